@@ -1,0 +1,186 @@
+#include "CoreMinimal.h"
+#include "Testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+TEST(Map, KeepsInsertionOrderAndFillsHolesAfterRemoval)
+{
+	TMap<FString, int32> Map;
+	Map.Add(TEXT("Mesh"), 1);
+	Map.Add(TEXT("Material"), 2);
+	Map.Add(TEXT("Texture"), 3);
+	EXPECT_EQ(Map.FindRef(TEXT("MESH")), 1) << "FString keys ignore case";
+	Map.Add(TEXT("mesh"), 10);
+	EXPECT_EQ(Map.Num(), 3);
+
+	TArray<FString> Keys;
+	Map.GetKeys(Keys);
+	ASSERT_EQ(Keys.Num(), 3);
+	EXPECT_TRUE(Keys[0].Equals(TEXT("mesh"))) << "re-adding a key replaces the element in its slot";
+	EXPECT_TRUE(Keys[1].Equals(TEXT("Material")));
+
+	Map.Remove(TEXT("Material"));
+	Map.Add(TEXT("Sound"), 4);
+	Map.GetKeys(Keys);
+	ASSERT_EQ(Keys.Num(), 3);
+	EXPECT_TRUE(Keys[1].Equals(TEXT("Sound"))) << "the new key takes the hole left by the removal";
+	EXPECT_TRUE(Keys[2].Equals(TEXT("Texture")));
+
+	for (auto It = Map.CreateIterator(); It; ++It)
+	{
+		if (It.Value() == 3)
+		{
+			It.RemoveCurrent();
+		}
+	}
+	EXPECT_FALSE(Map.Contains(TEXT("Texture")));
+	EXPECT_EQ(Map.Num(), 2);
+}
+
+TEST(Set, CaseInsensitiveStringsAndSetAlgebra)
+{
+	TSet<FString> Tags{TEXT("Wood"), TEXT("wood"), TEXT("Metal")};
+	EXPECT_EQ(Tags.Num(), 2);
+	TSet<FString> Other{TEXT("METAL"), TEXT("Stone")};
+	EXPECT_EQ(Tags.Intersect(Other).Num(), 1);
+	EXPECT_EQ(Tags.Union(Other).Num(), 3);
+	EXPECT_EQ(Tags.Difference(Other).Num(), 1);
+	for (int32 I = 0; I < 1000; ++I)
+	{
+		Tags.Add(FString::Printf(TEXT("t%d"), I));
+	}
+	EXPECT_TRUE(Tags.Contains(TEXT("T999")));
+	EXPECT_EQ(Tags.Remove(TEXT("t500")), 1);
+	EXPECT_FALSE(Tags.Contains(TEXT("t500")));
+	EXPECT_EQ(Tags.Num(), 1001);
+}
+
+TEST(Array, EditsSortsAndKeepsBoolsReal)
+{
+	TArray<int32> A{5, 1, 4, 1};
+	EXPECT_EQ(A.Remove(1), 2);
+	A.Insert(9, 0);
+	A.Sort();
+	EXPECT_EQ(A, (TArray<int32>{4, 5, 9}));
+	A.Add(A[0]); // adding an element of the array itself must survive a reallocation
+	EXPECT_EQ(A.Last(), 4);
+	TArray<bool> Flags;
+	Flags.Add(true);
+	bool& First = Flags[0];
+	First = false;
+	EXPECT_FALSE(Flags[0]);
+
+	int32 X = 3, Y = 1, Z = 2;
+	TArray<int32*> Pointers{&X, &Y, &Z};
+	Pointers.Sort();
+	EXPECT_EQ(*Pointers[0], 1) << "sorting raw pointers compares the values they point at";
+	EXPECT_EQ(*Pointers[2], 3);
+
+	TArray<FString> Names{TEXT("b"), TEXT("A"), TEXT("c")};
+	Names.StableSort([](const FString& L, const FString& R) { return L < R; });
+	EXPECT_TRUE(Names[0].Equals(TEXT("A")));
+}
+
+namespace
+{
+	struct FListener : TSharedFromThis<FListener>
+	{
+		int32 Calls = 0;
+		void OnEvent(int32 Value) { Calls += Value; }
+	};
+}
+
+TEST(Delegate, WeakBindingsAreSkippedAfterTheirObjectDies)
+{
+	TMulticastDelegate<void(int32)> Event;
+	TSharedPtr<FListener> Alive = MakeShared<FListener>();
+	TSharedPtr<FListener> Doomed = MakeShared<FListener>();
+	Event.AddSP(Alive.ToSharedRef(), &FListener::OnEvent);
+	Event.AddSP(Doomed.ToSharedRef(), &FListener::OnEvent);
+	TWeakPtr<FListener> WeakDoomed = Doomed;
+	Event.Broadcast(2);
+	EXPECT_EQ(Doomed->Calls, 2);
+	Doomed.Reset();
+	EXPECT_FALSE(WeakDoomed.IsValid());
+	Event.Broadcast(3);
+	EXPECT_EQ(Alive->Calls, 5);
+
+	TDelegate<void(int32)> Single;
+	{
+		TSharedPtr<FListener> Temp = MakeShared<FListener>();
+		Single.BindSP(Temp.ToSharedRef(), &FListener::OnEvent);
+		EXPECT_TRUE(Single.IsBound());
+	}
+	EXPECT_FALSE(Single.IsBound());
+	EXPECT_FALSE(Single.ExecuteIfBound(1));
+}
+
+TEST(Delegate, HandlesRemoveAndBroadcastToleratesChanges)
+{
+	TMulticastDelegate<void()> Event;
+	int32 Count = 0;
+	FDelegateHandle Second;
+	Event.AddLambda([&]() { ++Count; Event.Remove(Second); });
+	Second = Event.AddLambda([&]() { Count += 100; });
+	Event.Broadcast();
+	// The engine walks bindings from last to first, so the second ran before the first removed it.
+	EXPECT_EQ(Count, 101);
+	Event.Broadcast();
+	EXPECT_EQ(Count, 102);
+
+	TDelegate<int32(int32)> Payload = TDelegate<int32(int32)>::CreateLambda([](int32 A, int32 B) { return A * B; }, 7);
+	EXPECT_EQ(Payload.Execute(6), 42) << "payload values follow the call's own arguments";
+}
+
+TEST(Text, FormatsNumbersWithGroupingAndArguments)
+{
+	EXPECT_TRUE(FText::AsNumber(1234).ToString().Equals(TEXT("1,234")));
+	EXPECT_TRUE(FText::AsNumber(-1234567).ToString().Equals(TEXT("-1,234,567")));
+	EXPECT_TRUE(FText::AsNumber(1234.5).ToString().Equals(TEXT("1,234.5")));
+	FNumberFormattingOptions TwoDigits;
+	TwoDigits.SetMinimumFractionalDigits(2).SetMaximumFractionalDigits(2);
+	EXPECT_TRUE(FText::AsNumber(3.14159, &TwoDigits).ToString().Equals(TEXT("3.14")));
+
+	const FText Pattern = NSLOCTEXT("ZellvaneBrowser", "Count", "{0} 个资产，{1}");
+	const FText Result = FText::Format(Pattern, 1234, FText::FromString(TEXT("ok")));
+	EXPECT_TRUE(Result.ToString().Equals(TEXT("1,234 个资产，ok")));
+	EXPECT_TRUE(Pattern.GetNamespace().Equals(TEXT("ZellvaneBrowser")));
+
+	FFormatNamedArguments Args;
+	Args.Add(TEXT("Name"), FText::FromString(TEXT("Chair")));
+	EXPECT_TRUE(FText::Format(NSLOCTEXT("T", "K", "`{x} {Name} {Missing}"), Args).ToString().Equals(TEXT("{x} Chair {Missing}")));
+}
+
+DEFINE_LOG_CATEGORY_STATIC(LogCaptureTest, Log, All)
+
+TEST(Log, CaptureSeesCategoryVerbosityAndFiltering)
+{
+	FLogCapture Capture;
+	UE_LOG(LogCaptureTest, Warning, TEXT("[perf] took %d ms"), 12);
+	UE_LOG(LogCaptureTest, Verbose, TEXT("hidden"));
+	const TArray<FCapturedLogLine> Lines = Capture.GetLines();
+	ASSERT_EQ(Lines.Num(), 1) << "Verbose is above the category's Log verbosity";
+	EXPECT_EQ(Lines[0].Category, FName(TEXT("LogCaptureTest")));
+	EXPECT_EQ(Lines[0].Verbosity, ELogVerbosity::Warning);
+	EXPECT_TRUE(Lines[0].Message.Equals(TEXT("[perf] took 12 ms")));
+	EXPECT_TRUE(FormatLogLine(TEXT("x"), ELogVerbosity::Warning, FName(TEXT("LogCaptureTest"))).EndsWith(TEXT("]LogCaptureTest: Warning: x")));
+	EXPECT_TRUE(FormatLogLine(TEXT("x"), ELogVerbosity::Log, FName(TEXT("LogCaptureTest"))).EndsWith(TEXT("]LogCaptureTest: x")));
+}
+
+TEST(Crc, StandardVectorsAndStringHashes)
+{
+	EXPECT_EQ(FCrc::MemCrc32("123456789", 9), 0xCBF43926u);
+	const uint32 Part = FCrc::MemCrc32("12345", 5);
+	EXPECT_EQ(FCrc::MemCrc32("6789", 4, Part), 0xCBF43926u) << "chunks chain through the running value";
+	EXPECT_EQ(FCrc::CRCTable_DEPRECATED[1], 0x04C11DB7u);
+
+	// "A" as four bytes 41 00 00 00 through the standard CRC-32.
+	const uint8 Bytes[] = {0x41, 0, 0, 0};
+	EXPECT_EQ(FCrc::StrCrc32(TEXT("A")), FCrc::MemCrc32(Bytes, 4));
+
+	// Worked by hand: h = 0; for 'a' folded to 'A' (0x41): h = T[0x41]; then h = (h >> 8) ^ T[h & 0xFF].
+	const uint32 T41 = FCrc::CRCTable_DEPRECATED[0x41];
+	const uint32 Expected = (T41 >> 8) ^ FCrc::CRCTable_DEPRECATED[T41 & 0xFF];
+	EXPECT_EQ(FCrc::Strihash_DEPRECATED(TEXT("a")), Expected);
+	EXPECT_EQ(GetTypeHash(FString(TEXT("a"))), Expected);
+}

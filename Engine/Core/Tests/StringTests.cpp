@@ -1,0 +1,90 @@
+#include "CoreMinimal.h"
+
+#include <gtest/gtest.h>
+
+TEST(String, LengthsCountUtf16Units)
+{
+	const FString Chinese(TEXT("资产库𠀋"));
+	EXPECT_EQ(Chinese.Len(), 5) << "a character outside the basic plane takes two UTF-16 units";
+	EXPECT_EQ(FString(TEXT("中文")).Left(1), FString(TEXT("中")));
+	EXPECT_EQ(UE::StandIn::FStringToUtf8(Chinese), std::string("资产库𠀋"));
+	EXPECT_EQ(UE::StandIn::Utf8ToFString("资产库𠀋"), Chinese);
+}
+
+TEST(String, ComparesIgnoringCaseByDefault)
+{
+	EXPECT_TRUE(FString(TEXT("Chair")) == FString(TEXT("cHAIR")));
+	EXPECT_FALSE(FString(TEXT("Chair")).Equals(TEXT("chair")));
+	EXPECT_TRUE(FString(TEXT("Chair")).Equals(TEXT("chair"), ESearchCase::IgnoreCase));
+	EXPECT_TRUE(FString(TEXT("Assets/Chair")).StartsWith(TEXT("assets")));
+	EXPECT_FALSE(FString(TEXT("Assets/Chair")).StartsWith(TEXT("assets"), ESearchCase::CaseSensitive));
+	EXPECT_EQ(FString(TEXT("a_b")).Find(TEXT("B")), 2);
+	EXPECT_EQ(GetTypeHash(FString(TEXT("Mesh"))), GetTypeHash(FString(TEXT("MESH"))));
+	EXPECT_TRUE(FString(TEXT("_a")) < FString(TEXT("A")) ) << "ordering folds to lower case, so '_' sorts before letters";
+}
+
+TEST(String, PrintfFormats)
+{
+	struct FCase
+	{
+		FString Got;
+		const TCHAR* Expected;
+	};
+	const FCase Cases[] = {
+		{FString::Printf(TEXT("%s|%d"), TEXT("椅子"), 42), TEXT("椅子|42")},
+		{FString::Printf(TEXT("%08x"), 0xBEEFu), TEXT("0000beef")},
+		{FString::Printf(TEXT("%lld"), (long long)-9000000000LL), TEXT("-9000000000")},
+		{FString::Printf(TEXT("%.2f%%"), 12.345), TEXT("12.35%")},
+		{FString::Printf(TEXT("[%-5s][%5s]"), TEXT("ab"), TEXT("cd")), TEXT("[ab   ][   cd]")},
+		{FString::Printf(TEXT("%c%c"), (TCHAR)'o', (TCHAR)0x4E2D), TEXT("o中")},
+		{FString::Printf(TEXT("%3d|%-3d|"), 7, 7), TEXT("  7|7  |")},
+		{FString::Printf(TEXT("%u"), 4000000000u), TEXT("4000000000")},
+	};
+	for (const FCase& C : Cases)
+	{
+		EXPECT_TRUE(C.Got.Equals(C.Expected)) << UE::StandIn::FStringToUtf8(C.Got);
+	}
+}
+
+TEST(String, SplitParseReplaceTrim)
+{
+	FString L, R;
+	ASSERT_TRUE(FString(TEXT("type:mesh:big")).Split(TEXT(":"), &L, &R));
+	EXPECT_TRUE(L.Equals(TEXT("type")) && R.Equals(TEXT("mesh:big")));
+	ASSERT_TRUE(FString(TEXT("a/b/c")).Split(TEXT("/"), &L, &R, ESearchCase::IgnoreCase, ESearchDir::FromEnd));
+	EXPECT_TRUE(L.Equals(TEXT("a/b")) && R.Equals(TEXT("c")));
+
+	TArray<FString> Parts;
+	EXPECT_EQ(FString(TEXT(",a,,b,")).ParseIntoArray(Parts, TEXT(","), true), 2);
+	EXPECT_EQ(FString(TEXT(",a,,b,")).ParseIntoArray(Parts, TEXT(","), false), 5);
+	EXPECT_EQ(FString(TEXT("one\r\ntwo\nthree")).ParseIntoArrayLines(Parts), 3);
+
+	EXPECT_TRUE(FString(TEXT("A-a-A")).Replace(TEXT("a"), TEXT("x")).Equals(TEXT("x-x-x")));
+	EXPECT_TRUE(FString(TEXT("A-a-A")).Replace(TEXT("a"), TEXT("x"), ESearchCase::CaseSensitive).Equals(TEXT("A-x-A")));
+	EXPECT_TRUE(FString(TEXT(" \t 中 \r\n")).TrimStartAndEnd().Equals(TEXT("中")));
+	EXPECT_TRUE(FString(TEXT("Hello")).Mid(1, 3).Equals(TEXT("ell")));
+	EXPECT_TRUE(FString(TEXT("Hello")).RightChop(10).IsEmpty());
+	EXPECT_TRUE(FString(TEXT("C:\\a")).Replace(TEXT("\\"), TEXT("/")).Equals(TEXT("C:/a")));
+	EXPECT_TRUE((FString(TEXT("a/")) / TEXT("b")).Equals(TEXT("a/b")));
+	EXPECT_TRUE((FString(TEXT("a")) / TEXT("b")).Equals(TEXT("a/b")));
+}
+
+TEST(String, NumbersFromText)
+{
+	EXPECT_EQ(FCString::Atoi(TEXT("  -12abc")), -12);
+	EXPECT_EQ(FCString::Atoi64(TEXT("9000000000")), 9000000000LL);
+	EXPECT_DOUBLE_EQ(FCString::Atod(TEXT("2.5")), 2.5);
+	EXPECT_TRUE(FCString::IsNumeric(TEXT("-1.5")));
+	EXPECT_FALSE(FCString::IsNumeric(TEXT("1.5.")));
+	EXPECT_FALSE(FString().IsNumeric());
+	TCHAR* End = nullptr;
+	const TCHAR* Text = TEXT("123xyz");
+	EXPECT_EQ(FCString::Strtoi64(Text, &End, 10), 123);
+	EXPECT_EQ(End, Text + 3);
+	int32 Parsed = 0;
+	EXPECT_FALSE(LexTryParseString(Parsed, TEXT("12a")));
+	EXPECT_TRUE(LexTryParseString(Parsed, TEXT("-7")));
+	EXPECT_EQ(Parsed, -7);
+	EXPECT_TRUE(FString::SanitizeFloat(2.0).Equals(TEXT("2.0")));
+	EXPECT_TRUE(FString::SanitizeFloat(0.125).Equals(TEXT("0.125")));
+}
