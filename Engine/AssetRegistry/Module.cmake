@@ -1,0 +1,1 @@
+oxtarra_engine_module(AssetRegistry DEPS Core CoreUObject)
