@@ -146,12 +146,13 @@ public:
 	template <typename... ArgsType>
 	ElementType& Emplace_GetRef(ArgsType&&... Args)
 	{
-		return Data[Emplace(std::forward<ArgsType>(Args)...)];
+		const int32 Index = Emplace(std::forward<ArgsType>(Args)...); // before reading Data, which the call may move
+		return Data[Index];
 	}
 	int32 Add(const ElementType& Item) { return Emplace(Item); }
 	int32 Add(ElementType&& Item) { return Emplace(std::move(Item)); }
-	ElementType& Add_GetRef(const ElementType& Item) { return Data[Emplace(Item)]; }
-	ElementType& Add_GetRef(ElementType&& Item) { return Data[Emplace(std::move(Item))]; }
+	ElementType& Add_GetRef(const ElementType& Item) { return Emplace_GetRef(Item); }
+	ElementType& Add_GetRef(ElementType&& Item) { return Emplace_GetRef(std::move(Item)); }
 	void Push(const ElementType& Item) { Add(Item); }
 	void Push(ElementType&& Item) { Add(std::move(Item)); }
 	int32 AddUnique(const ElementType& Item)
@@ -175,7 +176,11 @@ public:
 		}
 		return First;
 	}
-	ElementType& AddDefaulted_GetRef() { return Data[AddDefaulted(1)]; }
+	ElementType& AddDefaulted_GetRef()
+	{
+		const int32 Index = AddDefaulted(1); // before reading Data, which the call may move
+		return Data[Index];
+	}
 	int32 AddZeroed(int32 Count = 1)
 	{
 		const int32 First = ArrayNum;
@@ -191,7 +196,11 @@ public:
 		}
 		return First;
 	}
-	ElementType& AddZeroed_GetRef() { return Data[AddZeroed(1)]; }
+	ElementType& AddZeroed_GetRef()
+	{
+		const int32 Index = AddZeroed(1);
+		return Data[Index];
+	}
 	int32 AddUninitialized(int32 Count = 1)
 	{
 		static_assert(std::is_trivially_copyable_v<ElementType>, "AddUninitialized needs a trivial type");
