@@ -14,3 +14,12 @@ extern std::atomic<uint64> GFrameCounterAtomic;
 #define GFrameCounter (GFrameCounterAtomic.load())
 
 inline bool IsRunningCommandlet() { return PRIVATE_GIsRunningCommandlet; }
+
+// The game thread is the process's main thread unless the host or a test declares another one
+// (UE::StandIn::SetGameThread in Async/TaskGraphInterfaces.h).
+extern uint32 GGameThreadId;
+bool IsInGameThread();
+
+// Set by FPlatformMisc::RequestExit or RequestEngineExit; the host's frame loop ends when it sees it.
+bool IsEngineExitRequested();
+void RequestEngineExit(const TCHAR* ReasonString);

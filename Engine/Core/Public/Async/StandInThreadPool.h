@@ -1,0 +1,25 @@
+#pragma once
+
+#include "CoreTypes.h"
+#include "Templates/Function.h"
+
+// The one worker pool behind Async, AsyncTask and ParallelFor.
+//
+// It starts FPlatformMisc::NumberOfWorkerThreadsToSpawn() threads on first use. Tasks of the plugin wait
+// for other pool tasks (by a future, or by polling an atomic counter), so a fixed pool could fill with
+// waiters and hang: when every thread is busy and the oldest queued task has waited a few milliseconds,
+// the pool starts another thread; threads beyond the base count retire after a while without work.
+namespace UE::StandIn
+{
+	void QueuePoolTask(TUniqueFunction<void()> Task);
+	bool IsInPoolThread();
+
+	struct FThreadPoolStats
+	{
+		int32 BaseThreads = 0;
+		int32 LiveThreads = 0;
+		int32 PeakThreads = 0;
+		int32 QueuedTasks = 0;
+	};
+	FThreadPoolStats GetThreadPoolStats();
+}

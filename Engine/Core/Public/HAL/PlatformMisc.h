@@ -1,0 +1,34 @@
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/UnrealString.h"
+
+// Facts about the machine and the process. Core counts are the machine's unless a test sets them
+// (Testing/TestPlatform.h).
+struct FPlatformMisc
+{
+	static int32 NumberOfCores();
+	static int32 NumberOfCoresIncludingHyperthreads();
+	// Base size of the worker pool: the logical cores less one for the game thread, at least one.
+	static int32 NumberOfWorkerThreadsToSpawn();
+	static int32 NumberOfWorkerThreadsToSpawnForBackgroundWork() { return NumberOfWorkerThreadsToSpawn(); }
+
+	// Empty when the variable is not set.
+	static FString GetEnvironmentVariable(const TCHAR* VariableName);
+	// An empty value removes the variable.
+	static void SetEnvironmentVar(const TCHAR* VariableName, const TCHAR* Value);
+
+	// Asks the host loop to end after the current frame; with bForce, ends the process at once.
+	static void RequestExit(bool bForce, const TCHAR* CallSite = nullptr);
+	static void RequestExitWithStatus(bool bForce, uint8 ReturnCode, const TCHAR* CallSite = nullptr);
+
+	static const TCHAR* GetPlatformName() { return TEXT("Linux"); }
+	static const TCHAR* GetDefaultPathSeparator() { return TEXT("/"); }
+	static const TCHAR* GetLineEnd() { return TEXT("\n"); }
+	static bool IsDebuggerPresent() { return false; }
+	static void LowLevelOutputDebugString(const TCHAR* Message);
+};
+
+using FGenericPlatformMisc = FPlatformMisc;
+using FWindowsPlatformMisc = FPlatformMisc;
+using FLinuxPlatformMisc = FPlatformMisc;
