@@ -237,7 +237,7 @@ namespace
 			Ar << Size;
 			if (Ar.IsError() || Size < 0 || !Ar.CanLoadBytes(Size))
 			{
-				UE_LOG(LogTaggedStruct, Log, TEXT("Tag %s of %s has an invalid size %d"), *Name, *Struct->GetName(), Size);
+				UE_LOG(LogTaggedStruct, Log, TEXT("Tag %s of %s is cut off or has an invalid size (%d)"), *Name, *Struct->GetName(), Size);
 				Ar.SetError();
 				return;
 			}
