@@ -1,0 +1,446 @@
+#include "HAL/PhysicalPlatformFile.h"
+
+#include "Misc/Paths.h"
+#include "Templates/UniquePtr.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+	constexpr mode_t AnyWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+	constexpr int64 TicksPerSecond = 10000000;
+
+	int64 UnixEpochTicks()
+	{
+		return FDateTime::FromUnixTimestamp(0).GetTicks();
+	}
+
+	FDateTime ToDateTime(const struct timespec& Time)
+	{
+		return FDateTime(UnixEpochTicks() + (int64)Time.tv_sec * TicksPerSecond + (int64)Time.tv_nsec / 100);
+	}
+
+	struct timespec ToTimespec(const FDateTime& DateTime)
+	{
+		const int64 Ticks = DateTime.GetTicks() - UnixEpochTicks();
+		int64 Seconds = Ticks / TicksPerSecond;
+		int64 Remainder = Ticks % TicksPerSecond;
+		if (Remainder < 0)
+		{
+			Remainder += TicksPerSecond;
+			--Seconds;
+		}
+		struct timespec Result = {};
+		Result.tv_sec = (time_t)Seconds;
+		Result.tv_nsec = (long)(Remainder * 100);
+		return Result;
+	}
+
+	bool StatPath(const std::string& Path, struct stat& Out)
+	{
+		return !Path.empty() && ::stat(Path.c_str(), &Out) == 0;
+	}
+
+	bool IsReadOnlyMode(mode_t Mode)
+	{
+		return (Mode & AnyWriteBits) == 0;
+	}
+
+	std::string ParentOf(const std::string& Path)
+	{
+		const size_t Slash = Path.find_last_of('/');
+		if (Slash == std::string::npos)
+		{
+			return ".";
+		}
+		return Slash == 0 ? "/" : Path.substr(0, Slash);
+	}
+
+	// Entries of a folder can be added or removed only while it has write bits: the rule the kernel
+	// applies to everyone but the superuser, applied here to everyone.
+	bool CanChangeEntriesIn(const std::string& Folder)
+	{
+		struct stat Info;
+		return StatPath(Folder, Info) && S_ISDIR(Info.st_mode) && !IsReadOnlyMode(Info.st_mode);
+	}
+
+	bool PathExists(const std::string& Path)
+	{
+		struct stat Info;
+		return !Path.empty() && ::lstat(Path.c_str(), &Info) == 0;
+	}
+
+	class FPosixFileHandle final : public IFileHandle
+	{
+	public:
+		explicit FPosixFileHandle(int InFd) : Fd(InFd) {}
+		~FPosixFileHandle() override { ::close(Fd); }
+
+		int64 Tell() override { return (int64)::lseek(Fd, 0, SEEK_CUR); }
+		bool Seek(int64 NewPosition) override { return NewPosition >= 0 && ::lseek(Fd, (off_t)NewPosition, SEEK_SET) >= 0; }
+		bool SeekFromEnd(int64 NewPositionRelativeToEnd) override
+		{
+			return NewPositionRelativeToEnd <= 0 && ::lseek(Fd, (off_t)NewPositionRelativeToEnd, SEEK_END) >= 0;
+		}
+		bool Read(uint8* Destination, int64 BytesToRead) override;
+		bool Write(const uint8* Source, int64 BytesToWrite) override;
+		bool Flush(const bool bFullFlush) override { return !bFullFlush || ::fsync(Fd) == 0; }
+		bool Truncate(int64 NewSize) override { return NewSize >= 0 && ::ftruncate(Fd, (off_t)NewSize) == 0; }
+		int64 Size() override
+		{
+			struct stat Info;
+			return ::fstat(Fd, &Info) == 0 ? (int64)Info.st_size : -1;
+		}
+
+	private:
+		int Fd;
+	};
+
+	bool FPosixFileHandle::Read(uint8* Destination, int64 BytesToRead)
+	{
+		while (BytesToRead > 0)
+		{
+			const ssize_t Got = ::read(Fd, Destination, (size_t)std::min<int64>(BytesToRead, 1 << 30));
+			if (Got < 0 && errno == EINTR)
+			{
+				continue;
+			}
+			if (Got <= 0)
+			{
+				return false;
+			}
+			Destination += Got;
+			BytesToRead -= Got;
+		}
+		return BytesToRead == 0;
+	}
+
+	bool FPosixFileHandle::Write(const uint8* Source, int64 BytesToWrite)
+	{
+		while (BytesToWrite > 0)
+		{
+			const ssize_t Put = ::write(Fd, Source, (size_t)std::min<int64>(BytesToWrite, 1 << 30));
+			if (Put < 0 && errno == EINTR)
+			{
+				continue;
+			}
+			if (Put <= 0)
+			{
+				return false;
+			}
+			Source += Put;
+			BytesToWrite -= Put;
+		}
+		return BytesToWrite == 0;
+	}
+
+	struct FEntry
+	{
+		FString Name;
+		std::string NativePath;
+	};
+
+	// Names in the order the engine's main platform lists them: without regard to case first.
+	bool ListFolder(const std::string& Folder, TArray<FEntry>& OutEntries)
+	{
+		DIR* Dir = ::opendir(Folder.c_str());
+		if (!Dir)
+		{
+			return false;
+		}
+		while (const dirent* Entry = ::readdir(Dir))
+		{
+			const std::string Name = Entry->d_name;
+			if (Name != "." && Name != "..")
+			{
+				OutEntries.Add({UE::StandIn::Utf8ToFString(Name), (Folder == "/" ? "" : Folder) + "/" + Name});
+			}
+		}
+		::closedir(Dir);
+		OutEntries.Sort([](const FEntry& A, const FEntry& B)
+		{
+			const int32 Folded = A.Name.Compare(B.Name, ESearchCase::IgnoreCase);
+			return Folded != 0 ? Folded < 0 : A.Name.Compare(B.Name, ESearchCase::CaseSensitive) < 0;
+		});
+		return true;
+	}
+
+	FString ChildPath(const TCHAR* Directory, const FString& Name)
+	{
+		FString Path(Directory);
+		if (!Path.IsEmpty() && !FPaths::IsSeparator(Path[Path.Len() - 1]))
+		{
+			Path += TEXT("/");
+		}
+		return Path + Name;
+	}
+
+	FFileStatData ToStatData(const struct stat& Info)
+	{
+		const bool bIsDirectory = S_ISDIR(Info.st_mode);
+		return FFileStatData(ToDateTime(Info.st_ctim), ToDateTime(Info.st_atim), ToDateTime(Info.st_mtim),
+			bIsDirectory ? -1 : (int64)Info.st_size, bIsDirectory, IsReadOnlyMode(Info.st_mode));
+	}
+
+	// A regular file that cannot be moved within the file system (another device) is copied and removed.
+	bool MoveAcrossDevices(IPlatformFile& PlatformFile, const TCHAR* To, const TCHAR* From, const std::string& NativeFrom)
+	{
+		struct stat Info;
+		if (!StatPath(NativeFrom, Info) || !S_ISREG(Info.st_mode) || !PlatformFile.CopyFile(To, From))
+		{
+			return false;
+		}
+		::chmod(FPhysicalPlatformFile::ToNativePath(To).c_str(), Info.st_mode & 07777);
+		if (::unlink(NativeFrom.c_str()) != 0)
+		{
+			::unlink(FPhysicalPlatformFile::ToNativePath(To).c_str());
+			return false;
+		}
+		return true;
+	}
+}
+
+std::string FPhysicalPlatformFile::ToNativePath(const TCHAR* Path)
+{
+	std::string Native = UE::StandIn::FStringToUtf8(Path ? Path : TEXT(""));
+	std::replace(Native.begin(), Native.end(), '\\', '/');
+	while (Native.size() > 1 && Native.back() == '/')
+	{
+		Native.pop_back();
+	}
+	return Native;
+}
+
+bool FPhysicalPlatformFile::FileExists(const TCHAR* Filename)
+{
+	struct stat Info;
+	return StatPath(ToNativePath(Filename), Info) && S_ISREG(Info.st_mode);
+}
+
+int64 FPhysicalPlatformFile::FileSize(const TCHAR* Filename)
+{
+	struct stat Info;
+	return StatPath(ToNativePath(Filename), Info) && S_ISREG(Info.st_mode) ? (int64)Info.st_size : -1;
+}
+
+bool FPhysicalPlatformFile::DeleteFile(const TCHAR* Filename)
+{
+	const std::string Path = ToNativePath(Filename);
+	struct stat Info;
+	if (!PathExists(Path) || (StatPath(Path, Info) && (S_ISDIR(Info.st_mode) || IsReadOnlyMode(Info.st_mode))))
+	{
+		return false;
+	}
+	return CanChangeEntriesIn(ParentOf(Path)) && ::unlink(Path.c_str()) == 0;
+}
+
+bool FPhysicalPlatformFile::IsReadOnly(const TCHAR* Filename)
+{
+	struct stat Info;
+	return StatPath(ToNativePath(Filename), Info) && IsReadOnlyMode(Info.st_mode);
+}
+
+bool FPhysicalPlatformFile::MoveFile(const TCHAR* To, const TCHAR* From)
+{
+	const std::string NativeTo = ToNativePath(To);
+	const std::string NativeFrom = ToNativePath(From);
+	if (!PathExists(NativeFrom) || PathExists(NativeTo) || NativeTo.empty())
+	{
+		return false;
+	}
+	if (!CanChangeEntriesIn(ParentOf(NativeFrom)) || !CanChangeEntriesIn(ParentOf(NativeTo)))
+	{
+		return false;
+	}
+	if (::renameat2(AT_FDCWD, NativeFrom.c_str(), AT_FDCWD, NativeTo.c_str(), RENAME_NOREPLACE) == 0)
+	{
+		return true;
+	}
+	if (errno == EXDEV)
+	{
+		return MoveAcrossDevices(*this, To, From, NativeFrom);
+	}
+	// File systems without RENAME_NOREPLACE: the existence check above has to do.
+	return errno == EINVAL && !PathExists(NativeTo) && ::rename(NativeFrom.c_str(), NativeTo.c_str()) == 0;
+}
+
+bool FPhysicalPlatformFile::SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue)
+{
+	const std::string Path = ToNativePath(Filename);
+	struct stat Info;
+	if (!StatPath(Path, Info))
+	{
+		return false;
+	}
+	const mode_t Mode = bNewReadOnlyValue ? (Info.st_mode & ~AnyWriteBits) : (Info.st_mode | S_IWUSR);
+	return ::chmod(Path.c_str(), Mode & 07777) == 0;
+}
+
+FDateTime FPhysicalPlatformFile::GetTimeStamp(const TCHAR* Filename)
+{
+	struct stat Info;
+	return StatPath(ToNativePath(Filename), Info) ? ToDateTime(Info.st_mtim) : FDateTime::MinValue();
+}
+
+void FPhysicalPlatformFile::SetTimeStamp(const TCHAR* Filename, FDateTime DateTime)
+{
+	const struct timespec Times[2] = {{0, UTIME_OMIT}, ToTimespec(DateTime)};
+	::utimensat(AT_FDCWD, ToNativePath(Filename).c_str(), Times, 0);
+}
+
+FDateTime FPhysicalPlatformFile::GetAccessTimeStamp(const TCHAR* Filename)
+{
+	struct stat Info;
+	return StatPath(ToNativePath(Filename), Info) ? ToDateTime(Info.st_atim) : FDateTime::MinValue();
+}
+
+FString FPhysicalPlatformFile::GetFilenameOnDisk(const TCHAR* Filename)
+{
+	// Names are case-sensitive here, so the name asked for is the name on disk.
+	FString Result(Filename);
+	FPaths::NormalizeFilename(Result);
+	return Result;
+}
+
+FFileStatData FPhysicalPlatformFile::GetStatData(const TCHAR* FilenameOrDirectory)
+{
+	struct stat Info;
+	return StatPath(ToNativePath(FilenameOrDirectory), Info) ? ToStatData(Info) : FFileStatData();
+}
+
+IFileHandle* FPhysicalPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowWrite)
+{
+	(void)bAllowWrite;
+	const int Fd = ::open(ToNativePath(Filename).c_str(), O_RDONLY | O_CLOEXEC);
+	if (Fd < 0)
+	{
+		return nullptr;
+	}
+	struct stat Info;
+	if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
+	{
+		::close(Fd);
+		return nullptr;
+	}
+	return new FPosixFileHandle(Fd);
+}
+
+IFileHandle* FPhysicalPlatformFile::OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead)
+{
+	const std::string Path = ToNativePath(Filename);
+	struct stat Info;
+	if (StatPath(Path, Info))
+	{
+		if (!S_ISREG(Info.st_mode) || IsReadOnlyMode(Info.st_mode))
+		{
+			return nullptr;
+		}
+	}
+	else if (!CanChangeEntriesIn(ParentOf(Path)))
+	{
+		return nullptr;
+	}
+	const int Flags = (bAllowRead ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | (bAppend ? 0 : O_TRUNC);
+	const int Fd = ::open(Path.c_str(), Flags, 0666);
+	if (Fd < 0)
+	{
+		return nullptr;
+	}
+	if (bAppend)
+	{
+		::lseek(Fd, 0, SEEK_END);
+	}
+	return new FPosixFileHandle(Fd);
+}
+
+bool FPhysicalPlatformFile::DirectoryExists(const TCHAR* Directory)
+{
+	struct stat Info;
+	return StatPath(ToNativePath(Directory), Info) && S_ISDIR(Info.st_mode);
+}
+
+bool FPhysicalPlatformFile::CreateDirectory(const TCHAR* Directory)
+{
+	const std::string Path = ToNativePath(Directory);
+	if (DirectoryExists(Directory))
+	{
+		return true;
+	}
+	if (Path.empty() || !CanChangeEntriesIn(ParentOf(Path)))
+	{
+		return false;
+	}
+	return ::mkdir(Path.c_str(), 0777) == 0 || DirectoryExists(Directory);
+}
+
+bool FPhysicalPlatformFile::DeleteDirectory(const TCHAR* Directory)
+{
+	const std::string Path = ToNativePath(Directory);
+	if (!DirectoryExists(Directory) || !CanChangeEntriesIn(ParentOf(Path)))
+	{
+		return false;
+	}
+	return ::rmdir(Path.c_str()) == 0;
+}
+
+bool FPhysicalPlatformFile::IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor)
+{
+	TArray<FEntry> Entries;
+	if (!ListFolder(ToNativePath(Directory), Entries))
+	{
+		return false;
+	}
+	for (const FEntry& Entry : Entries)
+	{
+		struct stat Info;
+		if (!StatPath(Entry.NativePath, Info))
+		{
+			continue; // removed meanwhile, or a dangling link
+		}
+		if (!Visitor.Visit(*ChildPath(Directory, Entry.Name), S_ISDIR(Info.st_mode)))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+bool FPhysicalPlatformFile::IterateDirectoryStat(const TCHAR* Directory, FDirectoryStatVisitor& Visitor)
+{
+	TArray<FEntry> Entries;
+	if (!ListFolder(ToNativePath(Directory), Entries))
+	{
+		return false;
+	}
+	for (const FEntry& Entry : Entries)
+	{
+		struct stat Info;
+		if (!StatPath(Entry.NativePath, Info))
+		{
+			continue;
+		}
+		if (!Visitor.Visit(*ChildPath(Directory, Entry.Name), ToStatData(Info)))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+bool FPhysicalPlatformFile::CreateHardLink(const TCHAR* To, const TCHAR* From)
+{
+	const std::string NativeTo = ToNativePath(To);
+	const std::string NativeFrom = ToNativePath(From);
+	struct stat Info;
+	if (!StatPath(NativeFrom, Info) || !S_ISREG(Info.st_mode) || PathExists(NativeTo) || !CanChangeEntriesIn(ParentOf(NativeTo)))
+	{
+		return false;
+	}
+	return ::link(NativeFrom.c_str(), NativeTo.c_str()) == 0;
+}
