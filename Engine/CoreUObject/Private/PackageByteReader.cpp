@@ -76,7 +76,7 @@ namespace UE::StandIn::Package
 		return bOk;
 	}
 
-	bool FByteReader::ReadGuid(FPackageFileGuid& Out)
+	bool FByteReader::ReadGuid(FGuid& Out)
 	{
 		return ReadUInt32(Out.A) && ReadUInt32(Out.B) && ReadUInt32(Out.C) && ReadUInt32(Out.D);
 	}

@@ -42,7 +42,7 @@ namespace UE::StandIn::Package
 		bool ReadInt64(int64& Out) { return ReadBytes(&Out, 8); }
 		bool ReadUInt16(uint16& Out) { return ReadBytes(&Out, 2); }
 		bool ReadBool32(bool& bOut);
-		bool ReadGuid(FPackageFileGuid& Out);
+		bool ReadGuid(FGuid& Out);
 		// The engine's string: a signed length with the terminator (negative for UTF-16), then the characters.
 		bool ReadString(FString& Out);
 		// A count that must be non-negative and whose entries (at least MinEntryBytes each) fit in what is left.

@@ -30,7 +30,7 @@ namespace UE::StandIn::Package
 		void WriteInt64(int64 Value) { WriteBytes(&Value, 8); }
 		void WriteUInt16(uint16 Value) { WriteBytes(&Value, 2); }
 		void WriteBool32(bool bValue) { WriteUInt32(bValue ? 1u : 0u); }
-		void WriteGuid(const FPackageFileGuid& Guid)
+		void WriteGuid(const FGuid& Guid)
 		{
 			WriteUInt32(Guid.A);
 			WriteUInt32(Guid.B);

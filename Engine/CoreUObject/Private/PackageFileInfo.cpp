@@ -3,7 +3,7 @@
 namespace UE::StandIn
 {
 	// "OxtarraStandInVersion": the bytes spell "OxtarraStandIn01" so that the key is recognisable in a dump.
-	const FPackageFileGuid OxtarraStandInVersionGuid = {0x6174784Fu, 0x53617272u, 0x646E6174u, 0x31306E49u};
+	const FGuid OxtarraStandInVersionGuid = {0x6174784Fu, 0x53617272u, 0x646E6174u, 0x31306E49u};
 }
 
 namespace
@@ -39,7 +39,7 @@ FString FPackageFileEngineVersion::ToString() const
 	return FString::Printf(TEXT("%u.%u.%u-%u+%s"), (uint32)Major, (uint32)Minor, (uint32)Patch, Changelist, *Branch);
 }
 
-int32 FPackageFileSummary::GetCustomVersion(const FPackageFileGuid& Key) const
+int32 FPackageFileSummary::GetCustomVersion(const FGuid& Key) const
 {
 	const FPackageFileCustomVersion* Found = CustomVersions.FindByPredicate([&Key](const FPackageFileCustomVersion& V) { return V.Key == Key; });
 	return Found ? Found->Version : -1;

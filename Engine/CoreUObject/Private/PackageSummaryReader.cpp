@@ -134,7 +134,7 @@ namespace UE::StandIn::Package
 				Reader.ReadGuid(Out.PersistentGuid);
 				if (Out.FileVersionUE4 < VER_UE4_NON_OUTER_PACKAGE_IMPORT)
 				{
-					FPackageFileGuid OwnerPersistentGuid;
+					FGuid OwnerPersistentGuid;
 					Reader.ReadGuid(OwnerPersistentGuid);
 				}
 			}

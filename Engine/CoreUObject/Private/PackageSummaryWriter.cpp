@@ -63,7 +63,7 @@ namespace UE::StandIn::Package
 				Writer.WriteGuid(Summary.PersistentGuid);
 				if (Summary.FileVersionUE4 < VER_UE4_NON_OUTER_PACKAGE_IMPORT)
 				{
-					Writer.WriteGuid(FPackageFileGuid());
+					Writer.WriteGuid(FGuid());
 				}
 			}
 			Writer.WriteInt32(Summary.Generations.Num());

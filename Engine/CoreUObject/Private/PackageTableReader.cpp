@@ -47,7 +47,7 @@ namespace UE::StandIn::Package
 			Reader.ReadBool32(Out.bNotForServer);
 			if (!IsAtLeastUE5(Summary, EUnrealEngineObjectUE5Version::REMOVE_OBJECT_EXPORT_PACKAGE_GUID))
 			{
-				FPackageFileGuid PackageGuid;
+				FGuid PackageGuid;
 				Reader.ReadGuid(PackageGuid);
 			}
 			if (IsAtLeastUE5(Summary, EUnrealEngineObjectUE5Version::TRACK_OBJECT_EXPORT_IS_INHERITED))

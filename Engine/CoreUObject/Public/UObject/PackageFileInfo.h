@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Misc/Guid.h"
 #include "UObject/ObjectVersion.h"
 #include "UObject/StandInExportData.h"
 
@@ -8,20 +9,9 @@
 // read from versioned packages saved by editors of engine 4.2x to 5.4 and from packages the stand-in writes.
 // Names are kept as strings, as in the file (a name's number already applied: "Node_3").
 
-struct FPackageFileGuid
-{
-	uint32 A = 0;
-	uint32 B = 0;
-	uint32 C = 0;
-	uint32 D = 0;
-
-	bool operator==(const FPackageFileGuid& Other) const { return A == Other.A && B == Other.B && C == Other.C && D == Other.D; }
-	bool IsValid() const { return (A | B | C | D) != 0; }
-};
-
 struct FPackageFileCustomVersion
 {
-	FPackageFileGuid Key;
+	FGuid Key;
 	int32 Version = 0;
 };
 
@@ -72,8 +62,8 @@ struct FPackageFileSummary
 	int32 SoftPackageReferencesOffset = 0;
 	int32 SearchableNamesOffset = 0;
 	int32 ThumbnailTableOffset = 0;
-	FPackageFileGuid Guid;
-	FPackageFileGuid PersistentGuid;
+	FGuid Guid;
+	FGuid PersistentGuid;
 	TArray<FPackageFileGeneration> Generations;
 	FPackageFileEngineVersion SavedByEngineVersion;
 	FPackageFileEngineVersion CompatibleWithEngineVersion;
@@ -90,7 +80,7 @@ struct FPackageFileSummary
 	int64 PayloadTocOffset = 0;
 	int32 DataResourceOffset = 0;
 
-	int32 GetCustomVersion(const FPackageFileGuid& Key) const;
+	int32 GetCustomVersion(const FGuid& Key) const;
 };
 
 // A package index: 0 is null, N > 0 is export N-1, -N is import N-1.
@@ -220,7 +210,7 @@ struct FPackageFileInfo
 namespace UE::StandIn
 {
 	// The custom version that marks packages written by the stand-in ("OxtarraStandInVersion").
-	extern const FPackageFileGuid OxtarraStandInVersionGuid;
+	extern const FGuid OxtarraStandInVersionGuid;
 	constexpr int32 OxtarraStandInVersionLatest = 1;
 }
 
