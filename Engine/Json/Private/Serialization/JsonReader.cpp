@@ -1,0 +1,141 @@
+#include "Serialization/JsonReader.h"
+
+#include "Dom/JsonObject.h"
+
+#include <simdjson.h>
+
+#include <cmath>
+#include <string_view>
+
+namespace
+{
+	// Integers beyond this lose digits in a double; they are kept as their text.
+	constexpr uint64 MaxExactDoubleInteger = 1ull << 53;
+
+	// Most keys and values are ASCII: widen those directly and leave the rest to the UTF-8 decoder.
+	FString Utf8ViewToFString(std::string_view Utf8)
+	{
+		for (const char Byte : Utf8)
+		{
+			if ((unsigned char)Byte >= 0x80)
+			{
+				return UE::StandIn::Utf8ToFString(Utf8);
+			}
+		}
+		FString Result;
+		std::u16string& Units = Result.GetStdMutable();
+		Units.resize(Utf8.size());
+		for (size_t Index = 0; Index < Utf8.size(); ++Index)
+		{
+			Units[Index] = (char16_t)(unsigned char)Utf8[Index];
+		}
+		return Result;
+	}
+
+	TSharedPtr<FJsonValue> MakeIntegerValue(bool bNegative, uint64 Magnitude, const std::string& Text)
+	{
+		if (Magnitude <= MaxExactDoubleInteger)
+		{
+			const double Number = bNegative ? -(double)Magnitude : (double)Magnitude;
+			return MakeShared<FJsonValueNumber>(Number);
+		}
+		return MakeShared<FJsonValueNumberString>(FString(Text.c_str()));
+	}
+
+	TSharedPtr<FJsonValue> ConvertElement(const simdjson::dom::element& Element);
+
+	TSharedPtr<FJsonValue> ConvertObject(const simdjson::dom::object& Object)
+	{
+		TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
+		Result->Values.Reserve((int32)Object.size());
+		for (const simdjson::dom::key_value_pair Field : Object)
+		{
+			// A repeated key replaces the earlier member, as the engine's reader does.
+			Result->Values.Add(Utf8ViewToFString(Field.key), ConvertElement(Field.value));
+		}
+		return MakeShared<FJsonValueObject>(Result);
+	}
+
+	TSharedPtr<FJsonValue> ConvertArray(const simdjson::dom::array& Array)
+	{
+		TArray<TSharedPtr<FJsonValue>> Elements;
+		Elements.Reserve((int32)Array.size());
+		for (const simdjson::dom::element Element : Array)
+		{
+			Elements.Add(ConvertElement(Element));
+		}
+		return MakeShared<FJsonValueArray>(MoveTemp(Elements));
+	}
+
+	TSharedPtr<FJsonValue> ConvertElement(const simdjson::dom::element& Element)
+	{
+		switch (Element.type())
+		{
+		case simdjson::dom::element_type::OBJECT:
+			return ConvertObject(Element.get_object().value_unsafe());
+		case simdjson::dom::element_type::ARRAY:
+			return ConvertArray(Element.get_array().value_unsafe());
+		case simdjson::dom::element_type::STRING:
+			return MakeShared<FJsonValueString>(Utf8ViewToFString(Element.get_string().value_unsafe()));
+		case simdjson::dom::element_type::INT64:
+		{
+			const int64 Value = Element.get_int64().value_unsafe();
+			const uint64 Magnitude = Value < 0 ? (uint64)0 - (uint64)Value : (uint64)Value;
+			return MakeIntegerValue(Value < 0, Magnitude, std::to_string(Value));
+		}
+		case simdjson::dom::element_type::UINT64:
+		{
+			const uint64 Value = Element.get_uint64().value_unsafe();
+			return MakeIntegerValue(false, Value, std::to_string(Value));
+		}
+		case simdjson::dom::element_type::DOUBLE:
+			return MakeShared<FJsonValueNumber>(Element.get_double().value_unsafe());
+		case simdjson::dom::element_type::BOOL:
+			return MakeShared<FJsonValueBoolean>(Element.get_bool().value_unsafe());
+		case simdjson::dom::element_type::NULL_VALUE:
+			return MakeShared<FJsonValueNull>();
+		}
+		return MakeShared<FJsonValueNull>();
+	}
+
+	// One parser per thread: it keeps its buffers between documents, which is most of simdjson's speed on
+	// many small files.
+	simdjson::dom::parser& GetThreadParser()
+	{
+		thread_local simdjson::dom::parser Parser;
+		return Parser;
+	}
+}
+
+std::string UE::StandIn::Json::MakeParserInput(const FString& JsonString)
+{
+	std::string Utf8 = UE::StandIn::FStringToUtf8(JsonString);
+	const size_t Length = Utf8.size();
+	// The parser reads whole blocks past the end of the text; the padding is not part of the document.
+	Utf8.resize(Length + simdjson::SIMDJSON_PADDING, '\0');
+	Utf8.resize(Length);
+	return Utf8;
+}
+
+bool UE::StandIn::Json::ParseUtf8Document(const std::string& PaddedUtf8, TSharedPtr<FJsonValue>& OutValue, FString& OutError)
+{
+	OutValue.Reset();
+	// A document nested deeper than this is refused rather than risking the stack while converting it.
+	constexpr size_t MaxDepth = 512;
+	simdjson::dom::parser& Parser = GetThreadParser();
+	if (Parser.max_depth() != MaxDepth && Parser.allocate(Parser.capacity(), MaxDepth) != simdjson::SUCCESS)
+	{
+		OutError = TEXT("Out of memory for the JSON parser");
+		return false;
+	}
+	const bool bPadded = PaddedUtf8.capacity() >= PaddedUtf8.size() + simdjson::SIMDJSON_PADDING;
+	simdjson::dom::element Root;
+	const simdjson::error_code Error = Parser.parse(PaddedUtf8.data(), PaddedUtf8.size(), !bPadded).get(Root);
+	if (Error != simdjson::SUCCESS)
+	{
+		OutError = FString::Printf(TEXT("Invalid Json: %s"), UTF8_TO_TCHAR(simdjson::error_message(Error)));
+		return false;
+	}
+	OutValue = ConvertElement(Root);
+	return true;
+}

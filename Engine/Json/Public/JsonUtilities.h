@@ -1,0 +1,5 @@
+#pragma once
+
+// The JsonUtilities module's umbrella header.
+#include "Json.h"
+#include "JsonObjectConverter.h"
