@@ -1,0 +1,222 @@
+#include "Testing/FaultInjectingPlatformFile.h"
+
+#include "HAL/PlatformFileManager.h"
+#include "Logging/LogMacros.h"
+#include "Templates/UniquePtr.h"
+
+#include <mutex>
+
+struct FFaultInjectingPlatformFile::FState
+{
+	struct FPlan
+	{
+		bool bActive = false;
+		bool bAndAfter = false;
+		int32 FailAt = 0;
+	};
+
+	// One call of the kind: counts it and says whether it is to fail.
+	bool Next(EFileFault Kind)
+	{
+		std::lock_guard<std::mutex> Lock(Mutex);
+		const int32 Index = (int32)Kind;
+		const int32 Call = ++Counts[Index];
+		const FPlan& Plan = Plans[Index];
+		const bool bFail = Plan.bActive && (Call == Plan.FailAt || (Plan.bAndAfter && Call > Plan.FailAt));
+		if (bFail)
+		{
+			++Failures[Index];
+		}
+		return bFail;
+	}
+
+	mutable std::mutex Mutex;
+	int32 Counts[(int32)EFileFault::Num] = {};
+	int32 Failures[(int32)EFileFault::Num] = {};
+	FPlan Plans[(int32)EFileFault::Num];
+};
+
+namespace
+{
+	void LogFault(EFileFault Kind, const TCHAR* Path)
+	{
+		UE_LOG(LogStandIn, Log, TEXT("[fault] injected %s failure: %s"), LexToString(Kind), Path ? Path : TEXT(""));
+	}
+
+	// Counts and fails writes and flushes of one handle; keeps the layer's state alive on its own.
+	class FFaultInjectingFileHandle final : public IFileHandle
+	{
+	public:
+		FFaultInjectingFileHandle(IFileHandle* InInner, std::shared_ptr<FFaultInjectingPlatformFile::FState> InState, const TCHAR* InPath)
+			: Inner(InInner), State(MoveTemp(InState)), Path(InPath)
+		{
+		}
+
+		int64 Tell() override { return Inner->Tell(); }
+		bool Seek(int64 NewPosition) override { return Inner->Seek(NewPosition); }
+		bool SeekFromEnd(int64 NewPositionRelativeToEnd) override { return Inner->SeekFromEnd(NewPositionRelativeToEnd); }
+		bool Read(uint8* Destination, int64 BytesToRead) override { return Inner->Read(Destination, BytesToRead); }
+		bool Write(const uint8* Source, int64 BytesToWrite) override
+		{
+			if (State->Next(EFileFault::Write))
+			{
+				LogFault(EFileFault::Write, *Path);
+				return false;
+			}
+			return Inner->Write(Source, BytesToWrite);
+		}
+		bool Flush(const bool bFullFlush) override
+		{
+			if (State->Next(EFileFault::Flush))
+			{
+				LogFault(EFileFault::Flush, *Path);
+				return false;
+			}
+			return Inner->Flush(bFullFlush);
+		}
+		bool Truncate(int64 NewSize) override { return Inner->Truncate(NewSize); }
+		int64 Size() override { return Inner->Size(); }
+
+	private:
+		TUniquePtr<IFileHandle> Inner;
+		std::shared_ptr<FFaultInjectingPlatformFile::FState> State;
+		FString Path;
+	};
+}
+
+const TCHAR* LexToString(EFileFault Kind)
+{
+	static const TCHAR* const Names[] = {TEXT("OpenRead"), TEXT("OpenWrite"), TEXT("Write"), TEXT("Flush"), TEXT("Move"), TEXT("Copy"),
+		TEXT("Delete"), TEXT("DeleteDirectory"), TEXT("Link"), TEXT("CreateDirectory"), TEXT("SetReadOnly"), TEXT("SetTimeStamp")};
+	static_assert(UE_ARRAY_COUNT(Names) == (int32)EFileFault::Num, "a name for every kind");
+	return Kind < EFileFault::Num ? Names[(int32)Kind] : TEXT("?");
+}
+
+FFaultInjectingPlatformFile::FFaultInjectingPlatformFile()
+	: State(std::make_shared<FState>())
+{
+	FPlatformFileManager::Get().InsertPlatformFile(this);
+}
+
+FFaultInjectingPlatformFile::~FFaultInjectingPlatformFile()
+{
+	FPlatformFileManager::Get().RemovePlatformFile(this);
+}
+
+void FFaultInjectingPlatformFile::FailNth(EFileFault Kind, int32 N, bool bAndAfter)
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	FState::FPlan& Plan = State->Plans[(int32)Kind];
+	Plan.bActive = N > 0;
+	Plan.bAndAfter = bAndAfter;
+	Plan.FailAt = State->Counts[(int32)Kind] + N;
+}
+
+void FFaultInjectingPlatformFile::ClearFaults()
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	for (FState::FPlan& Plan : State->Plans)
+	{
+		Plan = FState::FPlan();
+	}
+}
+
+int32 FFaultInjectingPlatformFile::GetCount(EFileFault Kind) const
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	return State->Counts[(int32)Kind];
+}
+
+int32 FFaultInjectingPlatformFile::GetFailureCount(EFileFault Kind) const
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	return State->Failures[(int32)Kind];
+}
+
+void FFaultInjectingPlatformFile::ResetCounts()
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	for (int32 Index = 0; Index < (int32)EFileFault::Num; ++Index)
+	{
+		// Plans keep pointing at the same future call.
+		if (State->Plans[Index].bActive)
+		{
+			State->Plans[Index].FailAt -= State->Counts[Index];
+		}
+		State->Counts[Index] = 0;
+		State->Failures[Index] = 0;
+	}
+}
+
+bool FFaultInjectingPlatformFile::ShouldFail(EFileFault Kind, const TCHAR* Path)
+{
+	if (!State->Next(Kind))
+	{
+		return false;
+	}
+	LogFault(Kind, Path);
+	return true;
+}
+
+bool FFaultInjectingPlatformFile::DeleteFile(const TCHAR* Filename)
+{
+	return !ShouldFail(EFileFault::Delete, Filename) && Lower->DeleteFile(Filename);
+}
+
+bool FFaultInjectingPlatformFile::MoveFile(const TCHAR* To, const TCHAR* From)
+{
+	return !ShouldFail(EFileFault::Move, From) && Lower->MoveFile(To, From);
+}
+
+bool FFaultInjectingPlatformFile::SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue)
+{
+	return !ShouldFail(EFileFault::SetReadOnly, Filename) && Lower->SetReadOnly(Filename, bNewReadOnlyValue);
+}
+
+void FFaultInjectingPlatformFile::SetTimeStamp(const TCHAR* Filename, FDateTime DateTime)
+{
+	if (!ShouldFail(EFileFault::SetTimeStamp, Filename))
+	{
+		Lower->SetTimeStamp(Filename, DateTime);
+	}
+}
+
+IFileHandle* FFaultInjectingPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowWrite)
+{
+	if (ShouldFail(EFileFault::OpenRead, Filename))
+	{
+		return nullptr;
+	}
+	IFileHandle* Inner = Lower->OpenRead(Filename, bAllowWrite);
+	return Inner ? new FFaultInjectingFileHandle(Inner, State, Filename) : nullptr;
+}
+
+IFileHandle* FFaultInjectingPlatformFile::OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead)
+{
+	if (ShouldFail(EFileFault::OpenWrite, Filename))
+	{
+		return nullptr;
+	}
+	IFileHandle* Inner = Lower->OpenWrite(Filename, bAppend, bAllowRead);
+	return Inner ? new FFaultInjectingFileHandle(Inner, State, Filename) : nullptr;
+}
+
+bool FFaultInjectingPlatformFile::CreateDirectory(const TCHAR* Directory)
+{
+	return !ShouldFail(EFileFault::CreateDirectory, Directory) && Lower->CreateDirectory(Directory);
+}
+
+bool FFaultInjectingPlatformFile::DeleteDirectory(const TCHAR* Directory)
+{
+	return !ShouldFail(EFileFault::DeleteDirectory, Directory) && Lower->DeleteDirectory(Directory);
+}
+
+bool FFaultInjectingPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags)
+{
+	return !ShouldFail(EFileFault::Copy, From) && Lower->CopyFile(To, From, ReadFlags, WriteFlags);
+}
+
+bool FFaultInjectingPlatformFile::CreateHardLink(const TCHAR* To, const TCHAR* From)
+{
+	return !ShouldFail(EFileFault::Link, To) && Lower->CreateHardLink(To, From);
+}

@@ -1,0 +1,194 @@
+#include "Windows/WindowsHWrapper.h"
+
+#include "HAL/PhysicalPlatformFile.h"
+#include "HAL/PlatformFileManager.h"
+#include "Logging/LogMacros.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace
+{
+	thread_local DWORD GLastError = ERROR_SUCCESS;
+
+	// 100-nanosecond intervals from 1601-01-01 (the Windows file time origin) to 1970-01-01.
+	constexpr uint64 FileTimeAtUnixEpoch = 116444736000000000ull;
+
+	struct FPosixHandle
+	{
+		int Fd;
+	};
+
+	// Handles given out and not yet closed, so that a stale or made-up handle fails instead of crashing.
+	std::mutex GHandlesMutex;
+	std::unordered_set<FPosixHandle*>& LiveHandles()
+	{
+		static std::unordered_set<FPosixHandle*>* Handles = new std::unordered_set<FPosixHandle*>();
+		return *Handles;
+	}
+
+	bool IsLive(FPosixHandle* Handle)
+	{
+		std::lock_guard<std::mutex> Lock(GHandlesMutex);
+		return LiveHandles().count(Handle) != 0;
+	}
+
+	DWORD ErrnoToWindows(int Error)
+	{
+		switch (Error)
+		{
+		case ENOENT: return ERROR_FILE_NOT_FOUND;
+		case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+		case EACCES:
+		case EPERM:
+		case EROFS: return ERROR_ACCESS_DENIED;
+		case EEXIST: return ERROR_ALREADY_EXISTS;
+		case EXDEV: return ERROR_NOT_SAME_DEVICE;
+		case EINVAL: return ERROR_INVALID_PARAMETER;
+		default: return ERROR_GEN_FAILURE;
+		}
+	}
+
+	FILETIME ToFileTime(const struct timespec& Time)
+	{
+		const uint64 Intervals = FileTimeAtUnixEpoch + (uint64)((int64)Time.tv_sec * 10000000 + Time.tv_nsec / 100);
+		return FILETIME{(DWORD)(Intervals & 0xffffffffu), (DWORD)(Intervals >> 32)};
+	}
+
+	HANDLE Refuse(DWORD Error, const TCHAR* Why, LPCWSTR Path)
+	{
+		UE_LOG(LogStandIn, Warning, TEXT("CreateFileW: %s: %s"), Why, Path ? Path : TEXT("(null)"));
+		SetLastError(Error);
+		return INVALID_HANDLE_VALUE;
+	}
+}
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes,
+	DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
+{
+	(void)dwShareMode;
+	(void)lpSecurityAttributes;
+	(void)hTemplateFile;
+	if (!lpFileName)
+	{
+		SetLastError(ERROR_INVALID_PARAMETER);
+		return INVALID_HANDLE_VALUE;
+	}
+	if (dwCreationDisposition != OPEN_EXISTING || (dwDesiredAccess & ~GENERIC_READ) != 0)
+	{
+		return Refuse(ERROR_NOT_SUPPORTED, TEXT("only existing files opened for reading are supported here"), lpFileName);
+	}
+	const int Fd = ::open(FPhysicalPlatformFile::ToNativePath(lpFileName).c_str(), O_RDONLY | O_CLOEXEC);
+	if (Fd < 0)
+	{
+		SetLastError(ErrnoToWindows(errno));
+		return INVALID_HANDLE_VALUE;
+	}
+	struct stat Info;
+	if (::fstat(Fd, &Info) != 0 || (S_ISDIR(Info.st_mode) && !(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)))
+	{
+		// Folders open only with backup semantics, as on Windows.
+		::close(Fd);
+		SetLastError(ERROR_ACCESS_DENIED);
+		return INVALID_HANDLE_VALUE;
+	}
+	FPosixHandle* Handle = new FPosixHandle{Fd};
+	{
+		std::lock_guard<std::mutex> Lock(GHandlesMutex);
+		LiveHandles().insert(Handle);
+	}
+	SetLastError(ERROR_SUCCESS);
+	return Handle;
+}
+
+BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation)
+{
+	FPosixHandle* Handle = static_cast<FPosixHandle*>(hFile);
+	struct stat Info;
+	if (!lpFileInformation || !IsLive(Handle) || ::fstat(Handle->Fd, &Info) != 0)
+	{
+		SetLastError(lpFileInformation ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	BY_HANDLE_FILE_INFORMATION& Out = *lpFileInformation;
+	const bool bDirectory = S_ISDIR(Info.st_mode);
+	const bool bReadOnly = (Info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+	Out.dwFileAttributes = (bDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0) | (bReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
+	if (Out.dwFileAttributes == 0)
+	{
+		Out.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+	}
+	Out.ftCreationTime = ToFileTime(Info.st_ctim);
+	Out.ftLastAccessTime = ToFileTime(Info.st_atim);
+	Out.ftLastWriteTime = ToFileTime(Info.st_mtim);
+	Out.dwVolumeSerialNumber = (DWORD)Info.st_dev;
+	const uint64 Size = bDirectory ? 0 : (uint64)Info.st_size;
+	Out.nFileSizeHigh = (DWORD)(Size >> 32);
+	Out.nFileSizeLow = (DWORD)(Size & 0xffffffffu);
+	Out.nNumberOfLinks = (DWORD)Info.st_nlink;
+	const uint64 Index = (uint64)Info.st_ino;
+	Out.nFileIndexHigh = (DWORD)(Index >> 32);
+	Out.nFileIndexLow = (DWORD)(Index & 0xffffffffu);
+	SetLastError(ERROR_SUCCESS);
+	return TRUE;
+}
+
+BOOL CloseHandle(HANDLE hObject)
+{
+	FPosixHandle* Handle = static_cast<FPosixHandle*>(hObject);
+	{
+		std::lock_guard<std::mutex> Lock(GHandlesMutex);
+		if (LiveHandles().erase(Handle) == 0)
+		{
+			SetLastError(ERROR_INVALID_HANDLE);
+			return FALSE;
+		}
+	}
+	::close(Handle->Fd);
+	delete Handle;
+	return TRUE;
+}
+
+BOOL CreateHardLinkW(LPCWSTR lpFileName, LPCWSTR lpExistingFileName, LPSECURITY_ATTRIBUTES lpSecurityAttributes)
+{
+	(void)lpSecurityAttributes;
+	if (!lpFileName || !lpExistingFileName)
+	{
+		SetLastError(ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	if (PlatformFile.CreateHardLink(lpFileName, lpExistingFileName))
+	{
+		SetLastError(ERROR_SUCCESS);
+		return TRUE;
+	}
+	// The layer says only yes or no: give the most telling Windows code for what is on disk.
+	if (!PlatformFile.FileExists(lpExistingFileName))
+	{
+		SetLastError(ERROR_FILE_NOT_FOUND);
+	}
+	else if (PlatformFile.FileExists(lpFileName) || PlatformFile.DirectoryExists(lpFileName))
+	{
+		SetLastError(ERROR_ALREADY_EXISTS);
+	}
+	else
+	{
+		SetLastError(ERROR_ACCESS_DENIED);
+	}
+	return FALSE;
+}
+
+DWORD GetLastError()
+{
+	return GLastError;
+}
+
+void SetLastError(DWORD dwErrCode)
+{
+	GLastError = dwErrCode;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "CoreTypes.h"
+#include "GenericPlatform/GenericPlatformFile.h"
+
+#include <memory>
+
+// The kinds of file calls the fault-injecting layer counts and can fail.
+enum class EFileFault : uint8
+{
+	OpenRead,
+	OpenWrite,
+	// IFileHandle::Write on a handle opened through the layer.
+	Write,
+	// IFileHandle::Flush on such a handle (file writers flush when they close).
+	Flush,
+	Move,
+	Copy,
+	// DeleteFile.
+	Delete,
+	DeleteDirectory,
+	// CreateHardLink, which the stand-in's CreateHardLinkW uses.
+	Link,
+	CreateDirectory,
+	SetReadOnly,
+	SetTimeStamp,
+	Num
+};
+
+const TCHAR* LexToString(EFileFault Kind);
+
+// Test hook: a file layer that a test puts on top of the chain for its own lifetime (the constructor
+// installs it, the destructor takes it off again). It counts every call of each kind and fails the ones
+// it is told to, without touching the file system, so a test can prove what a failure at any step
+// leaves behind. The tree operations (directory trees, recursive deletes and copies) run through this
+// layer's own primitives, so every step inside them is counted and can fail.
+//
+// Handles opened through the layer stay valid after it is removed (they then just pass calls on).
+class FFaultInjectingPlatformFile : public IPlatformFile
+{
+public:
+	FFaultInjectingPlatformFile();
+	~FFaultInjectingPlatformFile() override;
+	FFaultInjectingPlatformFile(const FFaultInjectingPlatformFile&) = delete;
+	FFaultInjectingPlatformFile& operator=(const FFaultInjectingPlatformFile&) = delete;
+
+	// Fails the N-th call of the kind counted from now (N = 1 is the next one); with bAndAfter, every
+	// later one too. Replaces an earlier plan for the kind.
+	void FailNth(EFileFault Kind, int32 N, bool bAndAfter = false);
+	void FailAll(EFileFault Kind) { FailNth(Kind, 1, true); }
+	void ClearFaults();
+	// Calls of the kind since the layer was installed (or counts were reset), failed ones included.
+	int32 GetCount(EFileFault Kind) const;
+	int32 GetFailureCount(EFileFault Kind) const;
+	void ResetCounts();
+
+	using IPlatformFile::IterateDirectory;
+	using IPlatformFile::IterateDirectoryStat;
+
+	IPlatformFile* GetLowerLevel() override { return Lower; }
+	void SetLowerLevel(IPlatformFile* NewLowerLevel) override { Lower = NewLowerLevel; }
+	const TCHAR* GetName() const override { return TEXT("FaultInjectingFile"); }
+
+	bool FileExists(const TCHAR* Filename) override { return Lower->FileExists(Filename); }
+	int64 FileSize(const TCHAR* Filename) override { return Lower->FileSize(Filename); }
+	bool DeleteFile(const TCHAR* Filename) override;
+	bool IsReadOnly(const TCHAR* Filename) override { return Lower->IsReadOnly(Filename); }
+	bool MoveFile(const TCHAR* To, const TCHAR* From) override;
+	bool SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue) override;
+	FDateTime GetTimeStamp(const TCHAR* Filename) override { return Lower->GetTimeStamp(Filename); }
+	void SetTimeStamp(const TCHAR* Filename, FDateTime DateTime) override;
+	FDateTime GetAccessTimeStamp(const TCHAR* Filename) override { return Lower->GetAccessTimeStamp(Filename); }
+	FString GetFilenameOnDisk(const TCHAR* Filename) override { return Lower->GetFilenameOnDisk(Filename); }
+	FFileStatData GetStatData(const TCHAR* FilenameOrDirectory) override { return Lower->GetStatData(FilenameOrDirectory); }
+	IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite = false) override;
+	IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend = false, bool bAllowRead = false) override;
+	bool DirectoryExists(const TCHAR* Directory) override { return Lower->DirectoryExists(Directory); }
+	bool CreateDirectory(const TCHAR* Directory) override;
+	bool DeleteDirectory(const TCHAR* Directory) override;
+	bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor) override { return Lower->IterateDirectory(Directory, Visitor); }
+	bool IterateDirectoryStat(const TCHAR* Directory, FDirectoryStatVisitor& Visitor) override { return Lower->IterateDirectoryStat(Directory, Visitor); }
+	bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
+		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override;
+	bool CreateHardLink(const TCHAR* To, const TCHAR* From) override;
+
+	struct FState;
+
+private:
+	bool ShouldFail(EFileFault Kind, const TCHAR* Path);
+
+	IPlatformFile* Lower = nullptr;
+	std::shared_ptr<FState> State;
+};

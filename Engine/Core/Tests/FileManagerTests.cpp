@@ -1,0 +1,466 @@
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
+#include "Misc/Paths.h"
+#include "Templates/UniquePtr.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Windows/AllowWindowsPlatformTypes.h"
+#include "Windows/WindowsHWrapper.h"
+#include "Windows/HideWindowsPlatformTypes.h"
+
+#include "FileTestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+	std::string U8(const FString& S)
+	{
+		return TCHAR_TO_UTF8(*S);
+	}
+
+	class FileManagerTest : public testing::Test
+	{
+	protected:
+		void SetUp() override { ASSERT_TRUE(Folder.IsValid()); }
+
+		FString P(const TCHAR* Relative) const { return Folder / Relative; }
+
+		bool WriteText(const FString& Path, const char* Text)
+		{
+			TUniquePtr<FArchive> Writer(IFileManager::Get().CreateFileWriter(*Path));
+			if (!Writer)
+			{
+				return false;
+			}
+			Writer->Serialize((void*)Text, (int64)std::strlen(Text));
+			return Writer->Close();
+		}
+
+		std::string ReadText(const FString& Path)
+		{
+			TUniquePtr<FArchive> Reader(IFileManager::Get().CreateFileReader(*Path));
+			if (!Reader)
+			{
+				return "<missing>";
+			}
+			std::string Text((size_t)Reader->TotalSize(), '\0');
+			Reader->Serialize(Text.data(), (int64)Text.size());
+			return Reader->IsError() ? "<error>" : Text;
+		}
+
+		FFileTestFolder Folder;
+		IFileManager& FM = IFileManager::Get();
+	};
+}
+
+TEST_F(FileManagerTest, WritersAndReadersSeekTellAndKnowTheirSize)
+{
+	const FString File = P(TEXT("sub/dir/data.bin"));
+	{
+		TUniquePtr<FArchive> Writer(FM.CreateFileWriter(*File));
+		ASSERT_TRUE(Writer) << "the writer makes the file's folder";
+		int32 A = 1, B = 2, C = 3;
+		*Writer << A << B;
+		EXPECT_EQ(Writer->Tell(), 8);
+		Writer->Seek(0);
+		*Writer << C;
+		Writer->Flush();
+		EXPECT_EQ(Writer->TotalSize(), 8);
+		EXPECT_TRUE(Writer->Close());
+	}
+	EXPECT_EQ(FM.FileSize(*File), 8);
+	{
+		TUniquePtr<FArchive> Appender(FM.CreateFileWriter(*File, FILEWRITE_Append));
+		ASSERT_TRUE(Appender);
+		EXPECT_EQ(Appender->Tell(), 8);
+		int32 D = 4;
+		*Appender << D;
+	}
+	TUniquePtr<FArchive> Reader(FM.CreateFileReader(*File));
+	ASSERT_TRUE(Reader);
+	EXPECT_EQ(Reader->TotalSize(), 12);
+	int32 Values[3] = {};
+	Reader->Seek(4);
+	*Reader << Values[1];
+	Reader->Seek(0);
+	*Reader << Values[0];
+	Reader->Seek(8);
+	*Reader << Values[2];
+	EXPECT_EQ(Values[0], 3);
+	EXPECT_EQ(Values[1], 2);
+	EXPECT_EQ(Values[2], 4);
+	EXPECT_TRUE(Reader->AtEnd());
+	int32 Past = 7;
+	*Reader << Past;
+	EXPECT_TRUE(Reader->IsError());
+	EXPECT_EQ(Past, 0);
+	EXPECT_FALSE(Reader->Close());
+}
+
+TEST_F(FileManagerTest, LargeWritesAndReadsCrossBufferBoundaries)
+{
+	TArray<uint8> Bytes;
+	for (int32 Index = 0; Index < 300000; ++Index)
+	{
+		Bytes.Add((uint8)(Index * 7));
+	}
+	const FString File = P(TEXT("big.bin"));
+	{
+		TUniquePtr<FArchive> Writer(FM.CreateFileWriter(*File));
+		ASSERT_TRUE(Writer);
+		Writer->Serialize(Bytes.GetData(), 100);
+		Writer->Serialize(Bytes.GetData() + 100, 200000);
+		Writer->Serialize(Bytes.GetData() + 200100, Bytes.Num() - 200100);
+	}
+	TUniquePtr<FArchive> Reader(FM.CreateFileReader(*File));
+	ASSERT_TRUE(Reader);
+	TArray<uint8> Loaded;
+	Loaded.SetNumZeroed(Bytes.Num());
+	Reader->Seek(123456);
+	Reader->Serialize(Loaded.GetData() + 123456, Bytes.Num() - 123456);
+	Reader->Seek(0);
+	Reader->Serialize(Loaded.GetData(), 123456);
+	EXPECT_FALSE(Reader->IsError());
+	EXPECT_TRUE(Loaded == Bytes);
+}
+
+TEST_F(FileManagerTest, MissingFilesHaveNoSizeNoTimeAndNoReader)
+{
+	const FString Missing = P(TEXT("missing.txt"));
+	EXPECT_EQ(FM.FileSize(*Missing), -1);
+	EXPECT_EQ(FM.GetTimeStamp(*Missing), FDateTime::MinValue());
+	EXPECT_FALSE(FM.GetStatData(*Missing).bIsValid);
+	EXPECT_EQ(FM.CreateFileReader(*Missing), nullptr);
+	EXPECT_FALSE(FM.FileExists(*Missing));
+	EXPECT_TRUE(FM.Delete(*Missing)) << "nothing to delete is fine unless the file is required";
+	EXPECT_FALSE(FM.Delete(*Missing, true, false, true));
+	EXPECT_EQ(FM.FileSize(*Folder.Path()), -1) << "a folder has no file size";
+	EXPECT_TRUE(FPaths::DirectoryExists(Folder.Path()));
+	EXPECT_FALSE(FPaths::FileExists(Folder.Path()));
+}
+
+TEST_F(FileManagerTest, FileAndFolderTimesAreSetAndReadBackInUtc)
+{
+	const FString File = P(TEXT("t.txt"));
+	ASSERT_TRUE(WriteText(File, "x"));
+	const FDateTime Now = FDateTime::UtcNow();
+	const FDateTime Written = FM.GetTimeStamp(*File);
+	EXPECT_LT((Written - Now).GetTotalSeconds(), 5.0) << "times are UTC, like UtcNow";
+	EXPECT_GT((Written - Now).GetTotalSeconds(), -5.0);
+
+	const FDateTime Stamp(2021, 3, 4, 5, 6, 7);
+	EXPECT_TRUE(FM.SetTimeStamp(*File, Stamp));
+	EXPECT_EQ(FM.GetTimeStamp(*File), Stamp);
+	EXPECT_EQ(FM.GetStatData(*File).ModificationTime, Stamp);
+
+	const FString Sub = P(TEXT("sub"));
+	ASSERT_TRUE(FM.MakeDirectory(*Sub));
+	const FDateTime FolderStamp(1999, 12, 31, 23, 59, 58);
+	EXPECT_TRUE(FM.SetTimeStamp(*Sub, FolderStamp));
+	EXPECT_EQ(FM.GetTimeStamp(*Sub), FolderStamp);
+	EXPECT_FALSE(FM.SetTimeStamp(*P(TEXT("nope")), Stamp));
+}
+
+TEST_F(FileManagerTest, ReadOnlyFilesRefuseMovesCopiesAndDeletesUnlessAsked)
+{
+	const FString Source = P(TEXT("source.txt"));
+	const FString Target = P(TEXT("target.txt"));
+	struct FCase
+	{
+		const char* Name;
+		bool bEvenIfReadOnly;
+		bool bExpected;
+	};
+	const FCase Cases[] = {{"refused", false, false}, {"allowed", true, true}};
+	for (const FCase& Case : Cases)
+	{
+		ASSERT_TRUE(WriteText(Source, "new"));
+		FM.Delete(*Target, false, true);
+		ASSERT_TRUE(WriteText(Target, "old"));
+		ASSERT_TRUE(FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Target, true));
+		ASSERT_TRUE(FM.IsReadOnly(*Target));
+
+		EXPECT_EQ(FM.Copy(*Target, *Source, true, Case.bEvenIfReadOnly) == COPY_OK, Case.bExpected) << Case.Name;
+		EXPECT_EQ(ReadText(Target), Case.bExpected ? "new" : "old") << Case.Name;
+
+		ASSERT_TRUE(FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Target, true));
+		EXPECT_EQ(FM.Move(*Target, *Source, true, Case.bEvenIfReadOnly), Case.bExpected) << Case.Name;
+		EXPECT_EQ(FM.FileExists(*Source), !Case.bExpected) << Case.Name << ": the source stays when the move is refused";
+
+		ASSERT_TRUE(FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Target, true));
+		EXPECT_EQ(FM.Delete(*Target, false, Case.bEvenIfReadOnly, true), Case.bExpected) << Case.Name;
+		EXPECT_EQ(FM.FileExists(*Target), !Case.bExpected) << Case.Name;
+	}
+	ASSERT_TRUE(WriteText(Target, "old"));
+	FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Target, true);
+	EXPECT_EQ(FM.CreateFileWriter(*Target), nullptr);
+	TUniquePtr<FArchive> Forced(FM.CreateFileWriter(*Target, FILEWRITE_EvenIfReadOnly));
+	EXPECT_TRUE(Forced);
+}
+
+TEST_F(FileManagerTest, ExistingDestinationsAreKeptWithoutReplace)
+{
+	const FString Source = P(TEXT("a.txt"));
+	const FString Target = P(TEXT("b.txt"));
+	ASSERT_TRUE(WriteText(Source, "a"));
+	ASSERT_TRUE(WriteText(Target, "b"));
+	EXPECT_EQ(FM.Copy(*Target, *Source, false), (uint32)COPY_Fail);
+	EXPECT_FALSE(FM.Move(*Target, *Source, false, false, false, true));
+	EXPECT_EQ(ReadText(Target), "b");
+	EXPECT_EQ(FM.CreateFileWriter(*Target, FILEWRITE_NoReplaceExisting), nullptr);
+	EXPECT_EQ(FM.Copy(*Source, *Source), (uint32)COPY_Fail) << "a copy onto itself would empty the file";
+	EXPECT_EQ(ReadText(Source), "a");
+
+	EXPECT_EQ(FM.Copy(*P(TEXT("deep/er/c.txt")), *Source), (uint32)COPY_OK) << "copies make the destination's folder";
+	EXPECT_TRUE(FM.Move(*P(TEXT("moved/here.txt")), *Target));
+	EXPECT_EQ(ReadText(P(TEXT("moved/here.txt"))), "b");
+	EXPECT_FALSE(FM.FileExists(*Target));
+}
+
+TEST_F(FileManagerTest, CopyAttributesOnlyWhenAsked)
+{
+	const FString Source = P(TEXT("ro.txt"));
+	ASSERT_TRUE(WriteText(Source, "r"));
+	const FDateTime Stamp(2020, 1, 2, 3, 4, 5);
+	FM.SetTimeStamp(*Source, Stamp);
+	FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Source, true);
+
+	ASSERT_EQ(FM.Copy(*P(TEXT("plain.txt")), *Source), (uint32)COPY_OK);
+	EXPECT_FALSE(FM.IsReadOnly(*P(TEXT("plain.txt"))));
+	EXPECT_NE(FM.GetTimeStamp(*P(TEXT("plain.txt"))), Stamp);
+
+	ASSERT_EQ(FM.Copy(*P(TEXT("attr.txt")), *Source, true, false, true), (uint32)COPY_OK);
+	EXPECT_TRUE(FM.IsReadOnly(*P(TEXT("attr.txt"))));
+	EXPECT_EQ(FM.GetTimeStamp(*P(TEXT("attr.txt"))), Stamp);
+}
+
+TEST_F(FileManagerTest, CopyWithProgressReportsAndCanBeCancelled)
+{
+	struct FCancelAtOnce : FCopyProgress
+	{
+		bool Poll(float Fraction) override
+		{
+			LastFraction = Fraction;
+			return false;
+		}
+		float LastFraction = -1.0f;
+	};
+	ASSERT_TRUE(WriteText(P(TEXT("s.txt")), "some bytes"));
+	FCancelAtOnce Progress;
+	EXPECT_EQ(FM.Copy(*P(TEXT("d.txt")), *P(TEXT("s.txt")), true, false, false, &Progress), (uint32)COPY_Canceled);
+	EXPECT_FLOAT_EQ(Progress.LastFraction, 1.0f);
+	EXPECT_FALSE(FM.FileExists(*P(TEXT("d.txt")))) << "a cancelled copy leaves nothing behind";
+}
+
+TEST_F(FileManagerTest, ReadOnlyFolderRefusesNewEntriesEvenForTheSuperuser)
+{
+	const FString Locked = P(TEXT("locked"));
+	ASSERT_TRUE(FM.MakeDirectory(*Locked));
+	ASSERT_TRUE(WriteText(Locked / TEXT("inside.txt"), "in"));
+	ASSERT_TRUE(WriteText(P(TEXT("outside.txt")), "out"));
+	IPlatformFile& PF = FPlatformFileManager::Get().GetPlatformFile();
+	ASSERT_TRUE(PF.SetReadOnly(*Locked, true));
+	SCOPED_TRACE(geteuid() == 0 ? "running as root" : "running as a normal user");
+
+	EXPECT_EQ(FM.CreateFileWriter(*(Locked / TEXT("new.txt"))), nullptr);
+	EXPECT_NE(FM.Copy(*(Locked / TEXT("copy.txt")), *P(TEXT("outside.txt"))), (uint32)COPY_OK);
+	EXPECT_FALSE(FM.Move(*(Locked / TEXT("moved.txt")), *P(TEXT("outside.txt"))));
+	EXPECT_FALSE(FM.MakeDirectory(*(Locked / TEXT("sub"))));
+	EXPECT_FALSE(PF.CreateHardLink(*(Locked / TEXT("link.txt")), *P(TEXT("outside.txt"))));
+	EXPECT_FALSE(FM.Delete(*(Locked / TEXT("inside.txt")), false, true, true)) << "nor does it give entries up";
+	EXPECT_FALSE(FM.FileExists(*(Locked / TEXT("new.txt"))));
+	EXPECT_TRUE(FM.FileExists(*P(TEXT("outside.txt"))));
+	EXPECT_EQ(ReadText(Locked / TEXT("inside.txt")), "in") << "existing files stay readable";
+
+	ASSERT_TRUE(PF.SetReadOnly(*Locked, false));
+	EXPECT_TRUE(WriteText(Locked / TEXT("new.txt"), "now"));
+}
+
+TEST_F(FileManagerTest, DirectoriesAreMadeAndDeletedAsTrees)
+{
+	const FString Deep = P(TEXT("a/b/c"));
+	EXPECT_FALSE(FM.MakeDirectory(*Deep)) << "without Tree the parents must exist";
+	EXPECT_TRUE(FM.MakeDirectory(*Deep, true));
+	EXPECT_TRUE(FM.MakeDirectory(*Deep, true)) << "an existing folder is fine";
+	ASSERT_TRUE(WriteText(Deep / TEXT("f.txt"), "f"));
+	FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*(Deep / TEXT("f.txt")), true);
+	FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Deep, true);
+
+	EXPECT_FALSE(FM.DeleteDirectory(*P(TEXT("a")))) << "not empty";
+	EXPECT_TRUE(FM.DeleteDirectory(*P(TEXT("a")), true, true));
+	EXPECT_FALSE(FM.DirectoryExists(*P(TEXT("a"))));
+	EXPECT_TRUE(FM.DeleteDirectory(*P(TEXT("a")), false, true));
+	EXPECT_FALSE(FM.DeleteDirectory(*P(TEXT("a")), true, true));
+}
+
+TEST_F(FileManagerTest, FoldersMoveWithTheirContents)
+{
+	ASSERT_TRUE(WriteText(P(TEXT("from/x/y.txt")), "y"));
+	EXPECT_TRUE(FM.Move(*P(TEXT("to")), *P(TEXT("from"))));
+	EXPECT_EQ(ReadText(P(TEXT("to/x/y.txt"))), "y");
+	EXPECT_FALSE(FM.DirectoryExists(*P(TEXT("from"))));
+}
+
+TEST_F(FileManagerTest, FindsFilesByWildcardAndRecursively)
+{
+	for (const TCHAR* Name : {TEXT("b.uasset"), TEXT("A.uasset"), TEXT("c.txt"), TEXT("noext"), TEXT("s1/d.uasset"), TEXT("s1/t/e.uasset"),
+			 TEXT("s2/f.txt")})
+	{
+		ASSERT_TRUE(WriteText(P(Name), "x"));
+	}
+	TArray<FString> Names;
+	FM.FindFiles(Names, *P(TEXT("*.uasset")), true, false);
+	EXPECT_EQ(U8(FString::Join(Names, TEXT(","))), "A.uasset,b.uasset");
+
+	Names.Reset();
+	FM.FindFiles(Names, *P(TEXT("*.*")), true, false);
+	EXPECT_EQ(U8(FString::Join(Names, TEXT(","))), "A.uasset,b.uasset,c.txt,noext") << "*.* matches names without a dot too";
+
+	Names.Reset();
+	FM.FindFiles(Names, *P(TEXT("*")), false, true);
+	EXPECT_EQ(U8(FString::Join(Names, TEXT(","))), "s1,s2");
+
+	Names.Reset();
+	FM.FindFiles(Names, *Folder.Path(), TEXT(".txt"));
+	EXPECT_EQ(U8(FString::Join(Names, TEXT(","))), "c.txt");
+
+	TArray<FString> Paths = {TEXT("stale")};
+	FM.FindFilesRecursive(Paths, *Folder.Path(), TEXT("*.uasset"), true, false);
+	TArray<FString> Relative;
+	for (FString Path : Paths)
+	{
+		FPaths::MakePathRelativeTo(Path, *(Folder.Path() + TEXT("/")));
+		Relative.Add(Path);
+	}
+	EXPECT_EQ(U8(FString::Join(Relative, TEXT(","))), "A.uasset,b.uasset,s1/d.uasset,s1/t/e.uasset");
+
+	FM.FindFilesRecursive(Paths, *Folder.Path(), TEXT("*"), false, true, false);
+	EXPECT_EQ(Paths.Num(), 4 + 3) << "appended: s1, s2 and s1/t";
+}
+
+TEST_F(FileManagerTest, IteratesDepthFirstWithFullPaths)
+{
+	ASSERT_TRUE(WriteText(P(TEXT("b/x.txt")), "x"));
+	ASSERT_TRUE(WriteText(P(TEXT("a.txt")), "a"));
+	ASSERT_TRUE(WriteText(P(TEXT("c.txt")), "c"));
+	TArray<FString> Seen;
+	FM.IterateDirectoryRecursively(*Folder.Path(), [&](const TCHAR* Path, bool bIsDirectory)
+	{
+		FString Relative(Path);
+		FPaths::MakePathRelativeTo(Relative, *(Folder.Path() + TEXT("/")));
+		Seen.Add(Relative + (bIsDirectory ? TEXT("/") : TEXT("")));
+		return true;
+	});
+	EXPECT_EQ(U8(FString::Join(Seen, TEXT(","))), "a.txt,b/,b/x.txt,c.txt");
+
+	int32 Visited = 0;
+	EXPECT_FALSE(FM.IterateDirectory(*Folder.Path(), [&](const TCHAR*, bool) { return ++Visited < 2; })) << "a visitor can stop";
+	EXPECT_EQ(Visited, 2);
+
+	int64 TotalBytes = 0;
+	FM.IterateDirectoryStatRecursively(*Folder.Path(), [&](const TCHAR*, const FFileStatData& Stat)
+	{
+		TotalBytes += Stat.bIsDirectory ? 0 : Stat.FileSize;
+		return true;
+	});
+	EXPECT_EQ(TotalBytes, 3);
+}
+
+TEST_F(FileManagerTest, FaultLayerFailsTheThirdWriteAndCounts)
+{
+	TArray<FString> Files = {P(TEXT("1.txt")), P(TEXT("2.txt")), P(TEXT("3.txt")), P(TEXT("4.txt"))};
+	{
+		FFaultInjectingPlatformFile Faults;
+		EXPECT_EQ(&FPlatformFileManager::Get().GetPlatformFile(), &Faults);
+		Faults.FailNth(EFileFault::Write, 3);
+		TArray<bool> Results;
+		for (const FString& File : Files)
+		{
+			Results.Add(WriteText(File, "data"));
+		}
+		EXPECT_EQ(Results, TArray<bool>({true, true, false, true}));
+		EXPECT_EQ(Faults.GetCount(EFileFault::Write), 4);
+		EXPECT_EQ(Faults.GetFailureCount(EFileFault::Write), 1);
+		EXPECT_EQ(Faults.GetCount(EFileFault::OpenWrite), 4);
+		EXPECT_EQ(Faults.GetCount(EFileFault::Flush), 3) << "writers flush as they close, unless a write failed";
+		EXPECT_EQ(FM.FileSize(*Files[2]), 0) << "the failed write put nothing in the file";
+
+		Faults.FailAll(EFileFault::Move);
+		EXPECT_FALSE(FM.Move(*P(TEXT("m.txt")), *Files[0], true, false, false, true));
+		EXPECT_TRUE(FM.FileExists(*Files[0]));
+		Faults.FailNth(EFileFault::Delete, 1);
+		EXPECT_FALSE(FM.Delete(*Files[1], false, false, true));
+		EXPECT_TRUE(FM.Delete(*Files[1]));
+		Faults.FailNth(EFileFault::CreateDirectory, 2);
+		EXPECT_FALSE(FM.MakeDirectory(*P(TEXT("x/y/z")), true)) << "the second step of the tree fails";
+		EXPECT_TRUE(FM.DirectoryExists(*P(TEXT("x"))));
+		EXPECT_FALSE(FM.DirectoryExists(*P(TEXT("x/y"))));
+		Faults.FailNth(EFileFault::Copy, 1);
+		EXPECT_EQ(FM.Copy(*P(TEXT("c.txt")), *Files[0]), (uint32)COPY_Fail);
+		EXPECT_EQ(Faults.GetCount(EFileFault::Copy), 1);
+	}
+	EXPECT_EQ(&FPlatformFileManager::Get().GetPlatformFile(), &FPlatformFileManager::GetPlatformPhysical()) << "the layer takes itself off";
+	EXPECT_TRUE(FM.Move(*P(TEXT("m.txt")), *Files[0]));
+}
+
+TEST_F(FileManagerTest, FaultLayerFailsFlushAndOpen)
+{
+	FFaultInjectingPlatformFile Faults;
+	Faults.FailNth(EFileFault::Flush, 1);
+	EXPECT_FALSE(WriteText(P(TEXT("f.txt")), "x")) << "a writer whose flush fails reports it on close";
+	Faults.FailNth(EFileFault::OpenRead, 1);
+	ASSERT_TRUE(WriteText(P(TEXT("g.txt")), "g"));
+	EXPECT_EQ(ReadText(P(TEXT("g.txt"))), "<missing>");
+	EXPECT_EQ(ReadText(P(TEXT("g.txt"))), "g");
+	Faults.FailNth(EFileFault::OpenWrite, 1);
+	EXPECT_EQ(FM.CreateFileWriter(*P(TEXT("h.txt"))), nullptr);
+}
+
+TEST_F(FileManagerTest, HardLinksShareIdentityAndCopiesDoNot)
+{
+	const FString Original = P(TEXT("orig.bin"));
+	const FString Link = P(TEXT("sub\\link.bin"));
+	const FString Copy = P(TEXT("copy.bin"));
+	ASSERT_TRUE(WriteText(Original, "same bytes"));
+	ASSERT_TRUE(FM.MakeDirectory(*P(TEXT("sub"))));
+	ASSERT_EQ(FM.Copy(*Copy, *Original), (uint32)COPY_OK);
+	ASSERT_TRUE(CreateHardLinkW(*Link, *Original, nullptr));
+
+	auto Identity = [](const FString& Path, DWORD& OutLinks) -> uint64
+	{
+		HANDLE Handle = CreateFileW(*Path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+			FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+		EXPECT_NE(Handle, INVALID_HANDLE_VALUE) << U8(Path);
+		BY_HANDLE_FILE_INFORMATION Info = {};
+		EXPECT_TRUE(GetFileInformationByHandle(Handle, &Info));
+		EXPECT_TRUE(CloseHandle(Handle));
+		OutLinks = Info.nNumberOfLinks;
+		return ((uint64)Info.nFileIndexHigh << 32) | Info.nFileIndexLow;
+	};
+	DWORD Links = 0;
+	const uint64 OriginalId = Identity(Original, Links);
+	EXPECT_EQ(Links, 2u);
+	EXPECT_EQ(Identity(Link, Links), OriginalId);
+	EXPECT_NE(Identity(Copy, Links), OriginalId);
+	EXPECT_EQ(Links, 1u);
+	EXPECT_NE(Identity(Folder.Path(), Links), 0u) << "folders open with backup semantics";
+	EXPECT_EQ(ReadText(Link), "same bytes");
+
+	EXPECT_FALSE(CreateHardLinkW(*Link, *Original, nullptr));
+	EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+	EXPECT_FALSE(CreateHardLinkW(*P(TEXT("l2.bin")), *P(TEXT("none.bin")), nullptr));
+	EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+	EXPECT_EQ(CreateFileW(*P(TEXT("none.bin")), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+	EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+	EXPECT_EQ(CreateFileW(*Folder.Path(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE)
+		<< "a folder needs backup semantics";
+	EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+
+	FFaultInjectingPlatformFile Faults;
+	Faults.FailNth(EFileFault::Link, 1);
+	EXPECT_FALSE(CreateHardLinkW(*P(TEXT("l3.bin")), *Original, nullptr));
+	EXPECT_EQ(Faults.GetCount(EFileFault::Link), 1);
+	EXPECT_TRUE(CreateHardLinkW(*P(TEXT("l3.bin")), *Original, nullptr));
+}
