@@ -1,0 +1,322 @@
+#include "HostEditor.h"
+#include "Commandlets/StandInCommandlets.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
+#include "Interfaces/IPluginManager.h"
+#include "Misc/FrameLoop.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "Async/Async.h"
+
+#if __has_include("Misc/CommandLine.h")
+#include "Misc/CommandLine.h"
+#define OXTARRA_HOST_HAS_COMMANDLINE 1
+#endif
+#if __has_include("HAL/IConsoleManager.h")
+#include "HAL/IConsoleManager.h"
+#define OXTARRA_HOST_HAS_CONSOLE 1
+#endif
+#if __has_include("Misc/EngineVersion.h")
+#include "Misc/EngineVersion.h"
+#define OXTARRA_HOST_HAS_ENGINE_VERSION 1
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+DEFINE_LOG_CATEGORY_STATIC(LogHostEditor, Log, All)
+
+namespace
+{
+	volatile std::sig_atomic_t GSignalled = 0;
+
+	void OnSignal(int)
+	{
+		GSignalled = 1;
+	}
+
+	FString AbsoluteFromLaunchDir(const FString& Path)
+	{
+		std::error_code Error;
+		return UE::StandIn::Utf8ToFString(std::filesystem::absolute(UE::StandIn::FStringToUtf8(Path.Replace(TEXT("\\"), TEXT("/"))), Error).lexically_normal().string());
+	}
+
+	bool IsQuitCommand(const FString& Command)
+	{
+		return Command == TEXT("QUIT_EDITOR") || Command == TEXT("EXIT") || Command == TEXT("QUIT");
+	}
+
+	// A module is started unless it only belongs in a program of another kind.
+	bool ShouldStart(const FModuleDescriptor& Module, bool bCommandlet)
+	{
+		switch (Module.Type)
+		{
+		case EHostType::EditorNoCommandlet:
+		case EHostType::RuntimeNoCommandlet:
+		case EHostType::ClientOnlyNoCommandlet:
+			return !bCommandlet;
+		case EHostType::Program:
+		case EHostType::ServerOnly:
+		case EHostType::ClientOnly:
+		case EHostType::CookedOnly:
+			return false;
+		default:
+			return true;
+		}
+	}
+}
+
+int32 FHostEditor::Run(const TArray<FString>& Args)
+{
+	Arguments = UE::StandIn::Host::ParseArguments(Args);
+	UE::StandIn::SetGameThread();
+	std::signal(SIGINT, OnSignal);
+	std::signal(SIGTERM, OnSignal);
+#if OXTARRA_HOST_HAS_COMMANDLINE
+	FCommandLine::Set(*Arguments.CommandLine);
+#endif
+	GIsRunningUnattendedScript = Arguments.bUnattended;
+	PRIVATE_GIsRunningCommandlet = !Arguments.Commandlet.IsEmpty();
+	FString Error;
+	if (!OpenProject(Error))
+	{
+		UE_LOG(LogInit, Error, TEXT("%s"), *Error);
+		return 1;
+	}
+	OpenLogFile();
+	LogStartup();
+	if (!DiscoverPlugins(Error))
+	{
+		UE_LOG(LogInit, Error, TEXT("%s"), *Error);
+		Shutdown();
+		return 1;
+	}
+	StartModules();
+	const int32 ExitCode = PRIVATE_GIsRunningCommandlet ? RunCommandlet() : RunEditorLoop();
+	Shutdown();
+	return ExitCode;
+}
+
+bool FHostEditor::OpenProject(FString& OutError)
+{
+	if (Arguments.ProjectFile.IsEmpty())
+	{
+		if (PRIVATE_GIsRunningCommandlet)
+		{
+			return true;
+		}
+		OutError = TEXT("No project given: OxtarraEditor <Project>.uproject [-ExecCmds=\"cmd1; cmd2\"] [-unattended] [-abslog=<file>] [-run=<Commandlet>]");
+		return false;
+	}
+	const FString ProjectFile = AbsoluteFromLaunchDir(Arguments.ProjectFile);
+	if (!std::filesystem::is_regular_file(UE::StandIn::FStringToUtf8(ProjectFile)))
+	{
+		OutError = FString::Printf(TEXT("Project file not found: %s"), *ProjectFile);
+		return false;
+	}
+	FPaths::SetProjectFilePath(ProjectFile);
+	ProjectName = FPaths::GetBaseFilename(ProjectFile);
+	return true;
+}
+
+bool FHostEditor::DiscoverPlugins(FString& OutError)
+{
+	FString Reason;
+	const FString ProjectFile = FPaths::IsProjectFilePathSet() ? FPaths::GetProjectFilePath() : FString();
+	if (!IPluginManager::Get().DiscoverPlugins(ProjectFile, {FString(TEXT(OXTARRA_REPOSITORY_PLUGINS_DIR))}, Reason))
+	{
+		OutError = FString::Printf(TEXT("Could not read the project %s: %s"), *ProjectFile, *Reason);
+		return false;
+	}
+	return true;
+}
+
+bool FHostEditor::OpenLogFile()
+{
+	FString FileName = Arguments.AbsLog;
+	if (FileName.IsEmpty() && !ProjectName.IsEmpty())
+	{
+		FileName = FPaths::ProjectLogDir() + ProjectName + TEXT(".log");
+	}
+	if (FileName.IsEmpty())
+	{
+		return false;
+	}
+	FileName = AbsoluteFromLaunchDir(FileName);
+	FString Error;
+	if (!LogFile.Open(FileName, Error))
+	{
+		UE_LOG(LogInit, Warning, TEXT("Cannot write the log file %s: %s"), *FileName, *Error);
+		return false;
+	}
+	GLog->AddOutputDevice(&LogFile);
+	bLogFileOpen = true;
+	UE_LOG(LogInit, Log, TEXT("Log file: %s"), *FileName);
+	return true;
+}
+
+void FHostEditor::LogStartup() const
+{
+#if OXTARRA_HOST_HAS_ENGINE_VERSION
+	const FString Version = FEngineVersion::Current().ToString();
+#else
+	const FString Version = FString::Printf(TEXT("%d.%d.%d"), ENGINE_MAJOR_VERSION, ENGINE_MINOR_VERSION, ENGINE_PATCH_VERSION);
+#endif
+	UE_LOG(LogInit, Display, TEXT("Engine Version: %s (Oxtarra stand-in, %s)"), *Version, FPlatformProcess::ExecutableName());
+	UE_LOG(LogInit, Log, TEXT("Command Line: %s"), *Arguments.CommandLine);
+	if (!ProjectName.IsEmpty())
+	{
+		UE_LOG(LogInit, Display, TEXT("Running engine for game: %s (%s)"), *ProjectName, *FPaths::GetProjectFilePath());
+	}
+	if (Arguments.bWindow)
+	{
+		UE_LOG(LogInit, Warning, TEXT("-window: this host has no window toolkit yet; running headless"));
+	}
+}
+
+void FHostEditor::StartModules()
+{
+	// Plugin modules first, by loading phase, as their descriptors order them; then any other module
+	// linked into the program.
+	std::vector<FModuleDescriptor> PluginModules;
+	for (const TSharedRef<IPlugin>& Plugin : IPluginManager::Get().GetEnabledPlugins())
+	{
+		for (const FModuleDescriptor& Module : Plugin->GetDescriptor().Modules)
+		{
+			if (ShouldStart(Module, PRIVATE_GIsRunningCommandlet))
+			{
+				PluginModules.push_back(Module);
+			}
+		}
+	}
+	std::stable_sort(PluginModules.begin(), PluginModules.end(), [](const FModuleDescriptor& A, const FModuleDescriptor& B) { return A.LoadingPhase < B.LoadingPhase; });
+	FModuleManager& Manager = FModuleManager::Get();
+	for (const FModuleDescriptor& Module : PluginModules)
+	{
+		if (!Manager.ModuleExists(*Module.Name.ToString()))
+		{
+			UE_LOG(LogInit, Warning, TEXT("Plugin module %s is not linked into this program; it does not start"), *Module.Name.ToString());
+			continue;
+		}
+		Manager.LoadModule(Module.Name);
+	}
+	for (const FName& Name : Manager.GetStaticallyLinkedModuleNames())
+	{
+		Manager.LoadModule(Name);
+	}
+}
+
+int32 FHostEditor::RunCommandlet()
+{
+	UE::StandIn::FCommandletMain Main;
+	if (!UE::StandIn::FindCommandlet(Arguments.Commandlet, Main))
+	{
+		FString Known;
+		for (const FString& Name : UE::StandIn::GetCommandletNames())
+		{
+			Known += (Known.IsEmpty() ? TEXT("") : TEXT(", ")) + Name;
+		}
+		UE_LOG(LogInit, Error, TEXT("Unknown commandlet '%s'. Commandlets in this program: %s"), *Arguments.Commandlet,
+			Known.IsEmpty() ? TEXT("none") : *Known);
+		return 1;
+	}
+	UE_LOG(LogInit, Display, TEXT("Executing commandlet %s"), *Arguments.Commandlet);
+	const int32 ExitCode = Main(Arguments.CommandletParams);
+	UE_LOG(LogInit, Display, TEXT("Commandlet %s returned %d"), *Arguments.Commandlet, ExitCode);
+	return ExitCode;
+}
+
+int32 FHostEditor::RunEditorLoop()
+{
+	constexpr double FrameSeconds = 1.0 / 60.0;
+	TArray<FString> Pending = UE::StandIn::Host::SplitExecCmds(Arguments.ExecCmds);
+	if (Pending.IsEmpty() && !Arguments.bUnattended && isatty(STDIN_FILENO))
+	{
+		ReadCommandsFromTerminal();
+	}
+	double Last = FPlatformTime::Seconds();
+	while (!IsEngineExitRequested() && !GSignalled)
+	{
+		const auto FrameStart = std::chrono::steady_clock::now();
+		const double Now = FPlatformTime::Seconds();
+		const float DeltaSeconds = (float)std::clamp(Now - Last, 0.0, 0.25);
+		Last = Now;
+		UE::StandIn::RunFrame(DeltaSeconds);
+		// Commands run after the first frame, once everything started has ticked; an unattended run ends
+		// after the frame that follows its last command (or its start-up, when it has none), so work a
+		// command queued gets one frame.
+		if (GFrameCounter == 1)
+		{
+			for (const FString& Command : Pending)
+			{
+				ExecuteCommand(Command);
+			}
+		}
+		else if (GFrameCounter == 2 && Arguments.bUnattended)
+		{
+			RequestEngineExit(TEXT("-unattended run finished its -ExecCmds"));
+		}
+		std::this_thread::sleep_until(FrameStart + std::chrono::duration<double>(FrameSeconds));
+	}
+	if (GSignalled)
+	{
+		UE_LOG(LogInit, Display, TEXT("Stopped by a signal"));
+	}
+	return 0;
+}
+
+void FHostEditor::ReadCommandsFromTerminal()
+{
+	UE_LOG(LogInit, Display, TEXT("Headless: type console commands here (QUIT_EDITOR to leave)"));
+	// Detached: a blocked read must not hold up the exit; each line runs on the game thread's next frame.
+	std::thread([this]
+	{
+		std::string Line;
+		while (std::getline(std::cin, Line))
+		{
+			const TArray<FString> Commands = UE::StandIn::Host::SplitExecCmds(UE::StandIn::Utf8ToFString(Line));
+			for (const FString& Command : Commands)
+			{
+				AsyncTask(ENamedThreads::GameThread, [this, Command] { ExecuteCommand(Command); });
+			}
+		}
+	}).detach();
+}
+
+void FHostEditor::ExecuteCommand(const FString& Command)
+{
+	UE_LOG(LogInit, Display, TEXT("Executing console command: %s"), *Command);
+	if (IsQuitCommand(Command))
+	{
+		RequestEngineExit(*Command);
+		return;
+	}
+#if OXTARRA_HOST_HAS_CONSOLE
+	if (!IConsoleManager::Get().ProcessUserConsoleInput(*Command, *GLog, nullptr))
+	{
+		UE_LOG(LogInit, Warning, TEXT("Command not recognized: %s"), *Command);
+	}
+#else
+	UE_LOG(LogInit, Warning, TEXT("No console in this build; cannot run: %s"), *Command);
+#endif
+}
+
+void FHostEditor::Shutdown()
+{
+	UE_LOG(LogInit, Display, TEXT("Shutting down modules"));
+	FModuleManager::Get().UnloadModulesAtShutdown();
+	UE_LOG(LogInit, Display, TEXT("Exiting."));
+	if (bLogFileOpen)
+	{
+		GLog->Flush();
+		GLog->RemoveOutputDevice(&LogFile);
+		LogFile.TearDown();
+	}
+}

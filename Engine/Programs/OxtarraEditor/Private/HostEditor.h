@@ -1,0 +1,32 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "HostArguments.h"
+#include "HostLogFile.h"
+
+// The editor as this repository plays it: opens the project, starts the modules linked into the program,
+// then either runs a commandlet or the game-thread frame loop until asked to quit, and shuts the modules
+// down in reverse order.
+class FHostEditor
+{
+public:
+	int32 Run(const TArray<FString>& Args);
+
+private:
+	bool OpenProject(FString& OutError);
+	bool DiscoverPlugins(FString& OutError);
+	bool OpenLogFile();
+	void LogStartup() const;
+	void StartModules();
+	int32 RunCommandlet();
+	int32 RunEditorLoop();
+	void ReadCommandsFromTerminal();
+	// Runs one console line; QUIT_EDITOR, EXIT and QUIT end the loop.
+	void ExecuteCommand(const FString& Command);
+	void Shutdown();
+
+	FHostArguments Arguments;
+	FString ProjectName;
+	FHostLogFile LogFile;
+	bool bLogFileOpen = false;
+};

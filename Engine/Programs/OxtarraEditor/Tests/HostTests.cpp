@@ -1,0 +1,120 @@
+#include "CoreMinimal.h"
+#include "HAL/PlatformProcess.h"
+#include "HostArguments.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+	const FString HostDir = TEXT(OXTARRA_HOST_DIR_FOR_TESTS);
+
+	class HostProgramTest : public testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			char Template[] = "/tmp/oxtarra-host-XXXXXX";
+			ASSERT_NE(mkdtemp(Template), nullptr);
+			Root = Template;
+			std::filesystem::create_directories(Root / "My Game" / "Content");
+			std::ofstream(Root / "My Game" / "MyGame.uproject") << R"({"FileVersion": 3, "EngineAssociation": "5.3", "Plugins": []})";
+		}
+		void TearDown() override { std::filesystem::remove_all(Root); }
+
+		FString Project() const { return UTF8_TO_TCHAR((Root / "My Game" / "MyGame.uproject").string().c_str()); }
+
+		int32 RunHost(const TCHAR* Program, const FString& Params, FString* OutStdErr = nullptr)
+		{
+			int32 Code = -1;
+			FString StdOut, StdErr;
+			EXPECT_TRUE(FPlatformProcess::ExecProcess(*(HostDir + Program), *Params, &Code, &StdOut, &StdErr));
+			if (OutStdErr)
+			{
+				*OutStdErr = StdErr;
+			}
+			return Code;
+		}
+
+		static std::string ReadFile(const std::filesystem::path& Path)
+		{
+			std::ifstream Stream(Path);
+			std::stringstream Buffer;
+			Buffer << Stream.rdbuf();
+			return Buffer.str();
+		}
+
+		std::filesystem::path Root;
+	};
+}
+
+TEST(HostArguments, ParsesSwitchesAndRebuildsTheQuotedCommandLine)
+{
+	const TArray<FString> Args = {TEXT("/p/My Game/G.uproject"), TEXT("-ExecCmds=Log LogTemp Verbose; QUIT_EDITOR"), TEXT("-unattended"),
+		TEXT("-abslog=/tmp/a b.log"), TEXT("-run=Oxtarra.OxtarraExternalProject"), TEXT("-OxtarraOut=/x y/d.tsv"), TEXT("-nop4")};
+	const FHostArguments Parsed = UE::StandIn::Host::ParseArguments(Args);
+	EXPECT_EQ(Parsed.ProjectFile, FString(TEXT("/p/My Game/G.uproject")));
+	EXPECT_EQ(Parsed.ExecCmds, FString(TEXT("Log LogTemp Verbose; QUIT_EDITOR")));
+	EXPECT_EQ(Parsed.AbsLog, FString(TEXT("/tmp/a b.log")));
+	EXPECT_EQ(Parsed.Commandlet, FString(TEXT("Oxtarra.OxtarraExternalProject")));
+	EXPECT_TRUE(Parsed.bUnattended);
+	EXPECT_EQ(Parsed.CommandletParams, FString(TEXT("-OxtarraOut=\"/x y/d.tsv\" -nop4")));
+	EXPECT_TRUE(Parsed.CommandLine.StartsWith(TEXT("\"/p/My Game/G.uproject\" -ExecCmds=\"Log LogTemp Verbose; QUIT_EDITOR\" -unattended")));
+	const TArray<FString> Commands = UE::StandIn::Host::SplitExecCmds(TEXT(" a 1;; b,c ;"));
+	ASSERT_EQ(Commands.Num(), 3);
+	EXPECT_EQ(Commands[0], FString(TEXT("a 1")));
+	EXPECT_EQ(Commands[2], FString(TEXT("c")));
+}
+
+TEST_F(HostProgramTest, UnattendedRunExecutesItsCommandsWritesTheLogAndExitsZero)
+{
+	const FString Params = FString::Printf(TEXT("\"%s\" -ExecCmds=\"Stat FPS; Log LogTemp Verbose\" -unattended"), *Project());
+	ASSERT_EQ(RunHost(TEXT("OxtarraEditor"), Params), 0);
+	const std::string Log = ReadFile(Root / "My Game" / "Saved" / "Logs" / "MyGame.log");
+	EXPECT_NE(Log.find("LogInit: Display: Engine Version: 5.3"), std::string::npos) << Log;
+	EXPECT_NE(Log.find("Executing console command: Stat FPS"), std::string::npos) << Log;
+	EXPECT_NE(Log.find("Executing console command: Log LogTemp Verbose"), std::string::npos) << Log;
+	EXPECT_LT(Log.find("Stat FPS"), Log.find("Log LogTemp Verbose")) << "commands run in their order";
+	EXPECT_NE(Log.find("Exiting."), std::string::npos) << Log;
+}
+
+TEST_F(HostProgramTest, QuitCommandEndsAnAttendedRunAndAbsLogIsHonoured)
+{
+	const std::filesystem::path LogPath = Root / "logs" / "run one.log";
+	const FString Params = FString::Printf(TEXT("\"%s\" -ExecCmds=\"QUIT_EDITOR\" -abslog=\"%s\""), *Project(), UTF8_TO_TCHAR(LogPath.string().c_str()));
+	ASSERT_EQ(RunHost(TEXT("OxtarraEditor-Cmd"), Params), 0);
+	const std::string Log = ReadFile(LogPath);
+	EXPECT_NE(Log.find("Executing console command: QUIT_EDITOR"), std::string::npos) << Log;
+	EXPECT_FALSE(std::filesystem::exists(Root / "My Game" / "Saved" / "Logs" / "MyGame.log"));
+}
+
+TEST_F(HostProgramTest, UnknownCommandletFailsWithAClearMessage)
+{
+	FString StdErr;
+	const FString Params = FString::Printf(TEXT("\"%s\" -run=NoSuchThing -unattended"), *Project());
+	EXPECT_EQ(RunHost(TEXT("OxtarraEditor-Cmd"), Params, &StdErr), 1);
+	EXPECT_TRUE(StdErr.Contains(TEXT("Unknown commandlet 'NoSuchThing'"))) << TCHAR_TO_UTF8(*StdErr);
+}
+
+TEST_F(HostProgramTest, EngineEditorPathStartsTheHostAsAChild)
+{
+	// The path the plugin forms under the engine folder; the file does not exist, the host runs instead.
+	const FString Params = FString::Printf(TEXT("\"%s\" -run=Missing.Commandlet -unattended -nosplash -nopause -nop4"), *Project());
+	FProcHandle Handle = FPlatformProcess::CreateProc(TEXT("/no/engine/Binaries/Win64/UnrealEditor-Cmd.exe"), *Params, true, true, true, nullptr, 0, nullptr, nullptr);
+	ASSERT_TRUE(Handle.IsValid());
+	FPlatformProcess::WaitForProc(Handle);
+	int32 Code = 0;
+	ASSERT_TRUE(FPlatformProcess::GetProcReturnCode(Handle, &Code));
+	EXPECT_EQ(Code, 1) << "the host ran and refused the unknown commandlet";
+}
+
+TEST_F(HostProgramTest, MissingProjectFails)
+{
+	FString StdErr;
+	EXPECT_EQ(RunHost(TEXT("OxtarraEditor"), TEXT("/nonexistent/X.uproject -unattended"), &StdErr), 1);
+	EXPECT_TRUE(StdErr.Contains(TEXT("Project file not found"))) << TCHAR_TO_UTF8(*StdErr);
+}
