@@ -43,9 +43,11 @@ UStruct::~UStruct() = default;
 
 FProperty* UStruct::FindPropertyByName(FName InName) const
 {
+	// Names compare without regard to case, as the name table does.
+	const FString Wanted = InName.ToString();
 	for (const std::unique_ptr<FProperty>& Property : Properties)
 	{
-		if (Property->GetFName() == InName)
+		if (Property->GetName() == Wanted)
 		{
 			return Property.get();
 		}

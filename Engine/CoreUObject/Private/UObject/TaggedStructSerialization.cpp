@@ -221,6 +221,20 @@ namespace
 		return true;
 	}
 
+	// Tags name their property by text; going through the name table for every tag would cost more than
+	// the rest of the read.
+	const FProperty* FindPropertyByText(const UStruct* Struct, const FString& Name)
+	{
+		for (const std::unique_ptr<FProperty>& Property : Struct->GetPropertiesInOrder())
+		{
+			if (Property->GetName() == Name)
+			{
+				return Property.get();
+			}
+		}
+		return nullptr;
+	}
+
 	void LoadTags(FArchive& Ar, const UStruct* Struct, uint8* Data)
 	{
 		for (;;)
@@ -241,7 +255,7 @@ namespace
 				Ar.SetError();
 				return;
 			}
-			const FProperty* Property = Struct->FindPropertyByName(FName(*Name));
+			const FProperty* Property = FindPropertyByText(Struct, Name);
 			const bool bKnown = Property && SignatureOf(Property) == Signature;
 			void* Value = bKnown ? const_cast<FProperty*>(Property)->ContainerPtrToValuePtr<void>(Data) : nullptr;
 			if (!LoadTaggedValue(Ar, bKnown ? Property : nullptr, Value, Size, Ar.IsPersistent()))

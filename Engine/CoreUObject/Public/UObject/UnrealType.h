@@ -15,7 +15,7 @@ class FFieldClass
 {
 public:
 	FFieldClass(const TCHAR* InName, const FFieldClass* InSuper) : Name(InName), Super(InSuper) {}
-	FString GetName() const { return Name; }
+	const FString& GetName() const { return Name; }
 	FName GetFName() const { return FName(*Name); }
 	const FFieldClass* GetSuperClass() const { return Super; }
 	bool IsChildOf(const FFieldClass* Other) const
@@ -51,9 +51,9 @@ public:
 	static FFieldClass* StaticClass();
 	virtual FFieldClass* GetClass() const { return StaticClass(); }
 	// The spelling of the declaration, kept apart from the case-blind name table.
-	FString GetName() const { return NameText; }
+	const FString& GetName() const { return NameText; }
 	FName GetFName() const { return FName(*NameText); }
-	FString GetAuthoredName() const { return NameText; }
+	const FString& GetAuthoredName() const { return NameText; }
 	template <typename T>
 	bool IsA() const { return GetClass()->IsChildOf(T::StaticClass()); }
 
