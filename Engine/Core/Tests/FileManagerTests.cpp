@@ -464,3 +464,47 @@ TEST_F(FileManagerTest, HardLinksShareIdentityAndCopiesDoNot)
 	EXPECT_EQ(Faults.GetCount(EFileFault::Link), 1);
 	EXPECT_TRUE(CreateHardLinkW(*P(TEXT("l3.bin")), *Original, nullptr));
 }
+
+TEST_F(FileManagerTest, PlatformFileCopiesAndDeletesWholeTrees)
+{
+	IPlatformFile& PF = FPlatformFileManager::Get().GetPlatformFile();
+	ASSERT_TRUE(WriteText(P(TEXT("src/a.txt")), "a"));
+	ASSERT_TRUE(WriteText(P(TEXT("src/sub/b.txt")), "b"));
+	ASSERT_TRUE(FM.MakeDirectory(*P(TEXT("src/empty"))));
+	ASSERT_TRUE(WriteText(P(TEXT("dst/a.txt")), "old"));
+
+	EXPECT_TRUE(PF.CopyDirectoryTree(*P(TEXT("dst")), *P(TEXT("src")), false));
+	EXPECT_EQ(ReadText(P(TEXT("dst/a.txt"))), "old") << "kept without overwrite";
+	EXPECT_EQ(ReadText(P(TEXT("dst/sub/b.txt"))), "b");
+	EXPECT_TRUE(FM.DirectoryExists(*P(TEXT("dst/empty"))));
+	EXPECT_TRUE(PF.CopyDirectoryTree(*P(TEXT("dst")), *P(TEXT("src")), true));
+	EXPECT_EQ(ReadText(P(TEXT("dst/a.txt"))), "a");
+
+	const FFileStatData FolderStat = PF.GetStatData(*P(TEXT("dst")));
+	EXPECT_TRUE(FolderStat.bIsValid && FolderStat.bIsDirectory);
+	EXPECT_EQ(FolderStat.FileSize, -1);
+
+	TArray<FString> Found;
+	PF.FindFilesRecursively(Found, *P(TEXT("dst")), TEXT("txt"));
+	EXPECT_EQ(Found.Num(), 2);
+	EXPECT_TRUE(PF.DeleteDirectoryRecursively(*P(TEXT("dst"))));
+	EXPECT_FALSE(FM.DirectoryExists(*P(TEXT("dst"))));
+}
+
+TEST_F(FileManagerTest, LayersComeOffInAnyOrder)
+{
+	IPlatformFile& Physical = FPlatformFileManager::GetPlatformPhysical();
+	TUniquePtr<FFaultInjectingPlatformFile> Lower = MakeUnique<FFaultInjectingPlatformFile>();
+	TUniquePtr<FFaultInjectingPlatformFile> Upper = MakeUnique<FFaultInjectingPlatformFile>();
+	EXPECT_EQ(Upper->GetLowerLevel(), Lower.Get());
+	ASSERT_TRUE(WriteText(P(TEXT("x.txt")), "x"));
+	EXPECT_EQ(Lower->GetCount(EFileFault::OpenWrite), 1) << "calls pass down the chain";
+	EXPECT_EQ(Upper->GetCount(EFileFault::OpenWrite), 1);
+	EXPECT_EQ(FPlatformFileManager::Get().FindPlatformFile(TEXT("PhysicalFile")), &Physical);
+
+	Lower.Reset();
+	EXPECT_EQ(Upper->GetLowerLevel(), &Physical);
+	ASSERT_TRUE(WriteText(P(TEXT("y.txt")), "y"));
+	Upper.Reset();
+	EXPECT_EQ(&FPlatformFileManager::Get().GetPlatformFile(), &Physical);
+}
