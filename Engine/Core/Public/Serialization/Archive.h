@@ -40,6 +40,7 @@ public:
 	bool IsSaving() const { return ArIsSaving; }
 	bool IsPersistent() const { return ArIsPersistent; }
 	bool IsError() const { return ArIsError; }
+	bool GetError() const { return ArIsError; }
 	bool IsCriticalError() const { return ArIsCriticalError; }
 	bool IsForcingUnicode() const { return ArForceUnicode; }
 	bool IsTextFormat() const { return false; }
