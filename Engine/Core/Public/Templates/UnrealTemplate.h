@@ -101,7 +101,7 @@ struct TEnableIf { using Type = T; };
 template <typename T>
 struct TEnableIf<false, T> {};
 
-template <typename T>
+template <typename T = void>
 struct TLess
 {
 	bool operator()(const T& A, const T& B) const { return A < B; }
@@ -112,7 +112,7 @@ struct TLess<void>
 	template <typename A, typename B>
 	bool operator()(const A& X, const B& Y) const { return X < Y; }
 };
-template <typename T>
+template <typename T = void>
 struct TGreater
 {
 	bool operator()(const T& A, const T& B) const { return B < A; }
