@@ -67,14 +67,18 @@ namespace UE::String::Private
 
 		std::string NumberSpec(const FSpec& Spec, const char* Length, char Conv)
 		{
-			std::string F = "%" + Spec.Flags;
+			std::string F;
+			F.reserve(32);
+			F.push_back('%');
+			F.append(Spec.Flags);
 			if (Spec.Width >= 0)
 			{
 				F += std::to_string(Spec.Width);
 			}
 			if (Spec.Precision >= 0)
 			{
-				F += "." + std::to_string(Spec.Precision);
+				F.push_back('.');
+				F += std::to_string(Spec.Precision);
 			}
 			F += Length;
 			F.push_back(Conv);
