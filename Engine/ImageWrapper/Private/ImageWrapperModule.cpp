@@ -1,5 +1,7 @@
 #include "IImageWrapperModule.h"
 
+#include "Modules/ModuleManager.h"
+
 #include "JpegImageWrapper.h"
 #include "PngImageWrapper.h"
 
@@ -49,9 +51,18 @@ namespace
 
 namespace UE::StandIn
 {
+	// The module manager owns the one instance; asking for it starts the module when needed.
 	IImageWrapperModule& GetImageWrapperModule()
 	{
-		static FImageWrapperModule Module;
-		return Module;
+		return FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+	}
+}
+
+namespace UE::StandIn::ImageWrapper::Private
+{
+	bool RegisterImageWrapperModule()
+	{
+		FModuleManager::Get().RegisterStaticallyLinkedModule(FName(TEXT("ImageWrapper")), []() -> IModuleInterface* { return new FImageWrapperModule(); });
+		return true;
 	}
 }

@@ -2,9 +2,10 @@
 
 #include "CoreMinimal.h"
 #include "IImageWrapper.h"
+#include "Modules/ModuleInterface.h"
 
 // The module that makes image wrappers: PNG (libspng) and JPEG (libturbojpeg).
-class IImageWrapperModule
+class IImageWrapperModule : public IModuleInterface
 {
 public:
 	virtual ~IImageWrapperModule() = default;
@@ -20,4 +21,12 @@ namespace UE::StandIn
 	// The module's one instance. FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName("ImageWrapper"))
 	// hands out this same object once the module manager knows the module.
 	IImageWrapperModule& GetImageWrapperModule();
+}
+
+namespace UE::StandIn::ImageWrapper::Private
+{
+	// Registers the module "ImageWrapper" with the module manager; called from this header, so the module is
+	// known whatever the link order: code that can name the module's interface includes this header.
+	bool RegisterImageWrapperModule();
+	inline const bool GImageWrapperModuleRegistered = RegisterImageWrapperModule();
 }

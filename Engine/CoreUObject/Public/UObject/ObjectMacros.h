@@ -94,3 +94,112 @@ inline constexpr EPropertyFlags operator~(EPropertyFlags A)
 {
 	return (EPropertyFlags)(~(uint64)A);
 }
+
+// Object flags (the engine's values, same bits) for the flags the object system and its callers use.
+enum EObjectFlags : uint32
+{
+	RF_NoFlags = 0x00000000,
+	RF_Public = 0x00000001,
+	RF_Standalone = 0x00000002,
+	RF_MarkAsNative = 0x00000004,
+	RF_Transactional = 0x00000008,
+	RF_ClassDefaultObject = 0x00000010,
+	RF_ArchetypeObject = 0x00000020,
+	RF_Transient = 0x00000040,
+	RF_MarkAsRootSet = 0x00000080,
+	RF_TagGarbageTemp = 0x00000100,
+	RF_NeedInitialization = 0x00000200,
+	RF_NeedLoad = 0x00000400,
+	RF_KeepForCooker = 0x00000800,
+	RF_NeedPostLoad = 0x00001000,
+	RF_NeedPostLoadSubobjects = 0x00002000,
+	RF_NewerVersionExists = 0x00004000,
+	RF_BeginDestroyed = 0x00008000,
+	RF_FinishDestroyed = 0x00010000,
+	RF_BeingRegenerated = 0x00020000,
+	RF_DefaultSubObject = 0x00040000,
+	RF_WasLoaded = 0x00080000,
+	RF_TextExportTransient = 0x00100000,
+	RF_LoadCompleted = 0x00200000,
+	RF_InheritableComponentTemplate = 0x00400000,
+	RF_DuplicateTransient = 0x00800000,
+	RF_StrongRefOnFrame = 0x01000000,
+	RF_NonPIEDuplicateTransient = 0x02000000,
+	RF_WillBeLoaded = 0x08000000,
+	RF_HasExternalPackage = 0x10000000,
+	RF_AllocatedInSharedPage = 0x80000000,
+};
+
+inline constexpr EObjectFlags operator|(EObjectFlags A, EObjectFlags B)
+{
+	return (EObjectFlags)((uint32)A | (uint32)B);
+}
+inline constexpr EObjectFlags operator&(EObjectFlags A, EObjectFlags B)
+{
+	return (EObjectFlags)((uint32)A & (uint32)B);
+}
+inline constexpr EObjectFlags operator~(EObjectFlags A)
+{
+	return (EObjectFlags)(~(uint32)A);
+}
+inline EObjectFlags& operator|=(EObjectFlags& A, EObjectFlags B)
+{
+	A = A | B;
+	return A;
+}
+inline EObjectFlags& operator&=(EObjectFlags& A, EObjectFlags B)
+{
+	A = A & B;
+	return A;
+}
+
+// Flags of the load calls (a subset, same bits).
+enum ELoadFlags : uint32
+{
+	LOAD_None = 0x00000000,
+	LOAD_Async = 0x00000001,
+	LOAD_NoWarn = 0x00000002,
+	LOAD_EditorOnly = 0x00000004,
+	LOAD_ResolvingDeferredExports = 0x00000008,
+	LOAD_Verify = 0x00000010,
+	LOAD_NoVerify = 0x00000080,
+	LOAD_IsVerifying = 0x00000100,
+	LOAD_SkipLoadImportedPackages = 0x00000200,
+	LOAD_DisableDependencyPreloading = 0x00001000,
+	LOAD_Quiet = 0x00002000,
+	LOAD_FindIfFail = 0x00004000,
+	LOAD_MemoryReader = 0x00008000,
+	LOAD_NoRedirects = 0x00010000,
+	LOAD_ForDiff = 0x00020000,
+	LOAD_PackageForPIE = 0x00080000,
+	LOAD_DeferDependencyLoads = 0x00100000,
+	LOAD_ForFileDiff = 0x00200000,
+	LOAD_DisableCompileOnLoad = 0x00400000,
+	LOAD_DisableEngineVersionChecks = 0x00800000,
+};
+
+// Class flags (a subset, same bits).
+enum EClassFlags : uint32
+{
+	CLASS_None = 0x00000000u,
+	CLASS_Abstract = 0x00000001u,
+	CLASS_DefaultConfig = 0x00000002u,
+	CLASS_Config = 0x00000004u,
+	CLASS_Transient = 0x00000008u,
+	CLASS_Native = 0x00000080u,
+	CLASS_NotPlaceable = 0x00000200u,
+	CLASS_Deprecated = 0x02000000u,
+	CLASS_Hidden = 0x04000000u,
+	CLASS_HideDropDown = 0x08000000u,
+	CLASS_CompiledFromBlueprint = 0x00040000u,
+	CLASS_NewerVersionExists = 0x80000000u,
+};
+
+inline constexpr EClassFlags operator|(EClassFlags A, EClassFlags B)
+{
+	return (EClassFlags)((uint32)A | (uint32)B);
+}
+inline constexpr EClassFlags operator&(EClassFlags A, EClassFlags B)
+{
+	return (EClassFlags)((uint32)A & (uint32)B);
+}

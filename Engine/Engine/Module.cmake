@@ -1,0 +1,1 @@
+oxtarra_engine_module(Engine DEPS Core CoreUObject AssetRegistry ImageWrapper)

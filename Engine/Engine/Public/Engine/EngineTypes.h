@@ -1,0 +1,37 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+enum ECollisionTraceFlag : int32
+{
+	CTF_UseDefault,
+	CTF_UseSimpleAndComplex,
+	CTF_UseSimpleAsComplex,
+	CTF_UseComplexAsSimple,
+	CTF_MAX,
+};
+
+// "CTF_UseSimpleAndComplex", as the engine writes the value in registry tags.
+const TCHAR* LexToString(ECollisionTraceFlag Flag);
+bool LexTryParseString(ECollisionTraceFlag& OutFlag, const TCHAR* Text);
+
+enum class ELightmapType : uint8
+{
+	Default,
+	ForceSurface,
+	ForceVolumetric,
+};
+
+const TCHAR* LexToString(ELightmapType Type);
+
+enum EBlendMode : int32
+{
+	BLEND_Opaque,
+	BLEND_Masked,
+	BLEND_Translucent,
+	BLEND_Additive,
+	BLEND_Modulate,
+	BLEND_AlphaComposite,
+	BLEND_AlphaHoldout,
+	BLEND_MAX,
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Sound/SoundBase.h"
+
+class USoundCue : public USoundBase
+{
+	DECLARE_STANDIN_CLASS(USoundCue, USoundBase)
+};
