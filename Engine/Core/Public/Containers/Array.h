@@ -231,6 +231,16 @@ public:
 		}
 	}
 	void SetNumUninitialized(int32 NewNum, bool bAllowShrinking = true) { SetNumZeroed(NewNum, bAllowShrinking); }
+	// Replaces the contents with Count copies of Element.
+	void Init(const ElementType& Element, int32 Count)
+	{
+		check(Count >= 0);
+		Empty(Count);
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			Add(Element);
+		}
+	}
 
 	void Append(const ElementType* Ptr, int32 Count)
 	{
