@@ -1,0 +1,498 @@
+#include "CairoPainter.h"
+
+#include "Logging/LogMacros.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+DEFINE_LOG_CATEGORY_STATIC(LogSlatePaint, Log, All);
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig and Pango keep their font caches for the life of the process and never free them; the leak
+// checker is told so, for these libraries only.
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\nleak:libharfbuzz.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libcairo.so\nleak:libSDL2-2.0.so\nleak:libX11.so\n";
+}
+#endif
+
+namespace UE::StandIn::Slate
+{
+	namespace
+	{
+		// Slate sizes fonts in points at 96 DPI.
+		constexpr double PixelsPerPoint = 96.0 / 72.0;
+
+		struct FSurfaceDeleter
+		{
+			void operator()(cairo_surface_t* Surface) const { cairo_surface_destroy(Surface); }
+		};
+		using FSurfacePtr = std::unique_ptr<cairo_surface_t, FSurfaceDeleter>;
+
+		// Loaded PNG files and registered in-memory pictures, by resource name.
+		std::map<std::string, FSurfacePtr>& ImageCache()
+		{
+			static std::map<std::string, FSurfacePtr> Cache;
+			return Cache;
+		}
+
+		cairo_surface_t* FindImage(const FName& ResourceName)
+		{
+			const std::string Key = TCHAR_TO_UTF8(*ResourceName.ToString());
+			auto& Cache = ImageCache();
+			auto Found = Cache.find(Key);
+			if (Found != Cache.end())
+			{
+				return Found->second.get();
+			}
+			cairo_surface_t* Loaded = cairo_image_surface_create_from_png(Key.c_str());
+			if (cairo_surface_status(Loaded) != CAIRO_STATUS_SUCCESS)
+			{
+				UE_LOG(LogSlatePaint, Warning, TEXT("Could not load the brush image %s"), *ResourceName.ToString());
+				cairo_surface_destroy(Loaded);
+				Loaded = nullptr;
+			}
+			Cache[Key] = FSurfacePtr(Loaded);
+			return Loaded;
+		}
+
+		const char* WeightFor(const FString& Typeface, PangoWeight& OutWeight, PangoStyle& OutStyle)
+		{
+			OutWeight = PANGO_WEIGHT_NORMAL;
+			OutStyle = PANGO_STYLE_NORMAL;
+			if (Typeface.Contains(TEXT("Bold")))
+			{
+				OutWeight = PANGO_WEIGHT_BOLD;
+			}
+			else if (Typeface.Contains(TEXT("Light")))
+			{
+				OutWeight = PANGO_WEIGHT_LIGHT;
+			}
+			if (Typeface.Contains(TEXT("Italic")))
+			{
+				OutStyle = PANGO_STYLE_ITALIC;
+			}
+			return "Roboto, Droid Sans Fallback";
+		}
+
+		PangoFontDescription* MakeFontDescription(const FSlateFontInfo& Font, float Scale)
+		{
+			FString Typeface = Font.TypefaceFontName.ToString();
+			if (!Font.FontName.IsNone())
+			{
+				Typeface += Font.FontName.ToString();
+			}
+			PangoWeight Weight;
+			PangoStyle Style;
+			PangoFontDescription* Description = pango_font_description_from_string(WeightFor(Typeface, Weight, Style));
+			pango_font_description_set_weight(Description, Weight);
+			pango_font_description_set_style(Description, Style);
+			const double Pixels = std::max(1.0, (double)Font.Size * PixelsPerPoint * Scale);
+			pango_font_description_set_absolute_size(Description, Pixels * PANGO_SCALE);
+			return Description;
+		}
+
+		// One context for measuring, so that layout needs no painter.
+		cairo_t* MeasureContext()
+		{
+			static cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+			static cairo_t* Context = cairo_create(Surface);
+			return Context;
+		}
+
+		void RoundedRectPath(cairo_t* Cr, double X, double Y, double W, double H, const double Radii[4])
+		{
+			const double Limit = std::min(W, H) * 0.5;
+			const double TL = std::min(Radii[0], Limit), TR = std::min(Radii[1], Limit), BR = std::min(Radii[2], Limit), BL = std::min(Radii[3], Limit);
+			cairo_new_sub_path(Cr);
+			cairo_arc(Cr, X + W - TR, Y + TR, TR, -M_PI / 2, 0);
+			cairo_arc(Cr, X + W - BR, Y + H - BR, BR, 0, M_PI / 2);
+			cairo_arc(Cr, X + BL, Y + H - BL, BL, M_PI / 2, M_PI);
+			cairo_arc(Cr, X + TL, Y + TL, TL, M_PI, 3 * M_PI / 2);
+			cairo_close_path(Cr);
+		}
+	}
+
+	FCairoPainter::FCairoPainter(int32 InWidth, int32 InHeight, const FLinearColor& ClearColor)
+		: Width(std::max(1, InWidth)), Height(std::max(1, InHeight))
+	{
+		Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
+		Context = cairo_create(Surface);
+		cairo_set_operator(Context, CAIRO_OPERATOR_SOURCE);
+		SetColor(ClearColor);
+		cairo_paint(Context);
+		cairo_set_operator(Context, CAIRO_OPERATOR_OVER);
+	}
+
+	FCairoPainter::~FCairoPainter()
+	{
+		cairo_destroy(Context);
+		cairo_surface_destroy(Surface);
+	}
+
+	void FCairoPainter::SetOrigin(const FVector2D& InOrigin)
+	{
+		cairo_identity_matrix(Context);
+		cairo_translate(Context, -InOrigin.X, -InOrigin.Y);
+	}
+
+	void FCairoPainter::PushClip(const FSlateRect& Rect)
+	{
+		cairo_save(Context);
+		cairo_rectangle(Context, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
+		cairo_clip(Context);
+		++ClipDepth;
+	}
+
+	void FCairoPainter::PopClip()
+	{
+		if (ClipDepth > 0)
+		{
+			cairo_restore(Context);
+			--ClipDepth;
+		}
+	}
+
+	void FCairoPainter::SetColor(const FLinearColor& Color)
+	{
+		const FColor S = Color.ToFColor(true);
+		cairo_set_source_rgba(Context, S.R / 255.0, S.G / 255.0, S.B / 255.0, std::clamp(Color.A, 0.0f, 1.0f));
+	}
+
+	void FCairoPainter::FillRect(const FSlateRect& Rect, const FLinearColor& Color)
+	{
+		SetColor(Color);
+		cairo_rectangle(Context, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
+		cairo_fill(Context);
+	}
+
+	void FCairoPainter::DrawBrush(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint)
+	{
+		if (Rect.IsEmpty() || Tint.A <= 0.0f)
+		{
+			return;
+		}
+		switch (Brush.DrawAs)
+		{
+		case ESlateBrushDrawType::NoDrawType:
+			return;
+		case ESlateBrushDrawType::RoundedBox:
+			DrawRoundedBox(Rect, Scale, Brush, Tint);
+			return;
+		case ESlateBrushDrawType::Border:
+			DrawBorder(Rect, Scale, Brush, Tint);
+			return;
+		default:
+			DrawImage(Rect, Brush, Tint);
+			return;
+		}
+	}
+
+	void FCairoPainter::DrawImage(const FSlateRect& Rect, const FSlateBrush& Brush, const FLinearColor& Tint)
+	{
+		const FString Resource = Brush.ResourceName.IsNone() ? FString() : Brush.ResourceName.ToString();
+		if (Resource.IsEmpty())
+		{
+			FillRect(Rect, Tint);
+			return;
+		}
+		if (Resource.StartsWith(TEXT("StandInIcon:")))
+		{
+			DrawIconGlyph(Context, Resource.RightChop(12), Rect, Tint);
+			return;
+		}
+		cairo_surface_t* Image = FindImage(Brush.ResourceName);
+		if (!Image)
+		{
+			return;
+		}
+		const double ImageW = cairo_image_surface_get_width(Image), ImageH = cairo_image_surface_get_height(Image);
+		cairo_save(Context);
+		cairo_translate(Context, Rect.Left, Rect.Top);
+		cairo_scale(Context, (Rect.Right - Rect.Left) / ImageW, (Rect.Bottom - Rect.Top) / ImageH);
+		cairo_pattern_set_filter(cairo_get_source(Context), CAIRO_FILTER_GOOD);
+		const bool bWhiteTint = Tint.R >= 0.999f && Tint.G >= 0.999f && Tint.B >= 0.999f;
+		if (bWhiteTint)
+		{
+			cairo_set_source_surface(Context, Image, 0, 0);
+			cairo_paint_with_alpha(Context, Tint.A);
+		}
+		else
+		{
+			// A coloured tint shows the picture's shape in the tint's colour, as icons are meant to be tinted.
+			SetColor(Tint);
+			cairo_mask_surface(Context, Image, 0, 0);
+		}
+		cairo_restore(Context);
+	}
+
+	void FCairoPainter::DrawRoundedBox(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint)
+	{
+		const FSlateBrushOutlineSettings& Outline = Brush.OutlineSettings;
+		const double W = Rect.Right - Rect.Left, H = Rect.Bottom - Rect.Top;
+		double Radii[4];
+		for (int32 I = 0; I < 4; ++I)
+		{
+			Radii[I] = Outline.RoundingType == ESlateBrushRoundingType::HalfHeightRadius ? H * 0.5 : Outline.CornerRadii[I] * Scale;
+		}
+		RoundedRectPath(Context, Rect.Left, Rect.Top, W, H, Radii);
+		SetColor(Tint);
+		cairo_fill(Context);
+		const FLinearColor OutlineColor = Outline.Color.GetSpecifiedColor() * FLinearColor(1, 1, 1, Tint.A);
+		if (Outline.Width > 0.0f && OutlineColor.A > 0.0f)
+		{
+			const double Half = Outline.Width * Scale * 0.5;
+			RoundedRectPath(Context, Rect.Left + Half, Rect.Top + Half, W - 2 * Half, H - 2 * Half, Radii);
+			SetColor(OutlineColor);
+			cairo_set_line_width(Context, Outline.Width * Scale);
+			cairo_stroke(Context);
+		}
+	}
+
+	void FCairoPainter::DrawBorder(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint)
+	{
+		// Margins are fractions of the image size, as in the engine's border brushes.
+		const FMargin& M = Brush.Margin;
+		const double L = M.Left * Brush.ImageSize.X * Scale, T = M.Top * Brush.ImageSize.Y * Scale;
+		const double R = M.Right * Brush.ImageSize.X * Scale, B = M.Bottom * Brush.ImageSize.Y * Scale;
+		FillRect(FSlateRect(Rect.Left, Rect.Top, Rect.Right, Rect.Top + T), Tint);
+		FillRect(FSlateRect(Rect.Left, Rect.Bottom - B, Rect.Right, Rect.Bottom), Tint);
+		FillRect(FSlateRect(Rect.Left, Rect.Top + T, Rect.Left + L, Rect.Bottom - B), Tint);
+		FillRect(FSlateRect(Rect.Right - R, Rect.Top + T, Rect.Right, Rect.Bottom - B), Tint);
+	}
+
+	void FCairoPainter::DrawText(const FVector2D& Position, float Scale, const FString& Text, const FSlateFontInfo& Font, const FLinearColor& Color, float WrapWidth)
+	{
+		if (Text.IsEmpty() || Color.A <= 0.0f)
+		{
+			return;
+		}
+		PangoLayout* Layout = FTextLayoutService::CreateLayout(Context, Text, Font, Scale, WrapWidth * Scale);
+		SetColor(Color);
+		cairo_move_to(Context, Position.X, Position.Y);
+		pango_cairo_show_layout(Context, Layout);
+		g_object_unref(Layout);
+	}
+
+	void FCairoPainter::DrawLines(const TArray<FVector2D>& Points, const FLinearColor& Color, float Thickness)
+	{
+		if (Points.Num() < 2)
+		{
+			return;
+		}
+		SetColor(Color);
+		cairo_set_line_width(Context, Thickness);
+		cairo_move_to(Context, Points[0].X, Points[0].Y);
+		for (int32 Index = 1; Index < Points.Num(); ++Index)
+		{
+			cairo_line_to(Context, Points[Index].X, Points[Index].Y);
+		}
+		cairo_stroke(Context);
+	}
+
+	void FCairoPainter::ReadPixels(TArray<FColor>& OutPixels) const
+	{
+		cairo_surface_flush(Surface);
+		const unsigned char* Data = cairo_image_surface_get_data(Surface);
+		const int32 Stride = cairo_image_surface_get_stride(Surface);
+		OutPixels.SetNumZeroed(Width * Height);
+		for (int32 Y = 0; Y < Height; ++Y)
+		{
+			const uint32* Row = reinterpret_cast<const uint32*>(Data + (size_t)Y * Stride);
+			for (int32 X = 0; X < Width; ++X)
+			{
+				// Cairo keeps premultiplied ARGB in native words; the engine's pixels are straight.
+				const uint32 P = Row[X];
+				const uint8 A = (uint8)(P >> 24);
+				auto Unpremultiply = [A](uint32 C) { return A == 0 ? (uint8)0 : (uint8)std::min<uint32>(255, (C * 255 + A / 2) / A); };
+				OutPixels[Y * Width + X] = FColor(Unpremultiply((P >> 16) & 0xFF), Unpremultiply((P >> 8) & 0xFF), Unpremultiply(P & 0xFF), A);
+			}
+		}
+	}
+
+	bool FCairoPainter::WritePng(const FString& Path, FString& OutError) const
+	{
+		cairo_surface_flush(Surface);
+		const cairo_status_t Status = cairo_surface_write_to_png(Surface, TCHAR_TO_UTF8(*Path));
+		if (Status != CAIRO_STATUS_SUCCESS)
+		{
+			OutError = FString::Printf(TEXT("could not write %s: %s"), *Path, UTF8_TO_TCHAR(cairo_status_to_string(Status)));
+			return false;
+		}
+		return true;
+	}
+
+	PangoLayout* FTextLayoutService::CreateLayout(cairo_t* Context, const FString& Text, const FSlateFontInfo& Font, float Scale, float WrapWidth)
+	{
+		PangoLayout* Layout = pango_cairo_create_layout(Context);
+		PangoFontDescription* Description = MakeFontDescription(Font, Scale);
+		pango_layout_set_font_description(Layout, Description);
+		pango_font_description_free(Description);
+		const std::string Utf8 = TCHAR_TO_UTF8(*Text);
+		pango_layout_set_text(Layout, Utf8.c_str(), (int)Utf8.size());
+		if (WrapWidth > 0.0f)
+		{
+			pango_layout_set_width(Layout, (int)(WrapWidth * PANGO_SCALE));
+			pango_layout_set_wrap(Layout, PANGO_WRAP_WORD_CHAR);
+		}
+		return Layout;
+	}
+
+	FVector2D FTextLayoutService::Measure(const FString& Text, const FSlateFontInfo& Font, float WrapWidth)
+	{
+		if (Text.IsEmpty())
+		{
+			return FVector2D(0.0, GetLineHeight(Font));
+		}
+		PangoLayout* Layout = CreateLayout(MeasureContext(), Text, Font, 1.0f, WrapWidth);
+		int W = 0, H = 0;
+		pango_layout_get_pixel_size(Layout, &W, &H);
+		g_object_unref(Layout);
+		return FVector2D(W, H);
+	}
+
+	float FTextLayoutService::GetLineHeight(const FSlateFontInfo& Font)
+	{
+		PangoLayout* Layout = CreateLayout(MeasureContext(), FString(TEXT("Ag")), Font, 1.0f, 0.0f);
+		int W = 0, H = 0;
+		pango_layout_get_pixel_size(Layout, &W, &H);
+		g_object_unref(Layout);
+		return (float)H;
+	}
+
+	float FTextLayoutService::GetCaretOffset(const FString& Text, const FSlateFontInfo& Font, int32 Index)
+	{
+		return (float)Measure(Text.Left(Index), Font).X;
+	}
+
+	void DrawIconGlyph(cairo_t* Cr, const FString& Name, const FSlateRect& Rect, const FLinearColor& Color)
+	{
+		const FColor S = Color.ToFColor(true);
+		cairo_save(Cr);
+		cairo_set_source_rgba(Cr, S.R / 255.0, S.G / 255.0, S.B / 255.0, Color.A);
+		const double X = Rect.Left, Y = Rect.Top, W = Rect.Right - Rect.Left, H = Rect.Bottom - Rect.Top;
+		const double Cx = X + W / 2, Cy = Y + H / 2, U = std::min(W, H) / 16.0;
+		cairo_set_line_width(Cr, 1.6 * U);
+		cairo_set_line_cap(Cr, CAIRO_LINE_CAP_ROUND);
+		cairo_set_line_join(Cr, CAIRO_LINE_JOIN_ROUND);
+		auto Line = [Cr](double X1, double Y1, double X2, double Y2) { cairo_move_to(Cr, X1, Y1); cairo_line_to(Cr, X2, Y2); };
+		if (Name == TEXT("ChevronDown"))
+		{
+			Line(Cx - 4 * U, Cy - 2 * U, Cx, Cy + 2 * U);
+			Line(Cx, Cy + 2 * U, Cx + 4 * U, Cy - 2 * U);
+		}
+		else if (Name == TEXT("ChevronRight"))
+		{
+			Line(Cx - 2 * U, Cy - 4 * U, Cx + 2 * U, Cy);
+			Line(Cx + 2 * U, Cy, Cx - 2 * U, Cy + 4 * U);
+		}
+		else if (Name == TEXT("ChevronUp"))
+		{
+			Line(Cx - 4 * U, Cy + 2 * U, Cx, Cy - 2 * U);
+			Line(Cx, Cy - 2 * U, Cx + 4 * U, Cy + 2 * U);
+		}
+		else if (Name == TEXT("Plus") || Name == TEXT("PlusCircle"))
+		{
+			Line(Cx - 5 * U, Cy, Cx + 5 * U, Cy);
+			Line(Cx, Cy - 5 * U, Cx, Cy + 5 * U);
+			if (Name == TEXT("PlusCircle"))
+			{
+				cairo_stroke(Cr);
+				cairo_arc(Cr, Cx, Cy, 7 * U, 0, 2 * M_PI);
+			}
+		}
+		else if (Name == TEXT("X"))
+		{
+			Line(Cx - 4 * U, Cy - 4 * U, Cx + 4 * U, Cy + 4 * U);
+			Line(Cx + 4 * U, Cy - 4 * U, Cx - 4 * U, Cy + 4 * U);
+		}
+		else if (Name == TEXT("Search"))
+		{
+			cairo_arc(Cr, Cx - U, Cy - U, 4.5 * U, 0, 2 * M_PI);
+			cairo_stroke(Cr);
+			Line(Cx + 2.5 * U, Cy + 2.5 * U, Cx + 6 * U, Cy + 6 * U);
+		}
+		else if (Name == TEXT("Menu") || Name == TEXT("Filter"))
+		{
+			const double Shrink = Name == TEXT("Filter") ? 1.5 : 0.0;
+			Line(Cx - 6 * U, Cy - 4 * U, Cx + 6 * U, Cy - 4 * U);
+			Line(Cx - (6 - Shrink) * U, Cy, Cx + (6 - Shrink) * U, Cy);
+			Line(Cx - (6 - 2 * Shrink) * U, Cy + 4 * U, Cx + (6 - 2 * Shrink) * U, Cy + 4 * U);
+		}
+		else if (Name == TEXT("CheckBoxUnchecked") || Name == TEXT("CheckBoxChecked") || Name == TEXT("CheckBoxUndetermined"))
+		{
+			const double Radii[4] = {2 * U, 2 * U, 2 * U, 2 * U};
+			cairo_set_source_rgba(Cr, 0.06, 0.06, 0.06, Color.A);
+			RoundedRectPath(Cr, X + U, Y + U, W - 2 * U, H - 2 * U, Radii);
+			cairo_fill_preserve(Cr);
+			cairo_set_source_rgba(Cr, 0.22, 0.22, 0.22, Color.A);
+			cairo_set_line_width(Cr, U);
+			cairo_stroke(Cr);
+			cairo_set_source_rgba(Cr, S.R / 255.0, S.G / 255.0, S.B / 255.0, Color.A);
+			cairo_set_line_width(Cr, 1.8 * U);
+			if (Name == TEXT("CheckBoxChecked"))
+			{
+				Line(Cx - 4 * U, Cy, Cx - U, Cy + 3 * U);
+				Line(Cx - U, Cy + 3 * U, Cx + 4 * U, Cy - 3 * U);
+			}
+			else if (Name == TEXT("CheckBoxUndetermined"))
+			{
+				Line(Cx - 4 * U, Cy, Cx + 4 * U, Cy);
+			}
+		}
+		else if (Name == TEXT("Success"))
+		{
+			Line(Cx - 5 * U, Cy, Cx - U, Cy + 4 * U);
+			Line(Cx - U, Cy + 4 * U, Cx + 5 * U, Cy - 4 * U);
+		}
+		else if (Name == TEXT("Fail") || Name == TEXT("Error"))
+		{
+			cairo_arc(Cr, Cx, Cy, 6 * U, 0, 2 * M_PI);
+			cairo_stroke(Cr);
+			Line(Cx - 3 * U, Cy - 3 * U, Cx + 3 * U, Cy + 3 * U);
+			Line(Cx + 3 * U, Cy - 3 * U, Cx - 3 * U, Cy + 3 * U);
+		}
+		else
+		{
+			// Folders, class icons and other pictures: a framed box stands in for the engine's artwork.
+			cairo_rectangle(Cr, X + 2 * U, Y + 3 * U, W - 4 * U, H - 6 * U);
+		}
+		cairo_stroke(Cr);
+		cairo_restore(Cr);
+	}
+
+	void RegisterImagePixels(const FName& ResourceName, int32 InWidth, int32 InHeight, const TArray<FColor>& Pixels)
+	{
+		if (InWidth <= 0 || InHeight <= 0 || Pixels.Num() < InWidth * InHeight)
+		{
+			UE_LOG(LogSlatePaint, Warning, TEXT("Image %s has no pixels to register"), *ResourceName.ToString());
+			return;
+		}
+		cairo_surface_t* Image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, InWidth, InHeight);
+		unsigned char* Data = cairo_image_surface_get_data(Image);
+		const int32 Stride = cairo_image_surface_get_stride(Image);
+		for (int32 Y = 0; Y < InHeight; ++Y)
+		{
+			uint32* Row = reinterpret_cast<uint32*>(Data + (size_t)Y * Stride);
+			for (int32 X = 0; X < InWidth; ++X)
+			{
+				const FColor& C = Pixels[Y * InWidth + X];
+				auto Pre = [&C](uint8 V) { return (uint32)((V * C.A + 127) / 255); };
+				Row[X] = ((uint32)C.A << 24) | (Pre(C.R) << 16) | (Pre(C.G) << 8) | Pre(C.B);
+			}
+		}
+		cairo_surface_mark_dirty(Image);
+		ImageCache()[TCHAR_TO_UTF8(*ResourceName.ToString())] = FSurfacePtr(Image);
+	}
+
+	void UnregisterImagePixels(const FName& ResourceName)
+	{
+		ImageCache().erase(TCHAR_TO_UTF8(*ResourceName.ToString()));
+	}
+}

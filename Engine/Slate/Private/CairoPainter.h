@@ -1,0 +1,73 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Math/Color.h"
+#include "Math/Vector2D.h"
+#include "Layout/SlateRect.h"
+#include "Fonts/SlateFontInfo.h"
+#include "Styling/SlateBrush.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _PangoLayout PangoLayout;
+
+namespace UE::StandIn::Slate
+{
+	// Draws Slate elements into an RGBA image with Cairo (shapes, images) and Pango (text).
+	class FCairoPainter
+	{
+	public:
+		FCairoPainter(int32 InWidth, int32 InHeight, const FLinearColor& ClearColor);
+		~FCairoPainter();
+		FCairoPainter(const FCairoPainter&) = delete;
+		FCairoPainter& operator=(const FCairoPainter&) = delete;
+
+		int32 GetWidth() const { return Width; }
+		int32 GetHeight() const { return Height; }
+		cairo_t* GetContext() const { return Context; }
+		// Moves the origin so that desktop coordinates land in this image.
+		void SetOrigin(const FVector2D& InOrigin);
+
+		void PushClip(const FSlateRect& Rect);
+		void PopClip();
+
+		void DrawBrush(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint);
+		void DrawText(const FVector2D& Position, float Scale, const FString& Text, const FSlateFontInfo& Font, const FLinearColor& Color, float WrapWidth = 0.0f);
+		void DrawLines(const TArray<FVector2D>& Points, const FLinearColor& Color, float Thickness);
+		void FillRect(const FSlateRect& Rect, const FLinearColor& Color);
+
+		// The picture as sRGB colours, row by row from the top.
+		void ReadPixels(TArray<FColor>& OutPixels) const;
+		bool WritePng(const FString& Path, FString& OutError) const;
+
+	private:
+		void SetColor(const FLinearColor& Color);
+		void DrawImage(const FSlateRect& Rect, const FSlateBrush& Brush, const FLinearColor& Tint);
+		void DrawRoundedBox(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint);
+		void DrawBorder(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint);
+
+		int32 Width;
+		int32 Height;
+		cairo_surface_t* Surface = nullptr;
+		cairo_t* Context = nullptr;
+		int32 ClipDepth = 0;
+	};
+
+	// Text shaping and measuring shared by layout and painting.
+	struct FTextLayoutService
+	{
+		// Size of the text in Slate units at scale 1 (wrapped at WrapWidth when it is above 0).
+		static FVector2D Measure(const FString& Text, const FSlateFontInfo& Font, float WrapWidth = 0.0f);
+		static float GetLineHeight(const FSlateFontInfo& Font);
+		// Horizontal position (Slate units) of the caret before the character at Index.
+		static float GetCaretOffset(const FString& Text, const FSlateFontInfo& Font, int32 Index);
+		static PangoLayout* CreateLayout(cairo_t* Context, const FString& Text, const FSlateFontInfo& Font, float Scale, float WrapWidth);
+	};
+
+	// The stand-in's drawn icons ("StandInIcon:<Name>") for the application style's glyphs.
+	void DrawIconGlyph(cairo_t* Context, const FString& Name, const FSlateRect& Rect, const FLinearColor& Color);
+
+	// Pictures that exist only in memory (thumbnails), found by an image brush's resource name.
+	void RegisterImagePixels(const FName& ResourceName, int32 InWidth, int32 InHeight, const TArray<FColor>& Pixels);
+	void UnregisterImagePixels(const FName& ResourceName);
+}

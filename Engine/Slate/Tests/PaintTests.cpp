@@ -1,0 +1,77 @@
+#include "SlateTestHelpers.h"
+#include "Widgets/SBoxPanel.h"
+#include "Widgets/Layout/SBox.h"
+#include "Widgets/Layout/SBorder.h"
+#include "Widgets/Text/STextBlock.h"
+#include "Widgets/Images/SImage.h"
+#include "Brushes/SlateColorBrush.h"
+#include "Brushes/SlateRoundedBoxBrush.h"
+#include "Brushes/SlateNoResource.h"
+#include "Styling/AppStyle.h"
+
+using SlateTest::FPicture;
+
+TEST(SlatePaint, BorderPaintsItsBrushAroundThePaddedContent)
+{
+	FSlateColorBrush Red(FLinearColor(FColor(255, 0, 0)));
+	FSlateColorBrush Green(FLinearColor(FColor(0, 255, 0)));
+	TSharedRef<SWidget> Widget = SNew(SBorder).BorderImage(&Red).Padding(10.0f)[SNew(SBorder).BorderImage(&Green).Padding(0.0f)[SNew(SBox)]];
+	const FPicture Picture = SlateTest::Paint(Widget, 60, 40);
+	EXPECT_TRUE(SlateTest::Near(Picture.At(3, 3), FColor(255, 0, 0))) << "the padding shows the outer brush";
+	EXPECT_TRUE(SlateTest::Near(Picture.At(56, 20), FColor(255, 0, 0)));
+	EXPECT_TRUE(SlateTest::Near(Picture.At(30, 20), FColor(0, 255, 0))) << "the content fills the padded area";
+	EXPECT_TRUE(SlateTest::Near(Picture.At(11, 11), FColor(0, 255, 0)));
+}
+
+TEST(SlatePaint, NoResourceDrawsNothingAndRoundedBoxLeavesCornersOpen)
+{
+	FSlateNoResource Nothing;
+	FSlateRoundedBoxBrush Rounded(FLinearColor(FColor(0, 0, 255)), 10.0f);
+	const FPicture Empty = SlateTest::Paint(SNew(SBorder).BorderImage(&Nothing), 20, 20);
+	EXPECT_EQ(Empty.CountDifferent(0, 0, 20, 20, FColor(0, 0, 0)), 0);
+	const FPicture Box = SlateTest::Paint(SNew(SBorder).BorderImage(&Rounded), 40, 40);
+	EXPECT_TRUE(SlateTest::Near(Box.At(20, 20), FColor(0, 0, 255)));
+	EXPECT_TRUE(SlateTest::Near(Box.At(0, 0), FColor(0, 0, 0))) << "the corner is cut by the radius";
+}
+
+TEST(SlatePaint, ChineseTextCoversPixels)
+{
+	TSharedRef<STextBlock> Text = SNew(STextBlock)
+		.Text(FText::FromString(TEXT("选择要一起打包的依赖")))
+		.Font(FSlateFontInfo(FName(TEXT("Regular")), 14.0f))
+		.ColorAndOpacity(FLinearColor::White);
+	Text->SlatePrepass(1.0f);
+	EXPECT_GT(Text->GetDesiredSize().X, 100.0) << "ten wide characters";
+	const FPicture Picture = SlateTest::Paint(Text, 260, 40);
+	const int32 Inked = Picture.CountDifferent(0, 0, 260, 40, FColor(0, 0, 0), 60);
+	EXPECT_GT(Inked, 400) << "the glyphs come from a font that has them (no empty boxes)";
+	// Each character is drawn: every tenth of the text's width has ink.
+	const int32 Step = (int32)(Text->GetDesiredSize().X / 10.0);
+	for (int32 Index = 0; Index < 10; ++Index)
+	{
+		EXPECT_GT(Picture.CountDifferent(Index * Step, 0, (Index + 1) * Step, 40, FColor(0, 0, 0), 60), 10) << "character " << Index;
+	}
+}
+
+TEST(SlatePaint, BoundColourIsReadAtEveryPaint)
+{
+	FLinearColor Current = FLinearColor(FColor(255, 0, 0));
+	FSlateColorBrush White(FLinearColor::White);
+	TSharedRef<SWidget> Widget = SNew(SBorder).BorderImage(&White).BorderBackgroundColor_Lambda([&Current]() { return FSlateColor(Current); });
+	EXPECT_TRUE(SlateTest::Near(SlateTest::Paint(Widget, 10, 10).At(5, 5), FColor(255, 0, 0)));
+	Current = FLinearColor(FColor(0, 0, 255));
+	EXPECT_TRUE(SlateTest::Near(SlateTest::Paint(Widget, 10, 10).At(5, 5), FColor(0, 0, 255)));
+}
+
+TEST(SlatePaint, StyleTellsWhetherANameIsDefined)
+{
+	const ISlateStyle& Style = FAppStyle::Get();
+	EXPECT_NE(Style.GetOptionalBrush("ToolPanel.GroupBorder", nullptr, nullptr), nullptr);
+	EXPECT_EQ(Style.GetOptionalBrush("No.Such.Brush", nullptr, nullptr), nullptr);
+	EXPECT_EQ(Style.GetBrush("No.Such.Brush"), Style.GetDefaultBrush()) << "a missing brush is the visible default";
+	EXPECT_TRUE(Style.HasWidgetStyle<FButtonStyle>("SimpleButton"));
+	EXPECT_FALSE(Style.HasWidgetStyle<FButtonStyle>("NoSuchButton"));
+	EXPECT_FALSE(Style.HasWidgetStyle<FCheckBoxStyle>("SimpleButton")) << "a name of another style type is not this type";
+	EXPECT_EQ(&Style.GetWidgetStyle<FComboBoxStyle>("NoSuchCombo"), &FComboBoxStyle::GetDefault());
+	EXPECT_EQ(Style.GetFontStyle("BoldFont").TypefaceFontName, FName(TEXT("Bold")));
+}
