@@ -1,4 +1,5 @@
 #include "Misc/Paths.h"
+#include "Misc/App.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
@@ -163,6 +164,8 @@ const FString& FPaths::GetProjectFilePath()
 void FPaths::SetProjectFilePath(const FString& NewGameProjectFilePath)
 {
 	ProjectFilePath() = NewGameProjectFilePath.IsEmpty() ? FString() : ConvertRelativePathToFull(NewGameProjectFilePath);
+	// The project's name is its file's base name, as the engine derives it.
+	FApp::SetProjectName(*GetBaseFilename(ProjectFilePath()));
 }
 
 bool FPaths::IsProjectFilePathSet()
