@@ -33,6 +33,12 @@ namespace UE::StandIn
 	using FObjectFactory = UObject* (*)();
 	// Binds a C++ type to its class; the class keeps the type's factory for NewObject and loading.
 	UClass* RegisterNativeClass(const TCHAR* ClassPath, UClass* SuperClass, FObjectFactory Factory);
+
+	// The registry tags a loaded object's package stored for it (all an object of a foreign package knows).
+	TArray<TPair<FString, FString>> GetLoadedRegistryTags(const UObject* Object);
+	void SetLoadedRegistryTags(const UObject* Object, TArray<TPair<FString, FString>> Tags);
+	// One of those tags; empty when absent.
+	FString FindLoadedRegistryTag(const UObject* Object, const TCHAR* TagName);
 }
 
 // Objects live in packages (their outermost object) and stay alive until the process ends or they are marked

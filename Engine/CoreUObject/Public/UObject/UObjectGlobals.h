@@ -5,6 +5,7 @@
 
 class UClass;
 class UPackage;
+class FArchive;
 
 // Load, find and create. A package loads from its file through the package reader: its assets become objects of
 // their classes; a package the stand-in wrote also gives its objects their export data. A package newer than the
