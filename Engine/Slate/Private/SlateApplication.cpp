@@ -89,6 +89,15 @@ void FSlateApplication::Shutdown(bool bShutdownPlatform)
 	}
 	UE::StandIn::Slate::ResetNotifications();
 	TSharedPtr<FSlateApplication> App = Instance();
+	// Shutting down tells no one: owners of menus and windows may already be gone.
+	App->bShuttingDown = true;
+	App->FocusedWidget.Reset();
+	App->MouseCaptor.Reset();
+	App->HoveredWidgets.Empty();
+	for (const TSharedRef<IMenu>& Menu : App->Menus)
+	{
+		Menu->GetOnMenuDismissed().Clear();
+	}
 	App->DismissAllMenus();
 	App->CloseToolTip();
 	TArray<TSharedRef<SWindow>> Remaining = App->Windows;
@@ -208,7 +217,10 @@ void FSlateApplication::DestroyWindowImmediately(TSharedRef<SWindow> WindowToDes
 	{
 		Parent->RemoveChildWindow(WindowToDestroy);
 	}
-	WindowToDestroy->NotifyWindowBeingDestroyed();
+	if (!bShuttingDown)
+	{
+		WindowToDestroy->NotifyWindowBeingDestroyed();
+	}
 	if (bWasActive && Windows.Num() > 0 && !FocusedWidget.IsValid())
 	{
 		SetKeyboardFocus(Windows.Last(), EFocusCause::WindowActivate);
@@ -441,8 +453,8 @@ void FSlateApplication::Tick(float InDeltaTime)
 		if (Tip.IsValid() && !Tip->IsEmpty())
 		{
 			Tip->OnOpening();
-			ToolTipOwner = Candidate;
 			SpawnToolTip(Tip.ToSharedRef(), CursorPosition + FVector2D(12.0, 16.0));
+			ToolTipOwner = Candidate;
 		}
 		ToolTipCandidate.Reset();
 	}

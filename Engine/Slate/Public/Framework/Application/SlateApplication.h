@@ -164,6 +164,7 @@ private:
 	float ApplicationScale = 1.0f;
 	bool bAllowToolTips = true;
 	int32 ModalDepth = 0;
+	bool bShuttingDown = false;
 	FSlateTickEvent PreTickEvent;
 	FSlateTickEvent PostTickEvent;
 	FModalWindowHandler ModalWindowHandler;

@@ -60,8 +60,8 @@ protected:
 		int32 LayerId, const FWidgetStyle& InWidgetStyle, bool bParentEnabled) const override;
 
 	TAttribute<const FSlateBrush*> BorderImage;
-	TAttribute<FSlateColor> BorderBackgroundColor;
-	TAttribute<FVector2D> DesiredSizeScale;
+	TAttribute<FSlateColor> BorderBackgroundColor = FSlateColor(FLinearColor::White);
+	TAttribute<FVector2D> DesiredSizeScale = FVector2D(1.0, 1.0);
 	bool bShowDisabledEffect = true;
 	FPointerEventHandler MouseButtonDownHandler;
 	FPointerEventHandler MouseButtonUpHandler;

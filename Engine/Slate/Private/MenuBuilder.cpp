@@ -1,0 +1,224 @@
+#include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "Framework/Application/SlateApplication.h"
+#include "Widgets/SBoxPanel.h"
+#include "Widgets/Input/SButton.h"
+#include "Widgets/Images/SImage.h"
+#include "Widgets/Layout/SBox.h"
+#include "Widgets/Layout/SBorder.h"
+#include "Widgets/Layout/SSeparator.h"
+#include "Widgets/Layout/SScrollBox.h"
+#include "Widgets/Text/STextBlock.h"
+#include "Styling/StyleColors.h"
+
+namespace
+{
+	// Builds a sub-menu at the moment it opens and shows it to the right of its row.
+	void OpenSubMenu(const TWeakPtr<SWidget>& WeakRow, const FNewMenuDelegate& SubMenu, bool bCloseAfterSelection, const TSharedPtr<FExtender>& Extender)
+	{
+		TSharedPtr<SWidget> Row = WeakRow.Pin();
+		if (!Row.IsValid() || !FSlateApplication::IsInitialized())
+		{
+			return;
+		}
+		FMenuBuilder Builder(bCloseAfterSelection, nullptr, Extender);
+		SubMenu.ExecuteIfBound(Builder);
+		const FGeometry& RowGeometry = Row->GetCachedGeometry();
+		const FVector2D TopRight = RowGeometry.GetAbsolutePosition() + FVector2D(RowGeometry.GetAbsoluteSize().X, 0.0);
+		FSlateApplication::Get().PushMenu(Row.ToSharedRef(), FWidgetPath(), Builder.MakeWidget(), TopRight, FPopupTransitionEffect(FPopupTransitionEffect::SubMenu), false);
+	}
+
+	const FSlateBrush* CheckImage(const FUIAction& Action, EUserInterfaceActionType Type)
+	{
+		if (Type != EUserInterfaceActionType::ToggleButton && Type != EUserInterfaceActionType::Check && Type != EUserInterfaceActionType::RadioButton)
+		{
+			return ISlateStyle::GetNoBrush();
+		}
+		const FCheckBoxStyle& Style = FCoreStyle::Get().GetWidgetStyle<FCheckBoxStyle>("Checkbox");
+		return Action.GetCheckState() == ECheckBoxState::Checked ? &Style.CheckedImage : &Style.UncheckedImage;
+	}
+}
+
+FMenuBuilder::FMenuBuilder(const bool bInShouldCloseWindowAfterMenuSelection, TSharedPtr<const FUICommandList> InCommandList, TSharedPtr<FExtender> InExtender,
+	const bool bInCloseSelfOnly, const ISlateStyle* InStyleSet, bool bInSearchable, FName InMenuName)
+	: Extender(InExtender), bShouldCloseWindowAfterMenuSelection(bInShouldCloseWindowAfterMenuSelection), StyleSet(InStyleSet ? InStyleSet : &FCoreStyle::Get())
+{
+	Rows = SNew(SVerticalBox);
+}
+
+FMenuBuilder::~FMenuBuilder() = default;
+
+void FMenuBuilder::AddRow(const TSharedRef<SWidget>& Row)
+{
+	Rows->AddSlot().AutoHeight()[Row];
+}
+
+void FMenuBuilder::ApplyExtension(FName Hook, EExtensionHook::Position Position)
+{
+	if (Extender.IsValid() && !Hook.IsNone())
+	{
+		Extender->Apply(Hook, Position, *this);
+	}
+}
+
+void FMenuBuilder::BeginSection(FName InExtensionHook, const TAttribute<FText>& InHeadingText)
+{
+	if (bSectionOpen)
+	{
+		EndSection();
+	}
+	ApplyExtension(InExtensionHook, EExtensionHook::Before);
+	if (bNeedsSeparatorBeforeNextSection)
+	{
+		AddMenuSeparator();
+	}
+	CurrentSectionHook = InExtensionHook;
+	bSectionOpen = true;
+	if (InHeadingText.IsSet() && !InHeadingText.Get().IsEmpty())
+	{
+		AddRow(SNew(STextBlock).Text(InHeadingText).Font(StyleSet->GetFontStyle("Menu.Heading.Font")).ColorAndOpacity(FStyleColors::ForegroundHeader)
+				   .Margin(FMargin(10.0f, 6.0f, 10.0f, 2.0f)));
+	}
+	ApplyExtension(InExtensionHook, EExtensionHook::First);
+}
+
+void FMenuBuilder::EndSection()
+{
+	if (!bSectionOpen)
+	{
+		return;
+	}
+	bSectionOpen = false;
+	bNeedsSeparatorBeforeNextSection = true;
+	const FName Hook = CurrentSectionHook;
+	CurrentSectionHook = NAME_None;
+	ApplyExtension(Hook, EExtensionHook::After);
+}
+
+TSharedRef<SWidget> FMenuBuilder::MakeEntryRow(const TAttribute<FText>& Label, const TAttribute<FText>& ToolTip, const FSlateIcon& Icon, const FUIAction& Action,
+	EUserInterfaceActionType Type, const FNewMenuDelegate* SubMenu, const TSharedPtr<SWidget>& Contents, bool bCloseAfterSelection, FName Hook)
+{
+	TSharedRef<SHorizontalBox> Content = SNew(SHorizontalBox)
+		+ SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(0.0f, 0.0f, 6.0f, 0.0f)
+		[
+			SNew(SBox).WidthOverride(16.0f).HeightOverride(16.0f)[SNew(SImage).Image_Lambda([Action, Type]() { return CheckImage(Action, Type); })]
+		]
+		+ SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(0.0f, 0.0f, 6.0f, 0.0f)
+		[
+			SNew(SBox).WidthOverride(16.0f).HeightOverride(16.0f)[SNew(SImage).Image(Icon.IsSet() ? Icon.GetIcon() : ISlateStyle::GetNoBrush())]
+		];
+	if (Contents.IsValid())
+	{
+		Content->AddSlot().FillWidth(1.0f).VAlign(VAlign_Center)[Contents.ToSharedRef()];
+	}
+	else
+	{
+		Content->AddSlot().FillWidth(1.0f).VAlign(VAlign_Center)[SNew(STextBlock).Text(Label).Font(StyleSet->GetFontStyle("Menu.Label.Font"))];
+	}
+	if (SubMenu)
+	{
+		Content->AddSlot().AutoWidth().VAlign(VAlign_Center).Padding(12.0f, 0.0f, 0.0f, 0.0f)[SNew(SImage).Image(FCoreStyle::Get().GetWidgetStyle<FExpandableAreaStyle>("ExpandableArea").CollapsedImage.IsSet() ? &FCoreStyle::Get().GetWidgetStyle<FExpandableAreaStyle>("ExpandableArea").CollapsedImage : ISlateStyle::GetNoBrush())];
+	}
+	TSharedPtr<SButton> Button;
+	TSharedPtr<FExtender> MenuExtender = Extender;
+	SAssignNew(Button, SButton)
+		.ButtonStyle(&StyleSet->GetWidgetStyle<FButtonStyle>("SimpleButton"))
+		.ContentPadding(FMargin(4.0f, 2.0f, 12.0f, 2.0f))
+		.ToolTipText(ToolTip)
+		.IsEnabled_Lambda([Action]() { return Action.CanExecute(); })
+		.Visibility_Lambda([Action]() { return Action.IsVisible() ? EVisibility::Visible : EVisibility::Collapsed; })
+		.AddMetaData<FTagMetaData>(Hook.IsNone() ? FName(TEXT("MenuEntry")) : Hook)
+		[
+			Content
+		];
+	const TWeakPtr<SWidget> WeakButton = Button;
+	if (SubMenu)
+	{
+		const FNewMenuDelegate Builder = *SubMenu;
+		Button->SetOnClicked(FOnClicked::CreateLambda([WeakButton, Builder, bCloseAfterSelection, MenuExtender, Action]() {
+			Action.Execute();
+			OpenSubMenu(WeakButton, Builder, bCloseAfterSelection, MenuExtender);
+			return FReply::Handled();
+		}));
+		return Button.ToSharedRef();
+	}
+	Button->SetOnClicked(FOnClicked::CreateLambda([Action, bCloseAfterSelection]() {
+		Action.Execute();
+		// The whole menu stack closes after a pick, as the editor's menus do.
+		if (bCloseAfterSelection && FSlateApplication::IsInitialized())
+		{
+			FSlateApplication::Get().DismissAllMenus();
+		}
+		return FReply::Handled();
+	}));
+	return Button.ToSharedRef();
+}
+
+void FMenuBuilder::AddMenuEntry(const TAttribute<FText>& InLabel, const TAttribute<FText>& InToolTip, const FSlateIcon& InIcon, const FUIAction& UIAction,
+	FName InExtensionHook, const EUserInterfaceActionType UserInterfaceActionType, FName)
+{
+	ApplyExtension(InExtensionHook, EExtensionHook::Before);
+	AddRow(MakeEntryRow(InLabel, InToolTip, InIcon, UIAction, UserInterfaceActionType, nullptr, nullptr, bShouldCloseWindowAfterMenuSelection, InExtensionHook));
+	ApplyExtension(InExtensionHook, EExtensionHook::After);
+}
+
+void FMenuBuilder::AddMenuEntry(const FUIAction& UIAction, const TSharedRef<SWidget> Contents, const FName& InExtensionHook, const TAttribute<FText>& InToolTip,
+	const EUserInterfaceActionType UserInterfaceActionType, FName)
+{
+	ApplyExtension(InExtensionHook, EExtensionHook::Before);
+	AddRow(MakeEntryRow(TAttribute<FText>(), InToolTip, FSlateIcon(), UIAction, UserInterfaceActionType, nullptr, Contents, bShouldCloseWindowAfterMenuSelection, InExtensionHook));
+	ApplyExtension(InExtensionHook, EExtensionHook::After);
+}
+
+void FMenuBuilder::AddSubMenu(const TAttribute<FText>& InMenuLabel, const TAttribute<FText>& InToolTip, const FNewMenuDelegate& InSubMenu,
+	const bool bInOpenSubMenuOnClick, const FSlateIcon& InIcon, const bool bInShouldCloseWindowAfterMenuSelection, FName InExtensionHook, FName)
+{
+	AddRow(MakeEntryRow(InMenuLabel, InToolTip, InIcon, FUIAction(), EUserInterfaceActionType::Button, &InSubMenu, nullptr, bInShouldCloseWindowAfterMenuSelection,
+		InExtensionHook));
+}
+
+void FMenuBuilder::AddSubMenu(const TAttribute<FText>& InMenuLabel, const TAttribute<FText>& InToolTip, const FNewMenuDelegate& InSubMenu, const FUIAction& InUIAction,
+	FName InExtensionHook, const EUserInterfaceActionType InUserInterfaceActionType, const bool bInOpenSubMenuOnClick, const FSlateIcon& InIcon,
+	const bool bInShouldCloseWindowAfterMenuSelection)
+{
+	AddRow(MakeEntryRow(InMenuLabel, InToolTip, InIcon, InUIAction, InUserInterfaceActionType, &InSubMenu, nullptr, bInShouldCloseWindowAfterMenuSelection,
+		InExtensionHook));
+}
+
+void FMenuBuilder::AddSubMenu(const TSharedRef<SWidget> Contents, const FNewMenuDelegate& InSubMenu, const bool bInOpenSubMenuOnClick,
+	const bool bInShouldCloseWindowAfterMenuSelection)
+{
+	AddRow(MakeEntryRow(TAttribute<FText>(), TAttribute<FText>(), FSlateIcon(), FUIAction(), EUserInterfaceActionType::Button, &InSubMenu, Contents,
+		bInShouldCloseWindowAfterMenuSelection, NAME_None));
+}
+
+void FMenuBuilder::AddMenuSeparator(FName InExtensionHook)
+{
+	AddRow(SNew(SBox).Padding(FMargin(0.0f, 3.0f))[SNew(SSeparator).Thickness(1.0f).ColorAndOpacity(FStyleColors::Hover)]);
+}
+
+void FMenuBuilder::AddWidget(TSharedRef<SWidget> InWidget, const FText& Label, bool bNoIndent, bool bSearchable, const TAttribute<FText>& InToolTipText)
+{
+	TSharedRef<SHorizontalBox> Row = SNew(SHorizontalBox);
+	if (!Label.IsEmpty())
+	{
+		Row->AddSlot().AutoWidth().VAlign(VAlign_Center).Padding(0.0f, 0.0f, 8.0f, 0.0f)[SNew(STextBlock).Text(Label).Font(StyleSet->GetFontStyle("Menu.Label.Font"))];
+	}
+	Row->AddSlot().FillWidth(1.0f).VAlign(VAlign_Center)[InWidget];
+	AddRow(SNew(SBox).Padding(FMargin(bNoIndent ? 0.0f : 26.0f, 2.0f, 6.0f, 2.0f)).ToolTipText(InToolTipText)[Row]);
+}
+
+TSharedRef<SWidget> FMenuBuilder::MakeWidget(const void*, TAttribute<float> InMaxHeight)
+{
+	if (bSectionOpen)
+	{
+		EndSection();
+	}
+	TSharedRef<SScrollBox> Scroll = SNew(SScrollBox) + SScrollBox::Slot()[Rows.ToSharedRef()];
+	return SNew(SBorder)
+		.BorderImage(StyleSet->GetBrush("Menu.Background"))
+		.Padding(FMargin(1.0f, 4.0f))
+		.AddMetaData<FTagMetaData>(FName(TEXT("Menu")))
+		[
+			SNew(SBox).MaxDesiredHeight(InMaxHeight.IsSet() ? FOptionalSize(InMaxHeight.Get()) : FOptionalSize())[Scroll]
+		];
+}

@@ -1,0 +1,383 @@
+#include "SlateTestHelpers.h"
+#include "Testing/SlateTestDriver.h"
+#include "Testing/TestClock.h"
+#include "Framework/Application/SlateApplication.h"
+#include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "Widgets/SBoxPanel.h"
+#include "Widgets/SToolTip.h"
+#include "Widgets/SWindow.h"
+#include "Widgets/Input/SButton.h"
+#include "Widgets/Input/SCheckBox.h"
+#include "Widgets/Input/SComboBox.h"
+#include "Widgets/Input/SComboButton.h"
+#include "Widgets/Input/SEditableTextBox.h"
+#include "Widgets/Layout/SExpandableArea.h"
+#include "Widgets/Layout/SScrollBox.h"
+#include "Widgets/Layout/SBox.h"
+#include "Widgets/Text/STextBlock.h"
+
+namespace
+{
+	TSharedRef<SWidget> TaggedButton(const TCHAR* Tag, const TCHAR* Label, int32& Counter)
+	{
+		return SNew(SButton).Text(FText::FromString(Label)).AddMetaData<FTagMetaData>(FName(Tag)).OnClicked_Lambda([&Counter]() {
+			++Counter;
+			return FReply::Handled();
+		});
+	}
+}
+
+TEST(SlateInput, ClickReachesTheButtonUnderThePointerOnly)
+{
+	FSlateTestDriver Driver;
+	int32 Left = 0, Right = 0;
+	Driver.OpenWindow(SNew(SHorizontalBox)
+			+ SHorizontalBox::Slot().FillWidth(1.0f)[TaggedButton(TEXT("Left"), TEXT("左"), Left)]
+			+ SHorizontalBox::Slot().FillWidth(1.0f)[TaggedButton(TEXT("Right"), TEXT("右"), Right)],
+		FVector2D(200, 40));
+	ASSERT_TRUE(Driver.Click(Driver.FindByTag(TEXT("Right"))));
+	EXPECT_EQ(Left, 0);
+	EXPECT_EQ(Right, 1);
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("左"))));
+	EXPECT_EQ(Left, 1) << "a click on the label bubbles to its button";
+	EXPECT_FALSE(Driver.RightClick(Driver.FindByTag(TEXT("Left"))) && Left != 1) << "the right button does not click";
+}
+
+TEST(SlateInput, DisabledButtonIgnoresClicksAndHiddenWidgetsAreNotOnScreen)
+{
+	FSlateTestDriver Driver;
+	int32 Clicks = 0;
+	bool bEnabled = false;
+	Driver.OpenWindow(SNew(SVerticalBox)
+			+ SVerticalBox::Slot().AutoHeight()[SNew(SButton).Text(FText::FromString(TEXT("Go"))).IsEnabled_Lambda([&bEnabled]() { return bEnabled; }).OnClicked_Lambda([&Clicks]() { ++Clicks; return FReply::Handled(); })]
+			+ SVerticalBox::Slot().AutoHeight()[SNew(STextBlock).Text(FText::FromString(TEXT("Hidden"))).Visibility(EVisibility::Collapsed)],
+		FVector2D(200, 80));
+	Driver.Click(Driver.FindByText(TEXT("Go")));
+	EXPECT_EQ(Clicks, 0);
+	bEnabled = true;
+	Driver.Click(Driver.FindByText(TEXT("Go")));
+	EXPECT_EQ(Clicks, 1) << "the enabled state is read when the click arrives";
+	EXPECT_FALSE(Driver.Click(Driver.FindByText(TEXT("Hidden"))));
+}
+
+TEST(SlateInput, TextBoxTakesFocusTypesAndCommitsOnEnter)
+{
+	FSlateTestDriver Driver;
+	FString Changed, Committed;
+	ETextCommit::Type CommitKind = ETextCommit::Default;
+	TSharedPtr<SEditableTextBox> Box;
+	Driver.OpenWindow(SAssignNew(Box, SEditableTextBox)
+						  .HintText(FText::FromString(TEXT("hint")))
+						  .OnTextChanged_Lambda([&Changed](const FText& Text) { Changed = Text.ToString(); })
+						  .OnTextCommitted_Lambda([&Committed, &CommitKind](const FText& Text, ETextCommit::Type Kind) {
+							  Committed = Text.ToString();
+							  CommitKind = Kind;
+						  }),
+		FVector2D(200, 30));
+	ASSERT_TRUE(Driver.Click(Box));
+	EXPECT_TRUE(Box->HasKeyboardFocus());
+	Driver.TypeText(TEXT("ab中"));
+	Driver.PressKey(EKeys::BackSpace);
+	Driver.TypeText(TEXT("c"));
+	EXPECT_EQ(Changed, TEXT("abc"));
+	EXPECT_TRUE(Committed.IsEmpty());
+	Driver.PressKey(EKeys::Enter);
+	EXPECT_EQ(Committed, TEXT("abc"));
+	EXPECT_EQ(CommitKind, ETextCommit::OnEnter);
+	EXPECT_FALSE(Box->HasKeyboardFocus()) << "focus is cleared on commit by default";
+	EXPECT_EQ(Box->GetText().ToString(), TEXT("abc"));
+}
+
+TEST(SlateInput, FailingVerifyIgnoresEnterWithoutShowingAnError)
+{
+	FSlateTestDriver Driver;
+	int32 Commits = 0;
+	TSharedPtr<SEditableTextBox> Box;
+	Driver.OpenWindow(SAssignNew(Box, SEditableTextBox)
+						  .OnVerifyTextChanged_Lambda([](const FText& Text, FText& OutError) {
+							  OutError = FText::FromString(TEXT("too short"));
+							  return Text.ToString().Len() >= 3;
+						  })
+						  .OnTextCommitted_Lambda([&Commits](const FText&, ETextCommit::Type) { ++Commits; }),
+		FVector2D(200, 30));
+	Driver.Click(Box);
+	Driver.TypeText(TEXT("ab"));
+	Driver.PressKey(EKeys::Enter);
+	EXPECT_EQ(Commits, 0);
+	EXPECT_FALSE(Box->HasError());
+	EXPECT_TRUE(Box->HasKeyboardFocus()) << "editing goes on";
+	Driver.TypeText(TEXT("c"));
+	Driver.PressKey(EKeys::Enter);
+	EXPECT_EQ(Commits, 1);
+}
+
+TEST(SlateInput, FocusMovesWithClicksAndKeysBubbleToParents)
+{
+	FSlateTestDriver Driver;
+	TSharedPtr<SEditableTextBox> First, Second;
+	Driver.OpenWindow(SNew(SVerticalBox) + SVerticalBox::Slot().AutoHeight()[SAssignNew(First, SEditableTextBox)] + SVerticalBox::Slot().AutoHeight()[SAssignNew(Second, SEditableTextBox)],
+		FVector2D(200, 80));
+	Driver.Click(First);
+	Driver.TypeText(TEXT("one"));
+	Driver.Click(Second);
+	EXPECT_FALSE(First->HasKeyboardFocus());
+	EXPECT_TRUE(Second->HasKeyboardFocus());
+	EXPECT_EQ(First->GetText().ToString(), TEXT("one")) << "leaving the box committed its text";
+	EXPECT_FALSE(Driver.PressKey(EKeys::F5)) << "an unhandled key bubbles to the window and stays unhandled";
+}
+
+TEST(SlateInput, CheckBoxCyclesAsTheEngineDoes)
+{
+	struct FCase
+	{
+		ECheckBoxState Before;
+		ECheckBoxState After;
+	};
+	const FCase Cases[] = {
+		{ECheckBoxState::Checked, ECheckBoxState::Unchecked},
+		{ECheckBoxState::Unchecked, ECheckBoxState::Checked},
+		{ECheckBoxState::Undetermined, ECheckBoxState::Checked},
+	};
+	FSlateTestDriver Driver;
+	for (const FCase& Case : Cases)
+	{
+		ECheckBoxState Bound = Case.Before;
+		TArray<ECheckBoxState> Events;
+		TSharedPtr<SCheckBox> BoundBox, OwnBox;
+		TSharedRef<SWindow> Window = Driver.OpenWindow(SNew(SVerticalBox)
+				+ SVerticalBox::Slot().AutoHeight()[SAssignNew(BoundBox, SCheckBox).IsChecked_Lambda([&Bound]() { return Bound; }).OnCheckStateChanged_Lambda([&Events](ECheckBoxState S) { Events.Add(S); })]
+				+ SVerticalBox::Slot().AutoHeight()[SAssignNew(OwnBox, SCheckBox).IsChecked(Case.Before)],
+			FVector2D(100, 60));
+		Driver.Click(BoundBox);
+		ASSERT_EQ(Events.Num(), 1);
+		EXPECT_EQ(Events[0], Case.After) << "from " << (int)Case.Before;
+		EXPECT_EQ(BoundBox->GetCheckedState(), Case.Before) << "a bound state belongs to its owner";
+		Driver.Click(OwnBox);
+		EXPECT_EQ(OwnBox->GetCheckedState(), Case.After) << "an unbound box keeps the new state";
+		Window->RequestDestroyWindow();
+		Driver.Frame();
+	}
+}
+
+TEST(SlateInput, ComboBoxSelectionFollowsTheEngineRules)
+{
+	FSlateTestDriver Driver;
+	TArray<TSharedPtr<FString>> Options = {MakeShared<FString>(TEXT("Alpha")), MakeShared<FString>(TEXT("Beta"))};
+	TArray<TPair<FString, ESelectInfo::Type>> Events;
+	TSharedPtr<SComboBox<TSharedPtr<FString>>> Combo;
+	Driver.OpenWindow(SAssignNew(Combo, SComboBox<TSharedPtr<FString>>)
+						  .OptionsSource(&Options)
+						  .InitiallySelectedItem(Options[0])
+						  .OnGenerateWidget_Lambda([](TSharedPtr<FString> Item) -> TSharedRef<SWidget> { return SNew(STextBlock).Text(FText::FromString(*Item)); })
+						  .OnSelectionChanged_Lambda([&Events](TSharedPtr<FString> Item, ESelectInfo::Type Info) {
+							  Events.Add(TPair<FString, ESelectInfo::Type>(Item.IsValid() ? *Item : FString(TEXT("<null>")), Info));
+						  })[SNew(STextBlock).Text(FText::FromString(TEXT("Pick")))],
+		FVector2D(200, 30));
+	Combo->SetSelectedItem(Options[0]);
+	EXPECT_EQ(Events.Num(), 0) << "the selected item again fires nothing";
+	Combo->SetSelectedItem(Options[1]);
+	ASSERT_EQ(Events.Num(), 1);
+	EXPECT_EQ(Events[0].Value, ESelectInfo::Direct);
+	Combo->SetSelectedItem(nullptr);
+	ASSERT_EQ(Events.Num(), 2);
+	EXPECT_EQ(Events[1].Key, TEXT("<null>"));
+	EXPECT_FALSE(Combo->GetSelectedItem().IsValid());
+
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("Pick"))));
+	EXPECT_TRUE(Combo->IsOpen());
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("Beta"))));
+	ASSERT_EQ(Events.Num(), 3);
+	EXPECT_EQ(Events[2].Key, TEXT("Beta"));
+	EXPECT_EQ(Events[2].Value, ESelectInfo::OnMouseClick);
+	EXPECT_FALSE(Combo->IsOpen()) << "a pick closes the list";
+	EXPECT_FALSE(FSlateApplication::Get().AnyMenusVisible());
+}
+
+TEST(SlateInput, ComboButtonBuildsItsMenuEachTimeItOpens)
+{
+	FSlateTestDriver Driver;
+	int32 Builds = 0;
+	TArray<bool> OpenEvents;
+	TSharedPtr<SComboButton> Button;
+	Driver.OpenWindow(SAssignNew(Button, SComboButton)
+						  .OnGetMenuContent_Lambda([&Builds]() -> TSharedRef<SWidget> {
+							  ++Builds;
+							  return SNew(STextBlock).Text(FText::FromString(FString::Printf(TEXT("Menu %d"), Builds)));
+						  })
+						  .OnMenuOpenChanged_Lambda([&OpenEvents](bool bOpen) { OpenEvents.Add(bOpen); })
+						  .ButtonContent()[SNew(STextBlock).Text(FText::FromString(TEXT("Open")))],
+		FVector2D(200, 30));
+	EXPECT_EQ(Builds, 0) << "nothing is built before the menu opens";
+	Driver.Click(Driver.FindByText(TEXT("Open")));
+	EXPECT_EQ(Builds, 1);
+	EXPECT_TRUE(Driver.FindByText(TEXT("Menu 1")).IsValid());
+	Driver.PressKey(EKeys::Escape);
+	EXPECT_FALSE(Button->IsOpen());
+	Driver.Click(Driver.FindByText(TEXT("Open")));
+	EXPECT_EQ(Builds, 2);
+	EXPECT_TRUE(Driver.FindByText(TEXT("Menu 2")).IsValid());
+	EXPECT_EQ(OpenEvents, (TArray<bool>{true, false, true}));
+}
+
+TEST(SlateInput, ContextMenuEntryRunsAndClosesAndRespectsCanExecute)
+{
+	FSlateTestDriver Driver;
+	int32 Runs = 0, SubMenuBuilds = 0;
+	bool bCanRunDisabled = false;
+	auto BuildMenu = [&]() {
+		FMenuBuilder Builder(true, nullptr);
+		Builder.BeginSection(TEXT("Main"), FText::FromString(TEXT("Section")));
+		Builder.AddMenuEntry(FText::FromString(TEXT("Run")), FText::GetEmpty(), FSlateIcon(), FUIAction(FExecuteAction::CreateLambda([&Runs]() { ++Runs; })));
+		Builder.AddMenuEntry(FText::FromString(TEXT("Disabled")), FText::GetEmpty(), FSlateIcon(),
+			FUIAction(FExecuteAction::CreateLambda([&Runs]() { Runs += 100; }), FCanExecuteAction::CreateLambda([&bCanRunDisabled]() { return bCanRunDisabled; })));
+		Builder.AddMenuSeparator();
+		Builder.AddSubMenu(FText::FromString(TEXT("More")), FText::GetEmpty(), FNewMenuDelegate::CreateLambda([&SubMenuBuilds, &Runs](FMenuBuilder& Sub) {
+			++SubMenuBuilds;
+			Sub.AddMenuEntry(FText::FromString(TEXT("Deep")), FText::GetEmpty(), FSlateIcon(), FUIAction(FExecuteAction::CreateLambda([&Runs]() { Runs += 10; })));
+		}));
+		Builder.EndSection();
+		return Builder.MakeWidget();
+	};
+	TSharedPtr<SBorder> Area;
+	Driver.OpenWindow(SAssignNew(Area, SBorder).OnMouseButtonUp_Lambda([&BuildMenu, &Area](const FGeometry&, const FPointerEvent& Event) {
+		if (Event.GetEffectingButton() != EKeys::RightMouseButton)
+		{
+			return FReply::Unhandled();
+		}
+		FSlateApplication::Get().PushMenu(Area.ToSharedRef(), Event.GetEventPath() ? *Event.GetEventPath() : FWidgetPath(), BuildMenu(), Event.GetScreenSpacePosition(),
+			FPopupTransitionEffect(FPopupTransitionEffect::ContextMenu));
+		return FReply::Handled();
+	})[SNew(SBox).WidthOverride(300.0f).HeightOverride(200.0f)],
+		FVector2D(300, 200));
+
+	Driver.RightClick(Area);
+	ASSERT_TRUE(FSlateApplication::Get().AnyMenusVisible());
+	EXPECT_FALSE(Driver.Click(Driver.FindByText(TEXT("Disabled"))) && Runs != 0);
+	EXPECT_EQ(Runs, 0) << "an entry that cannot run ignores the click";
+	EXPECT_EQ(SubMenuBuilds, 0) << "a sub-menu is built only when it opens";
+	Driver.Click(Driver.FindByText(TEXT("More")));
+	EXPECT_EQ(SubMenuBuilds, 1);
+	Driver.Click(Driver.FindByText(TEXT("Deep")));
+	EXPECT_EQ(Runs, 10);
+	EXPECT_FALSE(FSlateApplication::Get().AnyMenusVisible()) << "a pick closes the menus";
+
+	Driver.RightClick(Area);
+	Driver.Click(Driver.FindByText(TEXT("Run")));
+	EXPECT_EQ(Runs, 11);
+	EXPECT_FALSE(FSlateApplication::Get().AnyMenusVisible());
+}
+
+TEST(SlateInput, WheelScrollsTheScrollBoxUnderThePointer)
+{
+	FSlateTestDriver Driver;
+	TSharedPtr<SScrollBox> Scroll;
+	TSharedRef<SScrollBox> Box = SAssignNew(Scroll, SScrollBox);
+	for (int32 Index = 0; Index < 20; ++Index)
+	{
+		Box->AddSlot()[SNew(SBox).HeightOverride(30.0f)[SNew(STextBlock).Text(FText::AsNumber(Index))]];
+	}
+	Driver.OpenWindow(Box, FVector2D(100, 100));
+	EXPECT_TRUE(Driver.Scroll(Scroll, -2.0f));
+	EXPECT_FLOAT_EQ(Scroll->GetScrollOffset(), 64.0f);
+	EXPECT_FALSE(Driver.Scroll(Scroll, 5.0f) && Scroll->GetScrollOffset() != 0.0f);
+	EXPECT_FLOAT_EQ(Scroll->GetScrollOffset(), 0.0f) << "clamped at the start";
+}
+
+TEST(SlateWindows, ModalWindowIsAnsweredAndCloseByTitleBarCallsOnlyTheCloseEvent)
+{
+	FSlateTestDriver Driver;
+	int32 Answered = 0;
+	Driver.SetModalWindowHandler([&Driver, &Answered](const TSharedRef<SWindow>& Window) {
+		++Answered;
+		Driver.Click(Driver.FindByText(TEXT("OK")));
+	});
+	int32 OkClicks = 0;
+	TSharedRef<SWindow> Dialog = SNew(SWindow).Title(FText::FromString(TEXT("Question"))).ClientSize(FVector2D(200, 80))
+		[
+			SNew(SButton).Text(FText::FromString(TEXT("OK"))).OnClicked_Lambda([&OkClicks, &Dialog]() {
+				++OkClicks;
+				Dialog->RequestDestroyWindow();
+				return FReply::Handled();
+			})
+		];
+	FSlateApplication::Get().AddModalWindow(Dialog, nullptr);
+	EXPECT_EQ(Answered, 1);
+	EXPECT_EQ(OkClicks, 1);
+	EXPECT_FALSE(Driver.GetWindows().Contains(Dialog)) << "AddModalWindow returns once the window is closed";
+
+	int32 Closed = 0;
+	TSharedRef<SWindow> Window = Driver.OpenWindow(SNew(STextBlock).Text(FText::FromString(TEXT("Body"))), FVector2D(200, 100), FText::FromString(TEXT("选择要一起打包的依赖")));
+	Window->SetOnWindowClosed(FOnWindowClosed::CreateLambda([&Closed](const TSharedRef<SWindow>&) { ++Closed; }));
+	ASSERT_TRUE(Driver.FindWindowByTitle(TEXT("选择要一起打包的依赖")).IsValid());
+	ASSERT_TRUE(Driver.CloseWindowByTitleBar(Window));
+	EXPECT_EQ(Closed, 1);
+	EXPECT_FALSE(Driver.FindWindowByTitle(TEXT("选择要一起打包的依赖")).IsValid());
+}
+
+TEST(SlateWindows, ModalWindowWithNobodyToAnswerIsClosedWithAWarning)
+{
+	FSlateTestDriver Driver;
+	TSharedRef<SWindow> Dialog = SNew(SWindow).Title(FText::FromString(TEXT("Lonely"))).ClientSize(FVector2D(100, 50));
+	FSlateApplication::Get().AddModalWindow(Dialog, nullptr);
+	EXPECT_FALSE(Driver.GetWindows().Contains(Dialog));
+}
+
+namespace
+{
+	class SCountingToolTip : public SToolTip
+	{
+	public:
+		int32 Openings = 0;
+		bool bEmpty = false;
+		bool IsEmpty() const override { return bEmpty; }
+		void OnOpening() override
+		{
+			++Openings;
+			SetContentWidget(SNew(STextBlock).Text(FText::FromString(FString::Printf(TEXT("Opened %d"), Openings))));
+		}
+	};
+}
+
+TEST(SlateWindows, ToolTipIsAskedWhetherEmptyAndGetsItsOpeningHookEachTime)
+{
+	FTestClock::Freeze();
+	FSlateTestDriver Driver;
+	TSharedRef<SCountingToolTip> Tip = SNew(SCountingToolTip);
+	TSharedPtr<SButton> Target, Other;
+	Driver.OpenWindow(SNew(SVerticalBox)
+			+ SVerticalBox::Slot().AutoHeight()[SAssignNew(Target, SButton).Text(FText::FromString(TEXT("Hover"))).ToolTip(Tip)]
+			+ SVerticalBox::Slot().AutoHeight()[SAssignNew(Other, SButton).Text(FText::FromString(TEXT("Away")))],
+		FVector2D(200, 80));
+	EXPECT_TRUE(Driver.HoverForToolTip(Target));
+	EXPECT_EQ(Tip->Openings, 1);
+	EXPECT_TRUE(Driver.FindByText(TEXT("Opened 1")).IsValid()) << "content filled by the hook is shown";
+	Driver.MoveMouseTo(Other);
+	EXPECT_FALSE(FSlateApplication::Get().GetOpenToolTip().IsValid());
+	EXPECT_TRUE(Driver.HoverForToolTip(Target));
+	EXPECT_EQ(Tip->Openings, 2);
+	Driver.MoveMouseTo(Other);
+	Tip->bEmpty = true;
+	EXPECT_FALSE(Driver.HoverForToolTip(Target)) << "an empty tool tip is not shown";
+	EXPECT_EQ(Tip->Openings, 2);
+}
+
+TEST(SlateWidgets, ExpandableAreaSetFromCodeFiresNoEventButAClickDoes)
+{
+	FSlateTestDriver Driver;
+	TArray<bool> Events;
+	TSharedPtr<SExpandableArea> Area;
+	Driver.OpenWindow(SAssignNew(Area, SExpandableArea)
+						  .InitiallyCollapsed(true)
+						  .AreaTitle(FText::FromString(TEXT("Title")))
+						  .OnAreaExpansionChanged_Lambda([&Events](bool bExpanded) { Events.Add(bExpanded); })
+						  .BodyContent()[SNew(STextBlock).Text(FText::FromString(TEXT("Body")))],
+		FVector2D(200, 100));
+	EXPECT_FALSE(Driver.Click(Driver.FindByText(TEXT("Body")))) << "a folded body is not on screen";
+	Area->SetExpanded(true);
+	Driver.Frame();
+	EXPECT_TRUE(Area->IsExpanded());
+	EXPECT_EQ(Events.Num(), 0);
+	Driver.Click(Driver.FindByText(TEXT("Title")));
+	EXPECT_FALSE(Area->IsExpanded());
+	EXPECT_EQ(Events, (TArray<bool>{false}));
+}
