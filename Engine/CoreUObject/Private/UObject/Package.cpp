@@ -176,7 +176,8 @@ namespace UE::StandIn
 {
 	FStandInPackageSavedEvent& OnPackageSaved()
 	{
-		static FStandInPackageSavedEvent Event;
-		return Event;
+		// Never destroyed: listeners (the registry) may leave it during static destruction.
+		static FStandInPackageSavedEvent* Event = new FStandInPackageSavedEvent();
+		return *Event;
 	}
 }
