@@ -1,0 +1,177 @@
+#include "Engine/SkeletalMesh.h"
+#include "Engine/StaticMesh.h"
+#include "Engine/Texture2D.h"
+#include "Materials/MaterialInterface.h"
+#include "ObjectTools.h"
+#include "ThumbnailRendering/MaterialInstanceThumbnailRenderer.h"
+#include "ThumbnailRendering/SkeletalMeshThumbnailRenderer.h"
+#include "ThumbnailRendering/StaticMeshThumbnailRenderer.h"
+#include "ThumbnailRendering/TextureThumbnailRenderer.h"
+#include "ThumbnailRendering/ThumbnailRasterizer.h"
+#include "ThumbnailRendering/ThumbnailRenderer.h"
+#include "UObject/Package.h"
+#include "UObject/PackageFileInfo.h"
+
+IMPLEMENT_STANDIN_CLASS(UThumbnailRenderer, "/Script/UnrealEd.ThumbnailRenderer")
+IMPLEMENT_STANDIN_CLASS(UStaticMeshThumbnailRenderer, "/Script/UnrealEd.StaticMeshThumbnailRenderer")
+IMPLEMENT_STANDIN_CLASS(USkeletalMeshThumbnailRenderer, "/Script/UnrealEd.SkeletalMeshThumbnailRenderer")
+IMPLEMENT_STANDIN_CLASS(UMaterialInstanceThumbnailRenderer, "/Script/UnrealEd.MaterialInstanceThumbnailRenderer")
+IMPLEMENT_STANDIN_CLASS(UTextureThumbnailRenderer, "/Script/UnrealEd.TextureThumbnailRenderer")
+
+DEFINE_LOG_CATEGORY_STATIC(LogThumbnailRenderer, Log, All);
+
+namespace
+{
+	using namespace UE::StandIn::Thumbnails;
+
+	// The grey the engine's default material shows, for meshes without a material of their own.
+	const FLinearColor DefaultSurfaceColor(0.55f, 0.55f, 0.55f, 1.0f);
+
+	bool TakeImage(FThumbnailImage& Image, TArray<FColor>& OutPixels)
+	{
+		OutPixels = MoveTemp(Image.Pixels);
+		return OutPixels.Num() > 0;
+	}
+
+	bool RenderLOD(const FStaticMeshLODResources& LOD, const FLinearColor& Color, uint32 Width, uint32 Height, TArray<FColor>& OutPixels)
+	{
+		FThumbnailGeometry Geometry;
+		Geometry.Positions = LOD.Positions;
+		Geometry.Indices.Reserve(LOD.Indices.Num());
+		for (const uint32 Index : LOD.Indices)
+		{
+			Geometry.Indices.Add((int32)FMath::Min<uint32>(Index, (uint32)MAX_int32));
+		}
+		FThumbnailImage Image;
+		return RenderGeometry(Geometry, Color, (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
+	}
+
+	FLinearColor GetMaterialColor(UMaterialInterface* Material)
+	{
+		return Material ? Material->GetBaseColor() : DefaultSurfaceColor;
+	}
+
+	bool IsForeignObject(const UObject* Object)
+	{
+		const UPackage* Package = Object ? Object->GetOutermost() : nullptr;
+		if (!Package || Package->GetLoadedPath().IsEmpty())
+		{
+			return false;
+		}
+		FPackageFileInfo Info;
+		FString Error;
+		return ReadPackageFileInfo(Package->GetLoadedPath(), Info, Error) && !Info.IsStandInPackage();
+	}
+}
+
+void UThumbnailRenderer::GetThumbnailSize(UObject* Object, float Zoom, uint32& OutWidth, uint32& OutHeight) const
+{
+	OutWidth = (uint32)FMath::Max(FMath::RoundToInt32(256.0f * Zoom), 1);
+	OutHeight = OutWidth;
+}
+
+bool UThumbnailRenderer::RenderStoredThumbnail(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels)
+{
+	OutPixels.Reset();
+	const FObjectThumbnail* Stored = ThumbnailTools::GetThumbnailForObject(Object);
+	FThumbnailMap Loaded;
+	if (!Stored || Stored->IsEmpty())
+	{
+		const FName FullName(*Object->GetFullName());
+		ThumbnailTools::ConditionallyLoadThumbnailsForObjects({FullName}, Loaded);
+		Stored = Loaded.Find(FullName);
+	}
+	if (!Stored || Stored->IsEmpty())
+	{
+		UE_LOG(LogThumbnailRenderer, Log, TEXT("%s has nothing to draw and no stored thumbnail"), *Object->GetPathName());
+		return false;
+	}
+	const TArray<uint8>& Bgra = Stored->GetUncompressedImageData();
+	const int32 StoredWidth = Stored->GetImageWidth(), StoredHeight = Stored->GetImageHeight();
+	if (Bgra.Num() < StoredWidth * StoredHeight * 4)
+	{
+		UE_LOG(LogThumbnailRenderer, Warning, TEXT("The stored thumbnail of %s does not decode"), *Object->GetPathName());
+		return false;
+	}
+	FThumbnailImage Image;
+	return ScalePicture(Bgra.GetData(), StoredWidth, StoredHeight, (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
+}
+
+bool UStaticMeshThumbnailRenderer::RenderPixels(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels)
+{
+	OutPixels.Reset();
+	UStaticMesh* Mesh = Cast<UStaticMesh>(Object);
+	if (!Mesh)
+	{
+		return false;
+	}
+	const FStaticMeshRenderData* RenderData = Mesh->GetRenderData();
+	if (Mesh->IsCompiling() || !RenderData)
+	{
+		UE_LOG(LogThumbnailRenderer, Log, TEXT("%s is still building its render data"), *Mesh->GetPathName());
+		return false;
+	}
+	if (RenderData->LODResources.IsEmpty() || RenderData->LODResources[0].Indices.IsEmpty())
+	{
+		return RenderStoredThumbnail(Object, Width, Height, OutPixels);
+	}
+	return RenderLOD(RenderData->LODResources[0], GetMaterialColor(Mesh->GetMaterial(0)), Width, Height, OutPixels);
+}
+
+bool USkeletalMeshThumbnailRenderer::RenderPixels(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels)
+{
+	OutPixels.Reset();
+	USkeletalMesh* Mesh = Cast<USkeletalMesh>(Object);
+	if (!Mesh)
+	{
+		return false;
+	}
+	const TArray<FStaticMeshLODResources>& LODs = Mesh->GetLODGeometry();
+	if (LODs.IsEmpty() || LODs[0].Indices.IsEmpty())
+	{
+		return RenderStoredThumbnail(Object, Width, Height, OutPixels);
+	}
+	return RenderLOD(LODs[0], DefaultSurfaceColor, Width, Height, OutPixels);
+}
+
+bool UMaterialInstanceThumbnailRenderer::RenderPixels(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels)
+{
+	OutPixels.Reset();
+	UMaterialInterface* Material = Cast<UMaterialInterface>(Object);
+	if (!Material)
+	{
+		return false;
+	}
+	// An engine-saved material loads without its graph, so its colour here would be a guess: its stored picture
+	// is what the editor that saved it showed.
+	if (IsForeignObject(Material) && RenderStoredThumbnail(Object, Width, Height, OutPixels))
+	{
+		return true;
+	}
+	FThumbnailImage Image;
+	return RenderMaterialSphere(Material->GetBaseColor(), (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
+}
+
+bool UTextureThumbnailRenderer::RenderPixels(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels)
+{
+	OutPixels.Reset();
+	UTexture2D* Texture = Cast<UTexture2D>(Object);
+	if (!Texture || Texture->GetPixels().Num() < Texture->GetSizeX() * Texture->GetSizeY() * 4 || Texture->GetPixels().IsEmpty())
+	{
+		return Object && RenderStoredThumbnail(Object, Width, Height, OutPixels);
+	}
+	// A texture without an alpha channel is opaque whatever its fourth bytes hold.
+	TArray<uint8> Opaque;
+	const uint8* Source = Texture->GetPixels().GetData();
+	if (!Texture->HasAlphaChannel())
+	{
+		Opaque = Texture->GetPixels();
+		for (int32 Index = 3; Index < Opaque.Num(); Index += 4)
+		{
+			Opaque[Index] = 255;
+		}
+		Source = Opaque.GetData();
+	}
+	FThumbnailImage Image;
+	return ScalePicture(Source, Texture->GetSizeX(), Texture->GetSizeY(), (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "ThumbnailRendering/ThumbnailRenderer.h"
+
+// Materials and their instances, as a lit sphere of the material's base colour.
+class UMaterialInstanceThumbnailRenderer : public UThumbnailRenderer
+{
+	DECLARE_STANDIN_CLASS(UMaterialInstanceThumbnailRenderer, UThumbnailRenderer)
+
+public:
+	bool RenderPixels(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels) override;
+};

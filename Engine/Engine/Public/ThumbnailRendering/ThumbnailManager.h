@@ -1,0 +1,42 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Engine/StandInEngineClasses.h"
+#include "UObject/Object.h"
+
+class UThumbnailRenderer;
+
+struct FThumbnailRenderingInfo
+{
+	// The renderer's class path ("/Script/UnrealEd.StaticMeshThumbnailRenderer").
+	FString RendererClassName;
+	UThumbnailRenderer* Renderer = nullptr;
+};
+
+// Which renderer draws the thumbnails of which class. The stand-in knows static meshes, skeletal meshes,
+// materials with their instances, and textures; other classes (Blueprints, maps, sounds...) have no renderer,
+// so callers fall back to the thumbnail stored in the package, as the engine's do for classes without one.
+class UThumbnailManager : public UObject
+{
+	DECLARE_STANDIN_CLASS(UThumbnailManager, UObject)
+
+public:
+	UThumbnailManager() = default;
+
+	// The editor's one manager, made on first use.
+	static UThumbnailManager& Get();
+	// The same; null only when the engine could not make it.
+	static UThumbnailManager* TryGet();
+
+	// The most derived registration among the object's class and its ancestors; null for a null object or a class
+	// without a renderer.
+	FThumbnailRenderingInfo* GetRenderingInfo(UObject* Object);
+	// Makes RendererClass (a subclass of UThumbnailRenderer) draw Class and its subclasses.
+	void RegisterCustomRenderer(UClass* Class, UClass* RendererClass);
+	void UnregisterCustomRenderer(UClass* Class);
+
+private:
+	void RegisterStandardRenderers();
+
+	TMap<UClass*, FThumbnailRenderingInfo> RenderInfoByClass;
+};

@@ -1,0 +1,237 @@
+#include "Engine/StaticMesh.h"
+#include "Engine/Texture2D.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
+#include "Materials/Material.h"
+#include "Misc/PackageName.h"
+#include "Misc/Paths.h"
+#include "ObjectTools.h"
+#include "Testing/StandInTestAssetFactory.h"
+#include "ThumbnailRendering/TextureThumbnailRenderer.h"
+#include "ThumbnailRendering/ThumbnailManager.h"
+#include "ThumbnailRendering/ThumbnailRasterizer.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+	using namespace UE::StandIn::Testing;
+
+	// The blank test the library applies before it keeps a thumbnail: the spread of the brightest channel and
+	// whether the picture has a transparent background around an opaque subject.
+	struct FPixelStats
+	{
+		int32 Transparent = 0;
+		int32 Opaque = 0;
+		int32 MinBrightest = 255;
+		int32 MaxBrightest = 0;
+		int32 DistinctColours = 0;
+	};
+
+	FPixelStats MeasurePixels(const TArray<uint8>& Bgra)
+	{
+		FPixelStats Stats;
+		TSet<uint32> Colours;
+		for (int32 Index = 0; Index + 3 < Bgra.Num(); Index += 4)
+		{
+			const uint8* P = &Bgra[Index];
+			Stats.Transparent += P[3] < 8 ? 1 : 0;
+			if (P[3] > 200)
+			{
+				++Stats.Opaque;
+				const int32 Brightest = FMath::Max3((int32)P[0], (int32)P[1], (int32)P[2]);
+				Stats.MinBrightest = FMath::Min(Stats.MinBrightest, Brightest);
+				Stats.MaxBrightest = FMath::Max(Stats.MaxBrightest, Brightest);
+				Colours.Add(((uint32)P[0] << 16) | ((uint32)P[1] << 8) | P[2]);
+			}
+		}
+		Stats.DistinctColours = Colours.Num();
+		return Stats;
+	}
+
+	TArray<uint8> EncodePng(const FObjectThumbnail& Thumbnail)
+	{
+		TSharedPtr<IImageWrapper> Wrapper = UE::StandIn::GetImageWrapperModule().CreateImageWrapper(EImageFormat::PNG);
+		const TArray<uint8>& Raw = Thumbnail.GetUncompressedImageData();
+		if (!Wrapper.IsValid() || !Wrapper->SetRaw(Raw.GetData(), Raw.Num(), Thumbnail.GetImageWidth(), Thumbnail.GetImageHeight(), ERGBFormat::BGRA, 8))
+		{
+			return {};
+		}
+		return Wrapper->GetCompressed(100);
+	}
+
+	class ThumbnailRenderingTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			char Template[] = "/tmp/oxtarra_thumbs_XXXXXX";
+			ASSERT_NE(mkdtemp(Template), nullptr);
+			Root = Template;
+			std::filesystem::create_directories(Root / "Content");
+			std::ofstream(Root / "ThumbProject.uproject") << "{\"FileVersion\": 3}";
+			FPaths::SetProjectFilePath(UE::StandIn::Utf8ToFString((Root / "ThumbProject.uproject").string()));
+			FPackageName::RegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
+		}
+		void TearDown() override
+		{
+			std::error_code Ignored;
+			std::filesystem::remove_all(Root, Ignored);
+		}
+
+		template <typename T>
+		T* Load(const TCHAR* ObjectPath)
+		{
+			return Cast<T>(StaticLoadObject(T::StaticClass(), nullptr, ObjectPath));
+		}
+
+		std::filesystem::path Root;
+	};
+
+	FObjectThumbnail Render(UObject* Object, uint32 Size)
+	{
+		FObjectThumbnail Thumbnail;
+		ThumbnailTools::RenderThumbnail(Object, Size, Size, ThumbnailTools::EThumbnailTextureFlushMode::AlwaysFlush, nullptr, &Thumbnail);
+		return Thumbnail;
+	}
+}
+
+TEST_F(ThumbnailRenderingTest, MeshRendersLitAndShadedOnATransparentBackground)
+{
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Materials/M_Clay"), FLinearColor(0.7f, 0.35f, 0.15f)));
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Meshes/SM_Box"), {TEXT("/Game/Materials/M_Clay.M_Clay")}));
+	UStaticMesh* Mesh = Load<UStaticMesh>(TEXT("/Game/Meshes/SM_Box.SM_Box"));
+	ASSERT_NE(Mesh, nullptr);
+	ASSERT_NE(UThumbnailManager::Get().GetRenderingInfo(Mesh), nullptr);
+
+	const FObjectThumbnail Thumbnail = Render(Mesh, 256);
+	ASSERT_EQ(Thumbnail.GetImageWidth(), 256);
+	ASSERT_EQ(Thumbnail.GetUncompressedImageData().Num(), 256 * 256 * 4);
+	const FPixelStats Stats = MeasurePixels(Thumbnail.GetUncompressedImageData());
+	EXPECT_GT(Stats.Transparent, 256 * 256 / 10) << "the background stays transparent";
+	EXPECT_GT(Stats.Opaque, 256 * 256 / 10) << "the mesh covers a good part of the frame";
+	EXPECT_GT(Stats.MaxBrightest - Stats.MinBrightest, 40) << "lit and shaded faces differ in brightness";
+	EXPECT_GT(Stats.DistinctColours, 50) << "the key light makes gradients, not three flat colours";
+
+	const TArray<uint8> Png = EncodePng(Thumbnail);
+	EXPECT_GE(Png.Num(), 4096);
+	std::ofstream(Root / "SM_Box.png", std::ios::binary).write((const char*)Png.GetData(), Png.Num());
+}
+
+TEST_F(ThumbnailRenderingTest, MaterialRendersAsASphereOfItsColour)
+{
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Materials/M_Blue"), FLinearColor(0.05f, 0.2f, 0.8f)));
+	UMaterial* Material = Load<UMaterial>(TEXT("/Game/Materials/M_Blue.M_Blue"));
+	ASSERT_NE(Material, nullptr);
+	const FObjectThumbnail Thumbnail = Render(Material, 128);
+	const TArray<uint8>& Raw = Thumbnail.GetUncompressedImageData();
+	ASSERT_EQ(Raw.Num(), 128 * 128 * 4);
+	const FPixelStats Stats = MeasurePixels(Raw);
+	EXPECT_GT(Stats.Opaque, 128 * 128 / 3);
+	EXPECT_GT(Stats.Transparent, 128 * 128 / 20) << "the corners around the sphere";
+	const uint8* Centre = &Raw[(64 * 128 + 64) * 4];
+	EXPECT_GT(Centre[0], Centre[2]) << "blue outweighs red at the sphere's centre";
+	EXPECT_EQ(Raw[3], 0) << "the top-left corner is outside the sphere";
+}
+
+TEST_F(ThumbnailRenderingTest, TextureIsScaledIntoTheThumbnail)
+{
+	ASSERT_TRUE(MakeTexturePackage(TEXT("/Game/Textures/T_Checker"), 16, 16));
+	UTexture2D* Texture = Load<UTexture2D>(TEXT("/Game/Textures/T_Checker.T_Checker"));
+	ASSERT_NE(Texture, nullptr);
+	FThumbnailRenderingInfo* Info = UThumbnailManager::Get().GetRenderingInfo(Texture);
+	ASSERT_NE(Info, nullptr);
+	EXPECT_TRUE(Info->Renderer->IsA(UTextureThumbnailRenderer::StaticClass()));
+	const FObjectThumbnail Thumbnail = Render(Texture, 64);
+	const FPixelStats Stats = MeasurePixels(Thumbnail.GetUncompressedImageData());
+	EXPECT_EQ(Stats.Opaque, 64 * 64) << "an opaque square texture fills the thumbnail";
+	EXPECT_GT(Stats.MaxBrightest - Stats.MinBrightest, 8) << "both greys of the checker survive the scaling";
+}
+
+TEST_F(ThumbnailRenderingTest, ClassesWithoutARendererGetNoInfoAndNoPicture)
+{
+	ASSERT_TRUE(MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_Door")));
+	UObject* Blueprint = StaticLoadObject(UObject::StaticClass(), nullptr, TEXT("/Game/Blueprints/BP_Door.BP_Door"));
+	ASSERT_NE(Blueprint, nullptr);
+	EXPECT_EQ(UThumbnailManager::Get().GetRenderingInfo(Blueprint), nullptr);
+	EXPECT_EQ(UThumbnailManager::Get().GetRenderingInfo(nullptr), nullptr);
+	EXPECT_TRUE(Render(Blueprint, 64).IsEmpty());
+}
+
+TEST_F(ThumbnailRenderingTest, StoredThumbnailIsReadBackFromThePackageFile)
+{
+	FMaterialPackageDesc Desc;
+	Desc.PackageName = TEXT("/Game/Materials/M_Stored");
+	Desc.ThumbnailPNG = MakeSolidPNG(32, 24, FColor(10, 200, 30));
+	FString Error;
+	ASSERT_TRUE(MakeMaterialPackage(Desc, FString(), Error)) << TCHAR_TO_UTF8(*Error);
+
+	const FName FullName(TEXT("Material /Game/Materials/M_Stored.M_Stored"));
+	FThumbnailMap Thumbnails;
+	EXPECT_TRUE(ThumbnailTools::ConditionallyLoadThumbnailsForObjects({FullName}, Thumbnails));
+	const FObjectThumbnail* Found = Thumbnails.Find(FullName);
+	ASSERT_NE(Found, nullptr);
+	EXPECT_EQ(Found->GetImageWidth(), 32);
+	EXPECT_EQ(Found->GetImageHeight(), 24);
+	const TArray<uint8>& Raw = Found->GetUncompressedImageData();
+	ASSERT_EQ(Raw.Num(), 32 * 24 * 4);
+	EXPECT_EQ(Raw[0], 30) << "blue";
+	EXPECT_EQ(Raw[1], 200) << "green";
+	EXPECT_EQ(Raw[2], 10) << "red";
+
+	FThumbnailMap Missing;
+	EXPECT_FALSE(ThumbnailTools::ConditionallyLoadThumbnailsForObjects({FName(TEXT("Material /Game/Nowhere/M_X.M_X"))}, Missing));
+	EXPECT_EQ(Missing.Num(), 0);
+}
+
+TEST_F(ThumbnailRenderingTest, CachedThumbnailIsFoundByFullNameInItsPackage)
+{
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Materials/M_Cache"), FLinearColor(0.9f, 0.9f, 0.1f)));
+	UMaterial* Material = Load<UMaterial>(TEXT("/Game/Materials/M_Cache.M_Cache"));
+	ASSERT_NE(Material, nullptr);
+	FObjectThumbnail Thumbnail = Render(Material, 64);
+	ASSERT_FALSE(Thumbnail.IsEmpty());
+	const FString FullName = Material->GetFullName();
+	FObjectThumbnail* Cached = ThumbnailTools::CacheThumbnail(FullName, &Thumbnail, Material->GetOutermost());
+	ASSERT_NE(Cached, nullptr);
+	EXPECT_EQ(ThumbnailTools::FindCachedThumbnail(FullName), Cached);
+	EXPECT_EQ(ThumbnailTools::GetThumbnailForObject(Material), Cached);
+	EXPECT_EQ(ThumbnailTools::CacheThumbnail(FullName, nullptr, Material->GetOutermost()), nullptr);
+	EXPECT_EQ(ThumbnailTools::FindCachedThumbnail(FullName), nullptr);
+}
+
+TEST(ThumbnailRasterizer, RefusesEmptyOrDegenerateGeometry)
+{
+	using namespace UE::StandIn::Thumbnails;
+	FThumbnailImage Image;
+	FThumbnailGeometry Empty;
+	EXPECT_FALSE(RenderGeometry(Empty, FLinearColor::White, 64, 64, Image));
+	FThumbnailGeometry OutOfRange;
+	OutOfRange.Positions = {FVector3f(0, 0, 0), FVector3f(1, 0, 0)};
+	OutOfRange.Indices = {0, 1, 7};
+	EXPECT_FALSE(RenderGeometry(OutOfRange, FLinearColor::White, 64, 64, Image));
+	FThumbnailGeometry Point;
+	Point.Positions = {FVector3f(1, 1, 1)};
+	Point.Indices = {0, 0, 0};
+	EXPECT_FALSE(RenderGeometry(Point, FLinearColor::White, 64, 64, Image));
+	EXPECT_FALSE(RenderGeometry(MakeSphere(8, 4), FLinearColor::White, 0, 64, Image));
+	EXPECT_TRUE(Image.Pixels.IsEmpty());
+}
+
+TEST(ThumbnailRasterizer, ScaledPictureKeepsItsAspectRatio)
+{
+	using namespace UE::StandIn::Thumbnails;
+	TArray<FColor> Wide;
+	Wide.Init(FColor(200, 10, 10), 8 * 2);
+	FThumbnailImage Image;
+	ASSERT_TRUE(ScalePicture((const uint8*)Wide.GetData(), 8, 2, 32, 32, Image));
+	EXPECT_EQ(Image.Pixels[0].A, 0) << "above the picture";
+	EXPECT_EQ(Image.Pixels[16 * 32 + 16], FColor(200, 10, 10)) << "the middle row is the picture";
+	EXPECT_FALSE(ScalePicture(nullptr, 8, 2, 32, 32, Image));
+}
