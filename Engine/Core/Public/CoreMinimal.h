@@ -30,6 +30,7 @@
 #include "Misc/AssertionMacros.h"
 #include "Misc/CString.h"
 #include "Misc/Crc.h"
+#include "HAL/UnrealMemory.h"
 #include "Misc/DateTime.h"
 #include "Misc/Optional.h"
 #include "Misc/OutputDevice.h"

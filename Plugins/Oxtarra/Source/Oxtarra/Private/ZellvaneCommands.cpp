@@ -1,0 +1,23 @@
+#include "ZellvaneCommands.h"
+
+TAutoConsoleVariable<int32> CVarOxtarraCopyWorkers(
+	TEXT("Oxtarra.CopyWorkers"), 0,
+	TEXT("Parallel file-copy worker threads for batch copies (0 = auto: 4-6 by CPU cores, 1 = serial)"));
+
+TAutoConsoleVariable<int32> CVarOxtarraBenchSkipMissingDepPrompt(
+	TEXT("Oxtarra.BenchSkipMissingDepPrompt"), 1,
+	TEXT("1 = BenchSaveFolder behaves like automation and skips the missing-dependency prompt; 0 = respect settings.json PromptMissingDependencies"));
+
+TAutoConsoleVariable<int32> CVarOxtarraFinalizeByteCheck(
+	TEXT("Oxtarra.FinalizeByteCheck"), 0,
+	TEXT("1 = after a save-finalize, re-serialize every entry and compare with the written bytes (verification)"));
+
+TAutoConsoleVariable<int32> CVarOxtarraFinalizeWriteWorkers(
+	TEXT("Oxtarra.FinalizeWriteWorkers"), 0,
+	TEXT("Parallel entry.json writers used by save finalize (0 = auto 4-6 by CPU cores, 1 = serial)"));
+
+int32 GOxtarraUseDiskCopy = 1;
+
+static FAutoConsoleVariableRef CVarOxtarraUseDiskCopy(
+	TEXT("Oxtarra.UseDiskCopy"), GOxtarraUseDiskCopy,
+	TEXT("1 = copy the entry's files straight into the project at their recorded package paths (fast, default); 0 = use the engine AdvancedCopyPackages path, which also builds a reference-fixed copy under /Game/Oxtarra/<name>/ (slow)"));

@@ -1,0 +1,362 @@
+#include "ZellvaneCopyRunner.h"
+
+#include "ZellvaneCommands.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneSettings.h"
+#include "ZellvaneUtils.h"
+
+#include "Async/Async.h"
+#include "Framework/Application/SlateApplication.h"
+#include "Framework/Notifications/NotificationManager.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
+#include "Misc/Paths.h"
+
+#define LOCTEXT_NAMESPACE "ZellvaneCopyRunner"
+
+std::atomic<int32> FZellvaneCopyRunner::ActiveBatchCount{0};
+TArray<TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe>> FZellvaneCopyRunner::LiveRunners;
+
+namespace
+{
+	const TCHAR* const PackageExtensions[] = {TEXT(".m.ubulk"), TEXT(".m.uptnl"), TEXT(".uasset"), TEXT(".umap"), TEXT(".uexp"), TEXT(".ubulk"), TEXT(".uptnl")};
+
+	// The destination without its package-family extension: a package and its companions share it.
+	FString PackageGroupKey(const FString& DestFile)
+	{
+		for (const TCHAR* Extension : PackageExtensions)
+		{
+			if (DestFile.EndsWith(Extension, ESearchCase::IgnoreCase))
+			{
+				return DestFile.LeftChop(FCString::Strlen(Extension));
+			}
+		}
+		return DestFile;
+	}
+}
+
+FZellvaneCopyRunner::FZellvaneCopyRunner(TArray<FZellvaneCopyJob> InJobs, FOnComplete InOnComplete)
+	: Jobs(MoveTemp(InJobs)), OnComplete(MoveTemp(InOnComplete))
+{
+	Result.JobCount = Jobs.Num();
+}
+
+int32 FZellvaneCopyRunner::ChooseWorkerCount(int32 NumJobs)
+{
+	int32 Requested = CVarOxtarraCopyWorkers.GetValueOnAnyThread();
+	if (Requested < 1)
+	{
+		Requested = FZellvaneSettings::Get().CopyWorkerCount;
+	}
+	if (NumJobs < 6)
+	{
+		return 1;
+	}
+	if (Requested >= 1)
+	{
+		return FMath::Min(Requested, 16);
+	}
+	return FMath::Max(FMath::Min(FPlatformMisc::NumberOfCoresIncludingHyperthreads() / 2, 6), 2);
+}
+
+FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs)
+{
+	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = MakeShared<FZellvaneCopyRunner, ESPMode::ThreadSafe>(Jobs, FOnComplete());
+	Runner->RunBatch();
+	Runner->bFinished = true;
+	return Runner->Result;
+}
+
+TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> FZellvaneCopyRunner::StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete)
+{
+	if (Jobs.Num() == 0)
+	{
+		if (OnComplete)
+		{
+			OnComplete(FZellvaneCopyResult());
+		}
+		return nullptr;
+	}
+	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = MakeShared<FZellvaneCopyRunner, ESPMode::ThreadSafe>(MoveTemp(Jobs), MoveTemp(OnComplete));
+	const int32 Active = ++ActiveBatchCount;
+	if (Active > 1)
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("A second copy task started while another one is still running (%d active)"), Active);
+	}
+	Runner->ShowProgressNotification(Title);
+	LiveRunners.Add(Runner);
+	Async(EAsyncExecution::ThreadPool, [Runner]() { Runner->BackgroundTaskBody(); });
+	const TWeakPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Weak = Runner;
+	Runner->TickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Weak](float DeltaTime) {
+		const TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Pinned = Weak.Pin();
+		return Pinned.IsValid() && Pinned->TickProgress(DeltaTime);
+	}), 0.1f);
+	return Runner;
+}
+
+int32 FZellvaneCopyRunner::GetActiveCount() { return ActiveBatchCount.load(); }
+bool FZellvaneCopyRunner::IsAnyActive() { return ActiveBatchCount.load() > 0; }
+
+void FZellvaneCopyRunner::RequestCancel()
+{
+	bCancelRequested = true;
+	if (Notification.IsValid())
+	{
+		Notification->SetText(LOCTEXT("CancellingCopy", "正在取消复制…"));
+	}
+	UE_LOG(LogOxtarra, Log, TEXT("Copy task cancel requested"));
+}
+
+TArray<FZellvaneCopyRunner::FJobGroup> FZellvaneCopyRunner::GroupJobsByPackage() const
+{
+	TArray<FJobGroup> Groups;
+	TMap<FString, int32> GroupOfKey;
+	for (int32 Index = 0; Index < Jobs.Num(); ++Index)
+	{
+		const FString Key = PackageGroupKey(Jobs[Index].DestFile);
+		if (const int32* Existing = GroupOfKey.Find(Key))
+		{
+			Groups[*Existing].Add(Index);
+		}
+		else
+		{
+			GroupOfKey.Add(Key, Groups.Num());
+			Groups.Add(FJobGroup{Index});
+		}
+	}
+	return Groups;
+}
+
+void FZellvaneCopyRunner::RunBatch()
+{
+	const double Start = FPlatformTime::Seconds();
+	TArray<FZellvaneCopyJobResult> JobResults;
+	JobResults.SetNum(Jobs.Num());
+	const TArray<FJobGroup> Groups = GroupJobsByPackage();
+	const int32 Workers = ChooseWorkerCount(Jobs.Num());
+
+	if (Workers >= 2)
+	{
+		std::atomic<int32> NextGroup{0};
+		std::atomic<int32> RunningWorkers{Workers};
+		for (int32 W = 0; W < Workers; ++W)
+		{
+			Async(EAsyncExecution::ThreadPool, [this, &NextGroup, &Groups, &JobResults, &RunningWorkers]() {
+				WorkerLoop(NextGroup, Groups, JobResults, RunningWorkers);
+			});
+		}
+		while (RunningWorkers.load() > 0)
+		{
+			FPlatformProcess::Sleep(0.001f);
+		}
+	}
+	else
+	{
+		for (const FJobGroup& Group : Groups)
+		{
+			if (bCancelRequested.load())
+			{
+				break;
+			}
+			CopyGroup(Group, JobResults);
+		}
+	}
+
+	Tally(JobResults);
+	if (bCancelRequested.load())
+	{
+		Result.bCancelled = true;
+	}
+	const double Seconds = FPlatformTime::Seconds() - Start;
+	if (UE_LOG_ACTIVE(LogOxtarra, Display))
+	{
+		const double MegaBytes = Result.CopiedBytes / 1048576.0;
+		UE_LOG(LogOxtarra, Display, TEXT("[perf] copy-batch: jobs=%d ok=%d failed=%d missing=%d backedup=%d bytes=%.1f MB total=%.1f ms (%.1f files/s, %.1f MB/s, workers=%d, thread=%s)"),
+			Jobs.Num(), Result.CopiedCount, Result.FailedCount, Result.MissingCount, Result.BackedUpCount, MegaBytes, Seconds * 1000.0,
+			Jobs.Num() / FMath::Max(Seconds, 0.001), MegaBytes / FMath::Max(Seconds, 0.001), Workers, IsInGameThread() ? TEXT("game") : TEXT("worker"));
+	}
+}
+
+void FZellvaneCopyRunner::WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers)
+{
+	for (int32 Index = NextGroup++; Index < Groups.Num() && !bCancelRequested.load(); Index = NextGroup++)
+	{
+		CopyGroup(Groups[Index], JobResults);
+	}
+	--RunningWorkers;
+}
+
+// A package's files are copied together: a cancel is only looked at between packages.
+void FZellvaneCopyRunner::CopyGroup(const FJobGroup& Group, TArray<FZellvaneCopyJobResult>& JobResults)
+{
+	for (const int32 Index : Group)
+	{
+		CopyOneJob(Index, JobResults[Index]);
+		++DoneCount;
+	}
+}
+
+void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
+{
+	Out = FZellvaneCopyJobResult();
+	const FZellvaneCopyJob& Job = Jobs[Index];
+	if (!FPaths::FileExists(Job.SourceFile))
+	{
+		Out.bMissing = true;
+		Out.Message = FString::Printf(TEXT("Library file missing, skipped: %s"), *Job.SourceFile);
+		return;
+	}
+	if (!Job.BackupFile.IsEmpty() && FPaths::FileExists(Job.DestFile))
+	{
+		if (!ZellvanePaths::CopyFileChecked(Job.DestFile, Job.BackupFile))
+		{
+			Out.bFailed = true;
+			Out.Message = FString::Printf(TEXT("Failed to back up the existing file; skipping this file to stay safe: %s"), *Job.DestFile);
+			return;
+		}
+		Out.bBackedUp = true;
+	}
+	if (ZellvanePaths::CopyFileChecked(Job.SourceFile, Job.DestFile))
+	{
+		Out.bCopied = true;
+		LiveCopiedBytes += FMath::Max<int64>(Job.SizeBytes, 0);
+	}
+	else
+	{
+		Out.Message = FString::Printf(TEXT("Copy failed: %s -> %s"), *Job.SourceFile, *Job.DestFile);
+	}
+}
+
+void FZellvaneCopyRunner::Tally(const TArray<FZellvaneCopyJobResult>& JobResults)
+{
+	for (int32 Index = 0; Index < JobResults.Num(); ++Index)
+	{
+		const FZellvaneCopyJobResult& Job = JobResults[Index];
+		if (Job.bMissing)
+		{
+			++Result.MissingCount;
+			Result.Messages.Add(Job.Message);
+			continue;
+		}
+		if (Job.bFailed)
+		{
+			++Result.FailedCount;
+			Result.Messages.Add(Job.Message);
+			continue;
+		}
+		Result.BackedUpCount += Job.bBackedUp ? 1 : 0;
+		if (Job.bCopied)
+		{
+			++Result.CopiedCount;
+			Result.CopiedJobIndices.Add(Index);
+			Result.CopiedBytes += Jobs[Index].SizeBytes;
+		}
+		else
+		{
+			++Result.FailedCount;
+			Result.Messages.Add(Job.Message);
+		}
+	}
+}
+
+void FZellvaneCopyRunner::BackgroundTaskBody()
+{
+	RunBatch();
+	bFinished = true;
+}
+
+void FZellvaneCopyRunner::ShowProgressNotification(const FText& Title)
+{
+	if (!FSlateApplication::IsInitialized())
+	{
+		UE_LOG(LogOxtarra, Log, TEXT("Copying %d file(s) in the background (no Slate, no progress UI)"), Jobs.Num());
+		return;
+	}
+	FNotificationInfo Info(Title);
+	Info.FadeOutDuration = 1.0f;
+	Info.ExpireDuration = 3.0f;
+	Info.bFireAndForget = false;
+	Info.bUseThrobber = true;
+	Info.bUseSuccessFailIcons = true;
+	const TWeakPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Weak = AsShared();
+	Info.ButtonDetails.Add(FNotificationButtonInfo(
+		LOCTEXT("CancelCopyButton", "取消"),
+		LOCTEXT("CancelCopyButtonTip", "停止复制。已经复制完的文件会保留。"),
+		FSimpleDelegate::CreateLambda([Weak]() {
+			if (const TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Pinned = Weak.Pin())
+			{
+				Pinned->RequestCancel();
+			}
+		}),
+		SNotificationItem::CS_Pending));
+	Notification = FSlateNotificationManager::Get().AddNotification(Info);
+	if (Notification.IsValid())
+	{
+		Notification->SetCompletionState(SNotificationItem::CS_Pending);
+		UpdateProgressNotification();
+	}
+}
+
+void FZellvaneCopyRunner::UpdateProgressNotification()
+{
+	if (!Notification.IsValid())
+	{
+		return;
+	}
+	const int32 Total = Jobs.Num();
+	Notification->SetText(FText::Format(LOCTEXT("CopyingProgressFmt", "正在复制文件: {0} / {1}"),
+		FText::AsNumber(FMath::Clamp(DoneCount.load(), 0, Total)), FText::AsNumber(Total)));
+	Notification->SetSubText(FText::FromString(ZellvanePaths::FormatFileSize(LiveCopiedBytes.load())));
+}
+
+bool FZellvaneCopyRunner::TickProgress(float DeltaTime)
+{
+	(void)DeltaTime;
+	UpdateProgressNotification();
+	if (!bFinished.load())
+	{
+		return true;
+	}
+	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Keep = AsShared();
+	FTSTicker::GetCoreTicker().RemoveTicker(TickerHandle);
+	FinishOnGameThread();
+	--ActiveBatchCount;
+	LiveRunners.Remove(Keep);
+	FOnComplete Callback = MoveTemp(OnComplete);
+	OnComplete = nullptr;
+	if (Callback)
+	{
+		Callback(Result);
+	}
+	return false;
+}
+
+void FZellvaneCopyRunner::FinishOnGameThread()
+{
+	if (!Notification.IsValid())
+	{
+		return;
+	}
+	FText Text;
+	if (Result.bCancelled)
+	{
+		Text = FText::Format(LOCTEXT("CopyCancelledFmt", "复制已取消：{1} 个文件中复制了 {0} 个"), Result.CopiedCount, Result.JobCount);
+	}
+	else if (Result.FailedCount < 1)
+	{
+		Text = FText::Format(LOCTEXT("CopyDoneFmt", "已复制 {0} 个文件（{1}）"), Result.CopiedCount, FText::FromString(ZellvanePaths::FormatFileSize(Result.CopiedBytes)));
+	}
+	else
+	{
+		Text = FText::Format(LOCTEXT("CopyFailedFmt", "复制结束，有 {0} 个错误（成功 {1} 个）—— 详见 Output Log"), Result.FailedCount, Result.CopiedCount);
+	}
+	Notification->SetText(Text);
+	Notification->SetSubText(FText());
+	Notification->SetCompletionState(Result.bCancelled ? SNotificationItem::CS_None
+		: (Result.FailedCount > 0 ? SNotificationItem::CS_Fail : SNotificationItem::CS_Success));
+	Notification->ExpireAndFadeout();
+	Notification.Reset();
+}
+
+#undef LOCTEXT_NAMESPACE

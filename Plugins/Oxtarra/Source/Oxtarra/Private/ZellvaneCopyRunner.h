@@ -1,0 +1,97 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Containers/Ticker.h"
+#include "Widgets/Notifications/SNotificationList.h"
+
+#include <atomic>
+
+// One file to copy.
+struct FZellvaneCopyJob
+{
+	FString SourceFile;
+	FString DestFile;
+	// An existing DestFile is copied here before it is overwritten; empty = no backup.
+	FString BackupFile;
+	FString PackageName;
+	bool bIsPackageFile = false;
+	int64 SizeBytes = 0;
+	int32 Tag = -1;
+};
+
+struct FZellvaneCopyJobResult
+{
+	bool bMissing = false;
+	bool bFailed = false;
+	bool bBackedUp = false;
+	bool bCopied = false;
+	FString Message;
+};
+
+struct FZellvaneCopyResult
+{
+	int32 JobCount = 0;
+	int32 CopiedCount = 0;
+	int32 FailedCount = 0;
+	int32 MissingCount = 0;
+	int32 BackedUpCount = 0;
+	int64 CopiedBytes = 0;
+	bool bCancelled = false;
+	TArray<int32> CopiedJobIndices;
+	TArray<FString> Messages;
+};
+
+// Copies a batch of files, serially or spread over pool workers, synchronously or in the background with a
+// progress notification. A job never stops the batch. The files of one package (a ".uasset"/".umap" and
+// its companions) are copied as one unit, so a cancel never leaves half a package behind.
+class OXTARRA_API FZellvaneCopyRunner : public TSharedFromThis<FZellvaneCopyRunner, ESPMode::ThreadSafe>
+{
+public:
+	using FOnComplete = TFunction<void(const FZellvaneCopyResult&)>;
+
+	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs);
+	static TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete);
+	static int32 GetActiveCount();
+	static bool IsAnyActive();
+	// Workers a batch of this many jobs uses.
+	static int32 ChooseWorkerCount(int32 NumJobs);
+
+	FZellvaneCopyRunner(TArray<FZellvaneCopyJob> InJobs, FOnComplete InOnComplete);
+
+	void RequestCancel();
+	bool IsFinished() const { return bFinished.load(); }
+	int32 GetDoneCount() const { return DoneCount.load(); }
+	int64 GetLiveCopiedBytes() const { return LiveCopiedBytes.load(); }
+	const FZellvaneCopyResult& GetResult() const { return Result; }
+	TSharedPtr<SNotificationItem> GetNotification() const { return Notification; }
+
+private:
+	// A unit of work: the indices of the jobs of one package, in job order.
+	using FJobGroup = TArray<int32>;
+
+	void RunBatch();
+	void WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers);
+	void CopyGroup(const FJobGroup& Group, TArray<FZellvaneCopyJobResult>& JobResults);
+	void CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out);
+	void Tally(const TArray<FZellvaneCopyJobResult>& JobResults);
+	void BackgroundTaskBody();
+	void ShowProgressNotification(const FText& Title);
+	void UpdateProgressNotification();
+	bool TickProgress(float DeltaTime);
+	void FinishOnGameThread();
+	TArray<FJobGroup> GroupJobsByPackage() const;
+
+	TArray<FZellvaneCopyJob> Jobs;
+	FZellvaneCopyResult Result;
+	FOnComplete OnComplete;
+	TSharedPtr<SNotificationItem> Notification;
+	FTSTicker::FDelegateHandle TickerHandle;
+	std::atomic<int32> DoneCount{0};
+	// 64-bit, so batches over 2 GiB show true progress.
+	std::atomic<int64> LiveCopiedBytes{0};
+	std::atomic<bool> bCancelRequested{false};
+	std::atomic<bool> bFinished{false};
+
+	static std::atomic<int32> ActiveBatchCount;
+	static TArray<TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe>> LiveRunners;
+};

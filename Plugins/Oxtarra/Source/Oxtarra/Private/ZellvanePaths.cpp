@@ -1,0 +1,428 @@
+#include "ZellvaneUtils.h"
+
+#include "SZellvaneBrowser.h"
+#include "ZellvaneLog.h"
+
+#include "GenericPlatform/GenericPlatformFile.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/DateTime.h"
+#include "Misc/EngineVersion.h"
+#include "Misc/FileHelper.h"
+#include "Misc/PackageName.h"
+#include "Misc/Paths.h"
+
+#include <atomic>
+
+namespace
+{
+	constexpr int32 MaxSegmentLength = 60;
+	constexpr int32 ShortIdLength = 8;
+	const TCHAR* const SidecarExtensions[] = {TEXT("uexp"), TEXT("ubulk"), TEXT("uptnl"), TEXT("m.ubulk"), TEXT("m.uptnl")};
+
+	std::atomic<int32> GCopySkipCount{0};
+	std::atomic<int64> GCopySkipBytes{0};
+
+	const TSet<FString>& AutoTagPrefixes()
+	{
+		static const TSet<FString> Prefixes{
+			TEXT("类型"), TEXT("源"), TEXT("路径"), TEXT("体积"), TEXT("版本"), TEXT("面数"), TEXT("材质数"), TEXT("碰撞"),
+			TEXT("碰撞体"), TEXT("尺寸"), TEXT("UV"), TEXT("Nanite"), TEXT("LOD"), TEXT("贴图尺寸"), TEXT("贴图格式"), TEXT("含透明通道"),
+		};
+		return Prefixes;
+	}
+
+	// Leading decimal digits of a text, 0 when it does not start with one.
+	int32 LeadingNumber(const FString& Text)
+	{
+		int32 Value = 0;
+		for (const TCHAR C : Text)
+		{
+			if (!FChar::IsDigit(C))
+			{
+				break;
+			}
+			Value = Value * 10 + (C - '0');
+		}
+		return Value;
+	}
+
+	TArray<FString> SplitDots(const FString& Text)
+	{
+		TArray<FString> Parts;
+		Text.ParseIntoArray(Parts, TEXT("."), true);
+		return Parts;
+	}
+}
+
+namespace ZellvanePaths
+{
+	FString LeftChars(const FString& Text, int32 Count)
+	{
+		return Count < 1 ? FString() : Text.Left(Count);
+	}
+
+	FString SanitizePathSegment(const FString& Text)
+	{
+		FString Result = Text;
+		for (const TCHAR Forbidden : {TCHAR('<'), TCHAR('>'), TCHAR(':'), TCHAR('"'), TCHAR('/'), TCHAR('\\'), TCHAR('|'), TCHAR('?'), TCHAR('*'), TCHAR('\t')})
+		{
+			Result.ReplaceCharInline(Forbidden, '_', ESearchCase::CaseSensitive);
+		}
+		Result.TrimStartAndEndInline();
+		while (Result.EndsWith(TEXT("."), ESearchCase::CaseSensitive))
+		{
+			Result.LeftChopInline(1);
+		}
+		if (Result.IsEmpty())
+		{
+			Result = TEXT("Asset");
+		}
+		return Result.Left(MaxSegmentLength);
+	}
+
+	FString ShortId(const FString& Id) { return LeftChars(Id, ShortIdLength); }
+
+	FString ProjectCopyFolderNameLegacy(const FString& DisplayName)
+	{
+		return SanitizePathSegment(DisplayName.IsEmpty() ? FString(TEXT("Asset")) : DisplayName);
+	}
+
+	FString ProjectCopyFolderName(const FString& DisplayName, const FString& Id)
+	{
+		const FString Legacy = ProjectCopyFolderNameLegacy(DisplayName);
+		return Id.IsEmpty() ? Legacy : FString::Printf(TEXT("%s__%s"), *Legacy, *ShortId(Id));
+	}
+
+	FString UtcNowString() { return FDateTime::UtcNow().ToString(TEXT("%Y-%m-%dT%H:%M:%SZ")); }
+
+	FString GetEntryCategoryOrDefault(const FString& Category)
+	{
+		const FString Default = SZellvaneBrowser::GetDefaultCategoryName();
+		if (Category.IsEmpty() || Category.Equals(TEXT("Uncategorized"), ESearchCase::IgnoreCase) || Category.Equals(Default, ESearchCase::IgnoreCase))
+		{
+			return Default;
+		}
+		return Category;
+	}
+
+	bool IsAutoTag(const FString& Tag)
+	{
+		FString Prefix;
+		if (!Tag.Split(TEXT(":"), &Prefix, nullptr))
+		{
+			return false;
+		}
+		return AutoTagPrefixes().Contains(Prefix.TrimStartAndEnd());
+	}
+
+	FString GetPackageRoot(const FString& PackageName)
+	{
+		if (!PackageName.StartsWith(TEXT("/"), ESearchCase::CaseSensitive))
+		{
+			return FString();
+		}
+		const int32 Second = PackageName.Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromStart, 1);
+		return Second == INDEX_NONE ? PackageName : PackageName.Left(Second);
+	}
+
+	FString GetPackageRootName(const FString& PackageName)
+	{
+		const FString Root = GetPackageRoot(PackageName);
+		return Root.IsEmpty() ? FString() : Root.RightChop(1);
+	}
+
+	FString MakeLibraryRelativePath(const FString& PackageName, const FString& FilePath)
+	{
+		const FString Root = GetPackageRoot(PackageName);
+		if (Root.IsEmpty())
+		{
+			return FPaths::GetCleanFilename(FilePath);
+		}
+		const FString Rest = PackageName.RightChop(Root.Len() + 1);
+		return FPaths::Combine(GetPackageRootName(PackageName), Rest) + TEXT(".") + FPaths::GetExtension(FilePath);
+	}
+
+	bool ResolvePackageToDiskFile(const FString& PackageName, FString& OutFilePath)
+	{
+		OutFilePath.Empty();
+		if (PackageName.IsEmpty() || PackageName.StartsWith(TEXT("/Script/"), ESearchCase::IgnoreCase))
+		{
+			return false;
+		}
+		for (const FString& Extension : {FPackageName::GetAssetPackageExtension(), FPackageName::GetMapPackageExtension()})
+		{
+			FString Candidate;
+			if (FPackageName::TryConvertLongPackageNameToFilename(PackageName, Candidate, Extension) && FPaths::FileExists(Candidate))
+			{
+				OutFilePath = Candidate;
+				return true;
+			}
+		}
+		return false;
+	}
+
+	void CollectSidecarFiles(const FString& PathWithoutExtension, TArray<FString>& OutFiles)
+	{
+		OutFiles.Reset();
+		for (const TCHAR* Extension : SidecarExtensions)
+		{
+			const FString Candidate = PathWithoutExtension + TEXT(".") + Extension;
+			if (FPaths::FileExists(Candidate))
+			{
+				OutFiles.Add(Candidate);
+			}
+		}
+	}
+
+	// An existing destination is never written into in place: a library file may be hard-linked to a twin in
+	// another entry, which must keep its bytes. The copy lands beside the target and is moved over it.
+	bool CopyFileChecked(const FString& Source, const FString& Destination)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		if (!PlatformFile.FileExists(*Source))
+		{
+			return false;
+		}
+		const FString Folder = FPaths::GetPath(Destination);
+		if (!Folder.IsEmpty() && !PlatformFile.DirectoryExists(*Folder))
+		{
+			PlatformFile.CreateDirectoryTree(*Folder);
+		}
+		if (!PlatformFile.FileExists(*Destination))
+		{
+			return PlatformFile.CopyFile(*Destination, *Source) && PlatformFile.FileExists(*Destination);
+		}
+
+		const FString Temp = FString::Printf(TEXT("%s.%d.copytmp"), *Destination, (int32)FPlatformProcess::GetCurrentProcessId());
+		PlatformFile.DeleteFile(*Temp);
+		if (PlatformFile.CopyFile(*Temp, *Source))
+		{
+			PlatformFile.SetReadOnly(*Destination, false);
+			if (PlatformFile.MoveFile(*Destination, *Temp))
+			{
+				return PlatformFile.FileExists(*Destination);
+			}
+		}
+		PlatformFile.DeleteFile(*Temp);
+		UE_LOG(LogOxtarra, Warning, TEXT("Could not overwrite or delete the existing destination file (it may be open in the editor): %s"), *Destination);
+		return false;
+	}
+
+	void ScanDirectorySize(const FString& Folder, int64& OutTotalBytes, int32& OutFileCount)
+	{
+		OutTotalBytes = 0;
+		OutFileCount = 0;
+		if (Folder.IsEmpty() || !FPaths::DirectoryExists(Folder))
+		{
+			return;
+		}
+		FPlatformFileManager::Get().GetPlatformFile().IterateDirectoryStatRecursively(*Folder,
+			[&OutTotalBytes, &OutFileCount](const TCHAR*, const FFileStatData& Stat) {
+				if (!Stat.bIsDirectory)
+				{
+					OutTotalBytes += Stat.FileSize;
+					++OutFileCount;
+				}
+				return true;
+			});
+	}
+
+	void FindSubDirectoriesNamed(const FString& Root, const FString& Name, TArray<FString>& OutFolders)
+	{
+		OutFolders.Reset();
+		if (Root.IsEmpty() || Name.IsEmpty() || !FPaths::DirectoryExists(Root))
+		{
+			return;
+		}
+		IFileManager::Get().FindFilesRecursive(OutFolders, *Root, *Name, false, true);
+	}
+
+	void FindEmptyFoldersRecursive(const FString& Folder, TArray<FString>& OutFolders)
+	{
+		TArray<FString> Children;
+		IFileManager::Get().FindFiles(Children, *FPaths::Combine(Folder, TEXT("*")), false, true);
+		for (const FString& Child : Children)
+		{
+			if (Child.StartsWith(TEXT("_"), ESearchCase::CaseSensitive))
+			{
+				continue;
+			}
+			const FString ChildPath = FPaths::Combine(Folder, Child);
+			if (FPaths::FileExists(FPaths::Combine(ChildPath, TEXT("entry.json"))))
+			{
+				continue;
+			}
+			if (IsDirectoryEmpty(ChildPath))
+			{
+				OutFolders.Add(ChildPath);
+			}
+			else
+			{
+				FindEmptyFoldersRecursive(ChildPath, OutFolders);
+			}
+		}
+	}
+
+	bool IsDirectoryEmpty(const FString& Folder)
+	{
+		if (!FPaths::DirectoryExists(Folder))
+		{
+			return false;
+		}
+		bool bFoundFile = false;
+		FPlatformFileManager::Get().GetPlatformFile().IterateDirectoryRecursively(*Folder, [&bFoundFile](const TCHAR*, bool bIsDirectory) {
+			bFoundFile = !bIsDirectory;
+			return !bFoundFile;
+		});
+		return !bFoundFile;
+	}
+
+	bool IsDirectoryWritable(const FString& Folder, FString& OutReason)
+	{
+		if (Folder.IsEmpty())
+		{
+			OutReason = TEXT("path is empty");
+			return false;
+		}
+		if (!IFileManager::Get().MakeDirectory(*Folder, true))
+		{
+			OutReason = TEXT("could not create the directory");
+			return false;
+		}
+		const FString Probe = FPaths::Combine(Folder, FString::Printf(TEXT("__zellvane_write_probe_%d.tmp"), (int32)FPlatformProcess::GetCurrentProcessId()));
+		if (!FFileHelper::SaveStringToFile(TEXT("probe"), *Probe, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		{
+			IFileManager::Get().Delete(*Probe, false, true, true);
+			OutReason = TEXT("could not write a file into it (read-only or no permission)");
+			return false;
+		}
+		IFileManager::Get().Delete(*Probe, false, true, true);
+		return true;
+	}
+
+	bool IsEngineDiskPath(const FString& Path)
+	{
+		static const FString EngineDir = FPaths::ConvertRelativePathToFull(FPaths::EngineDir());
+		return FPaths::ConvertRelativePathToFull(Path).StartsWith(EngineDir, ESearchCase::IgnoreCase);
+	}
+
+	void GetCopySkipStats(int32& OutCount, int64& OutBytes)
+	{
+		OutCount = GCopySkipCount.load();
+		OutBytes = GCopySkipBytes.load();
+	}
+
+	FString GetEngineVersionString() { return FEngineVersion::Current().ToString(EVersionComponent::Branch); }
+
+	FString ShortEngineVersion(const FString& Version)
+	{
+		FString Result;
+		bool bDotTaken = false;
+		for (const TCHAR C : Version)
+		{
+			if (FChar::IsDigit(C))
+			{
+				Result.AppendChar(C);
+			}
+			else if (C == '.' && !Result.IsEmpty() && !bDotTaken)
+			{
+				Result.AppendChar(C);
+				bDotTaken = true;
+			}
+			else
+			{
+				break;
+			}
+		}
+		while (Result.EndsWith(TEXT("."), ESearchCase::CaseSensitive))
+		{
+			Result.LeftChopInline(1);
+		}
+		return Result;
+	}
+
+	FString FormatEngineVersionForDisplay(const FString& Version)
+	{
+		FString Text = Version;
+		Text.Split(TEXT("-"), &Text, nullptr);
+		Text.Split(TEXT("+"), &Text, nullptr);
+		Text.TrimStartAndEndInline();
+		return Text.IsEmpty() ? FString(TEXT("(unknown)")) : Text;
+	}
+
+	void ParseEngineMajorMinor(const FString& Version, int32& OutMajor, int32& OutMinor)
+	{
+		OutMajor = 0;
+		OutMinor = 0;
+		FString Text = Version;
+		Text.Split(TEXT("-"), &Text, nullptr);
+		const TArray<FString> Parts = SplitDots(Text);
+		if (Parts.Num() > 0)
+		{
+			OutMajor = LeadingNumber(Parts[0]);
+		}
+		if (Parts.Num() > 1)
+		{
+			OutMinor = LeadingNumber(Parts[1]);
+		}
+	}
+
+	bool IsEntryFromNewerEngine(const FString& Version)
+	{
+		if (Version.IsEmpty())
+		{
+			return false;
+		}
+		int32 Major = 0, Minor = 0, CurrentMajor = 0, CurrentMinor = 0;
+		ParseEngineMajorMinor(Version, Major, Minor);
+		ParseEngineMajorMinor(GetEngineVersionString(), CurrentMajor, CurrentMinor);
+		return Major != CurrentMajor ? Major > CurrentMajor : Minor > CurrentMinor;
+	}
+
+	bool CanUseEntryInCurrentEngine(const FString& Version) { return !IsEntryFromNewerEngine(Version); }
+
+	bool IsSameEngineMinorVersion(const FString& Version)
+	{
+		const FString Entry = FormatEngineVersionForDisplay(Version);
+		const FString Current = FormatEngineVersionForDisplay(GetEngineVersionString());
+		if (Entry.Equals(TEXT("(unknown)"), ESearchCase::IgnoreCase))
+		{
+			return true;
+		}
+		const TArray<FString> EntryParts = SplitDots(Entry);
+		const TArray<FString> CurrentParts = SplitDots(Current);
+		if (EntryParts.Num() < 2 || CurrentParts.Num() < 2)
+		{
+			return Entry.Equals(Current, ESearchCase::IgnoreCase);
+		}
+		return EntryParts[0].Equals(CurrentParts[0], ESearchCase::IgnoreCase) && EntryParts[1].Equals(CurrentParts[1], ESearchCase::IgnoreCase);
+	}
+
+	FString FormatFileSize(int64 Bytes)
+	{
+		if (Bytes < 0)
+		{
+			return TEXT("-");
+		}
+		if (Bytes < 1024)
+		{
+			return FString::Printf(TEXT("%lld B"), (long long)Bytes);
+		}
+		if (Bytes < 1048576)
+		{
+			return FString::Printf(TEXT("%.1f KB"), Bytes / 1024.0);
+		}
+		if (Bytes < 1073741824)
+		{
+			return FString::Printf(TEXT("%.1f MB"), Bytes / 1048576.0);
+		}
+		return FString::Printf(TEXT("%.2f GB"), Bytes / 1073741824.0);
+	}
+
+	bool IsTooHeavyToRenderThumbnail(int64 LargestFileBytes, int64 TotalBytes)
+	{
+		return LargestFileBytes > 50331648LL || TotalBytes > 1610612736LL;
+	}
+}

@@ -1,0 +1,81 @@
+#include "ZellvaneSubsystem.h"
+
+#include "ZellvaneLog.h"
+#include "ZellvaneSettings.h"
+
+FZellvaneManager& FZellvaneManager::Get()
+{
+	static FZellvaneManager Instance;
+	return Instance;
+}
+
+FZellvaneManager::FZellvaneManager()
+{
+	Startup();
+}
+
+// A dirty index is deliberately not saved at exit: the next start catches up by scanning.
+FZellvaneManager::~FZellvaneManager() = default;
+
+void FZellvaneManager::Startup()
+{
+	FZellvaneSettings::Get().Load();
+	UE_LOG(LogOxtarra, Log, TEXT("Oxtarra manager started, library folder: %s"), *GetLibraryRoot());
+	RefreshLibrary();
+}
+
+void FZellvaneManager::AddWarning(const FString& Text)
+{
+	LastWarnings.Add(Text);
+	UE_LOG(LogOxtarra, Warning, TEXT("%s"), *Text);
+}
+
+void FZellvaneManager::InvalidateAvailabilityCache() const
+{
+	AvailabilityCache.Reset();
+	++AvailabilityRevision;
+}
+
+bool FZellvaneManager::ConsumeThumbnailDrainRequest()
+{
+	const bool bRequested = bThumbnailDrainRequested;
+	bThumbnailDrainRequested = false;
+	return bRequested;
+}
+
+int32 FZellvaneManager::ConsumeThumbnailOfferCount()
+{
+	const int32 Count = ThumbnailOfferCount;
+	ThumbnailOfferCount = 0;
+	return Count;
+}
+
+EZellvaneImportConflictPolicy FZellvaneManager::GetConfiguredConflictPolicy()
+{
+	return FZellvaneSettings::Get().ImportConflictPolicy.Equals(TEXT("OverwriteWithBackup"), ESearchCase::IgnoreCase)
+		? EZellvaneImportConflictPolicy::OverwriteWithBackup
+		: EZellvaneImportConflictPolicy::Skip;
+}
+
+TArray<FZellvaneSettings::FZellvaneLocation> FZellvaneManager::GetLibraries() const
+{
+	return FZellvaneSettings::Get().Libraries;
+}
+
+FString FZellvaneManager::GetActiveLibraryName() const
+{
+	const FZellvaneSettings::FZellvaneLocation* Active = FZellvaneSettings::Get().FindActiveLibrary();
+	return Active ? Active->Name : FString();
+}
+
+FString FZellvaneManager::GetLibraryRoot() const
+{
+	return FZellvaneSettings::Get().GetLibraryRoot();
+}
+
+FString FZellvaneManager::AddLibrary(const FString& Name, const FString& Path)
+{
+	const FString Used = FZellvaneSettings::Get().AddOrUpdateLibrary(Name, Path);
+	UE_LOG(LogOxtarra, Log, TEXT("Library registered: \"%s\" -> %s"), *Used, *Path);
+	return Used;
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Containers/Ticker.h"
+#include "ZellvaneSettings.h"
+#include "ZellvaneTypes.h"
+
+struct FAssetData;
+class IAssetRegistry;
+
+// The library manager: the one object through which the rest of the system reads and changes the library.
+// It owns the entry list of the active library and announces every change through OnLibraryChanged.
+// Game thread only; it holds no lock.
+class OXTARRA_API FZellvaneManager
+{
+public:
+	static FZellvaneManager& Get();
+	~FZellvaneManager();
+
+	FZellvaneManager(const FZellvaneManager&) = delete;
+	FZellvaneManager& operator=(const FZellvaneManager&) = delete;
+
+	// Broadcast after every change of the entry list or of an entry; listeners coalesce bursts.
+	FSimpleMulticastDelegate OnLibraryChanged;
+
+	const TArray<FString>& GetLastWarnings() const { return LastWarnings; }
+	bool IsLibraryWritable() const { return bLibraryWritable; }
+	FString GetLibraryReadOnlyReason() const { return LibraryReadOnlyReason; }
+
+	int32 GetAvailabilityRevision() const { return AvailabilityRevision; }
+	void InvalidateAvailabilityCache() const;
+	bool IsAvailabilityDirty() const { return bAvailabilityDirty; }
+
+	int32 GetPendingThumbnailCount() const { return ThumbnailQueue.Num(); }
+	int32 GetThumbnailWorkRemaining() const { return ThumbnailWorklist.Num(); }
+	void CancelThumbnailWorklist() { ThumbnailWorklist.Reset(); }
+	bool ConsumeThumbnailDrainRequest();
+	int32 ConsumeThumbnailOfferCount();
+	void SetForceThumbnailProcessing(bool bForce) { bForceThumbnailProcessing = bForce; }
+
+	static FString GetAssetClassShortNameFor(const FAssetData& AssetData);
+	static FString GetAssetDisplayNameFor(const FAssetData& AssetData);
+	static EZellvaneImportConflictPolicy GetConfiguredConflictPolicy();
+
+	// Libraries.
+	TArray<FZellvaneSettings::FZellvaneLocation> GetLibraries() const;
+	FString GetActiveLibraryName() const;
+	FString GetLibraryRoot() const;
+	FString AddLibrary(const FString& Name, const FString& Path);
+	bool SetActiveLibrary(const FString& Name);
+	bool RemoveLibrary(const FString& Name);
+	void SetLibraryRoot(const FString& Path);
+
+	// The entry list: newest UpdatedUtc first, then display name.
+	const TArray<FZellvaneEntryPtr>& GetEntries() const { return Entries; }
+	void RefreshLibrary();
+	FZellvaneEntryPtr FindEntryById(const FString& Id) const;
+
+	// Binary index cache.
+	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries) const;
+	void SaveLibraryIndex(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List) const;
+	bool TickDeferredIndexSave(float DeltaTime);
+
+	// File verification.
+	int32 VerifyEntryFiles(const FZellvaneEntry& Entry, TArray<FString>& OutMissing) const;
+	int32 GetMissingFileCountCached(const FZellvaneEntry& Entry) const;
+	void InvalidateIntegrityCache();
+
+	// Entry edits.
+	bool DeleteEntry(const FZellvaneEntry& Entry);
+	bool RenameEntry(FZellvaneEntry& Entry, const FString& NewName);
+	bool MoveEntryToCategory(FZellvaneEntry& Entry, const FString& NewCategory);
+	bool ToggleFavorite(const FZellvaneEntry& Entry);
+	void MarkEntryUsed(const FZellvaneEntry& Entry);
+
+	// Thumbnail services the library calls.
+	FString GetEntryThumbnailAbsolutePath(const FZellvaneEntry& Entry) const;
+	void QueueThumbnailGeneration(const FZellvaneEntryPtr& Entry, bool bPriority);
+	void QueueThumbnailGenerationDeferred(const FZellvaneEntryPtr& Entry, float DelaySeconds);
+	bool ProcessThumbnailQueue();
+
+	// Library layout.
+	FString EnsureLibraryLayout();
+	FString MakeEntryFolderPath(const FString& Category, const FString& DisplayName, const FString& Id) const;
+	FString GetEntryFolder(const FZellvaneEntry& Entry) const;
+	FString GetLibraryIndexFilePath() const;
+
+	// "entry.json". The two static operations touch no manager state and may run on worker threads.
+	static bool ReadEntryJson(const FString& JsonPath, FZellvaneEntry& OutEntry);
+	static bool WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize);
+	bool WriteEntryJson(const FZellvaneEntry& Entry);
+	bool HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FString& OutReason) const;
+	bool SaveEntryMetadata(FZellvaneEntry& Entry);
+	bool IsEntryFolderDeleted(const FString& Folder) const;
+
+private:
+	friend struct FZellvaneManagerTestAccess;
+
+	FZellvaneManager();
+	void Startup();
+	void AddWarning(const FString& Text);
+
+	bool AddEntryIncremental(const FZellvaneEntry& Written);
+	void SortEntries();
+	bool LoadKnownEntries(const FString& IndexPath, TMap<FString, FZellvaneEntryPtr>& OutKnown);
+	void RevalidateThumbnailCacheAfterScan(const FString& Root);
+	// Probes the root once per root; true when it probed.
+	bool ProbeLibraryWritability(const FString& Root, bool bLogWhenReadOnly);
+	int32 AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty);
+	void QueueMissingThumbnails();
+	void ArmDeferredIndexSave();
+	void RescanUnderSlowTask();
+	void StartThumbnailQueueTicker();
+
+	// Index-cache state.
+	FDateTime IndexFileTimestamp = FDateTime(0);
+	int64 IndexFileSize = -1;
+	bool bIndexDirty = false;
+	double LastIndexChangeTime = 0.0;
+	FTSTicker::FDelegateHandle IndexSaveTickerHandle;
+
+	TArray<FZellvaneEntryPtr> Entries;
+	TArray<FZellvaneEntryPtr> PendingMigrations;
+	FString LastProbedLibraryRoot;
+
+	// Thumbnail work.
+	TMap<FString, double> MissingThumbnailRetryAt;
+	TArray<FZellvaneEntryPtr> ThumbnailQueue;
+	TSet<FString> PriorityIds;
+	bool bThumbnailQueueTickerActive = false;
+	TArray<FZellvaneEntryPtr> ThumbnailRefreshList;
+	bool bThumbnailRefreshTickerActive = false;
+	bool bForceThumbnailProcessing = false;
+	int32 ThumbnailOfferCount = 0;
+	TArray<FZellvaneEntryPtr> ThumbnailWorklist;
+	TSet<FString> PlaceholderThumbnailIds;
+	bool bThumbnailDrainRequested = false;
+
+	// Full paths of entry folders deleted since the editor started; nothing writes into them again.
+	TSet<FString> DeletedEntryFolders;
+
+	// Entry-in-project answers, keyed by entry id.
+	mutable TMap<FString, bool> AvailabilityCache;
+	mutable int32 AvailabilityRevision = 0;
+	bool bAvailabilityDirty = false;
+
+	TArray<FString> LastWarnings;
+	bool bLibraryWritable = true;
+	FString LibraryReadOnlyReason;
+};
+
+namespace ZellvaneSubsystem
+{
+	// The engine's asset registry; its module must load.
+	OXTARRA_API IAssetRegistry& GetAssetRegistry();
+	// Plug-in version text of the index header, "unknown" when the plug-in is not found.
+	OXTARRA_API FString GetPluginVersionString();
+	// True when an "entry.json" path below the walk base lies in a folder that is not part of the library.
+	OXTARRA_API bool IsSkippedLibraryPath(const FString& WalkBase, const FString& JsonPath);
+	// The category a save files an asset under, from the last segment of a path.
+	OXTARRA_API FString CategoryFromPathLeaf(const FString& Category);
+}

@@ -1,0 +1,175 @@
+#include "ZellvaneSubsystem.h"
+
+#include "ZellvaneLog.h"
+#include "ZellvaneThumbnails.h"
+#include "ZellvaneUtils.h"
+
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
+#include "Misc/DateTime.h"
+#include "Misc/Paths.h"
+
+#define LOCTEXT_NAMESPACE "ZellvaneSubsystem"
+
+namespace
+{
+	void ClearReadOnlyBelow(const FString& Folder)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		PlatformFile.IterateDirectoryRecursively(*Folder, [&PlatformFile](const TCHAR* Path, bool bIsDirectory) {
+			if (!bIsDirectory)
+			{
+				PlatformFile.SetReadOnly(Path, false);
+			}
+			return true;
+		});
+	}
+
+	bool MoveEntryFolder(const FString& OldFolder, const FString& NewFolder)
+	{
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(NewFolder), true);
+		return IFileManager::Get().Move(*NewFolder, *OldFolder, true, true);
+	}
+}
+
+namespace ZellvaneSubsystem
+{
+	FString CategoryFromPathLeaf(const FString& Category)
+	{
+		const FString Path = Category.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
+		FString Leaf = Path;
+		int32 Slash = INDEX_NONE;
+		if (Path.FindLastChar('/', Slash))
+		{
+			Leaf = Path.Mid(Slash + 1);
+		}
+		Leaf.TrimStartAndEndInline();
+		if (Leaf.IsEmpty() || Leaf.Equals(TEXT("Uncategorized"), ESearchCase::IgnoreCase))
+		{
+			return TEXT("未分类");
+		}
+		return Leaf;
+	}
+}
+
+bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
+{
+	FString Reason;
+	if (HasEntryChangedOnDisk(Entry, Reason))
+	{
+		AddWarning(FString::Printf(TEXT("\"%s\" was changed by someone else (%s); deleting the version on disk anyway"), *Entry.DisplayName, *Reason));
+	}
+	const FString Folder = GetEntryFolder(Entry);
+	const FString Thumbnail = GetEntryThumbnailAbsolutePath(Entry);
+
+	if (!Folder.IsEmpty() && FPaths::DirectoryExists(Folder))
+	{
+		ClearReadOnlyBelow(Folder);
+		if (!IFileManager::Get().DeleteDirectory(*Folder, false, true))
+		{
+			ZellvaneNotify::Error(FText::Format(LOCTEXT("DeleteEntryFolderFailed", "Could not delete the entry folder, so the entry was kept: {0}"),
+				FText::FromString(Folder)), 12.0f);
+			AddWarning(FString::Printf(TEXT("Failed to delete \"%s\"; the entry was kept"), *Entry.DisplayName));
+			return false;
+		}
+		UE_LOG(LogOxtarra, Display, TEXT("entry deleted: %s"), *Folder);
+	}
+	if (!Thumbnail.IsEmpty() && FPaths::FileExists(Thumbnail))
+	{
+		IFileManager::Get().Delete(*Thumbnail, false, true, true);
+	}
+
+	const FString FullFolder = Folder.IsEmpty() ? FString() : FPaths::ConvertRelativePathToFull(Folder);
+	if (!FullFolder.IsEmpty())
+	{
+		DeletedEntryFolders.Add(FullFolder);
+	}
+	const FString Id = Entry.Id;
+	ThumbnailQueue.RemoveAll([&Id](const FZellvaneEntryPtr& Queued) { return Queued.IsValid() && Queued->Id.Equals(Id, ESearchCase::IgnoreCase); });
+	FZellvaneThumbnailCache::Get().Invalidate(Entry.ThumbnailFile);
+	Entries.RemoveAll([&Id, &FullFolder](const FZellvaneEntryPtr& Listed) {
+		if (!Listed.IsValid() || !Listed->Id.Equals(Id, ESearchCase::IgnoreCase))
+		{
+			return false;
+		}
+		return Listed->EntryFolder.IsEmpty() || FPaths::ConvertRelativePathToFull(Listed->EntryFolder).Equals(FullFolder, ESearchCase::IgnoreCase);
+	});
+	OnLibraryChanged.Broadcast();
+	return true;
+}
+
+bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName)
+{
+	if (NewName.IsEmpty() || NewName.Equals(Entry.DisplayName, ESearchCase::IgnoreCase))
+	{
+		return true;
+	}
+	const FString OldFolder = GetEntryFolder(Entry);
+	const FString NewFolder = MakeEntryFolderPath(Entry.Category, NewName, Entry.Id);
+	if (FPaths::DirectoryExists(OldFolder) && !OldFolder.Equals(NewFolder, ESearchCase::IgnoreCase))
+	{
+		if (!MoveEntryFolder(OldFolder, NewFolder))
+		{
+			ZellvaneNotify::Error(FText::Format(LOCTEXT("RenameEntryFolderFailed", "Failed to rename the asset folder: {0} -> {1}"),
+				FText::FromString(OldFolder), FText::FromString(NewFolder)), 12.0f);
+			return false;
+		}
+		Entry.EntryFolder = NewFolder;
+	}
+	Entry.DisplayName = NewName;
+	return SaveEntryMetadata(Entry);
+}
+
+bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString& NewCategory)
+{
+	const FString OldFolder = GetEntryFolder(Entry);
+	const FString NewFolder = MakeEntryFolderPath(NewCategory, Entry.DisplayName, Entry.Id);
+	if (OldFolder.Equals(NewFolder, ESearchCase::IgnoreCase))
+	{
+		Entry.Category = NewCategory;
+		return SaveEntryMetadata(Entry);
+	}
+	if (FPaths::DirectoryExists(OldFolder) && !MoveEntryFolder(OldFolder, NewFolder))
+	{
+		ZellvaneNotify::Error(FText::Format(LOCTEXT("MoveEntryFolderFailed", "Failed to move the asset folder: {0} -> {1}"),
+			FText::FromString(OldFolder), FText::FromString(NewFolder)), 12.0f);
+		return false;
+	}
+	// When the old folder was already gone nothing moves; the save below then refuses to recreate it.
+	Entry.Category = NewCategory;
+	Entry.EntryFolder = NewFolder;
+	return SaveEntryMetadata(Entry);
+}
+
+bool FZellvaneManager::ToggleFavorite(const FZellvaneEntry& Entry)
+{
+	const FZellvaneEntryPtr Listed = FindEntryById(Entry.Id);
+	if (!Listed.IsValid())
+	{
+		return false;
+	}
+	Listed->bFavorite = !Listed->bFavorite;
+	SaveEntryMetadata(*Listed);
+	OnLibraryChanged.Broadcast();
+	return Listed->bFavorite;
+}
+
+void FZellvaneManager::MarkEntryUsed(const FZellvaneEntry& Entry)
+{
+	const FString Now = ZellvanePaths::UtcNowString();
+	const FZellvaneEntryPtr Listed = FindEntryById(Entry.Id);
+	if (!Listed.IsValid())
+	{
+		return;
+	}
+	FDateTime LastUsed;
+	if (!Listed->LastUsedUtc.IsEmpty() && FDateTime::ParseIso8601(*Listed->LastUsedUtc, LastUsed)
+		&& (FDateTime::UtcNow() - LastUsed).GetTotalSeconds() < 60.0)
+	{
+		return;
+	}
+	Listed->LastUsedUtc = Now;
+	SaveEntryMetadata(*Listed);
+}
+
+#undef LOCTEXT_NAMESPACE

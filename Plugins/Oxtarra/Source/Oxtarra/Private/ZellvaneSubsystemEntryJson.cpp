@@ -1,0 +1,222 @@
+#include "ZellvaneSubsystem.h"
+
+#include "ZellvaneLog.h"
+#include "ZellvaneUtils.h"
+
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
+#include "JsonObjectConverter.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Guid.h"
+#include "Misc/Paths.h"
+
+#define LOCTEXT_NAMESPACE "ZellvaneSubsystem"
+
+namespace
+{
+	// The id names the entry's thumbnail file and ends its folder name, so anything that could act as a path
+	// separator or climb out of a folder is not accepted as an id.
+	bool IsUsableEntryId(const FString& Id)
+	{
+		if (Id.IsEmpty())
+		{
+			return false;
+		}
+		for (const TCHAR C : Id)
+		{
+			if (!(FChar::IsAlnum(C) || C == '-' || C == '_'))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	void ClearReadOnly(const FString& Path)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		if (PlatformFile.FileExists(*Path))
+		{
+			PlatformFile.SetReadOnly(*Path, false);
+		}
+	}
+}
+
+bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, FZellvaneEntry& OutEntry)
+{
+	FString Text;
+	if (!FFileHelper::LoadFileToString(Text, *JsonPath))
+	{
+		return false;
+	}
+	if (!FJsonObjectConverter::JsonObjectStringToUStruct(Text, &OutEntry, 0, 0))
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("Failed to parse entry.json: %s"), *JsonPath);
+		return false;
+	}
+	OutEntry.EntryFolder = FPaths::GetPath(JsonPath);
+	if (OutEntry.Category.IsEmpty())
+	{
+		OutEntry.Category = FZellvaneSettings::Get().DefaultCategory;
+	}
+	if (!IsUsableEntryId(OutEntry.Id))
+	{
+		OutEntry.Id = FGuid::NewGuid().ToString(EGuidFormats::Digits);
+	}
+	if (OutEntry.UpdatedUtc.IsEmpty())
+	{
+		OutEntry.UpdatedUtc = OutEntry.CreatedUtc;
+	}
+	const FFileStatData Stat = IFileManager::Get().GetStatData(*JsonPath);
+	OutEntry.EntryJsonTimestamp = Stat.ModificationTime;
+	OutEntry.EntryJsonSize = Stat.FileSize;
+	return true;
+}
+
+bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize)
+{
+	OutError.Empty();
+	OutTimestamp = FDateTime(0);
+	OutSize = -1;
+
+	FString Text;
+	if (!FJsonObjectConverter::UStructToJsonObjectString(Entry, Text, 0, 0, 4, nullptr, true))
+	{
+		OutError = FString::Printf(TEXT("failed to serialize entry.json for \"%s\""), *Entry.DisplayName);
+		return false;
+	}
+
+	IFileManager& FileManager = IFileManager::Get();
+	FileManager.MakeDirectory(*Entry.EntryFolder, true);
+	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
+	const FString Temp = Target + TEXT(".tmp");
+	ClearReadOnly(Target);
+	ClearReadOnly(Temp);
+
+	if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+	{
+		FileManager.Delete(*Temp, false, true, true);
+		OutError = FString::Printf(TEXT("cannot write %s"), *Temp);
+		return false;
+	}
+	if (!FileManager.Move(*Target, *Temp, true, true))
+	{
+		ClearReadOnly(Target);
+		ClearReadOnly(Temp);
+		if (!FileManager.Move(*Target, *Temp, true, true))
+		{
+			FileManager.Delete(*Temp, false, true, true);
+			OutError = FString::Printf(TEXT("cannot replace %s"), *Target);
+			return false;
+		}
+	}
+
+	const FFileStatData Stat = FileManager.GetStatData(*Target);
+	OutTimestamp = Stat.ModificationTime;
+	OutSize = Stat.FileSize;
+	return true;
+}
+
+bool FZellvaneManager::IsEntryFolderDeleted(const FString& Folder) const
+{
+	return !Folder.IsEmpty() && DeletedEntryFolders.Contains(FPaths::ConvertRelativePathToFull(Folder));
+}
+
+bool FZellvaneManager::WriteEntryJson(const FZellvaneEntry& Entry)
+{
+	if (!Entry.EntryFolder.IsEmpty())
+	{
+		if (IsEntryFolderDeleted(Entry.EntryFolder))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] refusing to write entry.json into a deleted entry folder: '%s' (%s)"), *Entry.DisplayName, *Entry.EntryFolder);
+			return false;
+		}
+		if (!FPaths::DirectoryExists(Entry.EntryFolder))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] refusing to recreate entry.json for a deleted entry: '%s' (%s)"), *Entry.DisplayName, *Entry.EntryFolder);
+			return false;
+		}
+	}
+
+	FString Error;
+	FDateTime Timestamp;
+	int64 Size = -1;
+	bool bWritten = false;
+	if (Entry.EntryFolder.IsEmpty())
+	{
+		FZellvaneEntry Placed = Entry;
+		Placed.EntryFolder = GetEntryFolder(Entry);
+		bWritten = WriteEntryJsonFile(Placed, Error, Timestamp, Size);
+	}
+	else
+	{
+		bWritten = WriteEntryJsonFile(Entry, Error, Timestamp, Size);
+	}
+	if (!bWritten)
+	{
+		UE_LOG(LogOxtarra, Error, TEXT("%s"), *Error);
+	}
+	return bWritten;
+}
+
+bool FZellvaneManager::HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FString& OutReason) const
+{
+	const FString Path = FPaths::Combine(GetEntryFolder(Entry), TEXT("entry.json"));
+	const FFileStatData Stat = IFileManager::Get().GetStatData(*Path);
+	if (!Stat.bIsValid || Stat.bIsDirectory)
+	{
+		return false;
+	}
+	if (Entry.EntryJsonSize >= 0 && Entry.EntryJsonSize != Stat.FileSize)
+	{
+		OutReason = FString::Printf(TEXT("entry.json size changed (%lld -> %lld bytes)"), (long long)Entry.EntryJsonSize, (long long)Stat.FileSize);
+		return true;
+	}
+	if (Entry.EntryJsonTimestamp.GetTicks() != 0)
+	{
+		const double Seconds = FMath::Abs((double)(Stat.ModificationTime.GetTicks() - Entry.EntryJsonTimestamp.GetTicks()) * 1e-7);
+		if (Seconds > 1.0)
+		{
+			OutReason = FString::Printf(TEXT("entry.json on disk is newer: %s"), *Stat.ModificationTime.ToString());
+			return true;
+		}
+	}
+	return false;
+}
+
+bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry)
+{
+	if (IsEntryFolderDeleted(Entry.EntryFolder))
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] skipping metadata save for a deleted entry: '%s'"), *Entry.DisplayName);
+		return false;
+	}
+
+	FString Reason;
+	if (HasEntryChangedOnDisk(Entry, Reason))
+	{
+		const FString Message = FString::Printf(
+			TEXT("\"%s\": your edit was NOT saved - the entry.json on disk differs from what we loaded (%s). Click Refresh and try again."),
+			*Entry.DisplayName, *Reason);
+		UE_LOG(LogOxtarra, Warning, TEXT("[save-refused] %s"), *Message);
+		AddWarning(Message);
+		ZellvaneNotify::Warning(FText::Format(LOCTEXT("SaveRefusedChangedOnDisk", "修改没有保存成功：{0} 在磁盘上已被改动（{1}），请点刷新后重试"),
+			FText::FromString(Entry.DisplayName), FText::FromString(Reason)), 12.0f);
+		return false;
+	}
+
+	Entry.UpdatedUtc = ZellvanePaths::UtcNowString();
+	Entry.RecomputeTotalSize();
+	if (!WriteEntryJson(Entry))
+	{
+		return false;
+	}
+
+	const FFileStatData Stat = IFileManager::Get().GetStatData(*FPaths::Combine(GetEntryFolder(Entry), TEXT("entry.json")));
+	Entry.EntryJsonTimestamp = Stat.ModificationTime;
+	Entry.EntryJsonSize = Stat.FileSize;
+	OnLibraryChanged.Broadcast();
+	return true;
+}
+
+#undef LOCTEXT_NAMESPACE

@@ -1,0 +1,317 @@
+#include "ZellvaneSubsystem.h"
+
+#include "ZellvaneLog.h"
+#include "ZellvaneThumbnails.h"
+#include "ZellvaneUtils.h"
+
+#include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
+#include "Misc/Paths.h"
+
+namespace
+{
+	// Ids a scan queued for a missing thumbnail: each entry at most once per editor run.
+	TSet<FString>& QueuedMissingThumbnailIds()
+	{
+		static TSet<FString> Ids;
+		return Ids;
+	}
+
+	class FStageTimer
+	{
+	public:
+		FStageTimer() : Start(FPlatformTime::Seconds()), Last(Start) {}
+		void Stage(const TCHAR* Name)
+		{
+			const double Now = FPlatformTime::Seconds();
+			UE_LOG(LogOxtarra, Display, TEXT("[perf]   %-22s %6.2f ms"), Name, (Now - Last) * 1000.0);
+			Last = Now;
+		}
+		double TotalMs() const { return (FPlatformTime::Seconds() - Start) * 1000.0; }
+	private:
+		double Start;
+		double Last;
+	};
+
+	bool StampsMatch(const FZellvaneEntry& Entry, const FFileStatData& Stat)
+	{
+		const double Seconds = FMath::Abs((double)(Stat.ModificationTime.GetTicks() - Entry.EntryJsonTimestamp.GetTicks()) * 1e-7);
+		return Seconds <= 1.0 && Entry.EntryJsonSize == Stat.FileSize;
+	}
+
+	FString JsonPathOf(const FZellvaneEntry& Entry) { return FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")); }
+}
+
+namespace ZellvaneSubsystem
+{
+	bool IsSkippedLibraryPath(const FString& WalkBase, const FString& JsonPath)
+	{
+		FString Relative = JsonPath;
+		FPaths::MakePathRelativeTo(Relative, *(WalkBase / TEXT("")));
+		TArray<FString> Segments;
+		Relative.Replace(TEXT("\\"), TEXT("/")).ParseIntoArray(Segments, TEXT("/"), true);
+		return Segments.ContainsByPredicate([](const FString& Segment) {
+			return Segment.StartsWith(TEXT("_"), ESearchCase::CaseSensitive) || Segment.Contains(TEXT("_replaced_"), ESearchCase::IgnoreCase);
+		});
+	}
+}
+
+void FZellvaneManager::SortEntries()
+{
+	Entries.Sort([](const FZellvaneEntryPtr& A, const FZellvaneEntryPtr& B) {
+		if (!A.IsValid() || !B.IsValid())
+		{
+			return A.IsValid() && !B.IsValid();
+		}
+		const int32 ByTime = A->UpdatedUtc.Compare(B->UpdatedUtc, ESearchCase::IgnoreCase);
+		if (ByTime != 0)
+		{
+			return ByTime > 0;
+		}
+		return A->DisplayName.Compare(B->DisplayName, ESearchCase::IgnoreCase) < 0;
+	});
+}
+
+FZellvaneEntryPtr FZellvaneManager::FindEntryById(const FString& Id) const
+{
+	const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&Id](const FZellvaneEntryPtr& E) { return E.IsValid() && E->Id.Equals(Id, ESearchCase::IgnoreCase); });
+	return Found ? *Found : FZellvaneEntryPtr();
+}
+
+bool FZellvaneManager::LoadKnownEntries(const FString& IndexPath, TMap<FString, FZellvaneEntryPtr>& OutKnown)
+{
+	const FFileStatData IndexStat = IFileManager::Get().GetStatData(*IndexPath);
+	const FDateTime IndexTime = IndexStat.bIsValid ? IndexStat.ModificationTime : FDateTime(0);
+	const int64 IndexSize = IndexStat.bIsValid ? IndexStat.FileSize : -1;
+	// The index on disk is the one this process last wrote or read: the list in memory stands in for it.
+	if (Entries.Num() > 0 && IndexTime == IndexFileTimestamp && IndexSize == IndexFileSize)
+	{
+		for (const FZellvaneEntryPtr& Entry : Entries)
+		{
+			if (Entry.IsValid() && !Entry->EntryFolder.IsEmpty())
+			{
+				OutKnown.Add(JsonPathOf(*Entry), Entry);
+			}
+		}
+		UE_LOG(LogOxtarra, Verbose, TEXT("[perf] index: reused in-memory cache (%d entries, no parse)"), OutKnown.Num());
+		return OutKnown.Num() > 0;
+	}
+	const bool bLoaded = LoadLibraryIndex(GetLibraryRoot(), OutKnown);
+	IndexFileTimestamp = IndexTime;
+	IndexFileSize = IndexSize;
+	return bLoaded;
+}
+
+void FZellvaneManager::RefreshLibrary()
+{
+	InvalidateIntegrityCache();
+	FStageTimer Timer;
+	const FString Root = GetLibraryRoot();
+	const FString WalkBase = FPaths::Combine(Root, TEXT("Assets"));
+
+	TMap<FString, FZellvaneEntryPtr> Known;
+	const bool bIndexLoaded = LoadKnownEntries(GetLibraryIndexFilePath(), Known);
+	Timer.Stage(TEXT("load library index"));
+
+	TArray<FString> JsonPaths;
+	if (FPaths::DirectoryExists(WalkBase))
+	{
+		IFileManager::Get().FindFilesRecursive(JsonPaths, *WalkBase, TEXT("entry.json"), true, false);
+		JsonPaths.RemoveAll([&WalkBase](const FString& Path) { return ZellvaneSubsystem::IsSkippedLibraryPath(WalkBase, Path); });
+	}
+	Timer.Stage(TEXT("walk library folder"));
+
+	TArray<FZellvaneEntryPtr> NewList;
+	NewList.Reserve(JsonPaths.Num());
+	int32 Reused = 0;
+	int32 Reread = 0;
+	for (const FString& Path : JsonPaths)
+	{
+		const FFileStatData Stat = IFileManager::Get().GetStatData(*Path);
+		const FZellvaneEntryPtr* Cached = Known.Find(Path);
+		if (Cached && Cached->IsValid() && StampsMatch(**Cached, Stat))
+		{
+			NewList.Add(*Cached);
+			++Reused;
+			continue;
+		}
+		FZellvaneEntry Entry;
+		if (ReadEntryJson(Path, Entry))
+		{
+			Entry.RefreshRuntimeFields();
+			NewList.Add(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Entry)));
+			++Reread;
+		}
+	}
+	Timer.Stage(TEXT("stat + read changed json"));
+
+	const bool bDirty = !(bIndexLoaded && Reread == 0 && NewList.Num() == Known.Num());
+	Entries = MoveTemp(NewList);
+	bAvailabilityDirty = true;
+	RevalidateThumbnailCacheAfterScan(Root);
+	SortEntries();
+	Timer.Stage(TEXT("sort"));
+	if (bDirty)
+	{
+		ArmDeferredIndexSave();
+		Timer.Stage(TEXT("index dirty (deferred save)"));
+	}
+	UE_LOG(LogOxtarra, Log, TEXT("Library refreshed: %d asset(s) (index: %s, reused %d, re-read %d)"), Entries.Num(),
+		bIndexLoaded ? TEXT("hit") : TEXT("miss"), Reused, Reread);
+
+	if (ProbeLibraryWritability(Root, true))
+	{
+		Timer.Stage(TEXT("probe writability"));
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] RefreshLibrary TOTAL: %.2f ms (%d entries)"), Timer.TotalMs(), Entries.Num());
+
+	AdoptEntryLocalThumbnails(Entries, false);
+	QueueMissingThumbnails();
+	OnLibraryChanged.Broadcast();
+}
+
+void FZellvaneManager::RevalidateThumbnailCacheAfterScan(const FString& Root)
+{
+	int32 Dropped = 0;
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		if (Entry.IsValid() && !Entry->ThumbnailFile.IsEmpty() && FZellvaneThumbnailCache::Get().RevalidateMissingFile(*Entry, Root))
+		{
+			++Dropped;
+		}
+	}
+	if (Dropped > 0)
+	{
+		FZellvaneThumbnailCache::Get().GetThumbnailDecodedEvent().Broadcast();
+		UE_LOG(LogOxtarra, Display, TEXT("[thumb] revalidated %d stale cache record(s) after library refresh"), Dropped);
+	}
+}
+
+bool FZellvaneManager::ProbeLibraryWritability(const FString& Root, bool bLogWhenReadOnly)
+{
+	if (Root.Equals(LastProbedLibraryRoot, ESearchCase::IgnoreCase))
+	{
+		return false;
+	}
+	FString Reason;
+	bLibraryWritable = !Root.IsEmpty() && ZellvanePaths::IsDirectoryWritable(Root, Reason);
+	LibraryReadOnlyReason = bLibraryWritable ? FString() : Reason;
+	LastProbedLibraryRoot = Root;
+	if (!bLibraryWritable && bLogWhenReadOnly)
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("Library is not writable (%s): %s"), *Root, *LibraryReadOnlyReason);
+	}
+	return true;
+}
+
+int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty)
+{
+	const FString Root = GetLibraryRoot();
+	int32 Adopted = 0;
+	for (const FZellvaneEntryPtr& Entry : Candidates)
+	{
+		if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty())
+		{
+			continue;
+		}
+		const bool bEmpty = Entry->ThumbnailFile.IsEmpty();
+		const FString Current = GetEntryThumbnailAbsolutePath(*Entry);
+		if (!bEmpty && (bOnlyWhenEmpty || (!Current.IsEmpty() && FPaths::FileExists(Current))))
+		{
+			continue;
+		}
+		const FString Local = FPaths::Combine(Entry->EntryFolder, TEXT("thumbnail.png"));
+		if (!FPaths::FileExists(Local))
+		{
+			continue;
+		}
+		FString Relative = Local;
+		FPaths::MakePathRelativeTo(Relative, *(Root / TEXT("")));
+		Entry->ThumbnailFile = Relative;
+		if (WriteEntryJson(*Entry))
+		{
+			const FFileStatData Stat = IFileManager::Get().GetStatData(*JsonPathOf(*Entry));
+			Entry->EntryJsonTimestamp = Stat.ModificationTime;
+			Entry->EntryJsonSize = Stat.FileSize;
+		}
+		++Adopted;
+	}
+	if (Adopted > 0)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[thumb] adopted %d entry-local thumbnail.png file(s)"), Adopted);
+	}
+	return Adopted;
+}
+
+void FZellvaneManager::QueueMissingThumbnails()
+{
+	int32 Queued = 0;
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		if (Entry.IsValid() && Entry->ThumbnailFile.IsEmpty() && !Entry->PrimaryObjectPath.IsEmpty() && !QueuedMissingThumbnailIds().Contains(Entry->Id))
+		{
+			QueuedMissingThumbnailIds().Add(Entry->Id);
+			QueueThumbnailGeneration(Entry, false);
+			++Queued;
+		}
+	}
+	if (Queued > 0)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[thumb] auto-queued %d entry(ies) that have no thumbnail yet"), Queued);
+	}
+}
+
+bool FZellvaneManager::AddEntryIncremental(const FZellvaneEntry& Written)
+{
+	const double Start = FPlatformTime::Seconds();
+	if (Entries.Num() == 0)
+	{
+		RefreshLibrary();
+		UE_LOG(LogOxtarra, Display, TEXT("[perf] incremental add: empty in-memory list -> full refresh (%.2f ms)"), (FPlatformTime::Seconds() - Start) * 1000.0);
+		return false;
+	}
+	FZellvaneEntry Fresh;
+	if (Written.EntryFolder.IsEmpty() || !ReadEntryJson(JsonPathOf(Written), Fresh))
+	{
+		RefreshLibrary();
+		UE_LOG(LogOxtarra, Warning, TEXT("[perf] incremental add: cannot re-read entry.json, fell back to a full refresh"));
+		return false;
+	}
+	Fresh.RefreshRuntimeFields();
+	FZellvaneEntryPtr NewEntry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Fresh));
+	if (NewEntry->ThumbnailFile.IsEmpty())
+	{
+		AdoptEntryLocalThumbnails({NewEntry}, true);
+	}
+
+	const FString Folder = FPaths::ConvertRelativePathToFull(NewEntry->EntryFolder);
+	int32 ReplacedById = 0;
+	int32 ReplacedByFolder = 0;
+	Entries.RemoveAll([&](const FZellvaneEntryPtr& Entry) {
+		if (!Entry.IsValid())
+		{
+			return true;
+		}
+		if (!NewEntry->Id.IsEmpty() && Entry->Id.Equals(NewEntry->Id, ESearchCase::IgnoreCase))
+		{
+			++ReplacedById;
+			return true;
+		}
+		if (!Entry->EntryFolder.IsEmpty() && FPaths::ConvertRelativePathToFull(Entry->EntryFolder).Equals(Folder, ESearchCase::IgnoreCase))
+		{
+			++ReplacedByFolder;
+			return true;
+		}
+		return false;
+	});
+	const int32 AfterRemoval = Entries.Num();
+	Entries.Add(NewEntry);
+	SortEntries();
+	bAvailabilityDirty = true;
+	InvalidateIntegrityCache();
+	ArmDeferredIndexSave();
+	ProbeLibraryWritability(GetLibraryRoot(), false);
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] incremental library add: %.2f ms (entries %d -> %d, replaced by id=%d folder=%d)"),
+		(FPlatformTime::Seconds() - Start) * 1000.0, AfterRemoval, Entries.Num(), ReplacedById, ReplacedByFolder);
+	return true;
+}

@@ -1,0 +1,69 @@
+#include "ZellvaneSubsystem.h"
+
+#include "Misc/Paths.h"
+
+namespace
+{
+	// Per entry id, the number of missing files last found; shared by all libraries, emptied by every scan.
+	TMap<FString, int32>& IntegrityCache()
+	{
+		static TMap<FString, int32> Cache;
+		return Cache;
+	}
+}
+
+int32 FZellvaneManager::VerifyEntryFiles(const FZellvaneEntry& Entry, TArray<FString>& OutMissing) const
+{
+	OutMissing.Reset();
+	const FString Folder = GetEntryFolder(Entry);
+	if (!FPaths::DirectoryExists(Folder))
+	{
+		for (const FZellvaneFileRecord& File : Entry.Files)
+		{
+			OutMissing.Add(File.RelativePath);
+		}
+		if (OutMissing.Num() == 0)
+		{
+			OutMissing.Add(TEXT("<entry folder missing>"));
+		}
+		return OutMissing.Num();
+	}
+	for (const FZellvaneFileRecord& File : Entry.Files)
+	{
+		FString Path;
+		if (!File.FileNameInEntry.IsEmpty())
+		{
+			Path = FPaths::Combine(Folder, File.FileNameInEntry.Replace(TEXT("/"), TEXT("\\")));
+		}
+		else if (!File.RelativePath.IsEmpty())
+		{
+			Path = FPaths::Combine(Folder, TEXT("Files"), File.RelativePath);
+		}
+		if (Path.IsEmpty() || !FPaths::FileExists(Path))
+		{
+			OutMissing.Add(File.RelativePath.IsEmpty() ? File.FileNameInEntry : File.RelativePath);
+		}
+	}
+	return OutMissing.Num();
+}
+
+int32 FZellvaneManager::GetMissingFileCountCached(const FZellvaneEntry& Entry) const
+{
+	TArray<FString> Missing;
+	if (Entry.Id.IsEmpty())
+	{
+		return VerifyEntryFiles(Entry, Missing);
+	}
+	if (const int32* Cached = IntegrityCache().Find(Entry.Id))
+	{
+		return *Cached;
+	}
+	const int32 Count = VerifyEntryFiles(Entry, Missing);
+	IntegrityCache().Add(Entry.Id, Count);
+	return Count;
+}
+
+void FZellvaneManager::InvalidateIntegrityCache()
+{
+	IntegrityCache().Reset();
+}

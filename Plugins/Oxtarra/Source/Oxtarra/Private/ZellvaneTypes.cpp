@@ -1,0 +1,72 @@
+#include "ZellvaneTypes.h"
+
+#include "Misc/Paths.h"
+#include "UObject/ScriptStruct.h"
+
+FString FZellvaneFileRecord::GetExtension() const
+{
+	const FString Leaf = FPaths::GetCleanFilename(RelativePath);
+	int32 Dot = INDEX_NONE;
+	if (!Leaf.FindLastChar('.', Dot))
+	{
+		return FString();
+	}
+	return Leaf.Mid(Dot + 1).ToLower();
+}
+
+bool FZellvaneFileRecord::IsAssetPackageFile() const
+{
+	const FString Extension = GetExtension();
+	return Extension == TEXT("uasset") || Extension == TEXT("umap");
+}
+
+FString FZellvaneEntry::GetPrimaryRelativePath() const
+{
+	for (const FZellvaneFileRecord& File : Files)
+	{
+		if (File.PackageName.Equals(PrimaryPackage, ESearchCase::IgnoreCase) && File.IsAssetPackageFile())
+		{
+			return File.RelativePath;
+		}
+	}
+	return FString();
+}
+
+bool FZellvaneEntry::HasGameContent() const
+{
+	return Files.ContainsByPredicate([](const FZellvaneFileRecord& File) { return File.RelativePath.StartsWith(TEXT("Game/"), ESearchCase::IgnoreCase); });
+}
+
+int32 FZellvaneEntry::NumPackageFiles() const
+{
+	return Files.FilterByPredicate([](const FZellvaneFileRecord& File) { return File.IsAssetPackageFile(); }).Num();
+}
+
+void FZellvaneEntry::RecomputeTotalSize()
+{
+	TotalSizeBytes = 0;
+	for (const FZellvaneFileRecord& File : Files)
+	{
+		TotalSizeBytes += File.SizeBytes;
+	}
+}
+
+void FZellvaneEntry::RefreshRuntimeFields()
+{
+	RecomputeTotalSize();
+}
+
+// The reflected field lists: their order is the key order of "entry.json" and of the index records.
+IMPLEMENT_STRUCT_REFLECTION(FZellvaneFileRecord, "/Script/Oxtarra.ZellvaneFileRecord",
+	REFLECT_FIELD(PackageName), REFLECT_FIELD(ClassName), REFLECT_FIELD(RelativePath), REFLECT_FIELD(SizeBytes),
+	REFLECT_FIELD(FileNameInEntry));
+
+IMPLEMENT_STRUCT_REFLECTION(FZellvaneEntry, "/Script/Oxtarra.ZellvaneEntry",
+	REFLECT_FIELD(FormatVersion), REFLECT_FIELD(Id), REFLECT_FIELD(DisplayName), REFLECT_FIELD(Category), REFLECT_FIELD(Tags),
+	REFLECT_FIELD(Description), REFLECT_FIELD(PrimaryPackage), REFLECT_FIELD(PrimaryObjectPath), REFLECT_FIELD(PrimaryClass),
+	REFLECT_FIELD(SourceProjectName), REFLECT_FIELD(bHasMeshStats), REFLECT_FIELD(TriangleCount), REFLECT_FIELD(VertexCount),
+	REFLECT_FIELD(LODCount), REFLECT_FIELD(LODTriangleCounts), REFLECT_FIELD(bNanite), REFLECT_FIELD(CollisionComplexity),
+	REFLECT_FIELD(LightmapType), REFLECT_FIELD(bRayTracing), REFLECT_FIELD(SourceProjectPath), REFLECT_FIELD(EngineVersion),
+	REFLECT_FIELD(ContentSignature), REFLECT_FIELD(CreatedUtc), REFLECT_FIELD(UpdatedUtc), REFLECT_FIELD(TotalSizeBytes),
+	REFLECT_FIELD(ThumbnailFile), REFLECT_FIELD(bThumbnailIsPlaceholder), REFLECT_FIELD(bFavorite), REFLECT_FIELD(LastUsedUtc),
+	REFLECT_FIELD(Files));

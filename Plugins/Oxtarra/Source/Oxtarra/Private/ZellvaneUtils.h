@@ -1,0 +1,53 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Widgets/Notifications/SNotificationList.h"
+
+// Small stateless helpers that name folders, map packages to files, copy and measure files, compare engine
+// versions and format sizes and times. Only CopyFileChecked logs.
+namespace ZellvanePaths
+{
+	OXTARRA_API FString LeftChars(const FString& Text, int32 Count);
+	OXTARRA_API FString SanitizePathSegment(const FString& Text);
+	OXTARRA_API FString ShortId(const FString& Id);
+	OXTARRA_API FString ProjectCopyFolderNameLegacy(const FString& DisplayName);
+	OXTARRA_API FString ProjectCopyFolderName(const FString& DisplayName, const FString& Id);
+	OXTARRA_API FString UtcNowString();
+	OXTARRA_API FString GetEntryCategoryOrDefault(const FString& Category);
+	OXTARRA_API bool IsAutoTag(const FString& Tag);
+
+	OXTARRA_API FString GetPackageRoot(const FString& PackageName);
+	OXTARRA_API FString GetPackageRootName(const FString& PackageName);
+	OXTARRA_API FString MakeLibraryRelativePath(const FString& PackageName, const FString& FilePath);
+	OXTARRA_API bool ResolvePackageToDiskFile(const FString& PackageName, FString& OutFilePath);
+	OXTARRA_API void CollectSidecarFiles(const FString& PathWithoutExtension, TArray<FString>& OutFiles);
+	OXTARRA_API bool CopyFileChecked(const FString& Source, const FString& Destination);
+	OXTARRA_API void ScanDirectorySize(const FString& Folder, int64& OutTotalBytes, int32& OutFileCount);
+	OXTARRA_API void FindSubDirectoriesNamed(const FString& Root, const FString& Name, TArray<FString>& OutFolders);
+	OXTARRA_API void FindEmptyFoldersRecursive(const FString& Folder, TArray<FString>& OutFolders);
+	OXTARRA_API bool IsDirectoryEmpty(const FString& Folder);
+	OXTARRA_API bool IsDirectoryWritable(const FString& Folder, FString& OutReason);
+	OXTARRA_API bool IsEngineDiskPath(const FString& Path);
+	OXTARRA_API void GetCopySkipStats(int32& OutCount, int64& OutBytes);
+
+	OXTARRA_API FString GetEngineVersionString();
+	OXTARRA_API FString ShortEngineVersion(const FString& Version);
+	OXTARRA_API FString FormatEngineVersionForDisplay(const FString& Version);
+	OXTARRA_API void ParseEngineMajorMinor(const FString& Version, int32& OutMajor, int32& OutMinor);
+	OXTARRA_API bool IsEntryFromNewerEngine(const FString& Version);
+	OXTARRA_API bool CanUseEntryInCurrentEngine(const FString& Version);
+	OXTARRA_API bool IsSameEngineMinorVersion(const FString& Version);
+	OXTARRA_API FString FormatFileSize(int64 Bytes);
+	OXTARRA_API bool IsTooHeavyToRenderThumbnail(int64 LargestFileBytes, int64 TotalBytes);
+}
+
+// Corner notifications: the one way results reach the user. Details go to the log, written by the caller;
+// Error also logs its text here.
+namespace ZellvaneNotify
+{
+	OXTARRA_API void Post(const FText& Text, float Seconds, SNotificationItem::ECompletionState State);
+	OXTARRA_API void Info(const FText& Text, float Seconds = 5.0f);
+	OXTARRA_API void Success(const FText& Text, float Seconds = 5.0f);
+	OXTARRA_API void Warning(const FText& Text, float Seconds = 9.0f);
+	OXTARRA_API void Error(const FText& Text, float Seconds = 12.0f);
+}

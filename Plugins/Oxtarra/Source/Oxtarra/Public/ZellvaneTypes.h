@@ -1,0 +1,162 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Misc/DateTime.h"
+#include "UObject/ObjectMacros.h"
+
+// One disk file of a library entry. A package's companion files (".uexp", ".ubulk", ".uptnl") are records of
+// their own so that no copy ever leaves one behind.
+USTRUCT()
+struct OXTARRA_API FZellvaneFileRecord
+{
+	GENERATED_BODY()
+
+	// Full package name, e.g. "/Game/Props/Chair/SM_Chair".
+	UPROPERTY()
+	FString PackageName;
+
+	// Asset class short name; companion files carry the class of their main asset.
+	UPROPERTY()
+	FString ClassName;
+
+	// The file's place in the project: package path without the leading "/" plus the extension
+	// ("Game" stands for the project's Content folder), e.g. "Game/Props/Chair/SM_Chair.uasset".
+	UPROPERTY()
+	FString RelativePath;
+
+	UPROPERTY()
+	int64 SizeBytes = 0;
+
+	// Where the file lies inside the entry folder, "/" separated. Empty in the older layout, whose files
+	// live under "<entry>/Files/<RelativePath>".
+	UPROPERTY()
+	FString FileNameInEntry;
+
+	// Lower-cased extension of RelativePath without the dot, "" when there is none.
+	FString GetExtension() const;
+	bool IsAssetPackageFile() const;
+};
+
+// One library entry. The reflected fields, in this order, are the persistent format of "entry.json" and of
+// the index cache; new fields must come with defaults so that older files keep reading.
+USTRUCT()
+struct OXTARRA_API FZellvaneEntry
+{
+	GENERATED_BODY()
+
+	UPROPERTY()
+	int32 FormatVersion = 1;
+
+	// 32 upper-case hexadecimal digits; names the thumbnail and ends the entry folder's name.
+	UPROPERTY()
+	FString Id;
+
+	UPROPERTY()
+	FString DisplayName;
+
+	// "/"-separated category path.
+	UPROPERTY()
+	FString Category;
+
+	UPROPERTY()
+	TArray<FString> Tags;
+
+	UPROPERTY()
+	FString Description;
+
+	UPROPERTY()
+	FString PrimaryPackage;
+
+	UPROPERTY()
+	FString PrimaryObjectPath;
+
+	UPROPERTY()
+	FString PrimaryClass;
+
+	UPROPERTY()
+	FString SourceProjectName;
+
+	UPROPERTY()
+	bool bHasMeshStats = false;
+
+	UPROPERTY()
+	int32 TriangleCount = 0;
+
+	UPROPERTY()
+	int32 VertexCount = 0;
+
+	UPROPERTY()
+	int32 LODCount = 0;
+
+	UPROPERTY()
+	TArray<int32> LODTriangleCounts;
+
+	UPROPERTY()
+	bool bNanite = false;
+
+	UPROPERTY()
+	FString CollisionComplexity;
+
+	UPROPERTY()
+	FString LightmapType;
+
+	UPROPERTY()
+	bool bRayTracing = false;
+
+	UPROPERTY()
+	FString SourceProjectPath;
+
+	UPROPERTY()
+	FString EngineVersion;
+
+	UPROPERTY()
+	FString ContentSignature;
+
+	// UTC texts "%Y-%m-%dT%H:%M:%SZ".
+	UPROPERTY()
+	FString CreatedUtc;
+
+	UPROPERTY()
+	FString UpdatedUtc;
+
+	UPROPERTY()
+	int64 TotalSizeBytes = 0;
+
+	// Relative to the library root: "Thumbnails/<Id>.png", or an adopted "<entry>/thumbnail.png".
+	UPROPERTY()
+	FString ThumbnailFile;
+
+	UPROPERTY()
+	bool bThumbnailIsPlaceholder = false;
+
+	UPROPERTY()
+	bool bFavorite = false;
+
+	UPROPERTY()
+	FString LastUsedUtc;
+
+	UPROPERTY()
+	TArray<FZellvaneFileRecord> Files;
+
+	// Runtime fields: never in "entry.json"; the index cache stores them beside each record.
+	FString EntryFolder;
+	// "entry.json" modification time and size when this record was last read from or written to it:
+	// the basis of the optimistic change test. 0 / -1 = none recorded.
+	FDateTime EntryJsonTimestamp = FDateTime(0);
+	int64 EntryJsonSize = -1;
+
+	FString GetPrimaryRelativePath() const;
+	bool HasGameContent() const;
+	int32 NumPackageFiles() const;
+	void RecomputeTotalSize();
+	void RefreshRuntimeFields();
+};
+
+using FZellvaneEntryPtr = TSharedPtr<FZellvaneEntry, ESPMode::ThreadSafe>;
+
+// What an import does with packages that already exist in the project.
+enum class EZellvaneImportConflictPolicy : uint8
+{
+	Skip = 0,
+	OverwriteWithBackup = 1,
+};

@@ -1,0 +1,183 @@
+#include "OxtarraTestEnvironment.h"
+#include "ZellvaneSettings.h"
+#include "ZellvaneSubsystem.h"
+
+#include "HAL/PlatformFileManager.h"
+#include "Testing/LogCapture.h"
+#include "Testing/TestClock.h"
+
+class EntryEdits : public FOxtarraTestEnvironment
+{
+protected:
+	void SetUp() override
+	{
+		FOxtarraTestEnvironment::SetUp();
+		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+	}
+
+	FZellvaneEntryPtr Add(const FString& Name, const FString& Id, const FString& Category = TEXT("Props"))
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		FZellvaneEntry Entry;
+		Entry.Id = Id;
+		Entry.DisplayName = Name;
+		Entry.Category = Category;
+		Entry.ThumbnailFile = FString::Printf(TEXT("Thumbnails/%s.png"), *Id);
+		FZellvaneFileRecord& File = Entry.Files.AddDefaulted_GetRef();
+		File.RelativePath = TEXT("Game/") + Name + TEXT(".uasset");
+		File.FileNameInEntry = Name + TEXT(".uasset");
+		File.SizeBytes = 4;
+		Entry.EntryFolder = Manager.MakeEntryFolderPath(Category, Name, Id);
+		WriteText(FPaths::Combine(Entry.EntryFolder, File.FileNameInEntry), TEXT("data"));
+		WriteText(FPaths::Combine(LibraryDir, Entry.ThumbnailFile), TEXT("png"));
+		FString Error;
+		FDateTime Time;
+		int64 Size;
+		EXPECT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size));
+		Manager.RefreshLibrary();
+		return Manager.FindEntryById(Id);
+	}
+};
+
+TEST_F(EntryEdits, DeleteRemovesFolderThumbnailAndListing)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Entry = Add(TEXT("Chair"), TEXT("AAAAAAAA000000000000000000000001"));
+	ASSERT_TRUE(Entry.IsValid());
+	FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*FPaths::Combine(Entry->EntryFolder, TEXT("Chair.uasset")), true);
+	int32 Broadcasts = 0;
+	Manager.OnLibraryChanged.AddLambda([&Broadcasts]() { ++Broadcasts; });
+	const FString Folder = Entry->EntryFolder;
+	ASSERT_TRUE(Manager.DeleteEntry(*Entry));
+	EXPECT_FALSE(FPaths::DirectoryExists(Folder)) << "a read-only file does not stop the deletion";
+	EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(LibraryDir, Entry->ThumbnailFile)));
+	EXPECT_FALSE(Manager.FindEntryById(Entry->Id).IsValid());
+	EXPECT_EQ(Broadcasts, 1);
+}
+
+TEST_F(EntryEdits, DeleteOfAFolderRemovedByHandAndOfOneOfTwoTwins)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString SharedId = TEXT("BBBBBBBB000000000000000000000002");
+	const FZellvaneEntryPtr First = Add(TEXT("Lamp"), SharedId, TEXT("A"));
+	const FZellvaneEntryPtr Second = Add(TEXT("Lamp"), SharedId, TEXT("B"));
+	ASSERT_EQ(Manager.GetEntries().Num(), 2);
+	IFileManager::Get().DeleteDirectory(*First->EntryFolder, false, true);
+	ASSERT_TRUE(Manager.DeleteEntry(*First));
+	ASSERT_EQ(Manager.GetEntries().Num(), 1) << "the twin in another folder stays";
+	EXPECT_TRUE(Manager.GetEntries()[0]->EntryFolder.Equals(Second->EntryFolder));
+	EXPECT_TRUE(Manager.IsEntryFolderDeleted(First->EntryFolder));
+}
+
+TEST_F(EntryEdits, DeleteLeavesAThumbnailPathOutsideTheLibraryAlone)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Entry = Add(TEXT("Desk"), TEXT("CCCCCCCC000000000000000000000003"));
+	const FString Outside = FPaths::Combine(RootDir, TEXT("precious.png"));
+	WriteText(Outside, TEXT("keep me"));
+	for (const FString& Crafted : {FString(TEXT("../precious.png")), Outside})
+	{
+		FZellvaneEntry Copy = *Entry;
+		Copy.ThumbnailFile = Crafted;
+		EXPECT_TRUE(Manager.GetEntryThumbnailAbsolutePath(Copy).IsEmpty()) << TCHAR_TO_UTF8(*Crafted);
+	}
+	Entry->ThumbnailFile = TEXT("../precious.png");
+	ASSERT_TRUE(Manager.DeleteEntry(*Entry));
+	EXPECT_TRUE(FPaths::FileExists(Outside));
+}
+
+TEST_F(EntryEdits, RenameMovesTheFolderAndKeepsTheIdPart)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Entry = Add(TEXT("Chair"), TEXT("DDDDDDDD000000000000000000000004"));
+	const FString OldFolder = Entry->EntryFolder;
+	EXPECT_TRUE(Manager.RenameEntry(*Entry, TEXT("CHAIR")));
+	EXPECT_TRUE(Entry->DisplayName.Equals(TEXT("Chair"), ESearchCase::CaseSensitive)) << "a change of capitals alone is not applied";
+	EXPECT_TRUE(Manager.RenameEntry(*Entry, TEXT("扶手椅")));
+	EXPECT_FALSE(FPaths::DirectoryExists(OldFolder));
+	EXPECT_TRUE(Entry->EntryFolder.EndsWith(TEXT("扶手椅__DDDDDDDD")));
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json"))));
+}
+
+TEST_F(EntryEdits, MoveToCategory)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Entry = Add(TEXT("Lamp"), TEXT("EEEEEEEE000000000000000000000005"));
+	const FString OldFolder = Entry->EntryFolder;
+	EXPECT_TRUE(Manager.MoveEntryToCategory(*Entry, TEXT("Props")));
+	EXPECT_TRUE(Entry->EntryFolder.Equals(OldFolder));
+	EXPECT_TRUE(Manager.MoveEntryToCategory(*Entry, TEXT("Lights/Desk")));
+	EXPECT_TRUE(Entry->EntryFolder.Equals(FPaths::Combine(LibraryDir, TEXT("Assets/Lights/Desk/Lamp__EEEEEEEE"))));
+	EXPECT_TRUE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, TEXT("Assets/Props")))) << "emptied category folders stay";
+}
+
+TEST_F(EntryEdits, FavouriteTogglesAndUseIsRecordedOncePerMinute)
+{
+	FTestClock::Freeze();
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Entry = Add(TEXT("Sofa"), TEXT("FFFFFFFF000000000000000000000006"));
+	int32 Broadcasts = 0;
+	Manager.OnLibraryChanged.AddLambda([&Broadcasts]() { ++Broadcasts; });
+	EXPECT_TRUE(Manager.ToggleFavorite(*Entry));
+	EXPECT_FALSE(Manager.ToggleFavorite(*Entry));
+	EXPECT_EQ(Broadcasts, 4) << "each toggle broadcasts once itself and once through its save";
+
+	Manager.MarkEntryUsed(*Entry);
+	const FString First = Entry->LastUsedUtc;
+	EXPECT_FALSE(First.IsEmpty());
+	const FString Json = FPaths::Combine(Entry->EntryFolder, TEXT("entry.json"));
+	const FDateTime Written = IFileManager::Get().GetTimeStamp(*Json);
+	FTestClock::Advance(30.0);
+	Manager.MarkEntryUsed(*Entry);
+	EXPECT_TRUE(Entry->LastUsedUtc.Equals(First)) << "within a minute nothing is written";
+	EXPECT_EQ(IFileManager::Get().GetTimeStamp(*Json), Written);
+	FTestClock::Advance(31.0);
+	Manager.MarkEntryUsed(*Entry);
+	EXPECT_FALSE(Entry->LastUsedUtc.Equals(First));
+}
+
+TEST_F(EntryEdits, VerifyEntryFilesAndTheIntegrityCache)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Entry = Add(TEXT("Bench"), TEXT("99999999000000000000000000000007"));
+	TArray<FString> Missing;
+	EXPECT_EQ(Manager.VerifyEntryFiles(*Entry, Missing), 0);
+	EXPECT_EQ(Manager.GetMissingFileCountCached(*Entry), 0);
+	IFileManager::Get().Delete(*FPaths::Combine(Entry->EntryFolder, TEXT("Bench.uasset")));
+	EXPECT_EQ(Manager.VerifyEntryFiles(*Entry, Missing), 1);
+	EXPECT_TRUE(Missing[0].Equals(TEXT("Game/Bench.uasset")));
+	EXPECT_EQ(Manager.GetMissingFileCountCached(*Entry), 0) << "the cache keeps its answer until a scan";
+	Manager.RefreshLibrary();
+	EXPECT_EQ(Manager.GetMissingFileCountCached(*Manager.FindEntryById(Entry->Id)), 1);
+
+	FZellvaneEntry Legacy = *Entry;
+	Legacy.Files[0].FileNameInEntry.Empty();
+	WriteText(FPaths::Combine(Entry->EntryFolder, TEXT("Files/Game/Bench.uasset")), TEXT("x"));
+	EXPECT_EQ(Manager.VerifyEntryFiles(Legacy, Missing), 0) << "the older layout keeps files under Files/";
+
+	FZellvaneEntry NoFolder;
+	NoFolder.EntryFolder = FPaths::Combine(LibraryDir, TEXT("nowhere"));
+	EXPECT_EQ(Manager.VerifyEntryFiles(NoFolder, Missing), 1);
+	EXPECT_TRUE(Missing[0].Equals(TEXT("<entry folder missing>")));
+}
+
+TEST_F(EntryEdits, SwitchingAndRemovingLibrariesBroadcast)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Other = FPaths::Combine(RootDir, TEXT("Other"));
+	EXPECT_TRUE(Manager.AddLibrary(TEXT(""), Other).Equals(TEXT("Other")));
+	int32 Broadcasts = 0;
+	Manager.OnLibraryChanged.AddLambda([&Broadcasts]() { ++Broadcasts; });
+	FLogCapture Log;
+	EXPECT_TRUE(Manager.SetActiveLibrary(TEXT("other")));
+	EXPECT_TRUE(FZellvaneSettings::Get().ActiveLibrary.Equals(TEXT("Other"), ESearchCase::CaseSensitive));
+	EXPECT_EQ(Broadcasts, 2);
+	EXPECT_TRUE(Log.Contains(TEXT("Switched to library \"Other\" (")));
+	EXPECT_TRUE(Manager.SetActiveLibrary(TEXT("Other")));
+	EXPECT_EQ(Broadcasts, 4) << "switching to the active library still rescans and broadcasts twice";
+	EXPECT_FALSE(Manager.SetActiveLibrary(TEXT("Nope")));
+	EXPECT_TRUE(Manager.RemoveLibrary(TEXT("Test")));
+	EXPECT_EQ(Broadcasts, 6);
+	EXPECT_TRUE(Log.Contains(TEXT("Library removed: \"Test\"; active is now \"Other\"")));
+	EXPECT_FALSE(Manager.RemoveLibrary(TEXT("Other")));
+}

@@ -1,0 +1,230 @@
+#include "OxtarraTestEnvironment.h"
+#include "ZellvaneCommands.h"
+#include "ZellvaneCopyRunner.h"
+#include "ZellvaneSettings.h"
+
+#include "Async/TaskGraphInterfaces.h"
+#include "HAL/PlatformFileManager.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/FramePump.h"
+#include "Testing/LogCapture.h"
+#include "Testing/TestClock.h"
+#include "Testing/TestPlatform.h"
+#include "Windows/WindowsHWrapper.h"
+
+#include <sys/stat.h>
+
+class CopyRunner : public FOxtarraTestEnvironment
+{
+protected:
+	FZellvaneCopyJob Job(const FString& Name, const FString& Text, bool bWriteSource = true)
+	{
+		FZellvaneCopyJob J;
+		J.SourceFile = FPaths::Combine(RootDir, TEXT("src"), Name);
+		J.DestFile = FPaths::Combine(RootDir, TEXT("dst"), Name);
+		J.SizeBytes = Text.Len();
+		if (bWriteSource)
+		{
+			WriteText(J.SourceFile, Text);
+		}
+		return J;
+	}
+
+	TArray<FZellvaneCopyJob> ManyJobs(int32 Count)
+	{
+		TArray<FZellvaneCopyJob> Jobs;
+		for (int32 I = 0; I < Count; ++I)
+		{
+			Jobs.Add(Job(FString::Printf(TEXT("f%03d.uasset"), I), FString::Printf(TEXT("file %d"), I)));
+		}
+		return Jobs;
+	}
+};
+
+TEST_F(CopyRunner, WorkerCountTable)
+{
+	FZellvaneSettings::Get().Load();
+	struct FCase
+	{
+		int32 Jobs;
+		int32 CVar;
+		int32 Setting;
+		int32 LogicalCores;
+		int32 Workers;
+	};
+	const FCase Cases[] = {
+		{5, 8, 0, 16, 1}, {6, 0, 0, 16, 6}, {6, 0, 0, 8, 4}, {6, 0, 0, 2, 2}, {6, 40, 0, 8, 16}, {6, 0, 3, 8, 3},
+	};
+	for (const FCase& Case : Cases)
+	{
+		CVarOxtarraCopyWorkers->Set(Case.CVar);
+		FZellvaneSettings::Get().CopyWorkerCount = Case.Setting;
+		FTestPlatform::SetNumberOfCores(Case.LogicalCores, Case.LogicalCores);
+		EXPECT_EQ(FZellvaneCopyRunner::ChooseWorkerCount(Case.Jobs), Case.Workers) << Case.Jobs << " jobs, " << Case.LogicalCores << " cores";
+	}
+	FTestPlatform::ResetNumberOfCores();
+}
+
+TEST_F(CopyRunner, MissingFailedBackupAndFailedBackupJobs)
+{
+	TArray<FZellvaneCopyJob> Jobs;
+	Jobs.Add(Job(TEXT("missing.uasset"), TEXT("x"), false));
+	FZellvaneCopyJob Backup = Job(TEXT("backup.uasset"), TEXT("new"));
+	Backup.BackupFile = FPaths::Combine(RootDir, TEXT("bak/backup.uasset"));
+	WriteText(Backup.DestFile, TEXT("old"));
+	Jobs.Add(Backup);
+	FZellvaneCopyJob NoDest = Job(TEXT("nodest.uasset"), TEXT("n"));
+	NoDest.BackupFile = FPaths::Combine(RootDir, TEXT("bak/nodest.uasset"));
+	Jobs.Add(NoDest);
+
+	const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Jobs);
+	EXPECT_EQ(Result.JobCount, 3);
+	EXPECT_EQ(Result.MissingCount, 1);
+	EXPECT_EQ(Result.CopiedCount, 2);
+	EXPECT_EQ(Result.BackedUpCount, 1) << "a job whose destination does not exist is not backed up";
+	EXPECT_EQ(Result.CopiedJobIndices, (TArray<int32>{1, 2}));
+	ASSERT_EQ(Result.Messages.Num(), 1);
+	EXPECT_TRUE(Result.Messages[0].StartsWith(TEXT("Library file missing, skipped: ")));
+	EXPECT_TRUE(ReadText(Backup.BackupFile).Equals(TEXT("old")));
+	EXPECT_TRUE(ReadText(Backup.DestFile).Equals(TEXT("new")));
+	EXPECT_FALSE(FPaths::FileExists(NoDest.BackupFile));
+
+	// A backup that cannot be written leaves the destination untouched.
+	FZellvaneCopyJob Unsafe = Job(TEXT("unsafe.uasset"), TEXT("replacement"));
+	Unsafe.BackupFile = FPaths::Combine(RootDir, TEXT("bak/unsafe.uasset"));
+	WriteText(Unsafe.DestFile, TEXT("precious"));
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailNth(EFileFault::Copy, 1);
+		const FZellvaneCopyResult Failed = FZellvaneCopyRunner::RunSync({Unsafe});
+		EXPECT_EQ(Failed.FailedCount, 1);
+		EXPECT_TRUE(Failed.Messages[0].StartsWith(TEXT("Failed to back up the existing file; skipping this file to stay safe: ")));
+	}
+	EXPECT_TRUE(ReadText(Unsafe.DestFile).Equals(TEXT("precious")));
+
+	// A copy that fails after its backup succeeded counts both.
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailNth(EFileFault::Copy, 2);
+		const FZellvaneCopyResult Failed = FZellvaneCopyRunner::RunSync({Unsafe});
+		EXPECT_EQ(Failed.BackedUpCount, 1);
+		EXPECT_EQ(Failed.FailedCount, 1);
+		EXPECT_TRUE(Failed.Messages[0].StartsWith(TEXT("Copy failed: ")));
+	}
+	EXPECT_TRUE(ReadText(Unsafe.DestFile).Equals(TEXT("precious")));
+}
+
+TEST_F(CopyRunner, ReplacingALibraryFileLeavesItsHardLinkedTwinAlone)
+{
+	const FString Twin = FPaths::Combine(RootDir, TEXT("other-entry/Chair.uasset"));
+	FZellvaneCopyJob Replace = Job(TEXT("Chair.uasset"), TEXT("new bytes"));
+	WriteText(Twin, TEXT("shared bytes"));
+	IFileManager::Get().MakeDirectory(*FPaths::GetPath(Replace.DestFile), true);
+	ASSERT_TRUE(CreateHardLinkW(*Replace.DestFile, *Twin, nullptr));
+	const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync({Replace});
+	EXPECT_EQ(Result.CopiedCount, 1);
+	EXPECT_TRUE(ReadText(Replace.DestFile).Equals(TEXT("new bytes")));
+	EXPECT_TRUE(ReadText(Twin).Equals(TEXT("shared bytes"))) << "the twin keeps its bytes";
+}
+
+TEST_F(CopyRunner, ParallelBatchCopiesEverythingInAscendingOrder)
+{
+	CVarOxtarraCopyWorkers->Set(4);
+	const TArray<FZellvaneCopyJob> Jobs = ManyJobs(40);
+	FLogCapture Log;
+	const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Jobs);
+	EXPECT_EQ(Result.CopiedCount, 40);
+	for (int32 I = 0; I < 40; ++I)
+	{
+		EXPECT_EQ(Result.CopiedJobIndices[I], I);
+	}
+	EXPECT_TRUE(Log.Contains(TEXT("[perf] copy-batch: jobs=40 ok=40 failed=0 missing=0 backedup=0")));
+	EXPECT_TRUE(Log.Contains(TEXT("workers=4, thread=game)")));
+}
+
+TEST_F(CopyRunner, AsyncCompletesOnceOnTheGameThreadAndBytesAre64Bit)
+{
+	FTestClock::Freeze();
+	TArray<FZellvaneCopyJob> Jobs = ManyJobs(3);
+	// The planned sizes drive the byte tally: two halves of a 3 GiB batch.
+	Jobs[0].SizeBytes = 1610612736LL;
+	Jobs[1].SizeBytes = 1610612736LL;
+	int32 Calls = 0;
+	bool bOnGameThread = false;
+	FZellvaneCopyResult Seen;
+	const auto Runner = FZellvaneCopyRunner::StartAsync(FText::FromString(TEXT("复制")), Jobs, [&](const FZellvaneCopyResult& R) {
+		++Calls;
+		bOnGameThread = IsInGameThread();
+		Seen = R;
+	});
+	ASSERT_TRUE(Runner.IsValid());
+	EXPECT_EQ(FZellvaneCopyRunner::GetActiveCount(), 1);
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Calls > 0; }, 30.0, 0.02));
+	FTestFrames::Pump(20, 0.02);
+	EXPECT_EQ(Calls, 1);
+	EXPECT_TRUE(bOnGameThread);
+	EXPECT_EQ(Seen.CopiedBytes, 3221225472LL + 6);
+	EXPECT_EQ(Runner->GetLiveCopiedBytes(), 3221225472LL + 6);
+	EXPECT_EQ(FZellvaneCopyRunner::GetActiveCount(), 0);
+
+	int32 EmptyCalls = 0;
+	EXPECT_FALSE(FZellvaneCopyRunner::StartAsync(FText(), {}, [&](const FZellvaneCopyResult& R) { EmptyCalls += R.JobCount == 0 ? 1 : 100; }).IsValid());
+	EXPECT_EQ(EmptyCalls, 1);
+	EXPECT_EQ(FZellvaneCopyRunner::GetActiveCount(), 0);
+}
+
+TEST_F(CopyRunner, CancellingABatchKeepsEveryPackageWholeOrAbsent)
+{
+	CVarOxtarraCopyWorkers->Set(1);
+	TArray<FZellvaneCopyJob> Jobs;
+	for (int32 I = 0; I < 50; ++I)
+	{
+		Jobs.Add(Job(FString::Printf(TEXT("p%02d.uasset"), I), TEXT("asset")));
+		Jobs.Add(Job(FString::Printf(TEXT("p%02d.uexp"), I), TEXT("export")));
+	}
+	TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner;
+	bool bDone = false;
+	FZellvaneCopyResult Seen;
+	// Cancel from inside the copy of the 11th file: the second half of a package.
+	FFaultInjectingPlatformFile Counter;
+	Runner = FZellvaneCopyRunner::StartAsync(FText::FromString(TEXT("copy")), Jobs, [&](const FZellvaneCopyResult& R) {
+		Seen = R;
+		bDone = true;
+	});
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Counter.GetCount(EFileFault::Copy) >= 11 || bDone; }, 30.0, 0.001));
+	Runner->RequestCancel();
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
+	EXPECT_TRUE(Seen.bCancelled);
+	EXPECT_EQ(Seen.JobCount, 100);
+	EXPECT_EQ(Seen.CopiedCount + Seen.FailedCount, 100);
+	EXPECT_EQ(Seen.CopiedCount % 2, 0) << "packages finish whole";
+	for (int32 I = 0; I < 50; ++I)
+	{
+		const bool bAsset = FPaths::FileExists(Jobs[2 * I].DestFile);
+		const bool bExport = FPaths::FileExists(Jobs[2 * I + 1].DestFile);
+		EXPECT_EQ(bAsset, bExport) << "package " << I;
+	}
+	for (const FString& Message : Seen.Messages)
+	{
+		EXPECT_TRUE(Message.IsEmpty()) << "jobs that never ran carry empty messages";
+	}
+}
+
+TEST_F(CopyRunner, SeveralConcurrentBatchesOnATwoThreadPoolAllFinish)
+{
+	FTestPlatform::SetNumberOfWorkerThreadsToSpawn(2);
+	CVarOxtarraCopyWorkers->Set(6);
+	FLogCapture Log;
+	int32 Finished = 0;
+	for (int32 Batch = 0; Batch < 4; ++Batch)
+	{
+		TArray<FZellvaneCopyJob> Jobs;
+		for (int32 I = 0; I < 12; ++I)
+		{
+			Jobs.Add(Job(FString::Printf(TEXT("b%d/f%d.uasset"), Batch, I), TEXT("data")));
+		}
+		FZellvaneCopyRunner::StartAsync(FText::FromString(TEXT("batch")), Jobs, [&Finished](const FZellvaneCopyResult& R) { Finished += R.CopiedCount == 12 ? 1 : 0; });
+	}
+	EXPECT_TRUE(Log.Contains(TEXT("A second copy task started while another one is still running (2 active)")));
+	EXPECT_TRUE(FTestFrames::PumpUntil([&]() { return Finished == 4; }, 60.0, 0.02));
+}
