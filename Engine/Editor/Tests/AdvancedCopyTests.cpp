@@ -1,0 +1,164 @@
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "AssetToolsModule.h"
+#include "EditorTestProject.h"
+#include "Engine/Texture2D.h"
+#include "Materials/Material.h"
+#include "Modules/ModuleManager.h"
+#include "Testing/StandInTestAssetFactory.h"
+#include "UObject/Package.h"
+#include "UObject/PackageFileInfo.h"
+#include "UObject/StandInPackageWriter.h"
+
+#include "AssetToolsCopy.h"
+
+#include <cstring>
+
+namespace
+{
+	using namespace UE::StandIn::Testing;
+
+	class AdvancedCopyTest : public FEditorTestProject
+	{
+	protected:
+		void SetUp() override
+		{
+			FEditorTestProject::SetUp();
+			ASSERT_TRUE(MakeTexturePackage(TEXT("/Game/Lib/Textures/T_Wood"), 8, 8));
+			ASSERT_TRUE(MakeTexturePackage(TEXT("/Game/Lib/Textures/T_WoodNormal"), 8, 8));
+			ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Lib/Materials/M_Wood"), FLinearColor(0.6f, 0.4f, 0.2f),
+				{TEXT("/Game/Lib/Textures/T_Wood.T_Wood"), TEXT("/Game/Lib/Textures/T_WoodNormal.T_WoodNormal")}));
+		}
+
+		TMap<FString, FString> CopyMap() const
+		{
+			TMap<FString, FString> Map;
+			Map.Add(TEXT("/Game/Lib/Materials/M_Wood"), TEXT("/Game/Copy/M_Wood"));
+			Map.Add(TEXT("/Game/Lib/Textures/T_Wood"), TEXT("/Game/Copy/Textures/T_Wood"));
+			Map.Add(TEXT("/Game/Lib/Textures/T_WoodNormal"), TEXT("/Game/Copy/Textures/T_WoodNormal"));
+			return Map;
+		}
+
+		IAssetRegistry& Registry() { return FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry"))).Get(); }
+		IAssetTools& Tools() { return FModuleManager::LoadModuleChecked<FAssetToolsModule>(FName(TEXT("AssetTools"))).Get(); }
+	};
+
+	TArray<FString> Dependencies(IAssetRegistry& Registry, const TCHAR* PackageName)
+	{
+		TArray<FName> Names;
+		Registry.GetDependencies(FName(PackageName), Names);
+		TArray<FString> Out;
+		for (const FName& Name : Names)
+		{
+			Out.Add(Name.ToString());
+		}
+		return Out;
+	}
+}
+
+TEST_F(AdvancedCopyTest, CopiesReferenceEachOtherAndNotTheOriginals)
+{
+	FDuplicatedObjects Duplicated;
+	ASSERT_TRUE(Tools().AdvancedCopyPackages(CopyMap(), true, true, &Duplicated));
+
+	Registry().ScanPathsSynchronous({TEXT("/Game/")}, true);
+	const TArray<FString> Deps = Dependencies(Registry(), TEXT("/Game/Copy/M_Wood"));
+	EXPECT_TRUE(Deps.Contains(TEXT("/Game/Copy/Textures/T_Wood")));
+	EXPECT_TRUE(Deps.Contains(TEXT("/Game/Copy/Textures/T_WoodNormal")));
+	EXPECT_FALSE(Deps.Contains(TEXT("/Game/Lib/Textures/T_Wood"))) << "the copy must not reach back to the original";
+	EXPECT_TRUE(Dependencies(Registry(), TEXT("/Game/Lib/Materials/M_Wood")).Contains(TEXT("/Game/Lib/Textures/T_Wood")))
+		<< "the original is untouched";
+
+	ASSERT_EQ(Duplicated.Num(), 3);
+	UMaterial* CopiedMaterial = nullptr;
+	for (const TWeakObjectPtr<UObject>& Object : Duplicated)
+	{
+		if (UMaterial* Material = Cast<UMaterial>(Object.Get()))
+		{
+			CopiedMaterial = Material;
+		}
+	}
+	ASSERT_NE(CopiedMaterial, nullptr);
+	EXPECT_EQ(CopiedMaterial->GetPathName(), TEXT("/Game/Copy/M_Wood.M_Wood"));
+	TArray<UTexture*> Textures;
+	CopiedMaterial->GetUsedTextures(Textures);
+	ASSERT_EQ(Textures.Num(), 2);
+	EXPECT_TRUE(Textures[0]->GetPathName().StartsWith(TEXT("/Game/Copy/Textures/")));
+
+	// The copy loads as objects that save again.
+	const FString Resaved = UE::StandIn::Utf8ToFString((Root / "resaved.uasset").string());
+	EXPECT_TRUE(UPackage::SavePackage(CopiedMaterial->GetOutermost(), CopiedMaterial, EObjectFlags(RF_Public | RF_Standalone), *Resaved));
+	FPackageFileInfo Info;
+	FString Error;
+	ASSERT_TRUE(ReadPackageFileInfo(Resaved, Info, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_TRUE(Info.GetHardPackageDependencies().Contains(TEXT("/Game/Copy/Textures/T_Wood")));
+}
+
+TEST_F(AdvancedCopyTest, SecondCopyReplacesTheFirstOnlyWhenOverlapsAreAllowed)
+{
+	ASSERT_TRUE(Tools().AdvancedCopyPackages(CopyMap(), true, true));
+	const auto Written = std::filesystem::last_write_time(ContentFile("Copy/M_Wood.uasset"));
+	const auto Size = std::filesystem::file_size(ContentFile("Copy/M_Wood.uasset"));
+
+	EXPECT_FALSE(Tools().AdvancedCopyPackages(CopyMap(), true, false)) << "overlaps not allowed";
+	EXPECT_EQ(std::filesystem::last_write_time(ContentFile("Copy/M_Wood.uasset")), Written);
+
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Lib/Materials/M_Wood"), FLinearColor(0.1f, 0.9f, 0.2f), {TEXT("/Game/Lib/Textures/T_Wood.T_Wood")}));
+	EXPECT_TRUE(Tools().AdvancedCopyPackages(CopyMap(), true, true));
+	EXPECT_NE(std::filesystem::file_size(ContentFile("Copy/M_Wood.uasset")), Size) << "the second copy replaced the first";
+	for (const auto& Entry : std::filesystem::recursive_directory_iterator(Root / "Content" / "Copy"))
+	{
+		EXPECT_EQ(Entry.path().string().find(".copying"), std::string::npos) << Entry.path();
+	}
+}
+
+TEST_F(AdvancedCopyTest, PackageThatCannotBeRewrittenFailsWithoutPartialFiles)
+{
+	// A package whose header says an editor saved it: its export data is not the stand-in's.
+	std::filesystem::create_directories(ContentFile("Lib/Foreign"));
+	FStandInPackageDesc Desc;
+	Desc.PackageName = TEXT("/Game/Lib/Foreign/SM_Foreign");
+	Desc.Assets.AddDefaulted_GetRef() = {TEXT("SM_Foreign"), TEXT("/Script/Engine.StaticMesh"), {}, {}, {}};
+	TArray<uint8> Bytes;
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::WriteStandInPackage(Desc, Bytes, Error));
+	// Blank the stand-in's custom version key so the reader takes the file for an editor's.
+	const FGuid& Key = UE::StandIn::OxtarraStandInVersionGuid;
+	bool bPatched = false;
+	for (int32 At = 0; At + 16 <= Bytes.Num() && !bPatched; ++At)
+	{
+		if (std::memcmp(&Bytes[At], &Key, 16) == 0)
+		{
+			std::memset(&Bytes[At], 0x11, 16);
+			bPatched = true;
+		}
+	}
+	ASSERT_TRUE(bPatched);
+	std::ofstream(ContentFile("Lib/Foreign/SM_Foreign.uasset"), std::ios::binary).write((const char*)Bytes.GetData(), Bytes.Num());
+
+	TMap<FString, FString> Map = CopyMap();
+	Map.Add(TEXT("/Game/Lib/Foreign/SM_Foreign"), TEXT("/Game/Copy/SM_Foreign"));
+	EXPECT_FALSE(Tools().AdvancedCopyPackages(Map, true, true));
+	EXPECT_FALSE(std::filesystem::exists(Root / "Content" / "Copy" / "M_Wood.uasset")) << "no package of the set is copied";
+	EXPECT_FALSE(std::filesystem::exists(Root / "Content" / "Copy" / "SM_Foreign.uasset"));
+}
+
+TEST(AdvancedCopyRename, ReplacesWholePackageNamesOnly)
+{
+	using namespace UE::StandIn::AssetTools;
+	FPackageRenames Renames;
+	Renames.Add(TEXT("/Game/A/M_Red"), TEXT("/Game/B/M_Red"));
+	Renames.Add(TEXT("/Game/A/BP_Door"), TEXT("/Game/B/BP_Gate"));
+	const TPair<const TCHAR*, const TCHAR*> Cases[] = {
+		{TEXT("/Game/A/M_Red"), TEXT("/Game/B/M_Red")},
+		{TEXT("/Game/A/M_Red.M_Red"), TEXT("/Game/B/M_Red.M_Red")},
+		{TEXT("/Game/A/M_Red2.M_Red2"), TEXT("/Game/A/M_Red2.M_Red2")},
+		{TEXT("/Game/A/M_Red/Sub"), TEXT("/Game/A/M_Red/Sub")},
+		{TEXT("(/Game/A/M_Red.M_Red,/Game/A/BP_Door.BP_Door_C)"), TEXT("(/Game/B/M_Red.M_Red,/Game/B/BP_Gate.BP_Gate_C)")},
+		{TEXT("Material'/game/a/m_red.M_Red'"), TEXT("Material'/Game/B/M_Red.M_Red'")},
+		{TEXT("X/Game/A/M_Red"), TEXT("X/Game/A/M_Red")},
+	};
+	for (const TPair<const TCHAR*, const TCHAR*>& Case : Cases)
+	{
+		EXPECT_EQ(RenameReferences(Case.Key, Renames), FString(Case.Value)) << TCHAR_TO_UTF8(Case.Key);
+	}
+}

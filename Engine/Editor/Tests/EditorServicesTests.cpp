@@ -1,0 +1,106 @@
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "ContentBrowserModule.h"
+#include "DesktopPlatformModule.h"
+#include "EditorTestProject.h"
+#include "FileHelpers.h"
+#include "Materials/Material.h"
+#include "Modules/ModuleManager.h"
+#include "Testing/ContentBrowserTestHooks.h"
+#include "Testing/DesktopPlatformTestHooks.h"
+#include "Testing/MessageDialogHooks.h"
+#include "Testing/StandInTestAssetFactory.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
+
+using namespace UE::StandIn::Testing;
+
+TEST(DesktopPlatform, ScriptedAnswersAndNoDialogService)
+{
+	IDesktopPlatform* Platform = FDesktopPlatformModule::Get();
+	ASSERT_NE(Platform, nullptr);
+	TArray<FString> Files;
+	EXPECT_FALSE(Platform->OpenFileDialog(nullptr, TEXT("Import"), TEXT("/tmp"), FString(), TEXT("Zip (*.zip)|*.zip"), EFileDialogFlags::Multiple, Files))
+		<< "nothing scripted: no dialog service";
+	EXPECT_TRUE(Files.IsEmpty());
+
+	PushDesktopDialogAnswer({true, {TEXT("/tmp/a.zip"), TEXT("/tmp/b.zip")}});
+	PushDesktopDialogAnswer({true, {TEXT("/tmp/x.zip"), TEXT("/tmp/y.zip")}});
+	PushDesktopDialogAnswer({false, {}});
+	PushDesktopDialogAnswer({true, {TEXT("/tmp/folder")}});
+	EXPECT_TRUE(Platform->OpenFileDialog(nullptr, TEXT("Import"), TEXT("/tmp"), FString(), TEXT("*.zip"), EFileDialogFlags::Multiple, Files));
+	EXPECT_EQ(Files.Num(), 2);
+	EXPECT_TRUE(Platform->SaveFileDialog(nullptr, TEXT("Export"), TEXT("/tmp"), TEXT("x.zip"), TEXT("*.zip"), EFileDialogFlags::None, Files));
+	EXPECT_EQ(Files.Num(), 1) << "a save dialog gives one file";
+	EXPECT_FALSE(Platform->SaveFileDialog(nullptr, TEXT("Export"), TEXT("/tmp"), TEXT("x.zip"), TEXT("*.zip"), EFileDialogFlags::None, Files));
+	FString Folder;
+	EXPECT_TRUE(Platform->OpenDirectoryDialog(nullptr, TEXT("Library"), TEXT("/tmp"), Folder));
+	EXPECT_EQ(Folder, TEXT("/tmp/folder"));
+
+	const TArray<FDesktopDialogRecord>& Records = GetDesktopDialogRecords();
+	ASSERT_EQ(Records.Num(), 5);
+	EXPECT_FALSE(Records[0].bAnswered);
+	EXPECT_EQ(Records[2].DefaultFile, TEXT("x.zip"));
+	EXPECT_EQ(Records[4].Kind, EDesktopDialogKind::OpenDirectory);
+}
+
+TEST(ContentBrowser, RecordsSyncsAndOffersDropsToExtenders)
+{
+	FContentBrowserModule& Module = FModuleManager::LoadModuleChecked<FContentBrowserModule>(FName(TEXT("ContentBrowser")));
+	FAssetData Asset;
+	Module.Get().SyncBrowserToAssets({Asset}, false, true);
+	Module.Get().ForceShowPluginContent(false);
+	ASSERT_EQ(GetContentBrowserSyncs().Num(), 1);
+	EXPECT_EQ(GetForceShowPluginContentCalls().Num(), 1);
+	TArray<FAssetData> Selected;
+	Module.Get().GetSelectedAssets(Selected);
+	EXPECT_EQ(Selected.Num(), 1) << "a sync selects the assets";
+
+	const FAssetViewDragAndDropExtender::FPayload Payload(nullptr, {}, {});
+	EXPECT_FALSE(DropOnContentBrowserAssetView(Payload));
+	int32 Offered = 0;
+	Module.GetAssetViewDragAndDropExtenders().Add(FAssetViewDragAndDropExtender(
+		FAssetViewDragAndDropExtender::FOnDropDelegate::CreateLambda([&Offered](const FAssetViewDragAndDropExtender::FPayload&) { ++Offered; return true; })));
+	EXPECT_TRUE(DropOnContentBrowserAssetView(Payload));
+	EXPECT_EQ(Offered, 1);
+}
+
+class PromptForCheckoutAndSaveTest : public FEditorTestProject
+{
+};
+
+TEST_F(PromptForCheckoutAndSaveTest, SavesDirtyPackagesThatTheRegistryReadsBack)
+{
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/M/M_Saved"), FLinearColor(0.2f, 0.2f, 0.9f)));
+	UMaterial* Material = Cast<UMaterial>(StaticLoadObject(UMaterial::StaticClass(), nullptr, TEXT("/Game/M/M_Saved.M_Saved")));
+	ASSERT_NE(Material, nullptr);
+	Material->BaseColor = FLinearColor(0.9f, 0.1f, 0.1f);
+	ASSERT_TRUE(Material->MarkPackageDirty());
+	UPackage* NewPackage = CreatePackage(TEXT("/Game/M/M_New"));
+	UMaterial* NewMaterial = NewObject<UMaterial>(NewPackage, FName(TEXT("M_New")), EObjectFlags(RF_Public | RF_Standalone));
+	ASSERT_NE(NewMaterial, nullptr);
+	NewPackage->SetDirtyFlag(true);
+	UPackage* Clean = CreatePackage(TEXT("/Game/M/M_Clean"));
+
+	TArray<UPackage*> Failed;
+	EXPECT_EQ(FEditorFileUtils::PromptForCheckoutAndSave({Material->GetOutermost(), NewPackage, Clean}, true, false, &Failed, false, false),
+		FEditorFileUtils::PR_Success);
+	EXPECT_TRUE(Failed.IsEmpty());
+	EXPECT_FALSE(NewPackage->IsDirty());
+	EXPECT_FALSE(std::filesystem::exists(ContentFile("M/M_Clean.uasset"))) << "clean packages are not saved with bCheckDirty";
+
+	IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry"))).Get();
+	Registry.ScanPathsSynchronous({TEXT("/Game/")}, true);
+	TArray<FAssetData> Assets;
+	Registry.GetAssetsByPath(FName(TEXT("/Game/M")), Assets);
+	EXPECT_EQ(Assets.Num(), 2);
+}
+
+TEST_F(PromptForCheckoutAndSaveTest, DeclinedPromptSavesNothing)
+{
+	UPackage* Package = CreatePackage(TEXT("/Game/M/M_Declined"));
+	ASSERT_NE(NewObject<UMaterial>(Package, FName(TEXT("M_Declined")), EObjectFlags(RF_Public | RF_Standalone)), nullptr);
+	Package->SetDirtyFlag(true);
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::No);
+	EXPECT_EQ(FEditorFileUtils::PromptForCheckoutAndSave({Package}, true, true), FEditorFileUtils::PR_Declined);
+	EXPECT_FALSE(std::filesystem::exists(ContentFile("M/M_Declined.uasset")));
+}
