@@ -18,7 +18,7 @@ DEFINE_LOG_CATEGORY_STATIC(LogSlatePaint, Log, All);
 // checker is told so, for these libraries only.
 extern "C" const char* __lsan_default_suppressions()
 {
-	return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\nleak:libharfbuzz.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libcairo.so\nleak:libSDL2-2.0.so\nleak:libX11.so\n";
+	return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\nleak:libharfbuzz.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libcairo.so\nleak:libSDL2-2.0.so\nleak:libX11.so\nleak:libdbus-1.so\n";
 }
 #endif
 

@@ -1,0 +1,434 @@
+#include "StandIn/SlateWindowedHost.h"
+#include "StandIn/SlatePainting.h"
+#include "Framework/Application/SlateApplication.h"
+#include "Widgets/SWindow.h"
+#include "Widgets/SBoxPanel.h"
+#include "Widgets/Layout/SBorder.h"
+#include "Widgets/Text/STextBlock.h"
+#include "Styling/AppStyle.h"
+#include "HAL/PlatformTime.h"
+#include "Misc/FrameLoop.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+DEFINE_LOG_CATEGORY_STATIC(LogSlateWindowed, Log, All);
+
+namespace UE::StandIn::Slate
+{
+	namespace
+	{
+		struct FHostState
+		{
+			SDL_Window* Window = nullptr;
+			SDL_Renderer* Renderer = nullptr;
+			SDL_Texture* Texture = nullptr;
+			int32 TextureWidth = 0;
+			int32 TextureHeight = 0;
+			TWeakPtr<SWindow> MainWindow;
+			int32 FrameHookId = INDEX_NONE;
+			bool bCloseRequested = false;
+		};
+
+		FHostState& Host()
+		{
+			static FHostState State;
+			return State;
+		}
+
+		FKey KeyFromSdl(SDL_Keycode Code)
+		{
+			switch (Code)
+			{
+			case SDLK_RETURN: case SDLK_KP_ENTER: return EKeys::Enter;
+			case SDLK_ESCAPE: return EKeys::Escape;
+			case SDLK_BACKSPACE: return EKeys::BackSpace;
+			case SDLK_TAB: return EKeys::Tab;
+			case SDLK_DELETE: return EKeys::Delete;
+			case SDLK_LEFT: return EKeys::Left;
+			case SDLK_RIGHT: return EKeys::Right;
+			case SDLK_UP: return EKeys::Up;
+			case SDLK_DOWN: return EKeys::Down;
+			case SDLK_HOME: return EKeys::Home;
+			case SDLK_END: return EKeys::End;
+			case SDLK_PAGEUP: return EKeys::PageUp;
+			case SDLK_PAGEDOWN: return EKeys::PageDown;
+			case SDLK_SPACE: return EKeys::SpaceBar;
+			case SDLK_LSHIFT: return EKeys::LeftShift;
+			case SDLK_RSHIFT: return EKeys::RightShift;
+			case SDLK_LCTRL: return EKeys::LeftControl;
+			case SDLK_RCTRL: return EKeys::RightControl;
+			case SDLK_LALT: return EKeys::LeftAlt;
+			case SDLK_RALT: return EKeys::RightAlt;
+			default: break;
+			}
+			if (Code >= SDLK_a && Code <= SDLK_z)
+			{
+				const TCHAR Name[2] = {(TCHAR)('A' + (Code - SDLK_a)), 0};
+				return FKey(Name);
+			}
+			if (Code >= SDLK_F1 && Code <= SDLK_F12)
+			{
+				return FKey(*FString::Printf(TEXT("F%d"), (int32)(Code - SDLK_F1 + 1)));
+			}
+			return FKey();
+		}
+
+		FModifierKeysState ModifiersFromSdl(Uint16 Mod)
+		{
+			return FModifierKeysState((Mod & KMOD_LSHIFT) != 0, (Mod & KMOD_RSHIFT) != 0, (Mod & KMOD_LCTRL) != 0, (Mod & KMOD_RCTRL) != 0,
+				(Mod & KMOD_LALT) != 0, (Mod & KMOD_RALT) != 0, (Mod & KMOD_LGUI) != 0, (Mod & KMOD_RGUI) != 0, (Mod & KMOD_CAPS) != 0);
+		}
+
+		FKey ButtonFromSdl(Uint8 Button)
+		{
+			return Button == SDL_BUTTON_RIGHT ? EKeys::RightMouseButton : Button == SDL_BUTTON_MIDDLE ? EKeys::MiddleMouseButton : EKeys::LeftMouseButton;
+		}
+
+		FPointerEvent MouseEvent(int32 X, int32 Y, FKey Button, float Wheel = 0.0f)
+		{
+			FSlateApplication& App = FSlateApplication::Get();
+			const FVector2D Position = App.GetDesktopRect().GetTopLeft() + FVector2D(X, Y);
+			TSet<FKey> Pressed = App.GetPressedMouseButtons();
+			if (Button.IsValid())
+			{
+				Pressed.Add(Button);
+			}
+			return FPointerEvent(Position, App.GetCursorPos(), Pressed, Button, Wheel, ModifiersFromSdl((Uint16)SDL_GetModState()));
+		}
+
+		void DeliverEvent(const SDL_Event& Event)
+		{
+			FSlateApplication& App = FSlateApplication::Get();
+			switch (Event.type)
+			{
+			case SDL_QUIT:
+				Host().bCloseRequested = true;
+				break;
+			case SDL_WINDOWEVENT:
+				if (Event.window.event == SDL_WINDOWEVENT_CLOSE)
+				{
+					Host().bCloseRequested = true;
+				}
+				else if (Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+				{
+					if (TSharedPtr<SWindow> Main = Host().MainWindow.Pin())
+					{
+						const FVector2D Frame(Event.window.data1, Event.window.data2);
+						Main->Resize(Main->HasTitleBar() ? FVector2D(Frame.X, Frame.Y - SWindow::TitleBarHeight) : Frame);
+						App.SetDesktopRect(FSlateRect(Main->GetPositionInScreen(), Main->GetPositionInScreen() + Frame));
+					}
+				}
+				break;
+			case SDL_MOUSEMOTION:
+				App.ProcessMouseMoveEvent(MouseEvent(Event.motion.x, Event.motion.y, FKey()));
+				break;
+			case SDL_MOUSEBUTTONDOWN:
+				if (Event.button.clicks >= 2)
+				{
+					App.ProcessMouseButtonDoubleClickEvent(nullptr, MouseEvent(Event.button.x, Event.button.y, ButtonFromSdl(Event.button.button)));
+				}
+				else
+				{
+					App.ProcessMouseButtonDownEvent(nullptr, MouseEvent(Event.button.x, Event.button.y, ButtonFromSdl(Event.button.button)));
+				}
+				break;
+			case SDL_MOUSEBUTTONUP:
+				App.ProcessMouseButtonUpEvent(MouseEvent(Event.button.x, Event.button.y, ButtonFromSdl(Event.button.button)));
+				break;
+			case SDL_MOUSEWHEEL:
+			{
+				int32 X = 0, Y = 0;
+				SDL_GetMouseState(&X, &Y);
+				App.ProcessMouseWheelOrGestureEvent(MouseEvent(X, Y, FKey(), (float)Event.wheel.y), nullptr);
+				break;
+			}
+			case SDL_KEYDOWN:
+			case SDL_KEYUP:
+			{
+				const FKey Key = KeyFromSdl(Event.key.keysym.sym);
+				if (Key.IsValid())
+				{
+					const FKeyEvent KeyEvent(Key, ModifiersFromSdl(Event.key.keysym.mod), 0, Event.key.repeat != 0);
+					Event.type == SDL_KEYDOWN ? App.ProcessKeyDownEvent(KeyEvent) : App.ProcessKeyUpEvent(KeyEvent);
+				}
+				break;
+			}
+			case SDL_TEXTINPUT:
+			{
+				const FString Text = UTF8_TO_TCHAR(Event.text.text);
+				for (const TCHAR Character : Text)
+				{
+					App.ProcessKeyCharEvent(FCharacterEvent(Character, ModifiersFromSdl((Uint16)SDL_GetModState())));
+				}
+				break;
+			}
+			default:
+				break;
+			}
+		}
+
+		void Present()
+		{
+			FHostState& State = Host();
+			TSharedPtr<SWindow> Main = State.MainWindow.Pin();
+			if (!Main.IsValid())
+			{
+				return;
+			}
+			const FSlateRect Area = FSlateApplication::Get().GetDesktopRect();
+			const int32 Width = (int32)Area.GetSize().X, Height = (int32)Area.GetSize().Y;
+			if (Width <= 0 || Height <= 0)
+			{
+				return;
+			}
+			if (!State.Texture || State.TextureWidth != Width || State.TextureHeight != Height)
+			{
+				if (State.Texture)
+				{
+					SDL_DestroyTexture(State.Texture);
+				}
+				State.Texture = SDL_CreateTexture(State.Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, Width, Height);
+				State.TextureWidth = Width;
+				State.TextureHeight = Height;
+			}
+			TArray<FColor> Pixels;
+			PaintDesktopToPixels(Area, Pixels);
+			TArray<uint32> Packed;
+			Packed.SetNumUninitialized(Pixels.Num());
+			for (int32 Index = 0; Index < Pixels.Num(); ++Index)
+			{
+				Packed[Index] = Pixels[Index].ToPackedARGB() | 0xFF000000u;
+			}
+			SDL_UpdateTexture(State.Texture, nullptr, Packed.GetData(), Width * 4);
+			SDL_RenderClear(State.Renderer);
+			SDL_RenderCopy(State.Renderer, State.Texture, nullptr, nullptr);
+			SDL_RenderPresent(State.Renderer);
+		}
+	}
+
+	bool OpenHostWindow(const TSharedRef<SWindow>& MainWindow, FString& OutError)
+	{
+		FHostState& State = Host();
+		if (State.Window)
+		{
+			OutError = TEXT("the host window is already open");
+			return false;
+		}
+		if (!FSlateApplication::IsInitialized())
+		{
+			OutError = TEXT("there is no Slate application");
+			return false;
+		}
+		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+		{
+			OutError = FString::Printf(TEXT("SDL could not open a display: %s"), UTF8_TO_TCHAR(SDL_GetError()));
+			return false;
+		}
+		FSlateApplication& App = FSlateApplication::Get();
+		MainWindow->MoveWindowTo(FVector2D(0.0, 0.0));
+		const FVector2D Size = MainWindow->GetSizeInScreen();
+		State.Window = SDL_CreateWindow(TCHAR_TO_UTF8(*MainWindow->GetTitle().ToString()), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, (int)Size.X, (int)Size.Y,
+			SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+		if (State.Window)
+		{
+			State.Renderer = SDL_CreateRenderer(State.Window, -1, SDL_RENDERER_SOFTWARE);
+		}
+		if (!State.Window || !State.Renderer)
+		{
+			OutError = FString::Printf(TEXT("SDL could not create the window: %s"), UTF8_TO_TCHAR(SDL_GetError()));
+			CloseHostWindow();
+			return false;
+		}
+		SDL_StartTextInput();
+		State.MainWindow = MainWindow;
+		State.bCloseRequested = false;
+		App.SetDesktopRect(FSlateRect(FVector2D(0.0, 0.0), Size));
+		if (!App.GetTopLevelWindows().Contains(MainWindow))
+		{
+			App.AddWindow(MainWindow);
+		}
+		// Modal dialogs keep the window alive: their wait loop runs frames of this window.
+		App.SetModalFramePump([]() {
+			PumpHostWindow();
+			FSlateApplication::Get().Tick();
+			std::this_thread::sleep_for(std::chrono::milliseconds(16));
+			return !IsHostWindowCloseRequested();
+		});
+		State.FrameHookId = UE::StandIn::AddFrameHook([](float) { PumpHostWindow(); });
+		UE_LOG(LogSlateWindowed, Log, TEXT("Host window open (%dx%d)."), (int32)Size.X, (int32)Size.Y);
+		return true;
+	}
+
+	bool IsHostWindowOpen()
+	{
+		return Host().Window != nullptr;
+	}
+
+	bool IsHostWindowCloseRequested()
+	{
+		return Host().bCloseRequested;
+	}
+
+	void PumpHostWindow()
+	{
+		if (!Host().Window || !FSlateApplication::IsInitialized())
+		{
+			return;
+		}
+		SDL_Event Event;
+		while (SDL_PollEvent(&Event))
+		{
+			DeliverEvent(Event);
+		}
+		Present();
+	}
+
+	void CloseHostWindow()
+	{
+		FHostState& State = Host();
+		if (State.FrameHookId != INDEX_NONE)
+		{
+			UE::StandIn::RemoveFrameHook(State.FrameHookId);
+			State.FrameHookId = INDEX_NONE;
+		}
+		if (FSlateApplication::IsInitialized())
+		{
+			FSlateApplication::Get().SetModalFramePump(nullptr);
+		}
+		if (State.Texture)
+		{
+			SDL_DestroyTexture(State.Texture);
+		}
+		if (State.Renderer)
+		{
+			SDL_DestroyRenderer(State.Renderer);
+		}
+		if (State.Window)
+		{
+			SDL_StopTextInput();
+			SDL_DestroyWindow(State.Window);
+			// The video subsystem stays up: quitting it unloads the X libraries SDL opened, and a later
+			// window in the same process would pay for loading them again.
+		}
+		State = FHostState();
+	}
+
+	int32 RunWindowed(const TSharedRef<SWindow>& MainWindow)
+	{
+		FString Error;
+		if (!OpenHostWindow(MainWindow, Error))
+		{
+			UE_LOG(LogSlateWindowed, Error, TEXT("Cannot show the editor window: %s"), *Error);
+			return 1;
+		}
+		double Last = FPlatformTime::Seconds();
+		while (!IsHostWindowCloseRequested())
+		{
+			const double Now = FPlatformTime::Seconds();
+			UE::StandIn::RunFrame((float)(Now - Last));
+			Last = Now;
+			std::this_thread::sleep_for(std::chrono::milliseconds(16));
+		}
+		CloseHostWindow();
+		return 0;
+	}
+
+	TSharedRef<SWindow> MakeMainFrameWindow(const FText& Title, const FVector2D& ClientSize, TSharedPtr<SVerticalBox>& OutTabArea)
+	{
+		return SNew(SWindow)
+			.Title(Title)
+			.ClientSize(ClientSize)
+			.AutoCenter(EAutoCenter::None)
+			[
+				SNew(SVerticalBox)
+				+ SVerticalBox::Slot().AutoHeight()
+				[
+					SNew(SBorder).BorderImage(FAppStyle::Get().GetBrush("Brushes.Header")).Padding(FMargin(10.0f, 6.0f))
+					[
+						SNew(STextBlock).Text(Title).Font(FAppStyle::Get().GetFontStyle("BoldFont"))
+					]
+				]
+				+ SVerticalBox::Slot().FillHeight(1.0f)
+				[
+					SNew(SBorder).BorderImage(FAppStyle::Get().GetBrush("Brushes.Panel")).Padding(2.0f).AddMetaData<FTagMetaData>(FName(TEXT("MainFrame.TabArea")))
+					[
+						SAssignNew(OutTabArea, SVerticalBox)
+					]
+				]
+				+ SVerticalBox::Slot().AutoHeight()
+				[
+					SNew(SBorder).BorderImage(FAppStyle::Get().GetBrush("Brushes.Header")).Padding(FMargin(10.0f, 3.0f)).AddMetaData<FTagMetaData>(FName(TEXT("MainFrame.Status")))
+					[
+						SNew(STextBlock).Text(FText::GetEmpty())
+					]
+				]
+			];
+	}
+}
+
+namespace UE::StandIn::Slate::Testing
+{
+	bool PushHostMouseClick(int32 X, int32 Y)
+	{
+		if (!Host().Window)
+		{
+			return false;
+		}
+		SDL_Event Event = {};
+		Event.type = SDL_MOUSEMOTION;
+		Event.motion.windowID = SDL_GetWindowID(Host().Window);
+		Event.motion.x = X;
+		Event.motion.y = Y;
+		SDL_PushEvent(&Event);
+		for (const Uint32 Type : {(Uint32)SDL_MOUSEBUTTONDOWN, (Uint32)SDL_MOUSEBUTTONUP})
+		{
+			Event = {};
+			Event.type = Type;
+			Event.button.windowID = SDL_GetWindowID(Host().Window);
+			Event.button.button = SDL_BUTTON_LEFT;
+			Event.button.state = Type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+			Event.button.clicks = 1;
+			Event.button.x = X;
+			Event.button.y = Y;
+			SDL_PushEvent(&Event);
+		}
+		return true;
+	}
+
+	bool PushHostText(const FString& Text)
+	{
+		if (!Host().Window)
+		{
+			return false;
+		}
+		SDL_Event Event = {};
+		Event.type = SDL_TEXTINPUT;
+		Event.text.windowID = SDL_GetWindowID(Host().Window);
+		SDL_strlcpy(Event.text.text, TCHAR_TO_UTF8(*Text), sizeof(Event.text.text));
+		return SDL_PushEvent(&Event) == 1;
+	}
+
+	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight)
+	{
+		FHostState& State = Host();
+		if (!State.Renderer || SDL_GetRendererOutputSize(State.Renderer, &OutWidth, &OutHeight) != 0)
+		{
+			return false;
+		}
+		TArray<uint32> Packed;
+		Packed.SetNumZeroed(OutWidth * OutHeight);
+		if (SDL_RenderReadPixels(State.Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, Packed.GetData(), OutWidth * 4) != 0)
+		{
+			return false;
+		}
+		OutPixels.SetNumZeroed(Packed.Num());
+		for (int32 Index = 0; Index < Packed.Num(); ++Index)
+		{
+			OutPixels[Index] = FColor(Packed[Index]);
+		}
+		return true;
+	}
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Math/Vector2D.h"
+
+class SWindow;
+class SVerticalBox;
+
+// The host's windowed mode (-window): the main Slate window shown in a real SDL2 window, its frames
+// presented and the mouse and keyboard fed back to the Slate application.
+namespace UE::StandIn::Slate
+{
+	// Opens the SDL2 window for the main window and adds a frame hook that, every frame, delivers the SDL
+	// events to the Slate application and presents the painted desktop (the main window with its menus,
+	// dialogs and tool tips). The Slate application must exist. False, with the reason, when no display
+	// can be opened.
+	bool OpenHostWindow(const TSharedRef<SWindow>& MainWindow, FString& OutError);
+	bool IsHostWindowOpen();
+	// True once the user closed the SDL window; the host then ends its loop.
+	bool IsHostWindowCloseRequested();
+	// Delivers pending SDL events and presents one frame (the frame hook calls it; tests may too).
+	void PumpHostWindow();
+	void CloseHostWindow();
+
+	// The host's whole windowed run: opens the window, runs UE::StandIn::RunFrame about 60 times a second
+	// until the window is closed, then closes it. Returns the process exit code (1 when no display).
+	int32 RunWindowed(const TSharedRef<SWindow>& MainWindow);
+
+	// A plain editor frame: a title, a tool strip, a tab area (tagged "MainFrame.TabArea") that takes the
+	// remaining space, and a status line. The returned window is not added to the application yet.
+	TSharedRef<SWindow> MakeMainFrameWindow(const FText& Title, const FVector2D& ClientSize, TSharedPtr<SVerticalBox>& OutTabArea);
+}
