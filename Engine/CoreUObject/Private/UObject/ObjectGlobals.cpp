@@ -24,7 +24,7 @@ namespace
 		}
 		FString Result = Outer->GetPathName();
 		const bool bOuterIsTopLevel = Outer->GetOuter() && !Outer->GetOuter()->GetOuter();
-		Result += (bOuterIsTopLevel && !Outer->IsA(UPackage::StaticClass())) ? TEXT(":") : TEXT(".");
+		Result += bOuterIsTopLevel ? TEXT(":") : TEXT(".");
 		return Result + Name;
 	}
 

@@ -62,9 +62,10 @@ namespace UE::StandIn::ObjectSystem
 			return Object->GetName();
 		}
 		FString Result = MakePathName(Outer, StopOuter);
+		// Only packages have no outer, so an outer whose own outer has none is a top-level object: what lies
+		// inside it is a subobject (':'). This test needs no class, as the class table is built with it.
 		const bool bOuterIsTopLevel = Outer->GetOuter() && !Outer->GetOuter()->GetOuter();
-		const bool bOuterIsPackage = Outer->GetClass() && Outer->GetClass()->IsChildOf(UPackage::StaticClass());
-		Result += (bOuterIsTopLevel && !bOuterIsPackage) ? TEXT(":") : TEXT(".");
+		Result += bOuterIsTopLevel ? TEXT(":") : TEXT(".");
 		Result += Object->GetName();
 		return Result;
 	}
