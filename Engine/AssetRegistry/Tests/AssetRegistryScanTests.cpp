@@ -1,0 +1,117 @@
+#include "AssetRegistryTestUtils.h"
+
+#include "Testing/AssetRegistryTestHooks.h"
+#include "Testing/LogCapture.h"
+#include "UObject/StandInPackageWriter.h"
+
+#include <fstream>
+
+using namespace AssetRegistryTestUtils;
+
+namespace
+{
+	// Writes Count small stand-in packages under <Dir>/Content/Bulk/<N / 100>/, each referencing the previous one.
+	void WritePackages(const std::filesystem::path& Content, int32 Count)
+	{
+		FStandInPackageDesc Desc;
+		Desc.Assets.AddDefaulted();
+		Desc.Assets[0].ClassPath = TEXT("/Script/Engine.DataAsset");
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			const FString Name = FString::Printf(TEXT("DA_%d"), Index);
+			Desc.PackageName = FString::Printf(TEXT("/Game/Bulk/%d/%s"), Index / 100, *Name);
+			Desc.Assets[0].Name = Name;
+			Desc.Assets[0].Tags = {TPair<FString, FString>(TEXT("Index"), FString::Printf(TEXT("%d"), Index))};
+			Desc.Dependencies.Reset();
+			if (Index > 0)
+			{
+				Desc.Dependencies.Add({FString::Printf(TEXT("/Game/Bulk/%d/DA_%d.DA_%d"), (Index - 1) / 100, Index - 1, Index - 1), TEXT("/Script/Engine.DataAsset")});
+			}
+			FString Error;
+			const FString Filename = ToF(Content / "Bulk" / std::to_string(Index / 100) / (ToStd(Name) + ".uasset"));
+			std::filesystem::create_directories(Content / "Bulk" / std::to_string(Index / 100));
+			ASSERT_TRUE(UE::StandIn::WriteStandInPackageToFile(Desc, Filename, Error)) << ToStd(Error);
+		}
+	}
+
+	class FScannedFolder : public ::testing::Test
+	{
+	protected:
+		void SetUp() override { FPackageName::RegisterMountPoint(TEXT("/Game/"), ToF(Temp.Get() / "Content")); }
+
+		FTempDir Temp;
+	};
+}
+
+TEST_F(FScannedFolder, ReadsEachHeaderOnceAndUnchangedFilesNeverAgain)
+{
+	WritePackages(Temp.Get() / "Content", 5000);
+	UE::AssetRegistry::Testing::ResetHeaderReadCount();
+	Registry().ScanPathsSynchronous({TEXT("/Game")}, true);
+	EXPECT_EQ(UE::AssetRegistry::Testing::GetHeaderReadCount(), 5000);
+	TArray<FAssetData> Assets;
+	Registry().GetAssetsByPath(FName(TEXT("/Game/Bulk")), Assets, true);
+	EXPECT_EQ(Assets.Num(), 5000);
+
+	UE::AssetRegistry::Testing::ResetHeaderReadCount();
+	Registry().ScanPathsSynchronous({TEXT("/Game")}, true);
+	Registry().ScanPathsSynchronous({TEXT("/Game/Bulk/3")}, false);
+	EXPECT_EQ(UE::AssetRegistry::Testing::GetHeaderReadCount(), 0);
+
+	TArray<FName> Referencers;
+	Registry().GetReferencers(FName(TEXT("/Game/Bulk/0/DA_7")), Referencers);
+	EXPECT_EQ(Referencers, TArray<FName>({FName(TEXT("/Game/Bulk/0/DA_8"))}));
+}
+
+// A changed file is read again and reported as updated; a removed one as removed; a damaged one is refused with a
+// log line and leaves nothing behind.
+TEST_F(FScannedFolder, ChangedRemovedAndDamagedFiles)
+{
+	WritePackages(Temp.Get() / "Content", 3);
+	Registry().ScanPathsSynchronous({TEXT("/Game")});
+	TArray<FString> Events;
+	Registry().OnAssetUpdated().AddLambda([&](const FAssetData& Data) { Events.Add(TEXT("updated ") + Data.AssetName.ToString()); });
+	Registry().OnAssetRemoved().AddLambda([&](const FAssetData& Data) { Events.Add(TEXT("removed ") + Data.AssetName.ToString()); });
+
+	const std::filesystem::path Bulk = Temp.Get() / "Content" / "Bulk" / "0";
+	std::filesystem::remove(Bulk / "DA_2.uasset");
+	{
+		std::ofstream Damaged(Bulk / "DA_1.uasset", std::ios::binary | std::ios::trunc);
+		Damaged << "version https://git-lfs.github.com/spec/v1\noid sha256:0\nsize 12\n";
+	}
+	std::filesystem::last_write_time(Bulk / "DA_0.uasset", std::filesystem::last_write_time(Bulk / "DA_0.uasset") + std::chrono::seconds(5));
+	FLogCapture Log;
+	UE::AssetRegistry::Testing::ResetHeaderReadCount();
+	Registry().ScanPathsSynchronous({TEXT("/Game")}, true);
+	EXPECT_EQ(UE::AssetRegistry::Testing::GetHeaderReadCount(), 2);
+	EXPECT_TRUE(Events.Contains(TEXT("updated DA_0")));
+	EXPECT_TRUE(Events.Contains(TEXT("removed DA_1")));
+	EXPECT_TRUE(Events.Contains(TEXT("removed DA_2")));
+	EXPECT_TRUE(Log.Contains(TEXT("Skipping /Game/Bulk/0/DA_1")));
+	TArray<FAssetData> Assets;
+	Registry().GetAssetsByPath(FName(TEXT("/Game/Bulk")), Assets, true);
+	ASSERT_EQ(Assets.Num(), 1);
+	EXPECT_EQ(Assets[0].AssetName, FName(TEXT("DA_0")));
+	FString Index;
+	EXPECT_TRUE(Assets[0].GetTagValue(FName(TEXT("Index")), Index));
+	EXPECT_EQ(Index, TEXT("0"));
+}
+
+TEST_F(FScannedFolder, FiltersByClassTagAndPath)
+{
+	WritePackages(Temp.Get() / "Content", 150);
+	Registry().ScanPathsSynchronous({TEXT("/Game")});
+	FARFilter Filter;
+	Filter.ClassPaths.Add(FTopLevelAssetPath(TEXT("/Script/CoreUObject.Object")));
+	Filter.bRecursiveClasses = true;
+	Filter.PackagePaths.Add(FName(TEXT("/Game/Bulk/1")));
+	Filter.TagsAndValues.Add(FName(TEXT("Index")), FString(TEXT("120")));
+	TArray<FAssetData> Assets;
+	Registry().GetAssets(Filter, Assets);
+	ASSERT_EQ(Assets.Num(), 1);
+	EXPECT_EQ(Assets[0].GetObjectPathString(), TEXT("/Game/Bulk/1/DA_120.DA_120"));
+	EXPECT_EQ(Assets[0].GetFullName(), TEXT("DataAsset /Game/Bulk/1/DA_120.DA_120"));
+	TArray<FString> SubPaths;
+	Registry().GetSubPaths(TEXT("/Game/Bulk"), SubPaths, false);
+	EXPECT_EQ(SubPaths.Num(), 2);
+}
