@@ -35,3 +35,58 @@ enum EBlendMode : int32
 	BLEND_AlphaHoldout,
 	BLEND_MAX,
 };
+
+// The world and actor types (the engine's values).
+namespace ECollisionEnabled
+{
+	enum Type : int32
+	{
+		NoCollision,
+		QueryOnly,
+		PhysicsOnly,
+		QueryAndPhysics,
+		ProbeOnly,
+		QueryAndProbe,
+	};
+}
+
+namespace EComponentMobility
+{
+	enum Type : int32
+	{
+		Static,
+		Stationary,
+		Movable,
+	};
+}
+
+enum class ETeleportType : uint8
+{
+	None,
+	TeleportPhysics,
+	ResetPhysics,
+};
+
+enum class ESpawnActorCollisionHandlingMethod : uint8
+{
+	Undefined,
+	AlwaysSpawn,
+	AdjustIfPossibleButAlwaysSpawn,
+	AdjustIfPossibleButDontSpawnIfColliding,
+	DontSpawnIfColliding,
+};
+
+namespace EWorldType
+{
+	enum Type : int32
+	{
+		None,
+		Game,
+		Editor,
+		PIE,
+		EditorPreview,
+		GamePreview,
+		GameRPC,
+		Inactive,
+	};
+}
