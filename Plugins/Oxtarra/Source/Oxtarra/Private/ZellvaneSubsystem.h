@@ -93,6 +93,23 @@ public:
 	bool SaveEntryMetadata(FZellvaneEntry& Entry);
 	bool IsEntryFolderDeleted(const FString& Folder) const;
 
+	// Tags and automatic tags.
+	int32 AutoTagLibrary();
+	int32 RebuildAutoTags();
+	int32 ClearAutoTags();
+	int32 RenameTag(const FString& OldTag, const FString& NewTag);
+	int32 DeleteTag(const FString& Tag);
+	TMap<FString, int32> ComputeTagCounts() const;
+
+	// Availability in the project and content signatures.
+	bool IsEntryInProject(const FZellvaneEntry& Entry) const;
+	bool ComputeEntryAvailableInProject(const FZellvaneEntry& Entry) const;
+	bool IsEntryAvailableInProject(const FZellvaneEntry& Entry) const;
+	bool IsEntryModifiedInProject(const FZellvaneEntry& Entry) const;
+	FString ComputeEntrySignature(const FZellvaneEntry& Entry) const;
+	FString ComputeProjectCopySignature(const FZellvaneEntry& Entry) const;
+	bool GetProjectCopyAssets(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets) const;
+
 private:
 	friend struct FZellvaneManagerTestAccess;
 
@@ -142,7 +159,7 @@ private:
 	// Entry-in-project answers, keyed by entry id.
 	mutable TMap<FString, bool> AvailabilityCache;
 	mutable int32 AvailabilityRevision = 0;
-	bool bAvailabilityDirty = false;
+	mutable bool bAvailabilityDirty = false;
 
 	TArray<FString> LastWarnings;
 	bool bLibraryWritable = true;
@@ -159,4 +176,25 @@ namespace ZellvaneSubsystem
 	OXTARRA_API bool IsSkippedLibraryPath(const FString& WalkBase, const FString& JsonPath);
 	// The category a save files an asset under, from the last segment of a path.
 	OXTARRA_API FString CategoryFromPathLeaf(const FString& Category);
+}
+
+// Automatic tags, mesh statistics and the project copy lookup: free functions that the save pipeline and the
+// maintenance passes share with the manager.
+namespace ZellvaneSubsystem
+{
+	// Tags from the entry's own fields; nothing while the setting bAutoTags is off.
+	OXTARRA_API void BuildAutoTagsForEntry(FZellvaneEntry& Entry, int64 SizeBytes);
+	// Tags from the primary asset's registry tags; nothing while the setting bAutoTags is off.
+	OXTARRA_API void BuildAssetMetadataTags(FZellvaneEntry& Entry, const FAssetData& AssetData);
+	OXTARRA_API FString GetChineseTypeName(const FString& ClassName);
+	OXTARRA_API FString TrimEngineVersionForTag(const FString& Version);
+
+	// Mesh statistics from the loaded asset when the editor holds it, else from its registry tags.
+	OXTARRA_API void FillMeshStats(FZellvaneEntry& Entry, const FAssetData& AssetData);
+	// Where FillMeshStats found its figures since the last reset (the save plan's "[perf]" line).
+	OXTARRA_API void ResetMeshStatsSourceCounts();
+	OXTARRA_API void GetMeshStatsSourceCounts(int32& OutLoadedAsset, int32& OutRegistryTags, int32& OutNoData);
+
+	// The entry's primary asset below a package folder; true with exactly one element in OutAssets.
+	OXTARRA_API bool FindPrimaryAssetInFolder(const FZellvaneEntry& Entry, const FString& Folder, TArray<FAssetData>& OutAssets, bool bSkipScan);
 }

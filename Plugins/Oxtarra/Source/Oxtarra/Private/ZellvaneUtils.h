@@ -51,3 +51,27 @@ namespace ZellvaneNotify
 	OXTARRA_API void Warning(const FText& Text, float Seconds = 9.0f);
 	OXTARRA_API void Error(const FText& Text, float Seconds = 12.0f);
 }
+
+struct FZellvaneEntry;
+
+// Search queries: key:value filters matched mostly against automatic tags, and scored free text.
+namespace ZellvanePaths
+{
+	struct FZellvaneSearchFilter
+	{
+		FString Key;
+		FString Value;
+	};
+
+	OXTARRA_API void TokenizeSearchQuery(const FString& Query, TArray<FString>& OutTokens);
+	// Returns the number of filters.
+	OXTARRA_API int32 ParseSearchFilters(const FString& Query, TArray<FZellvaneSearchFilter>& OutFilters, TArray<FString>& OutFreeTokens);
+	OXTARRA_API bool EntryMatchesSearchFilters(const FZellvaneEntry& Entry, const TArray<FZellvaneSearchFilter>& Filters, bool bEntryInProject);
+	OXTARRA_API int32 ScoreSearchTokenInField(const FString& Field, const FString& Token);
+	// 0 when there are no tokens or any token matches no field.
+	OXTARRA_API int32 ScoreEntryForSearch(const FZellvaneEntry& Entry, const TArray<FString>& Tokens);
+
+	// Asset type display names.
+	OXTARRA_API FText GetTypeLabel(const FString& ClassName);
+	OXTARRA_API FText GetClassDisplayName(const FString& ClassName);
+}
