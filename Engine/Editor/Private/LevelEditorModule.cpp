@@ -1,5 +1,8 @@
 #include "LevelEditor.h"
 
+#include "Editor.h"
+#include "GameFramework/Actor.h"
+
 #include "Framework/Commands/UICommandList.h"
 #include "Modules/ModuleManager.h"
 #include "Testing/LevelEditorTestHooks.h"
@@ -32,5 +35,15 @@ namespace UE::StandIn::Testing
 			}
 		}
 		return Extenders;
+	}
+
+	TArray<TSharedRef<FExtender>> BuildLevelViewportContextMenuExtenders()
+	{
+		TArray<AActor*> Selected;
+		if (GEditor && GEditor->GetSelectedActors())
+		{
+			GEditor->GetSelectedActors()->GetSelectedObjects(Selected);
+		}
+		return BuildLevelViewportContextMenuExtenders(Selected);
 	}
 }

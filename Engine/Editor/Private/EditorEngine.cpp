@@ -1,0 +1,148 @@
+#include "Editor.h"
+
+#include "Engine/Level.h"
+#include "Engine/World.h"
+#include "GameFramework/Actor.h"
+#include "StandIn/EditorEngineLifetime.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogEditor, Log, All);
+
+IMPLEMENT_STANDIN_CLASS(UEditorEngine, "/Script/UnrealEd.EditorEngine")
+
+UEditorEngine* GEditor = nullptr;
+
+FWorldContext& UEditorEngine::GetEditorWorldContext(bool bEnsureIsGWorld)
+{
+	check(EditorWorldContext);
+	return *EditorWorldContext;
+}
+
+int32 UEditorEngine::GetSelectedActorCount() const
+{
+	return SelectedActors ? SelectedActors->CountSelections<AActor>() : 0;
+}
+
+bool UEditorEngine::CanSelectActor(AActor* Actor, bool bInSelected, bool bSelectEvenIfHidden, bool bWarnIfLevelLocked) const
+{
+	if (!IsValid(Actor) || !EditorWorldContext)
+	{
+		return false;
+	}
+	// Deselecting is always allowed, so a destroyed or foreign actor can still leave the selection.
+	return !bInSelected || (!Actor->IsActorBeingDestroyed() && Actor->GetWorld() == EditorWorldContext->World());
+}
+
+void UEditorEngine::SelectActor(AActor* Actor, bool bInSelected, bool bNotify, bool bSelectEvenIfHidden, bool bForceRefresh)
+{
+	if (!CanSelectActor(Actor, bInSelected, bSelectEvenIfHidden))
+	{
+		UE_LOG(LogEditor, Verbose, TEXT("SelectActor: %s cannot be selected"), Actor ? *Actor->GetName() : TEXT("null"));
+		return;
+	}
+	if (SelectedActors->IsSelected(Actor) == bInSelected && !bForceRefresh)
+	{
+		return;
+	}
+	SelectedActors->Select(Actor, bInSelected);
+	if (bNotify)
+	{
+		NoteSelectionChange();
+	}
+}
+
+void UEditorEngine::SelectNone(bool bNoteSelectionChange, bool bDeselectBSPSurfs, bool WarnAboutManyActors)
+{
+	if (!SelectedActors || SelectedActors->Num() == 0)
+	{
+		return;
+	}
+	SelectedActors->DeselectAll();
+	if (bNoteSelectionChange)
+	{
+		NoteSelectionChange();
+	}
+}
+
+void UEditorEngine::NoteSelectionChange(bool bNotify)
+{
+	if (bNotify && SelectedActors)
+	{
+		USelection::SelectionChangedEvent.Broadcast(SelectedActors);
+	}
+}
+
+bool UEditorEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar)
+{
+	UWorld* World = InWorld ? InWorld : (EditorWorldContext ? EditorWorldContext->World() : nullptr);
+	return UEngine::Exec(World, Cmd, Ar);
+}
+
+void UEditorEngine::InitEditor()
+{
+	EditorWorldContext = &CreateNewWorldContext(EWorldType::Editor);
+	EditorWorldContext->SetCurrentWorld(UWorld::CreateWorld(EWorldType::Editor, false));
+	SelectedActors = NewObject<USelection>(GetTransientPackage(), FName(TEXT("SelectedActors")), RF_Transient);
+	SelectedObjects = NewObject<USelection>(GetTransientPackage(), FName(TEXT("SelectedObjects")), RF_Transient);
+	// The engine drops a deleted actor from the selection before it goes away.
+	ActorDeletedHandle = OnLevelActorDeleted().AddLambda([this](AActor* Actor) { SelectActor(Actor, false, true); });
+}
+
+void UEditorEngine::ShutdownEditor()
+{
+	OnLevelActorDeleted().Remove(ActorDeletedHandle);
+	for (UObject* Object : {(UObject*)SelectedActors, (UObject*)SelectedObjects})
+	{
+		if (Object)
+		{
+			Object->MarkAsGarbage();
+		}
+	}
+	SelectedActors = nullptr;
+	SelectedObjects = nullptr;
+	if (EditorWorldContext && EditorWorldContext->World())
+	{
+		EditorWorldContext->World()->MarkAsGarbage();
+	}
+	EditorWorldContext = nullptr;
+}
+
+namespace UE::StandIn::Editor
+{
+	UEditorEngine* StartEditorEngine()
+	{
+		if (GEditor)
+		{
+			return GEditor;
+		}
+		UEditorEngine* Engine = NewObject<UEditorEngine>(GetTransientPackage(), FName(TEXT("EditorEngine")), RF_Transient);
+		if (!Engine)
+		{
+			UE_LOG(LogEditor, Error, TEXT("The editor engine could not be made"));
+			return nullptr;
+		}
+		GEngine = Engine;
+		GEditor = Engine;
+		GIsEditor = true;
+		Engine->InitEditor();
+		UE_LOG(LogEditor, Log, TEXT("Editor engine started; editor world %s"), *Engine->GetEditorWorldContext().World()->GetPathName());
+		return Engine;
+	}
+
+	void StopEditorEngine()
+	{
+		if (!GEditor)
+		{
+			return;
+		}
+		UEditorEngine* Engine = GEditor;
+		Engine->ShutdownEditor();
+		GEditor = nullptr;
+		if (GEngine == Engine)
+		{
+			GEngine = nullptr;
+		}
+		Engine->MarkAsGarbage();
+	}
+}
