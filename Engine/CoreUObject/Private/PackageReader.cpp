@@ -1,5 +1,8 @@
 #include "PackageReaderPrivate.h"
 
+#include "HAL/FileManager.h"
+#include "Misc/Paths.h"
+
 #include <fstream>
 
 namespace
@@ -99,5 +102,7 @@ bool ReadPackageFileInfo(const FString& Filename, FPackageFileInfo& Out, FString
 		OutError = FString::Printf(TEXT("cannot read %s"), *Filename);
 		return false;
 	}
-	return ReadPackageFileInfo(Bytes.GetData(), Bytes.Num(), FileSize, Out, OutError);
+	// A split package keeps its exports in the .uexp beside it; their offsets count on from the header's end.
+	const int64 CompanionSize = IFileManager::Get().FileSize(*FPaths::ChangeExtension(Filename, TEXT(".uexp")));
+	return ReadPackageFileInfo(Bytes.GetData(), Bytes.Num(), FileSize + FMath::Max<int64>(CompanionSize, 0), Out, OutError);
 }
