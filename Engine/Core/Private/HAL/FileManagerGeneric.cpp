@@ -220,10 +220,21 @@ bool FFileManagerGeneric::Move(const TCHAR* Dest, const TCHAR* Src, bool Replace
 	{
 		MakeDirectory(*Folder, true);
 	}
-	if (Replace && Platform.FileExists(Dest) && !Delete(Dest, false, EvenIfReadOnly, true))
+	// Replacing goes through one atomic step, so a failed move never leaves the destination deleted
+	// (the engine deletes first and then moves; here the old file survives any failure).
+	if (Replace && Platform.FileExists(Dest) && !Platform.DirectoryExists(Dest))
 	{
-		UE_CLOG(!bDoNotRetryOrError, LogFileManager, Warning, TEXT("Could not move %s to %s: the existing destination could not be deleted"), Src, Dest);
-		return false;
+		if (Platform.IsReadOnly(Dest) && (!EvenIfReadOnly || !Platform.SetReadOnly(Dest, false)))
+		{
+			UE_CLOG(!bDoNotRetryOrError, LogFileManager, Warning, TEXT("Could not move %s to %s: the existing destination is read-only"), Src, Dest);
+			return false;
+		}
+		if (!Platform.ReplaceFile(Dest, Src))
+		{
+			UE_CLOG(!bDoNotRetryOrError, LogFileManager, Warning, TEXT("Could not move %s to %s"), Src, Dest);
+			return false;
+		}
+		return true;
 	}
 	if (!Platform.MoveFile(Dest, Src))
 	{

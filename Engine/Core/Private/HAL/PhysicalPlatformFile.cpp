@@ -270,6 +270,27 @@ bool FPhysicalPlatformFile::MoveFile(const TCHAR* To, const TCHAR* From)
 	return errno == EINVAL && !PathExists(NativeTo) && ::rename(NativeFrom.c_str(), NativeTo.c_str()) == 0;
 }
 
+bool FPhysicalPlatformFile::ReplaceFile(const TCHAR* To, const TCHAR* From)
+{
+	const std::string NativeTo = ToNativePath(To);
+	const std::string NativeFrom = ToNativePath(From);
+	struct stat Info;
+	if (NativeTo.empty() || !StatPath(NativeFrom, Info) || S_ISDIR(Info.st_mode))
+	{
+		return false;
+	}
+	if (!StatPath(NativeTo, Info))
+	{
+		return MoveFile(To, From);
+	}
+	// The stand-in keeps the read-only rule itself: a read-only destination is never replaced.
+	if (S_ISDIR(Info.st_mode) || IsReadOnlyMode(Info.st_mode) || !CanChangeEntriesIn(ParentOf(NativeFrom)) || !CanChangeEntriesIn(ParentOf(NativeTo)))
+	{
+		return false;
+	}
+	return ::rename(NativeFrom.c_str(), NativeTo.c_str()) == 0;
+}
+
 bool FPhysicalPlatformFile::SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue)
 {
 	const std::string Path = ToNativePath(Filename);

@@ -21,6 +21,7 @@ public:
 	bool DeleteFile(const TCHAR* Filename) override;
 	bool IsReadOnly(const TCHAR* Filename) override;
 	bool MoveFile(const TCHAR* To, const TCHAR* From) override;
+	bool ReplaceFile(const TCHAR* To, const TCHAR* From) override;
 	bool SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue) override;
 	FDateTime GetTimeStamp(const TCHAR* Filename) override;
 	void SetTimeStamp(const TCHAR* Filename, FDateTime DateTime) override;

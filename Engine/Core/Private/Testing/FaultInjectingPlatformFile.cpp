@@ -163,6 +163,11 @@ bool FFaultInjectingPlatformFile::DeleteFile(const TCHAR* Filename)
 	return !ShouldFail(EFileFault::Delete, Filename) && Lower->DeleteFile(Filename);
 }
 
+bool FFaultInjectingPlatformFile::ReplaceFile(const TCHAR* To, const TCHAR* From)
+{
+	return !ShouldFail(EFileFault::Move, From) && Lower->ReplaceFile(To, From);
+}
+
 bool FFaultInjectingPlatformFile::MoveFile(const TCHAR* To, const TCHAR* From)
 {
 	return !ShouldFail(EFileFault::Move, From) && Lower->MoveFile(To, From);

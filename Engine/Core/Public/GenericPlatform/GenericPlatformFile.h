@@ -110,6 +110,12 @@ public:
 	virtual bool IsReadOnly(const TCHAR* Filename) = 0;
 	// Fails when To exists. Works for files and folders.
 	virtual bool MoveFile(const TCHAR* To, const TCHAR* From) = 0;
+	// Stand-in addition: moves a file over an existing one in one step, so a failure leaves both as they
+	// were (rename(2) here; Windows has ReplaceFile). Layers that do not override it delete, then move.
+	virtual bool ReplaceFile(const TCHAR* To, const TCHAR* From)
+	{
+		return (!FileExists(To) || DeleteFile(To)) && MoveFile(To, From);
+	}
 	virtual bool SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue) = 0;
 	// FDateTime::MinValue() when the file or folder does not exist.
 	virtual FDateTime GetTimeStamp(const TCHAR* Filename) = 0;

@@ -66,6 +66,8 @@ public:
 	bool DeleteFile(const TCHAR* Filename) override;
 	bool IsReadOnly(const TCHAR* Filename) override { return Lower->IsReadOnly(Filename); }
 	bool MoveFile(const TCHAR* To, const TCHAR* From) override;
+	// Counted and failed as a Move.
+	bool ReplaceFile(const TCHAR* To, const TCHAR* From) override;
 	bool SetReadOnly(const TCHAR* Filename, bool bNewReadOnlyValue) override;
 	FDateTime GetTimeStamp(const TCHAR* Filename) override { return Lower->GetTimeStamp(Filename); }
 	void SetTimeStamp(const TCHAR* Filename, FDateTime DateTime) override;

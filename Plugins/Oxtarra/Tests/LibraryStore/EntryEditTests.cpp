@@ -59,9 +59,14 @@ TEST_F(EntryEdits, DeleteOfAFolderRemovedByHandAndOfOneOfTwoTwins)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FString SharedId = TEXT("BBBBBBBB000000000000000000000002");
-	const FZellvaneEntryPtr First = Add(TEXT("Lamp"), SharedId, TEXT("A"));
-	const FZellvaneEntryPtr Second = Add(TEXT("Lamp"), SharedId, TEXT("B"));
+	Add(TEXT("Lamp"), SharedId, TEXT("A"));
+	Add(TEXT("Lamp"), SharedId, TEXT("B"));
 	ASSERT_EQ(Manager.GetEntries().Num(), 2);
+	const FZellvaneEntryPtr* FirstPtr = Manager.GetEntries().FindByPredicate([](const FZellvaneEntryPtr& E) { return E->Category == TEXT("A"); });
+	const FZellvaneEntryPtr* SecondPtr = Manager.GetEntries().FindByPredicate([](const FZellvaneEntryPtr& E) { return E->Category == TEXT("B"); });
+	ASSERT_TRUE(FirstPtr && SecondPtr);
+	const FZellvaneEntryPtr First = *FirstPtr;
+	const FZellvaneEntryPtr Second = *SecondPtr;
 	IFileManager::Get().DeleteDirectory(*First->EntryFolder, false, true);
 	ASSERT_TRUE(Manager.DeleteEntry(*First));
 	ASSERT_EQ(Manager.GetEntries().Num(), 1) << "the twin in another folder stays";

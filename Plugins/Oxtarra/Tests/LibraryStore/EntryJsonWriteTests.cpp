@@ -121,8 +121,7 @@ TEST_F(EntryJsonWrite, FailedMoveLeavesNoTempAndNoChange)
 	int64 Size = -1;
 	{
 		FFaultInjectingPlatformFile Faults;
-		Faults.FailNth(EFileFault::Move, 1);
-		Faults.FailNth(EFileFault::Move, 2);
+		Faults.FailAll(EFileFault::Move);
 		EXPECT_FALSE(FZellvaneManager::WriteEntryJsonFile(Changed, Error, Time, Size));
 	}
 	EXPECT_TRUE(Error.StartsWith(TEXT("cannot replace ")));

@@ -197,13 +197,9 @@ namespace ZellvanePaths
 
 		const FString Temp = FString::Printf(TEXT("%s.%d.copytmp"), *Destination, (int32)FPlatformProcess::GetCurrentProcessId());
 		PlatformFile.DeleteFile(*Temp);
-		if (PlatformFile.CopyFile(*Temp, *Source))
+		if (PlatformFile.CopyFile(*Temp, *Source) && IFileManager::Get().Move(*Destination, *Temp, true, true, false, true))
 		{
-			PlatformFile.SetReadOnly(*Destination, false);
-			if (PlatformFile.MoveFile(*Destination, *Temp))
-			{
-				return PlatformFile.FileExists(*Destination);
-			}
+			return PlatformFile.FileExists(*Destination);
 		}
 		PlatformFile.DeleteFile(*Temp);
 		UE_LOG(LogOxtarra, Warning, TEXT("Could not overwrite or delete the existing destination file (it may be open in the editor): %s"), *Destination);
