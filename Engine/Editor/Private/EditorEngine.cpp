@@ -1,5 +1,11 @@
 #include "Editor.h"
 
+// The editor modules register with the module manager from their headers; naming them here links them into
+// every program that starts the editor engine, so the host can load them by name.
+#include "AssetToolsModule.h"
+#include "ContentBrowserModule.h"
+#include "LevelEditor.h"
+
 #include "Engine/Level.h"
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"

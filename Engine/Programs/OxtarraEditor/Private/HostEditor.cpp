@@ -16,6 +16,16 @@
 #include "HAL/IConsoleManager.h"
 #define OXTARRA_HOST_HAS_CONSOLE 1
 #endif
+#if __has_include("StandIn/EditorEngineLifetime.h")
+#include "Editor.h"
+#include "StandIn/EditorEngineLifetime.h"
+#define OXTARRA_HOST_HAS_EDITOR_ENGINE 1
+#endif
+#if __has_include("AssetRegistry/AssetRegistryModule.h")
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "AssetRegistry/IAssetRegistry.h"
+#define OXTARRA_HOST_HAS_ASSET_REGISTRY 1
+#endif
 #if __has_include("Misc/EngineVersion.h")
 #include "Misc/EngineVersion.h"
 #define OXTARRA_HOST_HAS_ENGINE_VERSION 1
@@ -98,7 +108,12 @@ int32 FHostEditor::Run(const TArray<FString>& Args)
 		Shutdown();
 		return 1;
 	}
+#if OXTARRA_HOST_HAS_EDITOR_ENGINE
+	// The editor engine exists before the modules start, so a PostEngineInit plugin finds GEditor ready.
+	UE::StandIn::Editor::StartEditorEngine();
+#endif
 	StartModules();
+	LogAssetRegistry();
 	const int32 ExitCode = PRIVATE_GIsRunningCommandlet ? RunCommandlet() : RunEditorLoop();
 	Shutdown();
 	return ExitCode;
@@ -213,6 +228,21 @@ void FHostEditor::StartModules()
 	}
 }
 
+void FHostEditor::LogAssetRegistry() const
+{
+#if OXTARRA_HOST_HAS_ASSET_REGISTRY
+	if (ProjectName.IsEmpty())
+	{
+		return;
+	}
+	IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry"))).Get();
+	Registry.SearchAllAssets(true);
+	TArray<FAssetData> Assets;
+	Registry.GetAssetsByPath(FName(TEXT("/Game")), Assets, true);
+	UE_LOG(LogInit, Display, TEXT("Asset registry: %d assets in /Game"), Assets.Num());
+#endif
+}
+
 int32 FHostEditor::RunCommandlet()
 {
 	UE::StandIn::FCommandletMain Main;
@@ -298,6 +328,16 @@ void FHostEditor::ExecuteCommand(const FString& Command)
 		RequestEngineExit(*Command);
 		return;
 	}
+#if OXTARRA_HOST_HAS_EDITOR_ENGINE
+	if (GEngine && !GEngine->Exec(nullptr, *Command, *GLog))
+	{
+		UE_LOG(LogInit, Warning, TEXT("Command not recognized: %s"), *Command);
+	}
+	if (GEngine)
+	{
+		return;
+	}
+#endif
 #if OXTARRA_HOST_HAS_CONSOLE
 	if (!IConsoleManager::Get().ProcessUserConsoleInput(*Command, *GLog, nullptr))
 	{
@@ -312,6 +352,9 @@ void FHostEditor::Shutdown()
 {
 	UE_LOG(LogInit, Display, TEXT("Shutting down modules"));
 	FModuleManager::Get().UnloadModulesAtShutdown();
+#if OXTARRA_HOST_HAS_EDITOR_ENGINE
+	UE::StandIn::Editor::StopEditorEngine();
+#endif
 	UE_LOG(LogInit, Display, TEXT("Exiting."));
 	if (bLogFileOpen)
 	{

@@ -18,6 +18,8 @@ private:
 	bool OpenLogFile();
 	void LogStartup() const;
 	void StartModules();
+	// One start-up line with the number of assets the registry finds in the project's content.
+	void LogAssetRegistry() const;
 	int32 RunCommandlet();
 	int32 RunEditorLoop();
 	void ReadCommandsFromTerminal();
