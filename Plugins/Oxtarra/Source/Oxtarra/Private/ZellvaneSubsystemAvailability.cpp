@@ -1,0 +1,329 @@
+#include "ZellvaneSubsystem.h"
+
+#include "AssetRegistry/AssetData.h"
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
+#include "Misc/Crc.h"
+#include "Misc/PackageName.h"
+#include "Misc/Paths.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneUtils.h"
+
+// Whether an entry is in the open project, and whether the project's copy still matches the library. Tiles
+// and filters ask for every entry on every pass, so answers are cached until the registry reports a change.
+namespace
+{
+	const TCHAR* const ProjectCopyRoot = TEXT("/Game/Oxtarra/");
+	constexpr double ModifiedMemoSeconds = 0.5;
+	constexpr int32 ModifiedMemoMaxEntries = 512;
+
+	IAssetRegistry& Registry()
+	{
+		return FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+	}
+
+	// The first package file record of the entry's primary package.
+	const FZellvaneFileRecord* FindPrimaryPackageRecord(const FZellvaneEntry& Entry)
+	{
+		for (const FZellvaneFileRecord& Record : Entry.Files)
+		{
+			if (Record.IsAssetPackageFile() && Record.PackageName.Equals(Entry.PrimaryPackage, ESearchCase::IgnoreCase))
+			{
+				return &Record;
+			}
+		}
+		return nullptr;
+	}
+
+	// Drops the folder prefixes "Zellvane/<name>/" that older copy folders left in front of a path.
+	FString DropNestedZellvaneFolders(FString Path)
+	{
+		const FString Prefix = TEXT("Zellvane/");
+		while (Path.StartsWith(Prefix, ESearchCase::IgnoreCase))
+		{
+			const int32 Slash = Path.Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromStart, Prefix.Len());
+			if (Slash == INDEX_NONE)
+			{
+				break;
+			}
+			Path.RightChopInline(Slash + 1);
+		}
+		return Path;
+	}
+
+	TArray<FString> CopyFolderNames(const FZellvaneEntry& Entry)
+	{
+		return {ZellvanePaths::ProjectCopyFolderName(Entry.DisplayName, Entry.Id), ZellvanePaths::ProjectCopyFolderNameLegacy(Entry.DisplayName)};
+	}
+
+	// Relative paths below a copy folder at which the primary package may sit (without extension).
+	TArray<FString> PrimaryCopyCandidates(const FZellvaneFileRecord& Record)
+	{
+		FString First = Record.RelativePath;
+		for (const TCHAR* Root : {TEXT("Game/"), TEXT("Game\\")})
+		{
+			if (First.StartsWith(Root, ESearchCase::IgnoreCase))
+			{
+				First.RightChopInline(FCString::Strlen(Root));
+			}
+		}
+		const int32 Dot = First.Find(TEXT("."), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+		if (Dot != INDEX_NONE)
+		{
+			First.LeftInline(Dot);
+		}
+		TArray<FString> Candidates;
+		if (!First.IsEmpty())
+		{
+			Candidates.Add(First);
+		}
+		const FString Second = DropNestedZellvaneFolders(First);
+		if (!Second.IsEmpty() && !Second.Equals(First, ESearchCase::CaseSensitive))
+		{
+			Candidates.Add(Second);
+		}
+		return Candidates;
+	}
+
+	// The record's own extension with its dot (".uexp", ".m.ubulk"): what follows the package's short name in
+	// the clean file name of RelativePath; the asset extension when that cannot be told.
+	FString RecordExtension(const FZellvaneFileRecord& Record)
+	{
+		const FString ShortName = FPackageName::GetShortName(Record.PackageName);
+		const FString FileName = FPaths::GetCleanFilename(Record.RelativePath);
+		if (ShortName.IsEmpty() || ShortName.Len() >= FileName.Len())
+		{
+			return FPackageName::GetAssetPackageExtension();
+		}
+		return FileName.RightChop(ShortName.Len());
+	}
+
+	// Where the copy of one record lies on disk when the entry was copied into CopyFolder: the package keeps its
+	// path below "/Game/" (older "Zellvane/<name>/" prefixes dropped), other roots keep only the asset's name.
+	// A self-contained entry already records the copy's own package.
+	FString ProjectCopyFileOf(const FZellvaneFileRecord& Record, const FString& CopyFolder)
+	{
+		if (Record.PackageName.IsEmpty())
+		{
+			// A loose file below "Game/" keeps its place below the copy folder, as packages do.
+			FString FolderOnDisk;
+			const bool bBelowGame = Record.RelativePath.StartsWith(TEXT("Game/"), ESearchCase::IgnoreCase)
+				|| Record.RelativePath.StartsWith(TEXT("Game\\"), ESearchCase::IgnoreCase);
+			return bBelowGame && FPackageName::TryConvertLongPackageNameToFilename(CopyFolder, FolderOnDisk)
+				? FPaths::Combine(FolderOnDisk, DropNestedZellvaneFolders(Record.RelativePath.RightChop(5)))
+				: FString();
+		}
+		FString CopyPackage;
+		if (Record.PackageName.StartsWith(CopyFolder + TEXT("/"), ESearchCase::IgnoreCase))
+		{
+			CopyPackage = Record.PackageName;
+		}
+		else if (Record.PackageName.StartsWith(TEXT("/Game/"), ESearchCase::IgnoreCase))
+		{
+			CopyPackage = CopyFolder / DropNestedZellvaneFolders(Record.PackageName.RightChop(6));
+		}
+		else
+		{
+			CopyPackage = CopyFolder / FPaths::GetCleanFilename(Record.PackageName);
+		}
+		FString File;
+		return FPackageName::TryConvertLongPackageNameToFilename(CopyPackage, File, RecordExtension(Record)) ? File : FString();
+	}
+
+	FString SignatureLine(const FZellvaneFileRecord& Record, int64 SizeBytes)
+	{
+		return FString::Printf(TEXT("%s|%lld"), *Record.RelativePath, (long long)SizeBytes);
+	}
+
+	// Lines sorted without regard to case, joined by single line feeds, CRC-32 as 8 lower-case hex digits.
+	FString SignatureOfLines(TArray<FString>& Lines)
+	{
+		if (Lines.Num() == 0)
+		{
+			return FString();
+		}
+		Lines.Sort();
+		const FString Text = FString::Join(Lines, TEXT("\n"));
+		return FString::Printf(TEXT("%08x"), FCrc::StrCrc32(*Text, 0));
+	}
+
+	// Process-wide memo of IsEntryModifiedInProject: entry id to (expiry, answer).
+	TMap<FString, TPair<double, bool>>& ModifiedMemo()
+	{
+		static TMap<FString, TPair<double, bool>> Memo;
+		return Memo;
+	}
+}
+
+namespace ZellvaneSubsystem
+{
+	bool FindPrimaryAssetInFolder(const FZellvaneEntry& Entry, const FString& Folder, TArray<FAssetData>& OutAssets, bool bSkipScan)
+	{
+		OutAssets.Reset();
+		if (!FPackageName::IsValidLongPackageName(Folder))
+		{
+			return false;
+		}
+		IAssetRegistry& AssetRegistry = Registry();
+		if (!bSkipScan)
+		{
+			double Mark = FPlatformTime::Seconds();
+			AssetRegistry.ScanPathsSynchronous({Folder}, true);
+			UE_LOG(LogOxtarra, Display, TEXT("[perf]   scanA: %.1f ms"), (FPlatformTime::Seconds() - Mark) * 1000.0);
+			Mark = FPlatformTime::Seconds();
+			AssetRegistry.WaitForCompletion();
+			UE_LOG(LogOxtarra, Display, TEXT("[perf]   scanB: %.1f ms"), (FPlatformTime::Seconds() - Mark) * 1000.0);
+		}
+		TArray<FAssetData> Found;
+		AssetRegistry.GetAssetsByPath(FName(*Folder), Found, true, false);
+		const FString AssetName = FPaths::GetCleanFilename(Entry.PrimaryPackage);
+		for (const FAssetData& Data : Found)
+		{
+			if (Data.AssetName.ToString().Equals(AssetName, ESearchCase::IgnoreCase)
+				&& (Entry.PrimaryClass.IsEmpty() || Data.AssetClassPath.GetAssetName().ToString().Equals(Entry.PrimaryClass, ESearchCase::IgnoreCase)))
+			{
+				OutAssets.Add(Data);
+				return true;
+			}
+		}
+		return false;
+	}
+}
+
+bool FZellvaneManager::IsEntryInProject(const FZellvaneEntry& Entry) const
+{
+	const FZellvaneFileRecord* Record = FindPrimaryPackageRecord(Entry);
+	FString File;
+	return Record && ZellvanePaths::ResolvePackageToDiskFile(Record->PackageName, File);
+}
+
+bool FZellvaneManager::ComputeEntryAvailableInProject(const FZellvaneEntry& Entry) const
+{
+	if (IsEntryInProject(Entry))
+	{
+		return true;
+	}
+	if (const FZellvaneFileRecord* Record = FindPrimaryPackageRecord(Entry))
+	{
+		for (const FString& Candidate : PrimaryCopyCandidates(*Record))
+		{
+			for (const FString& FolderName : CopyFolderNames(Entry))
+			{
+				FString File;
+				if (ZellvanePaths::ResolvePackageToDiskFile(ProjectCopyRoot + FolderName + TEXT("/") + Candidate, File))
+				{
+					return true;
+				}
+			}
+		}
+	}
+	if (Entry.PrimaryObjectPath.IsEmpty())
+	{
+		return false;
+	}
+	const FAssetData Data = Registry().GetAssetByObjectPath(FSoftObjectPath(Entry.PrimaryObjectPath), false);
+	return !Data.PackageName.IsNone() && !Data.AssetName.IsNone();
+}
+
+bool FZellvaneManager::IsEntryAvailableInProject(const FZellvaneEntry& Entry) const
+{
+	// The handlers only mark the cache stale: a burst of events costs one recomputation, at the next query.
+	static bool bSubscribed = false;
+	if (!bSubscribed)
+	{
+		bSubscribed = true;
+		IAssetRegistry& AssetRegistry = Registry();
+		AssetRegistry.OnAssetRemoved().AddLambda([this](const FAssetData&) { bAvailabilityDirty = true; });
+		AssetRegistry.OnAssetRenamed().AddLambda([this](const FAssetData&, const FString&) { bAvailabilityDirty = true; });
+		AssetRegistry.OnAssetAdded().AddLambda([this](const FAssetData&) { bAvailabilityDirty = true; });
+	}
+	if (bAvailabilityDirty)
+	{
+		bAvailabilityDirty = false;
+		InvalidateAvailabilityCache();
+	}
+	if (const bool* Cached = AvailabilityCache.Find(Entry.Id))
+	{
+		return *Cached;
+	}
+	const bool bAvailable = ComputeEntryAvailableInProject(Entry);
+	AvailabilityCache.Add(Entry.Id, bAvailable);
+	return bAvailable;
+}
+
+bool FZellvaneManager::IsEntryModifiedInProject(const FZellvaneEntry& Entry) const
+{
+	if (Entry.ContentSignature.IsEmpty())
+	{
+		return false;
+	}
+	TMap<FString, TPair<double, bool>>& Memo = ModifiedMemo();
+	const double Now = FPlatformTime::Seconds();
+	if (const TPair<double, bool>* Remembered = Memo.Find(Entry.Id))
+	{
+		if (Remembered->Key > Now)
+		{
+			return Remembered->Value;
+		}
+	}
+	const FString CopySignature = ComputeProjectCopySignature(Entry);
+	const bool bModified = !CopySignature.IsEmpty() && !CopySignature.Equals(Entry.ContentSignature, ESearchCase::IgnoreCase);
+	if (Memo.Num() > ModifiedMemoMaxEntries)
+	{
+		Memo.Reset();
+	}
+	Memo.Add(Entry.Id, TPair<double, bool>(Now + ModifiedMemoSeconds, bModified));
+	return bModified;
+}
+
+FString FZellvaneManager::ComputeEntrySignature(const FZellvaneEntry& Entry) const
+{
+	const FString Folder = GetEntryFolder(Entry);
+	IFileManager& FileManager = IFileManager::Get();
+	TArray<FString> Lines;
+	for (const FZellvaneFileRecord& Record : Entry.Files)
+	{
+		// Files of the older layout live under "Files/<RelativePath>", where verification and import find them.
+		const FString File = Record.FileNameInEntry.IsEmpty() ? FPaths::Combine(Folder, TEXT("Files"), Record.RelativePath)
+			: FPaths::Combine(Folder, Record.FileNameInEntry);
+		if (FileManager.FileExists(*File))
+		{
+			Lines.Add(SignatureLine(Record, FileManager.FileSize(*File)));
+		}
+	}
+	return SignatureOfLines(Lines);
+}
+
+FString FZellvaneManager::ComputeProjectCopySignature(const FZellvaneEntry& Entry) const
+{
+	IFileManager& FileManager = IFileManager::Get();
+	TArray<FString> Lines;
+	for (const FString& FolderName : CopyFolderNames(Entry))
+	{
+		const FString CopyFolder = ProjectCopyRoot + FolderName;
+		for (const FZellvaneFileRecord& Record : Entry.Files)
+		{
+			const FString File = ProjectCopyFileOf(Record, CopyFolder);
+			if (!File.IsEmpty() && FileManager.FileExists(*File))
+			{
+				Lines.Add(SignatureLine(Record, FileManager.FileSize(*File)));
+			}
+		}
+		if (Lines.Num() > 0)
+		{
+			break;
+		}
+	}
+	return SignatureOfLines(Lines);
+}
+
+bool FZellvaneManager::GetProjectCopyAssets(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets) const
+{
+	const FString Name = !Entry.DisplayName.IsEmpty() ? Entry.DisplayName : !Entry.PrimaryClass.IsEmpty() ? Entry.PrimaryClass : FString(TEXT("Asset"));
+	if (ZellvaneSubsystem::FindPrimaryAssetInFolder(Entry, ProjectCopyRoot + ZellvanePaths::ProjectCopyFolderName(Name, Entry.Id), OutAssets, false))
+	{
+		return true;
+	}
+	return ZellvaneSubsystem::FindPrimaryAssetInFolder(Entry, ProjectCopyRoot + ZellvanePaths::ProjectCopyFolderNameLegacy(Name), OutAssets, false);
+}

@@ -1,0 +1,196 @@
+#include "ZellvaneSubsystem.h"
+
+#include "AssetRegistry/AssetData.h"
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneUtils.h"
+
+// Library-wide tag operations of the manager. Tags compare without regard to letter case everywhere; an
+// entry's tag order is the order in which they were added, and these operations keep it.
+namespace
+{
+	bool HasTag(const FZellvaneEntry& Entry, const FString& Tag)
+	{
+		return Entry.Tags.ContainsByPredicate([&Tag](const FString& Existing) { return Existing.Equals(Tag, ESearchCase::IgnoreCase); });
+	}
+
+	int32 RemoveTag(FZellvaneEntry& Entry, const FString& Tag)
+	{
+		return Entry.Tags.RemoveAll([&Tag](const FString& Existing) { return Existing.Equals(Tag, ESearchCase::IgnoreCase); });
+	}
+
+	int32 RemoveAutoTags(FZellvaneEntry& Entry)
+	{
+		return Entry.Tags.RemoveAll([](const FString& Existing) { return ZellvanePaths::IsAutoTag(Existing); });
+	}
+
+	// The registry's data of the entry's primary asset, else of its copy inside the open project; invalid when
+	// neither is known (the entry then only gets the tags of its own fields).
+	FAssetData FindPrimaryAssetData(const FZellvaneManager& Manager, const FZellvaneEntry& Entry)
+	{
+		IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+		FAssetData Data = Entry.PrimaryObjectPath.IsEmpty() ? FAssetData()
+			: Registry.GetAssetByObjectPath(FSoftObjectPath(Entry.PrimaryObjectPath), false);
+		if (Data.IsValid())
+		{
+			return Data;
+		}
+		TArray<FAssetData> CopyAssets;
+		if (Manager.GetProjectCopyAssets(Entry, CopyAssets) && CopyAssets.Num() > 0)
+		{
+			return CopyAssets[0];
+		}
+		return FAssetData();
+	}
+
+	void AddAllAutoTags(const FZellvaneManager& Manager, FZellvaneEntry& Entry)
+	{
+		ZellvaneSubsystem::BuildAutoTagsForEntry(Entry, Entry.TotalSizeBytes);
+		const FAssetData Data = FindPrimaryAssetData(Manager, Entry);
+		if (Data.IsValid())
+		{
+			ZellvaneSubsystem::BuildAssetMetadataTags(Entry, Data);
+		}
+	}
+}
+
+int32 FZellvaneManager::AutoTagLibrary()
+{
+	int32 Count = 0;
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		if (!Entry.IsValid())
+		{
+			continue;
+		}
+		const int32 TagsBefore = Entry->Tags.Num();
+		AddAllAutoTags(*this, *Entry);
+		if (Entry->Tags.Num() != TagsBefore)
+		{
+			// SaveEntryMetadata reports a refused save itself; the entry keeps its new tags in memory and counts.
+			SaveEntryMetadata(*Entry);
+			++Count;
+		}
+	}
+	if (Count > 0)
+	{
+		OnLibraryChanged.Broadcast();
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("AutoTagLibrary: %d entr(ies) got new auto tags"), Count);
+	return Count;
+}
+
+int32 FZellvaneManager::RebuildAutoTags()
+{
+	int32 Count = 0;
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		if (!Entry.IsValid())
+		{
+			continue;
+		}
+		RemoveAutoTags(*Entry);
+		AddAllAutoTags(*this, *Entry);
+		SaveEntryMetadata(*Entry);
+		++Count;
+	}
+	if (Count > 0)
+	{
+		OnLibraryChanged.Broadcast();
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("RebuildAutoTags: %d entr(ies) updated (manual tags kept)"), Count);
+	return Count;
+}
+
+int32 FZellvaneManager::ClearAutoTags()
+{
+	int32 Count = 0;
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		if (Entry.IsValid() && RemoveAutoTags(*Entry) > 0)
+		{
+			SaveEntryMetadata(*Entry);
+			++Count;
+		}
+	}
+	if (Count > 0)
+	{
+		OnLibraryChanged.Broadcast();
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("ClearAutoTags: removed automatic tags from %d entr(ies); your own tags were kept"), Count);
+	return Count;
+}
+
+int32 FZellvaneManager::RenameTag(const FString& OldTag, const FString& NewTag)
+{
+	const FString From = OldTag.TrimStartAndEnd();
+	const FString To = NewTag.TrimStartAndEnd();
+	if (From.IsEmpty() || To.IsEmpty() || From.Equals(To, ESearchCase::IgnoreCase))
+	{
+		return 0;
+	}
+	int32 Count = 0;
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		if (!Entry.IsValid() || !HasTag(*Entry, From))
+		{
+			continue;
+		}
+		RemoveTag(*Entry, From);
+		// Renaming onto a tag the entry already has merges the two.
+		if (!HasTag(*Entry, To))
+		{
+			Entry->Tags.Add(To);
+		}
+		SaveEntryMetadata(*Entry);
+		++Count;
+	}
+	if (Count > 0)
+	{
+		OnLibraryChanged.Broadcast();
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("RenameTag: \"%s\" -> \"%s\" on %d entr(ies)"), *From, *To, Count);
+	return Count;
+}
+
+int32 FZellvaneManager::DeleteTag(const FString& Tag)
+{
+	const FString Trimmed = Tag.TrimStartAndEnd();
+	if (Trimmed.IsEmpty())
+	{
+		return 0;
+	}
+	int32 Count = 0;
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		if (Entry.IsValid() && RemoveTag(*Entry, Trimmed) > 0)
+		{
+			SaveEntryMetadata(*Entry);
+			++Count;
+		}
+	}
+	if (Count > 0)
+	{
+		OnLibraryChanged.Broadcast();
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("DeleteTag: \"%s\" removed from %d entr(ies)"), *Trimmed, Count);
+	return Count;
+}
+
+TMap<FString, int32> FZellvaneManager::ComputeTagCounts() const
+{
+	// The map's keys compare without regard to case, so the spelling met first becomes the key.
+	TMap<FString, int32> Counts;
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		if (!Entry.IsValid())
+		{
+			continue;
+		}
+		for (const FString& Tag : Entry->Tags)
+		{
+			++Counts.FindOrAdd(Tag);
+		}
+	}
+	return Counts;
+}

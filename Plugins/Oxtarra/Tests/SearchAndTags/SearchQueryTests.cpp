@@ -1,0 +1,230 @@
+#include "OxtarraTestEnvironment.h"
+#include "ZellvaneTypes.h"
+#include "ZellvaneUtils.h"
+
+using ZellvanePaths::FZellvaneSearchFilter;
+
+namespace
+{
+	FString JoinFilters(const TArray<FZellvaneSearchFilter>& Filters)
+	{
+		TArray<FString> Parts;
+		for (const FZellvaneSearchFilter& Filter : Filters)
+		{
+			Parts.Add(Filter.Key + TEXT("=") + Filter.Value);
+		}
+		return FString::Join(Parts, TEXT(";"));
+	}
+
+	FZellvaneEntry MakeEntry(const FString& Name, const FString& Class, TArray<FString> Tags, bool bFavorite = false)
+	{
+		FZellvaneEntry Entry;
+		Entry.Id = TEXT("0123456789ABCDEF0123456789ABCDEF");
+		Entry.DisplayName = Name;
+		Entry.PrimaryClass = Class;
+		Entry.PrimaryPackage = TEXT("/Game/Props/") + Name;
+		Entry.Category = TEXT("道具/家具");
+		Entry.SourceProjectName = TEXT("CityKit");
+		Entry.EngineVersion = TEXT("5.3.2-29314046+++UE5+Release-5.3");
+		Entry.Tags = MoveTemp(Tags);
+		Entry.bFavorite = bFavorite;
+		return Entry;
+	}
+
+	bool Matches(const FZellvaneEntry& Entry, const FString& Query, bool bInProject = false)
+	{
+		TArray<FZellvaneSearchFilter> Filters;
+		TArray<FString> Tokens;
+		ZellvanePaths::ParseSearchFilters(Query, Filters, Tokens);
+		return ZellvanePaths::EntryMatchesSearchFilters(Entry, Filters, bInProject);
+	}
+
+	int32 Score(const FZellvaneEntry& Entry, const FString& Query)
+	{
+		TArray<FZellvaneSearchFilter> Filters;
+		TArray<FString> Tokens;
+		ZellvanePaths::ParseSearchFilters(Query, Filters, Tokens);
+		return ZellvanePaths::ScoreEntryForSearch(Entry, Tokens);
+	}
+}
+
+TEST(SearchQuery, TokenizerSplitsAtSeparatorsAndLowerCases)
+{
+	struct FCase
+	{
+		const TCHAR* Query;
+		const TCHAR* Tokens;
+	};
+	const FCase Cases[] = {
+		{TEXT("SM_Chair-Wood"), TEXT("sm|chair|wood")},
+		{TEXT("  Props/Chairs\\Old  "), TEXT("props|chairs|old")},
+		{TEXT("版本:5.3"), TEXT("版本:5|3")},
+		{TEXT("椅子 木头\t红色"), TEXT("椅子|木头|红色")},
+		{TEXT("_-./\\ ._"), TEXT("")},
+		{TEXT("Nanite:是"), TEXT("nanite:是")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		TArray<FString> Tokens{TEXT("stale")};
+		ZellvanePaths::TokenizeSearchQuery(Case.Query, Tokens);
+		EXPECT_TRUE(FString::Join(Tokens, TEXT("|")).Equals(Case.Tokens, ESearchCase::CaseSensitive)) << TCHAR_TO_UTF8(Case.Query);
+	}
+}
+
+TEST(SearchQuery, ParseSortsTokensIntoFiltersAndFreeText)
+{
+	struct FCase
+	{
+		const TCHAR* Query;
+		const TCHAR* Filters;
+		const TCHAR* Free;
+	};
+	const FCase Cases[] = {
+		{TEXT("椅子 类型:mesh"), TEXT("类型=mesh"), TEXT("椅子")},
+		{TEXT("版本:5.3"), TEXT("版本=5"), TEXT("3")},
+		{TEXT("作者:x chair"), TEXT(""), TEXT("作者:x|chair")},
+		{TEXT("Nanite:是 LOD:3 uv:2"), TEXT("nanite=是;lod=3;uv=2"), TEXT("")},
+		{TEXT("收藏: 类型:a:b"), TEXT("收藏=;类型=a:b"), TEXT("")},
+		{TEXT("类型：mesh"), TEXT(""), TEXT("类型：mesh")},
+		{TEXT(":x 大小:大"), TEXT("大小=大"), TEXT(":x")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		TArray<FZellvaneSearchFilter> Filters{{TEXT("stale"), TEXT("x")}};
+		TArray<FString> Free{TEXT("stale")};
+		const int32 Count = ZellvanePaths::ParseSearchFilters(Case.Query, Filters, Free);
+		EXPECT_EQ(Count, Filters.Num()) << TCHAR_TO_UTF8(Case.Query);
+		EXPECT_TRUE(JoinFilters(Filters).Equals(Case.Filters, ESearchCase::CaseSensitive)) << TCHAR_TO_UTF8(Case.Query) << " -> " << TCHAR_TO_UTF8(*JoinFilters(Filters));
+		EXPECT_TRUE(FString::Join(Free, TEXT("|")).Equals(Case.Free, ESearchCase::CaseSensitive)) << TCHAR_TO_UTF8(Case.Query);
+	}
+}
+
+TEST(SearchQuery, ScoreOfOneTokenInOneField)
+{
+	struct FCase
+	{
+		const TCHAR* Field;
+		const TCHAR* Token;
+		int32 Score;
+	};
+	const FCase Cases[] = {
+		{TEXT("Chair"), TEXT("chair"), 100},
+		{TEXT("Chair"), TEXT("cha"), 80},
+		{TEXT("chair"), TEXT("air"), 50},
+		{TEXT("Chair"), TEXT("air"), 50},
+		{TEXT("chair"), TEXT("cr"), 20},
+		{TEXT("chair"), TEXT("xyz"), 0},
+		{TEXT("chair"), TEXT("rc"), 0},
+		{TEXT("CHAIR"), TEXT("air"), 0},
+		{TEXT(""), TEXT("a"), 0},
+		{TEXT("a"), TEXT(""), 0},
+		{TEXT("木头椅子"), TEXT("椅子"), 50},
+		{TEXT("木头椅子"), TEXT("木椅"), 20},
+		{TEXT("木头椅子"), TEXT("木头"), 80},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(ZellvanePaths::ScoreSearchTokenInField(Case.Field, Case.Token), Case.Score) << TCHAR_TO_UTF8(Case.Field) << " / " << TCHAR_TO_UTF8(Case.Token);
+	}
+}
+
+TEST(SearchQuery, EntryScoreSumsBestFieldScoresAndDropsOnAnyMiss)
+{
+	const FZellvaneEntry Chair = MakeEntry(TEXT("Chair"), TEXT("StaticMesh"), {TEXT("木头"), TEXT("类型:静态网格体")});
+	struct FCase
+	{
+		const TCHAR* Query;
+		int32 Score;
+	};
+	const FCase Cases[] = {
+		{TEXT("chair"), 100},
+		{TEXT("cha"), 80},
+		{TEXT("air"), 50},
+		{TEXT("cr"), 20},
+		{TEXT("xyz"), 0},
+		{TEXT("chair staticmesh"), 200},
+		{TEXT("chair xyz"), 0},
+		{TEXT("citykit"), 100},
+		{TEXT("木头"), 80},
+		{TEXT("网格"), 50},
+		{TEXT("道具"), 80},
+		{TEXT("5"), 80},
+		{TEXT(""), 0},
+		{TEXT("类型:mesh"), 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(Score(Chair, Case.Query), Case.Score) << TCHAR_TO_UTF8(Case.Query);
+	}
+}
+
+TEST(SearchQuery, FiltersMatchTagsFieldsAndBooleans)
+{
+	const FZellvaneEntry Mesh = MakeEntry(TEXT("Chair"), TEXT("StaticMesh"),
+		{TEXT("类型:静态网格体"), TEXT("体积:大"), TEXT("大小:小"), TEXT("面数:高"), TEXT("Nanite:开"), TEXT("UV:2通道"), TEXT("木头")}, true);
+	const FZellvaneEntry Texture = MakeEntry(TEXT("Bricks"), TEXT("Texture2D"), {TEXT("贴图尺寸:2K"), TEXT("含透明通道:否")});
+	struct FCase
+	{
+		const TCHAR* Query;
+		bool bMesh;
+		bool bTexture;
+	};
+	const FCase Cases[] = {
+		{TEXT(""), true, true},
+		{TEXT("_-."), true, true},
+		{TEXT("类型:mesh"), true, false},
+		{TEXT("类型:mesh 类型:texture"), true, true},
+		{TEXT("类型:网格"), true, false},
+		{TEXT("类型:mesh 收藏:"), true, false},
+		{TEXT("收藏:否"), false, true},
+		{TEXT("收藏:0"), false, true},
+		{TEXT("收藏:TRUE"), true, false},
+		{TEXT("大小:大"), true, false},
+		{TEXT("大小:小"), false, false},
+		{TEXT("体积:大"), true, false},
+		{TEXT("nanite:开"), true, false},
+		{TEXT("Nanite:开"), true, false},
+		{TEXT("uv:2"), true, false},
+		{TEXT("面数:高 nanite:关"), false, false},
+		{TEXT("标签:木"), true, false},
+		{TEXT("分类:家具"), true, true},
+		{TEXT("名称:bri"), false, true},
+		{TEXT("源:city"), true, true},
+		{TEXT("源:other"), false, false},
+		{TEXT("贴图尺寸:2k 含透明通道:否"), false, true},
+		{TEXT("含透明通道:是"), false, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(Matches(Mesh, Case.Query), Case.bMesh) << "mesh: " << TCHAR_TO_UTF8(Case.Query);
+		EXPECT_EQ(Matches(Texture, Case.Query), Case.bTexture) << "texture: " << TCHAR_TO_UTF8(Case.Query);
+	}
+}
+
+TEST(SearchQuery, InProjectFilterReadsTheCallersAnswer)
+{
+	const FZellvaneEntry Entry = MakeEntry(TEXT("Chair"), TEXT("StaticMesh"), {});
+	EXPECT_TRUE(Matches(Entry, TEXT("已导入:1"), true));
+	EXPECT_FALSE(Matches(Entry, TEXT("已导入:1"), false));
+	EXPECT_TRUE(Matches(Entry, TEXT("已导入:否"), false));
+	EXPECT_TRUE(Matches(Entry, TEXT("已导入:"), true)) << "an empty boolean value reads as true";
+}
+
+// The stand-in's string search, like the engine's, finds an empty text in any string, so an empty value of a
+// containment key matches every entry that has a field or tag of that kind to look in.
+TEST(SearchQuery, EmptyValueOfAContainmentKey)
+{
+	const FZellvaneEntry Tagged = MakeEntry(TEXT("Chair"), TEXT("StaticMesh"), {TEXT("面数:高")});
+	const FZellvaneEntry Untagged = MakeEntry(TEXT("Lamp"), TEXT("StaticMesh"), {});
+	EXPECT_EQ(Matches(Tagged, TEXT("面数:")), FString(TEXT("abc")).Contains(TEXT("")));
+	EXPECT_FALSE(Matches(Untagged, TEXT("面数:"))) << "without a 面数 tag there is nothing to look in";
+}
+
+TEST(SearchQuery, CallersOwnFilterRecordsGroupKeysIgnoringCase)
+{
+	const FZellvaneEntry Entry = MakeEntry(TEXT("Chair"), TEXT("StaticMesh"), {TEXT("LOD:3级")});
+	const TArray<FZellvaneSearchFilter> Filters{{TEXT("LOD"), TEXT("2")}, {TEXT("名称"), TEXT("chair")}, {TEXT("lod"), TEXT("3")}};
+	EXPECT_TRUE(ZellvanePaths::EntryMatchesSearchFilters(Entry, Filters, false)) << "LOD:2 and lod:3 are alternatives of one key";
+	const TArray<FZellvaneSearchFilter> Unknown{{TEXT("作者"), TEXT("x")}};
+	EXPECT_FALSE(ZellvanePaths::EntryMatchesSearchFilters(Entry, Unknown, false));
+}
