@@ -110,6 +110,20 @@ public:
 	FString ComputeProjectCopySignature(const FZellvaneEntry& Entry) const;
 	bool GetProjectCopyAssets(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets) const;
 
+	// Library maintenance.
+	FText BuildHealthSummary(TArray<FString>& OutDuplicateNames, int64& OutReclaimableBytes) const;
+	int32 RemoveDuplicateEntries();
+	int32 MigrateEntryFoldersToStableNames(bool bDryRun, TArray<FString>& OutLines);
+	int32 UpgradeLibraryLayout(bool bDryRun, TArray<FString>& OutLines);
+	void QueueEntryMigration(const FZellvaneEntryPtr& Entry);
+	bool ProcessPendingMigrations();
+	// Saved from the project copy of another entry of the list (never of itself); Gone entries do not count.
+	static bool IsDuplicateEntry(const FZellvaneEntry& Entry, const TArray<FZellvaneEntryPtr>& List,
+		const TSet<const FZellvaneEntry*>& Gone = TSet<const FZellvaneEntry*>());
+
+	// Copy of an entry into the open project's copy folder (import pipeline).
+	bool CopyEntryIntoProjectFolder(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets, bool bShowProgressDialog);
+
 private:
 	friend struct FZellvaneManagerTestAccess;
 

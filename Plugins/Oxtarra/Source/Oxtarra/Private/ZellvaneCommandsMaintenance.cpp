@@ -1,0 +1,193 @@
+#include "ZellvaneCommands.h"
+
+#include "ZellvaneLog.h"
+#include "ZellvaneSubsystem.h"
+#include "ZellvaneUtils.h"
+
+#include "HAL/FileManager.h"
+#include "Misc/Paths.h"
+
+namespace
+{
+	constexpr double BytesPerMegabyte = 1048576.0;
+	constexpr double BytesPerGigabyte = 1073741824.0;
+	constexpr int32 BiggestEntryRows = 8;
+
+	struct FHealthRow
+	{
+		FZellvaneEntryPtr Entry;
+		int64 Bytes = 0;
+		int32 Files = 0;
+		bool bDuplicate = false;
+	};
+
+	bool HasWord(const TArray<FString>& Args, std::initializer_list<const TCHAR*> Words)
+	{
+		return Args.ContainsByPredicate([&Words](const FString& Arg) {
+			for (const TCHAR* Word : Words)
+			{
+				if (Arg.Equals(Word, ESearchCase::IgnoreCase))
+				{
+					return true;
+				}
+			}
+			return false;
+		});
+	}
+
+	bool IsBelowRoot(const FString& Folder, const FString& Root)
+	{
+		const FString Full = FPaths::ConvertRelativePathToFull(Folder);
+		FString Base = FPaths::ConvertRelativePathToFull(Root);
+		if (!Base.EndsWith(TEXT("/")))
+		{
+			Base += TEXT("/");
+		}
+		return Full.StartsWith(Base, ESearchCase::IgnoreCase);
+	}
+
+	void LogOutsideEntries(const FString& Root, int64 EntryBytes)
+	{
+		int64 RootBytes = 0;
+		int32 RootFiles = 0;
+		ZellvanePaths::ScanDirectorySize(Root, RootBytes, RootFiles);
+		TArray<FString> BackupFolders;
+		ZellvanePaths::FindSubDirectoriesNamed(FPaths::Combine(Root, TEXT("Assets")), TEXT("_backup"), BackupFolders);
+		int64 BackupBytes = 0;
+		int32 BackupFiles = 0;
+		for (const FString& Folder : BackupFolders)
+		{
+			int64 Bytes = 0;
+			int32 Files = 0;
+			ZellvanePaths::ScanDirectorySize(Folder, Bytes, Files);
+			BackupBytes += Bytes;
+			BackupFiles += Files;
+		}
+		int64 ThumbnailBytes = 0;
+		int32 ThumbnailFiles = 0;
+		ZellvanePaths::ScanDirectorySize(FPaths::Combine(Root, TEXT("Thumbnails")), ThumbnailBytes, ThumbnailFiles);
+		const int64 OtherBytes = FMath::Max<int64>(0, RootBytes - ThumbnailBytes - BackupBytes - EntryBytes);
+		UE_LOG(LogOxtarra, Display, TEXT("  folder on disk: %.2f GB in %d file(s)   (entries = the lines above)"), RootBytes / BytesPerGigabyte, RootFiles);
+		UE_LOG(LogOxtarra, Display, TEXT("  outside the entries: historic backups %.2f GB (%d files), thumbnails %.2f MB, index/other %.2f MB"),
+			BackupBytes / BytesPerGigabyte, BackupFiles, ThumbnailBytes / BytesPerMegabyte, OtherBytes / BytesPerMegabyte);
+		if (BackupFiles > 0)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("  -> the historic backups under Assets/*/_backup can be deleted if you do not need to restore deleted entries"));
+		}
+	}
+
+	void CleanDuplicates(const TArray<FHealthRow>& Rows, const FString& Root)
+	{
+		for (const FHealthRow& Row : Rows)
+		{
+			const FString Folder = FZellvaneManager::Get().GetEntryFolder(*Row.Entry);
+			if (Row.bDuplicate && IsBelowRoot(Folder, Root))
+			{
+				IFileManager::Get().DeleteDirectory(*Folder, false, true);
+				UE_LOG(LogOxtarra, Warning, TEXT("  removed duplicate entry: %s"), *Row.Entry->DisplayName);
+			}
+		}
+		FZellvaneManager::Get().RefreshLibrary();
+		UE_LOG(LogOxtarra, Display, TEXT("  duplicates removed; re-run without -clean to verify"));
+	}
+
+	void LogDuplicates(const TArray<FHealthRow>& Rows, bool bClean, const FString& Root)
+	{
+		const int32 Count = Rows.FilterByPredicate([](const FHealthRow& Row) { return Row.bDuplicate; }).Num();
+		if (Count == 0)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("  no duplicate entries"));
+			return;
+		}
+		UE_LOG(LogOxtarra, Warning, TEXT("  ---- duplicate entries (%d) ----"), Count);
+		int64 Reclaimable = 0;
+		for (const FHealthRow& Row : Rows)
+		{
+			if (Row.bDuplicate)
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("     %-32s %8.1f MB"), *Row.Entry->DisplayName, Row.Bytes / BytesPerMegabyte);
+				Reclaimable += Row.Bytes;
+			}
+		}
+		UE_LOG(LogOxtarra, Warning, TEXT("  reclaimable: %.1f MB"), Reclaimable / BytesPerMegabyte);
+		if (bClean)
+		{
+			CleanDuplicates(Rows, Root);
+		}
+		else
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("  (re-run with -clean to remove the duplicates listed above)"));
+		}
+	}
+
+	void LogLayoutResult(const TCHAR* Command, bool bDryRun, int32 Count, const TCHAR* DryWord, const TCHAR* DoneWord)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("%s: %s - %d entr(ies) %s"), Command, bDryRun ? TEXT("dry run") : TEXT("done"), Count, bDryRun ? DryWord : DoneWord);
+	}
+}
+
+namespace ZellvaneCommands
+{
+	void HandleLibraryHealth(const TArray<FString>& Args)
+	{
+		const bool bClean = HasWord(Args, {TEXT("-clean")});
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		Manager.RefreshLibrary();
+		const FString Root = Manager.GetLibraryRoot();
+		const TArray<FZellvaneEntryPtr> List = Manager.GetEntries();
+
+		TArray<FHealthRow> Rows;
+		int64 TotalBytes = 0;
+		int32 TotalFiles = 0;
+		for (const FZellvaneEntryPtr& Entry : List)
+		{
+			if (!Entry.IsValid())
+			{
+				continue;
+			}
+			FHealthRow& Row = Rows.AddDefaulted_GetRef();
+			Row.Entry = Entry;
+			ZellvanePaths::ScanDirectorySize(Manager.GetEntryFolder(*Entry), Row.Bytes, Row.Files);
+			Row.bDuplicate = FZellvaneManager::IsDuplicateEntry(*Entry, List);
+			TotalBytes += Row.Bytes;
+			TotalFiles += Row.Files;
+		}
+		Rows.Sort([](const FHealthRow& A, const FHealthRow& B) { return A.Bytes > B.Bytes; });
+
+		UE_LOG(LogOxtarra, Display, TEXT("==== library health ===="));
+		UE_LOG(LogOxtarra, Display, TEXT("  root : %s"), *Root);
+		UE_LOG(LogOxtarra, Display, TEXT("  entries: %d   files: %d   total: %.1f MB"), List.Num(), TotalFiles, TotalBytes / BytesPerMegabyte);
+		LogOutsideEntries(Root, TotalBytes);
+		UE_LOG(LogOxtarra, Display, TEXT("  ---- biggest entries ----"));
+		for (int32 Index = 0; Index < FMath::Min(BiggestEntryRows, Rows.Num()); ++Index)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("  %2d. %-32s %8.1f MB  (%d files)"), Index + 1, *Rows[Index].Entry->DisplayName, Rows[Index].Bytes / BytesPerMegabyte, Rows[Index].Files);
+		}
+		LogDuplicates(Rows, bClean, Root);
+	}
+
+	void HandleMigrateEntryFolders(const TArray<FString>& Args)
+	{
+		const bool bDryRun = HasWord(Args, {TEXT("-dry"), TEXT("dry")});
+		TArray<FString> Lines;
+		const int32 Count = FZellvaneManager::Get().MigrateEntryFoldersToStableNames(bDryRun, Lines);
+		LogLayoutResult(TEXT("Oxtarra.MigrateEntryFolders"), bDryRun, Count, TEXT("need renaming"), TEXT("renamed"));
+		for (const FString& Line : Lines)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("  [migrate] %s"), *Line);
+		}
+	}
+
+	void HandleUpgradeLibrary(const TArray<FString>& Args)
+	{
+		const bool bDryRun = HasWord(Args, {TEXT("-dry"), TEXT("dry")});
+		TArray<FString> Lines;
+		const int32 Count = FZellvaneManager::Get().UpgradeLibraryLayout(bDryRun, Lines);
+		UE_LOG(LogOxtarra, Log, TEXT("Oxtarra.UpgradeLibrary: %s - %d entr(ies) %s"), bDryRun ? TEXT("dry run") : TEXT("done"), Count,
+			bDryRun ? TEXT("need upgrading") : TEXT("upgraded"));
+		for (const FString& Line : Lines)
+		{
+			UE_LOG(LogOxtarra, Log, TEXT("  %s"), *Line);
+		}
+	}
+}

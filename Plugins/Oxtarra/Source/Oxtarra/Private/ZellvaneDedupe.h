@@ -1,0 +1,33 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+// What one deduplication run found and did. Linked counts duplicates in a dry run (copies that would be
+// linked) and copies replaced by links in a live run.
+struct FZellvaneDedupeStats
+{
+	bool bRan = false;
+	bool bDryRun = false;
+	int32 Scanned = 0;
+	int32 Linked = 0;
+	int32 AlreadyLinked = 0;
+	int32 Failed = 0;
+	int32 Verified = 0;
+	// Files whose digest and size matched a first copy but whose bytes did not: never linked.
+	int32 DigestCollisions = 0;
+	int64 SavedBytes = 0;
+};
+
+// Replaces identical files inside the active library's "Assets" folder by hard links to one first copy,
+// so identical bytes occupy the disk once while every entry folder stays complete.
+namespace ZellvaneDedupe
+{
+	// MD5 of the whole file as 32 lower-case hexadecimal digits; empty when the file cannot be read.
+	OXTARRA_API FString HashFileMd5Hex(const FString& Path);
+	// The file index (high part, then low part); false when the file cannot be opened or asked.
+	OXTARRA_API bool GetFileIdentity(const FString& Path, uint64& OutIdentity);
+	// True only when both files can be read and hold the same bytes.
+	OXTARRA_API bool AreFilesByteIdentical(const FString& PathA, const FString& PathB);
+	// Console handler of "Oxtarra.DedupeLibrary": a first argument starting with "dry" (any case) only counts.
+	OXTARRA_API FZellvaneDedupeStats DedupeLibrary(const TArray<FString>& Args);
+}

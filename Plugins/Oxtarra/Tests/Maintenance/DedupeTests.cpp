@@ -1,0 +1,227 @@
+#include "MaintenanceTestLibrary.h"
+#include "ZellvaneCommands.h"
+#include "ZellvaneDedupe.h"
+#include "ZellvaneThumbnails.h"
+#include "ZellvaneUtils.h"
+
+#include "HAL/IConsoleManager.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/LogCapture.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+	ino_t InodeOf(const FString& Path)
+	{
+		struct stat Info;
+		return ::stat(TCHAR_TO_UTF8(*Path), &Info) == 0 ? Info.st_ino : 0;
+	}
+
+	TArray<uint8> HexBytes(const char* Hex)
+	{
+		TArray<uint8> Bytes;
+		for (const char* At = Hex; At[0] && At[1]; At += 2)
+		{
+			const char Pair[3] = {At[0], At[1], 0};
+			Bytes.Add((uint8)strtoul(Pair, nullptr, 16));
+		}
+		return Bytes;
+	}
+
+	const TArray<FString> Live;
+}
+
+class Dedupe : public FMaintenanceTest
+{
+protected:
+	// Two entries holding the same package file, one file of their own each, an empty file and their
+	// "entry.json" files.
+	void MakeTwins()
+	{
+		const FString Shared = TEXT("identical package bytes, shared by two entries");
+		First = AddEntry(TEXT("Chair"), 1, {{TEXT("SM_Shared.uasset"), Shared}, {TEXT("Own.uasset"), TEXT("chair only")}, {TEXT("Empty.uexp"), TEXT("")}});
+		Second = AddEntry(TEXT("Table"), 2, {{TEXT("SM_Shared.uasset"), Shared}, {TEXT("Empty.uexp"), TEXT("")}});
+		ASSERT_TRUE(First.IsValid() && Second.IsValid());
+		FileA = FPaths::Combine(First->EntryFolder, TEXT("SM_Shared.uasset"));
+		FileB = FPaths::Combine(Second->EntryFolder, TEXT("SM_Shared.uasset"));
+		SharedSize = Shared.Len();
+	}
+
+	FZellvaneEntryPtr First;
+	FZellvaneEntryPtr Second;
+	FString FileA;
+	FString FileB;
+	int64 SharedSize = 0;
+};
+
+TEST_F(Dedupe, HashAndIdentityHelpers)
+{
+	const FString Path = FPaths::Combine(RootDir, TEXT("abc.txt"));
+	WriteText(Path, TEXT("abc"));
+	EXPECT_EQ(ZellvaneDedupe::HashFileMd5Hex(Path), TEXT("900150983cd24fb0d6963f7d28e17f72"));
+	EXPECT_TRUE(ZellvaneDedupe::HashFileMd5Hex(Path + TEXT(".missing")).IsEmpty());
+	uint64 Identity = 0;
+	ASSERT_TRUE(ZellvaneDedupe::GetFileIdentity(Path, Identity));
+	EXPECT_EQ(Identity, (uint64)InodeOf(Path));
+	EXPECT_FALSE(ZellvaneDedupe::GetFileIdentity(Path + TEXT(".missing"), Identity));
+}
+
+TEST_F(Dedupe, DryRunCountsLiveRunLinksSecondRunFindsThemLinked)
+{
+	MakeTwins();
+	FLogCapture Log;
+	const FZellvaneDedupeStats Dry = ZellvaneDedupe::DedupeLibrary({TEXT("dry")});
+	EXPECT_TRUE(Dry.bDryRun);
+	EXPECT_EQ(Dry.Scanned, 3) << "entry.json and empty files are never hashed";
+	EXPECT_EQ(Dry.Linked, 1);
+	EXPECT_EQ(Dry.SavedBytes, SharedSize);
+	EXPECT_NE(InodeOf(FileA), InodeOf(FileB)) << "a dry run changes nothing";
+	EXPECT_TRUE(Log.Contains(TEXT("[dedupe] start (dry run): root=")));
+	EXPECT_TRUE(Log.Contains(TEXT("[dedupe] done: scanned=3 duplicates=1 already-linked=0 failed=0 saved=0.00 GB verified=0 (")));
+	EXPECT_TRUE(Log.Contains(TEXT(" [dry run - nothing changed]")));
+
+	const FZellvaneDedupeStats Linked = ZellvaneDedupe::DedupeLibrary(Live);
+	EXPECT_EQ(Linked.Linked, 1);
+	EXPECT_EQ(Linked.Verified, 1);
+	EXPECT_EQ(Linked.Failed, 0);
+	EXPECT_EQ(Linked.SavedBytes, SharedSize);
+	EXPECT_EQ(InodeOf(FileA), InodeOf(FileB)) << "the second copy is now a name of the first";
+	EXPECT_EQ(ReadText(FileB), ReadText(FileA));
+	EXPECT_FALSE(FPaths::FileExists(FileB + TEXT(".dedupe_tmp")));
+	EXPECT_TRUE(Log.Contains(TEXT("[dedupe] start (LIVE): root=")));
+	EXPECT_TRUE(Log.Contains(TEXT("[dedupe] done: scanned=3 linked=1 already-linked=0 failed=0 saved=0.00 GB verified=1 (")));
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 2) << "entry records stay as they were";
+
+	const FZellvaneDedupeStats Again = ZellvaneDedupe::DedupeLibrary(Live);
+	EXPECT_EQ(Again.AlreadyLinked, 1);
+	EXPECT_EQ(Again.Linked, 0);
+	EXPECT_EQ(Again.SavedBytes, 0);
+}
+
+TEST_F(Dedupe, FirstArgumentDecidesDryRun)
+{
+	MakeTwins();
+	const struct
+	{
+		TArray<FString> Args;
+		bool bDry;
+	} Cases[] = {
+		{{TEXT("DRY")}, true},
+		{{TEXT("dryrun"), TEXT("ignored")}, true},
+		{{TEXT("DryRun")}, true},
+		{{TEXT("--dry")}, false},
+		{{TEXT("now"), TEXT("dry")}, false},
+		{{}, false},
+	};
+	for (const auto& Case : Cases)
+	{
+		EXPECT_EQ(ZellvaneDedupe::DedupeLibrary(Case.Args).bDryRun, Case.bDry) << TCHAR_TO_UTF8(*FString::Join(Case.Args, TEXT(" ")));
+	}
+}
+
+TEST_F(Dedupe, EqualDigestAndSizeWithDifferentBytesIsNeverLinked)
+{
+	// A published MD5 collision: two 128-byte blocks with one digest (79054025255fb1a26e4bc422aef54eb4).
+	const TArray<uint8> BlockA = HexBytes("d131dd02c5e6eec4693d9a0698aff95c2fcab58712467eab4004583eb8fb7f8955ad340609f4b30283e488832571415a085125e8f7cdc99fd91dbdf280373c5bd8823e3156348f5bae6dacd436c919c6dd53e2b487da03fd02396306d248cda0e99f33420f577ee8ce54b67080a80d1ec69821bcb6a8839396f9652b6ff72a70");
+	const TArray<uint8> BlockB = HexBytes("d131dd02c5e6eec4693d9a0698aff95c2fcab50712467eab4004583eb8fb7f8955ad340609f4b30283e4888325f1415a085125e8f7cdc99fd91dbd7280373c5bd8823e3156348f5bae6dacd436c919c6dd53e23487da03fd02396306d248cda0e99f33420f577ee8ce54b67080280d1ec69821bcb6a8839396f965ab6ff72a70");
+	const FZellvaneEntryPtr A = AddEntry(TEXT("A"), 1);
+	const FZellvaneEntryPtr B = AddEntry(TEXT("B"), 2);
+	const FString PathA = FPaths::Combine(A->EntryFolder, TEXT("Block.uasset"));
+	const FString PathB = FPaths::Combine(B->EntryFolder, TEXT("Block.uasset"));
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(BlockA, *PathA));
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(BlockB, *PathB));
+	ASSERT_EQ(ZellvaneDedupe::HashFileMd5Hex(PathA), ZellvaneDedupe::HashFileMd5Hex(PathB)) << "the fixture must collide";
+	EXPECT_FALSE(ZellvaneDedupe::AreFilesByteIdentical(PathA, PathB));
+
+	FLogCapture Log;
+	for (const TArray<FString>& Args : {TArray<FString>{TEXT("dry")}, Live})
+	{
+		const FZellvaneDedupeStats Stats = ZellvaneDedupe::DedupeLibrary(Args);
+		EXPECT_EQ(Stats.Scanned, 2);
+		EXPECT_EQ(Stats.Linked, 0) << "dry=" << Stats.bDryRun;
+		EXPECT_EQ(Stats.DigestCollisions, 1);
+	}
+	EXPECT_NE(InodeOf(PathA), InodeOf(PathB));
+	TArray<uint8> After;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(After, *PathB));
+	EXPECT_EQ(After, BlockB);
+	EXPECT_TRUE(Log.Contains(TEXT("[dedupe] same digest and size but different bytes, kept apart: ")));
+}
+
+TEST_F(Dedupe, FailedReplaceKeepsTheCopyAndRemovesTheTemporaryLink)
+{
+	MakeTwins();
+	const ino_t Before = InodeOf(FileB);
+	FLogCapture Log;
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailAll(EFileFault::Move);
+		const FZellvaneDedupeStats Stats = ZellvaneDedupe::DedupeLibrary(Live);
+		EXPECT_EQ(Stats.Failed, 1);
+		EXPECT_EQ(Stats.Linked, 0);
+	}
+	EXPECT_EQ(InodeOf(FileB), Before);
+	EXPECT_FALSE(FPaths::FileExists(FileB + TEXT(".dedupe_tmp")));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[dedupe] replace failed (kept original): %s"), *FileB)));
+
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailAll(EFileFault::Link);
+		EXPECT_EQ(ZellvaneDedupe::DedupeLibrary(Live).Failed, 1);
+	}
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[dedupe] hard link failed: %s -> %s"), *FileB, *FileA)));
+}
+
+TEST_F(Dedupe, LeftoverTemporaryFileIsReplaced)
+{
+	MakeTwins();
+	WriteText(FileB + TEXT(".dedupe_tmp"), TEXT("left by an interrupted run"));
+	const FZellvaneDedupeStats Stats = ZellvaneDedupe::DedupeLibrary(Live);
+	EXPECT_EQ(Stats.Linked, 1);
+	EXPECT_EQ(Stats.Failed, 0);
+	EXPECT_EQ(InodeOf(FileA), InodeOf(FileB));
+	EXPECT_FALSE(FPaths::FileExists(FileB + TEXT(".dedupe_tmp")));
+}
+
+TEST_F(Dedupe, RewritingALinkedFileLeavesItsTwinAlone)
+{
+	MakeTwins();
+	const FString ThumbA = FPaths::Combine(First->EntryFolder, TEXT("thumbnail.png"));
+	const FString ThumbB = FPaths::Combine(Second->EntryFolder, TEXT("thumbnail.png"));
+	WriteText(ThumbA, TEXT("same picture"));
+	WriteText(ThumbB, TEXT("same picture"));
+	ASSERT_EQ(ZellvaneDedupe::DedupeLibrary(Live).Verified, 2);
+	ASSERT_EQ(InodeOf(ThumbA), InodeOf(ThumbB));
+
+	const FString NewPackage = FPaths::Combine(RootDir, TEXT("updated.uasset"));
+	WriteText(NewPackage, TEXT("the chair was saved again"));
+	ASSERT_TRUE(ZellvanePaths::CopyFileChecked(NewPackage, FileA));
+	EXPECT_EQ(ReadText(FileA), TEXT("the chair was saved again"));
+	EXPECT_EQ(ReadText(FileB), TEXT("identical package bytes, shared by two entries"));
+
+	const TArray<uint8> Png = {1, 2, 3, 4};
+	ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(Png, ThumbA));
+	EXPECT_EQ(ReadText(ThumbB), TEXT("same picture"));
+}
+
+TEST_F(Dedupe, NoAssetsFolderIsAnError)
+{
+	IFileManager::Get().DeleteDirectory(*AssetsDir(), false, true);
+	FLogCapture Log;
+	const FZellvaneDedupeStats Stats = ZellvaneDedupe::DedupeLibrary(Live);
+	EXPECT_FALSE(Stats.bRan);
+	EXPECT_TRUE(Log.Contains(TEXT("去重失败：当前Oxtarra没有 Assets 文件夹。")));
+	EXPECT_FALSE(Log.Contains(TEXT("[dedupe] start")));
+}
+
+TEST_F(Dedupe, ConsoleCommandIsRegistered)
+{
+	MakeTwins();
+	IConsoleObject* Command = IConsoleManager::Get().FindConsoleObject(TEXT("Oxtarra.DedupeLibrary"));
+	ASSERT_NE(Command, nullptr);
+	EXPECT_EQ(FString(Command->GetHelp()), TEXT("IE235: replace duplicate files inside the active library with hard links (identical bytes share one copy on disk). Add \"dry\" to only report."));
+	ASSERT_NE(Command->AsCommand(), nullptr);
+	EXPECT_TRUE(Command->AsCommand()->Execute({TEXT("dry")}, nullptr, *GLog));
+	EXPECT_NE(InodeOf(FileA), InodeOf(FileB));
+}
