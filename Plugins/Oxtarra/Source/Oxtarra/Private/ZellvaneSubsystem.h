@@ -4,6 +4,7 @@
 #include "Containers/Ticker.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneTypes.h"
+#include "ZellvaneSaveTypes.h"
 
 struct FAssetData;
 class IAssetRegistry;
@@ -110,6 +111,11 @@ public:
 	FString ComputeProjectCopySignature(const FZellvaneEntry& Entry) const;
 	bool GetProjectCopyAssets(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets) const;
 
+	// Save plan records.
+	using FSavePlan = FZellvaneSavePlan;
+	using FSavePlanItem = FZellvaneSavePlanItem;
+	using FSaveSourceFile = FZellvaneSaveSourceFile;
+
 	// Library maintenance.
 	FText BuildHealthSummary(TArray<FString>& OutDuplicateNames, int64& OutReclaimableBytes) const;
 	int32 RemoveDuplicateEntries();
@@ -142,6 +148,42 @@ private:
 	void ArmDeferredIndexSave();
 	void RescanUnderSlowTask();
 	void StartThumbnailQueueTicker();
+
+	// Save plan.
+	bool BuildSavePlan(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError);
+	bool BuildSavePlanItem(const TArray<FAssetData>& Assets, const FZellvaneSaveOptions& Options, FSavePlanItem& OutItem, FText& OutError);
+	void PlaceFileInEntry(FZellvaneFilePlacement& Placement, const FSaveSourceFile& Source, const FString& ClassName, const FString& FilePath,
+		const FString& RelativePath);
+	static void LogPlanStageTime(double& InOutMark, const TCHAR* Stage);
+	void RedirectExportBundleCopies(TArray<FAssetData>& Assets, const FString& SearchRoot);
+	void MergeDuplicateSelections(TArray<FAssetData>& Assets);
+	FZellvaneEntryPtr FindEntryByProjectCopyFolder(const FString& FolderName) const;
+	void RedirectInProjectCopies(TArray<FAssetData>& Assets);
+	FZellvaneSaveOptions MakeWorkingSaveOptions(const FZellvaneSaveOptions& Options) const;
+	void SaveLoadedSelectionsBeforePlan(const TArray<FAssetData>& Assets);
+	bool IsActiveLibraryWritableForSave(FText& OutError);
+	void BuildSavePlanItems(const TArray<FAssetData>& Assets, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan);
+	void LogPlanItemBreakdown(int32 ItemCount) const;
+	bool ConfirmMissingDependencies(const FZellvaneSaveOptions& Options, FText& OutError);
+	void MeasurePlanSizes(const FSavePlan& Plan, int32& OutFileCount, int64& OutTotalBytes, int64& OutMainBytes) const;
+	bool ConfirmSavePreview(const FSavePlan& Plan, const FZellvaneSaveOptions& Options, int32 FileCount, int64 TotalBytes, int64 MainBytes, FText& OutError);
+	void WalkSaveDependencies(const TArray<FName>& Roots, const FZellvaneSaveOptions& Options, FZellvaneSaveWalk& Walk);
+	void LookUpSaveClasses(FZellvaneSaveWalk& Walk);
+	FString ResolveSaveDiskFile(FName Package);
+	void FindSaveSourceFiles(const FZellvaneSaveOptions& Options, FZellvaneSaveWalk& Walk);
+	void ReportLeftOutPackages(const FZellvaneSaveWalk& Walk);
+	FZellvaneEntryPtr MakeSaveEntryRecord(const TArray<FAssetData>& Assets, const FZellvaneSaveOptions& Options);
+	FZellvaneEntryPtr FindEntryByPrimaryPackage(const FString& PrimaryPackage) const;
+	void DecideUpdatedEntryFields(FZellvaneEntry& Entry, const FZellvaneEntry& Existing, const FZellvaneSaveOptions& Options);
+	void MoveUpdatedEntryToCategory(FZellvaneEntry& Entry, const FZellvaneEntry& Existing);
+	void DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneSaveOptions& Options);
+	const TArray<FString>& FindSaveSidecars(const FString& PackageFile);
+	void PlaceSaveFiles(FSavePlanItem& Item, const FZellvaneSaveWalk& Walk);
+	// Caches shared by the items of one plan; emptied when the next plan starts.
+	TMap<FName, FString> SavePlanClassCache;
+	TMap<FName, FString> SavePlanDiskFileCache;
+	TMap<FString, TArray<FString>> SavePlanSidecarCache;
+	TSet<FString> SavePlanMissingPackages;
 
 	// Index-cache state.
 	FDateTime IndexFileTimestamp = FDateTime(0);
