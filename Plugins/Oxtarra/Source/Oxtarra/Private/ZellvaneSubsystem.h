@@ -111,6 +111,26 @@ public:
 	FString ComputeProjectCopySignature(const FZellvaneEntry& Entry) const;
 	bool GetProjectCopyAssets(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets) const;
 
+	// Zip bundles.
+	struct FZellvanePreparedBundle
+	{
+		FString ZipPath;
+		FString LibraryRoot;
+		FString TempDir;
+		FString EntryFolder;
+		int32 FileCount = 0;
+		double PrepareStartSeconds = 0.0;
+		FZellvaneEntry Entry;
+	};
+	// Thread-safe: touches no manager state.
+	static bool PrepareZipBundle(const FString& ZipPath, const FString& LibraryRoot, FZellvanePreparedBundle& OutBundle, FString& OutError);
+	bool CommitZipBundle(FZellvanePreparedBundle& Bundle, FString& OutDisplayName, FString& OutEngineVersion, FString& OutError);
+	bool ImportZipBundle(const FString& ZipPath, FString& OutDisplayName, FString& OutEngineVersion, FString& OutError);
+	static FString RestoreBundleThumbnail(const FString& EntryFolder, const FString& LibraryRoot, const FString& EntryId);
+	bool ExportEntryToZip(FZellvaneEntry& Entry, const FString& ZipPath, FString& OutError);
+	bool ExportEntryToZipIntoDir(FZellvaneEntry& Entry, const FString& OutputFolder, TSet<FString>& UsedZipPaths, FString& OutZipPath, FString& OutError);
+	void DeleteTemporaryZipEntries(const TArray<FZellvaneEntryPtr>& Produced, const TSet<FString>& KeepIds);
+
 	// Save plan records.
 	using FSavePlan = FZellvaneSavePlan;
 	using FSavePlanItem = FZellvaneSavePlanItem;
@@ -148,6 +168,9 @@ private:
 	void ArmDeferredIndexSave();
 	void RescanUnderSlowTask();
 	void StartThumbnailQueueTicker();
+
+	// Zip bundles.
+	void FinishZipBundleCommit(FZellvaneEntry& Record, const FString& Name, const FString& Target, const FString& TempDir);
 
 	// Save plan.
 	bool BuildSavePlan(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError);
@@ -232,6 +255,15 @@ namespace ZellvaneSubsystem
 	OXTARRA_API bool IsSkippedLibraryPath(const FString& WalkBase, const FString& JsonPath);
 	// The category a save files an asset under, from the last segment of a path.
 	OXTARRA_API FString CategoryFromPathLeaf(const FString& Category);
+
+	// Zip bundles.
+	// A PNG of at least 4,096 bytes with the PNG signature whose picture is not blank.
+	OXTARRA_API bool IsRealThumbnailPng(const TArray<uint8>& Png);
+	OXTARRA_API bool EnsureRealThumbnailForZip(FZellvaneEntry& Entry, TArray<uint8>& OutPng, FString& OutError);
+	OXTARRA_API void SweepStaleImportTempDirs(const FString& LibraryRoot);
+	// With bKeepUntilSweep the trash folder is dated now and left for the stale sweep, so it stays recoverable.
+	OXTARRA_API bool MoveEntryFolderToTrash(const FString& Folder, const FString& LibraryRoot, bool bKeepUntilSweep = false);
+	OXTARRA_API void DeleteTrashFolderInBackground(const FString& TrashFolder);
 }
 
 // Automatic tags, mesh statistics and the project copy lookup: free functions that the save pipeline and the

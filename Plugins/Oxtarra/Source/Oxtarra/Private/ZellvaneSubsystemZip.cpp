@@ -1,0 +1,738 @@
+#include "ZellvaneSubsystem.h"
+
+#include "ExternalProjectBrowser.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneThumbnails.h"
+#include "ZellvaneUtils.h"
+#include "ZellvaneZip.h"
+#include "ZellvaneZipRead.h"
+
+#include "Async/Async.h"
+#include "AssetRegistry/AssetData.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
+#include "HAL/PlatformTime.h"
+#include "Misc/DateTime.h"
+#include "Misc/EngineVersion.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Guid.h"
+#include "Misc/Paths.h"
+
+namespace
+{
+	constexpr int64 MinRealThumbnailBytes = 4096;
+	const TCHAR* const ImportTempFolderName = TEXT("_import_zip_tmp");
+
+	// Step lines of prepare and commit: one per stage, with the milliseconds since the previous stage.
+	class FBundleSteps
+	{
+	public:
+		explicit FBundleSteps(const TCHAR* InFormat) : Format(InFormat), Mark(FPlatformTime::Seconds()) {}
+
+		void Step(const TCHAR* Label)
+		{
+			const double Now = FPlatformTime::Seconds();
+			UE_LOG(LogOxtarra, Display, Format, Label, (Now - Mark) * 1000.0);
+			Mark = Now;
+		}
+
+	private:
+		const TCHAR* Format;
+		double Mark;
+	};
+
+	FString ImportTempRoot(const FString& LibraryRoot)
+	{
+		return FPaths::Combine(LibraryRoot, ImportTempFolderName);
+	}
+
+	FString NewGuidDigits()
+	{
+		return FGuid::NewGuid().ToString(EGuidFormats::Digits);
+	}
+
+	// Ids name files and folders below the library root, so only characters that are safe in any path pass.
+	bool IsSafeEntryId(const FString& Id)
+	{
+		if (Id.IsEmpty())
+		{
+			return false;
+		}
+		for (const TCHAR C : Id)
+		{
+			const bool bAsciiAlnum = (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+			if (!bAsciiAlnum && C != '-' && C != '_')
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// A relative path from a received "entry.json" that could reach outside the folder it is joined to.
+	bool IsEscapingRelativePath(const FString& Path)
+	{
+		const FString Normal = Path.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
+		if (Normal.StartsWith(TEXT("/"), ESearchCase::CaseSensitive) || Normal.Contains(TEXT(":"), ESearchCase::CaseSensitive))
+		{
+			return true;
+		}
+		TArray<FString> Segments;
+		Normal.ParseIntoArray(Segments, TEXT("/"), false);
+		for (const FString& Segment : Segments)
+		{
+			if (Segment == TEXT(".."))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	// Every field of a received record that later becomes a path below the library, the entry or the project.
+	bool CheckBundlePaths(const FZellvaneEntry& Entry, FString& OutError)
+	{
+		TArray<TPair<const TCHAR*, const FString*>> Fields;
+		Fields.Add({TEXT("ThumbnailFile"), &Entry.ThumbnailFile});
+		Fields.Add({TEXT("Category"), &Entry.Category});
+		for (const FZellvaneFileRecord& File : Entry.Files)
+		{
+			Fields.Add({TEXT("FileNameInEntry"), &File.FileNameInEntry});
+			Fields.Add({TEXT("RelativePath"), &File.RelativePath});
+		}
+		for (const TPair<const TCHAR*, const FString*>& Field : Fields)
+		{
+			if (IsEscapingRelativePath(*Field.Value))
+			{
+				OutError = FString::Printf(TEXT("unsafe path in the bundle's entry.json: %s = %s"), Field.Key, **Field.Value);
+				return false;
+			}
+		}
+		return true;
+	}
+
+	void ClearReadOnlyBelow(const FString& Folder)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		PlatformFile.IterateDirectoryRecursively(*Folder, [&PlatformFile](const TCHAR* Path, bool bIsDirectory) {
+			if (!bIsDirectory)
+			{
+				PlatformFile.SetReadOnly(Path, false);
+			}
+			return true;
+		});
+	}
+
+	bool DeleteFolderTree(const FString& Folder)
+	{
+		ClearReadOnlyBelow(Folder);
+		IFileManager::Get().DeleteDirectory(*Folder, false, true);
+		return !IFileManager::Get().DirectoryExists(*Folder);
+	}
+
+	bool ReadFileBytes(const FString& Path, TArray<uint8>& OutBytes)
+	{
+		OutBytes.Reset();
+		return IFileManager::Get().FileExists(*Path) && FFileHelper::LoadFileToArray(OutBytes, *Path);
+	}
+
+	// The share readme: one fixed bilingual text; the three "%s" places all take the display name.
+	const TCHAR* const ShareReadmeFormat =
+		TEXT("Zellvane entry / Oxtarra条目: %s\n")
+		TEXT("=====================================================================\n")
+		TEXT("\n")
+		TEXT("=== Recommended (with the plugin) ===\n")
+		TEXT("1) Open the \"Zellvane\" panel: from the Window menu, or with the console command\n")
+		TEXT("   \"Oxtarra.OpenPanel\".\n")
+		TEXT("2) Click the \"Import\" button in the panel toolbar and pick this .zip file.\n")
+		TEXT("   It is unzipped straight into your library: there is nothing to unzip\n")
+		TEXT("   or copy by hand.\n")
+		TEXT("3) The asset then shows in the wall with its thumbnail:\n")
+		TEXT("   - select it to set its category, tags and note;\n")
+		TEXT("   - double-click it to open it in its own editor;\n")
+		TEXT("   - drag it into the viewport: it is first imported with all its dependencies into\n")
+		TEXT("     the current project and then placed. Self-contained entries land in \"<Project>/Content/Oxtarra/<name>/\";\n")
+		TEXT("     plain entries go back to the package paths recorded in \"entry.json\".\n")
+		TEXT("\n")
+		TEXT("=== Manual alternative (no plugin installed) ===\n")
+		TEXT("1) Unzip this archive.\n")
+		TEXT("2) Move the \"%s\" folder into <Your Library>/Assets/ (any category folder is fine).\n")
+		TEXT("3) Reopen the Zellvane panel, or switch the library in its drop-down: the panel rescans when it opens.\n")
+		TEXT("   There is no Refresh button; the panel refreshes itself when it opens or when the library changes.\n")
+		TEXT("\n")
+		TEXT("=== 中文说明 ===\n")
+		TEXT("推荐做法(装了插件):\n")
+		TEXT("1) 打开「Zellvane」面板:在窗口(Window)菜单里,或用控制台命令\n")
+		TEXT("   \"Oxtarra.OpenPanel\"。\n")
+		TEXT("2) 点面板工具栏上的「导入」按钮,选中这个 .zip 文件,\n")
+		TEXT("   它会直接解压进素材库,不需要手动解压或复制。\n")
+		TEXT("3) 素材随后带着缩略图出现在素材墙里:\n")
+		TEXT("   - 选中它可以设置分类、标签和备注;\n")
+		TEXT("   - 双击会在它自己的编辑器里打开;\n")
+		TEXT("   - 拖进视口时会先连同全部依赖导入当前项目,再放置;自包含条目放在 \"<Project>/Content/Oxtarra/<name>/\",\n")
+		TEXT("     普通条目回到 \"entry.json\" 里记录的包路径。\n")
+		TEXT("\n")
+		TEXT("手动做法(没装插件):\n")
+		TEXT("1) 解压本压缩包。\n")
+		TEXT("2) 把 \"%s\" 文件夹放进 <你的Oxtarra>/Assets/ 下(放哪个分类都行)。\n")
+		TEXT("3) 重新打开 Zellvane 面板,或在下拉框里切换一次素材库:面板打开时会重新扫描。\n")
+		TEXT("   面板没有刷新按钮,打开面板或切换素材库时会自动刷新。\n");
+}
+
+namespace ZellvaneZip
+{
+	void EnsureShareReadme(const FString& Folder, const FString& DisplayName)
+	{
+		const FString Text = FString::Printf(ShareReadmeFormat, *DisplayName, *DisplayName, *DisplayName);
+		FFileHelper::SaveStringToFile(Text, *FPaths::Combine(Folder, TEXT("README-HowToUse.txt")), FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
+	}
+}
+
+namespace ZellvaneSubsystem
+{
+	bool IsRealThumbnailPng(const TArray<uint8>& Png)
+	{
+		static const uint8 Signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+		return Png.Num() >= MinRealThumbnailBytes && FMemory::Memcmp(Png.GetData(), Signature, 8) == 0 && !ZellvaneThumbnails::LooksLikeBlankPng(Png);
+	}
+
+	void SweepStaleImportTempDirs(const FString& LibraryRoot)
+	{
+		const FString TempRoot = ImportTempRoot(LibraryRoot);
+		IFileManager& FileManager = IFileManager::Get();
+		if (!FileManager.DirectoryExists(*TempRoot))
+		{
+			return;
+		}
+		TArray<FString> Folders;
+		FileManager.FindFiles(Folders, *FPaths::Combine(TempRoot, TEXT("*")), false, true);
+		const FDateTime Cutoff = FDateTime::UtcNow() - FTimespan::FromHours(24.0);
+		int32 Swept = 0;
+		for (const FString& Name : Folders)
+		{
+			const FString Folder = FPaths::Combine(TempRoot, Name);
+			const FDateTime Stamp = FileManager.GetTimeStamp(*Folder);
+			if (Stamp.GetTicks() == 0 || Stamp > Cutoff)
+			{
+				continue;
+			}
+			UE_LOG(LogOxtarra, Display, TEXT("[background-delete] sweeping stale import temp dir: %s"), *Folder);
+			DeleteFolderTree(Folder);
+			++Swept;
+		}
+		if (Swept > 0)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[background-delete] swept %d stale import temp dir(s)"), Swept);
+		}
+	}
+
+	bool MoveEntryFolderToTrash(const FString& Folder, const FString& LibraryRoot, bool bKeepUntilSweep)
+	{
+		IFileManager& FileManager = IFileManager::Get();
+		if (Folder.IsEmpty() || !FileManager.DirectoryExists(*Folder))
+		{
+			return true;
+		}
+		const FString TempRoot = ImportTempRoot(LibraryRoot);
+		FileManager.MakeDirectory(*TempRoot, true);
+		const FString Trash = FPaths::Combine(TempRoot, TEXT("trash_") + NewGuidDigits());
+		if (!FileManager.Move(*Trash, *Folder, true, true))
+		{
+			return false;
+		}
+		if (bKeepUntilSweep)
+		{
+			// A moved folder keeps its old time, which the next sweep would take as its age.
+			FileManager.SetTimeStamp(*Trash, FDateTime::UtcNow());
+			UE_LOG(LogOxtarra, Display, TEXT("[background-delete] replaced entry kept recoverable until the 24 h sweep: %s -> %s"), *Folder, *Trash);
+			return true;
+		}
+		Async(EAsyncExecution::ThreadPool, [Trash]() { DeleteTrashFolderInBackground(Trash); });
+		return true;
+	}
+
+	void DeleteTrashFolderInBackground(const FString& TrashFolder)
+	{
+		const double Start = FPlatformTime::Seconds();
+		if (DeleteFolderTree(TrashFolder))
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[background-delete] replaced entry folder removed in %.0f ms: %s"), (FPlatformTime::Seconds() - Start) * 1000.0, *TrashFolder);
+			return;
+		}
+		UE_LOG(LogOxtarra, Warning, TEXT("[background-delete] could not fully remove the replaced entry folder: %s (left under _import_zip_tmp/trash_*, swept later)"), *TrashFolder);
+	}
+}
+
+FString FZellvaneManager::RestoreBundleThumbnail(const FString& EntryFolder, const FString& LibraryRoot, const FString& EntryId)
+{
+	const FString Source = FPaths::Combine(EntryFolder, TEXT("thumbnail.png"));
+	if (EntryId.IsEmpty() || !IFileManager::Get().FileExists(*Source))
+	{
+		return FString();
+	}
+	const FString Relative = FString::Printf(TEXT("Thumbnails/%s.png"), *EntryId);
+	IFileManager::Get().MakeDirectory(*FPaths::Combine(LibraryRoot, TEXT("Thumbnails")), true);
+	if (IFileManager::Get().Copy(*FPaths::Combine(LibraryRoot, Relative), *Source, true, true) != COPY_OK)
+	{
+		return FString();
+	}
+	return Relative;
+}
+
+namespace
+{
+	bool FailPrepare(const FString& TempDir, const FString& Message, FString& OutError)
+	{
+		OutError = Message;
+		DeleteFolderTree(TempDir);
+		return false;
+	}
+
+	bool FindBundleEntryFolder(const FString& TempDir, FString& OutEntryFolder)
+	{
+		TArray<FString> Found;
+		IFileManager::Get().FindFilesRecursive(Found, *TempDir, TEXT("entry.json"), true, false, true);
+		if (Found.Num() == 0)
+		{
+			return false;
+		}
+		OutEntryFolder = FPaths::GetPath(Found[0]);
+		return true;
+	}
+
+	bool ReadBundleRecord(const FString& EntryFolder, FZellvaneEntry& OutEntry, FString& OutError)
+	{
+		if (!FZellvaneManager::ReadEntryJson(FPaths::Combine(EntryFolder, TEXT("entry.json")), OutEntry))
+		{
+			OutError = TEXT("entry.json could not be read");
+			return false;
+		}
+		if (!IsSafeEntryId(OutEntry.Id))
+		{
+			OutEntry.Id = NewGuidDigits();
+		}
+		return CheckBundlePaths(OutEntry, OutError);
+	}
+}
+
+bool FZellvaneManager::PrepareZipBundle(const FString& ZipPath, const FString& LibraryRoot, FZellvanePreparedBundle& OutBundle, FString& OutError)
+{
+	OutError.Reset();
+	const double Start = FPlatformTime::Seconds();
+	if (!IFileManager::Get().FileExists(*ZipPath))
+	{
+		OutError = FString::Printf(TEXT("file not found: %s"), *ZipPath);
+		return false;
+	}
+	ZellvaneSubsystem::SweepStaleImportTempDirs(LibraryRoot);
+	FBundleSteps Steps(TEXT("[perf]     %-24s %7.2f ms"));
+	const FString TempDir = FPaths::Combine(ImportTempRoot(LibraryRoot), NewGuidDigits());
+	IFileManager::Get().MakeDirectory(*TempDir, true);
+	Steps.Step(TEXT("prepare: make temp dir"));
+
+	int32 FileCount = 0;
+	FString UnzipError;
+	if (!ZellvaneZip::UnzipToDirectory(ZipPath, TempDir, FileCount, UnzipError))
+	{
+		return FailPrepare(TempDir, UnzipError, OutError);
+	}
+	Steps.Step(TEXT("prepare: unzip"));
+	FString EntryFolder;
+	if (!FindBundleEntryFolder(TempDir, EntryFolder))
+	{
+		return FailPrepare(TempDir, TEXT("this zip is not an Zellvane bundle (no entry.json inside)"), OutError);
+	}
+	Steps.Step(TEXT("prepare: find entry.json"));
+	FZellvaneEntry Entry;
+	FString ReadError;
+	if (!ReadBundleRecord(EntryFolder, Entry, ReadError))
+	{
+		return FailPrepare(TempDir, ReadError, OutError);
+	}
+	Steps.Step(TEXT("prepare: read entry.json"));
+	const FString Thumbnail = RestoreBundleThumbnail(EntryFolder, LibraryRoot, Entry.Id);
+	if (!Thumbnail.IsEmpty())
+	{
+		Entry.ThumbnailFile = Thumbnail;
+		UE_LOG(LogOxtarra, Display, TEXT("restored thumbnail from bundle -> %s"), *Thumbnail);
+	}
+	Steps.Step(TEXT("prepare: restore thumbnail"));
+
+	OutBundle.ZipPath = ZipPath;
+	OutBundle.LibraryRoot = LibraryRoot;
+	OutBundle.TempDir = TempDir;
+	OutBundle.EntryFolder = EntryFolder;
+	OutBundle.FileCount = FileCount;
+	OutBundle.PrepareStartSeconds = Start;
+	OutBundle.Entry = MoveTemp(Entry);
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-prepare TOTAL: %.2f ms (zip %.2f MB, %d file(s), entry \"%s\")"), (FPlatformTime::Seconds() - Start) * 1000.0,
+		(double)IFileManager::Get().FileSize(*ZipPath) / 1048576.0, FileCount, *OutBundle.Entry.DisplayName);
+	return true;
+}
+
+namespace
+{
+	bool IsSameFolder(const FString& A, const FString& B)
+	{
+		return FPaths::ConvertRelativePathToFull(A).Equals(FPaths::ConvertRelativePathToFull(B), ESearchCase::IgnoreCase);
+	}
+
+	// A folder that holds an entry with the given id: replacing it must stay recoverable.
+	bool FolderHoldsEntryId(const FString& Folder, const FString& Id)
+	{
+		FZellvaneEntry Existing;
+		const FString JsonPath = FPaths::Combine(Folder, TEXT("entry.json"));
+		return IFileManager::Get().FileExists(*JsonPath) && FZellvaneManager::ReadEntryJson(JsonPath, Existing) && Existing.Id.Equals(Id, ESearchCase::IgnoreCase);
+	}
+
+	bool ClearOutOfTheWay(const FString& Folder, const FString& LibraryRoot, bool bKeepUntilSweep)
+	{
+		if (ZellvaneSubsystem::MoveEntryFolderToTrash(Folder, LibraryRoot, bKeepUntilSweep))
+		{
+			return true;
+		}
+		return DeleteFolderTree(Folder);
+	}
+}
+
+bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString& OutDisplayName, FString& OutEngineVersion, FString& OutError)
+{
+	OutError.Reset();
+	const double Start = FPlatformTime::Seconds();
+	FBundleSteps Steps(TEXT("[perf]     %-24s %7.2f ms"));
+	FZellvaneEntry& Record = Bundle.Entry;
+	const FString Name = Record.DisplayName.IsEmpty() ? FPaths::GetCleanFilename(Bundle.EntryFolder) : Record.DisplayName;
+	const FString Category = Record.Category.IsEmpty()
+		? (FZellvaneSettings::Get().DefaultCategory.IsEmpty() ? FString(TEXT("未分类")) : FZellvaneSettings::Get().DefaultCategory)
+		: Record.Category;
+	const FString Version = Record.EngineVersion.IsEmpty() ? FEngineVersion::Current().ToString() : Record.EngineVersion;
+	Record.EngineVersion = Version;
+
+	const FString Root = EnsureLibraryLayout();
+	const FString Target = MakeEntryFolderPath(Category, Name, Record.Id);
+	for (const FZellvaneEntryPtr& Listed : Entries)
+	{
+		if (Listed.IsValid() && Listed->Id.Equals(Record.Id, ESearchCase::IgnoreCase) && !Listed->EntryFolder.IsEmpty() &&
+			!IsSameFolder(Listed->EntryFolder, Target) && FPaths::DirectoryExists(Listed->EntryFolder))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("duplicate entry with the same id deleted: %s"), *Listed->EntryFolder);
+			ClearOutOfTheWay(Listed->EntryFolder, Root, true);
+		}
+	}
+	Steps.Step(TEXT("commit: layout + dup scan"));
+
+	if (FPaths::DirectoryExists(Target))
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("existing entry deleted before importing the bundle: %s"), *Target);
+		if (!ClearOutOfTheWay(Target, Root, FolderHoldsEntryId(Target, Record.Id)))
+		{
+			OutError = FString::Printf(TEXT("cannot delete the existing entry folder: %s"), *Target);
+			DeleteFolderTree(Bundle.TempDir);
+			return false;
+		}
+	}
+	Steps.Step(TEXT("commit: delete existing (rename -> background)"));
+
+	IFileManager::Get().MakeDirectory(*FPaths::GetPath(Target), true);
+	if (!IFileManager::Get().Move(*Target, *Bundle.EntryFolder, true, true))
+	{
+		OutError = FString::Printf(TEXT("cannot move the bundle into the library: %s"), *Target);
+		DeleteFolderTree(Bundle.TempDir);
+		return false;
+	}
+	Steps.Step(TEXT("commit: move folder into library"));
+
+	FinishZipBundleCommit(Record, Name, Target, Bundle.TempDir);
+	OutDisplayName = Name;
+	OutEngineVersion = Version;
+	const double Now = FPlatformTime::Seconds();
+	const double PrepareMs = Bundle.PrepareStartSeconds > 0.0 ? (Start - Bundle.PrepareStartSeconds) * 1000.0 : 0.0;
+	const double WallMs = Bundle.PrepareStartSeconds > 0.0 ? (Now - Bundle.PrepareStartSeconds) * 1000.0 : (Now - Start) * 1000.0;
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-commit TOTAL: %.2f ms (prepare %.2f ms, import wall %.2f ms, files=%d)"), (Now - Start) * 1000.0, PrepareMs, WallMs,
+		Bundle.FileCount);
+	UE_LOG(LogOxtarra, Display, TEXT("imported bundle from %s -> \"%s\" (category %s, version %s, %d file(s))"), *Bundle.ZipPath, *Name, *Category, *Version,
+		Bundle.FileCount);
+	return true;
+}
+
+void FZellvaneManager::FinishZipBundleCommit(FZellvaneEntry& Record, const FString& Name, const FString& Target, const FString& TempDir)
+{
+	FBundleSteps Steps(TEXT("[perf]     %-24s %7.2f ms"));
+	Record.EntryFolder = Target;
+	DeletedEntryFolders.Remove(FPaths::ConvertRelativePathToFull(Target));
+	WriteEntryJson(Record);
+	Steps.Step(TEXT("commit: write entry.json"));
+	if (!Record.ThumbnailFile.IsEmpty())
+	{
+		FZellvaneThumbnailCache::Get().Invalidate(Record.ThumbnailFile);
+		FZellvaneThumbnailCache::Get().GetThumbnailDecodedEvent().Broadcast();
+	}
+	Steps.Step(TEXT("commit: thumb cache invalidate"));
+	DeleteFolderTree(TempDir);
+	Steps.Step(TEXT("commit: delete temp dir"));
+	if (AddEntryIncremental(Record))
+	{
+		OnLibraryChanged.Broadcast();
+	}
+	Steps.Step(TEXT("commit: incremental library add"));
+
+	// By id, never by name: two entries may share a display name, and only this one was just imported.
+	const FZellvaneEntryPtr Committed = FindEntryById(Record.Id);
+	TArray<FString> Ids;
+	if (Committed.IsValid())
+	{
+		Ids.Add(Committed->Id);
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("[thumb] thumbnail follow-up for the imported bundle \"%s\": %s"), *Name, Committed.IsValid() ? *Committed->Id : TEXT("(not listed)"));
+	if (!OxtarraThumbRepair::ScheduleAfterImport(Ids, 3.0f, false))
+	{
+		QueueThumbnailGenerationDeferred(Committed, 2.0f);
+	}
+	Steps.Step(TEXT("commit: queue thumbnail"));
+}
+
+bool FZellvaneManager::ImportZipBundle(const FString& ZipPath, FString& OutDisplayName, FString& OutEngineVersion, FString& OutError)
+{
+	OutDisplayName.Reset();
+	OutEngineVersion.Reset();
+	OutError.Reset();
+	FZellvanePreparedBundle Bundle;
+	if (!PrepareZipBundle(ZipPath, FZellvaneSettings::Get().GetLibraryRoot(), Bundle, OutError))
+	{
+		return false;
+	}
+	return CommitZipBundle(Bundle, OutDisplayName, OutEngineVersion, OutError);
+}
+
+namespace
+{
+	// Stores a found thumbnail as the entry's authoritative one, so later exports and tiles reuse it.
+	void StoreZipThumbnail(FZellvaneEntry& Entry, const TArray<uint8>& Png)
+	{
+		if (Png.Num() < MinRealThumbnailBytes || Entry.Id.IsEmpty())
+		{
+			return;
+		}
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		const FString Relative = FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id);
+		if (ZellvaneThumbnails::WritePngFile(Png, FPaths::Combine(Manager.GetLibraryRoot(), Relative)))
+		{
+			Entry.ThumbnailFile = Relative;
+			Entry.bThumbnailIsPlaceholder = false;
+			Manager.SaveEntryMetadata(Entry);
+		}
+	}
+
+	UObject* LoadThumbnailSubject(const FZellvaneEntry& Entry)
+	{
+		UObject* Asset = ZellvaneThumbnails::LoadAssetByObjectPath(Entry.PrimaryObjectPath);
+		if (Asset == nullptr && !Entry.PrimaryPackage.IsEmpty())
+		{
+			TArray<FAssetData> Copies;
+			if (FZellvaneManager::Get().GetProjectCopyAssets(Entry, Copies) && Copies.Num() > 0)
+			{
+				Asset = ZellvaneThumbnails::LoadAssetByObjectPath(Copies[0].GetObjectPathString());
+			}
+		}
+		return Asset;
+	}
+
+	bool TryRenderedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng)
+	{
+		UObject* Asset = LoadThumbnailSubject(Entry);
+		if (Asset == nullptr)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] asset is not loadable for \"%s\" -> trying stored/embedded thumbnail"), *Entry.DisplayName);
+			return false;
+		}
+		if (!ZellvaneThumbnails::RenderAssetThumbnailPng(Asset, FZellvaneSettings::Get().ThumbnailSize, OutPng) || !ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] on-demand render gave no real thumbnail for \"%s\" -> trying stored/embedded"), *Entry.DisplayName);
+			return false;
+		}
+		StoreZipThumbnail(Entry, OutPng);
+		UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] rendered a REAL thumbnail before zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
+		return true;
+	}
+
+	bool TryStoredSources(FZellvaneEntry& Entry, TArray<uint8>& OutPng)
+	{
+		if (OxtarraExternalProjectUI::TryGetEntryEmbeddedThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
+		{
+			StoreZipThumbnail(Entry, OutPng);
+			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the entry's embedded thumbnail for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
+			return true;
+		}
+		if (OxtarraExternalProjectUI::TryGetAuthoritativeThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
+		{
+			StoreZipThumbnail(Entry, OutPng);
+			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the authoritative stored thumbnail for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
+			return true;
+		}
+		if (!Entry.EntryFolder.IsEmpty() && ReadFileBytes(FPaths::Combine(Entry.EntryFolder, TEXT("thumbnail.png")), OutPng) &&
+			ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the entry-folder thumbnail.png for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
+			return true;
+		}
+		OutPng.Reset();
+		return false;
+	}
+}
+
+namespace ZellvaneSubsystem
+{
+	bool EnsureRealThumbnailForZip(FZellvaneEntry& Entry, TArray<uint8>& OutPng, FString& OutError)
+	{
+		OutPng.Reset();
+		OutError.Reset();
+		if (!Entry.ThumbnailFile.IsEmpty() && !Entry.bThumbnailIsPlaceholder &&
+			ReadFileBytes(FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), Entry.ThumbnailFile), OutPng) && IsRealThumbnailPng(OutPng))
+		{
+			return true;
+		}
+		if (TryRenderedThumbnail(Entry, OutPng) || TryStoredSources(Entry, OutPng))
+		{
+			return true;
+		}
+		OutPng.Reset();
+		OutError = FString::Printf(TEXT("拒绝打包「%s」：没有可用的真缩略图（资产不可加载/渲染失败，包内也没有内嵌图）。为避免产出只有类型图标的 zip，本条已跳过；可先在Oxtarra里执行 Oxtarra.RegenerateThumbnails 或导入该素材后再打包。"),
+			*Entry.DisplayName);
+		UE_LOG(LogOxtarra, Error, TEXT("[thumb-pack] %s"), *OutError);
+		return false;
+	}
+}
+
+namespace
+{
+	class FExportSteps
+	{
+	public:
+		FExportSteps() : Mark(FPlatformTime::Seconds()) {}
+
+		void Step(const TCHAR* Label)
+		{
+			const double Now = FPlatformTime::Seconds();
+			UE_LOG(LogOxtarra, Display, TEXT("[perf]     %-26s %8.2f ms"), Label, (Now - Mark) * 1000.0);
+			Mark = Now;
+		}
+
+		void Restart() { Mark = FPlatformTime::Seconds(); }
+
+	private:
+		double Mark;
+	};
+
+	// The segment sanitiser falls back to "Asset" for a name it empties; a bundle file wants its own fallback.
+	bool SanitizesToNothing(const FString& DisplayName)
+	{
+		FString Trimmed = DisplayName.TrimStartAndEnd();
+		while (Trimmed.EndsWith(TEXT("."), ESearchCase::CaseSensitive))
+		{
+			Trimmed.LeftChopInline(1);
+		}
+		return Trimmed.IsEmpty();
+	}
+
+	// Writes the picture into the entry folder and proves it landed as a real thumbnail.
+	bool PlaceBundleThumbnail(const TArray<uint8>& Png, const FString& ThumbPath, bool bHadThumbnail, FString& OutError)
+	{
+		if (!ZellvaneThumbnails::WritePngFile(Png, ThumbPath))
+		{
+			OutError = FString::Printf(TEXT("无法把缩略图写进条目文件夹：%s"), *ThumbPath);
+			return false;
+		}
+		TArray<uint8> Written;
+		if (!ReadFileBytes(ThumbPath, Written) || !ZellvaneSubsystem::IsRealThumbnailPng(Written))
+		{
+			OutError = TEXT("缩略图写入校验失败（不是真图），已取消打包该条目");
+			if (!bHadThumbnail)
+			{
+				IFileManager::Get().Delete(*ThumbPath, false, true, true);
+			}
+			return false;
+		}
+		return true;
+	}
+}
+
+bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& ZipPath, FString& OutError)
+{
+	OutError.Reset();
+	const double Start = FPlatformTime::Seconds();
+	const FString Folder = Entry.EntryFolder.IsEmpty() ? MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id) : Entry.EntryFolder;
+	if (!FPaths::DirectoryExists(Folder))
+	{
+		OutError = FString::Printf(TEXT("entry folder not found: %s"), *Folder);
+		return false;
+	}
+	FExportSteps Steps;
+	ZellvaneZip::EnsureShareReadme(Folder, Entry.DisplayName);
+	Steps.Step(TEXT("export-zip: share readme"));
+	TArray<uint8> Png;
+	if (!ZellvaneSubsystem::EnsureRealThumbnailForZip(Entry, Png, OutError))
+	{
+		return false;
+	}
+	Steps.Step(TEXT("export-zip: ensure real thumbnail"));
+	const FString ThumbPath = FPaths::Combine(Folder, TEXT("thumbnail.png"));
+	const bool bHadThumbnail = IFileManager::Get().FileExists(*ThumbPath);
+	if (!PlaceBundleThumbnail(Png, ThumbPath, bHadThumbnail, OutError))
+	{
+		return false;
+	}
+	Steps.Step(TEXT("export-zip: write thumbnail"));
+	int32 FileCount = 0;
+	FString ZipError;
+	const bool bPacked = ZellvaneZip::ZipDirectory(Folder, ZipPath, FileCount, ZipError);
+	Steps.Step(TEXT("export-zip: pack (ZipDirectory)"));
+	if (!bHadThumbnail)
+	{
+		IFileManager::Get().Delete(*ThumbPath, false, true, true);
+	}
+	if (!bPacked)
+	{
+		if (IFileManager::Get().FileExists(*ZipPath))
+		{
+			IFileManager::Get().Delete(*ZipPath, false, true, true);
+		}
+		OutError = ZipError;
+		return false;
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] packed a REAL thumbnail (%d bytes) into \"%s\" -> %s (%d file(s))"), Png.Num(), *Entry.DisplayName, *ZipPath, FileCount);
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] export-zip TOTAL: %.1f ms (entry \"%s\", %d file(s))"), (FPlatformTime::Seconds() - Start) * 1000.0, *Entry.DisplayName, FileCount);
+	UE_LOG(LogOxtarra, Display, TEXT("exported \"%s\" -> %s (%d file(s))"), *Entry.DisplayName, *ZipPath, FileCount);
+	return true;
+}
+
+bool FZellvaneManager::ExportEntryToZipIntoDir(FZellvaneEntry& Entry, const FString& OutputFolder, TSet<FString>& UsedZipPaths, FString& OutZipPath, FString& OutError)
+{
+	OutZipPath.Reset();
+	OutError.Reset();
+	if (OutputFolder.IsEmpty())
+	{
+		OutError = TEXT("输出目录为空");
+		return false;
+	}
+	IFileManager::Get().MakeDirectory(*OutputFolder, true);
+	const FString Base = SanitizesToNothing(Entry.DisplayName) ? FString(TEXT("ZellvaneEntry")) : ZellvanePaths::SanitizePathSegment(Entry.DisplayName);
+	FString Candidate = FPaths::Combine(OutputFolder, Base + TEXT(".zip"));
+	for (int32 Counter = 2; IFileManager::Get().FileExists(*Candidate) || UsedZipPaths.Contains(Candidate); ++Counter)
+	{
+		Candidate = FPaths::Combine(OutputFolder, FString::Printf(TEXT("%s_%d.zip"), *Base, Counter));
+	}
+	UsedZipPaths.Add(Candidate);
+	OutZipPath = Candidate;
+	return ExportEntryToZip(Entry, Candidate, OutError);
+}
+
+void FZellvaneManager::DeleteTemporaryZipEntries(const TArray<FZellvaneEntryPtr>& Produced, const TSet<FString>& KeepIds)
+{
+	for (const FZellvaneEntryPtr& Entry : Produced)
+	{
+		if (Entry.IsValid() && !KeepIds.Contains(Entry->Id))
+		{
+			DeleteEntry(*Entry);
+		}
+	}
+}

@@ -1,0 +1,310 @@
+#include "BundleFixture.h"
+#include "ZellvaneZip.h"
+#include "ZellvaneZipRead.h"
+
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
+#include "Misc/EngineVersion.h"
+#include "Testing/LogCapture.h"
+#include "Testing/TestClock.h"
+
+using namespace BundleTest;
+
+class BundleImport : public FBundleFixture
+{
+protected:
+	// Packs a bundle the way an export leaves it: "<Wrap>/<name>__<id8>/" with entry.json, a package and a picture.
+	FString MakeBundle(const FZellvaneEntry& Record, const FString& ZipName, const FString& Wrap = FString())
+	{
+		const FString Top = FPaths::Combine(RootDir, TEXT("Src"), ZipName);
+		FZellvaneEntry Written = Record;
+		const FString Leaf = FString::Printf(TEXT("%s__%s"), Record.DisplayName.IsEmpty() ? TEXT("Unnamed") : *Record.DisplayName, *Record.Id.Left(8));
+		Written.EntryFolder = Wrap.IsEmpty() ? FPaths::Combine(Top, Leaf) : FPaths::Combine(Top, Wrap, Leaf);
+		IFileManager::Get().MakeDirectory(*Written.EntryFolder, true);
+		WriteText(FPaths::Combine(Written.EntryFolder, TEXT("SM_Thing.uasset")), TEXT("data"));
+		SaveBytes(MakeNoisePng(48), FPaths::Combine(Written.EntryFolder, TEXT("thumbnail.png")));
+		FString Error;
+		FDateTime Time;
+		int64 Size;
+		EXPECT_TRUE(FZellvaneManager::WriteEntryJsonFile(Written, Error, Time, Size)) << U8(Error);
+		const FString Packed = Wrap.IsEmpty() ? Written.EntryFolder : FPaths::Combine(Top, Wrap);
+		const FString ZipPath = FPaths::Combine(RootDir, TEXT("Bundles"), ZipName + TEXT(".zip"));
+		int32 Count = 0;
+		EXPECT_TRUE(ZellvaneZip::ZipDirectory(Packed, ZipPath, Count, Error)) << U8(Error);
+		return ZipPath;
+	}
+
+	bool Import(const FString& ZipPath, FString& OutError)
+	{
+		FString Name, Version;
+		return FZellvaneManager::Get().ImportZipBundle(ZipPath, Name, Version, OutError);
+	}
+
+	TArray<FString> TrashFolders() const
+	{
+		TArray<FString> Names = ImportTempFolders();
+		Names.RemoveAll([](const FString& Name) { return !Name.StartsWith(TEXT("trash_")); });
+		return Names;
+	}
+
+	// Every file under the test's root outside the library, with its bytes: what a refused bundle must not touch.
+	TMap<FString, TArray<uint8>> SnapshotOutsideLibrary() const
+	{
+		TArray<FString> Files;
+		IFileManager::Get().FindFilesRecursive(Files, *RootDir, TEXT("*.*"), true, false);
+		TMap<FString, TArray<uint8>> Snapshot;
+		for (const FString& File : Files)
+		{
+			if (!File.StartsWith(LibraryDir + TEXT("/")))
+			{
+				Snapshot.Add(File, LoadBytes(File));
+			}
+		}
+		return Snapshot;
+	}
+
+	static bool SameFiles(const TMap<FString, TArray<uint8>>& A, const TMap<FString, TArray<uint8>>& B)
+	{
+		if (A.Num() != B.Num())
+		{
+			return false;
+		}
+		for (const TPair<FString, TArray<uint8>>& File : A)
+		{
+			const TArray<uint8>* Other = B.Find(File.Key);
+			if (Other == nullptr || *Other != File.Value)
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	static int32 CountEntriesWithId(const FString& Id)
+	{
+		int32 Count = 0;
+		for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+		{
+			Count += Entry->Id.Equals(Id, ESearchCase::IgnoreCase) ? 1 : 0;
+		}
+		return Count;
+	}
+};
+
+TEST_F(BundleImport, ImportsTheBundleIntoTheActiveLibrary)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	AddEntry(MakeEntry(TEXT("Other"), TEXT("1111111100000000000000000000000F")), MakeNoisePng(48));
+	const FZellvaneEntry Record = MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000A"));
+	const FString ZipPath = MakeBundle(Record, TEXT("Chair"));
+	FLogCapture Log;
+	FString Name, Version, Error;
+	ASSERT_TRUE(Manager.ImportZipBundle(ZipPath, Name, Version, Error)) << U8(Error);
+	EXPECT_EQ(Name, TEXT("Chair"));
+	EXPECT_EQ(Version, TEXT("5.3.2"));
+	const FZellvaneEntryPtr Imported = Manager.FindEntryById(Record.Id);
+	ASSERT_TRUE(Imported.IsValid());
+	EXPECT_TRUE(Imported->EntryFolder.Equals(Manager.MakeEntryFolderPath(TEXT("Props"), TEXT("Chair"), Record.Id)));
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Imported->EntryFolder, TEXT("SM_Thing.uasset"))));
+	EXPECT_EQ(Imported->ThumbnailFile, TEXT("Thumbnails/AB12CD3400000000000000000000000A.png"));
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(LibraryDir, Imported->ThumbnailFile))) << "the bundle's picture becomes the library thumbnail";
+	EXPECT_EQ(ImportTempFolders().Num(), 0) << "the unpack folder is gone after the commit";
+	EXPECT_TRUE(Log.Contains(TEXT("restored thumbnail from bundle -> Thumbnails/AB12CD3400000000000000000000000A.png")));
+	EXPECT_TRUE(Log.Contains(TEXT("[perf]     commit: move folder into library ")));
+	EXPECT_TRUE(Log.Contains(TEXT("[perf] import-commit TOTAL: ")));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("imported bundle from %s -> \"Chair\" (category Props, version 5.3.2, 3 file(s))"), *ZipPath)));
+}
+
+TEST_F(BundleImport, ZipWithoutEntryJsonIsNoBundle)
+{
+	const FString ZipPath = FPaths::Combine(RootDir, TEXT("plain.zip"));
+	SaveBytes(BuildZip({{"Folder/readme.txt", "hi"}}), ZipPath);
+	FString Error;
+	EXPECT_FALSE(Import(ZipPath, Error));
+	EXPECT_EQ(Error, TEXT("this zip is not an Zellvane bundle (no entry.json inside)"));
+	EXPECT_EQ(ImportTempFolders().Num(), 0);
+	EXPECT_FALSE(Import(FPaths::Combine(RootDir, TEXT("missing.zip")), Error));
+	EXPECT_EQ(Error, FString::Printf(TEXT("file not found: %s"), *FPaths::Combine(RootDir, TEXT("missing.zip"))));
+}
+
+TEST_F(BundleImport, FillsInWhatTheRecordLacks)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntry Record = MakeEntry(FString(), TEXT("BAD ID!!00000000000000000000000B"), FString());
+	Record.EngineVersion.Reset();
+	const FString ZipPath = MakeBundle(Record, TEXT("Nested"), TEXT("Outer"));
+	FString Name, Version, Error;
+	ASSERT_TRUE(Manager.ImportZipBundle(ZipPath, Name, Version, Error)) << U8(Error);
+	EXPECT_EQ(Name, TEXT("Unnamed__BAD ID!!")) << "an empty name takes the unpacked folder's name, two folders deep";
+	EXPECT_EQ(Version, FEngineVersion::Current().ToString());
+	ASSERT_EQ(Manager.GetEntries().Num(), 1);
+	const FZellvaneEntryPtr Imported = Manager.GetEntries()[0];
+	EXPECT_EQ(Imported->Id.Len(), 32);
+	EXPECT_EQ(Imported->Id, Imported->Id.ToUpper()) << "a new GUID replaces an id that is unsafe in paths: " << U8(Imported->Id);
+	EXPECT_EQ(Imported->EngineVersion, FEngineVersion::Current().ToString()) << "written into entry.json";
+	EXPECT_TRUE(Imported->EntryFolder.Contains(TEXT("/Assets/未分类/"))) << U8(Imported->EntryFolder);
+}
+
+TEST_F(BundleImport, ReplacingTheSameEntryKeepsTheOldCopyUntilTheSweep)
+{
+	FTestClock::Freeze();
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntry Record = MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000A"));
+	const FString ZipPath = MakeBundle(Record, TEXT("Chair"));
+	FString Error;
+	ASSERT_TRUE(Import(ZipPath, Error)) << U8(Error);
+	const FString Target = Manager.FindEntryById(Record.Id)->EntryFolder;
+	WriteText(FPaths::Combine(Target, TEXT("note.txt")), TEXT("local edit"));
+
+	FLogCapture Log;
+	ASSERT_TRUE(Import(ZipPath, Error)) << U8(Error);
+	EXPECT_EQ(CountEntriesWithId(Record.Id), 1);
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("existing entry deleted before importing the bundle: %s"), *Target)));
+	EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Target, TEXT("note.txt"))));
+	const TArray<FString> Trash = TrashFolders();
+	ASSERT_EQ(Trash.Num(), 1);
+	const FString TrashFolder = FPaths::Combine(ImportTemp(), Trash[0]);
+	EXPECT_EQ(ReadText(FPaths::Combine(TrashFolder, TEXT("note.txt"))), TEXT("local edit")) << "the replaced copy is still recoverable";
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[background-delete] replaced entry kept recoverable until the 24 h sweep: %s -> %s"), *Target, *TrashFolder)));
+	EXPECT_LT(FMath::Abs((IFileManager::Get().GetTimeStamp(*TrashFolder) - FDateTime::UtcNow()).GetTotalSeconds()), 5.0) << "dated now, not with the folder's old time";
+	FPlatformProcess::Sleep(0.5f);
+	EXPECT_TRUE(FPaths::DirectoryExists(TrashFolder)) << "no background delete was started for it";
+
+	FZellvaneManager::FZellvanePreparedBundle Bundle;
+	FTestClock::Advance(23.0 * 3600.0);
+	ASSERT_TRUE(FZellvaneManager::PrepareZipBundle(ZipPath, LibraryDir, Bundle, Error)) << U8(Error);
+	EXPECT_TRUE(FPaths::DirectoryExists(TrashFolder)) << "23 hours old: kept";
+	FTestClock::Advance(3600.0);
+	FZellvaneManager::FZellvanePreparedBundle Later;
+	ASSERT_TRUE(FZellvaneManager::PrepareZipBundle(ZipPath, LibraryDir, Later, Error)) << U8(Error);
+	EXPECT_FALSE(FPaths::DirectoryExists(TrashFolder)) << "24 hours old: swept";
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[background-delete] sweeping stale import temp dir: %s"), *TrashFolder)));
+	EXPECT_TRUE(FPaths::DirectoryExists(Later.TempDir));
+	FTestClock::Unfreeze();
+}
+
+TEST_F(BundleImport, SameIdInAnotherCategoryIsMovedAsideRecoverably)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Id = TEXT("AB12CD3400000000000000000000000A");
+	const FZellvaneEntryPtr Local = AddEntry(MakeEntry(TEXT("Chair"), Id, TEXT("Old")), MakeNoisePng(48));
+	const FString LocalFolder = Local->EntryFolder;
+	FLogCapture Log;
+	FString Error;
+	ASSERT_TRUE(Import(MakeBundle(MakeEntry(TEXT("Chair"), Id, TEXT("New")), TEXT("Chair")), Error)) << U8(Error);
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("duplicate entry with the same id deleted: %s"), *LocalFolder)));
+	EXPECT_FALSE(FPaths::DirectoryExists(LocalFolder));
+	ASSERT_EQ(TrashFolders().Num(), 1);
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(ImportTemp(), TrashFolders()[0], TEXT("entry.json"))));
+	ASSERT_EQ(CountEntriesWithId(Id), 1);
+	EXPECT_TRUE(Manager.FindEntryById(Id)->EntryFolder.Contains(TEXT("/Assets/New/")));
+}
+
+TEST_F(BundleImport, AStrayFolderInTheWayIsDeletedInTheBackground)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntry Record = MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000A"));
+	const FString Target = Manager.MakeEntryFolderPath(Record.Category, Record.DisplayName, Record.Id);
+	WriteText(FPaths::Combine(Target, TEXT("leftover.bin")), TEXT("not an entry"));
+	FLogCapture Log;
+	FString Error;
+	ASSERT_TRUE(Import(MakeBundle(Record, TEXT("Chair")), Error)) << U8(Error);
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("existing entry deleted before importing the bundle: %s"), *Target)));
+	const double Deadline = FPlatformTime::Seconds() + 10.0;
+	while (TrashFolders().Num() > 0 && FPlatformTime::Seconds() < Deadline)
+	{
+		FPlatformProcess::Sleep(0.02f);
+	}
+	EXPECT_EQ(TrashFolders().Num(), 0) << "a folder that held no entry of this id is not worth keeping";
+	EXPECT_TRUE(Log.Contains(TEXT("[background-delete] replaced entry folder removed in ")));
+}
+
+TEST_F(BundleImport, PrepareSweepsTempFoldersFromADayAgo)
+{
+	const FString Young = FPaths::Combine(ImportTemp(), TEXT("0123456789ABCDEF0123456789ABCDEF"));
+	const FString Old = FPaths::Combine(ImportTemp(), TEXT("trash_FEDCBA9876543210FEDCBA9876543210"));
+	WriteText(FPaths::Combine(Young, TEXT("x.bin")), TEXT("x"));
+	WriteText(FPaths::Combine(Old, TEXT("x.bin")), TEXT("x"));
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Young, FDateTime::UtcNow() - FTimespan::FromHours(23.0)));
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Old, FDateTime::UtcNow() - FTimespan::FromHours(24.0)));
+	FLogCapture Log;
+	FZellvaneManager::FZellvanePreparedBundle Bundle;
+	FString Error;
+	ASSERT_TRUE(FZellvaneManager::PrepareZipBundle(MakeBundle(MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000A")), TEXT("Chair")), LibraryDir, Bundle, Error));
+	EXPECT_TRUE(FPaths::DirectoryExists(Young));
+	EXPECT_FALSE(FPaths::DirectoryExists(Old));
+	EXPECT_TRUE(Log.Contains(TEXT("[background-delete] swept 1 stale import temp dir(s)")));
+}
+
+TEST_F(BundleImport, ThumbnailFollowUpFindsTheImportedEntryById)
+{
+	FZellvaneEntry Local = MakeEntry(TEXT("Chair"), TEXT("1111111100000000000000000000000F"));
+	// Newer than the bundle, so a lookup by name would find this one first.
+	Local.UpdatedUtc = TEXT("2099-01-01T00:00:00Z");
+	AddEntry(Local, MakeNoisePng(48));
+	FLogCapture Log;
+	FString Error;
+	ASSERT_TRUE(Import(MakeBundle(MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000A")), TEXT("Chair")), Error)) << U8(Error);
+	ASSERT_EQ(FZellvaneManager::Get().GetEntries()[0]->Id, Local.Id) << "the local namesake sorts first";
+	EXPECT_TRUE(Log.Contains(TEXT("[thumb] thumbnail follow-up for the imported bundle \"Chair\": AB12CD3400000000000000000000000A")));
+	EXPECT_FALSE(Log.Contains(TEXT("[thumb] thumbnail follow-up for the imported bundle \"Chair\": 1111111100000000000000000000000F")));
+}
+
+TEST_F(BundleImport, MemberNamesThatClimbOutAreRefused)
+{
+	const TMap<FString, TArray<uint8>> Before = SnapshotOutsideLibrary();
+	for (const char* Name : {"../../../escape.txt", "..\\..\\..\\escape.txt", "/tmp/escape.txt"})
+	{
+		const FString ZipPath = FPaths::Combine(LibraryDir, TEXT("crafted.zip"));
+		SaveBytes(BuildZip({{"Bundle/entry.json", "{}"}, {Name, "owned"}}), ZipPath);
+		FString Error;
+		EXPECT_FALSE(Import(ZipPath, Error)) << Name;
+		EXPECT_TRUE(Error.StartsWith(TEXT("unsafe path in zip: "))) << U8(Error);
+		EXPECT_EQ(ImportTempFolders().Num(), 0) << "the unpack folder is removed";
+	}
+	EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(RootDir, TEXT("escape.txt"))));
+	EXPECT_EQ(SnapshotOutsideLibrary().Num(), Before.Num());
+}
+
+TEST_F(BundleImport, RecordPathsThatReachOutAreRefusedBeforeAnythingIsCommitted)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Precious = FPaths::Combine(RootDir, TEXT("precious.png"));
+	WriteText(Precious, TEXT("keep me"));
+	struct FCase
+	{
+		const TCHAR* Field;
+		const TCHAR* Value;
+	};
+	const FCase Cases[] = {
+		{TEXT("ThumbnailFile"), TEXT("../precious.png")},
+		{TEXT("ThumbnailFile"), TEXT("/etc/passwd")},
+		{TEXT("ThumbnailFile"), TEXT("C:/Windows/x.png")},
+		{TEXT("RelativePath"), TEXT("Game/../../../precious.png")},
+		{TEXT("RelativePath"), TEXT("..\\..\\precious.png")},
+		{TEXT("FileNameInEntry"), TEXT("../../../../precious.png")},
+		{TEXT("Category"), TEXT("Props/../../..")},
+	};
+	const TMap<FString, TArray<uint8>> Before = SnapshotOutsideLibrary();
+	int32 Index = 0;
+	for (const FCase& Case : Cases)
+	{
+		FZellvaneEntry Record = MakeEntry(TEXT("Chair"), FString::Printf(TEXT("AB12CD340000000000000000000000%02d"), Index++));
+		const FString Field(Case.Field);
+		FString& Slot = Field == TEXT("ThumbnailFile") ? Record.ThumbnailFile
+			: Field == TEXT("Category") ? Record.Category
+			: Field == TEXT("RelativePath") ? Record.Files[0].RelativePath : Record.Files[0].FileNameInEntry;
+		Slot = Case.Value;
+		const FString ZipPath = MakeBundle(Record, FString::Printf(TEXT("Crafted%d"), Index));
+		const TMap<FString, TArray<uint8>> WithBundle = SnapshotOutsideLibrary();
+		FString Error;
+		EXPECT_FALSE(Import(ZipPath, Error)) << U8(Field) << " = " << U8(Case.Value);
+		EXPECT_EQ(Error, FString::Printf(TEXT("unsafe path in the bundle's entry.json: %s = %s"), Case.Field, Case.Value));
+		EXPECT_TRUE(SameFiles(SnapshotOutsideLibrary(), WithBundle)) << "nothing outside the library changed";
+		EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(LibraryDir, TEXT("Thumbnails"), Record.Id + TEXT(".png")))) << "refused before the thumbnail was restored";
+		EXPECT_EQ(ImportTempFolders().Num(), 0);
+	}
+	EXPECT_EQ(Manager.GetEntries().Num(), 0);
+	EXPECT_EQ(ReadText(Precious), TEXT("keep me"));
+	EXPECT_GE(SnapshotOutsideLibrary().Num(), Before.Num());
+}
