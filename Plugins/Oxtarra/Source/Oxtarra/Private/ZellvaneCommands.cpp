@@ -44,3 +44,8 @@ static FAutoConsoleCommand GOxtarraDedupeLibraryCommand(
 	TEXT("Oxtarra.DedupeLibrary"),
 	TEXT("IE235: replace duplicate files inside the active library with hard links (identical bytes share one copy on disk). Add \"dry\" to only report."),
 	FConsoleCommandWithArgsDelegate::CreateLambda([](const TArray<FString>& Args) { ZellvaneDedupe::DedupeLibrary(Args); }));
+
+static FAutoConsoleCommand GOxtarraRefreshMeshStatsCommand(
+	TEXT("Oxtarra.RefreshMeshStats"),
+	TEXT("Collect mesh statistics (triangles / LODs / Nanite / ray tracing) for existing library entries"),
+	FConsoleCommandDelegate::CreateStatic(&ZellvaneCommands::HandleRefreshMeshStats));

@@ -20,4 +20,5 @@ namespace ZellvaneCommands
 	// "-dry" or "dry" among the words only reports.
 	OXTARRA_API void HandleMigrateEntryFolders(const TArray<FString>& Args);
 	OXTARRA_API void HandleUpgradeLibrary(const TArray<FString>& Args);
+	OXTARRA_API void HandleRefreshMeshStats();
 }

@@ -190,4 +190,9 @@ namespace ZellvaneCommands
 			UE_LOG(LogOxtarra, Log, TEXT("  %s"), *Line);
 		}
 	}
+
+	void HandleRefreshMeshStats()
+	{
+		UE_LOG(LogOxtarra, Log, TEXT("RefreshMeshStats done: %d entr(ies) updated"), FZellvaneManager::Get().RefreshMeshStatsForAllEntries());
+	}
 }

@@ -143,6 +143,7 @@ public:
 	int32 UpgradeLibraryLayout(bool bDryRun, TArray<FString>& OutLines);
 	void QueueEntryMigration(const FZellvaneEntryPtr& Entry);
 	bool ProcessPendingMigrations();
+	int32 RefreshMeshStatsForAllEntries();
 	// Saved from the project copy of another entry of the list (never of itself); Gone entries do not count.
 	static bool IsDuplicateEntry(const FZellvaneEntry& Entry, const TArray<FZellvaneEntryPtr>& List,
 		const TSet<const FZellvaneEntry*>& Gone = TSet<const FZellvaneEntry*>());

@@ -547,4 +547,34 @@ bool FZellvaneManager::ProcessPendingMigrations()
 	return PendingMigrations.Num() > 0;
 }
 
+int32 FZellvaneManager::RefreshMeshStatsForAllEntries()
+{
+	UE_LOG(LogOxtarra, Log, TEXT("RefreshMeshStats: scanning %d entries"), Entries.Num());
+	int32 Updated = 0;
+	const TArray<FZellvaneEntryPtr> List = Entries;
+	for (const FZellvaneEntryPtr& Entry : List)
+	{
+		if (!Entry.IsValid() || Entry->PrimaryObjectPath.IsEmpty() || Entry->bHasMeshStats)
+		{
+			continue;
+		}
+		UObject* Asset = StaticLoadObject(UObject::StaticClass(), nullptr, *Entry->PrimaryObjectPath, nullptr, LOAD_None);
+		if (!Asset)
+		{
+			continue;
+		}
+		FZellvaneEntry Refreshed = *Entry;
+		ZellvaneSubsystem::FillMeshStats(Refreshed, FAssetData(Asset));
+		// What only lives in memory is lost at the next scan, so an entry counts once "entry.json" holds it.
+		if (!Refreshed.bHasMeshStats || !SaveEntryMetadata(Refreshed))
+		{
+			continue;
+		}
+		*Entry = Refreshed;
+		++Updated;
+	}
+	UE_LOG(LogOxtarra, Log, TEXT("RefreshMeshStats: updated %d / %d entries"), Updated, Entries.Num());
+	return Updated;
+}
+
 #undef LOCTEXT_NAMESPACE
