@@ -140,6 +140,12 @@ TEST_F(SavePlan, InProjectCopiesUpdateTheirEntries)
 	Error = FText::GetEmpty();
 	EXPECT_FALSE(BuildPlan({Asset(GoneCopy + TEXT("/SM_Gone"))}, QuietOptions(), Plan, Error)) << "the only selection dropped: no item";
 	EXPECT_TRUE(Error.IsEmpty());
+
+	// The original and its copy together make one update, not two items writing the same entry.
+	ASSERT_TRUE(BuildPlan({Asset(TEXT("/Game/Props/SM_Lamp")), Asset(LampCopy + TEXT("/Textures/T_Lamp"))}, QuietOptions(), Plan, Error));
+	ASSERT_EQ(Plan.Items.Num(), 1);
+	EXPECT_EQ(Plan.Items[0].Entry->Id, LampId);
+	EXPECT_TRUE(Log.Contains(TEXT("[dedupe] 2 selection(s) -> 1 unique package(s) (merged 1)")));
 }
 
 TEST_F(SavePlan, ReadOnlyLibraryIsRefusedBeforeAnythingIsPlanned)

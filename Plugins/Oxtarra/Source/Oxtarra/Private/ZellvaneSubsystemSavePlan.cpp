@@ -505,6 +505,9 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 	}
 	const FZellvaneSaveOptions Working = MakeWorkingSaveOptions(Options);
 	RedirectInProjectCopies(Assets);
+	// An asset selected together with its in-project copy is now there twice; two items updating one entry
+	// would back up each other's files.
+	MergeDuplicateSelections(Assets);
 	LogPlanStageTime(Mark, TEXT("plan: redirect in-project copies"));
 	FZellvaneSavePlanTimings::Get().Reset();
 	ZellvaneSubsystem::ResetMeshStatsSourceCounts();
