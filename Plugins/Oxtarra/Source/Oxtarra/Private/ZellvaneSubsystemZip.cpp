@@ -73,7 +73,8 @@ namespace
 	bool IsEscapingRelativePath(const FString& Path)
 	{
 		const FString Normal = Path.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
-		if (Normal.StartsWith(TEXT("/"), ESearchCase::CaseSensitive) || Normal.Contains(TEXT(":"), ESearchCase::CaseSensitive))
+		const bool bDriveLetter = Normal.Len() >= 2 && Normal[1] == TEXT(':');
+		if (Normal.StartsWith(TEXT("/"), ESearchCase::CaseSensitive) || bDriveLetter)
 		{
 			return true;
 		}

@@ -50,8 +50,13 @@ namespace
 		double Mark;
 	};
 
+	// The buffer is an int32-indexed array: a central directory of 2 GiB or more counts as unreadable.
 	bool ReadAt(FArchive& Zip, int64 Offset, int64 Length, TArray<uint8>& Out)
 	{
+		if (Length < 0 || Length > MAX_int32)
+		{
+			return false;
+		}
 		Out.SetNumUninitialized((int32)Length);
 		Zip.Seek(Offset);
 		Zip.Serialize(Out.GetData(), Length);
