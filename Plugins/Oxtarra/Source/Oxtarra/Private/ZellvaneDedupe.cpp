@@ -20,9 +20,13 @@ namespace
 	constexpr double BytesPerGigabyte = 1073741824.0;
 	constexpr int64 CompareChunkBytes = 1 << 20;
 
+	// Buffers are sized once and reused: growing an array for every file would cost more than the reads.
 	bool ReadChunk(IFileHandle& Handle, TArray<uint8>& Buffer, int64 Bytes)
 	{
-		Buffer.SetNumUninitialized((int32)Bytes);
+		if (Buffer.Num() < CompareChunkBytes)
+		{
+			Buffer.SetNumUninitialized((int32)CompareChunkBytes);
+		}
 		return Handle.Read(Buffer.GetData(), Bytes);
 	}
 
@@ -42,6 +46,9 @@ namespace
 
 		FZellvaneDedupeStats Stats;
 		TMap<FString, FString> FirstCopies;
+		TArray<uint8> HashBuffer;
+		TArray<uint8> CompareBufferA;
+		TArray<uint8> CompareBufferB;
 	};
 
 	void FDedupeRun::Run(const TArray<FString>& Files)
@@ -64,7 +71,7 @@ namespace
 		{
 			return;
 		}
-		const FString Digest = ZellvaneDedupe::HashFileMd5Hex(File);
+		const FString Digest = ZellvaneDedupe::HashFileMd5Hex(File, &HashBuffer);
 		if (Digest.IsEmpty())
 		{
 			++Stats.Failed;
@@ -85,7 +92,7 @@ namespace
 			return;
 		}
 		// Equal digests only make a match likely; a link is forever, so the bytes decide.
-		if (!ZellvaneDedupe::AreFilesByteIdentical(File, First))
+		if (!ZellvaneDedupe::AreFilesByteIdentical(File, First, &CompareBufferA, &CompareBufferB))
 		{
 			++Stats.DigestCollisions;
 			UE_LOG(LogOxtarra, Warning, TEXT("[dedupe] same digest and size but different bytes, kept apart: %s vs %s"), *File, *First);
@@ -177,9 +184,9 @@ namespace
 
 namespace ZellvaneDedupe
 {
-	FString HashFileMd5Hex(const FString& Path)
+	FString HashFileMd5Hex(const FString& Path, TArray<uint8>* Scratch)
 	{
-		const FMD5Hash Hash = FMD5Hash::HashFile(*Path);
+		const FMD5Hash Hash = FMD5Hash::HashFile(*Path, Scratch);
 		if (!Hash.IsValid())
 		{
 			return FString();
@@ -212,7 +219,7 @@ namespace ZellvaneDedupe
 		return bRead;
 	}
 
-	bool AreFilesByteIdentical(const FString& PathA, const FString& PathB)
+	bool AreFilesByteIdentical(const FString& PathA, const FString& PathB, TArray<uint8>* ScratchA, TArray<uint8>* ScratchB)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 		const TUniquePtr<IFileHandle> A(PlatformFile.OpenRead(*PathA));
@@ -221,8 +228,10 @@ namespace ZellvaneDedupe
 		{
 			return false;
 		}
-		TArray<uint8> BufferA;
-		TArray<uint8> BufferB;
+		TArray<uint8> LocalA;
+		TArray<uint8> LocalB;
+		TArray<uint8>& BufferA = ScratchA ? *ScratchA : LocalA;
+		TArray<uint8>& BufferB = ScratchB ? *ScratchB : LocalB;
 		for (int64 Left = A->Size(); Left > 0; Left -= CompareChunkBytes)
 		{
 			const int64 Bytes = FMath::Min(Left, CompareChunkBytes);

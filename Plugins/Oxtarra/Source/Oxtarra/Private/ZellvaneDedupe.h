@@ -22,12 +22,13 @@ struct FZellvaneDedupeStats
 // so identical bytes occupy the disk once while every entry folder stays complete.
 namespace ZellvaneDedupe
 {
-	// MD5 of the whole file as 32 lower-case hexadecimal digits; empty when the file cannot be read.
-	OXTARRA_API FString HashFileMd5Hex(const FString& Path);
+	// MD5 of the whole file as 32 lower-case hexadecimal digits; empty when the file cannot be read. A caller
+	// that hashes many files passes one scratch buffer for all of them.
+	OXTARRA_API FString HashFileMd5Hex(const FString& Path, TArray<uint8>* Scratch = nullptr);
 	// The file index (high part, then low part); false when the file cannot be opened or asked.
 	OXTARRA_API bool GetFileIdentity(const FString& Path, uint64& OutIdentity);
 	// True only when both files can be read and hold the same bytes.
-	OXTARRA_API bool AreFilesByteIdentical(const FString& PathA, const FString& PathB);
+	OXTARRA_API bool AreFilesByteIdentical(const FString& PathA, const FString& PathB, TArray<uint8>* ScratchA = nullptr, TArray<uint8>* ScratchB = nullptr);
 	// Console handler of "Oxtarra.DedupeLibrary": a first argument starting with "dry" (any case) only counts.
 	OXTARRA_API FZellvaneDedupeStats DedupeLibrary(const TArray<FString>& Args);
 }

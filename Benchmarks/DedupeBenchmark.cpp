@@ -1,0 +1,151 @@
+// Hard-link deduplication of a library of 10,000 package files of which a third are copies of others,
+// against hashing the same files with the system's md5sum in the same run: the dedupe pass hashes every
+// file once and then compares and links only the copies, so md5sum's time is its floor.
+
+#include "CoreMinimal.h"
+#include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "ZellvaneDedupe.h"
+#include "ZellvaneSubsystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+	constexpr int32 FileCount = 10000;
+	constexpr int32 FilesPerEntry = 20;
+
+	struct FBenchLibrary
+	{
+		FString Root;
+		FString Assets;
+		TArray<FString> Copies;
+		TArray<FString> CopySources;
+		int64 Bytes = 0;
+	};
+
+	TArray<uint8> MakeContent(int32 Seed)
+	{
+		uint32 State = 2166136261u ^ (uint32)Seed;
+		const int32 Size = 4096 + (int32)((State * 2654435761u) % 28672u);
+		TArray<uint8> Bytes;
+		Bytes.SetNumUninitialized(Size);
+		for (int32 Index = 0; Index < Size; ++Index)
+		{
+			State = State * 1664525u + 1013904223u;
+			Bytes[Index] = (uint8)(State >> 24);
+		}
+		return Bytes;
+	}
+
+	FString EntryFile(const FBenchLibrary& Library, int32 Index)
+	{
+		return FPaths::Combine(Library.Assets, FString::Printf(TEXT("Props/Entry%04d__%08X/File%02d.uasset"), Index / FilesPerEntry, Index / FilesPerEntry, Index % FilesPerEntry));
+	}
+
+	// Every third file repeats an earlier unique one, so the copies lie in other entry folders.
+	const FBenchLibrary& GetLibrary()
+	{
+		static FBenchLibrary Library = [] {
+			FBenchLibrary Made;
+			char Template[] = "/tmp/oxtarra-dedupe-bench-XXXXXX";
+			Made.Root = UE::StandIn::Utf8ToFString(mkdtemp(Template));
+			const FString Config = FPaths::Combine(Made.Root, TEXT("config"));
+			setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Config), 1);
+			setenv("HOME", TCHAR_TO_UTF8(*Made.Root), 1);
+			const FString LibraryRoot = FPaths::Combine(Made.Root, TEXT("Library"));
+			FFileHelper::SaveStringToFile(FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Bench\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Bench\"}"), *LibraryRoot),
+				*FPaths::Combine(Config, TEXT("Oxtarra"), TEXT("settings.json")));
+			Made.Assets = FPaths::Combine(LibraryRoot, TEXT("Assets"));
+			TArray<FString> Uniques;
+			for (int32 Index = 0; Index < FileCount; ++Index)
+			{
+				const FString Path = EntryFile(Made, Index);
+				const bool bCopy = Index % 3 == 2;
+				const TArray<uint8> Content = MakeContent(bCopy ? (Index * 7919) % Uniques.Num() : Uniques.Num());
+				FFileHelper::SaveArrayToFile(Content, *Path);
+				Made.Bytes += Content.Num();
+				if (bCopy)
+				{
+					Made.Copies.Add(Path);
+					Made.CopySources.Add(Uniques[(Index * 7919) % Uniques.Num()]);
+				}
+				else
+				{
+					Uniques.Add(Path);
+				}
+			}
+			return Made;
+		}();
+		return Library;
+	}
+
+	// Turns every link of the last run back into a copy of its own, so each run has the same work.
+	void UnlinkCopies(const FBenchLibrary& Library)
+	{
+		for (int32 Index = 0; Index < Library.Copies.Num(); ++Index)
+		{
+			TArray<uint8> Bytes;
+			FFileHelper::LoadFileToArray(Bytes, *Library.CopySources[Index]);
+			IFileManager::Get().Delete(*Library.Copies[Index], false, true, true);
+			FFileHelper::SaveArrayToFile(Bytes, *Library.Copies[Index]);
+		}
+	}
+
+	void BM_DedupeLibraryLive(benchmark::State& State)
+	{
+		const FBenchLibrary& Library = GetLibrary();
+		FZellvaneManager::Get();
+		FZellvaneDedupeStats Stats;
+		for (auto _ : State)
+		{
+			State.PauseTiming();
+			UnlinkCopies(Library);
+			State.ResumeTiming();
+			Stats = ZellvaneDedupe::DedupeLibrary({});
+		}
+		State.counters["files"] = Stats.Scanned;
+		State.counters["linked"] = Stats.Linked;
+		State.counters["verified"] = Stats.Verified;
+		State.SetBytesProcessed((int64_t)State.iterations() * Library.Bytes);
+	}
+
+	void BM_DedupeLibraryDry(benchmark::State& State)
+	{
+		const FBenchLibrary& Library = GetLibrary();
+		FZellvaneManager::Get();
+		UnlinkCopies(Library);
+		FZellvaneDedupeStats Stats;
+		for (auto _ : State)
+		{
+			Stats = ZellvaneDedupe::DedupeLibrary({TEXT("dry")});
+		}
+		State.counters["files"] = Stats.Scanned;
+		State.counters["duplicates"] = Stats.Linked;
+		State.SetBytesProcessed((int64_t)State.iterations() * Library.Bytes);
+	}
+
+	void BM_Md5sumSameFiles(benchmark::State& State)
+	{
+		const FBenchLibrary& Library = GetLibrary();
+		const std::string Command = "find '" + UE::StandIn::FStringToUtf8(Library.Assets) + "' -type f -name '*.uasset' -print0 | xargs -0 md5sum > /dev/null";
+		for (auto _ : State)
+		{
+			if (std::system(Command.c_str()) != 0)
+			{
+				State.SkipWithError("md5sum failed");
+				break;
+			}
+		}
+		State.counters["files"] = FileCount;
+		State.SetBytesProcessed((int64_t)State.iterations() * Library.Bytes);
+	}
+}
+
+BENCHMARK(BM_DedupeLibraryLive)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DedupeLibraryDry)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Md5sumSameFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
