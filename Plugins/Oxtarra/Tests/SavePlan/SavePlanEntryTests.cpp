@@ -1,6 +1,7 @@
 #include "SavePlanTestProject.h"
 
 #include "ZellvaneCopyRunner.h"
+#include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 
 using namespace UE::StandIn::Testing;
@@ -99,6 +100,28 @@ TEST_F(SavePlanEntries, ExplicitCategoryMovesTheFolderAtPlanning)
 	EXPECT_FALSE(Item.Jobs[0].BackupFile.IsEmpty()) << "the moved entry's file is replaced and so backed up";
 }
 
+TEST_F(SavePlanEntries, FailedMoveKeepsTheOldFolderAndCategory)
+{
+	const FZellvaneEntryPtr Existing = AddLibraryEntry(TEXT("/Game/Props/SM_Chair"), ChairId, TEXT("Props"));
+	const FString OldFolder = Existing->EntryFolder;
+	FLogCapture Log;
+	FZellvaneSaveOptions Options = QuietOptions();
+	Options.Category = TEXT("Rocks");
+	FZellvaneManager::FSavePlan Plan;
+	FText Error;
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailAll(EFileFault::Move);
+		ASSERT_TRUE(BuildPlan({Asset(TEXT("/Game/Props/SM_Chair"))}, Options, Plan, Error));
+	}
+	const FString NewFolder = FZellvaneManager::Get().MakeEntryFolderPath(TEXT("Rocks"), TEXT("SM_Chair"), ChairId);
+	EXPECT_EQ(Plan.Items[0].Entry->Category, TEXT("Props"));
+	EXPECT_EQ(Plan.Items[0].Entry->EntryFolder, OldFolder);
+	EXPECT_EQ(ReadText(FPaths::Combine(OldFolder, TEXT("SM_Chair.uasset"))), TEXT("old bytes"));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[extproj] category changed but the folder could not be moved - keeping the old category: \"%s\" -> \"%s\""),
+		*OldFolder, *NewFolder)));
+}
+
 TEST_F(SavePlanEntries, EntryWhoseFolderWasDeletedIsUpdatedAtItsOldPath)
 {
 	const FZellvaneEntryPtr Existing = AddLibraryEntry(TEXT("/Game/Props/SM_Chair"), ChairId, TEXT("Props"));
@@ -140,4 +163,18 @@ TEST_F(SavePlanEntries, ExportReplacesItsEarlierBundleFolderOnly)
 	EXPECT_EQ(Entry.EntryFolder, FPaths::Combine(ExportRoot, TEXT("SM_Chair_") + Entry.Id.Left(8)));
 	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Earlier, TEXT("zellvane.json"))));
 	EXPECT_TRUE(FZellvaneManager::Get().GetEntries().IsEmpty());
+}
+
+TEST_F(SavePlanEntries, ExportNeverCopiesFilesFromInsideItsOwnFolder)
+{
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Exports/Old/M_Inside"), FLinearColor::Blue));
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Props/SM_Stool"), {ObjectPath(TEXT("/Game/Exports/Old/M_Inside")), ObjectPath(TEXT("/Game/M/M_Wood"))}));
+	Scan();
+	FZellvaneSaveOptions Options = QuietOptions();
+	Options.OverrideRootFolder = FPaths::Combine(ProjectDir, TEXT("Content/Exports"));
+	FZellvaneManager::FSavePlan Plan;
+	FText Error;
+	ASSERT_TRUE(BuildPlan({Asset(TEXT("/Game/Props/SM_Stool"))}, Options, Plan, Error));
+	EXPECT_EQ(PackagesOf(Plan.Items[0]), (TArray<FString>{TEXT("/Game/M/M_Wood"), TEXT("/Game/Props/SM_Stool")}));
+	EXPECT_TRUE(FZellvaneManagerTestAccess::MissingPackages().IsEmpty()) << "left out silently";
 }
