@@ -5,6 +5,7 @@
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/EngineVersion.h"
+#include "Misc/Guid.h"
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
 
@@ -307,4 +308,20 @@ TEST_F(BundleImport, RecordPathsThatReachOutAreRefusedBeforeAnythingIsCommitted)
 	EXPECT_EQ(Manager.GetEntries().Num(), 0);
 	EXPECT_EQ(ReadText(Precious), TEXT("keep me"));
 	EXPECT_GE(SnapshotOutsideLibrary().Num(), Before.Num());
+}
+
+TEST_F(BundleImport, IdsWithLettersBeyondAsciiGetANewGuid)
+{
+	const FZellvaneEntry Record = MakeEntry(TEXT("Lamp"), TEXT("椅子Ä0000000000000000000000000000"));
+	FZellvaneManager::FZellvanePreparedBundle Bundle;
+	FString Error;
+	ASSERT_TRUE(FZellvaneManager::PrepareZipBundle(MakeBundle(Record, TEXT("Lamp")), LibraryDir, Bundle, Error)) << U8(Error);
+	EXPECT_NE(Bundle.Entry.Id, Record.Id);
+	FGuid Parsed;
+	EXPECT_TRUE(FGuid::ParseExact(Bundle.Entry.Id, EGuidFormats::Digits, Parsed)) << U8(Bundle.Entry.Id);
+	EXPECT_EQ(Bundle.Entry.Id, Bundle.Entry.Id.ToUpper());
+	EXPECT_EQ(Bundle.Entry.ThumbnailFile, TEXT("Thumbnails/") + Bundle.Entry.Id + TEXT(".png")) << "the thumbnail is filed under the new id";
+	EXPECT_EQ(Bundle.FileCount, 3);
+	EXPECT_TRUE(Bundle.EntryFolder.StartsWith(Bundle.TempDir + TEXT("/")));
+	EXPECT_GT(Bundle.PrepareStartSeconds, 0.0);
 }
