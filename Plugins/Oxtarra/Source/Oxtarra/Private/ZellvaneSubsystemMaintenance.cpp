@@ -266,11 +266,6 @@ int32 FZellvaneManager::RemoveDuplicateEntries()
 
 namespace
 {
-	void AddLine(TArray<FString>& Lines, const FString& Line)
-	{
-		Lines.Add(Line);
-	}
-
 	// Moves one entry folder to its stable name; true when it counts (moved, or would be in a dry run).
 	bool MigrateEntryFolder(FZellvaneManager& Manager, FZellvaneEntry& Entry, const FString& Root, bool bDryRun, TArray<FString>& Lines, TArray<FString>& Failures)
 	{
@@ -282,29 +277,29 @@ namespace
 		}
 		if (!IsInsideFolder(Current, Root))
 		{
-			AddLine(Lines, FString::Printf(TEXT("skipped (outside the library): %s"), *Current));
+			Lines.Add(FString::Printf(TEXT("skipped (outside the library): %s"), *Current));
 			return false;
 		}
 		if (bDryRun)
 		{
-			AddLine(Lines, FString::Printf(TEXT("would rename: %s -> %s"), *Current, *Target));
+			Lines.Add(FString::Printf(TEXT("would rename: %s -> %s"), *Current, *Target));
 			return true;
 		}
 		if (!FPaths::DirectoryExists(Current))
 		{
-			AddLine(Lines, FString::Printf(TEXT("skipped (folder not found): %s"), *Current));
+			Lines.Add(FString::Printf(TEXT("skipped (folder not found): %s"), *Current));
 			return false;
 		}
 		if (FPaths::DirectoryExists(Target) || FPaths::FileExists(Target))
 		{
-			AddLine(Lines, FString::Printf(TEXT("skipped (target already exists, NOT overwritten): %s"), *Target));
+			Lines.Add(FString::Printf(TEXT("skipped (target already exists, NOT overwritten): %s"), *Target));
 			return false;
 		}
 		IFileManager& FileManager = IFileManager::Get();
 		FileManager.MakeDirectory(*FPaths::GetPath(Target), true);
 		if (!FileManager.Move(*Target, *Current, false, true))
 		{
-			AddLine(Lines, FString::Printf(TEXT("FAILED to move: %s -> %s"), *Current, *Target));
+			Lines.Add(FString::Printf(TEXT("FAILED to move: %s -> %s"), *Current, *Target));
 			Failures.Add(Entry.DisplayName);
 			return false;
 		}
@@ -314,14 +309,14 @@ namespace
 		Entry.EntryJsonSize = -1;
 		if (Manager.SaveEntryMetadata(Entry))
 		{
-			AddLine(Lines, FString::Printf(TEXT("renamed: %s -> %s"), *Current, *Target));
+			Lines.Add(FString::Printf(TEXT("renamed: %s -> %s"), *Current, *Target));
 			return true;
 		}
 		if (FileManager.Move(*Current, *Target, false, true))
 		{
 			Entry.EntryFolder = Current;
 		}
-		AddLine(Lines, FString::Printf(TEXT("FAILED to write entry.json, rolled back: %s"), *Target));
+		Lines.Add(FString::Printf(TEXT("FAILED to write entry.json, rolled back: %s"), *Target));
 		Failures.Add(Entry.DisplayName);
 		return false;
 	}
@@ -363,13 +358,13 @@ namespace
 			}
 			if (!IsContainedRelativePath(File.RelativePath))
 			{
-				AddLine(Lines, FString::Printf(TEXT("%s: path leaves the entry folder, skipped: %s"), *Entry.DisplayName, *File.RelativePath));
+				Lines.Add(FString::Printf(TEXT("%s: path leaves the entry folder, skipped: %s"), *Entry.DisplayName, *File.RelativePath));
 				return false;
 			}
 			const FString Source = OlderLayoutSource(Folder, File);
 			if (!FPaths::FileExists(Source))
 			{
-				AddLine(Lines, FString::Printf(TEXT("%s: file not found, skipped: %s"), *Entry.DisplayName, *Source));
+				Lines.Add(FString::Printf(TEXT("%s: file not found, skipped: %s"), *Entry.DisplayName, *Source));
 				return false;
 			}
 		}
@@ -431,7 +426,7 @@ namespace
 			}
 			if (!MoveOlderLayoutFile(Entry, File, Folder, Used))
 			{
-				AddLine(Lines, FString::Printf(TEXT("%s: could not move %s"), *Entry.DisplayName, *File.RelativePath));
+				Lines.Add(FString::Printf(TEXT("%s: could not move %s"), *Entry.DisplayName, *File.RelativePath));
 				// The files moved so far have left "Files": record where they went, or "entry.json" would
 				// point at files that are gone.
 				if (Moved > 0)
@@ -445,10 +440,10 @@ namespace
 		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Folder, TEXT("Files")), false, true);
 		if (!Manager.SaveEntryMetadata(Entry))
 		{
-			AddLine(Lines, FString::Printf(TEXT("%s: files moved but entry.json could not be written"), *Entry.DisplayName));
+			Lines.Add(FString::Printf(TEXT("%s: files moved but entry.json could not be written"), *Entry.DisplayName));
 			return;
 		}
-		AddLine(Lines, FString::Printf(TEXT("upgraded: %s (%d file(s) moved) - %s"), *Entry.DisplayName, Moved, *Folder));
+		Lines.Add(FString::Printf(TEXT("upgraded: %s (%d file(s) moved) - %s"), *Entry.DisplayName, Moved, *Folder));
 		UE_LOG(LogOxtarra, Log, TEXT("Upgraded library entry layout: %s (%d file(s))"), *Entry.DisplayName, Moved);
 	}
 }
