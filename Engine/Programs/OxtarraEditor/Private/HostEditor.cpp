@@ -7,6 +7,9 @@
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "Async/Async.h"
+#include "Framework/Application/SlateApplication.h"
+#include "StandIn/SlateWindowedHost.h"
+#include "Widgets/SWindow.h"
 
 #if __has_include("Misc/CommandLine.h")
 #include "Misc/CommandLine.h"
@@ -112,6 +115,11 @@ int32 FHostEditor::Run(const TArray<FString>& Args)
 	// The editor engine exists before the modules start, so a PostEngineInit plugin finds GEditor ready.
 	UE::StandIn::Editor::StartEditorEngine();
 #endif
+	if (!PRIVATE_GIsRunningCommandlet)
+	{
+		// The editor has a user interface (painted headless unless -window shows it); commandlets have none.
+		FSlateApplication::Create();
+	}
 	StartModules();
 	LogAssetRegistry();
 	const int32 ExitCode = PRIVATE_GIsRunningCommandlet ? RunCommandlet() : RunEditorLoop();
@@ -190,10 +198,6 @@ void FHostEditor::LogStartup() const
 	{
 		UE_LOG(LogInit, Display, TEXT("Running engine for game: %s (%s)"), *ProjectName, *FPaths::GetProjectFilePath());
 	}
-	if (Arguments.bWindow)
-	{
-		UE_LOG(LogInit, Warning, TEXT("-window: this host has no window toolkit yet; running headless"));
-	}
 }
 
 void FHostEditor::StartModules()
@@ -271,9 +275,18 @@ int32 FHostEditor::RunEditorLoop()
 	{
 		ReadCommandsFromTerminal();
 	}
+	if (Arguments.bWindow)
+	{
+		OpenMainWindow();
+	}
 	double Last = FPlatformTime::Seconds();
 	while (!IsEngineExitRequested() && !GSignalled)
 	{
+		if (UE::StandIn::Slate::IsHostWindowCloseRequested())
+		{
+			RequestEngineExit(TEXT("main window closed"));
+			break;
+		}
 		const auto FrameStart = std::chrono::steady_clock::now();
 		const double Now = FPlatformTime::Seconds();
 		const float DeltaSeconds = (float)std::clamp(Now - Last, 0.0, 0.25);
@@ -300,6 +313,19 @@ int32 FHostEditor::RunEditorLoop()
 		UE_LOG(LogInit, Display, TEXT("Stopped by a signal"));
 	}
 	return 0;
+}
+
+void FHostEditor::OpenMainWindow()
+{
+	TSharedPtr<SVerticalBox> TabArea;
+	const TSharedRef<SWindow> MainWindow = UE::StandIn::Slate::MakeMainFrameWindow(
+		FText::FromString(FString::Printf(TEXT("%s - Oxtarra Editor"), *ProjectName)), FVector2D(1280, 800), TabArea);
+	FSlateApplication::Get().AddWindow(MainWindow);
+	FString Error;
+	if (!UE::StandIn::Slate::OpenHostWindow(MainWindow, Error))
+	{
+		UE_LOG(LogInit, Warning, TEXT("-window: %s; running headless"), *Error);
+	}
 }
 
 void FHostEditor::ReadCommandsFromTerminal()
@@ -352,6 +378,14 @@ void FHostEditor::Shutdown()
 {
 	UE_LOG(LogInit, Display, TEXT("Shutting down modules"));
 	FModuleManager::Get().UnloadModulesAtShutdown();
+	if (UE::StandIn::Slate::IsHostWindowOpen())
+	{
+		UE::StandIn::Slate::CloseHostWindow();
+	}
+	if (FSlateApplication::IsInitialized())
+	{
+		FSlateApplication::Shutdown();
+	}
 #if OXTARRA_HOST_HAS_EDITOR_ENGINE
 	UE::StandIn::Editor::StopEditorEngine();
 #endif

@@ -22,6 +22,7 @@ private:
 	void LogAssetRegistry() const;
 	int32 RunCommandlet();
 	int32 RunEditorLoop();
+	void OpenMainWindow();
 	void ReadCommandsFromTerminal();
 	// Runs one console line; QUIT_EDITOR, EXIT and QUIT end the loop.
 	void ExecuteCommand(const FString& Command);
