@@ -210,14 +210,16 @@ TEST(SearchQuery, InProjectFilterReadsTheCallersAnswer)
 	EXPECT_TRUE(Matches(Entry, TEXT("已导入:"), true)) << "an empty boolean value reads as true";
 }
 
-// The stand-in's string search, like the engine's, finds an empty text in any string, so an empty value of a
-// containment key matches every entry that has a field or tag of that kind to look in.
+// The engine's string search answers "not found" for an empty search text, so an empty value of a containment
+// key matches nothing, not even an entry that carries a tag of that kind; the boolean keys read it as true.
 TEST(SearchQuery, EmptyValueOfAContainmentKey)
 {
+	ASSERT_FALSE(FString(TEXT("abc")).Contains(TEXT(""))) << "the string search this rule rests on";
 	const FZellvaneEntry Tagged = MakeEntry(TEXT("Chair"), TEXT("StaticMesh"), {TEXT("面数:高")});
-	const FZellvaneEntry Untagged = MakeEntry(TEXT("Lamp"), TEXT("StaticMesh"), {});
-	EXPECT_EQ(Matches(Tagged, TEXT("面数:")), FString(TEXT("abc")).Contains(TEXT("")));
-	EXPECT_FALSE(Matches(Untagged, TEXT("面数:"))) << "without a 面数 tag there is nothing to look in";
+	EXPECT_FALSE(Matches(Tagged, TEXT("面数:")));
+	EXPECT_FALSE(Matches(Tagged, TEXT("类型:"))) << "nor does the PrimaryClass fallback find an empty text";
+	EXPECT_FALSE(Matches(Tagged, TEXT("名称:")));
+	EXPECT_TRUE(Matches(Tagged, TEXT("收藏:否")));
 }
 
 TEST(SearchQuery, CallersOwnFilterRecordsGroupKeysIgnoringCase)

@@ -160,6 +160,33 @@ namespace
 		return true;
 	}
 
+	// Case-sensitive containment of a non-empty token: the search box scores every field of every entry, so
+	// this skips positions by the first character instead of comparing a range at each one.
+	bool ContainsExact(const FString& Field, const FString& Token)
+	{
+		const TCHAR* FieldChars = *Field;
+		const TCHAR* TokenChars = *Token;
+		const int32 FieldLength = Field.Len();
+		const int32 TokenLength = Token.Len();
+		for (int32 Start = 0; Start + TokenLength <= FieldLength; ++Start)
+		{
+			if (FieldChars[Start] != TokenChars[0])
+			{
+				continue;
+			}
+			int32 Matched = 1;
+			while (Matched < TokenLength && FieldChars[Start + Matched] == TokenChars[Matched])
+			{
+				++Matched;
+			}
+			if (Matched == TokenLength)
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
 	constexpr int32 NumScoredFields = 8;
 
 	// The lower-cased fields of the entry being scored. Reused between calls so that a pass over the
@@ -254,7 +281,7 @@ namespace ZellvanePaths
 		{
 			return 80;
 		}
-		if (Field.Contains(Token, ESearchCase::CaseSensitive))
+		if (ContainsExact(Field, Token))
 		{
 			return 50;
 		}
