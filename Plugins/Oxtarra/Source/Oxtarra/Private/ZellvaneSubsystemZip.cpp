@@ -394,6 +394,33 @@ namespace
 		}
 		return DeleteFolderTree(Folder);
 	}
+
+	// Other folders of the same entry: each one is a copy the bundle replaces, so it stays recoverable.
+	void MoveSameIdCopiesAside(const TArray<FZellvaneEntryPtr>& Entries, const FString& Id, const FString& Target, const FString& Root)
+	{
+		for (const FZellvaneEntryPtr& Listed : Entries)
+		{
+			if (Listed.IsValid() && Listed->Id.Equals(Id, ESearchCase::IgnoreCase) && !Listed->EntryFolder.IsEmpty() &&
+				!IsSameFolder(Listed->EntryFolder, Target) && FPaths::DirectoryExists(Listed->EntryFolder))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("duplicate entry with the same id deleted: %s"), *Listed->EntryFolder);
+				ClearOutOfTheWay(Listed->EntryFolder, Root, true);
+			}
+		}
+	}
+
+	void LogCommitTotals(const FZellvaneManager::FZellvanePreparedBundle& Bundle, double CommitStart, const FString& Name, const FString& Category,
+		const FString& Version)
+	{
+		const double Now = FPlatformTime::Seconds();
+		const bool bKnown = Bundle.PrepareStartSeconds > 0.0;
+		const double PrepareMs = bKnown ? (CommitStart - Bundle.PrepareStartSeconds) * 1000.0 : 0.0;
+		const double WallMs = bKnown ? (Now - Bundle.PrepareStartSeconds) * 1000.0 : (Now - CommitStart) * 1000.0;
+		UE_LOG(LogOxtarra, Display, TEXT("[perf] import-commit TOTAL: %.2f ms (prepare %.2f ms, import wall %.2f ms, files=%d)"), (Now - CommitStart) * 1000.0,
+			PrepareMs, WallMs, Bundle.FileCount);
+		UE_LOG(LogOxtarra, Display, TEXT("imported bundle from %s -> \"%s\" (category %s, version %s, %d file(s))"), *Bundle.ZipPath, *Name, *Category, *Version,
+			Bundle.FileCount);
+	}
 }
 
 bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString& OutDisplayName, FString& OutEngineVersion, FString& OutError)
@@ -411,15 +438,7 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 
 	const FString Root = EnsureLibraryLayout();
 	const FString Target = MakeEntryFolderPath(Category, Name, Record.Id);
-	for (const FZellvaneEntryPtr& Listed : Entries)
-	{
-		if (Listed.IsValid() && Listed->Id.Equals(Record.Id, ESearchCase::IgnoreCase) && !Listed->EntryFolder.IsEmpty() &&
-			!IsSameFolder(Listed->EntryFolder, Target) && FPaths::DirectoryExists(Listed->EntryFolder))
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("duplicate entry with the same id deleted: %s"), *Listed->EntryFolder);
-			ClearOutOfTheWay(Listed->EntryFolder, Root, true);
-		}
-	}
+	MoveSameIdCopiesAside(Entries, Record.Id, Target, Root);
 	Steps.Step(TEXT("commit: layout + dup scan"));
 
 	if (FPaths::DirectoryExists(Target))
@@ -446,13 +465,7 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 	FinishZipBundleCommit(Record, Name, Target, Bundle.TempDir);
 	OutDisplayName = Name;
 	OutEngineVersion = Version;
-	const double Now = FPlatformTime::Seconds();
-	const double PrepareMs = Bundle.PrepareStartSeconds > 0.0 ? (Start - Bundle.PrepareStartSeconds) * 1000.0 : 0.0;
-	const double WallMs = Bundle.PrepareStartSeconds > 0.0 ? (Now - Bundle.PrepareStartSeconds) * 1000.0 : (Now - Start) * 1000.0;
-	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-commit TOTAL: %.2f ms (prepare %.2f ms, import wall %.2f ms, files=%d)"), (Now - Start) * 1000.0, PrepareMs, WallMs,
-		Bundle.FileCount);
-	UE_LOG(LogOxtarra, Display, TEXT("imported bundle from %s -> \"%s\" (category %s, version %s, %d file(s))"), *Bundle.ZipPath, *Name, *Category, *Version,
-		Bundle.FileCount);
+	LogCommitTotals(Bundle, Start, Name, Category, Version);
 	return true;
 }
 

@@ -219,6 +219,24 @@ namespace
 		return true;
 	}
 
+	// One copy buffer serves every member; the count grows as each member completes.
+	bool WriteMembers(FArchive& Zip, const FString& ZipPath, const FString& SourceFolder, const TArray<FString>& Listed, TArray<FCentralRecord>& Records,
+		int64& PayloadBytes, int32& OutFileCount, FZipTimings& Timings, FString& OutError)
+	{
+		const FString TopName = FPaths::GetCleanFilename(SourceFolder);
+		TArray<uint8> Buffer;
+		Buffer.SetNumUninitialized((int32)CopyBufferSize);
+		for (const FString& File : Listed)
+		{
+			if (!WriteMember(Zip, ZipPath, File, MakeArchiveName(TopName, SourceFolder, File), Buffer, Records, PayloadBytes, Timings, OutError))
+			{
+				return false;
+			}
+			++OutFileCount;
+		}
+		return true;
+	}
+
 	bool WriteDirectoryAndEnd(FArchive& Zip, const FString& ZipPath, const TArray<FCentralRecord>& Records, FString& OutError)
 	{
 		const int64 DirectoryStart = Zip.Tell();
@@ -294,8 +312,6 @@ namespace ZellvaneZip
 			return false;
 		}
 		Timings.List = FPlatformTime::Seconds();
-		const FString TopName = FPaths::GetCleanFilename(SourceFolder);
-
 		FileManager.MakeDirectory(*FPaths::GetPath(ZipPath), true);
 		TUniquePtr<FArchive> Zip(FileManager.CreateFileWriter(*ZipPath));
 		if (!Zip)
@@ -304,21 +320,10 @@ namespace ZellvaneZip
 			return false;
 		}
 
-		TArray<uint8> Buffer;
-		Buffer.SetNumUninitialized((int32)CopyBufferSize);
 		TArray<FCentralRecord> Records;
 		Records.Reserve(Listed.Num());
 		int64 PayloadBytes = 0;
-		bool bOk = true;
-		for (const FString& File : Listed)
-		{
-			bOk = WriteMember(*Zip, ZipPath, File, MakeArchiveName(TopName, SourceFolder, File), Buffer, Records, PayloadBytes, Timings, OutError);
-			if (!bOk)
-			{
-				break;
-			}
-			++OutFileCount;
-		}
+		bool bOk = WriteMembers(*Zip, ZipPath, SourceFolder, Listed, Records, PayloadBytes, OutFileCount, Timings, OutError);
 		bOk = bOk && WriteDirectoryAndEnd(*Zip, ZipPath, Records, OutError);
 		const bool bClosed = Zip->Close();
 		Zip.Reset();
