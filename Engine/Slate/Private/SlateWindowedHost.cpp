@@ -258,6 +258,7 @@ namespace UE::StandIn::Slate
 			return !IsHostWindowCloseRequested();
 		});
 		State.FrameHookId = UE::StandIn::AddFrameHook([](float) { PumpHostWindow(); });
+		InstallMessageDialogWindow();
 		UE_LOG(LogSlateWindowed, Log, TEXT("Host window open (%dx%d)."), (int32)Size.X, (int32)Size.Y);
 		return true;
 	}
@@ -289,6 +290,7 @@ namespace UE::StandIn::Slate
 	void CloseHostWindow()
 	{
 		FHostState& State = Host();
+		RemoveMessageDialogWindow();
 		if (State.FrameHookId != INDEX_NONE)
 		{
 			UE::StandIn::RemoveFrameHook(State.FrameHookId);

@@ -26,6 +26,10 @@ namespace UE::StandIn::Slate
 	// until the window is closed, then closes it. Returns the process exit code (1 when no display).
 	int32 RunWindowed(const TSharedRef<SWindow>& MainWindow);
 
+	// While the host window is open, FMessageDialog asks in a modal window (headless runs answer as unattended).
+	void InstallMessageDialogWindow();
+	void RemoveMessageDialogWindow();
+
 	// A plain editor frame: a title, a tool strip, a tab area (tagged "MainFrame.TabArea") that takes the
 	// remaining space, and a status line. The returned window is not added to the application yet.
 	TSharedRef<SWindow> MakeMainFrameWindow(const FText& Title, const FVector2D& ClientSize, TSharedPtr<SVerticalBox>& OutTabArea);
