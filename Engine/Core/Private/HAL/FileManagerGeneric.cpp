@@ -297,17 +297,24 @@ void FFileManagerGeneric::FindFilesRecursive(TArray<FString>& FileNames, const T
 void FFileManagerGeneric::FindFilesRecursiveInternal(TArray<FString>& FileNames, const FString& StartDirectory, const FString& Wildcard,
 	bool Files, bool Directories)
 {
-	TArray<FString> Matches;
-	FindFiles(Matches, *FPaths::Combine(StartDirectory, Wildcard), Files, Directories);
-	for (const FString& Match : Matches)
-	{
-		FileNames.Add(FPaths::Combine(StartDirectory, Match));
-	}
+	// One listing per folder: the matches of this folder first, then each sub-folder in listing order.
 	TArray<FString> SubFolders;
-	FindFiles(SubFolders, *FPaths::Combine(StartDirectory, TEXT("*")), false, true);
+	LowLevel().IterateDirectory(*StartDirectory, [&](const TCHAR* Entry, bool bIsDirectory)
+	{
+		const FString Name = FPaths::GetCleanFilename(Entry);
+		if ((bIsDirectory ? Directories : Files) && Name.MatchesWildcard(Wildcard))
+		{
+			FileNames.Add(FPaths::Combine(StartDirectory, Name));
+		}
+		if (bIsDirectory)
+		{
+			SubFolders.Add(Entry);
+		}
+		return true;
+	});
 	for (const FString& SubFolder : SubFolders)
 	{
-		FindFilesRecursiveInternal(FileNames, FPaths::Combine(StartDirectory, SubFolder), Wildcard, Files, Directories);
+		FindFilesRecursiveInternal(FileNames, SubFolder, Wildcard, Files, Directories);
 	}
 }
 

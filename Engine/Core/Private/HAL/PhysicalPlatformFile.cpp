@@ -144,6 +144,8 @@ namespace
 	{
 		FString Name;
 		std::string NativePath;
+		// From the directory listing when the file system tells (no stat needed): 1 folder, 0 file, -1 unknown.
+		int8 KnownKind = -1;
 	};
 
 	// Names in the order the engine's main platform lists them: without regard to case first.
@@ -159,7 +161,8 @@ namespace
 			const std::string Name = Entry->d_name;
 			if (Name != "." && Name != "..")
 			{
-				OutEntries.Add({UE::StandIn::Utf8ToFString(Name), (Folder == "/" ? "" : Folder) + "/" + Name});
+				const int8 Kind = Entry->d_type == DT_DIR ? 1 : (Entry->d_type == DT_REG ? 0 : -1);
+				OutEntries.Add({UE::StandIn::Utf8ToFString(Name), (Folder == "/" ? "" : Folder) + "/" + Name, Kind});
 			}
 		}
 		::closedir(Dir);
@@ -419,12 +422,17 @@ bool FPhysicalPlatformFile::IterateDirectory(const TCHAR* Directory, FDirectoryV
 	}
 	for (const FEntry& Entry : Entries)
 	{
-		struct stat Info;
-		if (!StatPath(Entry.NativePath, Info))
+		bool bIsDirectory = Entry.KnownKind == 1;
+		if (Entry.KnownKind < 0)
 		{
-			continue; // removed meanwhile, or a dangling link
+			struct stat Info;
+			if (!StatPath(Entry.NativePath, Info))
+			{
+				continue; // removed meanwhile, or a dangling link
+			}
+			bIsDirectory = S_ISDIR(Info.st_mode);
 		}
-		if (!Visitor.Visit(*ChildPath(Directory, Entry.Name), S_ISDIR(Info.st_mode)))
+		if (!Visitor.Visit(*ChildPath(Directory, Entry.Name), bIsDirectory))
 		{
 			return false;
 		}
