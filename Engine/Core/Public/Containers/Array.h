@@ -185,6 +185,13 @@ public:
 	{
 		const int32 First = ArrayNum;
 		Reserve(ArrayNum + Count);
+		if constexpr (std::is_trivially_copyable_v<ElementType> && std::is_trivially_default_constructible_v<ElementType>)
+		{
+			// One fill for plain data: byte buffers of megabytes are common (file reads, pixels).
+			std::memset((void*)(Data + ArrayNum), 0, sizeof(ElementType) * (SIZE_T)Count);
+			ArrayNum += Count;
+			return First;
+		}
 		for (int32 I = 0; I < Count; ++I)
 		{
 			new (Data + ArrayNum) ElementType();

@@ -185,7 +185,15 @@ namespace ZellvaneZip
 	void EnsureShareReadme(const FString& Folder, const FString& DisplayName)
 	{
 		const FString Text = FString::Printf(ShareReadmeFormat, *DisplayName, *DisplayName, *DisplayName);
-		FFileHelper::SaveStringToFile(Text, *FPaths::Combine(Folder, TEXT("README-HowToUse.txt")), FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
+		// Replaced through a temporary file and a move: after deduplication the readme may share its bytes with
+		// the readme of another entry, which must not change with it.
+		const FString Target = FPaths::Combine(Folder, TEXT("README-HowToUse.txt"));
+		const FString Temp = Target + TEXT(".tmp");
+		if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
+			|| !IFileManager::Get().Move(*Target, *Temp, true, true, false, true))
+		{
+			IFileManager::Get().Delete(*Temp, false, true, true);
+		}
 	}
 }
 
