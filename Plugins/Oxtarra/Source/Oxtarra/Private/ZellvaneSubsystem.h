@@ -5,6 +5,7 @@
 #include "ZellvaneSettings.h"
 #include "ZellvaneTypes.h"
 #include "ZellvaneSaveTypes.h"
+#include "ZellvaneImportTypes.h"
 
 struct FAssetData;
 class IAssetRegistry;
@@ -151,6 +152,9 @@ public:
 	// Copy of an entry into the open project's copy folder (import pipeline).
 	bool CopyEntryIntoProjectFolder(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets, bool bShowProgressDialog);
 
+	// Import.
+	using FImportPlan = FZellvaneImportPlan;
+
 private:
 	friend struct FZellvaneManagerTestAccess;
 
@@ -172,6 +176,14 @@ private:
 
 	// Zip bundles.
 	void FinishZipBundleCommit(FZellvaneEntry& Record, const FString& Name, const FString& Target, const FString& TempDir);
+
+	// Import.
+	void BuildImportPlan(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FZellvaneImportPackageMap& Packages, FImportPlan& OutPlan);
+	FString ReserveBackupFolder();
+	void PlanImportPackage(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FString& PackageName,
+		const TArray<const FZellvaneFileRecord*>& Records, const FString& EntryFolder, const FString& ProjectContent, FImportPlan& OutPlan);
+	// Backup folders handed out in this process, so two plans of one second never share one.
+	TSet<FString> ReservedBackupFolders;
 
 	// Save plan.
 	bool BuildSavePlan(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError);
@@ -265,6 +277,11 @@ namespace ZellvaneSubsystem
 	// With bKeepUntilSweep the trash folder is dated now and left for the stale sweep, so it stays recoverable.
 	OXTARRA_API bool MoveEntryFolderToTrash(const FString& Folder, const FString& LibraryRoot, bool bKeepUntilSweep = false);
 	OXTARRA_API void DeleteTrashFolderInBackground(const FString& TrashFolder);
+
+	// Import.
+	// Content folder of the first enabled plugin mounted at "<Root>/"; empty when none is.
+	OXTARRA_API FString ResolvePluginContentRoot(const FString& Root);
+	OXTARRA_API FString GetProjectContentDirFull();
 }
 
 // Automatic tags, mesh statistics and the project copy lookup: free functions that the save pipeline and the
