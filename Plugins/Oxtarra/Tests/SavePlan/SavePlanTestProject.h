@@ -25,6 +25,10 @@ struct FZellvaneManagerTestAccess
 		FZellvaneManager::Get().PlaceFileInEntry(Placement, Source, Source.ClassName, Source.SourceFile, RelativePath);
 	}
 	static const TSet<FString>& MissingPackages() { return FZellvaneManager::Get().SavePlanMissingPackages; }
+	// Export bundles.
+	static bool WriteExportManifest(const FZellvaneEntry& Entry, const FZellvaneSaveOptions& Options) { return FZellvaneManager::Get().WriteExportManifest(Entry, Options); }
+	static bool WriteExportReadme(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportReadme(Entry); }
+	static bool WriteExportRestoreScript(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportRestoreScript(Entry); }
 	static void SetReadOnly(const FString& Reason)
 	{
 		FZellvaneManager::Get().bLibraryWritable = false;

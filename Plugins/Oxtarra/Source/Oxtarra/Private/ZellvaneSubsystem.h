@@ -155,6 +155,14 @@ public:
 	// Import.
 	using FImportPlan = FZellvaneImportPlan;
 
+	// Export to a folder.
+	using FOnExportFinished = TFunction<void(int32 BundleCount, const TArray<FString>& BundleFolders, bool bCancelled)>;
+	int32 ExportAssetsToFolder(const TArray<FAssetData>& Assets, const FZellvaneSaveOptions& Options, TArray<FString>& OutFolders);
+	void ExportAssetsToFolderAsync(const TArray<FAssetData>& Assets, const FZellvaneSaveOptions& Options, FOnExportFinished OnFinished);
+	void ExportAssetsToFolderAndNotify(const TArray<FAssetData>& Assets, const FString& Folder);
+	void ExportAssetsToStagingAndNotify(const TArray<FAssetData>& Assets);
+	bool CopyEntryThumbnailIntoFolder(const FString& LibraryRoot, const FZellvaneEntry& Entry, const FString& Folder);
+
 private:
 	friend struct FZellvaneManagerTestAccess;
 
@@ -220,6 +228,16 @@ private:
 	TMap<FName, FString> SavePlanDiskFileCache;
 	TMap<FString, TArray<FString>> SavePlanSidecarCache;
 	TSet<FString> SavePlanMissingPackages;
+
+	// Export to a folder.
+	int32 FinalizeExportPlan(FSavePlan& Plan, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, bool bCancelled, TArray<FString>& OutFolders);
+	void OnExportCopyFinished(const FZellvaneCopyResult& Result, FSavePlan& Plan, const FZellvaneSaveOptions& Options, const FOnExportFinished& OnFinished);
+	static FZellvaneSaveOptions MakeExportOptionsFromSettings();
+	static void ShowExportToFolderResult(int32 Count, const TArray<FString>& Folders, bool bCancelled, const FString& Folder);
+	static void ShowExportToStagingResult(int32 Count, const TArray<FString>& Folders, bool bCancelled);
+	bool WriteExportManifest(const FZellvaneEntry& Entry, const FZellvaneSaveOptions& Options);
+	bool WriteExportReadme(const FZellvaneEntry& Entry);
+	bool WriteExportRestoreScript(const FZellvaneEntry& Entry);
 
 	// Index-cache state.
 	FDateTime IndexFileTimestamp = FDateTime(0);

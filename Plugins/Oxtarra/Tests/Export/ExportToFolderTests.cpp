@@ -1,0 +1,159 @@
+#include "SavePlan/SavePlanTestProject.h"
+
+#include "HAL/FileManager.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/FramePump.h"
+#include "Testing/LogCapture.h"
+#include "ZellvaneCommands.h"
+#include "ZellvaneUtils.h"
+
+using namespace UE::StandIn::Testing;
+
+class ExportToFolder : public FSavePlanProject
+{
+protected:
+	void MakeAssets()
+	{
+		ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/M/M_Wood"), FLinearColor::White));
+		ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/M/M_Lone"), FLinearColor::White));
+		ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Props/SM_Chair"), {ObjectPath(TEXT("/Game/M/M_Wood"))}));
+		Scan();
+	}
+
+	FZellvaneSaveOptions ExportOptions() const
+	{
+		FZellvaneSaveOptions Options = QuietOptions();
+		Options.OverrideRootFolder = OutDir();
+		return Options;
+	}
+
+	FString OutDir() const { return FPaths::Combine(RootDir, TEXT("Out")); }
+
+	static TArray<FString> FilesIn(const FString& Folder)
+	{
+		TArray<FString> Files;
+		IFileManager::Get().FindFilesRecursive(Files, *Folder, TEXT("*.*"), true, false);
+		for (FString& File : Files)
+		{
+			FPaths::MakePathRelativeTo(File, *(Folder + TEXT("/")));
+		}
+		Files.Sort();
+		return Files;
+	}
+
+	static int32 Occurrences(const FString& Text, const TCHAR* Needle)
+	{
+		int32 Count = 0;
+		for (int32 At = Text.Find(Needle, ESearchCase::CaseSensitive); At != INDEX_NONE; At = Text.Find(Needle, ESearchCase::CaseSensitive, ESearchDir::FromStart, At + 1))
+		{
+			++Count;
+		}
+		return Count;
+	}
+};
+
+TEST_F(ExportToFolder, WritesABundleAndLeavesTheLibraryAlone)
+{
+	MakeAssets();
+	FLogCapture Log;
+	TArray<FString> Folders;
+	ASSERT_EQ(FZellvaneManager::Get().ExportAssetsToFolder({Asset(TEXT("/Game/Props/SM_Chair"))}, ExportOptions(), Folders), 1);
+	ASSERT_EQ(Folders.Num(), 1);
+	EXPECT_EQ(FPaths::GetPath(Folders[0]), OutDir());
+	EXPECT_TRUE(FPaths::GetCleanFilename(Folders[0]).StartsWith(TEXT("SM_Chair")));
+	const TArray<FString> Files = FilesIn(Folders[0]);
+	for (const TCHAR* Expected : {TEXT("SM_Chair.uasset"), TEXT("zellvane.json"), TEXT("README-HowToUse.txt"), TEXT("RestoreToProject.ps1"), TEXT("RestoreToProject.bat")})
+	{
+		EXPECT_TRUE(Files.Contains(Expected)) << TCHAR_TO_UTF8(Expected);
+	}
+	EXPECT_TRUE(Files.ContainsByPredicate([](const FString& F) { return F.EndsWith(TEXT("/M_Wood.uasset")); })) << "the dependency one level down";
+	EXPECT_FALSE(Files.Contains(TEXT("thumbnail.png"))) << "export entries name no thumbnail";
+	EXPECT_FALSE(Files.ContainsByPredicate([](const FString& F) { return F.EndsWith(TEXT(".tmp")); }));
+	EXPECT_TRUE(Log.Contains(TEXT("Exported \"SM_Chair\": 2 file(s), ")));
+	EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] skip: thumbFile or folder empty")));
+
+	EXPECT_TRUE(FZellvaneManager::Get().GetEntries().IsEmpty());
+	TArray<FString> EntryJsons;
+	IFileManager::Get().FindFilesRecursive(EntryJsons, *LibraryDir, TEXT("entry.json"), true, false);
+	EXPECT_TRUE(EntryJsons.IsEmpty());
+}
+
+TEST_F(ExportToFolder, WithoutARootNothingIsCopied)
+{
+	MakeAssets();
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	TArray<FString> Folders = {TEXT("stale")};
+	EXPECT_EQ(Manager.ExportAssetsToFolder({Asset(TEXT("/Game/Props/SM_Chair"))}, QuietOptions(), Folders), 0);
+	EXPECT_TRUE(Folders.IsEmpty());
+	ASSERT_EQ(Manager.GetLastWarnings().Num(), 1);
+	EXPECT_TRUE(Manager.GetLastWarnings()[0].Contains(TEXT("ExportAssetsToFolder needs Options.OverrideRootFolder")));
+
+	int32 Calls = 0;
+	Manager.ExportAssetsToFolderAsync({Asset(TEXT("/Game/Props/SM_Chair"))}, QuietOptions(), [&Calls](int32 Count, const TArray<FString>& Written, bool bCancelled) {
+		Calls += (Count == 0 && Written.IsEmpty() && !bCancelled) ? 1 : 100;
+	});
+	EXPECT_EQ(Calls, 1);
+	ASSERT_EQ(Manager.GetLastWarnings().Num(), 1);
+	EXPECT_TRUE(Manager.GetLastWarnings()[0].Contains(TEXT("ExportAssetsToFolderAsync needs Options.OverrideRootFolder")));
+	EXPECT_FALSE(FPaths::DirectoryExists(OutDir()));
+
+	Manager.ExportAssetsToFolderAndNotify({Asset(TEXT("/Game/Props/SM_Chair"))}, FString());
+	EXPECT_EQ(Manager.GetLastWarnings().Num(), 1) << "an empty folder does nothing at all";
+}
+
+TEST_F(ExportToFolder, PartialCopiesListOnlyTheFilesThatArrived)
+{
+	MakeAssets();
+	CVarOxtarraCopyWorkers->Set(1);
+	TArray<FString> Folders;
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailNth(EFileFault::Copy, 2);
+		ASSERT_EQ(FZellvaneManager::Get().ExportAssetsToFolder({Asset(TEXT("/Game/Props/SM_Chair"))}, ExportOptions(), Folders), 1);
+	}
+	const TArray<FString> Packages = FilesIn(Folders[0]).FilterByPredicate([](const FString& F) { return F.EndsWith(TEXT(".uasset")); });
+	ASSERT_EQ(Packages.Num(), 1);
+	const FString Manifest = ReadText(FPaths::Combine(Folders[0], TEXT("zellvane.json")));
+	EXPECT_EQ(Occurrences(Manifest, TEXT("\"FileName\"")), 1);
+	EXPECT_TRUE(Manifest.Contains(FString::Printf(TEXT("\"FileName\": \"%s\""), *Packages[0])));
+	const int64 Size = IFileManager::Get().FileSize(*FPaths::Combine(Folders[0], Packages[0]));
+	EXPECT_TRUE(Manifest.Contains(FString::Printf(TEXT("\"TotalSizeBytes\": %lld,"), (long long)Size)));
+	const FString Readme = ReadText(FPaths::Combine(Folders[0], TEXT("README-HowToUse.txt")));
+	EXPECT_TRUE(Readme.Contains(TEXT("Files / 文件数      : 1  (")));
+	EXPECT_EQ(Occurrences(Readme, TEXT("  ->  Game/")), 1);
+}
+
+TEST_F(ExportToFolder, AnItemWithoutCopiesIsRemovedWhileTheOthersCount)
+{
+	MakeAssets();
+	CVarOxtarraCopyWorkers->Set(1);
+	TArray<FString> Folders;
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailNth(EFileFault::Copy, 1);
+		EXPECT_EQ(FZellvaneManager::Get().ExportAssetsToFolder({Asset(TEXT("/Game/M/M_Lone")), Asset(TEXT("/Game/Props/SM_Chair"))}, ExportOptions(), Folders), 1);
+	}
+	ASSERT_EQ(Folders.Num(), 1);
+	EXPECT_TRUE(FPaths::GetCleanFilename(Folders[0]).StartsWith(TEXT("SM_Chair")));
+	EXPECT_TRUE(HasWarning(TEXT("Export failed for \"M_Lone\"; the folder was removed")));
+	TArray<FString> Bundles;
+	IFileManager::Get().FindFiles(Bundles, *FPaths::Combine(OutDir(), TEXT("*")), false, true);
+	EXPECT_EQ(Bundles.Num(), 1) << "the failed bundle's folder is gone";
+}
+
+TEST_F(ExportToFolder, AsyncExportReportsThroughItsCallback)
+{
+	MakeAssets();
+	bool bDone = false;
+	int32 Seen = -1;
+	TArray<FString> Written;
+	FZellvaneManager::Get().ExportAssetsToFolderAsync({Asset(TEXT("/Game/Props/SM_Chair"))}, ExportOptions(), [&](int32 Count, const TArray<FString>& Folders, bool bCancelled) {
+		Seen = bCancelled ? -2 : Count;
+		Written = Folders;
+		bDone = true;
+	});
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
+	EXPECT_EQ(Seen, 1);
+	ASSERT_EQ(Written.Num(), 1);
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Written[0], TEXT("zellvane.json"))));
+}
