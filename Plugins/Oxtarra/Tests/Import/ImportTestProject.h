@@ -20,7 +20,11 @@ struct FZellvaneManagerTestAccess
 		FZellvaneManager::Get().BuildImportPlan(Entry, Options, Packages, Plan);
 		return Plan;
 	}
-	static void ClearWarnings() { FZellvaneManager::Get().LastWarnings.Reset(); }
+	static bool Finish(const FZellvaneEntry& Entry, const FZellvaneImportPlan& Plan, const FZellvaneCopyResult& Copy, TArray<FAssetData>& OutAssets)
+	{
+		return FZellvaneManager::Get().FinishImport(Entry, FZellvaneImportOptions(), Plan, Copy, OutAssets);
+	}
+	static void AddNote(const FString& Text) { FZellvaneManager::Get().LastWarnings.Add(Text); }
 	static FString ContentDir() { return ZellvaneSubsystem::GetProjectContentDirFull(); }
 };
 

@@ -154,6 +154,7 @@ public:
 
 	// Import.
 	using FImportPlan = FZellvaneImportPlan;
+	bool ImportEntry(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, TArray<FAssetData>& OutAssets);
 
 	// Export to a folder.
 	using FOnExportFinished = TFunction<void(int32 BundleCount, const TArray<FString>& BundleFolders, bool bCancelled)>;
@@ -190,6 +191,11 @@ private:
 	FString ReserveBackupFolder();
 	void PlanImportPackage(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FString& PackageName,
 		const TArray<const FZellvaneFileRecord*>& Records, const FString& EntryFolder, const FString& ProjectContent, FImportPlan& OutPlan);
+	bool FinishImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FImportPlan& Plan, const FZellvaneCopyResult& Copy,
+		TArray<FAssetData>& OutAssets);
+	void AddCopyNotes(const FImportPlan& Plan, const FZellvaneCopyResult& Copy);
+	bool ConfirmNewerEngineImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options);
+	bool BuildImportPackageMap(const FZellvaneEntry& Entry, FZellvaneImportPackageMap& OutPackages);
 	// Backup folders handed out in this process, so two plans of one second never share one.
 	TSet<FString> ReservedBackupFolders;
 

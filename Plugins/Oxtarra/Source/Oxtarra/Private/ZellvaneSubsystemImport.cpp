@@ -3,9 +3,19 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 
+#include "AssetRegistry/AssetData.h"
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "ContentBrowserModule.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
+#include "IContentBrowserSingleton.h"
 #include "Interfaces/IPluginManager.h"
+#include "Misc/App.h"
+#include "Misc/EngineVersion.h"
+#include "Misc/MessageDialog.h"
+#include "Misc/PackageName.h"
 #include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
 #include "UObject/UObjectGlobals.h"
 
 namespace
@@ -188,4 +198,250 @@ void FZellvaneManager::PlanImportPackage(const FZellvaneEntry& Entry, const FZel
 		Job.Tag = -1;
 	}
 	OutPlan.Jobs.Append(Jobs);
+}
+
+namespace
+{
+	void AddUniquePath(TArray<FString>& List, const FString& Path)
+	{
+		if (!List.Contains(Path))
+		{
+			List.Add(Path);
+		}
+	}
+
+	TArray<FString> CollectPackagesOfInterest(const FZellvaneEntry& Entry, const FZellvaneImportPlan& Plan)
+	{
+		TArray<FString> Packages;
+		for (const FZellvaneCopyJob& Job : Plan.Jobs)
+		{
+			if (!Job.PackageName.IsEmpty())
+			{
+				Packages.AddUnique(Job.PackageName);
+			}
+		}
+		if (!Entry.PrimaryPackage.IsEmpty())
+		{
+			Packages.AddUnique(Entry.PrimaryPackage);
+		}
+		for (const FZellvaneFileRecord& Record : Entry.Files)
+		{
+			if (IsPackageExtension(Record) && !Record.PackageName.IsEmpty())
+			{
+				Packages.AddUnique(Record.PackageName);
+			}
+		}
+		return Packages;
+	}
+
+	void CollectImportedFiles(const FZellvaneImportPlan& Plan, const FZellvaneCopyResult& Copy, const TArray<FString>& Packages,
+		TArray<FString>& OutWritten, TArray<FString>& OutExisting)
+	{
+		for (int32 Index = 0; Index < Plan.Jobs.Num(); ++Index)
+		{
+			if (Plan.Jobs[Index].bIsPackageFile && Copy.CopiedJobIndices.Contains(Index))
+			{
+				AddUniquePath(OutWritten, Plan.Jobs[Index].DestFile);
+			}
+		}
+		for (const FZellvaneCopyJob& Job : Plan.Jobs)
+		{
+			if (Job.bIsPackageFile && FPaths::FileExists(Job.DestFile) && !OutWritten.Contains(Job.DestFile))
+			{
+				AddUniquePath(OutExisting, Job.DestFile);
+			}
+		}
+		for (const FString& Package : Packages)
+		{
+			const FString File = FPackageName::LongPackageNameToFilename(Package, FPackageName::GetAssetPackageExtension());
+			if (!File.IsEmpty() && FPaths::FileExists(File) && !OutWritten.Contains(File))
+			{
+				AddUniquePath(OutExisting, File);
+			}
+		}
+	}
+
+	// Files the registry already knows changed on disk and need a forced rescan; new files do not, and a
+	// separate call keeps the registry from rebuilding what it knows for them.
+	void ScanWrittenFiles(IAssetRegistry& Registry, const TArray<FString>& Written)
+	{
+		const double Start = FPlatformTime::Seconds();
+		TArray<FString> Forced;
+		TArray<FString> Normal;
+		for (const FString& File : Written)
+		{
+			FString Package;
+			TArray<FAssetData> Known;
+			const bool bKnown = FPackageName::TryConvertFilenameToLongPackageName(File, Package)
+				&& Registry.GetAssetsByPackageName(FName(*Package), Known, false) && !Known.IsEmpty();
+			(bKnown ? Forced : Normal).Add(File);
+		}
+		if (!Forced.IsEmpty())
+		{
+			Registry.ScanFilesSynchronous(Forced, true);
+		}
+		if (!Normal.IsEmpty())
+		{
+			Registry.ScanFilesSynchronous(Normal, false);
+		}
+		UE_LOG(LogOxtarra, Display, TEXT("[perf]   scanC(written): %.1f ms (强扫 %d / 普通 %d file(s))"), (FPlatformTime::Seconds() - Start) * 1000.0, Forced.Num(), Normal.Num());
+	}
+
+	void ScanImportedFiles(IAssetRegistry& Registry, const TArray<FString>& Written, const TArray<FString>& Existing)
+	{
+		if (!Written.IsEmpty())
+		{
+			ScanWrittenFiles(Registry, Written);
+		}
+		if (!Existing.IsEmpty())
+		{
+			const double Start = FPlatformTime::Seconds();
+			Registry.ScanFilesSynchronous(Existing, false);
+			UE_LOG(LogOxtarra, Display, TEXT("[perf]   scanC(existing): %.1f ms (%d file(s))"), (FPlatformTime::Seconds() - Start) * 1000.0, Existing.Num());
+		}
+		const double Start = FPlatformTime::Seconds();
+		Registry.WaitForCompletion();
+		UE_LOG(LogOxtarra, Display, TEXT("[perf]   scanD: %.1f ms"), (FPlatformTime::Seconds() - Start) * 1000.0);
+	}
+
+	void GatherImportedAssets(IAssetRegistry& Registry, const TArray<FString>& Packages, TArray<FAssetData>& OutAssets)
+	{
+		for (const FString& Package : Packages)
+		{
+			TArray<FAssetData> Found;
+			if (!Registry.GetAssetsByPackageName(FName(*Package), Found, true) || Found.IsEmpty())
+			{
+				Found.Reset();
+				Registry.GetAssetsByPackageName(FName(*Package), Found, false);
+			}
+			OutAssets.Append(Found);
+		}
+	}
+
+	void SyncContentBrowserTo(const TArray<FAssetData>& Assets)
+	{
+		if (FContentBrowserModule* Browser = FModuleManager::GetModulePtr<FContentBrowserModule>(TEXT("ContentBrowser")))
+		{
+			Browser->Get().SyncBrowserToAssets(Assets, false, false, FName(), false);
+		}
+	}
+}
+
+void FZellvaneManager::AddCopyNotes(const FImportPlan& Plan, const FZellvaneCopyResult& Copy)
+{
+	for (const FString& Message : Copy.Messages)
+	{
+		// Jobs that a cancel stopped before they ran carry no text; they are counted in the cancel note.
+		if (!Message.IsEmpty())
+		{
+			AddWarning(Message);
+		}
+	}
+	if (Copy.BackedUpCount > 0)
+	{
+		AddWarning(FString::Printf(TEXT("Backed up %d existing file(s) before overwriting to: %s"), Copy.BackedUpCount, *Plan.BackupFolder));
+	}
+	if (Plan.KeptCount > 0)
+	{
+		AddWarning(FString::Printf(TEXT("%d asset(s) were skipped because they already exist (safe default). To overwrite, set ImportConflictPolicy to OverwriteWithBackup in settings.json"),
+			Plan.KeptCount));
+	}
+	if (Copy.bCancelled)
+	{
+		// Counts from the copy itself: the runner stops between packages, so every package it started is whole.
+		AddWarning(FString::Printf(TEXT("Import was cancelled after %d of %d file(s) were copied; those files are kept, and no package was left with only some of its files copied"),
+			Copy.CopiedCount, Plan.Jobs.Num()));
+	}
+}
+
+bool FZellvaneManager::FinishImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FImportPlan& Plan, const FZellvaneCopyResult& Copy,
+	TArray<FAssetData>& OutAssets)
+{
+	AddCopyNotes(Plan, Copy);
+	const TArray<FString> Packages = CollectPackagesOfInterest(Entry, Plan);
+	TArray<FString> Written;
+	TArray<FString> Existing;
+	CollectImportedFiles(Plan, Copy, Packages, Written, Existing);
+	IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+	ScanImportedFiles(Registry, Written, Existing);
+	const int32 Before = OutAssets.Num();
+	GatherImportedAssets(Registry, Packages, OutAssets);
+	const bool bFound = OutAssets.Num() > Before;
+	if (Copy.CopiedCount >= 1 && !bFound)
+	{
+		AddWarning(TEXT("Files were imported, but the asset registry did not return their asset data yet; refresh the Content Browser if they are not visible."));
+	}
+	if (Options.bSyncContentBrowser && bFound)
+	{
+		SyncContentBrowserTo(OutAssets);
+	}
+	if (!LastWarnings.IsEmpty())
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("Import of %s finished with %d note(s)"), *Entry.DisplayName, LastWarnings.Num());
+	}
+	return bFound || Copy.CopiedCount >= 1;
+}
+
+bool FZellvaneManager::ConfirmNewerEngineImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options)
+{
+	if (!ZellvanePaths::IsEntryFromNewerEngine(Entry.EngineVersion))
+	{
+		return true;
+	}
+	const FString Running = ZellvanePaths::GetEngineVersionString();
+	UE_LOG(LogOxtarra, Warning, TEXT("entry \"%s\" was saved with a NEWER engine (%s) than this project (%s)"), *Entry.DisplayName, *Entry.EngineVersion, *Running);
+	if (!Options.bInteractive || FApp::IsUnattended())
+	{
+		return true;
+	}
+	const FText Question = FText::FromString(FString::Printf(TEXT("这个素材保存时用的引擎版本是 %s，当前工程是 %s。\n\n强行导入会出现大量红色丢失引用。仍要继续吗？"),
+		*ZellvanePaths::FormatEngineVersionForDisplay(Entry.EngineVersion), *ZellvanePaths::FormatEngineVersionForDisplay(Running)));
+	if (FMessageDialog::Open(EAppMsgType::OkCancel, Question) == EAppReturnType::Ok)
+	{
+		return true;
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("import cancelled by user (engine %s is newer than this project %s)"), *Entry.EngineVersion, *Running);
+	return false;
+}
+
+bool FZellvaneManager::BuildImportPackageMap(const FZellvaneEntry& Entry, FZellvaneImportPackageMap& OutPackages)
+{
+	const FString EntryFolder = Entry.EntryFolder.IsEmpty() ? MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id) : Entry.EntryFolder;
+	if (!IFileManager::Get().DirectoryExists(*EntryFolder))
+	{
+		ZellvaneNotify::Error(FText::FromString(FString::Printf(TEXT("Asset folder does not exist: %s"), *EntryFolder)), 12.0f);
+		return false;
+	}
+	OutPackages.Reset();
+	for (const FZellvaneFileRecord& Record : Entry.Files)
+	{
+		OutPackages.FindOrAdd(Record.PackageName).Add(&Record);
+	}
+	return true;
+}
+
+bool FZellvaneManager::ImportEntry(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, TArray<FAssetData>& OutAssets)
+{
+	if (!ConfirmNewerEngineImport(Entry, Options))
+	{
+		return false;
+	}
+	LastWarnings.Reset();
+	OutAssets.Reset();
+	FZellvaneImportPackageMap Packages;
+	if (!BuildImportPackageMap(Entry, Packages))
+	{
+		return false;
+	}
+	const double T0 = FPlatformTime::Seconds();
+	FImportPlan Plan;
+	BuildImportPlan(Entry, Options, Packages, Plan);
+	const double T1 = FPlatformTime::Seconds();
+	const FZellvaneCopyResult Copy = FZellvaneCopyRunner::RunSync(Plan.Jobs);
+	const double T2 = FPlatformTime::Seconds();
+	const bool bResult = FinishImport(Entry, Options, Plan, Copy, OutAssets);
+	const double T3 = FPlatformTime::Seconds();
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-to-project (sync): plan=%.1f ms copy=%.1f ms finish=%.1f ms total=%.1f ms (jobs=%d ok=%d bytes=%.1f MB)"),
+		(T1 - T0) * 1000.0, (T2 - T1) * 1000.0, (T3 - T2) * 1000.0, (T3 - T0) * 1000.0, Plan.Jobs.Num(), Copy.CopiedCount, Copy.CopiedBytes / 1048576.0);
+	return bResult;
 }

@@ -1,0 +1,55 @@
+#include "ImportTestProject.h"
+
+#include "ZellvaneCommands.h"
+
+#include "AssetRegistry/AssetData.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/FramePump.h"
+
+// An overwrite of 30 two-file packages cancelled in the middle of a package: every package in the project is
+// afterwards wholly old or wholly new, never a new ".uasset" beside an old ".uexp", and the note counts the
+// files that really arrived.
+TEST_F(FImportProject, CancelledOverwriteLeavesNoPackageSplit)
+{
+	CVarOxtarraCopyWorkers->Set(1);
+	constexpr int32 PackageCount = 30;
+	for (int32 Index = 0; Index < PackageCount; ++Index)
+	{
+		const FString Name = FString::Printf(TEXT("Props/P%02d"), Index);
+		AddFile(TEXT("/Game/") + Name, TEXT("Game/") + Name + TEXT(".uasset"), true, TEXT("new"));
+		AddFile(TEXT("/Game/") + Name, TEXT("Game/") + Name + TEXT(".uexp"), true, TEXT("new"));
+		WriteText(ContentFile(Name + TEXT(".uasset")), TEXT("old"));
+		WriteText(ContentFile(Name + TEXT(".uexp")), TEXT("old"));
+	}
+	const FZellvaneImportPlan Plan = FZellvaneManagerTestAccess::Plan(Entry, Options(EZellvaneImportConflictPolicy::OverwriteWithBackup));
+	ASSERT_EQ(Plan.Jobs.Num(), 2 * PackageCount);
+	bool bDone = false;
+	FZellvaneCopyResult Copy;
+	FFaultInjectingPlatformFile Counter;
+	// Each file is one backup copy and one copy: the 7th copy is the backup of a package's second file.
+	TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = FZellvaneCopyRunner::StartAsync(FText::FromString(TEXT("import")), Plan.Jobs,
+		[&](const FZellvaneCopyResult& Result) { Copy = Result; bDone = true; });
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Counter.GetCount(EFileFault::Copy) >= 7 || bDone; }, 30.0, 0.001));
+	Runner->RequestCancel();
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
+	ASSERT_TRUE(Copy.bCancelled);
+	int32 NewFiles = 0;
+	for (int32 Index = 0; Index < PackageCount; ++Index)
+	{
+		const FString Name = FString::Printf(TEXT("Props/P%02d"), Index);
+		const FString Asset = ReadText(ContentFile(Name + TEXT(".uasset")));
+		EXPECT_EQ(Asset, ReadText(ContentFile(Name + TEXT(".uexp")))) << TCHAR_TO_UTF8(*Name);
+		NewFiles += Asset == TEXT("new") ? 2 : 0;
+	}
+	EXPECT_GT(NewFiles, 0);
+	EXPECT_LT(NewFiles, 2 * PackageCount);
+	TArray<FAssetData> Assets;
+	EXPECT_TRUE(FZellvaneManagerTestAccess::Finish(Entry, Plan, Copy, Assets));
+	const FString CancelNote = FString::Printf(TEXT("Import was cancelled after %d of %d file(s) were copied; those files are kept, and no package was left with only some of its files copied"),
+		NewFiles, 2 * PackageCount);
+	EXPECT_TRUE(Notes().Contains(CancelNote));
+	for (const FString& Note : Notes())
+	{
+		EXPECT_FALSE(Note.IsEmpty());
+	}
+}

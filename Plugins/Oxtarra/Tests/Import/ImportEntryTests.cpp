@@ -1,0 +1,118 @@
+#include "ImportTestProject.h"
+
+#include "AssetRegistry/AssetData.h"
+#include "Misc/MessageDialog.h"
+#include "Testing/AppOverrides.h"
+#include "Testing/MessageDialogHooks.h"
+#include "Testing/StandInTestAssetFactory.h"
+
+namespace
+{
+	FString LibraryFile(const FZellvaneEntry& Entry, const FString& Relative) { return FPaths::Combine(Entry.EntryFolder, Relative); }
+}
+
+// A real stand-in mesh package in the library, recorded as the entry's one file.
+class FImportEntryTest : public FImportProject
+{
+protected:
+	void SetUp() override
+	{
+		FImportProject::SetUp();
+		FMessageDialogTestHooks::Reset();
+		const FString File = LibraryFile(Entry, TEXT("Game/Props/Chair.uasset"));
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(File), true);
+		ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/Chair"), {}, File));
+		FZellvaneFileRecord& Record = Entry.Files.AddDefaulted_GetRef();
+		Record.PackageName = TEXT("/Game/Props/Chair");
+		Record.RelativePath = TEXT("Game/Props/Chair.uasset");
+		Record.FileNameInEntry = Record.RelativePath;
+		Record.SizeBytes = IFileManager::Get().FileSize(*File);
+	}
+
+	bool Import(EZellvaneImportConflictPolicy Policy, TArray<FAssetData>& OutAssets, bool bInteractive = true)
+	{
+		FZellvaneImportOptions ImportOptions = Options(Policy);
+		ImportOptions.bInteractive = bInteractive;
+		return FZellvaneManager::Get().ImportEntry(Entry, ImportOptions, OutAssets);
+	}
+};
+
+TEST_F(FImportEntryTest, CopiesThePackageAndReturnsItsAssetsThenKeepsItUnderSkip)
+{
+	TArray<FAssetData> Assets;
+	ASSERT_TRUE(Import(EZellvaneImportConflictPolicy::Skip, Assets));
+	EXPECT_TRUE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset"))));
+	ASSERT_EQ(Assets.Num(), 1);
+	EXPECT_EQ(Assets[0].PackageName, FName(TEXT("/Game/Props/Chair")));
+	EXPECT_TRUE(Notes().IsEmpty());
+
+	ASSERT_TRUE(Import(EZellvaneImportConflictPolicy::Skip, Assets));
+	EXPECT_EQ(Assets.Num(), 1);
+	ASSERT_EQ(Notes().Num(), 1);
+	EXPECT_EQ(Notes()[0], TEXT("1 asset(s) were skipped because they already exist (safe default). To overwrite, set ImportConflictPolicy to OverwriteWithBackup in settings.json"));
+}
+
+TEST_F(FImportEntryTest, OverwriteKeepsTheOldFileInTheBackupFolder)
+{
+	WriteText(ContentFile(TEXT("Props/Chair.uasset")), TEXT("the project's own chair"));
+	TArray<FAssetData> Assets;
+	ASSERT_TRUE(Import(EZellvaneImportConflictPolicy::OverwriteWithBackup, Assets));
+	EXPECT_EQ(IFileManager::Get().FileSize(*ContentFile(TEXT("Props/Chair.uasset"))), Entry.Files[0].SizeBytes);
+	ASSERT_FALSE(Notes().IsEmpty());
+	const FString Prefix = TEXT("Backed up 1 existing file(s) before overwriting to: ");
+	ASSERT_TRUE(Notes()[0].StartsWith(Prefix)) << TCHAR_TO_UTF8(*Notes()[0]);
+	EXPECT_EQ(ReadText(FPaths::Combine(Notes()[0].RightChop(Prefix.Len()), TEXT("Game/Props/Chair.uasset"))), TEXT("the project's own chair"));
+	EXPECT_EQ(Assets.Num(), 1);
+}
+
+TEST_F(FImportEntryTest, NewerEngineAsksAndARefusalChangesNothing)
+{
+	Entry.EngineVersion = TEXT("99.1.0");
+	FZellvaneManagerTestAccess::AddNote(TEXT("earlier note"));
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::Cancel);
+	TArray<FAssetData> Assets;
+	EXPECT_FALSE(Import(EZellvaneImportConflictPolicy::Skip, Assets));
+	EXPECT_EQ(FMessageDialogTestHooks::GetQuestions().Num(), 1);
+	EXPECT_FALSE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset"))));
+	ASSERT_EQ(Notes().Num(), 1);
+	EXPECT_EQ(Notes()[0], TEXT("earlier note"));
+
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::Ok);
+	EXPECT_TRUE(Import(EZellvaneImportConflictPolicy::Skip, Assets));
+	EXPECT_TRUE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset"))));
+}
+
+TEST_F(FImportEntryTest, NewerEngineNeverAsksWhenUnattendedOrNotInteractive)
+{
+	Entry.EngineVersion = TEXT("99.1.0");
+	TArray<FAssetData> Assets;
+	EXPECT_TRUE(Import(EZellvaneImportConflictPolicy::Skip, Assets, false));
+	FAppOverrides::SetUnattended(true);
+	EXPECT_TRUE(Import(EZellvaneImportConflictPolicy::OverwriteWithBackup, Assets));
+	FAppOverrides::ClearUnattended();
+	EXPECT_TRUE(FMessageDialogTestHooks::GetQuestions().IsEmpty());
+}
+
+TEST_F(FImportEntryTest, MissingEntryFolderFails)
+{
+	Entry.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Gone"));
+	TArray<FAssetData> Assets;
+	EXPECT_FALSE(Import(EZellvaneImportConflictPolicy::Skip, Assets));
+	EXPECT_FALSE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset"))));
+}
+
+TEST_F(FImportEntryTest, CancelNoteCountsWhatWasCopied)
+{
+	FZellvaneImportPlan Plan = FZellvaneManagerTestAccess::Plan(Entry, Options(EZellvaneImportConflictPolicy::Skip));
+	ASSERT_EQ(Plan.Jobs.Num(), 1);
+	FZellvaneCopyJob Table = Plan.Jobs[0];
+	Table.DestFile = ContentFile(TEXT("Props/Table.uasset"));
+	Plan.Jobs.Add(Table);
+	FZellvaneCopyResult Copy = FZellvaneCopyRunner::RunSync({Plan.Jobs[0]});
+	Copy.bCancelled = true;
+	TArray<FAssetData> Assets;
+	EXPECT_TRUE(FZellvaneManagerTestAccess::Finish(Entry, Plan, Copy, Assets));
+	ASSERT_EQ(Notes().Num(), 1);
+	EXPECT_EQ(Notes()[0], TEXT("Import was cancelled after 1 of 2 file(s) were copied; those files are kept, and no package was left with only some of its files copied"));
+	EXPECT_EQ(Assets.Num(), 1);
+}
