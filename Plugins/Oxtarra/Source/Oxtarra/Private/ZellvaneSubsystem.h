@@ -155,6 +155,7 @@ public:
 	// Import.
 	using FImportPlan = FZellvaneImportPlan;
 	bool ImportEntry(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, TArray<FAssetData>& OutAssets);
+	bool CopyEntryIntoProjectFolderByDisk(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets);
 
 	// Export to a folder.
 	using FOnExportFinished = TFunction<void(int32 BundleCount, const TArray<FString>& BundleFolders, bool bCancelled)>;
@@ -196,6 +197,8 @@ private:
 	void AddCopyNotes(const FImportPlan& Plan, const FZellvaneCopyResult& Copy);
 	bool ConfirmNewerEngineImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options);
 	bool BuildImportPackageMap(const FZellvaneEntry& Entry, FZellvaneImportPackageMap& OutPackages);
+	bool FinishDiskCopy(const FZellvaneEntry& Entry, const FString& LookupFolder, const TArray<FString>& ScanList, const FZellvaneCopyResult& Copy,
+		int32 JobCount, double Start, double Resolved, double CopyDone, TArray<FAssetData>& OutAssets);
 	// Backup folders handed out in this process, so two plans of one second never share one.
 	TSet<FString> ReservedBackupFolders;
 

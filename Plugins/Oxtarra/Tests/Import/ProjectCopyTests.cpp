@@ -1,0 +1,91 @@
+#include "ImportTestProject.h"
+
+#include "ZellvaneCommands.h"
+#include "ZellvaneUtils.h"
+
+#include "AssetRegistry/AssetData.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/LogCapture.h"
+#include "Testing/StandInTestAssetFactory.h"
+
+// The disk copy of an entry holding a real stand-in mesh package and a companion file.
+class FDiskCopyTest : public FImportProject
+{
+protected:
+	void SetUp() override
+	{
+		FImportProject::SetUp();
+		const FString File = FPaths::Combine(Entry.EntryFolder, TEXT("Game/Props/Chair.uasset"));
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(File), true);
+		ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/Chair"), {}, File));
+		FZellvaneFileRecord& Record = Entry.Files.AddDefaulted_GetRef();
+		Record.PackageName = TEXT("/Game/Props/Chair");
+		Record.RelativePath = TEXT("Game/Props/Chair.uasset");
+		Record.FileNameInEntry = Record.RelativePath;
+		Record.SizeBytes = IFileManager::Get().FileSize(*File);
+		AddFile(TEXT("/Game/Props/Chair"), TEXT("Game/Props/Chair.ubulk"), true, TEXT("bulk data"));
+	}
+
+	bool Copy(TArray<FAssetData>& OutAssets) { return FZellvaneManager::Get().CopyEntryIntoProjectFolder(Entry, OutAssets, false); }
+};
+
+TEST_F(FDiskCopyTest, CopiesOnceThenFindsEverythingInPlace)
+{
+	TArray<FAssetData> Assets;
+	ASSERT_TRUE(Copy(Assets));
+	ASSERT_EQ(Assets.Num(), 1);
+	EXPECT_EQ(Assets[0].PackageName, FName(TEXT("/Game/Props/Chair")));
+	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.ubulk"))), TEXT("bulk data"));
+
+	FLogCapture Log;
+	ASSERT_TRUE(Copy(Assets));
+	EXPECT_EQ(Assets.Num(), 1);
+	EXPECT_TRUE(Log.Contains(TEXT("already-in-place=2, kept-project-file=0, jobs=0")));
+}
+
+TEST_F(FDiskCopyTest, KeepsADifferingProjectFileAndCopiesTheRest)
+{
+	WriteText(ContentFile(TEXT("Props/Chair.ubulk")), TEXT("the project's own bulk"));
+	FLogCapture Log;
+	TArray<FAssetData> Assets;
+	ASSERT_TRUE(Copy(Assets));
+	EXPECT_EQ(Assets.Num(), 1);
+	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.ubulk"))), TEXT("the project's own bulk"));
+	EXPECT_TRUE(Log.Contains(TEXT("[diskcopy] kept the project's own file (content differs, not overwritten)")));
+	EXPECT_TRUE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset"))));
+}
+
+TEST_F(FDiskCopyTest, AFileThatCannotBeWrittenIsLoggedAndNothingPlacedFails)
+{
+	FFaultInjectingPlatformFile Faults;
+	Faults.FailAll(EFileFault::Move);
+	Faults.FailAll(EFileFault::Copy);
+	Faults.FailAll(EFileFault::OpenWrite);
+	FLogCapture Log;
+	TArray<FAssetData> Assets;
+	EXPECT_FALSE(Copy(Assets));
+	EXPECT_TRUE(Assets.IsEmpty());
+	EXPECT_TRUE(Log.Contains(TEXT("[diskcopy] failed to copy: ")));
+	EXPECT_TRUE(Notes().Contains(TEXT("nothing could be copied from the library entry")));
+	EXPECT_FALSE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset"))));
+}
+
+TEST_F(FDiskCopyTest, WithoutPackageFilesTheLookupIsTheProjectCopyFolder)
+{
+	Entry.Files.RemoveAt(0);
+	Entry.Files[0].PackageName.Reset();
+	Entry.PrimaryPackage.Reset();
+	TArray<FAssetData> Assets;
+	EXPECT_FALSE(Copy(Assets));
+	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.ubulk"))), TEXT("bulk data"));
+	EXPECT_TRUE(Notes().Contains(TEXT("files were copied but no asset was found under /Game/Oxtarra/") + ZellvanePaths::ProjectCopyFolderName(Entry.DisplayName, Entry.Id)));
+}
+
+TEST_F(FDiskCopyTest, UnsafeRecordsAreNeverResolved)
+{
+	Entry.Files[1].FileNameInEntry = TEXT("../../outside.ubulk");
+	WriteText(FPaths::Combine(Entry.EntryFolder, TEXT("../../outside.ubulk")), TEXT("outside"));
+	TArray<FAssetData> Assets;
+	ASSERT_TRUE(Copy(Assets));
+	EXPECT_FALSE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.ubulk"))));
+}
