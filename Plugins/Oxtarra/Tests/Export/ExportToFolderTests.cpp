@@ -1,9 +1,12 @@
 #include "SavePlan/SavePlanTestProject.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
+#include "Testing/SlateTestDriver.h"
+#include "Widgets/Layout/SBox.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneUtils.h"
 
@@ -156,4 +159,62 @@ TEST_F(ExportToFolder, AsyncExportReportsThroughItsCallback)
 	EXPECT_EQ(Seen, 1);
 	ASSERT_EQ(Written.Num(), 1);
 	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Written[0], TEXT("zellvane.json"))));
+}
+
+// Holds every file copy until the test lets go, so a cancel lands while the batch is still running.
+class FHeldCopies : public FFaultInjectingPlatformFile
+{
+public:
+	bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
+		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override
+	{
+		bWaiting = true;
+		while (!bRelease.load())
+		{
+			FPlatformProcess::Sleep(0.001f);
+		}
+		return FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
+	}
+
+	std::atomic<bool> bWaiting{false};
+	std::atomic<bool> bRelease{false};
+};
+
+TEST_F(ExportToFolder, CancellingAnAsyncExportLeavesNoBundle)
+{
+	TArray<FAssetData> Assets;
+	for (int32 Index = 0; Index < 60; ++Index)
+	{
+		ASSERT_TRUE(MakeMaterialPackage(FString::Printf(TEXT("/Game/Many/M_%02d"), Index), FLinearColor::White));
+	}
+	Scan();
+	for (int32 Index = 0; Index < 60; ++Index)
+	{
+		Assets.Add(Asset(FString::Printf(TEXT("/Game/Many/M_%02d"), Index)));
+	}
+	CVarOxtarraCopyWorkers->Set(1);
+	FSlateTestDriver Driver;
+	// Notifications show in the first window.
+	Driver.OpenWindow(SNew(SBox), FVector2D(800.0, 600.0));
+	FHeldCopies Held;
+	bool bDone = false;
+	bool bWasCancelled = false;
+	int32 Seen = -1;
+	FZellvaneManager::Get().ExportAssetsToFolderAsync(Assets, ExportOptions(), [&](int32 Count, const TArray<FString>& Folders, bool bCancelled) {
+		Seen = Count + Folders.Num();
+		bWasCancelled = bCancelled;
+		bDone = true;
+	});
+	// The progress notification's cancel button, pressed before the batch can end.
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Held.bWaiting.load(); }, 30.0, 0.001));
+	Driver.Frame(2);
+	const bool bClicked = Driver.Click(Driver.FindByText(TEXT("取消")));
+	Held.bRelease = true;
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
+	ASSERT_TRUE(bClicked);
+	EXPECT_TRUE(bWasCancelled);
+	EXPECT_EQ(Seen, 0);
+	TArray<FString> Bundles;
+	IFileManager::Get().FindFiles(Bundles, *FPaths::Combine(OutDir(), TEXT("*")), false, true);
+	EXPECT_TRUE(Bundles.IsEmpty()) << "every bundle folder of the plan is removed";
 }
