@@ -218,3 +218,25 @@ TEST_F(ExportToFolder, CancellingAnAsyncExportLeavesNoBundle)
 	IFileManager::Get().FindFiles(Bundles, *FPaths::Combine(OutDir(), TEXT("*")), false, true);
 	EXPECT_TRUE(Bundles.IsEmpty()) << "every bundle folder of the plan is removed";
 }
+
+TEST_F(ExportToFolder, ConveniencesReportInOneNotification)
+{
+	MakeAssets();
+	FSlateTestDriver Driver;
+	FZellvaneManager::Get().ExportAssetsToStagingAndNotify({Asset(TEXT("/Game/Props/SM_Chair"))});
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Driver.GetNotifications().ContainsByPredicate([](const TSharedRef<SNotificationItem>& Note) {
+		return Note->GetText().ToString().StartsWith(TEXT("已把 1 个文件夹导出到 <工程>/Content/Oxtarra/ —— 第一个: "));
+	}); }, 30.0, 0.02));
+	const FString Staging = FPaths::Combine(FPaths::ProjectContentDir(), TEXT("Oxtarra"));
+	TArray<FString> Bundles;
+	IFileManager::Get().FindFiles(Bundles, *FPaths::Combine(Staging, TEXT("*")), false, true);
+	ASSERT_EQ(Bundles.Num(), 1);
+	EXPECT_TRUE(Driver.GetNotifications().ContainsByPredicate([&](const TSharedRef<SNotificationItem>& Note) {
+		return Note->GetText().ToString().EndsWith(FPaths::Combine(Staging, Bundles[0]));
+	})) << "the success text names the first bundle folder";
+
+	FZellvaneManager::Get().ExportAssetsToFolderAndNotify({Asset(TEXT("/Game/Props/SM_Chair"))}, OutDir());
+	EXPECT_TRUE(FTestFrames::PumpUntil([&]() { return Driver.GetNotifications().ContainsByPredicate([&](const TSharedRef<SNotificationItem>& Note) {
+		return Note->GetText().ToString() == FString::Printf(TEXT("已把 1 个文件夹导出到 %s"), *OutDir());
+	}); }, 30.0, 0.02)) << "the folder as the caller gave it";
+}
