@@ -197,6 +197,8 @@ private:
 	void AddCopyNotes(const FImportPlan& Plan, const FZellvaneCopyResult& Copy);
 	bool ConfirmNewerEngineImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options);
 	bool BuildImportPackageMap(const FZellvaneEntry& Entry, FZellvaneImportPackageMap& OutPackages);
+	bool RestoreEntryAtRecordedPaths(const FZellvaneEntry& Entry);
+	bool PlaceEntryCopy(const FZellvaneEntry& Entry, const FString& CopyFolder, TArray<FAssetData>& OutAssets);
 	bool FinishDiskCopy(const FZellvaneEntry& Entry, const FString& LookupFolder, const TArray<FString>& ScanList, const FZellvaneCopyResult& Copy,
 		int32 JobCount, double Start, double Resolved, double CopyDone, TArray<FAssetData>& OutAssets);
 	// Backup folders handed out in this process, so two plans of one second never share one.

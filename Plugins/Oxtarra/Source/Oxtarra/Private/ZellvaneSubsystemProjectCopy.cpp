@@ -2,15 +2,22 @@
 
 #include "ZellvaneCommands.h"
 #include "ZellvaneCopyRunner.h"
+#include "ZellvaneFeedbackContext.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "AssetToolsModule.h"
+#include "IAssetTools.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
+#include "Misc/FeedbackContext.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
+#include "Misc/SlowTask.h"
+
+#define LOCTEXT_NAMESPACE "ZellvaneSubsystem"
 
 namespace
 {
@@ -162,16 +169,174 @@ namespace
 	}
 }
 
+namespace
+{
+	FString ProjectCopyName(const FZellvaneEntry& Entry)
+	{
+		if (!Entry.DisplayName.IsEmpty())
+		{
+			return Entry.DisplayName;
+		}
+		return Entry.PrimaryClass.IsEmpty() ? FString(TEXT("Asset")) : Entry.PrimaryClass;
+	}
+
+	// Where each package of the entry goes inside the copy folder; an older "/Game/Zellvane/<name>/" copy lands
+	// at the same relative place as the package it was made from.
+	TMap<FString, FString> BuildPlacementMap(const FZellvaneEntry& Entry, const FString& CopyFolder)
+	{
+		TMap<FString, FString> Map;
+		for (const FZellvaneFileRecord& Record : Entry.Files)
+		{
+			if (!Record.IsAssetPackageFile())
+			{
+				continue;
+			}
+			FString Relative = FPackageName::GetShortName(Record.PackageName);
+			if (Record.PackageName.StartsWith(TEXT("/Game/"), ESearchCase::IgnoreCase))
+			{
+				Relative = Record.PackageName.RightChop(6);
+				int32 Slash = INDEX_NONE;
+				while (Relative.StartsWith(TEXT("Zellvane/"), ESearchCase::IgnoreCase) && (Slash = Relative.Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromStart, 9)) != INDEX_NONE)
+				{
+					Relative.RightChopInline(Slash + 1);
+				}
+			}
+			Map.Add(Record.PackageName, FString::Printf(TEXT("%s/%s"), *CopyFolder, *Relative));
+		}
+		return Map;
+	}
+
+	bool AllDestinationsExist(const TMap<FString, FString>& Map)
+	{
+		for (const TPair<FString, FString>& Pair : Map)
+		{
+			FString File;
+			if (!FPackageName::TryConvertLongPackageNameToFilename(Pair.Value, File, FPackageName::GetAssetPackageExtension()) || !FPaths::FileExists(File))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// The engine's copy reports through slow tasks; our feedback context shows them as notifications.
+	bool RunEngineCopy(const TMap<FString, FString>& Map)
+	{
+		for (const TPair<FString, FString>& Pair : Map)
+		{
+			FString File;
+			if (FPackageName::TryConvertLongPackageNameToFilename(Pair.Value, File, FPackageName::GetAssetPackageExtension()))
+			{
+				IFileManager::Get().MakeDirectory(*FPaths::GetPath(File), true);
+			}
+		}
+		FZellvaneFeedbackContext Feedback;
+		FFeedbackContext* Previous = GWarn;
+		GWarn = &Feedback;
+		FDuplicatedObjects Duplicated;
+		const bool bCopied = FAssetToolsModule::GetModule().AdvancedCopyPackages(Map, true, true, &Duplicated, EMessageSeverity::Info);
+		GWarn = Previous;
+		return bCopied;
+	}
+}
+
 bool FZellvaneManager::CopyEntryIntoProjectFolder(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets, bool bShowProgressDialog)
 {
 	if (GOxtarraUseDiskCopy != 0)
 	{
 		return CopyEntryIntoProjectFolderByDisk(Entry, OutAssets);
 	}
-	(void)bShowProgressDialog;
 	OutAssets.Reset();
-	UE_LOG(LogOxtarra, Warning, TEXT("the engine copy into the project (Oxtarra.UseDiskCopy 0) is not available in this build: \"%s\" was not copied"), *Entry.DisplayName);
-	return false;
+	FSlowTask Task(4.0f, LOCTEXT("ImportEntryTitle", "正在把素材导入到当前工程"));
+	if (bShowProgressDialog)
+	{
+		Task.MakeDialogDelayed(0.2f, true, true);
+	}
+	const FString CopyFolder = TEXT("/Game/Oxtarra/") + ZellvanePaths::ProjectCopyFolderName(ProjectCopyName(Entry), Entry.Id);
+	if (ZellvaneSubsystem::FindPrimaryAssetInFolder(Entry, CopyFolder, OutAssets, false))
+	{
+		UE_LOG(LogOxtarra, Verbose, TEXT("\"%s\" already exists under %s - reusing it"), *Entry.DisplayName, *CopyFolder);
+		return true;
+	}
+	const FString LegacyFolder = TEXT("/Game/Oxtarra/") + ZellvanePaths::ProjectCopyFolderNameLegacy(ProjectCopyName(Entry));
+	if (ZellvaneSubsystem::FindPrimaryAssetInFolder(Entry, LegacyFolder, OutAssets, false))
+	{
+		UE_LOG(LogOxtarra, Log, TEXT("\"%s\" already exists under the legacy project folder (%s) - reusing it, no second copy"), *Entry.DisplayName, *OutAssets[0].PackageName.ToString());
+		return true;
+	}
+	Task.EnterProgressFrame(1.0f, FText::Format(LOCTEXT("ImportStepCopyFmt", "正在把 \"{0}\" 复制进工程（大素材可能要等一会儿）"), FText::FromString(Entry.DisplayName)));
+	if (Task.ShouldCancel())
+	{
+		AddWarning(TEXT("import cancelled by the user"));
+		return false;
+	}
+	if (!RestoreEntryAtRecordedPaths(Entry))
+	{
+		return false;
+	}
+	Task.EnterProgressFrame(1.0f, LOCTEXT("ImportStepPlace", "正在把素材放到 Content/Oxtarra 下（改写引用中 —— 请不要关闭编辑器）"));
+	if (Task.ShouldCancel())
+	{
+		AddWarning(TEXT("import cancelled by the user (the asset was copied but not placed)"));
+		return false;
+	}
+	return PlaceEntryCopy(Entry, CopyFolder, OutAssets);
+}
+
+bool FZellvaneManager::RestoreEntryAtRecordedPaths(const FZellvaneEntry& Entry)
+{
+	if (!IsEntryInProject(Entry))
+	{
+		FZellvaneImportOptions Options;
+		Options.bInteractive = true;
+		Options.ConflictPolicy = EZellvaneImportConflictPolicy::Skip;
+		TArray<FAssetData> Imported;
+		ImportEntry(Entry, Options, Imported);
+		InvalidateAvailabilityCache();
+	}
+	else
+	{
+		UE_LOG(LogOxtarra, Log, TEXT("\"%s\" is already in this project - skipping the file copy step"), *Entry.DisplayName);
+	}
+	if (!IsEntryInProject(Entry))
+	{
+		AddWarning(TEXT("the entry could not be copied into this project, so it cannot be placed under Content/Oxtarra/<name> either"));
+		return false;
+	}
+	return true;
+}
+
+bool FZellvaneManager::PlaceEntryCopy(const FZellvaneEntry& Entry, const FString& CopyFolder, TArray<FAssetData>& OutAssets)
+{
+	const TMap<FString, FString> Map = BuildPlacementMap(Entry, CopyFolder);
+	if (Map.IsEmpty())
+	{
+		AddWarning(TEXT("the entry has no asset package files"));
+		return false;
+	}
+	UE_LOG(LogOxtarra, Log, TEXT("Copying \"%s\" into %s (engine copy with reference fixup) ..."), *Entry.DisplayName, *CopyFolder);
+	if (AllDestinationsExist(Map) && ZellvaneSubsystem::FindPrimaryAssetInFolder(Entry, CopyFolder, OutAssets, false))
+	{
+		UE_LOG(LogOxtarra, Log, TEXT("\"%s\" is already in this project as %s - skipping the copy"), *Entry.DisplayName, *OutAssets[0].PackageName.ToString());
+		return true;
+	}
+	if (!RunEngineCopy(Map))
+	{
+		AddWarning(FString::Printf(TEXT("the engine copy into %s failed (see LogAssetTools)"), *CopyFolder));
+		return false;
+	}
+	if (!ZellvaneSubsystem::FindPrimaryAssetInFolder(Entry, CopyFolder, OutAssets, false))
+	{
+		AddWarning(FString::Printf(TEXT("copy finished but the copied asset was not found under %s"), *CopyFolder));
+		return false;
+	}
+	UE_LOG(LogOxtarra, Log, TEXT("Copied \"%s\" -> %s"), *Entry.DisplayName, *OutAssets[0].PackageName.ToString());
+	if (IsEntryInProject(Entry))
+	{
+		ZellvaneNotify::Info(FText::Format(LOCTEXT("ImportLeftOriginalsFmt", "已导入。工程里还留着原始路径的副本 —— 运行 Oxtarra.RemoveOriginalImports 可以列出并清理它们。（条目：{0}）"),
+			FText::FromString(Entry.DisplayName)), 5.0f);
+	}
+	return true;
 }
 
 bool FZellvaneManager::CopyEntryIntoProjectFolderByDisk(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets)
@@ -231,3 +396,5 @@ bool FZellvaneManager::FinishDiskCopy(const FZellvaneEntry& Entry, const FString
 	UE_LOG(LogOxtarra, Display, TEXT("[diskcopy] ok: %s -> %s (%d asset(s))"), *Entry.DisplayName, *LookupFolder, OutAssets.Num());
 	return true;
 }
+
+#undef LOCTEXT_NAMESPACE
