@@ -1,6 +1,7 @@
 #include "SavePlan/SavePlanTestProject.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
@@ -239,4 +240,32 @@ TEST_F(ExportToFolder, ConveniencesReportInOneNotification)
 	EXPECT_TRUE(FTestFrames::PumpUntil([&]() { return Driver.GetNotifications().ContainsByPredicate([&](const TSharedRef<SNotificationItem>& Note) {
 		return Note->GetText().ToString() == FString::Printf(TEXT("已把 1 个文件夹导出到 %s"), *OutDir());
 	}); }, 30.0, 0.02)) << "the folder as the caller gave it";
+}
+
+TEST_F(ExportToFolder, ThumbnailCopyFollowsTheEntrysThumbnailFile)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Bundle = FPaths::Combine(RootDir, TEXT("Bundle"));
+	IFileManager::Get().MakeDirectory(*Bundle, true);
+	const FString Target = FPaths::Combine(Bundle, TEXT("thumbnail.png"));
+	FLogCapture Log;
+	FZellvaneEntry Entry;
+	EXPECT_FALSE(Manager.CopyEntryThumbnailIntoFolder(LibraryDir, Entry, Bundle));
+	EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] skip: thumbFile or folder empty")));
+
+	Entry.ThumbnailFile = TEXT("Assets/Props/Chair/thumb.png");
+	EXPECT_FALSE(Manager.CopyEntryThumbnailIntoFolder(LibraryDir, Entry, Bundle));
+	EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] source thumbnail missing: ") + FPaths::Combine(LibraryDir, Entry.ThumbnailFile)));
+
+	WriteText(FPaths::Combine(LibraryDir, Entry.ThumbnailFile), TEXT("relative"));
+	WriteText(Target, TEXT("older"));
+	FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Target, true);
+	EXPECT_TRUE(Manager.CopyEntryThumbnailIntoFolder(LibraryDir, Entry, Bundle)) << "a read-only thumbnail is replaced";
+	EXPECT_EQ(ReadText(Target), TEXT("relative"));
+	EXPECT_TRUE(Log.Contains(TEXT(" exists=1 -> dst=\"") + Target + TEXT("\" copyOk=1")));
+
+	Entry.ThumbnailFile = FPaths::Combine(RootDir, TEXT("elsewhere.png"));
+	WriteText(Entry.ThumbnailFile, TEXT("absolute"));
+	EXPECT_TRUE(Manager.CopyEntryThumbnailIntoFolder(LibraryDir, Entry, Bundle));
+	EXPECT_EQ(ReadText(Target), TEXT("absolute"));
 }
