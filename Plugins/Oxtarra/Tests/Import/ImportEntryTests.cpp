@@ -3,6 +3,7 @@
 #include "AssetRegistry/AssetData.h"
 #include "Misc/MessageDialog.h"
 #include "Testing/AppOverrides.h"
+#include "Testing/LogCapture.h"
 #include "Testing/MessageDialogHooks.h"
 #include "Testing/StandInTestAssetFactory.h"
 
@@ -114,5 +115,20 @@ TEST_F(FImportEntryTest, CancelNoteCountsWhatWasCopied)
 	EXPECT_TRUE(FZellvaneManagerTestAccess::Finish(Entry, Plan, Copy, Assets));
 	ASSERT_EQ(Notes().Num(), 1);
 	EXPECT_EQ(Notes()[0], TEXT("Import was cancelled after 1 of 2 file(s) were copied; those files are kept, and no package was left with only some of its files copied"));
+	EXPECT_EQ(Assets.Num(), 1);
+}
+
+TEST_F(FImportEntryTest, KnownPackagesAreRescannedByForceAndNewOnesNormally)
+{
+	TArray<FAssetData> Assets;
+	{
+		FLogCapture Log;
+		ASSERT_TRUE(Import(EZellvaneImportConflictPolicy::Skip, Assets));
+		EXPECT_TRUE(Log.Contains(TEXT("(强扫 0 / 普通 1 file(s))")));
+	}
+	FLogCapture Log;
+	ASSERT_TRUE(Import(EZellvaneImportConflictPolicy::OverwriteWithBackup, Assets));
+	EXPECT_TRUE(Log.Contains(TEXT("(强扫 1 / 普通 0 file(s))")));
+	EXPECT_FALSE(Log.Contains(TEXT("scanC(existing)")));
 	EXPECT_EQ(Assets.Num(), 1);
 }
