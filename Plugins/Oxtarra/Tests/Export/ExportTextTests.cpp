@@ -103,7 +103,9 @@ TEST_F(ExportTexts, ManifestParsesWithItsKeysInOrder)
 	ASSERT_TRUE(FZellvaneManagerTestAccess::WriteExportManifest(Entry, Options));
 	const TArray<uint8> Data = Bytes(InBundle(TEXT("zellvane.json")));
 	EXPECT_FALSE(HasBom(Data));
-	EXPECT_TRUE(IsCrLfOnly(Data) || Data.Last() == '}');
+	TArray<uint8> Closed = Data;
+	Closed.Append({'\r', '\n'});
+	EXPECT_TRUE(IsCrLfOnly(Data) || (Data.Last() == '}' && IsCrLfOnly(Closed))) << "CR LF line ends";
 	const TArray<FString> Text = Lines(Data);
 	EXPECT_TRUE(Text.Contains(TEXT("\t\"DisplayName\": \"SM_Chair 椅子\",")));
 
