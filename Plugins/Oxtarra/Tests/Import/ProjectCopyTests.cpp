@@ -89,3 +89,21 @@ TEST_F(FDiskCopyTest, UnsafeRecordsAreNeverResolved)
 	ASSERT_TRUE(Copy(Assets));
 	EXPECT_FALSE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.ubulk"))));
 }
+
+// Two records of one file: the second copy cannot replace the file the first one wrote (its move fails, as
+// a locked file's would), and the file is counted as in place because it already holds the library's bytes.
+TEST_F(FDiskCopyTest, AFileThatCannotBeReplacedButMatchesCountsAsInPlace)
+{
+	FZellvaneFileRecord Twin = Entry.Files[1];
+	Twin.PackageName.Reset();
+	Entry.Files.Add(Twin);
+	FFaultInjectingPlatformFile Faults;
+	Faults.FailNth(EFileFault::Move, 1);
+	FLogCapture Log;
+	TArray<FAssetData> Assets;
+	ASSERT_TRUE(Copy(Assets));
+	EXPECT_EQ(Faults.GetFailureCount(EFileFault::Move), 1);
+	EXPECT_TRUE(Log.Contains(TEXT("[diskcopy] kept existing file (locked, cannot overwrite; size matches): ")));
+	EXPECT_TRUE(Log.Contains(TEXT("[diskcopy] copied 3 file(s) into ")));
+	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.ubulk"))), TEXT("bulk data"));
+}
