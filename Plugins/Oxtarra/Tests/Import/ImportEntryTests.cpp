@@ -132,3 +132,17 @@ TEST_F(FImportEntryTest, KnownPackagesAreRescannedByForceAndNewOnesNormally)
 	EXPECT_FALSE(Log.Contains(TEXT("scanC(existing)")));
 	EXPECT_EQ(Assets.Num(), 1);
 }
+
+TEST_F(FImportEntryTest, ImportIfNeededImportsOnceThenReturnsWhatIsThere)
+{
+	TArray<FAssetData> Assets;
+	bool bImported = false;
+	ASSERT_TRUE(FZellvaneManager::Get().ImportEntryIfNeeded(Entry, Assets, bImported));
+	EXPECT_TRUE(bImported);
+	EXPECT_EQ(Assets.Num(), 1);
+	FZellvaneManager::Get().InvalidateAvailabilityCache();
+	ASSERT_TRUE(FZellvaneManager::Get().ImportEntryIfNeeded(Entry, Assets, bImported));
+	EXPECT_FALSE(bImported);
+	ASSERT_EQ(Assets.Num(), 1);
+	EXPECT_EQ(Assets[0].PackageName, FName(TEXT("/Game/Props/Chair")));
+}

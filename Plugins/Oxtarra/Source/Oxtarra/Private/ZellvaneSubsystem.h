@@ -155,6 +155,7 @@ public:
 	// Import.
 	using FImportPlan = FZellvaneImportPlan;
 	bool ImportEntry(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, TArray<FAssetData>& OutAssets);
+	bool ImportEntryIfNeeded(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets, bool& bOutImported);
 	bool CopyEntryIntoProjectFolderByDisk(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets);
 
 	// Export to a folder.

@@ -445,3 +445,24 @@ bool FZellvaneManager::ImportEntry(const FZellvaneEntry& Entry, const FZellvaneI
 		(T1 - T0) * 1000.0, (T2 - T1) * 1000.0, (T3 - T2) * 1000.0, (T3 - T0) * 1000.0, Plan.Jobs.Num(), Copy.CopiedCount, Copy.CopiedBytes / 1048576.0);
 	return bResult;
 }
+
+bool FZellvaneManager::ImportEntryIfNeeded(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets, bool& bOutImported)
+{
+	bOutImported = false;
+	OutAssets.Reset();
+	if (IsEntryInProject(Entry))
+	{
+		const FZellvaneFileRecord* Primary = Entry.Files.FindByPredicate([&Entry](const FZellvaneFileRecord& Record)
+			{ return Record.IsAssetPackageFile() && Record.PackageName.Equals(Entry.PrimaryPackage, ESearchCase::IgnoreCase); });
+		if (Primary && FAssetRegistryModule::GetRegistry().GetAssetsByPackageName(FName(*Primary->PackageName), OutAssets, true) && !OutAssets.IsEmpty())
+		{
+			return true;
+		}
+		OutAssets.Reset();
+	}
+	FZellvaneImportOptions Options;
+	Options.bInteractive = true;
+	Options.ConflictPolicy = GetConfiguredConflictPolicy();
+	bOutImported = true;
+	return ImportEntry(Entry, Options, OutAssets);
+}
