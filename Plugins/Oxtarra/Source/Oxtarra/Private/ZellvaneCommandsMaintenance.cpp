@@ -48,25 +48,13 @@ namespace
 
 	void LogOutsideEntries(const FString& Root, int64 EntryBytes)
 	{
-		int64 RootBytes = 0;
-		int32 RootFiles = 0;
-		ZellvanePaths::ScanDirectorySize(Root, RootBytes, RootFiles);
-		TArray<FString> BackupFolders;
-		ZellvanePaths::FindSubDirectoriesNamed(FPaths::Combine(Root, TEXT("Assets")), TEXT("_backup"), BackupFolders);
-		int64 BackupBytes = 0;
-		int32 BackupFiles = 0;
-		for (const FString& Folder : BackupFolders)
-		{
-			int64 Bytes = 0;
-			int32 Files = 0;
-			ZellvanePaths::ScanDirectorySize(Folder, Bytes, Files);
-			BackupBytes += Bytes;
-			BackupFiles += Files;
-		}
-		int64 ThumbnailBytes = 0;
-		int32 ThumbnailFiles = 0;
-		ZellvanePaths::ScanDirectorySize(FPaths::Combine(Root, TEXT("Thumbnails")), ThumbnailBytes, ThumbnailFiles);
-		const int64 OtherBytes = FMath::Max<int64>(0, RootBytes - ThumbnailBytes - BackupBytes - EntryBytes);
+		const ZellvaneSubsystem::FLibraryDiskUse Use = ZellvaneSubsystem::MeasureLibraryDiskUse(Root, EntryBytes);
+		const int64 RootBytes = Use.RootBytes;
+		const int32 RootFiles = Use.RootFiles;
+		const int64 BackupBytes = Use.BackupBytes;
+		const int32 BackupFiles = Use.BackupFiles;
+		const int64 ThumbnailBytes = Use.ThumbnailBytes;
+		const int64 OtherBytes = Use.OtherBytes;
 		UE_LOG(LogOxtarra, Display, TEXT("  folder on disk: %.2f GB in %d file(s)   (entries = the lines above)"), RootBytes / BytesPerGigabyte, RootFiles);
 		UE_LOG(LogOxtarra, Display, TEXT("  outside the entries: historic backups %.2f GB (%d files), thumbnails %.2f MB, index/other %.2f MB"),
 			BackupBytes / BytesPerGigabyte, BackupFiles, ThumbnailBytes / BytesPerMegabyte, OtherBytes / BytesPerMegabyte);

@@ -290,6 +290,20 @@ private:
 
 namespace ZellvaneSubsystem
 {
+	// How a library folder's bytes split: the whole folder, the historic "_backup" folders below "Assets", the
+	// thumbnails, and what lies outside the entries (index and other files), given the entries' own bytes.
+	struct FLibraryDiskUse
+	{
+		int64 RootBytes = 0;
+		int32 RootFiles = 0;
+		int64 BackupBytes = 0;
+		int32 BackupFiles = 0;
+		int64 ThumbnailBytes = 0;
+		int32 ThumbnailFiles = 0;
+		int64 OtherBytes = 0;
+	};
+	OXTARRA_API FLibraryDiskUse MeasureLibraryDiskUse(const FString& Root, int64 EntryBytes);
+
 	// The engine's asset registry; its module must load.
 	OXTARRA_API IAssetRegistry& GetAssetRegistry();
 	// Plug-in version text of the index header, "unknown" when the plug-in is not found.

@@ -82,26 +82,13 @@ namespace
 
 	FText AppendDiskUse(const FText& Report, const FString& Root, int64 EntryBytes)
 	{
-		int64 DiskBytes = 0;
-		int32 DiskFiles = 0;
-		ZellvanePaths::ScanDirectorySize(Root, DiskBytes, DiskFiles);
-		TArray<FString> BackupFolders;
-		ZellvanePaths::FindSubDirectoriesNamed(FPaths::Combine(Root, TEXT("Assets")), TEXT("_backup"), BackupFolders);
-		int64 BackupBytes = 0;
-		int32 BackupFiles = 0;
-		for (const FString& Folder : BackupFolders)
-		{
-			int64 Bytes = 0;
-			int32 Files = 0;
-			ZellvanePaths::ScanDirectorySize(Folder, Bytes, Files);
-			BackupBytes += Bytes;
-			BackupFiles += Files;
-		}
-		int64 ThumbnailBytes = 0;
-		int32 ThumbnailFiles = 0;
-		ZellvanePaths::ScanDirectorySize(FPaths::Combine(Root, TEXT("Thumbnails")), ThumbnailBytes, ThumbnailFiles);
-		const int64 OtherBytes = FMath::Max<int64>(0, DiskBytes - (ThumbnailBytes + BackupBytes + EntryBytes));
-
+		const ZellvaneSubsystem::FLibraryDiskUse Use = ZellvaneSubsystem::MeasureLibraryDiskUse(Root, EntryBytes);
+		const int64 DiskBytes = Use.RootBytes;
+		const int32 DiskFiles = Use.RootFiles;
+		const int64 BackupBytes = Use.BackupBytes;
+		const int32 BackupFiles = Use.BackupFiles;
+		const int64 ThumbnailBytes = Use.ThumbnailBytes;
+		const int64 OtherBytes = Use.OtherBytes;
 		FText Text = FText::Format(LOCTEXT("HealthDiskTotalFmt", "{0}\n\n库目录实际占用：{1}（{2} 个文件）"), Report, SizeText(DiskBytes), FText::AsNumber(DiskFiles));
 		Text = FText::Format(LOCTEXT("HealthDiskExtraFmt", "{0}\n  条目之外：历史备份 {1}（{2} 个文件）、缩略图 {3}、索引/其它 {4}"),
 			Text, SizeText(BackupBytes), FText::AsNumber(BackupFiles), SizeText(ThumbnailBytes), SizeText(OtherBytes));
@@ -573,3 +560,25 @@ int32 FZellvaneManager::RefreshMeshStatsForAllEntries()
 }
 
 #undef LOCTEXT_NAMESPACE
+
+namespace ZellvaneSubsystem
+{
+	FLibraryDiskUse MeasureLibraryDiskUse(const FString& Root, int64 EntryBytes)
+	{
+		FLibraryDiskUse Use;
+		ZellvanePaths::ScanDirectorySize(Root, Use.RootBytes, Use.RootFiles);
+		TArray<FString> BackupFolders;
+		ZellvanePaths::FindSubDirectoriesNamed(FPaths::Combine(Root, TEXT("Assets")), TEXT("_backup"), BackupFolders);
+		for (const FString& Folder : BackupFolders)
+		{
+			int64 Bytes = 0;
+			int32 Files = 0;
+			ZellvanePaths::ScanDirectorySize(Folder, Bytes, Files);
+			Use.BackupBytes += Bytes;
+			Use.BackupFiles += Files;
+		}
+		ZellvanePaths::ScanDirectorySize(FPaths::Combine(Root, TEXT("Thumbnails")), Use.ThumbnailBytes, Use.ThumbnailFiles);
+		Use.OtherBytes = FMath::Max<int64>(0, Use.RootBytes - (Use.ThumbnailBytes + Use.BackupBytes + EntryBytes));
+		return Use;
+	}
+}
