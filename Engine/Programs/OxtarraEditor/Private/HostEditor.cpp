@@ -11,28 +11,13 @@
 #include "StandIn/SlateWindowedHost.h"
 #include "Widgets/SWindow.h"
 
-#if __has_include("Misc/CommandLine.h")
 #include "Misc/CommandLine.h"
-#define OXTARRA_HOST_HAS_COMMANDLINE 1
-#endif
-#if __has_include("HAL/IConsoleManager.h")
 #include "HAL/IConsoleManager.h"
-#define OXTARRA_HOST_HAS_CONSOLE 1
-#endif
-#if __has_include("StandIn/EditorEngineLifetime.h")
 #include "Editor.h"
 #include "StandIn/EditorEngineLifetime.h"
-#define OXTARRA_HOST_HAS_EDITOR_ENGINE 1
-#endif
-#if __has_include("AssetRegistry/AssetRegistryModule.h")
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetRegistry/IAssetRegistry.h"
-#define OXTARRA_HOST_HAS_ASSET_REGISTRY 1
-#endif
-#if __has_include("Misc/EngineVersion.h")
 #include "Misc/EngineVersion.h"
-#define OXTARRA_HOST_HAS_ENGINE_VERSION 1
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -92,9 +77,7 @@ int32 FHostEditor::Run(const TArray<FString>& Args)
 	UE::StandIn::SetGameThread();
 	std::signal(SIGINT, OnSignal);
 	std::signal(SIGTERM, OnSignal);
-#if OXTARRA_HOST_HAS_COMMANDLINE
 	FCommandLine::Set(*Arguments.CommandLine);
-#endif
 	GIsRunningUnattendedScript = Arguments.bUnattended;
 	PRIVATE_GIsRunningCommandlet = !Arguments.Commandlet.IsEmpty();
 	FString Error;
@@ -111,10 +94,8 @@ int32 FHostEditor::Run(const TArray<FString>& Args)
 		Shutdown();
 		return 1;
 	}
-#if OXTARRA_HOST_HAS_EDITOR_ENGINE
 	// The editor engine exists before the modules start, so a PostEngineInit plugin finds GEditor ready.
 	UE::StandIn::Editor::StartEditorEngine();
-#endif
 	if (!PRIVATE_GIsRunningCommandlet)
 	{
 		// The editor has a user interface (painted headless unless -window shows it); commandlets have none.
@@ -187,11 +168,7 @@ bool FHostEditor::OpenLogFile()
 
 void FHostEditor::LogStartup() const
 {
-#if OXTARRA_HOST_HAS_ENGINE_VERSION
 	const FString Version = FEngineVersion::Current().ToString();
-#else
-	const FString Version = FString::Printf(TEXT("%d.%d.%d"), ENGINE_MAJOR_VERSION, ENGINE_MINOR_VERSION, ENGINE_PATCH_VERSION);
-#endif
 	UE_LOG(LogInit, Display, TEXT("Engine Version: %s (Oxtarra stand-in, %s)"), *Version, FPlatformProcess::ExecutableName());
 	UE_LOG(LogInit, Log, TEXT("Command Line: %s"), *Arguments.CommandLine);
 	if (!ProjectName.IsEmpty())
@@ -234,7 +211,6 @@ void FHostEditor::StartModules()
 
 void FHostEditor::LogAssetRegistry() const
 {
-#if OXTARRA_HOST_HAS_ASSET_REGISTRY
 	if (ProjectName.IsEmpty())
 	{
 		return;
@@ -244,7 +220,6 @@ void FHostEditor::LogAssetRegistry() const
 	TArray<FAssetData> Assets;
 	Registry.GetAssetsByPath(FName(TEXT("/Game")), Assets, true);
 	UE_LOG(LogInit, Display, TEXT("Asset registry: %d assets in /Game"), Assets.Num());
-#endif
 }
 
 int32 FHostEditor::RunCommandlet()
@@ -354,7 +329,6 @@ void FHostEditor::ExecuteCommand(const FString& Command)
 		RequestEngineExit(*Command);
 		return;
 	}
-#if OXTARRA_HOST_HAS_EDITOR_ENGINE
 	if (GEngine && !GEngine->Exec(nullptr, *Command, *GLog))
 	{
 		UE_LOG(LogInit, Warning, TEXT("Command not recognized: %s"), *Command);
@@ -363,15 +337,10 @@ void FHostEditor::ExecuteCommand(const FString& Command)
 	{
 		return;
 	}
-#endif
-#if OXTARRA_HOST_HAS_CONSOLE
 	if (!IConsoleManager::Get().ProcessUserConsoleInput(*Command, *GLog, nullptr))
 	{
 		UE_LOG(LogInit, Warning, TEXT("Command not recognized: %s"), *Command);
 	}
-#else
-	UE_LOG(LogInit, Warning, TEXT("No console in this build; cannot run: %s"), *Command);
-#endif
 }
 
 void FHostEditor::Shutdown()
@@ -386,9 +355,7 @@ void FHostEditor::Shutdown()
 	{
 		FSlateApplication::Shutdown();
 	}
-#if OXTARRA_HOST_HAS_EDITOR_ENGINE
 	UE::StandIn::Editor::StopEditorEngine();
-#endif
 	UE_LOG(LogInit, Display, TEXT("Exiting."));
 	if (bLogFileOpen)
 	{
