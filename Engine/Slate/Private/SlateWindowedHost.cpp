@@ -222,6 +222,9 @@ namespace UE::StandIn::Slate
 			OutError = TEXT("there is no Slate application");
 			return false;
 		}
+		// The window's pixels come from the CPU painter; without this hint SDL backs the window surface with
+		// an OpenGL renderer, which loads the GL driver and its worker threads for nothing.
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 		{
 			OutError = FString::Printf(TEXT("SDL could not open a display: %s"), UTF8_TO_TCHAR(SDL_GetError()));

@@ -9,57 +9,49 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace
 {
-	// A virtual X server of the test's own, on a free display number; stopped when the test ends.
+	// A virtual X server of the test's own; Xvfb picks a free display itself and reports its number, so
+	// test programs that run at once never race for one. Stopped when the test ends.
 	class FXvfb
 	{
 	public:
 		bool Start(FString& OutReason)
 		{
-			for (int32 Display = 91; Display < 120; ++Display)
+			int Fds[2];
+			if (pipe(Fds) != 0)
 			{
-				const std::string Socket = "/tmp/.X11-unix/X" + std::to_string(Display);
-				const std::string Lock = "/tmp/.X" + std::to_string(Display) + "-lock";
-				struct stat Info;
-				if (stat(Socket.c_str(), &Info) == 0 || stat(Lock.c_str(), &Info) == 0)
-				{
-					continue;
-				}
-				Pid = fork();
-				if (Pid == 0)
-				{
-					const std::string Name = ":" + std::to_string(Display);
-					execlp("Xvfb", "Xvfb", Name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", (char*)nullptr);
-					_exit(127);
-				}
-				for (int32 Wait = 0; Wait < 100; ++Wait)
-				{
-					if (stat(Socket.c_str(), &Info) == 0)
-					{
-						DisplayName = ":" + std::to_string(Display);
-						setenv("DISPLAY", DisplayName.c_str(), 1);
-						return true;
-					}
-					int Status = 0;
-					if (waitpid(Pid, &Status, WNOHANG) == Pid)
-					{
-						Pid = -1;
-						break;
-					}
-					std::this_thread::sleep_for(std::chrono::milliseconds(50));
-				}
+				OutReason = TEXT("no pipe for Xvfb's display number");
+				return false;
+			}
+			Pid = fork();
+			if (Pid == 0)
+			{
+				close(Fds[0]);
+				const std::string Fd = std::to_string(Fds[1]);
+				execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", (char*)nullptr);
+				_exit(127);
+			}
+			close(Fds[1]);
+			std::string Number;
+			char Byte = 0;
+			while (Pid > 0 && read(Fds[0], &Byte, 1) == 1 && Byte != '\n')
+			{
+				Number += Byte;
+			}
+			close(Fds[0]);
+			if (Pid <= 0 || Number.empty())
+			{
 				Stop();
 				OutReason = TEXT("Xvfb did not start (is it installed?)");
 				return false;
 			}
-			OutReason = TEXT("no free X display number");
-			return false;
+			DisplayName = ":" + Number;
+			setenv("DISPLAY", DisplayName.c_str(), 1);
+			return true;
 		}
 		void Stop()
 		{
