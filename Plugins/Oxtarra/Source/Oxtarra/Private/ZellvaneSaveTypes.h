@@ -134,3 +134,43 @@ namespace ZellvaneSubsystem
 	// The per-type folder of an entry that a dependency of this class goes into.
 	OXTARRA_API FString GetDependencyFolderForClass(const FString& ClassName);
 }
+
+// Dependency survey: what a save would carry, one row per package that has an asset, grouped by asset type.
+struct FZellvaneDependencyRow
+{
+	// The key the dependency picker puts into the excluded set.
+	FString PackageName;
+	// Asset name of the package's first asset.
+	FString ShownName;
+	// Class short name of that asset, "Other" when unknown; equals its group's TypeName.
+	FString ClassName;
+	// One of the selected packages: never excluded.
+	bool bRequired = false;
+};
+
+struct FZellvaneDependencyGroup
+{
+	FString TypeName;
+	TArray<FZellvaneDependencyRow> Rows;
+};
+
+struct FZellvaneDependencySurvey
+{
+	// Largest group first.
+	TArray<FZellvaneDependencyGroup> Groups;
+	// Distinct packages of the selected assets, also those without an asset on disk (which have no row).
+	int32 RootCount = 0;
+	int32 TotalCount = 0;
+	// Rows that are not required.
+	int32 DependencyCount = 0;
+	// Names the selection in the picker's summary line.
+	FString RootLabel;
+};
+
+namespace ZellvaneSubsystem
+{
+	// Largest group first; groups of one size in any order.
+	OXTARRA_API void SortSurveyGroups(TArray<FZellvaneDependencyGroup>& Groups);
+	// Required rows first, then by shown name without regard to case.
+	OXTARRA_API void SortSurveyRows(TArray<FZellvaneDependencyRow>& Rows);
+}

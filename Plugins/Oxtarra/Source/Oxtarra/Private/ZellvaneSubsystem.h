@@ -166,6 +166,9 @@ public:
 	void ExportAssetsToStagingAndNotify(const TArray<FAssetData>& Assets);
 	bool CopyEntryThumbnailIntoFolder(const FString& LibraryRoot, const FZellvaneEntry& Entry, const FString& Folder);
 
+	// Dependency survey. Touches neither disk nor library.
+	void GatherSaveDependencySurvey(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FZellvaneDependencySurvey& OutSurvey) const;
+
 private:
 	friend struct FZellvaneManagerTestAccess;
 
