@@ -55,6 +55,10 @@ TEST_F(MeshRefresh, FillsSavesAndSurvivesARescan)
 	EXPECT_EQ(Chair->TriangleCount, 200);
 	EXPECT_EQ(Chair->LODTriangleCounts, TArray<int32>({200, 50, 8}));
 	EXPECT_EQ(Known->TriangleCount, 7) << "an entry with statistics is left alone";
+	const FString ManifestText = ReadText(Manifest(Chair));
+	EXPECT_TRUE(ManifestText.Contains(TEXT("\"TriangleCount\": 200"))) << TCHAR_TO_UTF8(*ManifestText);
+	EXPECT_TRUE(ManifestText.Contains(TEXT("\"IncludeEngineContent\": false")));
+	EXPECT_FALSE(FPaths::FileExists(Manifest(Known)));
 
 	Manager.RefreshLibrary();
 	const FZellvaneEntryPtr Reread = Manager.FindEntryById(Chair->Id);

@@ -553,6 +553,8 @@ int32 FZellvaneManager::RefreshMeshStatsForAllEntries()
 			continue;
 		}
 		*Entry = Refreshed;
+		// The folder's manifest carries the statistics too; default options say no engine content is included.
+		WriteExportManifest(*Entry, FZellvaneSaveOptions());
 		++Updated;
 	}
 	UE_LOG(LogOxtarra, Log, TEXT("RefreshMeshStats: updated %d / %d entries"), Updated, Entries.Num());
