@@ -22,6 +22,8 @@ void SWindow::Construct(const FArguments& InArgs)
 	ClientSize = InArgs._ClientSize;
 	bCreateTitleBar = InArgs._CreateTitleBar && !InArgs._UseOSWindowBorder;
 	bHasCloseButton = InArgs._HasCloseButton;
+	bHasMaximizeButton = InArgs._SupportsMaximize;
+	bHasMinimizeButton = InArgs._SupportsMinimize;
 	bIsTopmostWindow = InArgs._IsTopmostWindow;
 	SAssignNew(ContentBox, SBox)[InArgs._Content.Widget];
 	TSharedRef<SVerticalBox> Frame = SNew(SVerticalBox);

@@ -109,6 +109,8 @@ public:
 	EWindowType GetType() const { return Type; }
 	bool IsRegularWindow() const { return Type == EWindowType::Normal; }
 	bool HasTitleBar() const { return bCreateTitleBar && Type == EWindowType::Normal; }
+	bool HasMaximizeBox() const { return bHasMaximizeButton; }
+	bool HasMinimizeBox() const { return bHasMinimizeButton; }
 	ESizingRule GetSizingRule() const { return SizingRule; }
 	EAutoCenter GetAutoCenterRule() const { return AutoCenterRule; }
 
@@ -179,6 +181,8 @@ private:
 	FVector2D ClientSize = FVector2D(0.0, 0.0);
 	bool bCreateTitleBar = true;
 	bool bHasCloseButton = true;
+	bool bHasMaximizeButton = true;
+	bool bHasMinimizeButton = true;
 	bool bIsVisible = false;
 	bool bIsModalWindow = false;
 	bool bIsTopmostWindow = false;
