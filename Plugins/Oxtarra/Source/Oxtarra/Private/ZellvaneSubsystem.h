@@ -169,6 +169,17 @@ public:
 	// Dependency survey. Touches neither disk nor library.
 	void GatherSaveDependencySurvey(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FZellvaneDependencySurvey& OutSurvey) const;
 
+	// Self-contained entries and the background import.
+	using FOnImportFinished = TFunction<void(bool bSucceeded, bool bCancelled, int32 NumAssets)>;
+	bool IsEntrySelfContained(const FZellvaneEntry& Entry) const;
+	bool MakeEntrySelfContained(FZellvaneEntry& Entry, FString& OutError, bool bQuiet);
+	int32 UpgradeAllEntriesToSelfContained(TArray<FString>& OutFailedNames, bool& bOutCancelled);
+	// The one-shot core-ticker body after a small save; returns false so that it runs once.
+	bool UpgradeSavedEntriesToSelfContained(FZellvaneEntryPtr Entry);
+	// The callback, when bound, runs once on the game thread in every outcome.
+	void ImportEntryAsync(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, FOnImportFinished OnFinished);
+	bool CheckProjectCopyReusable(const FString& EntryFolder, const FZellvaneEntry& Entry, const FString& ProjectPackageName) const;
+
 private:
 	friend struct FZellvaneManagerTestAccess;
 
@@ -207,6 +218,11 @@ private:
 		int32 JobCount, double Start, double Resolved, double CopyDone, TArray<FAssetData>& OutAssets);
 	// Backup folders handed out in this process, so two plans of one second never share one.
 	TSet<FString> ReservedBackupFolders;
+
+	// Self-contained entries and the background import.
+	bool TryReuseProjectCopy(const FZellvaneEntry& Entry, const FOnImportFinished& OnFinished);
+	void OfferAutoUpgradeOnImport(FZellvaneEntry& Entry);
+	void OnImportCopyFinished(const FZellvaneCopyResult& Result, const TSharedRef<struct FZellvaneAsyncImportState>& State);
 
 	// Save plan.
 	bool BuildSavePlan(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError);

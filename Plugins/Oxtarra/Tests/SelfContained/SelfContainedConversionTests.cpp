@@ -1,0 +1,316 @@
+#include "SelfContainedTestLibrary.h"
+
+#include "ZellvaneSelfContained.h"
+
+#include "AssetRegistry/AssetData.h"
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/LogCapture.h"
+
+namespace
+{
+	const FString ChairCopy = TEXT("/Game/Oxtarra/Chair__00000001");
+}
+
+TEST_F(FSelfContainedTest, JudgedByThePrimaryPackageInTheProjectCopyFolder)
+{
+	struct FCase
+	{
+		const TCHAR* Label;
+		const TCHAR* PrimaryPackage;
+		const TCHAR* FirstRecordPackage;
+		const TCHAR* FileInProject;
+		bool bExpected;
+	};
+	const FCase Cases[] = {
+		{TEXT("primary in its copy folder and present"), TEXT("/Game/Oxtarra/Chair__1a2b3c4d/SM_Chair"), TEXT("/Game/Props/M_Red"),
+			TEXT("Oxtarra/Chair__1a2b3c4d/SM_Chair.uasset"), true},
+		{TEXT("primary in its copy folder but deleted from the project"), TEXT("/Game/Oxtarra/Chair__1a2b3c4d/SM_Chair"), TEXT("/Game/Props/M_Red"),
+			nullptr, false},
+		{TEXT("no primary: the first package record decides"), TEXT(""), TEXT("/Game/Oxtarra/Chair__1a2b3c4d/M_Red"),
+			TEXT("Oxtarra/Chair__1a2b3c4d/M_Red.uasset"), true},
+		{TEXT("present, but at the path it was saved from"), TEXT("/Game/Props/SM_Chair"), TEXT("/Game/Props/SM_Chair"), TEXT("Props/SM_Chair.uasset"), false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		IFileManager::Get().DeleteDirectory(*ContentFile(TEXT("")), false, true);
+		if (Case.FileInProject)
+		{
+			WriteText(ContentFile(Case.FileInProject), TEXT("package"));
+		}
+		FZellvaneEntry Entry;
+		Entry.PrimaryPackage = Case.PrimaryPackage;
+		FZellvaneFileRecord& Companion = Entry.Files.AddDefaulted_GetRef();
+		Companion.PackageName = TEXT("/Game/Elsewhere/Other");
+		Companion.RelativePath = TEXT("Game/Elsewhere/Other.uexp");
+		FZellvaneFileRecord& First = Entry.Files.AddDefaulted_GetRef();
+		First.PackageName = Case.FirstRecordPackage;
+		First.RelativePath = TEXT("Game") + First.PackageName.RightChop(5) + TEXT(".uasset");
+		EXPECT_EQ(FZellvaneManager::Get().IsEntrySelfContained(Entry), Case.bExpected) << TCHAR_TO_UTF8(Case.Label);
+	}
+}
+
+TEST_F(FSelfContainedTest, ConvertsAnEntryIntoItsCopyFolderWithTrueRecords)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Listed = AddMeshEntry(TEXT("Chair"), 1);
+	WriteText(FPaths::Combine(BackupRoot(), TEXT("Chair__00000001_2020-01-01T00-00-00Z"), TEXT("entry.json")), TEXT("{}"));
+	const FZellvaneEntry Before = *Listed;
+	TArray<TArray<uint8>> OldBytes;
+	for (const FZellvaneFileRecord& Record : Before.Files)
+	{
+		OldBytes.Add(ReadBytes(EntryFileOf(Before, Record)));
+	}
+	// What a listener reads from the list when it is told of the change.
+	int32 Broadcasts = 0;
+	FString ListedPrimaryAtLastBroadcast;
+	Manager.OnLibraryChanged.AddLambda([&]()
+		{
+			++Broadcasts;
+			ListedPrimaryAtLastBroadcast = Manager.FindEntryById(Before.Id)->PrimaryPackage;
+		});
+
+	FZellvaneEntry Entry = Before;
+	FString Error;
+	ASSERT_TRUE(Manager.MakeEntrySelfContained(Entry, Error, true)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_TRUE(Error.IsEmpty());
+	EXPECT_GE(Broadcasts, 1);
+	EXPECT_EQ(ListedPrimaryAtLastBroadcast, Entry.PrimaryPackage) << "the list names the rewritten entry when listeners are told";
+
+	// The records name the rewritten packages, and the entry's files are those packages.
+	ASSERT_EQ(Entry.Files.Num(), 2);
+	EXPECT_EQ(Entry.Files[0].PackageName, ChairCopy + TEXT("/Props/Chair/M_Chair"));
+	EXPECT_EQ(Entry.Files[0].RelativePath, TEXT("Game/Oxtarra/Chair__00000001/Props/Chair/M_Chair.uasset"));
+	EXPECT_EQ(Entry.Files[0].FileNameInEntry, Before.Files[0].FileNameInEntry);
+	EXPECT_EQ(Entry.PrimaryPackage, ChairCopy + TEXT("/Props/Chair/SM_Chair")) << "the primary stays the mesh, not the first record";
+	EXPECT_EQ(Entry.PrimaryObjectPath, Entry.PrimaryPackage + TEXT(".SM_Chair"));
+	int64 Total = 0;
+	for (const FZellvaneFileRecord& Record : Entry.Files)
+	{
+		const FString ProjectFile = FPackageName::LongPackageNameToFilename(Record.PackageName, TEXT(".uasset"));
+		EXPECT_TRUE(ZellvaneSubsystem::AreFilesIdentical(EntryFileOf(Entry, Record), ProjectFile)) << TCHAR_TO_UTF8(*Record.PackageName);
+		EXPECT_EQ(Record.SizeBytes, IFileManager::Get().FileSize(*ProjectFile)) << TCHAR_TO_UTF8(*Record.PackageName);
+		Total += Record.SizeBytes;
+	}
+	EXPECT_EQ(Entry.TotalSizeBytes, Total);
+	EXPECT_EQ(Entry.ContentSignature, Manager.ComputeEntrySignature(Entry));
+	EXPECT_FALSE(Manager.IsEntryModifiedInProject(Entry)) << "a freshly converted copy is not shown as modified";
+
+	// The registry resolves the result inside the copy folder, its references moved there too.
+	TArray<FAssetData> Assets;
+	ASSERT_TRUE(FAssetRegistryModule::GetRegistry().GetAssetsByPackageName(FName(*Entry.PrimaryPackage), Assets, true));
+	ASSERT_EQ(Assets.Num(), 1);
+	EXPECT_EQ(Assets[0].PackagePath, FName(*(ChairCopy + TEXT("/Props/Chair"))));
+	TArray<FName> Dependencies;
+	ASSERT_TRUE(FAssetRegistryModule::GetRegistry().GetDependencies(FName(*Entry.PrimaryPackage), Dependencies));
+	EXPECT_TRUE(Dependencies.Contains(FName(*Entry.Files[0].PackageName)));
+	EXPECT_FALSE(Dependencies.Contains(FName(*MaterialOf(TEXT("Chair")))));
+
+	// entry.json and the listed record agree with the caller's record.
+	FZellvaneEntry OnDisk;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")), OnDisk));
+	EXPECT_EQ(OnDisk.PrimaryPackage, Entry.PrimaryPackage);
+	EXPECT_EQ(OnDisk.Files[1].RelativePath, Entry.Files[1].RelativePath);
+	EXPECT_EQ(OnDisk.Files[1].SizeBytes, Entry.Files[1].SizeBytes);
+	EXPECT_EQ(Manager.FindEntryById(Entry.Id)->PrimaryPackage, Entry.PrimaryPackage);
+	EXPECT_TRUE(Manager.IsEntrySelfContained(Entry));
+
+	// One backup of this entry is left, holding the previous files byte for byte.
+	const TArray<FString> Backups = BackupFolders();
+	ASSERT_EQ(Backups.Num(), 1);
+	EXPECT_TRUE(Backups[0].StartsWith(TEXT("Chair__00000001_20"))) << TCHAR_TO_UTF8(*Backups[0]);
+	EXPECT_NE(Backups[0], TEXT("Chair__00000001_2020-01-01T00-00-00Z"));
+	for (int32 Index = 0; Index < Before.Files.Num(); ++Index)
+	{
+		EXPECT_EQ(ReadBytes(FPaths::Combine(BackupRoot(), Backups[0], Before.Files[Index].FileNameInEntry)), OldBytes[Index]);
+	}
+
+	// Already self-contained: nothing more happens.
+	const int32 BroadcastsAfterConversion = Broadcasts;
+	ASSERT_TRUE(Manager.MakeEntrySelfContained(Entry, Error, true));
+	EXPECT_TRUE(Error.IsEmpty());
+	EXPECT_EQ(Broadcasts, BroadcastsAfterConversion);
+	EXPECT_EQ(BackupFolders().Num(), 1);
+}
+
+TEST_F(FSelfContainedTest, OlderLayoutFilesAreWrittenWhereReadersLook)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntry Entry = *AddMeshEntry(TEXT("Chair"), 1, true);
+	const FString OldMesh = EntryFileOf(Entry, Entry.Files[1]);
+	FString Error;
+	ASSERT_TRUE(Manager.MakeEntrySelfContained(Entry, Error, true)) << TCHAR_TO_UTF8(*Error);
+	for (const FZellvaneFileRecord& Record : Entry.Files)
+	{
+		EXPECT_TRUE(Record.FileNameInEntry.IsEmpty());
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Entry.EntryFolder, TEXT("Files"), Record.RelativePath))) << TCHAR_TO_UTF8(*Record.RelativePath);
+	}
+	TArray<FString> Missing;
+	EXPECT_EQ(Manager.VerifyEntryFiles(Entry, Missing), 0) << TCHAR_TO_UTF8(*FString::Join(Missing, TEXT(", ")));
+	EXPECT_FALSE(FPaths::FileExists(OldMesh)) << "the file of the old package path is left only in the backup";
+	EXPECT_FALSE(Manager.IsEntryModifiedInProject(Entry));
+}
+
+TEST_F(FSelfContainedTest, CompanionFilesComeBackWithTheirPackageOrNothingChanges)
+{
+	// The engine's copy writes a package without companions; a companion that the project copy lacks would leave
+	// the library's package broken, so the conversion refuses before it writes anything.
+	for (const bool bCompanionInCopy : {false, true})
+	{
+		SCOPED_TRACE(bCompanionInCopy ? "companion in the project copy" : "companion missing from the project copy");
+		const int32 Number = bCompanionInCopy ? 2 : 1;
+		const FString Name = bCompanionInCopy ? TEXT("Lamp") : TEXT("Chair");
+		FZellvaneEntry Made = MakeMeshEntry(Name, Number);
+		AddFile(Made, MeshOf(Name), TEXT("StaticMesh"), TEXT(".uexp"), false, [](const FString& File) { return FFileHelper::SaveStringToFile(TEXT("bulk"), *File); });
+		FZellvaneEntry Entry = *ListEntry(Made);
+		const FString CopyUexp = ContentFile(FString::Printf(TEXT("Oxtarra/%s__%08X/Props/%s/SM_%s.uexp"), *Name, Number, *Name, *Name));
+		if (bCompanionInCopy)
+		{
+			WriteText(CopyUexp, TEXT("rewritten bulk"));
+		}
+		const FString JsonBefore = ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+		const int32 BackupsBefore = BackupFolders().Num();
+		FString Error;
+		const bool bConverted = FZellvaneManager::Get().MakeEntrySelfContained(Entry, Error, true);
+		EXPECT_EQ(bConverted, bCompanionInCopy) << TCHAR_TO_UTF8(*Error);
+		const FZellvaneFileRecord& Uexp = Entry.Files[2];
+		if (bCompanionInCopy)
+		{
+			EXPECT_EQ(Uexp.PackageName, Entry.PrimaryPackage);
+			EXPECT_TRUE(Uexp.RelativePath.EndsWith(TEXT("/SM_Lamp.uexp"))) << TCHAR_TO_UTF8(*Uexp.RelativePath);
+			EXPECT_EQ(ReadText(EntryFileOf(Entry, Uexp)), TEXT("rewritten bulk"));
+			EXPECT_EQ(Uexp.SizeBytes, 14);
+		}
+		else
+		{
+			EXPECT_TRUE(Error.StartsWith(TEXT("write-back not started (2 file(s) ready, 1 missing"))) << TCHAR_TO_UTF8(*Error);
+			EXPECT_EQ(Entry.PrimaryPackage, MeshOf(Name));
+			EXPECT_EQ(ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"))), JsonBefore);
+			EXPECT_EQ(ReadText(EntryFileOf(Entry, Uexp)), TEXT("bulk"));
+			EXPECT_EQ(BackupFolders().Num(), BackupsBefore) << "no backup is made or pruned for a conversion that cannot write back";
+		}
+	}
+}
+
+TEST_F(FSelfContainedTest, ConversionWhoseBackupFailsChangesNothing)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntry Entry = *AddMeshEntry(TEXT("Chair"), 1);
+	TArray<FAssetData> Imported;
+	ASSERT_TRUE(Manager.ImportEntry(Entry, FZellvaneImportOptions(), Imported));
+	const FString Older = FPaths::Combine(BackupRoot(), TEXT("Chair__00000001_2020-01-01T00-00-00Z"));
+	WriteText(FPaths::Combine(Older, TEXT("entry.json")), TEXT("{}"));
+	const FZellvaneEntry Before = Entry;
+	const FString JsonBefore = ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+	const TArray<uint8> MeshBefore = ReadBytes(EntryFileOf(Entry, Entry.Files[1]));
+
+	FString Error;
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailNth(EFileFault::Copy, 2);
+		EXPECT_FALSE(Manager.MakeEntrySelfContained(Entry, Error, true));
+	}
+	EXPECT_TRUE(Error.StartsWith(TEXT("the backup of the entry could not be made whole (2 of 3 file(s)"))) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(Entry.PrimaryPackage, Before.PrimaryPackage);
+	EXPECT_EQ(Entry.Files[1].RelativePath, Before.Files[1].RelativePath);
+	EXPECT_EQ(ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"))), JsonBefore);
+	EXPECT_EQ(ReadBytes(EntryFileOf(Entry, Entry.Files[1])), MeshBefore);
+	EXPECT_EQ(BackupFolders(), TArray<FString>({TEXT("Chair__00000001_2020-01-01T00-00-00Z")})) << "the partial backup is removed and the older one kept";
+	EXPECT_EQ(Manager.FindEntryById(Entry.Id)->PrimaryPackage, Before.PrimaryPackage);
+}
+
+TEST_F(FSelfContainedTest, FailuresNameTheirCauseAndLeaveTheEntry)
+{
+	struct FCase
+	{
+		const TCHAR* Label;
+		TFunction<void(FZellvaneEntry&)> Break;
+		FString Expected;
+	};
+	const FCase Cases[] = {
+		{TEXT("only plugin content"), [](FZellvaneEntry& Entry)
+			{
+				for (FZellvaneFileRecord& Record : Entry.Files)
+				{
+					Record.PackageName = TEXT("/MyPlugin") + Record.PackageName.RightChop(5);
+				}
+				Entry.PrimaryPackage = Entry.Files[1].PackageName;
+			},
+			TEXT("the entry has no /Game asset packages to rewrite")},
+		{TEXT("library files gone and not in the project"), [](FZellvaneEntry& Entry)
+			{
+				for (const FZellvaneFileRecord& Record : Entry.Files)
+				{
+					IFileManager::Get().Delete(*EntryFileOf(Entry, Record));
+				}
+			},
+			TEXT("could not restore the entry into this project first (the source packages are not loadable)")},
+		{TEXT("the project's package is not a package"), [this](FZellvaneEntry& Entry)
+			{
+				WriteText(ContentFile(TEXT("Props/Chair/SM_Chair.uasset")), TEXT("not a package"));
+				WriteText(ContentFile(TEXT("Props/Chair/M_Chair.uasset")), TEXT("not a package"));
+				(void)Entry;
+			},
+			TEXT("the engine copy (reference fixup) failed - the library was left untouched")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		IFileManager::Get().DeleteDirectory(*ContentFile(TEXT("")), false, true);
+		FZellvaneEntry Entry = MakeMeshEntry(TEXT("Chair"), 1);
+		Case.Break(Entry);
+		const FZellvaneEntry Before = Entry;
+		FString Error;
+		EXPECT_FALSE(FZellvaneManager::Get().MakeEntrySelfContained(Entry, Error, true)) << TCHAR_TO_UTF8(Case.Label);
+		EXPECT_EQ(Error, Case.Expected) << TCHAR_TO_UTF8(Case.Label);
+		EXPECT_EQ(Entry.PrimaryPackage, Before.PrimaryPackage) << TCHAR_TO_UTF8(Case.Label);
+		EXPECT_TRUE(BackupFolders().IsEmpty()) << TCHAR_TO_UTF8(Case.Label);
+	}
+	// In the project already, but its library folder is gone.
+	IFileManager::Get().DeleteDirectory(*ContentFile(TEXT("")), false, true);
+	FZellvaneEntry Entry = MakeMeshEntry(TEXT("Chair"), 1);
+	TArray<FAssetData> Imported;
+	ASSERT_TRUE(FZellvaneManager::Get().ImportEntry(Entry, FZellvaneImportOptions(), Imported));
+	Entry.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Gone"));
+	FString Error;
+	EXPECT_FALSE(FZellvaneManager::Get().MakeEntrySelfContained(Entry, Error, true));
+	EXPECT_EQ(Error, TEXT("the entry folder is missing: ") + Entry.EntryFolder);
+}
+
+TEST_F(FSelfContainedTest, LevelEntryStaysOneMapFile)
+{
+	FZellvaneEntry Made = MakeMeshEntry(TEXT("Yard"), 3);
+	const FString Level = TEXT("/Game/Maps/L_Yard");
+	const FString MeshObject = MeshOf(TEXT("Yard")) + TEXT(".SM_Yard");
+	AddFile(Made, Level, TEXT("World"), TEXT(".umap"), false,
+		[Level, MeshObject](const FString& File) { return UE::StandIn::Testing::MakeLevelPackage(Level, {{MeshObject, FVector3f(0, 0, 0)}}, File); });
+	Made.PrimaryPackage = Level;
+	FZellvaneEntry Entry = *ListEntry(Made);
+	FString Error;
+	ASSERT_TRUE(FZellvaneManager::Get().MakeEntrySelfContained(Entry, Error, true)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(Entry.Files[2].RelativePath, TEXT("Game/Oxtarra/Yard__00000003/Maps/L_Yard.umap"));
+	EXPECT_TRUE(FPaths::FileExists(ContentFile(TEXT("Oxtarra/Yard__00000003/Maps/L_Yard.umap"))));
+	EXPECT_FALSE(FPaths::FileExists(ContentFile(TEXT("Oxtarra/Yard__00000003/Maps/L_Yard.uasset")))) << "a level saved again must not gain a second package file";
+}
+
+TEST_F(FSelfContainedTest, PruneKeepsTheNewestBackupsOfThisEntryOnly)
+{
+	const TCHAR* const Folders[] = {
+		TEXT("Chair__00000001_2020-01-01T00-00-00Z"),    // this entry, oldest
+		TEXT("Renamed__00000001_2021-01-01T00-00-00Z"),  // this entry under an earlier name
+		TEXT("Chair__00000001_2022-01-01T00-00-00Z"),
+		TEXT("Chair__00000001_2022-01-01T00-00-00Z_2"),  // a second conversion in the same second
+		TEXT("Chair__00000001_2022-01-01T00-00-00Z_10"),
+		TEXT("Chair__00000002_2019-01-01T00-00-00Z"),    // another entry of the same name
+		TEXT("Chair_2018-01-01T00-00-00Z"),              // older layout without an id
+		TEXT("Chair__00000001_notes"),                   // not a stamp
+	};
+	for (const TCHAR* Folder : Folders)
+	{
+		WriteText(FPaths::Combine(BackupRoot(), Folder, TEXT("entry.json")), TEXT("{}"));
+	}
+	FLogCapture Log;
+	ZellvaneSubsystem::PruneSelfContainedBackups(LibraryDir, MakeId(1), 2);
+	EXPECT_EQ(BackupFolders(), TArray<FString>({TEXT("Chair_2018-01-01T00-00-00Z"), TEXT("Chair__00000001_2022-01-01T00-00-00Z_10"),
+		TEXT("Chair__00000001_2022-01-01T00-00-00Z_2"), TEXT("Chair__00000001_notes"), TEXT("Chair__00000002_2019-01-01T00-00-00Z")}));
+	EXPECT_TRUE(Log.Contains(TEXT("[selfcontained] pruned old backup: Renamed__00000001_2021-01-01T00-00-00Z")));
+}
