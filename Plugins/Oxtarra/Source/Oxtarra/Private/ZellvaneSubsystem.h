@@ -180,6 +180,16 @@ public:
 	void ImportEntryAsync(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, FOnImportFinished OnFinished);
 	bool CheckProjectCopyReusable(const FString& EntryFolder, const FZellvaneEntry& Entry, const FString& ProjectPackageName) const;
 
+	// Save entry points.
+	using FOnSaveFinished = TFunction<void(int32 CreatedCount, bool bCancelled)>;
+	// The interactive save: options from the settings, the dependency picker first when there are dependencies.
+	void SaveAssetsAndNotify(const TArray<FAssetData>& Selection);
+	// Returns while the files copy; finalisation and the callback follow on the game thread.
+	void SaveAssetsToLibraryAsync(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FOnSaveFinished OnFinished);
+	int32 SaveAssetsToLibrary(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, TArray<FZellvaneEntryPtr>& OutEntries);
+	// OutExistingIds: the ids listed before the save, so the caller deletes only the entries this save created.
+	int32 SaveAssetsTemporaryForZip(const TArray<FAssetData>& Selection, TArray<FZellvaneEntryPtr>& OutEntries, TSet<FString>& OutExistingIds, FString& OutError);
+
 private:
 	friend struct FZellvaneManagerTestAccess;
 
@@ -269,6 +279,27 @@ private:
 	bool WriteExportManifest(const FZellvaneEntry& Entry, const FZellvaneSaveOptions& Options);
 	bool WriteExportReadme(const FZellvaneEntry& Entry);
 	bool WriteExportRestoreScript(const FZellvaneEntry& Entry);
+
+	// Save finalisation and the save entry points.
+	int32 FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, bool bCancelled, TArray<FZellvaneEntryPtr>& OutEntries);
+	void OnSaveCopyFinished(const FZellvaneCopyResult& Result, const TSharedRef<FSavePlan>& Plan, const FZellvaneSaveOptions& Options, const FOnSaveFinished& OnFinished,
+		double PlanStartSeconds, double CopyStartSeconds);
+	bool FinalizeSaveItem(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, int32 ItemCount, double& InOutFilterSeconds,
+		double& InOutThumbnailSeconds);
+	void KeepArrivedSaveFiles(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result);
+	void ListSavedEntry(const FZellvaneEntryPtr& Entry, int32 ItemCount, TArray<FZellvaneEntryPtr>& OutEntries);
+	void UnlistSavedEntry(const FSavePlanItem& Item, TArray<FZellvaneEntryPtr>& OutEntries);
+	// Gives an updated entry back whole (replaced files from their backups, added files removed); a new
+	// entry's folder is deleted.
+	void RollBackSaveItem(const FSavePlanItem& Item);
+	void MakeSaveTimeThumbnail(const FZellvaneEntryPtr& Entry, int32 ThumbnailSize, int32 PlanItemCount);
+	static void OnDependencyPickerClosed(bool bConfirmed, const TSet<FString>& ExcludedPackages, const TArray<FAssetData>& Selection,
+		const FZellvaneSaveOptions& Options, int32 Requested);
+	static void ShowSaveResult(int32 Requested, int32 Created, bool bCancelled, bool bConfirmedInPicker);
+	// Files of the latest save that did not arrive; the result notification reports such a save as partial.
+	int32 LastSaveUncopiedFileCount = 0;
+	// Thumbnails that updates overwrote, by entry id, until their save settles.
+	TMap<FString, TArray<uint8>> SaveReplacedThumbnails;
 
 	// Index-cache state.
 	FDateTime IndexFileTimestamp = FDateTime(0);

@@ -1,0 +1,212 @@
+#include "ZellvaneSubsystem.h"
+
+#include "SAssetDependencyPicker.h"
+#include "ZellvaneCopyRunner.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneSettings.h"
+#include "ZellvaneUtils.h"
+
+#include "AssetRegistry/AssetData.h"
+#include "HAL/PlatformTime.h"
+
+#define LOCTEXT_NAMESPACE "ZellvaneSubsystem"
+
+// The public ways into the library's save pipeline (plan, copy, finalisation) and the notifications that end
+// an interactive save. Game thread only.
+namespace
+{
+	FZellvaneSaveOptions MakeSaveOptionsFromSettings()
+	{
+		const FZellvaneSettings& Settings = FZellvaneSettings::Get();
+		FZellvaneSaveOptions Options;
+		Options.bIncludeEngineContent = Settings.IncludeEngineContent;
+		Options.bOneEntryPerAsset = Settings.OneEntryPerAsset;
+		Options.Category = Settings.DefaultCategory;
+		Options.Tags = Settings.DefaultTags;
+		Options.bShallowDependencies = Settings.ShallowDependencies;
+		Options.bGenerateThumbnail = Settings.GenerateThumbnail;
+		Options.ThumbnailSize = Settings.ThumbnailSize;
+		return Options;
+	}
+
+	// Independent of the settings: a zip bundle must carry its full dependency closure and a real picture.
+	FZellvaneSaveOptions MakeTemporaryZipSaveOptions()
+	{
+		FZellvaneSaveOptions Options;
+		Options.bIncludeEngineContent = false;
+		Options.bOneEntryPerAsset = true;
+		Options.bShallowDependencies = false;
+		Options.bGenerateThumbnail = true;
+		Options.bSkipSavePreview = true;
+		Options.ThumbnailSize = 256;
+		return Options;
+	}
+
+	double MillisecondsBetween(double From, double To)
+	{
+		return (To - From) * 1000.0;
+	}
+
+	FString JoinSaveReasons(const TArray<FString>& Warnings)
+	{
+		TArray<FString> Reasons;
+		for (const FString& Warning : Warnings)
+		{
+			if (!Warning.TrimStartAndEnd().IsEmpty())
+			{
+				Reasons.Add(Warning);
+			}
+		}
+		return Reasons.IsEmpty() ? FString(TEXT("(没有记录原因 - 请看 Output Log, 筛选 LogOxtarra)")) : FString::Join(Reasons, TEXT("\n"));
+	}
+}
+
+void FZellvaneManager::SaveAssetsAndNotify(const TArray<FAssetData>& Selection)
+{
+	const FZellvaneSaveOptions Options = MakeSaveOptionsFromSettings();
+	const int32 Requested = Selection.Num();
+	if (FZellvaneSettings::Get().bShowDependencyPicker)
+	{
+		FZellvaneDependencySurvey Survey;
+		GatherSaveDependencySurvey(Selection, Options, Survey);
+		if (Survey.DependencyCount > 0)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[dep-picker] asking: roots=%d deps=%d groups=%d"), Survey.RootCount, Survey.DependencyCount, Survey.Groups.Num());
+			SAssetDependencyPicker::OpenPickerWindow(Survey, [Selection, Options, Requested](bool bConfirmed, const TSet<FString>& ExcludedPackages) {
+				OnDependencyPickerClosed(bConfirmed, ExcludedPackages, Selection, Options, Requested);
+			});
+			return;
+		}
+	}
+	SaveAssetsToLibraryAsync(Selection, Options, [Requested](int32 Created, bool bCancelled) { ShowSaveResult(Requested, Created, bCancelled, false); });
+}
+
+void FZellvaneManager::OnDependencyPickerClosed(bool bConfirmed, const TSet<FString>& ExcludedPackages, const TArray<FAssetData>& Selection,
+	const FZellvaneSaveOptions& Options, int32 Requested)
+{
+	if (!bConfirmed)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[dep-picker] cancelled by user"));
+		ZellvaneNotify::Warning(LOCTEXT("SaveCancelledPicker", "已取消保存"), 9.0f);
+		return;
+	}
+	FZellvaneSaveOptions Confirmed = Options;
+	Confirmed.ExcludedPackages = ExcludedPackages;
+	UE_LOG(LogOxtarra, Display, TEXT("[dep-picker] confirmed, excluded %d package(s)"), ExcludedPackages.Num());
+	FZellvaneManager::Get().SaveAssetsToLibraryAsync(Selection, Confirmed, [Requested](int32 Created, bool bCancelled) {
+		ShowSaveResult(Requested, Created, bCancelled, true);
+	});
+}
+
+void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FOnSaveFinished OnFinished)
+{
+	LastWarnings.Reset();
+	LastSaveUncopiedFileCount = 0;
+	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] SaveAssetsToLibraryAsync: assets=%d excluded=%d"), Selection.Num(), Options.ExcludedPackages.Num());
+	const double PlanStart = FPlatformTime::Seconds();
+	const TSharedRef<FSavePlan> Plan = MakeShared<FSavePlan>();
+	FText Error;
+	if (!BuildSavePlan(Selection, Options, *Plan, Error))
+	{
+		if (!Error.IsEmpty())
+		{
+			ZellvaneNotify::Warning(Error, 9.0f);
+		}
+		if (OnFinished)
+		{
+			OnFinished(0, false);
+		}
+		return;
+	}
+	const double CopyStart = FPlatformTime::Seconds();
+	const FText Title = FText::Format(LOCTEXT("SavingToLibraryAsyncFmt", "正在把 {0} 个素材存入本地Oxtarra…"), FText::AsNumber(Plan->Items.Num()));
+	// The completion owns the plan, the options and the callback until it has run.
+	FZellvaneCopyRunner::StartAsync(Title, Plan->Jobs, [Plan, Options, OnFinished, PlanStart, CopyStart](const FZellvaneCopyResult& Result) {
+		FZellvaneManager::Get().OnSaveCopyFinished(Result, Plan, Options, OnFinished, PlanStart, CopyStart);
+	});
+}
+
+int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, TArray<FZellvaneEntryPtr>& OutEntries)
+{
+	OutEntries.Reset();
+	LastWarnings.Reset();
+	LastSaveUncopiedFileCount = 0;
+	const double PlanStart = FPlatformTime::Seconds();
+	FSavePlan Plan;
+	FText Error;
+	if (!BuildSavePlan(Selection, Options, Plan, Error))
+	{
+		// A plan whose every item failed has no error of its own; its items' warnings already say why.
+		if (!Error.IsEmpty())
+		{
+			ZellvaneNotify::Warning(Error, 9.0f);
+			AddWarning(Error.ToString());
+		}
+		return 0;
+	}
+	const double CopyStart = FPlatformTime::Seconds();
+	const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Plan.Jobs);
+	const double FinalizeStart = FPlatformTime::Seconds();
+	const int32 Created = FinalizeSavePlan(Plan, Options, Result, Result.bCancelled, OutEntries);
+	const double End = FPlatformTime::Seconds();
+	SortEntries();
+	OnLibraryChanged.Broadcast();
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-to-library: plan=%.0f ms copy=%.0f ms finalize=%.0f ms total=%.0f ms (assets=%d created=%d jobs=%d)"),
+		MillisecondsBetween(PlanStart, CopyStart), MillisecondsBetween(CopyStart, FinalizeStart), MillisecondsBetween(FinalizeStart, End),
+		MillisecondsBetween(PlanStart, End), Selection.Num(), Created, Plan.Jobs.Num());
+	return Created;
+}
+
+int32 FZellvaneManager::SaveAssetsTemporaryForZip(const TArray<FAssetData>& Selection, TArray<FZellvaneEntryPtr>& OutEntries, TSet<FString>& OutExistingIds,
+	FString& OutError)
+{
+	OutEntries.Reset();
+	OutExistingIds.Reset();
+	OutError.Reset();
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		if (Entry.IsValid())
+		{
+			OutExistingIds.Add(Entry->Id);
+		}
+	}
+	const int32 Created = SaveAssetsToLibrary(Selection, MakeTemporaryZipSaveOptions(), OutEntries);
+	if (Created < 1 || OutEntries.IsEmpty())
+	{
+		OutError = TEXT("保存到Oxtarra失败（详见 Output Log 里的 [dep-survey]/warning）");
+	}
+	return Created;
+}
+
+void FZellvaneManager::ShowSaveResult(int32 Requested, int32 Created, bool bCancelled, bool bConfirmedInPicker)
+{
+	if (bCancelled)
+	{
+		ZellvaneNotify::Warning(bConfirmedInPicker ? LOCTEXT("SaveCancelled2", "已取消保存到Oxtarra") : LOCTEXT("SaveCancelled", "已取消存入Oxtarra —— 没有添加任何东西"), 9.0f);
+		return;
+	}
+	const FZellvaneManager& Manager = FZellvaneManager::Get();
+	const TArray<FString>& Warnings = Manager.GetLastWarnings();
+	// Files that did not arrive make a save partial even when every entry was created.
+	if (Created > 0 && (Created < Requested || Manager.LastSaveUncopiedFileCount > 0))
+	{
+		const FText Format = bConfirmedInPicker ? LOCTEXT("SavePartialFmt2", "已选 {0} 项，实际写入 {1} 项。原因：\n{2}") : LOCTEXT("SavePartialFmt", "选中 {0}，实际保存 {1}。原因：\n{2}");
+		ZellvaneNotify::Warning(FText::Format(Format, FText::AsNumber(Requested), FText::AsNumber(Created), FText::FromString(JoinSaveReasons(Warnings))), 9.0f);
+	}
+	else if (Created > 0)
+	{
+		const FText Format = bConfirmedInPicker ? LOCTEXT("SaveSucceededFmt2", "已保存 {0} 项到本地Oxtarra") : LOCTEXT("SaveSucceededFmt", "已把 {0} 个素材存入本地Oxtarra");
+		ZellvaneNotify::Success(FText::Format(Format, FText::AsNumber(Created)), 5.0f);
+	}
+	else if (Warnings.Num() > 0 && !Warnings[0].TrimStartAndEnd().IsEmpty())
+	{
+		ZellvaneNotify::Error(FText::Format(LOCTEXT("SaveFailedReasonFmt", "保存到Oxtarra失败：{0}"), FText::FromString(Warnings[0])), 12.0f);
+	}
+	else
+	{
+		ZellvaneNotify::Error(bConfirmedInPicker ? LOCTEXT("SaveFailed2", "保存到Oxtarra失败，详见 Output Log（过滤 LogOxtarra）") : LOCTEXT("SaveFailed", "保存到Oxtarra失败, 详情见 Output Log(过滤 LogOxtarra)"),
+			12.0f);
+	}
+}
+
+#undef LOCTEXT_NAMESPACE

@@ -1,0 +1,514 @@
+#include "ZellvaneSubsystem.h"
+
+#include "ZellvaneCommands.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneSettings.h"
+#include "ZellvaneThumbnails.h"
+#include "ZellvaneUtils.h"
+
+#include "Async/Async.h"
+#include "Containers/Ticker.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
+#include "JsonObjectConverter.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+
+#include <atomic>
+
+// Save finalisation: after the copy, the plan's items become library entries (only the files that arrived,
+// sizes, automatic tags, signature, thumbnail), go to the front of the entry list and get their "entry.json",
+// written in parallel for large saves. A cancelled copy, an item with nothing copied and a failed write are
+// rolled back: a new entry's folder goes, an updated entry gets back exactly the files it had.
+namespace
+{
+	constexpr int32 SerialWritesBelow = 8;
+	constexpr int32 MaxEntryJsonWriters = 8;
+	constexpr int32 SelfContainedMaxItems = 3;
+	constexpr double BytesPerMebibyte = 1048576.0;
+
+	struct FEntryJsonWrite
+	{
+		bool bOk = false;
+		bool bReady = false;
+		FString Error;
+		FDateTime Timestamp = FDateTime(0);
+		int64 Size = -1;
+	};
+
+	// One entry on its way to its "entry.json". Writer tasks touch only the Write of the index they claimed.
+	struct FSavedEntry
+	{
+		FZellvaneEntryPtr Entry;
+		FZellvaneSavePlanItem* Item = nullptr;
+		FEntryJsonWrite Write;
+	};
+
+	FString RelativePathInEntry(const FZellvaneFileRecord& File)
+	{
+		return File.FileNameInEntry.IsEmpty() ? File.RelativePath : File.FileNameInEntry;
+	}
+
+	void DeleteFolderTree(const FString& Folder)
+	{
+		if (!Folder.IsEmpty() && FPaths::DirectoryExists(Folder))
+		{
+			IFileManager::Get().DeleteDirectory(*Folder, false, true);
+		}
+	}
+
+	double MillisecondsSince(double Start)
+	{
+		return (FPlatformTime::Seconds() - Start) * 1000.0;
+	}
+
+	bool SameId(const FZellvaneEntryPtr& Entry, const FString& Id)
+	{
+		return Entry.IsValid() && Entry->Id.Equals(Id, ESearchCase::IgnoreCase);
+	}
+
+	void LogHeavyAssets(const FZellvaneSavePlan& Plan)
+	{
+		int32 Heavy = 0;
+		int64 Largest = -1;
+		FString LargestName;
+		for (const FZellvaneSavePlanItem& Item : Plan.Items)
+		{
+			if (!Item.Entry.IsValid())
+			{
+				continue;
+			}
+			int64 ItemLargest = 0;
+			for (const FZellvaneFileRecord& File : Item.Files)
+			{
+				ItemLargest = FMath::Max(ItemLargest, File.SizeBytes);
+			}
+			if (ZellvanePaths::IsTooHeavyToRenderThumbnail(ItemLargest, Item.Entry->TotalSizeBytes))
+			{
+				++Heavy;
+				if (ItemLargest > Largest)
+				{
+					Largest = ItemLargest;
+					LargestName = Item.Entry->DisplayName;
+				}
+			}
+		}
+		if (Heavy > 0)
+		{
+			UE_LOG(LogOxtarra, Log, TEXT("Heavy assets: %d (largest %.1f MB, e.g. \"%s\") - thumbnails are still generated in the background (engine cache first, non-blocking)"),
+				Heavy, Largest / BytesPerMebibyte, *LargestName);
+		}
+	}
+
+	// Files of packages the user unchecked in the dependency picker leave the record and the folder.
+	void RemoveExcludedFiles(FZellvaneEntry& Entry, const TSet<FString>& Excluded)
+	{
+		if (Excluded.IsEmpty())
+		{
+			return;
+		}
+		TArray<FZellvaneFileRecord> Kept;
+		int32 Removed = 0;
+		for (const FZellvaneFileRecord& File : Entry.Files)
+		{
+			if (!Excluded.Contains(File.PackageName))
+			{
+				Kept.Add(File);
+				continue;
+			}
+			const FString Relative = RelativePathInEntry(File);
+			const FString Path = FPaths::Combine(Entry.EntryFolder, Relative);
+			const bool bOnDisk = FPaths::FileExists(Path);
+			IFileManager::Get().Delete(*Path, false, true, true);
+			UE_LOG(LogOxtarra, Display, TEXT("[dep-picker] removing \"%s\" (pkg %s, on disk=%d)"), *Relative, *File.PackageName, bOnDisk ? 1 : 0);
+			++Removed;
+		}
+		if (Removed > 0)
+		{
+			Entry.Files = MoveTemp(Kept);
+			Entry.RecomputeTotalSize();
+			UE_LOG(LogOxtarra, Display, TEXT("[dep-picker] removed %d excluded file(s) from \"%s\" (now %d file(s))"), Removed, *Entry.DisplayName, Entry.Files.Num());
+		}
+	}
+
+	void FillInFileSizes(FZellvaneEntry& Entry)
+	{
+		int32 Filled = 0;
+		for (FZellvaneFileRecord& File : Entry.Files)
+		{
+			const int64 OnDisk = IFileManager::Get().FileSize(*FPaths::Combine(Entry.EntryFolder, RelativePathInEntry(File)));
+			UE_LOG(LogOxtarra, Verbose, TEXT("  size check: \"%s\" (folder=%s) -> recorded %lld, on disk %lld"), *File.RelativePath, *Entry.EntryFolder,
+				(long long)File.SizeBytes, (long long)OnDisk);
+			if (File.SizeBytes < 1 && OnDisk > 0)
+			{
+				File.SizeBytes = OnDisk;
+				++Filled;
+			}
+		}
+		if (Filled > 0)
+		{
+			UE_LOG(LogOxtarra, Log, TEXT("Filled in %d file size(s) for \"%s\" after the copy"), Filled, *Entry.DisplayName);
+		}
+		Entry.RecomputeTotalSize();
+	}
+
+	int32 ChooseEntryJsonWriterCount(int32 Count)
+	{
+		if (Count < SerialWritesBelow)
+		{
+			return 1;
+		}
+		const int32 Configured = CVarOxtarraFinalizeWriteWorkers.GetValueOnGameThread();
+		const int32 Writers = Configured > 0 ? Configured : FMath::Max(FMath::Min(FPlatformMisc::NumberOfCoresIncludingHyperthreads() / 2, 6), 2);
+		return FMath::Max(FMath::Min(Writers, MaxEntryJsonWriters), 1);
+	}
+
+	// A folder that vanished since the copy (deleted from the panel meanwhile) gets no fresh "entry.json".
+	void PrepareEntryJsonWrites(TArray<FSavedEntry>& Saved)
+	{
+		for (FSavedEntry& Each : Saved)
+		{
+			const FString& Folder = Each.Entry->EntryFolder;
+			if (Folder.IsEmpty() || IFileManager::Get().DirectoryExists(*Folder))
+			{
+				Each.Write.bReady = true;
+			}
+			else
+			{
+				Each.Write.Error = FString::Printf(TEXT("[delete-race] the entry folder does not exist: %s"), *Folder);
+			}
+		}
+	}
+
+	void WriteOneEntryJson(FSavedEntry& Saved)
+	{
+		if (Saved.Write.bReady)
+		{
+			Saved.Write.bOk = FZellvaneManager::WriteEntryJsonFile(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size);
+		}
+	}
+
+	void WriteEntryJsonFiles(TArray<FSavedEntry>& Saved, int32 Writers)
+	{
+		if (Writers <= 1)
+		{
+			for (FSavedEntry& Each : Saved)
+			{
+				WriteOneEntryJson(Each);
+			}
+			return;
+		}
+		std::atomic<int32> NextIndex{0};
+		std::atomic<int32> Running{Writers};
+		for (int32 Writer = 0; Writer < Writers; ++Writer)
+		{
+			Async(EAsyncExecution::ThreadPool, [&Saved, &NextIndex, &Running]() {
+				for (int32 Index = NextIndex++; Index < Saved.Num(); Index = NextIndex++)
+				{
+					WriteOneEntryJson(Saved[Index]);
+				}
+				--Running;
+			});
+		}
+		while (Running.load() > 0)
+		{
+			FPlatformProcess::Sleep(0.001f);
+		}
+	}
+
+	// Proves that the parallel writers wrote what a serial write would have; changes nothing.
+	void RunEntryJsonByteCheck(const TArray<FSavedEntry>& Saved)
+	{
+		int32 Compared = 0;
+		int32 Mismatches = 0;
+		for (const FSavedEntry& Each : Saved)
+		{
+			FString Text;
+			TArray<uint8> OnDisk;
+			if (!Each.Write.bOk || !FJsonObjectConverter::UStructToJsonObjectString(*Each.Entry, Text, 0, 0, 4, nullptr, true)
+				|| !FFileHelper::LoadFileToArray(OnDisk, *FPaths::Combine(Each.Entry->EntryFolder, TEXT("entry.json"))))
+			{
+				continue;
+			}
+			const FTCHARToUTF8 Expected(*Text);
+			++Compared;
+			if (OnDisk.Num() != Expected.Length() || FMemory::Memcmp(OnDisk.GetData(), Expected.Get(), OnDisk.Num()) != 0)
+			{
+				++Mismatches;
+				UE_LOG(LogOxtarra, Warning, TEXT("[perf] save-finalize byte-check MISMATCH for \"%s\" (%d on disk vs %d expected)"), *Each.Entry->DisplayName, OnDisk.Num(),
+					Expected.Length());
+			}
+		}
+		UE_LOG(LogOxtarra, Display, TEXT("[perf] save-finalize byte-check: %d/%d identical (parallel writes vs serial re-serialization)"), Compared - Mismatches, Compared);
+	}
+
+	// Puts a file that the save replaced back from its backup; true when there was one.
+	bool RestoreFromBackup(const FZellvaneCopyJob& Job)
+	{
+		if (Job.BackupFile.IsEmpty() || !FPaths::FileExists(Job.BackupFile))
+		{
+			return false;
+		}
+		if (!IFileManager::Get().Move(*Job.DestFile, *Job.BackupFile, true, true) && !ZellvanePaths::CopyFileChecked(Job.BackupFile, Job.DestFile))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("Could not put back the replaced file %s from its backup %s"), *Job.DestFile, *Job.BackupFile);
+		}
+		return true;
+	}
+
+	// Removes the folders below the entry folder that the save's added files left empty.
+	void RemoveEmptiedFolders(const FString& EntryFolder, const FString& DeletedFile)
+	{
+		for (FString Folder = FPaths::GetPath(DeletedFile); Folder.Len() > EntryFolder.Len() && Folder.StartsWith(EntryFolder);
+			 Folder = FPaths::GetPath(Folder))
+		{
+			if (!ZellvanePaths::IsDirectoryEmpty(Folder) || !IFileManager::Get().DeleteDirectory(*Folder, false, false))
+			{
+				return;
+			}
+		}
+	}
+}
+
+int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, bool bCancelled,
+	TArray<FZellvaneEntryPtr>& OutEntries)
+{
+	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] FinalizeSavePlan: items=%d excluded=%d"), Plan.Items.Num(), Options.ExcludedPackages.Num());
+	const double Start = FPlatformTime::Seconds();
+	if (Options.bGenerateThumbnail)
+	{
+		LogHeavyAssets(Plan);
+	}
+	const int32 ItemCount = Plan.Items.Num();
+	double FilterSeconds = 0.0;
+	double ThumbnailSeconds = 0.0;
+	int32 Created = 0;
+	TArray<FSavedEntry> Saved;
+	for (FSavePlanItem& Item : Plan.Items)
+	{
+		if (!Item.Entry.IsValid())
+		{
+			continue;
+		}
+		if (bCancelled)
+		{
+			RollBackSaveItem(Item);
+			continue;
+		}
+		if (FinalizeSaveItem(Item, Options, Result, ItemCount, FilterSeconds, ThumbnailSeconds))
+		{
+			ListSavedEntry(Item.Entry, ItemCount, OutEntries);
+			Saved.Add(FSavedEntry{Item.Entry, &Item, FEntryJsonWrite()});
+			++Created;
+		}
+	}
+
+	PrepareEntryJsonWrites(Saved);
+	const int32 Writers = ChooseEntryJsonWriterCount(Saved.Num());
+	const double WriteStart = FPlatformTime::Seconds();
+	WriteEntryJsonFiles(Saved, Writers);
+	const double WriteMilliseconds = MillisecondsSince(WriteStart);
+
+	int32 Failures = 0;
+	for (FSavedEntry& Each : Saved)
+	{
+		if (Each.Write.bOk)
+		{
+			Each.Entry->EntryJsonTimestamp = Each.Write.Timestamp;
+			Each.Entry->EntryJsonSize = Each.Write.Size;
+			// The update stands: the files it replaced are not needed any more.
+			DeleteFolderTree(Each.Item->BackupFolder);
+			SaveReplacedThumbnails.Remove(Each.Entry->Id);
+			continue;
+		}
+		++Failures;
+		--Created;
+		UnlistSavedEntry(*Each.Item, OutEntries);
+		AddWarning(FString::Printf(TEXT("Failed to write entry.json for \"%s\" (%s); the entry was not created"), *Each.Entry->DisplayName, *Each.Write.Error));
+		RollBackSaveItem(*Each.Item);
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-finalize entry.json: %d write(s) in %.1f ms with %d worker(s) (failed=%d)"), Saved.Num(), WriteMilliseconds, Writers,
+		Failures);
+	if (CVarOxtarraFinalizeByteCheck.GetValueOnGameThread() != 0)
+	{
+		RunEntryJsonByteCheck(Saved);
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-finalize TOTAL: %.1f ms (items=%d, filter+signature=%.1f ms, thumbnails=%.1f ms, entry.json+list=%.1f ms)"),
+		MillisecondsSince(Start), Saved.Num() - Failures, FilterSeconds * 1000.0, ThumbnailSeconds * 1000.0, WriteMilliseconds);
+	SaveReplacedThumbnails.Reset();
+
+	TArray<FString> Ids;
+	for (const FZellvaneEntryPtr& Entry : OutEntries)
+	{
+		if (Entry.IsValid())
+		{
+			Ids.Add(Entry->Id);
+		}
+	}
+	OxtarraThumbRepair::ScheduleAfterImport(Ids, OutEntries.Num() > 3 ? 3.0f : 0.5f, OutEntries.Num() < 4);
+	ThumbnailOfferCount = Ids.Num();
+	return Created;
+}
+
+bool FZellvaneManager::FinalizeSaveItem(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, int32 ItemCount,
+	double& InOutFilterSeconds, double& InOutThumbnailSeconds)
+{
+	FZellvaneEntry& Entry = *Item.Entry;
+	const double Start = FPlatformTime::Seconds();
+	KeepArrivedSaveFiles(Item, Options, Result);
+	RemoveExcludedFiles(Entry, Options.ExcludedPackages);
+	FillInFileSizes(Entry);
+	ZellvaneSubsystem::BuildAutoTagsForEntry(Entry, Entry.TotalSizeBytes);
+	Entry.ContentSignature = ComputeEntrySignature(Entry);
+	if (Entry.Files.IsEmpty())
+	{
+		AddWarning(FString::Printf(TEXT("Nothing could be copied for \"%s\"; the entry was not created"), *Entry.DisplayName));
+		RollBackSaveItem(Item);
+		InOutFilterSeconds += FPlatformTime::Seconds() - Start;
+		return false;
+	}
+	InOutFilterSeconds += FPlatformTime::Seconds() - Start;
+	if (Options.bGenerateThumbnail)
+	{
+		const double ThumbnailStart = FPlatformTime::Seconds();
+		if (Item.IsUpdate())
+		{
+			// An update that fails later gives the entry its earlier picture back.
+			TArray<uint8> Previous;
+			FFileHelper::LoadFileToArray(Previous, *FPaths::Combine(GetLibraryRoot(), FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id)));
+			SaveReplacedThumbnails.Add(Entry.Id, MoveTemp(Previous));
+		}
+		MakeSaveTimeThumbnail(Item.Entry, Options.ThumbnailSize, ItemCount);
+		InOutThumbnailSeconds += FPlatformTime::Seconds() - ThumbnailStart;
+	}
+	return true;
+}
+
+void FZellvaneManager::KeepArrivedSaveFiles(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result)
+{
+	const TSet<int32> Copied(Result.CopiedJobIndices);
+	TArray<FZellvaneFileRecord> Kept;
+	for (int32 Index = 0; Index < Item.Jobs.Num() && Index < Item.Files.Num(); ++Index)
+	{
+		const FZellvaneFileRecord& File = Item.Files[Index];
+		if (Copied.Contains(Item.FirstJobIndex + Index))
+		{
+			Kept.Add(File);
+			continue;
+		}
+		if (Options.ExcludedPackages.Contains(File.PackageName))
+		{
+			continue;
+		}
+		// A save that lost files must not read as a full success.
+		++LastSaveUncopiedFileCount;
+		const bool bSourceMissing = !FPaths::FileExists(Item.Jobs[Index].SourceFile);
+		AddWarning(FString::Printf(TEXT("\"%s\" was not copied into \"%s\" (%s)"), *File.RelativePath, *Item.Entry->DisplayName,
+			bSourceMissing ? TEXT("the source file is missing") : TEXT("the copy failed")));
+	}
+	Item.Entry->Files = MoveTemp(Kept);
+}
+
+void FZellvaneManager::ListSavedEntry(const FZellvaneEntryPtr& Entry, int32 ItemCount, TArray<FZellvaneEntryPtr>& OutEntries)
+{
+	DeletedEntryFolders.Remove(FPaths::ConvertRelativePathToFull(Entry->EntryFolder));
+	UE_LOG(LogOxtarra, Log, TEXT("Asset stored: %s (%d files, %s) -> %s"), *Entry->DisplayName, Entry->Files.Num(), *ZellvanePaths::FormatFileSize(Entry->TotalSizeBytes),
+		*Entry->EntryFolder);
+	const bool bSelfContainedOnSave = FZellvaneSettings::Get().SelfContainedOnSave;
+	if (ItemCount <= SelfContainedMaxItems && bSelfContainedOnSave)
+	{
+		FZellvaneEntryPtr Held = Entry;
+		FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Held](float) {
+			return FZellvaneManager::Get().UpgradeSavedEntriesToSelfContained(Held);
+		}), 0.1f);
+	}
+	else
+	{
+		UE_LOG(LogOxtarra, Verbose,
+			TEXT("[selfcontained] keeping \"%s\" as a verbatim copy (SelfContainedOnSave=%d, %d item(s) in this save); it will be upgraded on its first import instead"),
+			*Entry->DisplayName, bSelfContainedOnSave ? 1 : 0, ItemCount);
+	}
+	const FString Id = Entry->Id;
+	Entries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return SameId(Listed, Id); });
+	Entries.Insert(Entry, 0);
+	OutEntries.Add(Entry);
+}
+
+void FZellvaneManager::UnlistSavedEntry(const FSavePlanItem& Item, TArray<FZellvaneEntryPtr>& OutEntries)
+{
+	const FString Id = Item.Entry->Id;
+	Entries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return SameId(Listed, Id); });
+	OutEntries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return SameId(Listed, Id); });
+	if (Item.IsUpdate())
+	{
+		// The update did not happen: the library lists the entry as it was.
+		Entries.Insert(Item.ExistingEntry, 0);
+	}
+}
+
+void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
+{
+	const FString& Folder = Item.Entry->EntryFolder;
+	if (!Item.IsUpdate())
+	{
+		DeleteFolderTree(Folder);
+		return;
+	}
+	int32 Restored = 0;
+	int32 Removed = 0;
+	for (const FZellvaneCopyJob& Job : Item.Jobs)
+	{
+		if (!Job.BackupFile.IsEmpty())
+		{
+			Restored += RestoreFromBackup(Job) ? 1 : 0;
+		}
+		else if (FPaths::FileExists(Job.DestFile) && IFileManager::Get().Delete(*Job.DestFile, false, true, true))
+		{
+			// No backup path: the file was not in the entry before this save.
+			++Removed;
+			RemoveEmptiedFolders(Folder, Job.DestFile);
+		}
+	}
+	DeleteFolderTree(Item.BackupFolder);
+	if (const TArray<uint8>* Previous = SaveReplacedThumbnails.Find(Item.Entry->Id))
+	{
+		const FString Thumbnail = FPaths::Combine(GetLibraryRoot(), FString::Printf(TEXT("Thumbnails/%s.png"), *Item.Entry->Id));
+		if (Previous->IsEmpty())
+		{
+			IFileManager::Get().Delete(*Thumbnail, false, true, true);
+		}
+		else
+		{
+			ZellvaneThumbnails::WritePngFile(*Previous, Thumbnail);
+		}
+		SaveReplacedThumbnails.Remove(Item.Entry->Id);
+	}
+	// A category move made while planning stays; the entry's record follows its folder.
+	Item.ExistingEntry->EntryFolder = Folder;
+	UE_LOG(LogOxtarra, Log, TEXT("Update of \"%s\" rolled back: %d replaced file(s) restored, %d added file(s) removed (%s)"), *Item.Entry->DisplayName, Restored,
+		Removed, *Folder);
+}
+
+void FZellvaneManager::OnSaveCopyFinished(const FZellvaneCopyResult& Result, const TSharedRef<FSavePlan>& Plan, const FZellvaneSaveOptions& Options,
+	const FOnSaveFinished& OnFinished, double PlanStartSeconds, double CopyStartSeconds)
+{
+	const double FinalizeStart = FPlatformTime::Seconds();
+	TArray<FZellvaneEntryPtr> Created;
+	const int32 Count = FinalizeSavePlan(*Plan, Options, Result, Result.bCancelled, Created);
+	const double End = FPlatformTime::Seconds();
+	SortEntries();
+	OnLibraryChanged.Broadcast();
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-to-library(async): plan=%.0f ms copy=%.0f ms finalize=%.0f ms total=%.0f ms (assets=%d created=%d jobs=%d)"),
+		(CopyStartSeconds - PlanStartSeconds) * 1000.0, (FinalizeStart - CopyStartSeconds) * 1000.0, (End - FinalizeStart) * 1000.0, (End - PlanStartSeconds) * 1000.0,
+		Plan->Items.Num(), Count, Plan->Jobs.Num());
+	if (Result.bCancelled)
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("Saving to the library was cancelled; %d entry(ies) were rolled back"), Plan->Items.Num());
+	}
+	if (OnFinished)
+	{
+		OnFinished(Count, Result.bCancelled);
+	}
+}

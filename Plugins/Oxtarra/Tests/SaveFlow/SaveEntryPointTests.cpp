@@ -1,0 +1,188 @@
+#include "SaveFlow/SaveFlowTestProject.h"
+
+#include "Widgets/SWindow.h"
+
+#include <filesystem>
+
+class SaveEntryPoints : public FSaveFlowProject
+{
+protected:
+	// Settings of an interactive save that asks nothing before the picker.
+	void WriteInteractiveSettings(bool bShowDependencyPicker)
+	{
+		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\", \"ShowSavePreview\": false, ")
+			TEXT("\"bShowDependencyPicker\": %s, \"GenerateThumbnail\": false}"), *LibraryDir, bShowDependencyPicker ? TEXT("true") : TEXT("false")));
+	}
+
+	static bool WaitForNotification(const FSlateTestDriver& Driver, const FString& Text, SNotificationItem::ECompletionState State)
+	{
+		return FTestFrames::PumpUntil([&]() { return HasNotification(Driver, Text, State); }, 30.0, 0.02);
+	}
+};
+
+TEST_F(SaveEntryPoints, SampleProjectSavesIntoEntryFoldersWithEntryJsonAndPictures)
+{
+	unsetenv("OXTARRA_ENGINE_DIR");
+	const std::filesystem::path Sample = std::filesystem::path(OXTARRA_SOURCE_DIR) / "Samples/DemoProject/Content";
+	if (!std::filesystem::exists(Sample / "Props"))
+	{
+		GTEST_SKIP() << "the sample project has no content";
+	}
+	std::filesystem::copy(Sample, TCHAR_TO_UTF8(*FPaths::Combine(ProjectDir, TEXT("Content"))),
+		std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+	Registry().ScanPathsSynchronous({TEXT("/Game/"), TEXT("/Engine/")}, true);
+	const TArray<FAssetData> Selection = {Asset(TEXT("/Game/Props/椅子")), Asset(TEXT("/Game/Blueprints/BP_LampPost")), Asset(TEXT("/Game/Props/SM_Crate"))};
+	for (const FAssetData& Each : Selection)
+	{
+		ASSERT_TRUE(Each.IsValid());
+	}
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Save(Selection, Saved), 3);
+	const FZellvaneManager& Manager = FZellvaneManager::Get();
+	for (const FZellvaneEntryPtr& Entry : Saved)
+	{
+		const char* Name = TCHAR_TO_UTF8(*Entry->DisplayName);
+		ASSERT_FALSE(Entry->Files.IsEmpty()) << Name;
+		for (const FZellvaneFileRecord& File : Entry->Files)
+		{
+			EXPECT_EQ(IFileManager::Get().FileSize(*FPaths::Combine(Entry->EntryFolder, File.FileNameInEntry)), File.SizeBytes) << Name;
+		}
+		FZellvaneEntry OnDisk;
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json")), OnDisk)) << Name;
+		EXPECT_EQ(OnDisk.Id, Entry->Id);
+		EXPECT_EQ(OnDisk.Files.Num(), Entry->Files.Num()) << Name;
+		EXPECT_EQ(Entry->ContentSignature.Len(), 8) << Name;
+		EXPECT_TRUE(FPaths::FileExists(ThumbnailPath(Entry->Id))) << "rendered, stored or placeholder: " << Name;
+		EXPECT_EQ(Manager.FindEntryById(Entry->Id), Entry);
+	}
+	const FZellvaneEntryPtr* Crate = Saved.FindByPredicate([](const FZellvaneEntryPtr& Entry) { return Entry->DisplayName == TEXT("SM_Crate"); });
+	ASSERT_NE(Crate, nullptr);
+	EXPECT_TRUE((*Crate)->Files.ContainsByPredicate([](const FZellvaneFileRecord& File) { return File.FileNameInEntry == TEXT("SM_Crate.uexp"); }))
+		<< "a package's companion file travels with it";
+}
+
+TEST_F(SaveEntryPoints, ResultNotificationsOfBothVariants)
+{
+	struct FCase
+	{
+		int32 Requested;
+		int32 Created;
+		bool bCancelled;
+		bool bPicker;
+		TArray<FString> Warnings;
+		int32 UncopiedFiles;
+		FString Text;
+		SNotificationItem::ECompletionState State;
+		float Seconds;
+	};
+	const TArray<FCase> Cases = {
+		{2, 0, true, false, {}, 0, TEXT("已取消存入Oxtarra —— 没有添加任何东西"), SNotificationItem::CS_None, 9.0f},
+		{2, 0, true, true, {}, 0, TEXT("已取消保存到Oxtarra"), SNotificationItem::CS_None, 9.0f},
+		{3, 2, false, false, {TEXT("first"), TEXT("  "), TEXT("second")}, 0, TEXT("选中 3，实际保存 2。原因：\nfirst\nsecond"), SNotificationItem::CS_None, 9.0f},
+		{3, 2, false, true, {}, 0, TEXT("已选 3 项，实际写入 2 项。原因：\n(没有记录原因 - 请看 Output Log, 筛选 LogOxtarra)"), SNotificationItem::CS_None, 9.0f},
+		{1, 1, false, false, {TEXT("lost a file")}, 1, TEXT("选中 1，实际保存 1。原因：\nlost a file"), SNotificationItem::CS_None, 9.0f},
+		{1, 1, false, false, {TEXT("merged two selections")}, 0, TEXT("已把 1 个素材存入本地Oxtarra"), SNotificationItem::CS_Success, 5.0f},
+		{1234, 1234, false, true, {}, 0, TEXT("已保存 1,234 项到本地Oxtarra"), SNotificationItem::CS_Success, 5.0f},
+		{1, 0, false, true, {TEXT("the plan failed"), TEXT("x")}, 0, TEXT("保存到Oxtarra失败：the plan failed"), SNotificationItem::CS_Fail, 12.0f},
+		{1, 0, false, false, {TEXT(" ")}, 0, TEXT("保存到Oxtarra失败, 详情见 Output Log(过滤 LogOxtarra)"), SNotificationItem::CS_Fail, 12.0f},
+		{1, 0, false, true, {}, 0, TEXT("保存到Oxtarra失败，详见 Output Log（过滤 LogOxtarra）"), SNotificationItem::CS_Fail, 12.0f},
+	};
+	FSlateTestDriver Driver;
+	for (const FCase& Case : Cases)
+	{
+		const int32 Before = Driver.GetNotifications().Num();
+		FZellvaneManagerTestAccess::SetWarnings(Case.Warnings, Case.UncopiedFiles);
+		FZellvaneManagerTestAccess::ShowSaveResult(Case.Requested, Case.Created, Case.bCancelled, Case.bPicker);
+		const TArray<TSharedRef<SNotificationItem>> Notes = Driver.GetNotifications();
+		ASSERT_EQ(Notes.Num(), Before + 1) << TCHAR_TO_UTF8(*Case.Text);
+		EXPECT_EQ(Notes.Last()->GetText().ToString(), Case.Text);
+		EXPECT_EQ(Notes.Last()->GetCompletionState(), Case.State) << TCHAR_TO_UTF8(*Case.Text);
+		EXPECT_EQ(Notes.Last()->GetExpireDuration(), Case.Seconds) << TCHAR_TO_UTF8(*Case.Text);
+	}
+}
+
+TEST_F(SaveEntryPoints, PickerAnswersStartOrStopTheSave)
+{
+	MakeMeshes(TEXT("SM_P"), 1);
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/Props/T_P"), 8, 8));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(TEXT("/Game/Props/M_Two"), FLinearColor::White, {ObjectPath(TEXT("/Game/Props/T_P"))}));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/SM_P00"), {ObjectPath(TEXT("/Game/Props/M_SM_P00")), ObjectPath(TEXT("/Game/Props/M_Two"))}));
+	Scan();
+	const TArray<FAssetData> Selection = {Asset(TEXT("/Game/Props/SM_P00"))};
+	FSlateTestDriver Driver;
+	FLogCapture Log;
+	FZellvaneManagerTestAccess::OnDependencyPickerClosed(false, {}, Selection, QuietOptions());
+	EXPECT_TRUE(Log.Contains(TEXT("[dep-picker] cancelled by user")));
+	EXPECT_TRUE(HasNotification(Driver, TEXT("已取消保存"), SNotificationItem::CS_None));
+	EXPECT_TRUE(FZellvaneManager::Get().GetEntries().IsEmpty()) << "nothing is saved";
+
+	FZellvaneManagerTestAccess::OnDependencyPickerClosed(true, {TEXT("/Game/Props/M_Two"), TEXT("/Game/Props/T_P")}, Selection, QuietOptions());
+	EXPECT_TRUE(Log.Contains(TEXT("[dep-picker] confirmed, excluded 2 package(s)")));
+	ASSERT_TRUE(WaitForNotification(Driver, TEXT("已保存 1 项到本地Oxtarra"), SNotificationItem::CS_Success));
+	ASSERT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1);
+	const FZellvaneEntry& Entry = *FZellvaneManager::Get().GetEntries()[0];
+	EXPECT_EQ(Listing(Entry.EntryFolder), TEXT("entry.json, Materials/M_SM_P00.uasset, SM_P00.uasset"))
+		<< "the unchecked material and its texture are not saved";
+}
+
+TEST_F(SaveEntryPoints, InteractiveSaveAsksThePickerOnlyWhenThereAreDependencies)
+{
+	WriteInteractiveSettings(true);
+	MakeMeshes(TEXT("SM_I"), 1);
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/Props/T_Alone"), 8, 8));
+	Scan();
+	FSlateTestDriver Driver;
+	Driver.OpenWindow(SNew(SBox), FVector2D(800.0, 600.0));
+	FLogCapture Log;
+	FZellvaneManager::Get().SaveAssetsAndNotify({Asset(TEXT("/Game/Props/T_Alone"))});
+	ASSERT_TRUE(WaitForNotification(Driver, TEXT("已把 1 个素材存入本地Oxtarra"), SNotificationItem::CS_Success));
+	EXPECT_FALSE(Log.Contains(TEXT("[dep-picker] asking")));
+	EXPECT_FALSE(Driver.FindWindowByTitle(TEXT("选择要一起打包的依赖")).IsValid());
+
+	FZellvaneManager::Get().SaveAssetsAndNotify({Asset(TEXT("/Game/Props/SM_I00"))});
+	EXPECT_TRUE(Log.Contains(TEXT("[dep-picker] asking: roots=1 deps=1 groups=")));
+	const TSharedPtr<SWindow> Picker = Driver.FindWindowByTitle(TEXT("选择要一起打包的依赖"));
+	ASSERT_TRUE(Picker.IsValid());
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1) << "nothing is planned while the picker is open";
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("确定并保存"))));
+	ASSERT_TRUE(WaitForNotification(Driver, TEXT("已保存 1 项到本地Oxtarra"), SNotificationItem::CS_Success));
+	EXPECT_TRUE(Log.Contains(TEXT("[dep-picker] confirmed, excluded 0 package(s)")));
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 2);
+}
+
+TEST_F(SaveEntryPoints, FailedPlanShowsItsErrorThenTheFailure)
+{
+	WriteInteractiveSettings(false);
+	FSlateTestDriver Driver;
+	FZellvaneManager::Get().SaveAssetsAndNotify({});
+	EXPECT_TRUE(HasNotification(Driver, TEXT("没有选中任何资产"), SNotificationItem::CS_None));
+	EXPECT_TRUE(HasNotification(Driver, TEXT("保存到Oxtarra失败, 详情见 Output Log(过滤 LogOxtarra)"), SNotificationItem::CS_Fail))
+		<< "the asynchronous save does not keep the plan's error among the warnings";
+
+	TArray<FZellvaneEntryPtr> Saved;
+	EXPECT_EQ(Save({}, Saved), 0);
+	EXPECT_EQ(FZellvaneManager::Get().GetLastWarnings(), TArray<FString>{TEXT("没有选中任何资产")}) << "the synchronous save does";
+}
+
+TEST_F(SaveEntryPoints, TemporarySaveForZipNamesTheEntriesThatExistedBefore)
+{
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_Z"), 2);
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Save({Assets[0]}, Saved), 1);
+	const FString EarlierId = Saved[0]->Id;
+
+	TArray<FZellvaneEntryPtr> Produced;
+	TSet<FString> Existing;
+	FString Error = TEXT("stale");
+	EXPECT_EQ(FZellvaneManager::Get().SaveAssetsTemporaryForZip(Assets, Produced, Existing, Error), 2);
+	EXPECT_TRUE(Error.IsEmpty());
+	ASSERT_EQ(Produced.Num(), 2);
+	EXPECT_EQ(Existing.Num(), 1);
+	EXPECT_TRUE(Existing.Contains(EarlierId));
+	EXPECT_TRUE(Produced.ContainsByPredicate([&](const FZellvaneEntryPtr& Entry) { return Entry->Id == EarlierId; })) << "the updated entry keeps its id";
+	EXPECT_EQ(Produced.FilterByPredicate([&](const FZellvaneEntryPtr& Entry) { return !Existing.Contains(Entry->Id); }).Num(), 1)
+		<< "only the new entry is the caller's to delete";
+
+	EXPECT_EQ(FZellvaneManager::Get().SaveAssetsTemporaryForZip({}, Produced, Existing, Error), 0);
+	EXPECT_EQ(Error, TEXT("保存到Oxtarra失败（详见 Output Log 里的 [dep-survey]/warning）"));
+}

@@ -1,0 +1,178 @@
+#include "SaveFlow/SaveFlowTestProject.h"
+
+#include "ZellvaneCopyRunner.h"
+#include "Testing/TestPlatform.h"
+
+class SaveFinalize : public FSaveFlowProject
+{
+protected:
+	static FZellvaneSaveOptions NoThumbnails()
+	{
+		FZellvaneSaveOptions Options = QuietOptions();
+		Options.bGenerateThumbnail = false;
+		return Options;
+	}
+
+	// Plans a save of the assets; the copy and the finalisation are the test's.
+	static FZellvaneManager::FSavePlan Plan(const TArray<FAssetData>& Assets)
+	{
+		FZellvaneManager::FSavePlan Plan;
+		EXPECT_TRUE(FZellvaneManagerTestAccess::BuildSavePlan(Assets, NoThumbnails(), Plan));
+		return Plan;
+	}
+};
+
+TEST_F(SaveFinalize, PrimaryThatDidNotArriveLeavesDependenciesAndAWarningPerFile)
+{
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_Lost"), 1);
+	FZellvaneManager::FSavePlan Planned = Plan(Assets);
+	ASSERT_EQ(Planned.Items.Num(), 1);
+	ASSERT_TRUE(IFileManager::Get().Delete(*ContentFile(TEXT("/Game/Props/SM_Lost00"))));
+	const FZellvaneCopyResult Copy = FZellvaneCopyRunner::RunSync(Planned.Jobs);
+	TArray<FZellvaneEntryPtr> Created;
+	ASSERT_EQ(FZellvaneManagerTestAccess::FinalizeSavePlan(Planned, NoThumbnails(), Copy, false, Created), 1);
+
+	const FZellvaneEntry& Entry = *Created[0];
+	ASSERT_EQ(Entry.Files.Num(), 1);
+	EXPECT_EQ(Entry.Files[0].PackageName, TEXT("/Game/Props/M_SM_Lost00"));
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"))));
+	EXPECT_EQ(FZellvaneManager::Get().GetLastWarnings().FilterByPredicate([](const FString& W) { return W.Contains(TEXT("was not copied")); }).Num(), 1);
+	EXPECT_TRUE(HasWarning(TEXT("SM_Lost00.uasset\" was not copied into \"SM_Lost00\" (the source file is missing)")));
+
+	// Every entry exists, yet the save is reported as partial with the lost file as its reason.
+	FSlateTestDriver Driver;
+	FZellvaneManagerTestAccess::ShowSaveResult(1, 1, false, false);
+	const FString Reason = FZellvaneManager::Get().GetLastWarnings()[0];
+	EXPECT_TRUE(HasNotification(Driver, TEXT("选中 1，实际保存 1。原因：\n") + Reason, SNotificationItem::CS_None));
+	EXPECT_FALSE(HasNotification(Driver, TEXT("已把 1 个素材存入本地Oxtarra"), SNotificationItem::CS_Success));
+}
+
+TEST_F(SaveFinalize, RecordsFollowTheDiskExcludedFilesGoAndMissingSizesAreFilledIn)
+{
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_Rec"), 1);
+	FZellvaneManager::FSavePlan Planned = Plan(Assets);
+	ASSERT_EQ(Planned.Items[0].Files.Num(), 2);
+	Planned.Items[0].Files[0].SizeBytes = 0;
+	const FZellvaneCopyResult Copy = FZellvaneCopyRunner::RunSync(Planned.Jobs);
+	FZellvaneSaveOptions Options = NoThumbnails();
+	// The picker's names are compared without regard to case.
+	Options.ExcludedPackages.Add(TEXT("/game/props/m_sm_rec00"));
+	FLogCapture Log;
+	TArray<FZellvaneEntryPtr> Created;
+	ASSERT_EQ(FZellvaneManagerTestAccess::FinalizeSavePlan(Planned, Options, Copy, false, Created), 1);
+
+	const FZellvaneEntry& Entry = *Created[0];
+	ASSERT_EQ(Entry.Files.Num(), 1);
+	EXPECT_EQ(Listing(Entry.EntryFolder), TEXT("entry.json, SM_Rec00.uasset"));
+	const int64 PrimarySize = IFileManager::Get().FileSize(*ContentFile(TEXT("/Game/Props/SM_Rec00")));
+	EXPECT_EQ(Entry.Files[0].SizeBytes, PrimarySize) << "a record of size 0 takes the copied file's size";
+	EXPECT_EQ(Entry.TotalSizeBytes, PrimarySize) << "the excluded file no longer counts";
+	EXPECT_TRUE(Log.Contains(TEXT("[dep-picker] removing \"Materials/M_SM_Rec00.uasset\" (pkg /Game/Props/M_SM_Rec00, on disk=1)")));
+	EXPECT_TRUE(Log.Contains(TEXT("[dep-picker] removed 1 excluded file(s) from \"SM_Rec00\" (now 1 file(s))")));
+	EXPECT_TRUE(Log.Contains(TEXT("Filled in 1 file size(s) for \"SM_Rec00\" after the copy")));
+	EXPECT_FALSE(HasWarning(TEXT("was not copied"))) << "an excluded file is left out on purpose";
+}
+
+TEST_F(SaveFinalize, EntryFolderThatVanishedBeforeTheWriteIsNotCreated)
+{
+	FZellvaneManager::Get().RefreshLibrary();
+	FZellvaneManager::FSavePlan Planned;
+	FZellvaneManager::FSavePlanItem& Item = Planned.Items.AddDefaulted_GetRef();
+	Item.Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+	Item.Entry->Id = TEXT("feedfacefeedfacefeedfacefeedface");
+	Item.Entry->DisplayName = TEXT("Gone");
+	Item.Entry->EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets"), TEXT("Gone__feedface"));
+	FZellvaneFileRecord& File = Item.Files.AddDefaulted_GetRef();
+	File.PackageName = TEXT("/Game/Gone");
+	File.RelativePath = TEXT("Game/Gone.uasset");
+	File.FileNameInEntry = TEXT("Gone.uasset");
+	File.SizeBytes = 10;
+	Item.Jobs.AddDefaulted();
+	Planned.Jobs = Item.Jobs;
+	// The copy reported the file as arrived; the folder was deleted from the panel in the meantime.
+	FZellvaneCopyResult Copy;
+	Copy.CopiedJobIndices.Add(0);
+	TArray<FZellvaneEntryPtr> Created;
+	EXPECT_EQ(FZellvaneManagerTestAccess::FinalizeSavePlan(Planned, NoThumbnails(), Copy, false, Created), 0);
+	EXPECT_TRUE(Created.IsEmpty());
+	EXPECT_FALSE(IsListed(Item.Entry->Id));
+	EXPECT_TRUE(HasWarning(FString::Printf(TEXT("Failed to write entry.json for \"Gone\" ([delete-race] the entry folder does not exist: %s); the entry was not created"),
+		*Item.Entry->EntryFolder)));
+	EXPECT_FALSE(FPaths::DirectoryExists(Item.Entry->EntryFolder));
+}
+
+TEST_F(SaveFinalize, SavedEntryReplacesItsListedNamesakeAtTheFront)
+{
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_Front"), 2);
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Save(Assets, Saved, NoThumbnails()), 2);
+	const FString Id = Saved[0]->Id;
+	FZellvaneManager::FSavePlan Planned = Plan({Assets[0]});
+	const FZellvaneCopyResult Copy = FZellvaneCopyRunner::RunSync(Planned.Jobs);
+	TArray<FZellvaneEntryPtr> Created;
+	ASSERT_EQ(FZellvaneManagerTestAccess::FinalizeSavePlan(Planned, NoThumbnails(), Copy, false, Created), 1);
+	const TArray<FZellvaneEntryPtr>& Listed = FZellvaneManager::Get().GetEntries();
+	ASSERT_EQ(Listed.Num(), 2);
+	EXPECT_EQ(Listed[0], Created[0]);
+	EXPECT_EQ(Listed[0]->Id, Id) << "an update keeps the entry's id";
+	EXPECT_NE(Listed[1]->Id, Id);
+}
+
+TEST_F(SaveFinalize, EntryJsonWritersFollowBatchSizeSettingAndCores)
+{
+	struct FCase
+	{
+		int32 Entries;
+		int32 Setting;
+		int32 LogicalCores;
+		int32 Writers;
+	};
+	const FCase Cases[] = {
+		{7, 0, 16, 1},
+		{8, 0, 16, 6},
+		{8, 20, 16, 8},
+		{8, 3, 16, 3},
+		{8, 0, 2, 2},
+		{8, 1, 16, 1},
+	};
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_W"), 8);
+	CVarOxtarraFinalizeByteCheck->Set(1);
+	for (const FCase& Case : Cases)
+	{
+		FTestPlatform::SetNumberOfCores(Case.LogicalCores / 2, Case.LogicalCores);
+		CVarOxtarraFinalizeWriteWorkers->Set(Case.Setting);
+		const FString Label = FString::Printf(TEXT("%d entries, setting %d, %d cores"), Case.Entries, Case.Setting, Case.LogicalCores);
+		FLogCapture Log;
+		TArray<FZellvaneEntryPtr> Saved;
+		ASSERT_EQ(Save(TArray<FAssetData>(Assets.GetData(), Case.Entries), Saved, NoThumbnails()), Case.Entries) << TCHAR_TO_UTF8(*Label);
+		const FString Line = FString::Printf(TEXT("[perf] save-finalize entry.json: %d write(s) in "), Case.Entries);
+		const TArray<FCapturedLogLine> Lines = Log.Find(Line);
+		ASSERT_EQ(Lines.Num(), 1) << TCHAR_TO_UTF8(*Label);
+		EXPECT_TRUE(Lines[0].Message.EndsWith(FString::Printf(TEXT(" with %d worker(s) (failed=0)"), Case.Writers))) << TCHAR_TO_UTF8(*Label);
+		EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[perf] save-finalize byte-check: %d/%d identical"), Case.Entries, Case.Entries))) << TCHAR_TO_UTF8(*Label);
+		for (const FZellvaneEntryPtr& Entry : Saved)
+		{
+			FZellvaneEntry Read;
+			ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json")), Read)) << TCHAR_TO_UTF8(*Label);
+			EXPECT_EQ(Read.Id, Entry->Id);
+			EXPECT_EQ(Entry->EntryJsonSize, IFileManager::Get().FileSize(*FPaths::Combine(Entry->EntryFolder, TEXT("entry.json"))));
+		}
+	}
+	FTestPlatform::ResetNumberOfCores();
+}
+
+TEST_F(SaveFinalize, OnlySmallSavesScheduleTheSelfContainedUpgrade)
+{
+	WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\", \"SelfContainedOnSave\": true}"),
+		*LibraryDir));
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_SC"), 4);
+	UE_SET_LOG_VERBOSITY(LogOxtarra, Verbose);
+	FLogCapture Log;
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Save(Assets, Saved, NoThumbnails()), 4);
+	EXPECT_EQ(Log.Count(TEXT("as a verbatim copy (SelfContainedOnSave=1, 4 item(s) in this save)")), 4);
+	Log.Clear();
+	ASSERT_EQ(Save({Assets[0]}, Saved, NoThumbnails()), 1);
+	EXPECT_FALSE(Log.Contains(TEXT("as a verbatim copy"))) << "a save of at most 3 items is upgraded shortly after";
+	LogOxtarra.ResetToDefault();
+}

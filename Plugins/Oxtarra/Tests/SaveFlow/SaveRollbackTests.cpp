@@ -1,0 +1,165 @@
+#include "SaveFlow/SaveFlowTestProject.h"
+
+// An update that does not finish must leave the library's entry as it was: every file with its bytes, its
+// "entry.json", its notes and tags, its picture. A new entry of the same save leaves no trace when cancelled,
+// and survives when only another entry's write failed.
+class SaveRollback : public FSaveFlowProject
+{
+protected:
+	struct FEntryState
+	{
+		TMap<FString, TArray<uint8>> Files;
+		TArray<uint8> Thumbnail;
+	};
+
+	static FEntryState Capture(const FZellvaneEntry& Entry, const FString& ThumbnailFile)
+	{
+		FEntryState State;
+		for (const FString& Relative : FilesBelow(Entry.EntryFolder))
+		{
+			State.Files.Add(Relative, ReadBytes(FPaths::Combine(Entry.EntryFolder, Relative)));
+		}
+		State.Thumbnail = ReadBytes(ThumbnailFile);
+		return State;
+	}
+
+	static void ExpectSameState(const FEntryState& Before, const FEntryState& After)
+	{
+		TArray<FString> BeforeNames;
+		Before.Files.GetKeys(BeforeNames);
+		TArray<FString> AfterNames;
+		After.Files.GetKeys(AfterNames);
+		EXPECT_EQ(AfterNames, BeforeNames) << "no file added, none lost";
+		for (const TPair<FString, TArray<uint8>>& File : Before.Files)
+		{
+			const TArray<uint8>* Now = After.Files.Find(File.Key);
+			EXPECT_TRUE(Now && *Now == File.Value) << "changed: " << TCHAR_TO_UTF8(*File.Key);
+		}
+		EXPECT_TRUE(After.Thumbnail == Before.Thumbnail) << "the entry's picture";
+	}
+
+	// Saves the first asset as an entry with notes and tags of the user's, then changes the asset in the project
+	// (another colour, one more material) so that an update would replace a file and add two.
+	FZellvaneEntryPtr MakeExistingEntry(const FString& Name)
+	{
+		TArray<FZellvaneEntryPtr> Saved;
+		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/") + Name)}, Saved), 1);
+		if (Saved.IsEmpty())
+		{
+			return nullptr;
+		}
+		Saved[0]->Description = TEXT("my notes");
+		Saved[0]->Tags = {TEXT("mine")};
+		EXPECT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Saved[0]));
+		const FString Extra = TEXT("/Game/Props/M_Extra_") + Name;
+		EXPECT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(Extra, FLinearColor(0.1f, 0.1f, 0.9f, 1.0f)));
+		EXPECT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(TEXT("/Game/Props/M_") + Name, FLinearColor(0.2f, 0.9f, 0.2f, 1.0f)));
+		EXPECT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/") + Name, {ObjectPath(TEXT("/Game/Props/M_") + Name), ObjectPath(Extra)}));
+		Scan();
+		return Saved[0];
+	}
+
+	static void ExpectListedAsBefore(const FZellvaneEntryPtr& Existing)
+	{
+		const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Existing->Id);
+		ASSERT_TRUE(Listed.IsValid());
+		EXPECT_EQ(Listed->Description, TEXT("my notes"));
+		EXPECT_EQ(Listed->Tags, TArray<FString>{TEXT("mine")});
+		EXPECT_EQ(Listed->Files.Num(), 2);
+		EXPECT_EQ(Listed->EntryFolder, Existing->EntryFolder);
+		FZellvaneEntry OnDisk;
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Existing->EntryFolder, TEXT("entry.json")), OnDisk));
+		EXPECT_EQ(OnDisk.Description, TEXT("my notes"));
+		EXPECT_EQ(OnDisk.Files.Num(), 2);
+	}
+
+	FString SaveBackups() const { return FPaths::Combine(LibraryDir, TEXT("_save_backups")); }
+
+	// Folders of entries below the library's "Assets" folder, found by their "entry.json".
+	TArray<FString> EntryFoldersOnDisk() const
+	{
+		TArray<FString> Found;
+		IFileManager::Get().FindFilesRecursive(Found, *LibraryDir, TEXT("entry.json"), true, false);
+		for (FString& Path : Found)
+		{
+			Path = FPaths::GetPath(Path);
+		}
+		return Found;
+	}
+};
+
+TEST_F(SaveRollback, CancelledAsyncSaveLeavesNoNewEntryAndTheUpdatedEntryWhole)
+{
+	MakeMeshes(TEXT("SM_C"), 2);
+	const FZellvaneEntryPtr Existing = MakeExistingEntry(TEXT("SM_C00"));
+	ASSERT_TRUE(Existing.IsValid());
+	const FEntryState Before = Capture(*Existing, ThumbnailPath(Existing->Id));
+	ASSERT_EQ(Before.Files.Num(), 3) << "two files and entry.json";
+
+	FSlateTestDriver Driver;
+	Driver.OpenWindow(SNew(SBox), FVector2D(800.0, 600.0));
+	FHeldSaveCopies Held;
+	FLogCapture Log;
+	int32 Created = -1;
+	bool bCancelled = false;
+	bool bDone = false;
+	FZellvaneManager::Get().SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/SM_C00")), Asset(TEXT("/Game/Props/SM_C01"))}, QuietOptions(),
+		[&](int32 Count, bool bWasCancelled) {
+			Created = Count;
+			bCancelled = bWasCancelled;
+			bDone = true;
+		});
+	// Cancelled while the update's first package is being copied: that package still arrives whole.
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Held.bWaiting.load(); }, 30.0, 0.001));
+	Driver.Frame(2);
+	const bool bClicked = Driver.Click(Driver.FindByText(TEXT("取消")));
+	Held.bRelease = true;
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
+	ASSERT_TRUE(bClicked);
+	EXPECT_TRUE(bCancelled);
+	EXPECT_EQ(Created, 0);
+	EXPECT_TRUE(Log.Contains(TEXT("Saving to the library was cancelled; 2 entry(ies) were rolled back")));
+
+	ExpectSameState(Before, Capture(*Existing, ThumbnailPath(Existing->Id)));
+	ExpectListedAsBefore(Existing);
+	EXPECT_EQ(EntryFoldersOnDisk(), TArray<FString>{Existing->EntryFolder}) << "the new entry's folder is gone";
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1);
+	EXPECT_TRUE(FilesBelow(SaveBackups()).IsEmpty()) << "no backup is left behind";
+}
+
+TEST_F(SaveRollback, FailedEntryJsonWriteRollsBackOnlyThatEntryAndMakesTheSavePartial)
+{
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_F"), 3);
+	const FZellvaneEntryPtr Existing = MakeExistingEntry(TEXT("SM_F00"));
+	ASSERT_TRUE(Existing.IsValid());
+	// A folder where the writer puts its temporary file: this entry's "entry.json" cannot be written.
+	IFileManager::Get().MakeDirectory(*FPaths::Combine(Existing->EntryFolder, TEXT("entry.json.tmp")), true);
+	const FEntryState Before = Capture(*Existing, ThumbnailPath(Existing->Id));
+
+	TArray<FZellvaneEntryPtr> Saved;
+	const int32 Created = Save({Asset(TEXT("/Game/Props/SM_F00")), Asset(TEXT("/Game/Props/SM_F01")), Asset(TEXT("/Game/Props/SM_F02"))}, Saved);
+	EXPECT_EQ(Created, 2);
+	ASSERT_EQ(Saved.Num(), 2);
+	for (const FZellvaneEntryPtr& Entry : Saved)
+	{
+		EXPECT_NE(Entry->Id, Existing->Id);
+		EXPECT_TRUE(IsListed(Entry->Id)) << "the other entries of the save stay";
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json"))));
+	}
+	ExpectSameState(Before, Capture(*Existing, ThumbnailPath(Existing->Id)));
+	ExpectListedAsBefore(Existing);
+	EXPECT_TRUE(FilesBelow(SaveBackups()).IsEmpty());
+
+	FSlateTestDriver Driver;
+	FZellvaneManagerTestAccess::ShowSaveResult(3, Created, false, false);
+	const TArray<TSharedRef<SNotificationItem>> Notes = Driver.GetNotifications();
+	ASSERT_EQ(Notes.Num(), 1);
+	TArray<FString> Lines;
+	Notes[0]->GetText().ToString().ParseIntoArray(Lines, TEXT("\n"), false);
+	ASSERT_GE(Lines.Num(), 2);
+	EXPECT_EQ(Lines[0], TEXT("选中 3，实际保存 2。原因："));
+	EXPECT_TRUE(Lines.ContainsByPredicate([](const FString& Line) {
+		return Line.StartsWith(TEXT("Failed to write entry.json for \"SM_F00\" (cannot write "), ESearchCase::CaseSensitive)
+			&& Line.EndsWith(TEXT("); the entry was not created"), ESearchCase::CaseSensitive);
+	})) << "the write failure is one of the reasons, on a line of its own";
+}
