@@ -285,6 +285,20 @@ TEST_F(DependencyPicker, SelectNoneThenOkPassesEveryOptionalPackageAndKeepsTheRo
 	EXPECT_FALSE(Driver->FindWindowByTitle(PickerTitle).IsValid()) << "OK closes the window";
 }
 
+TEST_F(DependencyPicker, ARequiredPackageListedAgainAsADependencyIsNeverExcluded)
+{
+	Open(MakeSurvey({
+		Group(TEXT("StaticMesh"), {Row(TEXT("/Game/S/SM_Chair"), TEXT("StaticMesh"), true)}),
+		Group(TEXT("Other"), {Row(TEXT("/Game/S/SM_Chair"), TEXT("Other")), Row(TEXT("/Game/T/T_A"), TEXT("Other"))}),
+	}));
+	ASSERT_TRUE(Driver->Click(Driver->FindByText(SelectNoneText)));
+	EXPECT_EQ(RowCheckBox(TEXT("SM_Chair"), 1)->GetCheckedState(), ECheckBoxState::Checked);
+	ASSERT_TRUE(Driver->Click(Driver->FindByText(OkText)));
+	ASSERT_EQ(Calls.Num(), 1);
+	EXPECT_EQ(Calls[0].Excluded.Num(), 1);
+	EXPECT_TRUE(Calls[0].Excluded.Contains(TEXT("/Game/T/T_A")));
+}
+
 TEST_F(DependencyPicker, SelectAllIncludesEveryRowAgain)
 {
 	Open(MakeSurvey({Textures(TEXT("Texture2D"), TEXT("X"), 3)}));

@@ -49,6 +49,16 @@ void SAssetDependencyPicker::Construct(const FArguments& InArgs)
 	OnClosed = InArgs._OnClosed;
 	ExcludedPackages = MakeShared<TSet<FString>>();
 	ExpandedGroups = MakeShared<TSet<FString>>();
+	for (const FZellvaneDependencyGroup& Group : Survey.Groups)
+	{
+		for (const FZellvaneDependencyRow& Row : Group.Rows)
+		{
+			if (Row.bRequired)
+			{
+				RequiredPackages.Add(Row.PackageName);
+			}
+		}
+	}
 
 	ChildSlot
 	[
@@ -316,7 +326,7 @@ bool SAssetDependencyPicker::IsRowIncluded(const FZellvaneDependencyRow& Row) co
 
 void SAssetDependencyPicker::ToggleRowExcluded(const FZellvaneDependencyRow& Row, bool bIncluded)
 {
-	if (Row.bRequired)
+	if (Row.bRequired || RequiredPackages.Contains(Row.PackageName))
 	{
 		return;
 	}

@@ -66,4 +66,6 @@ private:
 	TSharedPtr<TSet<FString>> ExcludedPackages;
 	TSharedPtr<TSet<FString>> ExpandedGroups;
 	TWeakPtr<SWindow> ParentWindow;
+	// Package names of the required rows: a row of the same package in another group must not exclude them.
+	TSet<FString> RequiredPackages;
 };
