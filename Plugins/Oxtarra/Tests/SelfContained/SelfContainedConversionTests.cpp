@@ -64,7 +64,7 @@ TEST_F(FSelfContainedTest, ConvertsAnEntryIntoItsCopyFolderWithTrueRecords)
 	// What a listener reads from the list when it is told of the change.
 	int32 Broadcasts = 0;
 	FString ListedPrimaryAtLastBroadcast;
-	Manager.OnLibraryChanged.AddLambda([&]()
+	const FDelegateHandle Listener = Manager.OnLibraryChanged.AddLambda([&]()
 		{
 			++Broadcasts;
 			ListedPrimaryAtLastBroadcast = Manager.FindEntryById(Before.Id)->PrimaryPackage;
@@ -130,7 +130,25 @@ TEST_F(FSelfContainedTest, ConvertsAnEntryIntoItsCopyFolderWithTrueRecords)
 	ASSERT_TRUE(Manager.MakeEntrySelfContained(Entry, Error, true));
 	EXPECT_TRUE(Error.IsEmpty());
 	EXPECT_EQ(Broadcasts, BroadcastsAfterConversion);
+	Manager.OnLibraryChanged.Remove(Listener);
 	EXPECT_EQ(BackupFolders().Num(), 1);
+}
+
+TEST_F(FSelfContainedTest, ConvertedEntryMissingFromTheProjectIsRestoredNotNestedAgain)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntry Entry = *AddMeshEntry(TEXT("Chair"), 1);
+	FString Error;
+	ASSERT_TRUE(Manager.MakeEntrySelfContained(Entry, Error, true)) << TCHAR_TO_UTF8(*Error);
+	IFileManager::Get().DeleteDirectory(*ContentFile(TEXT("")), false, true);
+	ASSERT_FALSE(Manager.IsEntrySelfContained(Entry));
+	const FZellvaneEntry Converted = Entry;
+
+	ASSERT_TRUE(Manager.MakeEntrySelfContained(Entry, Error, true)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_TRUE(Manager.IsEntrySelfContained(Entry));
+	EXPECT_EQ(Entry.PrimaryPackage, Converted.PrimaryPackage);
+	EXPECT_EQ(Entry.Files[1].RelativePath, Converted.Files[1].RelativePath);
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*ContentFile(TEXT("Oxtarra/Chair__00000001/Oxtarra"))));
 }
 
 TEST_F(FSelfContainedTest, OlderLayoutFilesAreWrittenWhereReadersLook)

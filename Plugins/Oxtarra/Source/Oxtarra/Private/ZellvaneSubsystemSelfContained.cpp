@@ -499,6 +499,40 @@ namespace
 	}
 }
 
+namespace
+{
+	// Steps 1 to 4: what the records alone decide is checked before the project is touched, so an entry that cannot
+	// be converted is neither imported nor copied for nothing. bOutDone: the entry turned out self-contained.
+	bool PrepareConversion(FZellvaneManager& Manager, const FZellvaneEntry& Entry, const TMap<FString, FString>& Map, const FString& EntryFolder,
+		bool& bOutDone, FString& OutError)
+	{
+		bOutDone = false;
+		if (Map.IsEmpty())
+		{
+			OutError = TEXT("the entry has no /Game asset packages to rewrite");
+			return false;
+		}
+		if (!IFileManager::Get().DirectoryExists(*EntryFolder))
+		{
+			OutError = FString::Printf(TEXT("the entry folder is missing: %s"), *EntryFolder);
+			return false;
+		}
+		if (!Manager.IsEntryInProject(Entry) && !RestoreEntryIntoProject(Manager, Entry))
+		{
+			OutError = TEXT("could not restore the entry into this project first (the source packages are not loadable)");
+			return false;
+		}
+		// An entry converted before whose copy had left the project is whole again once imported; mapping its
+		// packages once more would nest a second copy folder inside the first.
+		bOutDone = Manager.IsEntrySelfContained(Entry);
+		if (bOutDone)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[selfcontained] \"%s\" was self-contained already; its packages are back in the project"), *Entry.DisplayName);
+		}
+		return true;
+	}
+}
+
 bool FZellvaneManager::MakeEntrySelfContained(FZellvaneEntry& Entry, FString& OutError, bool bQuiet)
 {
 	OutError.Reset();
@@ -506,25 +540,13 @@ bool FZellvaneManager::MakeEntrySelfContained(FZellvaneEntry& Entry, FString& Ou
 	{
 		return true;
 	}
-	// What the records alone decide is checked before the project is touched: an entry that cannot be converted
-	// is neither imported nor copied for nothing.
 	const FSelfContainedNames Names = MakeNames(Entry);
 	const TMap<FString, FString> Map = BuildPackageMap(Entry, Names.PackageRoot);
-	if (Map.IsEmpty())
+	const FString EntryFolder = GetEntryFolder(Entry);
+	bool bDone = false;
+	if (!PrepareConversion(*this, Entry, Map, EntryFolder, bDone, OutError) || bDone)
 	{
-		OutError = TEXT("the entry has no /Game asset packages to rewrite");
-		return false;
-	}
-	const FString EntryFolder = Entry.EntryFolder.IsEmpty() ? MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id) : Entry.EntryFolder;
-	if (!IFileManager::Get().DirectoryExists(*EntryFolder))
-	{
-		OutError = FString::Printf(TEXT("the entry folder is missing: %s"), *EntryFolder);
-		return false;
-	}
-	if (!IsEntryInProject(Entry) && !RestoreEntryIntoProject(*this, Entry))
-	{
-		OutError = TEXT("could not restore the entry into this project first (the source packages are not loadable)");
-		return false;
+		return bDone;
 	}
 	FScopedSlowTask Task((float)Map.Num() + 1.0f, FText::Format(LOCTEXT("UpgradingToSelfContainedFmt",
 		"正在把「{0}」做成自包含 —— 只有首次导入需要，大素材可能要等一分钟（之后导入是秒级）"), FText::FromString(Entry.DisplayName)));
@@ -533,6 +555,7 @@ bool FZellvaneManager::MakeEntrySelfContained(FZellvaneEntry& Entry, FString& Ou
 	{
 		return false;
 	}
+	// Every file must be placeable before the first is written, and the backup whole before the entry is touched.
 	TArray<FWriteBack> Plan;
 	const int32 Unplaceable = PlanWriteBack(Entry, EntryFolder, Map, Names.CopyFolderName, Plan);
 	if (Unplaceable > 0 || Plan.IsEmpty())
@@ -550,6 +573,25 @@ bool FZellvaneManager::MakeEntrySelfContained(FZellvaneEntry& Entry, FString& Ou
 	}
 	ZellvaneSubsystem::PruneSelfContainedBackups(GetLibraryRoot(), Entry.Id, 1);
 	return StoreSelfContainedEntry(*this, Entry, EntryFolder, BackupFolder, Map, Plan, OutError);
+}
+
+namespace
+{
+	bool UpgradeOneOfAll(FZellvaneManager& Manager, FZellvaneEntry& Entry, int32 Position, int32 Total, TArray<FString>& OutFailedNames)
+	{
+		const double Start = FPlatformTime::Seconds();
+		FString Error;
+		const bool bOk = Manager.MakeEntrySelfContained(Entry, Error, true);
+		const double Seconds = FPlatformTime::Seconds() - Start;
+		if (bOk)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("Oxtarra.UpgradeAllEntries: [%d/%d] \"%s\" -> ok in %.1f s"), Position, Total, *Entry.DisplayName, Seconds);
+			return true;
+		}
+		OutFailedNames.Add(Entry.DisplayName);
+		UE_LOG(LogOxtarra, Warning, TEXT("Oxtarra.UpgradeAllEntries: [%d/%d] \"%s\" -> FAILED in %.1f s: %s"), Position, Total, *Entry.DisplayName, Seconds, *Error);
+		return false;
+	}
 }
 
 int32 FZellvaneManager::UpgradeAllEntriesToSelfContained(TArray<FString>& OutFailedNames, bool& bOutCancelled)
@@ -583,19 +625,9 @@ int32 FZellvaneManager::UpgradeAllEntriesToSelfContained(TArray<FString>& OutFai
 		Task.EnterProgressFrame(1.0f, FText::Format(LOCTEXT("UpgradeAllStepFmt", "{0} / {1}：{2}"), FText::AsNumber(Processed + 1), FText::AsNumber(Total),
 			FText::FromString(Entry.DisplayName)));
 		TickSlateOnce();
-		const double Start = FPlatformTime::Seconds();
-		FString Error;
-		const bool bOk = MakeEntrySelfContained(Entry, Error, true);
-		const double Seconds = FPlatformTime::Seconds() - Start;
-		if (bOk)
+		if (UpgradeOneOfAll(*this, Entry, Processed + 1, Total, OutFailedNames))
 		{
 			++Upgraded;
-			UE_LOG(LogOxtarra, Display, TEXT("Oxtarra.UpgradeAllEntries: [%d/%d] \"%s\" -> ok in %.1f s"), Processed + 1, Total, *Entry.DisplayName, Seconds);
-		}
-		else
-		{
-			OutFailedNames.Add(Entry.DisplayName);
-			UE_LOG(LogOxtarra, Warning, TEXT("Oxtarra.UpgradeAllEntries: [%d/%d] \"%s\" -> FAILED in %.1f s: %s"), Processed + 1, Total, *Entry.DisplayName, Seconds, *Error);
 		}
 	}
 	if (Processed < Total)
