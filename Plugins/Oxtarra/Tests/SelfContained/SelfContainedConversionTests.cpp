@@ -210,31 +210,74 @@ TEST_F(FSelfContainedTest, CompanionFilesComeBackWithTheirPackageOrNothingChange
 	}
 }
 
-TEST_F(FSelfContainedTest, ConversionWhoseBackupFailsChangesNothing)
+TEST_F(FSelfContainedTest, FailedBackupOrWriteBackLeavesTheEntryAsItWas)
 {
-	FZellvaneManager& Manager = FZellvaneManager::Get();
-	FZellvaneEntry Entry = *AddMeshEntry(TEXT("Chair"), 1);
-	TArray<FAssetData> Imported;
-	ASSERT_TRUE(Manager.ImportEntry(Entry, FZellvaneImportOptions(), Imported));
-	const FString Older = FPaths::Combine(BackupRoot(), TEXT("Chair__00000001_2020-01-01T00-00-00Z"));
-	WriteText(FPaths::Combine(Older, TEXT("entry.json")), TEXT("{}"));
-	const FZellvaneEntry Before = Entry;
-	const FString JsonBefore = ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
-	const TArray<uint8> MeshBefore = ReadBytes(EntryFileOf(Entry, Entry.Files[1]));
-
-	FString Error;
+	// The entry is in the project first, so the copies counted below are the backup's (entry.json and two
+	// packages) and then the write-back's.
+	struct FCase
 	{
-		FFaultInjectingPlatformFile Faults;
-		Faults.FailNth(EFileFault::Copy, 2);
-		EXPECT_FALSE(Manager.MakeEntrySelfContained(Entry, Error, true));
+		const TCHAR* Label;
+		int32 FailCopy;
+		bool bTouchEntryJson;
+		const TCHAR* ErrorStart;
+		const TCHAR* OlderBackupLeft;
+	};
+	const FCase Cases[] = {
+		{TEXT("a backup copy fails"), 2, false, TEXT("the backup of the entry could not be made whole (2 of 3 file(s)"), TEXT("Chair__00000001_2020-01-01T00-00-00Z")},
+		{TEXT("the second write-back copy fails"), 5, false, TEXT("write-back incomplete (1 rewritten, 1 failed) - the entry's files were put back from"), nullptr},
+		{TEXT("entry.json changed on disk meanwhile"), 0, true, TEXT("the files were rewritten but entry.json could not be written"), nullptr},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Label));
+		IFileManager::Get().DeleteDirectory(*ContentFile(TEXT("")), false, true);
+		IFileManager::Get().DeleteDirectory(*BackupRoot(), false, true);
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		FZellvaneEntry Entry = *AddMeshEntry(TEXT("Chair"), 1);
+		TArray<FAssetData> Imported;
+		ASSERT_TRUE(Manager.ImportEntry(Entry, FZellvaneImportOptions(), Imported));
+		WriteText(FPaths::Combine(BackupRoot(), TEXT("Chair__00000001_2020-01-01T00-00-00Z"), TEXT("entry.json")), TEXT("{}"));
+		if (Case.bTouchEntryJson)
+		{
+			WriteText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")), ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"))) + TEXT(" "));
+		}
+		const FZellvaneEntry Before = Entry;
+		const FString JsonBefore = ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+		TArray<TArray<uint8>> FilesBefore;
+		for (const FZellvaneFileRecord& Record : Entry.Files)
+		{
+			FilesBefore.Add(ReadBytes(EntryFileOf(Entry, Record)));
+		}
+
+		FString Error;
+		{
+			FFaultInjectingPlatformFile Faults;
+			if (Case.FailCopy > 0)
+			{
+				Faults.FailNth(EFileFault::Copy, Case.FailCopy);
+			}
+			EXPECT_FALSE(Manager.MakeEntrySelfContained(Entry, Error, true));
+		}
+		EXPECT_TRUE(Error.StartsWith(Case.ErrorStart)) << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(Entry.PrimaryPackage, Before.PrimaryPackage);
+		EXPECT_EQ(Entry.Files[1].RelativePath, Before.Files[1].RelativePath);
+		EXPECT_EQ(Manager.FindEntryById(Entry.Id)->PrimaryPackage, Before.PrimaryPackage);
+		EXPECT_EQ(ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"))), JsonBefore);
+		for (int32 Index = 0; Index < Entry.Files.Num(); ++Index)
+		{
+			EXPECT_EQ(ReadBytes(EntryFileOf(Entry, Entry.Files[Index])), FilesBefore[Index]) << TCHAR_TO_UTF8(*Entry.Files[Index].RelativePath);
+		}
+		const TArray<FString> Backups = BackupFolders();
+		ASSERT_EQ(Backups.Num(), 1);
+		if (Case.OlderBackupLeft)
+		{
+			EXPECT_EQ(Backups[0], Case.OlderBackupLeft) << "the partial backup is removed and the older one kept";
+		}
+		else
+		{
+			EXPECT_NE(Backups[0], TEXT("Chair__00000001_2020-01-01T00-00-00Z")) << "the whole backup of this conversion stays";
+		}
 	}
-	EXPECT_TRUE(Error.StartsWith(TEXT("the backup of the entry could not be made whole (2 of 3 file(s)"))) << TCHAR_TO_UTF8(*Error);
-	EXPECT_EQ(Entry.PrimaryPackage, Before.PrimaryPackage);
-	EXPECT_EQ(Entry.Files[1].RelativePath, Before.Files[1].RelativePath);
-	EXPECT_EQ(ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"))), JsonBefore);
-	EXPECT_EQ(ReadBytes(EntryFileOf(Entry, Entry.Files[1])), MeshBefore);
-	EXPECT_EQ(BackupFolders(), TArray<FString>({TEXT("Chair__00000001_2020-01-01T00-00-00Z")})) << "the partial backup is removed and the older one kept";
-	EXPECT_EQ(Manager.FindEntryById(Entry.Id)->PrimaryPackage, Before.PrimaryPackage);
 }
 
 TEST_F(FSelfContainedTest, FailuresNameTheirCauseAndLeaveTheEntry)
