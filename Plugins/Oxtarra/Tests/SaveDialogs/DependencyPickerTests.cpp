@@ -38,19 +38,19 @@ namespace
 		return Result;
 	}
 
-	// Counts rows and roots the way the survey does.
+	// The counts the survey would give, taking one root per required row.
 	FZellvaneDependencySurvey MakeSurvey(TArray<FZellvaneDependencyGroup> Groups, const FString& RootLabel = TEXT("Chair and more"))
 	{
 		FZellvaneDependencySurvey Survey;
 		Survey.Groups = MoveTemp(Groups);
 		Survey.RootLabel = RootLabel;
-		for (const FZellvaneDependencyGroup& Each : Survey.Groups)
+		for (const FZellvaneDependencyGroup& EachGroup : Survey.Groups)
 		{
-			for (const FZellvaneDependencyRow& Each2 : Each.Rows)
+			for (const FZellvaneDependencyRow& EachRow : EachGroup.Rows)
 			{
 				++Survey.TotalCount;
-				Survey.DependencyCount += Each2.bRequired ? 0 : 1;
-				Survey.RootCount += Each2.bRequired ? 1 : 0;
+				Survey.DependencyCount += EachRow.bRequired ? 0 : 1;
+				Survey.RootCount += EachRow.bRequired ? 1 : 0;
 			}
 		}
 		return Survey;
@@ -171,7 +171,7 @@ protected:
 
 	static const FSlateBrush* Chevron(const TSharedPtr<SButton>& Button)
 	{
-		for (const TSharedRef<SWidget>& Widget : Driver_AllBelow(Button))
+		for (const TSharedRef<SWidget>& Widget : WidgetsBelow(Button))
 		{
 			if (Widget->GetType() == FName(TEXT("SImage")))
 			{
@@ -181,7 +181,7 @@ protected:
 		return nullptr;
 	}
 
-	static TArray<TSharedRef<SWidget>> Driver_AllBelow(const TSharedPtr<SWidget>& Root)
+	static TArray<TSharedRef<SWidget>> WidgetsBelow(const TSharedPtr<SWidget>& Root)
 	{
 		TArray<TSharedRef<SWidget>> Found;
 		TArray<TSharedRef<SWidget>> Stack = {Root.ToSharedRef()};
