@@ -25,24 +25,7 @@ namespace
 		Registry.GetDependencies(Package, OutDependencies, UE::AssetRegistry::EDependencyCategory::Package, UE::AssetRegistry::FDependencyQuery());
 	}
 
-	struct FSurveyVisits
-	{
-		TArray<FName> Order;
-		TSet<FName> Seen;
-
-		bool Visit(FName Package)
-		{
-			bool bAlreadySeen = false;
-			Seen.Add(Package, &bAlreadySeen);
-			if (!bAlreadySeen)
-			{
-				Order.Add(Package);
-			}
-			return !bAlreadySeen;
-		}
-	};
-
-	void WalkShallow(const IAssetRegistry& Registry, const TArray<FName>& Roots, const FZellvaneSaveOptions& Options, FSurveyVisits& Visits)
+	void WalkShallow(const IAssetRegistry& Registry, const TArray<FName>& Roots, const FZellvaneSaveOptions& Options, FZellvaneSaveWalk& Visits)
 	{
 		TArray<FName> Dependencies;
 		for (const FName Root : Roots)
@@ -60,7 +43,7 @@ namespace
 	}
 
 	// Depth first, taking the last package off the stack first; an excluded package is not walked through.
-	void WalkClosure(const IAssetRegistry& Registry, const TArray<FName>& Roots, const FZellvaneSaveOptions& Options, FSurveyVisits& Visits)
+	void WalkClosure(const IAssetRegistry& Registry, const TArray<FName>& Roots, const FZellvaneSaveOptions& Options, FZellvaneSaveWalk& Visits)
 	{
 		TArray<FName> Dependencies;
 		TArray<FName> Stack = Roots;
@@ -74,7 +57,7 @@ namespace
 			QuerySurveyDependencies(Registry, Package, Dependencies);
 			for (const FName Dependency : Dependencies)
 			{
-				if (!IsSurveyExcluded(Options, Dependency) && !Visits.Seen.Contains(Dependency))
+				if (!IsSurveyExcluded(Options, Dependency) && !Visits.VisitedSet.Contains(Dependency))
 				{
 					Stack.Add(Dependency);
 				}
@@ -115,10 +98,10 @@ namespace
 		return Added;
 	}
 
-	void AddSurveyRows(const IAssetRegistry& Registry, const FSurveyVisits& Visits, const TSet<FName>& Roots, FZellvaneDependencySurvey& Survey)
+	void AddSurveyRows(const IAssetRegistry& Registry, const FZellvaneSaveWalk& Visits, const TSet<FName>& Roots, FZellvaneDependencySurvey& Survey)
 	{
 		TArray<FAssetData> PackageAssets;
-		for (const FName Package : Visits.Order)
+		for (const FName Package : Visits.Visited)
 		{
 			PackageAssets.Reset();
 			Registry.GetAssetsByPackageName(Package, PackageAssets, true, true);
@@ -197,7 +180,7 @@ void FZellvaneManager::GatherSaveDependencySurvey(const TArray<FAssetData>& Sele
 	OutSurvey.RootLabel = MakeRootLabel(ValidAssets);
 
 	const IAssetRegistry& Registry = ZellvaneSubsystem::GetAssetRegistry();
-	FSurveyVisits Visits;
+	FZellvaneSaveWalk Visits;
 	if (Options.bShallowDependencies)
 	{
 		WalkShallow(Registry, Roots, Options, Visits);
