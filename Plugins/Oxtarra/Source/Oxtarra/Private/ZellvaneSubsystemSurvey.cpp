@@ -7,7 +7,7 @@
 #include "AssetRegistry/IAssetRegistry.h"
 
 // The dependency survey shown before a save. It walks the registry the way the save plan's item builder does,
-// so the picker lists exactly what the save would carry, but it records nothing and reads no file: it runs
+// so the picker offers the packages the save would walk, but it records nothing and reads no file: it runs
 // on the game thread while the user waits for the picker to open.
 namespace
 {
