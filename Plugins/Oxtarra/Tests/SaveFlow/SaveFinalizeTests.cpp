@@ -73,7 +73,7 @@ TEST_F(SaveFinalize, RecordsFollowTheDiskExcludedFilesGoAndMissingSizesAreFilled
 	EXPECT_FALSE(HasWarning(TEXT("was not copied"))) << "an excluded file is left out on purpose";
 }
 
-TEST_F(SaveFinalize, EntryFolderThatVanishedBeforeTheWriteIsNotCreated)
+TEST_F(SaveFinalize, EntryFolderThatVanishedBeforeTheWriteIsNotCreatedAndLeavesNoPicture)
 {
 	FZellvaneManager::Get().RefreshLibrary();
 	FZellvaneManager::FSavePlan Planned;
@@ -93,8 +93,12 @@ TEST_F(SaveFinalize, EntryFolderThatVanishedBeforeTheWriteIsNotCreated)
 	FZellvaneCopyResult Copy;
 	Copy.CopiedJobIndices.Add(0);
 	TArray<FZellvaneEntryPtr> Created;
-	EXPECT_EQ(FZellvaneManagerTestAccess::FinalizeSavePlan(Planned, NoThumbnails(), Copy, false, Created), 0);
+	FLogCapture Log;
+	EXPECT_EQ(FZellvaneManagerTestAccess::FinalizeSavePlan(Planned, QuietOptions(), Copy, false, Created), 0);
 	EXPECT_TRUE(Created.IsEmpty());
+	ASSERT_TRUE(Log.Contains(TEXT("thumbnail of \"Gone\" queued for background generation")));
+	EXPECT_FALSE(FPaths::FileExists(ThumbnailPath(Item.Entry->Id))) << "the placeholder written for it goes too";
+	EXPECT_EQ(FZellvaneManager::Get().GetPendingThumbnailCount(), 0);
 	EXPECT_FALSE(IsListed(Item.Entry->Id));
 	EXPECT_TRUE(HasWarning(FString::Printf(TEXT("Failed to write entry.json for \"Gone\" ([delete-race] the entry folder does not exist: %s); the entry was not created"),
 		*Item.Entry->EntryFolder)));

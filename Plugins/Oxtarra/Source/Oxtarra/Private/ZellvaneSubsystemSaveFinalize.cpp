@@ -451,9 +451,14 @@ void FZellvaneManager::UnlistSavedEntry(const FSavePlanItem& Item, TArray<FZellv
 void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 {
 	const FString& Folder = Item.Entry->EntryFolder;
+	const FZellvaneEntryPtr& Record = Item.Entry;
+	ThumbnailQueue.RemoveAll([&Record](const FZellvaneEntryPtr& Queued) { return Queued == Record; });
 	if (!Item.IsUpdate())
 	{
 		DeleteFolderTree(Folder);
+		// The id is new, so a picture under it can only be this save's.
+		IFileManager::Get().Delete(*FPaths::Combine(GetLibraryRoot(), FString::Printf(TEXT("Thumbnails/%s.png"), *Item.Entry->Id)), false, true, true);
+		PriorityIds.Remove(Item.Entry->Id);
 		return;
 	}
 	int32 Restored = 0;

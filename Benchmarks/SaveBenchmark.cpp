@@ -1,0 +1,158 @@
+// A save of 200 meshes with their dependencies (a material each, one of 20 textures) into an empty library,
+// from plan to the last "entry.json", with and without save-time thumbnails; against a plain serial copy of
+// the same 600 files into entry-like folders.
+#include "ZellvaneLog.h"
+#include "ZellvaneSettings.h"
+#include "ZellvaneSubsystem.h"
+
+#include "AssetRegistry/AssetData.h"
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Testing/StandInTestAssetFactory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+	constexpr int32 NumMeshes = 200;
+	constexpr int32 NumTextures = 20;
+	constexpr int32 FilesPerMesh = 3;
+
+	FString ObjectPath(const FString& PackageName)
+	{
+		return PackageName + TEXT(".") + FPaths::GetCleanFilename(PackageName);
+	}
+
+	struct FSaveFixture
+	{
+		FString Root;
+		FString Library;
+		TArray<FAssetData> Selection;
+		// The files a save of the selection copies, as source and destination pairs of the plain copy.
+		TArray<TPair<FString, FString>> PlainCopies;
+
+		FSaveFixture()
+		{
+			char Template[] = "/tmp/oxtarra-savebench-XXXXXX";
+			Root = UE::StandIn::Utf8ToFString(mkdtemp(Template));
+			Library = FPaths::Combine(Root, TEXT("Library"));
+			setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*FPaths::Combine(Root, TEXT("config"))), 1);
+			setenv("HOME", TCHAR_TO_UTF8(*Root), 1);
+			const FString Project = FPaths::Combine(Root, TEXT("Project"));
+			IFileManager::Get().MakeDirectory(*FPaths::Combine(Project, TEXT("Content")), true);
+			FFileHelper::SaveStringToFile(TEXT("{\"FileVersion\": 3}"), *FPaths::Combine(Project, TEXT("Bench.uproject")));
+			FPaths::SetProjectFilePath(FPaths::Combine(Project, TEXT("Bench.uproject")));
+			FZellvaneSettings::Get().Load();
+			FZellvaneSettings::Get().SetLibraryRoot(Library);
+			MakeContent(FPaths::Combine(Project, TEXT("Content")));
+			// The per-entry log lines would measure the terminal, not the save.
+			LogOxtarra.SetVerbosity(ELogVerbosity::Warning);
+		}
+
+		~FSaveFixture()
+		{
+			const std::string Command = "rm -rf '" + UE::StandIn::FStringToUtf8(Root) + "'";
+			(void)std::system(Command.c_str());
+		}
+
+		void MakeContent(const FString& Content)
+		{
+			using namespace UE::StandIn::Testing;
+			for (int32 T = 0; T < NumTextures; ++T)
+			{
+				MakeTexturePackage(FString::Printf(TEXT("/Game/Textures/T_%02d"), T), 64, 64);
+			}
+			for (int32 M = 0; M < NumMeshes; ++M)
+			{
+				const FString Texture = FString::Printf(TEXT("/Game/Textures/T_%02d"), M % NumTextures);
+				const FString Material = FString::Printf(TEXT("/Game/Materials/M_%03d"), M);
+				const FString Mesh = FString::Printf(TEXT("/Game/Props/SM_%03d"), M);
+				MakeMaterialPackage(Material, FLinearColor(0.3f, 0.5f, 0.7f, 1.0f), {ObjectPath(Texture)});
+				MakeStaticMeshPackage(Mesh, {ObjectPath(Material)});
+				const FString Folder = FPaths::Combine(Root, TEXT("plain"), FString::Printf(TEXT("SM_%03d"), M));
+				for (const FString& Package : {Mesh, Material, Texture})
+				{
+					const FString File = FPaths::GetCleanFilename(Package) + TEXT(".uasset");
+					PlainCopies.Emplace(FPaths::Combine(Content, Package.RightChop(6)) + TEXT(".uasset"), FPaths::Combine(Folder, File));
+				}
+			}
+			IAssetRegistry& Registry = FAssetRegistryModule::GetRegistry();
+			Registry.ScanPathsSynchronous({TEXT("/Game/")}, true);
+			for (int32 M = 0; M < NumMeshes; ++M)
+			{
+				TArray<FAssetData> Assets;
+				Registry.GetAssetsByPackageName(FName(*FString::Printf(TEXT("/Game/Props/SM_%03d"), M)), Assets);
+				Selection.Append(Assets);
+			}
+		}
+
+		void EmptyLibrary() const
+		{
+			IFileManager::Get().DeleteDirectory(*Library, false, true);
+			IFileManager::Get().MakeDirectory(*Library, true);
+			FZellvaneManager::Get().RefreshLibrary();
+		}
+	};
+
+	FSaveFixture& Fixture()
+	{
+		static FSaveFixture Instance;
+		return Instance;
+	}
+}
+
+static void BM_SaveToEmptyLibrary(benchmark::State& State)
+{
+	FSaveFixture& Bench = Fixture();
+	FZellvaneSaveOptions Options;
+	Options.bSkipSavePreview = true;
+	Options.bSkipMissingDependencyPrompt = true;
+	Options.bGenerateThumbnail = State.range(0) != 0;
+	int64 Files = 0;
+	for (auto _ : State)
+	{
+		State.PauseTiming();
+		Bench.EmptyLibrary();
+		State.ResumeTiming();
+		TArray<FZellvaneEntryPtr> Saved;
+		const int32 Created = FZellvaneManager::Get().SaveAssetsToLibrary(Bench.Selection, Options, Saved);
+		State.PauseTiming();
+		for (const FZellvaneEntryPtr& Entry : Saved)
+		{
+			Files += Entry->Files.Num();
+		}
+		if (Created != NumMeshes)
+		{
+			State.SkipWithError("the save did not create every entry");
+		}
+		State.ResumeTiming();
+	}
+	State.SetItemsProcessed(Files);
+	State.counters["entries"] = NumMeshes;
+}
+BENCHMARK(BM_SaveToEmptyLibrary)->ArgName("thumbnails")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+static void BM_PlainCopyOfTheSameFiles(benchmark::State& State)
+{
+	const FSaveFixture& Bench = Fixture();
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	for (auto _ : State)
+	{
+		State.PauseTiming();
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Bench.Root, TEXT("plain")), false, true);
+		State.ResumeTiming();
+		for (const TPair<FString, FString>& Copy : Bench.PlainCopies)
+		{
+			PlatformFile.CreateDirectoryTree(*FPaths::GetPath(Copy.Value));
+			benchmark::DoNotOptimize(PlatformFile.CopyFile(*Copy.Value, *Copy.Key));
+		}
+	}
+	State.SetItemsProcessed(State.iterations() * NumMeshes * FilesPerMesh);
+}
+BENCHMARK(BM_PlainCopyOfTheSameFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
