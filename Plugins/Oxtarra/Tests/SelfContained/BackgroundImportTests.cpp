@@ -1,7 +1,12 @@
 #include "SelfContainedTestLibrary.h"
 
+#include "ZellvaneCommands.h"
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneSelfContained.h"
+
+#include "HAL/PlatformProcess.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Widgets/Layout/SBox.h"
 
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
@@ -27,6 +32,25 @@ namespace
 			Out.NumAssets = NumAssets;
 		};
 	}
+
+	// Holds every file copy until the test lets go, so a cancel lands while the batch is still running.
+	class FHeldCopies : public FFaultInjectingPlatformFile
+	{
+	public:
+		bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
+			EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override
+		{
+			bWaiting = true;
+			while (!bRelease.load())
+			{
+				FPlatformProcess::Sleep(0.001f);
+			}
+			return FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
+		}
+
+		std::atomic<bool> bWaiting{false};
+		std::atomic<bool> bRelease{false};
+	};
 
 	FZellvaneImportOptions SkipOptions()
 	{
@@ -192,4 +216,30 @@ TEST_F(FSelfContainedTest, BackgroundImportCopiesThenCallsBackOnce)
 	EXPECT_EQ(Outcome.Calls, 1);
 	EXPECT_TRUE(Outcome.bSucceeded);
 	EXPECT_EQ(Outcome.NumAssets, 2);
+}
+
+TEST_F(FSelfContainedTest, CancelledBackgroundImportReportsWhatArrived)
+{
+	const FZellvaneEntry Entry = *AddMeshEntry(TEXT("Chair"), 1);
+	CVarOxtarraCopyWorkers->Set(1);
+	FSlateTestDriver Driver;
+	// Notifications show in the first window.
+	Driver.OpenWindow(SNew(SBox), FVector2D(800.0, 600.0));
+	FImportOutcome Outcome;
+	{
+		FHeldCopies Held;
+		FZellvaneManager::Get().ImportEntryAsync(Entry, SkipOptions(), Record(Outcome));
+		// The progress notification's cancel button, pressed while the first package is copying.
+		ASSERT_TRUE(FTestFrames::PumpUntil([&Held]() { return Held.bWaiting.load(); }, 30.0, 0.001));
+		Driver.Frame(2);
+		const bool bClicked = Driver.Click(Driver.FindByText(TEXT("取消")));
+		Held.bRelease = true;
+		ASSERT_TRUE(FTestFrames::PumpUntil([&Outcome]() { return Outcome.Calls > 0; }, 30.0, 0.02));
+		ASSERT_TRUE(bClicked);
+	}
+	EXPECT_EQ(Outcome.Calls, 1);
+	EXPECT_TRUE(Outcome.bCancelled);
+	EXPECT_TRUE(Outcome.bSucceeded) << "a file arrived before the cancel";
+	EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().ContainsByPredicate([](const FString& Note) { return Note.StartsWith(TEXT("Import was cancelled after 1 of 2 file(s)")); }))
+		<< TCHAR_TO_UTF8(*FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT(" | ")));
 }
