@@ -313,6 +313,9 @@ TEST_F(FSelfContainedTest, FailuresNameTheirCauseAndLeaveTheEntry)
 				(void)Entry;
 			},
 			TEXT("the engine copy (reference fixup) failed - the library was left untouched")},
+		{TEXT("a display name that is no package path"), [](FZellvaneEntry& Entry) { Entry.DisplayName = TEXT("Old Chair"); },
+			TEXT("/Game/Oxtarra/Old Chair__00000001/Props/Chair/M_Chair is not a valid package name (Input contains a character that is not allowed in package names)")
+				TEXT(" - rename the entry without such characters first")},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -325,6 +328,9 @@ TEST_F(FSelfContainedTest, FailuresNameTheirCauseAndLeaveTheEntry)
 		EXPECT_EQ(Error, Case.Expected) << TCHAR_TO_UTF8(Case.Label);
 		EXPECT_EQ(Entry.PrimaryPackage, Before.PrimaryPackage) << TCHAR_TO_UTF8(Case.Label);
 		EXPECT_TRUE(BackupFolders().IsEmpty()) << TCHAR_TO_UTF8(Case.Label);
+		TArray<FString> Copied;
+		IFileManager::Get().FindFilesRecursive(Copied, *ContentFile(TEXT("Oxtarra")), TEXT("*"), true, false);
+		EXPECT_TRUE(Copied.IsEmpty()) << TCHAR_TO_UTF8(Case.Label);
 	}
 	// In the project already, but its library folder is gone.
 	IFileManager::Get().DeleteDirectory(*ContentFile(TEXT("")), false, true);

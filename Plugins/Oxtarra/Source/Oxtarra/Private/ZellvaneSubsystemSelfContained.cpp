@@ -517,6 +517,17 @@ namespace
 			OutError = FString::Printf(TEXT("the entry folder is missing: %s"), *EntryFolder);
 			return false;
 		}
+		// A display name with a space, dot or '&' names a folder but not a package path; the engine's copy would
+		// refuse it only after the import.
+		for (const TPair<FString, FString>& Pair : Map)
+		{
+			FText Reason;
+			if (!FPackageName::IsValidLongPackageName(Pair.Value, false, &Reason))
+			{
+				OutError = FString::Printf(TEXT("%s is not a valid package name (%s) - rename the entry without such characters first"), *Pair.Value, *Reason.ToString());
+				return false;
+			}
+		}
 		if (!Manager.IsEntryInProject(Entry) && !RestoreEntryIntoProject(Manager, Entry))
 		{
 			OutError = TEXT("could not restore the entry into this project first (the source packages are not loadable)");
