@@ -55,21 +55,28 @@ struct FZellvaneManagerTestAccess
 	}
 };
 
-// Holds every file copy until released, so a test can cancel a background copy before it ends.
+// Holds the file copies from the first one whose destination contains HoldFrom (every copy when it is empty)
+// until released, so a test can cancel a background copy at a chosen point.
 class FHeldSaveCopies : public FFaultInjectingPlatformFile
 {
 public:
+	explicit FHeldSaveCopies(const FString& InHoldFrom = FString()) : HoldFrom(InHoldFrom) {}
+
 	bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
 		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override
 	{
-		bWaiting = true;
-		while (!bRelease.load())
+		if (HoldFrom.IsEmpty() || FString(To).Contains(HoldFrom) || bWaiting.load())
 		{
-			FPlatformProcess::Sleep(0.001f);
+			bWaiting = true;
+			while (!bRelease.load())
+			{
+				FPlatformProcess::Sleep(0.001f);
+			}
 		}
 		return FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
 	}
 
+	const FString HoldFrom;
 	std::atomic<bool> bWaiting{false};
 	std::atomic<bool> bRelease{false};
 };

@@ -73,6 +73,14 @@ protected:
 		EXPECT_EQ(OnDisk.Files.Num(), 2);
 	}
 
+	// Files of that name anywhere in the library.
+	int32 CopiesOf(const FString& FileName) const
+	{
+		TArray<FString> Found;
+		IFileManager::Get().FindFilesRecursive(Found, *LibraryDir, *FileName, true, false);
+		return Found.Num();
+	}
+
 	FString SaveBackups() const { return FPaths::Combine(LibraryDir, TEXT("_save_backups")); }
 
 	// Folders of entries below the library's "Assets" folder, found by their "entry.json".
@@ -98,19 +106,22 @@ TEST_F(SaveRollback, CancelledAsyncSaveLeavesNoNewEntryAndTheUpdatedEntryWhole)
 
 	FSlateTestDriver Driver;
 	Driver.OpenWindow(SNew(SBox), FVector2D(800.0, 600.0));
-	FHeldSaveCopies Held;
+	// The new entry's files are all copied; the cancel comes while the update backs up its first replaced
+	// file, so that package still arrives whole and is then taken back.
+	FHeldSaveCopies Held(TEXT("_save_backups"));
 	FLogCapture Log;
 	int32 Created = -1;
 	bool bCancelled = false;
 	bool bDone = false;
-	FZellvaneManager::Get().SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/SM_C00")), Asset(TEXT("/Game/Props/SM_C01"))}, QuietOptions(),
+	FZellvaneManager::Get().SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/SM_C01")), Asset(TEXT("/Game/Props/SM_C00"))}, QuietOptions(),
 		[&](int32 Count, bool bWasCancelled) {
 			Created = Count;
 			bCancelled = bWasCancelled;
 			bDone = true;
 		});
-	// Cancelled while the update's first package is being copied: that package still arrives whole.
 	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Held.bWaiting.load(); }, 30.0, 0.001));
+	EXPECT_EQ(CopiesOf(TEXT("SM_C01.uasset")), 1) << "the new entry's primary arrived before the cancel";
+	EXPECT_EQ(Held.GetCount(EFileFault::Copy), 2) << "both files of the new entry were copied before the held backup";
 	Driver.Frame(2);
 	const bool bClicked = Driver.Click(Driver.FindByText(TEXT("取消")));
 	Held.bRelease = true;
@@ -119,10 +130,13 @@ TEST_F(SaveRollback, CancelledAsyncSaveLeavesNoNewEntryAndTheUpdatedEntryWhole)
 	EXPECT_TRUE(bCancelled);
 	EXPECT_EQ(Created, 0);
 	EXPECT_TRUE(Log.Contains(TEXT("Saving to the library was cancelled; 2 entry(ies) were rolled back")));
+	EXPECT_TRUE(Log.Contains(TEXT("Update of \"SM_C00\" rolled back: 1 replaced file(s) restored, 0 added file(s) removed")));
 
 	ExpectSameState(Before, Capture(*Existing, ThumbnailPath(Existing->Id)));
 	ExpectListedAsBefore(Existing);
-	EXPECT_EQ(EntryFoldersOnDisk(), TArray<FString>{Existing->EntryFolder}) << "the new entry's folder is gone";
+	EXPECT_EQ(EntryFoldersOnDisk(), TArray<FString>{Existing->EntryFolder});
+	EXPECT_EQ(CopiesOf(TEXT("SM_C01.uasset")), 0) << "the new entry's folder is gone";
+	EXPECT_EQ(FilesBelow(FPaths::Combine(LibraryDir, TEXT("Thumbnails"))).Num(), 1) << "only the updated entry's picture";
 	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1);
 	EXPECT_TRUE(FilesBelow(SaveBackups()).IsEmpty()) << "no backup is left behind";
 }
