@@ -4,6 +4,7 @@
 #include "ZellvaneUtils.h"
 
 #include "HAL/PlatformFileManager.h"
+#include "Misc/PackageName.h"
 #include "Testing/EngineVersionOverride.h"
 
 TEST(Paths, SanitizePathSegment)
@@ -40,6 +41,12 @@ TEST(Paths, ShortIdsAndProjectCopyFolders)
 	EXPECT_TRUE(ZellvanePaths::ProjectCopyFolderName(TEXT(""), TEXT("0123456789AB")).Equals(TEXT("Asset__01234567")));
 	EXPECT_TRUE(ZellvanePaths::ProjectCopyFolderName(TEXT(""), TEXT("")).Equals(TEXT("Asset")));
 	EXPECT_TRUE(ZellvanePaths::ProjectCopyFolderNameLegacy(TEXT("a?b")).Equals(TEXT("a_b")));
+	// The folder is part of package paths: every character a package name cannot hold becomes "_".
+	EXPECT_TRUE(ZellvanePaths::ProjectCopyFolderNameLegacy(TEXT(" Oak Chair.v2 & co! ")).Equals(TEXT("Oak_Chair_v2___co_")));
+	EXPECT_TRUE(ZellvanePaths::ProjectCopyFolderName(TEXT("椅子 #1"), TEXT("ab cd.efgh")).Equals(TEXT("椅子__1__ab_cd_ef")));
+	FText Reason;
+	EXPECT_TRUE(FPackageName::IsValidLongPackageName(TEXT("/Game/Oxtarra/") + ZellvanePaths::ProjectCopyFolderName(TEXT("a~b@c'd,e"), TEXT("0123456789")) + TEXT("/M"), false, &Reason))
+		<< TCHAR_TO_UTF8(*Reason.ToString());
 }
 
 TEST(Paths, PackageRootsAndRelativePaths)

@@ -151,6 +151,18 @@ TEST_F(FSelfContainedTest, ConvertedEntryMissingFromTheProjectIsRestoredNotNeste
 	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*ContentFile(TEXT("Oxtarra/Chair__00000001/Oxtarra"))));
 }
 
+TEST_F(FSelfContainedTest, DisplayNameWithBlanksAndDotsGivesAPackageSafeCopyFolder)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntry Made = MakeMeshEntry(TEXT("Chair"), 1);
+	Made.DisplayName = TEXT("Old Chair v1.2");
+	FZellvaneEntry Entry = *ListEntry(Made);
+	FString Error;
+	ASSERT_TRUE(Manager.MakeEntrySelfContained(Entry, Error, true)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_TRUE(Entry.PrimaryPackage.StartsWith(TEXT("/Game/Oxtarra/Old_Chair_v1_2__00000001/"), ESearchCase::CaseSensitive)) << TCHAR_TO_UTF8(*Entry.PrimaryPackage);
+	EXPECT_TRUE(Manager.IsEntrySelfContained(Entry));
+}
+
 TEST_F(FSelfContainedTest, OlderLayoutFilesAreWrittenWhereReadersLook)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -313,8 +325,14 @@ TEST_F(FSelfContainedTest, FailuresNameTheirCauseAndLeaveTheEntry)
 				(void)Entry;
 			},
 			TEXT("the engine copy (reference fixup) failed - the library was left untouched")},
-		{TEXT("a display name that is no package path"), [](FZellvaneEntry& Entry) { Entry.DisplayName = TEXT("Old Chair"); },
-			TEXT("/Game/Oxtarra/Old Chair__00000001/Props/Chair/M_Chair is not a valid package name (Input contains a character that is not allowed in package names)")
+		{TEXT("a recorded package path that no package can have"), [](FZellvaneEntry& Entry)
+			{
+				for (FZellvaneFileRecord& Record : Entry.Files)
+				{
+					Record.PackageName.ReplaceInline(TEXT("/M_Chair"), TEXT("/M Chair"));
+				}
+			},
+			TEXT("/Game/Oxtarra/Chair__00000001/Props/Chair/M Chair is not a valid package name (Input contains a character that is not allowed in package names)")
 				TEXT(" - rename the entry without such characters first")},
 	};
 	for (const FCase& Case : Cases)

@@ -84,15 +84,30 @@ namespace ZellvanePaths
 
 	FString ShortId(const FString& Id) { return LeftChars(Id, ShortIdLength); }
 
+	// A project copy folder is part of package paths, which hold fewer characters than folder names: a
+	// display name such as "Oak Chair" or "Chair.v2" would give a folder that no package can live in.
+	static FString ToPackagePathSegment(FString Segment)
+	{
+		for (int32 Index = 0; Index < Segment.Len(); ++Index)
+		{
+			const TCHAR Ch = Segment[Index];
+			if (Ch < 32 || FCString::Strchr(TEXT("\\:*?\"<>|' ,.&!~@#"), Ch))
+			{
+				Segment[Index] = '_';
+			}
+		}
+		return Segment;
+	}
+
 	FString ProjectCopyFolderNameLegacy(const FString& DisplayName)
 	{
-		return SanitizePathSegment(DisplayName.IsEmpty() ? FString(TEXT("Asset")) : DisplayName);
+		return ToPackagePathSegment(SanitizePathSegment(DisplayName.IsEmpty() ? FString(TEXT("Asset")) : DisplayName));
 	}
 
 	FString ProjectCopyFolderName(const FString& DisplayName, const FString& Id)
 	{
 		const FString Legacy = ProjectCopyFolderNameLegacy(DisplayName);
-		return Id.IsEmpty() ? Legacy : FString::Printf(TEXT("%s__%s"), *Legacy, *ShortId(Id));
+		return Id.IsEmpty() ? Legacy : ToPackagePathSegment(FString::Printf(TEXT("%s__%s"), *Legacy, *ShortId(Id)));
 	}
 
 	FString UtcNowString() { return FDateTime::UtcNow().ToString(TEXT("%Y-%m-%dT%H:%M:%SZ")); }
