@@ -244,6 +244,21 @@ namespace
 		UE_LOG(LogOxtarra, Display, TEXT("[perf] save-finalize byte-check: %d/%d identical (parallel writes vs serial re-serialization)"), Compared - Mismatches, Compared);
 	}
 
+	// Asked in every case, also with no entry; returns the number of entries offered.
+	int32 ScheduleThumbnailRepair(const TArray<FZellvaneEntryPtr>& Saved)
+	{
+		TArray<FString> Ids;
+		for (const FZellvaneEntryPtr& Entry : Saved)
+		{
+			if (Entry.IsValid())
+			{
+				Ids.Add(Entry->Id);
+			}
+		}
+		OxtarraThumbRepair::ScheduleAfterImport(Ids, Saved.Num() > 3 ? 3.0f : 0.5f, Saved.Num() < 4);
+		return Ids.Num();
+	}
+
 	// Puts a file that the save replaced back from its backup; true when there was one.
 	bool RestoreFromBackup(const FZellvaneCopyJob& Job)
 	{
@@ -338,17 +353,7 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-finalize TOTAL: %.1f ms (items=%d, filter+signature=%.1f ms, thumbnails=%.1f ms, entry.json+list=%.1f ms)"),
 		MillisecondsSince(Start), Saved.Num() - Failures, FilterSeconds * 1000.0, ThumbnailSeconds * 1000.0, WriteMilliseconds);
 	SaveReplacedThumbnails.Reset();
-
-	TArray<FString> Ids;
-	for (const FZellvaneEntryPtr& Entry : OutEntries)
-	{
-		if (Entry.IsValid())
-		{
-			Ids.Add(Entry->Id);
-		}
-	}
-	OxtarraThumbRepair::ScheduleAfterImport(Ids, OutEntries.Num() > 3 ? 3.0f : 0.5f, OutEntries.Num() < 4);
-	ThumbnailOfferCount = Ids.Num();
+	ThumbnailOfferCount = ScheduleThumbnailRepair(OutEntries);
 	return Created;
 }
 
