@@ -177,3 +177,24 @@ TEST_F(SaveRollback, FailedEntryJsonWriteRollsBackOnlyThatEntryAndMakesTheSavePa
 			&& Line.EndsWith(TEXT("); the entry was not created"), ESearchCase::CaseSensitive);
 	})) << "the write failure is one of the reasons, on a line of its own";
 }
+
+TEST_F(SaveRollback, SaveInWhichNothingArrivedKeepsTheUpdatedEntryAndCreatesNothing)
+{
+	MakeMeshes(TEXT("SM_N"), 2);
+	const FZellvaneEntryPtr Existing = MakeExistingEntry(TEXT("SM_N00"));
+	ASSERT_TRUE(Existing.IsValid());
+	const FEntryState Before = Capture(*Existing, ThumbnailPath(Existing->Id));
+	TArray<FZellvaneEntryPtr> Saved;
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailAll(EFileFault::Copy);
+		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_N00")), Asset(TEXT("/Game/Props/SM_N01"))}, Saved), 0);
+	}
+	EXPECT_TRUE(Saved.IsEmpty());
+	EXPECT_TRUE(HasWarning(TEXT("Nothing could be copied for \"SM_N00\"; the entry was not created")));
+	EXPECT_TRUE(HasWarning(TEXT("Nothing could be copied for \"SM_N01\"; the entry was not created")));
+	ExpectSameState(Before, Capture(*Existing, ThumbnailPath(Existing->Id)));
+	ExpectListedAsBefore(Existing);
+	EXPECT_EQ(EntryFoldersOnDisk(), TArray<FString>{Existing->EntryFolder}) << "the update's folder is kept, the new one is gone";
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1);
+}
