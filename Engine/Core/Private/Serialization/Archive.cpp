@@ -58,7 +58,8 @@ namespace
 
 	void LoadString(FArchive& Ar, FString& Str)
 	{
-		Str.Empty();
+		// Cleared, not freed: a reader that loads into the same string again reuses its buffer.
+		Str.GetStdMutable().clear();
 		int32 SaveNum = 0;
 		Ar << SaveNum;
 		if (Ar.IsError() || SaveNum == 0)
@@ -87,12 +88,15 @@ namespace
 		}
 		else
 		{
-			std::string Narrow((size_t)Num, '\0');
-			Ar.Serialize(Narrow.data(), Bytes);
+			// The narrow bytes land in the front half of the string's own buffer and are widened from the
+			// back, so no byte is overwritten before it is read and no second buffer is needed.
 			Units.resize((size_t)Num);
-			for (size_t Index = 0; Index < Narrow.size(); ++Index)
+			uint8* const Narrow = reinterpret_cast<uint8*>(Units.data());
+			Ar.Serialize(Narrow, Bytes);
+			for (size_t Index = (size_t)Num; Index-- > 0;)
 			{
-				Units[Index] = (TCHAR)(uint8)Narrow[Index];
+				const uint8 Byte = Narrow[Index];
+				Units[Index] = (TCHAR)Byte;
 			}
 		}
 		if (Ar.IsError())

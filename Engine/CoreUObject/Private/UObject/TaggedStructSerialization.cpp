@@ -28,11 +28,6 @@ namespace
 		FString Type;
 		FString InnerType;
 		FString StructName;
-
-		bool operator==(const FTypeSignature& Other) const
-		{
-			return Type.Equals(Other.Type) && InnerType.Equals(Other.InnerType) && StructName.Equals(Other.StructName);
-		}
 	};
 
 	FString StructNameOf(const FProperty* Property)
@@ -55,6 +50,30 @@ namespace
 			Signature.StructName = StructNameOf(Property);
 		}
 		return Signature;
+	}
+
+	// SignatureOf(Property) == Signature, without building the property's texts: this runs for every tag read.
+	bool SignatureMatches(const FProperty* Property, const FTypeSignature& Signature)
+	{
+		if (!Signature.Type.Equals(Property->GetClass()->GetName()))
+		{
+			return false;
+		}
+		const FProperty* Named = Property;
+		if (const FArrayProperty* ArrayProperty = CastField<FArrayProperty>(Property))
+		{
+			if (!Signature.InnerType.Equals(ArrayProperty->Inner->GetClass()->GetName()))
+			{
+				return false;
+			}
+			Named = ArrayProperty->Inner;
+		}
+		else if (!Signature.InnerType.IsEmpty())
+		{
+			return false;
+		}
+		const FStructProperty* StructProperty = CastField<FStructProperty>(Named);
+		return StructProperty ? Signature.StructName.Equals(StructProperty->Struct->GetName()) : Signature.StructName.IsEmpty();
 	}
 
 	void SerializeSignature(FArchive& Ar, FTypeSignature& Signature)
@@ -200,18 +219,34 @@ namespace
 		Ar << End;
 	}
 
+	// One value buffer per nesting level of this thread, kept between reads: a buffer per tag cost more than
+	// the values themselves. Nested structs read while an outer level's bytes are still in use.
+	TArray<uint8>& ValueBufferAt(int32 Depth)
+	{
+		thread_local TArray<TUniquePtr<TArray<uint8>>> Buffers;
+		while (Buffers.Num() <= Depth)
+		{
+			Buffers.Add(MakeUnique<TArray<uint8>>());
+		}
+		return *Buffers[Depth];
+	}
+
+	thread_local int32 ValueDepth = 0;
+
 	// Reads one tagged value of Size bytes into the property, or refuses it.
 	bool LoadTaggedValue(FArchive& Ar, const FProperty* Property, void* Value, int32 Size, bool bPersistent)
 	{
-		TArray<uint8> ValueBytes;
-		ValueBytes.SetNumUninitialized(Size);
+		TArray<uint8>& ValueBytes = ValueBufferAt(ValueDepth);
+		ValueBytes.SetNumUninitialized(Size, false);
 		Ar.Serialize(ValueBytes.GetData(), Size);
 		if (Ar.IsError() || !Property)
 		{
 			return !Ar.IsError();
 		}
 		FMemoryReader ValueReader(ValueBytes, bPersistent);
+		++ValueDepth;
 		SerializeValue(ValueReader, Property, Value);
+		--ValueDepth;
 		if (ValueReader.IsError() || ValueReader.Tell() != Size)
 		{
 			UE_LOG(LogTaggedStruct, Log, TEXT("Tagged value of %s is damaged (%d bytes, %lld read)"), *Property->GetName(), Size,
@@ -223,13 +258,22 @@ namespace
 
 	// Tags name their property by text; going through the name table for every tag would cost more than
 	// the rest of the read.
-	const FProperty* FindPropertyByText(const UStruct* Struct, const FString& Name)
+	// Tags come in the struct's field order unless the struct changed since they were written, so the field
+	// after the last one found is tried first.
+	const FProperty* FindPropertyByText(const UStruct* Struct, const FString& Name, int32& InOutNext)
 	{
-		for (const std::unique_ptr<FProperty>& Property : Struct->GetPropertiesInOrder())
+		const std::vector<std::unique_ptr<FProperty>>& Properties = Struct->GetPropertiesInOrder();
+		const int32 Count = (int32)Properties.size();
+		if (InOutNext >= 0 && InOutNext < Count && Properties[InOutNext]->GetName() == Name)
 		{
-			if (Property->GetName() == Name)
+			return Properties[InOutNext++].get();
+		}
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			if (Properties[Index]->GetName() == Name)
 			{
-				return Property.get();
+				InOutNext = Index + 1;
+				return Properties[Index].get();
 			}
 		}
 		return nullptr;
@@ -237,15 +281,19 @@ namespace
 
 	void LoadTags(FArchive& Ar, const UStruct* Struct, uint8* Data)
 	{
+		int32 NextProperty = 0;
+		// Declared once: their buffers serve every tag of the struct.
+		FString Name;
+		FTypeSignature Signature;
 		for (;;)
 		{
-			FString Name;
 			Ar << Name;
 			if (Ar.IsError() || Name.Equals(EndOfTagsName))
 			{
 				return;
 			}
-			FTypeSignature Signature;
+			Signature.InnerType.Reset();
+			Signature.StructName.Reset();
 			int32 Size = 0;
 			SerializeSignature(Ar, Signature);
 			Ar << Size;
@@ -255,8 +303,8 @@ namespace
 				Ar.SetError();
 				return;
 			}
-			const FProperty* Property = FindPropertyByText(Struct, Name);
-			const bool bKnown = Property && SignatureOf(Property) == Signature;
+			const FProperty* Property = FindPropertyByText(Struct, Name, NextProperty);
+			const bool bKnown = Property && SignatureMatches(Property, Signature);
 			void* Value = bKnown ? const_cast<FProperty*>(Property)->ContainerPtrToValuePtr<void>(Data) : nullptr;
 			if (!LoadTaggedValue(Ar, bKnown ? Property : nullptr, Value, Size, Ar.IsPersistent()))
 			{

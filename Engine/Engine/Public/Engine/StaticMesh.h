@@ -6,6 +6,8 @@
 #include "UObject/Object.h"
 #include "UObject/ObjectPtr.h"
 
+#include <atomic>
+
 class UMaterialInterface;
 
 // A static mesh's geometry, one level of detail: positions, a triangle list and optional texture coordinates.
@@ -98,5 +100,6 @@ private:
 	TArray<FStaticMaterial> StaticMaterials;
 	// Loaded material paths, resolved on first use of the materials.
 	TArray<FString> PendingMaterialPaths;
-	bool bIsCompiling = false;
+	// Set by the test hook, possibly from another thread while the game thread polls.
+	std::atomic<bool> bIsCompiling = false;
 };
