@@ -94,6 +94,8 @@ static void BM_ScanWarmFromIndexFile(benchmark::State& State)
 {
 	Fixture();
 	FZellvaneManager& Manager = FZellvaneManager::Get();
+	// The manager may have started before the fixture wrote its entries: the index is made from a full list.
+	Manager.RefreshLibrary();
 	Manager.SaveLibraryIndex(Manager.GetLibraryRoot(), Manager.GetEntries());
 	for (auto _ : State)
 	{
