@@ -2,6 +2,7 @@
 
 #include "SZellvaneBrowser.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneTypes.h"
 
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/FileManager.h"
@@ -108,6 +109,29 @@ namespace ZellvanePaths
 	{
 		const FString Legacy = ProjectCopyFolderNameLegacy(DisplayName);
 		return Id.IsEmpty() ? Legacy : ToPackagePathSegment(FString::Printf(TEXT("%s__%s"), *Legacy, *ShortId(Id)));
+	}
+
+	bool HasParentSegment(const FString& Path)
+	{
+		TArray<FString> Segments;
+		Path.Replace(TEXT("\\"), TEXT("/")).ParseIntoArray(Segments, TEXT("/"), true);
+		return Segments.Contains(TEXT(".."));
+	}
+
+	bool IsUnsafeRelativePath(const FString& Path)
+	{
+		return Path.StartsWith(TEXT("/")) || Path.StartsWith(TEXT("\\")) || (Path.Len() >= 2 && Path[1] == TEXT(':')) || HasParentSegment(Path);
+	}
+
+	FString RecordFileExtension(const FZellvaneFileRecord& Record)
+	{
+		const FString ShortName = FPackageName::GetShortName(Record.PackageName);
+		const FString FileName = FPaths::GetCleanFilename(Record.RelativePath);
+		if (ShortName.IsEmpty() || ShortName.Len() >= FileName.Len())
+		{
+			return FPackageName::GetAssetPackageExtension();
+		}
+		return FileName.RightChop(ShortName.Len());
 	}
 
 	FString UtcNowString() { return FDateTime::UtcNow().ToString(TEXT("%Y-%m-%dT%H:%M:%SZ")); }

@@ -86,19 +86,6 @@ namespace
 		return Candidates;
 	}
 
-	// The record's own extension with its dot (".uexp", ".m.ubulk"): what follows the package's short name in
-	// the clean file name of RelativePath; the asset extension when that cannot be told.
-	FString RecordExtension(const FZellvaneFileRecord& Record)
-	{
-		const FString ShortName = FPackageName::GetShortName(Record.PackageName);
-		const FString FileName = FPaths::GetCleanFilename(Record.RelativePath);
-		if (ShortName.IsEmpty() || ShortName.Len() >= FileName.Len())
-		{
-			return FPackageName::GetAssetPackageExtension();
-		}
-		return FileName.RightChop(ShortName.Len());
-	}
-
 	// Where the copy of one record lies on disk when the entry was copied into CopyFolder: the package keeps its
 	// path below "/Game/" (older "Zellvane/<name>/" prefixes dropped), other roots keep only the asset's name.
 	// A self-contained entry already records the copy's own package.
@@ -128,7 +115,7 @@ namespace
 			CopyPackage = CopyFolder / FPaths::GetCleanFilename(Record.PackageName);
 		}
 		FString File;
-		return FPackageName::TryConvertLongPackageNameToFilename(CopyPackage, File, RecordExtension(Record)) ? File : FString();
+		return FPackageName::TryConvertLongPackageNameToFilename(CopyPackage, File, ZellvanePaths::RecordFileExtension(Record)) ? File : FString();
 	}
 
 	FString SignatureLine(const FZellvaneFileRecord& Record, int64 SizeBytes)

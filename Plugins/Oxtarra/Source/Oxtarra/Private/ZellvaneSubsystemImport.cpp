@@ -20,38 +20,10 @@
 
 namespace
 {
-	bool HasParentSegment(const FString& Path)
-	{
-		FString Normal = Path.Replace(TEXT("\\"), TEXT("/"));
-		TArray<FString> Segments;
-		Normal.ParseIntoArray(Segments, TEXT("/"), true);
-		for (const FString& Segment : Segments)
-		{
-			if (Segment == TEXT(".."))
-			{
-				return true;
-			}
-		}
-		return false;
-	}
-
 	// Absolute, drive-letter or ".." paths could write outside the content folder, so they are never planned.
-	bool IsUnsafeRecordPath(const FString& Path)
-	{
-		if (Path.StartsWith(TEXT("/")) || Path.StartsWith(TEXT("\\")))
-		{
-			return true;
-		}
-		if (Path.Len() >= 2 && Path[1] == TEXT(':'))
-		{
-			return true;
-		}
-		return HasParentSegment(Path);
-	}
-
 	bool IsUnsafeRecord(const FZellvaneFileRecord& Record)
 	{
-		return IsUnsafeRecordPath(Record.RelativePath) || IsUnsafeRecordPath(Record.FileNameInEntry);
+		return ZellvanePaths::IsUnsafeRelativePath(Record.RelativePath) || ZellvanePaths::IsUnsafeRelativePath(Record.FileNameInEntry);
 	}
 
 	bool IsPackageExtension(const FZellvaneFileRecord& Record)

@@ -21,22 +21,11 @@
 
 namespace
 {
-	bool HasParentSegment(const FString& Path)
-	{
-		TArray<FString> Segments;
-		Path.Replace(TEXT("\\"), TEXT("/")).ParseIntoArray(Segments, TEXT("/"), true);
-		return Segments.Contains(TEXT(".."));
-	}
-
-	bool IsUnsafePath(const FString& Path)
-	{
-		return Path.StartsWith(TEXT("/")) || Path.StartsWith(TEXT("\\")) || (Path.Len() >= 2 && Path[1] == TEXT(':')) || HasParentSegment(Path);
-	}
-
 	// Records that could reach outside the project's content are never resolved.
 	bool IsSkippedDiskRecord(const FZellvaneFileRecord& Record)
 	{
-		return Record.RelativePath.IsEmpty() || IsUnsafePath(Record.RelativePath) || IsUnsafePath(Record.FileNameInEntry) || HasParentSegment(Record.PackageName);
+		return Record.RelativePath.IsEmpty() || ZellvanePaths::IsUnsafeRelativePath(Record.RelativePath)
+			|| ZellvanePaths::IsUnsafeRelativePath(Record.FileNameInEntry) || ZellvanePaths::HasParentSegment(Record.PackageName);
 	}
 
 	FString DiskLibraryFile(const FString& EntryFolder, const FZellvaneFileRecord& Record)

@@ -44,18 +44,6 @@ namespace
 		return Names;
 	}
 
-	bool HasParentSegment(const FString& Path)
-	{
-		TArray<FString> Segments;
-		Path.Replace(TEXT("\\"), TEXT("/")).ParseIntoArray(Segments, TEXT("/"), true);
-		return Segments.Contains(TEXT(".."));
-	}
-
-	bool IsUnsafePath(const FString& Path)
-	{
-		return Path.StartsWith(TEXT("/")) || Path.StartsWith(TEXT("\\")) || (Path.Len() >= 2 && Path[1] == TEXT(':')) || HasParentSegment(Path);
-	}
-
 	// Old long package name -> its name below the package root, for the entry's own /Game packages.
 	TMap<FString, FString> BuildPackageMap(const FZellvaneEntry& Entry, const FString& PackageRoot)
 	{
@@ -68,18 +56,6 @@ namespace
 			}
 		}
 		return Map;
-	}
-
-	// What follows the package's short name in the record's file name (".uasset", ".uexp", ".m.ubulk").
-	FString RecordExtension(const FZellvaneFileRecord& Record)
-	{
-		const FString ShortName = FPackageName::GetShortName(Record.PackageName);
-		const FString FileName = FPaths::GetCleanFilename(Record.RelativePath);
-		if (ShortName.IsEmpty() || ShortName.Len() >= FileName.Len())
-		{
-			return FPackageName::GetAssetPackageExtension();
-		}
-		return FileName.RightChop(ShortName.Len());
 	}
 
 	void TickSlateOnce()
@@ -203,9 +179,9 @@ namespace
 	{
 		if (!Record.FileNameInEntry.IsEmpty())
 		{
-			return IsUnsafePath(Record.FileNameInEntry) ? FString() : FPaths::Combine(EntryFolder, Record.FileNameInEntry);
+			return ZellvanePaths::IsUnsafeRelativePath(Record.FileNameInEntry) ? FString() : FPaths::Combine(EntryFolder, Record.FileNameInEntry);
 		}
-		if (IsUnsafePath(Record.RelativePath) || IsUnsafePath(NewRelativePath))
+		if (ZellvanePaths::IsUnsafeRelativePath(Record.RelativePath) || ZellvanePaths::IsUnsafeRelativePath(NewRelativePath))
 		{
 			return FString();
 		}
@@ -228,7 +204,7 @@ namespace
 				continue;
 			}
 			FWriteBack Item;
-			const FString Extension = RecordExtension(Record);
+			const FString Extension = ZellvanePaths::RecordFileExtension(Record);
 			Item.RecordIndex = Index;
 			Item.NewPackage = *NewPackage;
 			Item.NewRelativePath = FString::Printf(TEXT("Game/Oxtarra/%s/%s%s"), *CopyFolderName, *Record.PackageName.RightChop(6), *Extension);
@@ -256,7 +232,7 @@ namespace
 	{
 		FString Relative = File;
 		const FString Base = EntryFolder.EndsWith(TEXT("/")) ? EntryFolder : EntryFolder + TEXT("/");
-		return FPaths::MakePathRelativeTo(Relative, *Base) && !HasParentSegment(Relative) ? FPaths::Combine(BackupFolder, Relative) : FString();
+		return FPaths::MakePathRelativeTo(Relative, *Base) && !ZellvanePaths::HasParentSegment(Relative) ? FPaths::Combine(BackupFolder, Relative) : FString();
 	}
 
 	// Copies every file below the entry folder; a backup that misses a file is removed, since it could not undo

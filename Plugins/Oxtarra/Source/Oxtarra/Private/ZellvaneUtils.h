@@ -3,6 +3,8 @@
 #include "CoreMinimal.h"
 #include "Widgets/Notifications/SNotificationList.h"
 
+struct FZellvaneFileRecord;
+
 // Small stateless helpers that name folders, map packages to files, copy and measure files, compare engine
 // versions and format sizes and times. Only CopyFileChecked logs.
 namespace ZellvanePaths
@@ -28,6 +30,13 @@ namespace ZellvanePaths
 	OXTARRA_API bool IsDirectoryEmpty(const FString& Folder);
 	OXTARRA_API bool IsDirectoryWritable(const FString& Folder, FString& OutReason);
 	OXTARRA_API bool IsEngineDiskPath(const FString& Path);
+	// A path read from a record or a bundle that is absolute, has a drive letter or a ".." segment: joined to a
+	// folder it could reach outside it.
+	OXTARRA_API bool HasParentSegment(const FString& Path);
+	OXTARRA_API bool IsUnsafeRelativePath(const FString& Path);
+	// The record's own extension with its dot (".uasset", ".uexp", ".m.ubulk"): what follows the package's short
+	// name in the clean file name of RelativePath; the asset extension when that cannot be told.
+	OXTARRA_API FString RecordFileExtension(const FZellvaneFileRecord& Record);
 	OXTARRA_API void GetCopySkipStats(int32& OutCount, int64& OutBytes);
 
 	OXTARRA_API FString GetEngineVersionString();
