@@ -406,7 +406,8 @@ bool FPaths::MakePathRelativeTo(FString& InPath, const TCHAR* InRelativeTo)
 
 FString FPaths::ConvertRelativePathToFull(const FString& InPath)
 {
-	return ConvertRelativePathToFull(CurrentWorkingDir(), InPath);
+	// Asking the system for the working folder costs a call; an absolute path does not need it.
+	return ConvertRelativePathToFull(IsRelative(InPath) ? CurrentWorkingDir() : FString(), InPath);
 }
 
 FString FPaths::ConvertRelativePathToFull(const FString& BasePath, const FString& InPath)
