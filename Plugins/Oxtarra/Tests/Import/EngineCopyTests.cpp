@@ -5,7 +5,10 @@
 
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "Testing/SlateTestDriver.h"
+#include "Testing/SlowTaskHooks.h"
 #include "Testing/StandInTestAssetFactory.h"
+#include "Widgets/Notifications/SNotificationList.h"
 
 // An entry of a mesh and the material it uses, copied by the engine's AdvancedCopyPackages into the entry's
 // project copy folder.
@@ -71,4 +74,49 @@ TEST_F(FEngineCopyTest, OlderZellvaneCopyFolderLandsAtTheSameRelativePlace)
 	ASSERT_TRUE(FZellvaneManager::Get().CopyEntryIntoProjectFolder(Entry, Assets, false)) << TCHAR_TO_UTF8(*FString::Join(Notes(), TEXT(" | ")));
 	ASSERT_EQ(Assets.Num(), 1);
 	EXPECT_EQ(Assets[0].PackageName, FName(*(CopyFolder() + TEXT("/Props/Chair"))));
+}
+
+TEST_F(FEngineCopyTest, CancelAtEitherProgressStepStopsThereWithItsNote)
+{
+	struct FCase
+	{
+		int32 AnswersBeforeCancel;
+		const TCHAR* Note;
+		bool bRestoredAtRecordedPaths;
+	};
+	const FCase Cases[] = {
+		{0, TEXT("import cancelled by the user"), false},
+		{1, TEXT("import cancelled by the user (the asset was copied but not placed)"), true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FSlowTaskTestHooks::CancelAfterQuestions(Case.AnswersBeforeCancel);
+		TArray<FAssetData> Assets;
+		EXPECT_FALSE(FZellvaneManager::Get().CopyEntryIntoProjectFolder(Entry, Assets, true)) << Case.AnswersBeforeCancel;
+		FSlowTaskTestHooks::Reset();
+		EXPECT_TRUE(Assets.IsEmpty());
+		ASSERT_FALSE(Notes().IsEmpty()) << Case.AnswersBeforeCancel;
+		EXPECT_TRUE(Notes().Last().Equals(Case.Note, ESearchCase::CaseSensitive)) << TCHAR_TO_UTF8(*Notes().Last());
+		EXPECT_EQ(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset"))), Case.bRestoredAtRecordedPaths) << Case.AnswersBeforeCancel;
+		EXPECT_FALSE(FPaths::DirectoryExists(ContentFile(CopyFolder().RightChop(6)))) << "nothing is placed in the copy folder";
+	}
+}
+
+TEST_F(FEngineCopyTest, CopyThatLeavesTheOriginalsSaysSoOnce)
+{
+	FSlateTestDriver Driver;
+	const FString Text = TEXT("已导入。工程里还留着原始路径的副本 —— 运行 Oxtarra.RemoveOriginalImports 可以列出并清理它们。（条目：Chair）");
+	const auto CountNotes = [&Driver, &Text]() {
+		int32 Count = 0;
+		for (const TSharedRef<SNotificationItem>& Note : Driver.GetNotifications())
+		{
+			Count += Note->GetText().ToString().Equals(Text, ESearchCase::CaseSensitive) ? 1 : 0;
+		}
+		return Count;
+	};
+	TArray<FAssetData> Assets;
+	ASSERT_TRUE(FZellvaneManager::Get().CopyEntryIntoProjectFolder(Entry, Assets, false)) << TCHAR_TO_UTF8(*FString::Join(Notes(), TEXT(" | ")));
+	EXPECT_EQ(CountNotes(), 1) << "the restored originals stay at their recorded paths";
+	ASSERT_TRUE(FZellvaneManager::Get().CopyEntryIntoProjectFolder(Entry, Assets, false));
+	EXPECT_EQ(CountNotes(), 1) << "a copy found again copies nothing and says nothing";
 }

@@ -237,6 +237,8 @@ bool FZellvaneManager::CopyEntryIntoProjectFolder(const FZellvaneEntry& Entry, T
 	}
 	OutAssets.Reset();
 	FSlowTask Task(4.0f, LOCTEXT("ImportEntryTitle", "正在把素材导入到当前工程"));
+	// A slow task that is not initialised reports nothing and never hears the user's cancel.
+	Task.Initialize();
 	if (bShowProgressDialog)
 	{
 		Task.MakeDialogDelayed(0.2f, true, true);
