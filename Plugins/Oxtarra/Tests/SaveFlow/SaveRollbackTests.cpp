@@ -198,3 +198,25 @@ TEST_F(SaveRollback, SaveInWhichNothingArrivedKeepsTheUpdatedEntryAndCreatesNoth
 	EXPECT_EQ(EntryFoldersOnDisk(), TArray<FString>{Existing->EntryFolder}) << "the update's folder is kept, the new one is gone";
 	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1);
 }
+
+TEST_F(SaveRollback, RolledBackUpdateIsNotConvertedLaterByTheSaveTimeUpgrade)
+{
+	MakeMeshes(TEXT("SM_U"), 1);
+	const FZellvaneEntryPtr Existing = MakeExistingEntry(TEXT("SM_U00"));
+	ASSERT_TRUE(Existing.IsValid());
+	FZellvaneSettings::Get().SelfContainedOnSave = true;
+	// The write fails once, as a short-lived failure would; the upgrade that the save scheduled runs after it.
+	const FString Blocker = FPaths::Combine(Existing->EntryFolder, TEXT("entry.json.tmp"));
+	IFileManager::Get().MakeDirectory(*Blocker, true);
+	const FEntryState Before = Capture(*Existing, ThumbnailPath(Existing->Id));
+
+	TArray<FZellvaneEntryPtr> Saved;
+	EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_U00"))}, Saved), 0);
+	IFileManager::Get().DeleteDirectory(*Blocker, false, true);
+	FTestFrames::Pump(30);
+
+	ExpectSameState(Before, Capture(*Existing, ThumbnailPath(Existing->Id)));
+	ExpectListedAsBefore(Existing);
+	EXPECT_EQ(FZellvaneManager::Get().FindEntryById(Existing->Id)->PrimaryPackage, TEXT("/Game/Props/SM_U00"));
+	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(ProjectDir, TEXT("Content"), TEXT("Oxtarra")))) << "nothing was converted into the project";
+}

@@ -426,7 +426,15 @@ void FZellvaneManager::ListSavedEntry(const FZellvaneEntryPtr& Entry, int32 Item
 	{
 		FZellvaneEntryPtr Held = Entry;
 		FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Held](float) {
-			return FZellvaneManager::Get().UpgradeSavedEntriesToSelfContained(Held);
+			FZellvaneManager& Manager = FZellvaneManager::Get();
+			// The upgrade is scheduled before the entry's "entry.json" is written. When that write failed the save
+			// gave the library the entry as it was; converting the record it dropped would write that record back.
+			if (Manager.FindEntryById(Held->Id) != Held)
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("[selfcontained] save-time upgrade of \"%s\" dropped: the save did not keep this entry"), *Held->DisplayName);
+				return false;
+			}
+			return Manager.UpgradeSavedEntriesToSelfContained(Held);
 		}), 0.1f);
 	}
 	else
