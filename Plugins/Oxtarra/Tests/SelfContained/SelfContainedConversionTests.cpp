@@ -292,6 +292,39 @@ TEST_F(FSelfContainedTest, FailedBackupOrWriteBackLeavesTheEntryAsItWas)
 	}
 }
 
+TEST_F(FSelfContainedTest, BackupStampedByAClockAheadNeverCostsAConversionItsOwnBackup)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntry Entry = *AddMeshEntry(TEXT("Chair"), 1);
+	TArray<FAssetData> Imported;
+	ASSERT_TRUE(Manager.ImportEntry(Entry, FZellvaneImportOptions(), Imported));
+	// Made on a machine whose clock was ahead (a library shared between machines): its stamp sorts after
+	// the backup that this conversion makes.
+	const FString Ahead = TEXT("Chair__00000001_2099-01-01T00-00-00Z");
+	WriteText(FPaths::Combine(BackupRoot(), Ahead, TEXT("entry.json")), TEXT("{}"));
+	TArray<TArray<uint8>> FilesBefore;
+	for (const FZellvaneFileRecord& Record : Entry.Files)
+	{
+		FilesBefore.Add(ReadBytes(EntryFileOf(Entry, Record)));
+	}
+
+	FString Error;
+	{
+		// The backup copies entry.json and two packages; the second write-back copy then fails.
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailNth(EFileFault::Copy, 5);
+		EXPECT_FALSE(Manager.MakeEntrySelfContained(Entry, Error, true));
+	}
+	EXPECT_TRUE(Error.StartsWith(TEXT("write-back incomplete (1 rewritten, 1 failed)"))) << TCHAR_TO_UTF8(*Error);
+	for (int32 Index = 0; Index < Entry.Files.Num(); ++Index)
+	{
+		EXPECT_EQ(ReadBytes(EntryFileOf(Entry, Entry.Files[Index])), FilesBefore[Index]) << "put back whole: " << TCHAR_TO_UTF8(*Entry.Files[Index].RelativePath);
+	}
+	const TArray<FString> Backups = BackupFolders();
+	ASSERT_EQ(Backups.Num(), 1);
+	EXPECT_NE(Backups[0], Ahead) << "the backup just made is the one kept";
+}
+
 TEST_F(FSelfContainedTest, FailuresNameTheirCauseAndLeaveTheEntry)
 {
 	struct FCase

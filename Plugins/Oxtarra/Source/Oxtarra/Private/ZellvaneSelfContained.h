@@ -12,8 +12,10 @@ namespace ZellvaneSubsystem
 
 	// Deletes the oldest backups of the entry with this id, keeping KeepCount. A backup belongs to an entry by
 	// the short id in its name alone, so a renamed entry still prunes its own and an entry of the same display
-	// name never prunes another's; folders without an id (older layouts) are never touched.
-	OXTARRA_API void PruneSelfContainedBackups(const FString& LibraryRoot, const FString& EntryId, int32 KeepCount);
+	// name never prunes another's; folders without an id (older layouts) are never touched. JustMade, the name of
+	// the backup that a conversion has just made, is always one of those kept: a stamp written by a clock that was
+	// ahead must not cost the running conversion the only backup it can undo from.
+	OXTARRA_API void PruneSelfContainedBackups(const FString& LibraryRoot, const FString& EntryId, int32 KeepCount, const FString& JustMade = FString());
 
 	// Byte-for-byte comparison through the platform file layer; a file that cannot be opened or read makes them
 	// different.

@@ -367,7 +367,7 @@ namespace
 	}
 }
 
-void ZellvaneSubsystem::PruneSelfContainedBackups(const FString& LibraryRoot, const FString& EntryId, int32 KeepCount)
+void ZellvaneSubsystem::PruneSelfContainedBackups(const FString& LibraryRoot, const FString& EntryId, int32 KeepCount, const FString& JustMade)
 {
 	const FString Root = FPaths::Combine(LibraryRoot, TEXT("_backup_before_selfcontained"));
 	const FString ShortId = ZellvanePaths::ShortId(EntryId);
@@ -381,7 +381,11 @@ void ZellvaneSubsystem::PruneSelfContainedBackups(const FString& LibraryRoot, co
 	for (const FString& Folder : Folders)
 	{
 		const FString Stamp = BackupStampOf(Folder, ShortId);
-		if (!Stamp.IsEmpty())
+		if (!JustMade.IsEmpty() && Folder.Equals(JustMade, ESearchCase::IgnoreCase))
+		{
+			--KeepCount;
+		}
+		else if (!Stamp.IsEmpty())
 		{
 			Backups.Add(TPair<FString, FString>(Stamp, Folder));
 		}
@@ -558,7 +562,7 @@ bool FZellvaneManager::MakeEntrySelfContained(FZellvaneEntry& Entry, FString& Ou
 		UE_LOG(LogOxtarra, Error, TEXT("[selfcontained] %s"), *OutError);
 		return false;
 	}
-	ZellvaneSubsystem::PruneSelfContainedBackups(GetLibraryRoot(), Entry.Id, 1);
+	ZellvaneSubsystem::PruneSelfContainedBackups(GetLibraryRoot(), Entry.Id, 1, FPaths::GetCleanFilename(BackupFolder));
 	return StoreSelfContainedEntry(*this, Entry, EntryFolder, BackupFolder, Map, Plan, OutError);
 }
 
