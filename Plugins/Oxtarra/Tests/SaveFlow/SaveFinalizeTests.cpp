@@ -22,6 +22,56 @@ protected:
 	}
 };
 
+// Changes the "entry.json" of one entry right after its writer moved it into place, as another program
+// writing into the library at that moment would.
+class FTamperedEntryJson : public FFaultInjectingPlatformFile
+{
+public:
+	FTamperedEntryJson(const FString& InFolderMarker, bool bInAppend) : FolderMarker(InFolderMarker), bAppend(bInAppend) {}
+
+	bool MoveFile(const TCHAR* To, const TCHAR* From) override { return Tamper(To, FFaultInjectingPlatformFile::MoveFile(To, From)); }
+	bool ReplaceFile(const TCHAR* To, const TCHAR* From) override { return Tamper(To, FFaultInjectingPlatformFile::ReplaceFile(To, From)); }
+
+	std::atomic<int32> Tampered{0};
+
+private:
+	bool Tamper(const TCHAR* To, bool bMoved)
+	{
+		const FString Target(To);
+		if (!bMoved || !Target.EndsWith(TEXT("/entry.json")) || !Target.Contains(FolderMarker))
+		{
+			return bMoved;
+		}
+		TArray<uint8> Bytes;
+		{
+			const TUniquePtr<IFileHandle> Reader(GetLowerLevel()->OpenRead(To));
+			if (!Reader.IsValid())
+			{
+				return bMoved;
+			}
+			Bytes.SetNumUninitialized((int32)Reader->Size());
+			Reader->Read(Bytes.GetData(), Bytes.Num());
+		}
+		if (bAppend)
+		{
+			Bytes.Add((uint8)'\n');
+		}
+		else
+		{
+			Bytes[0] = (uint8)'[';
+		}
+		const TUniquePtr<IFileHandle> Writer(GetLowerLevel()->OpenWrite(To));
+		if (Writer.IsValid() && Writer->Write(Bytes.GetData(), Bytes.Num()))
+		{
+			++Tampered;
+		}
+		return bMoved;
+	}
+
+	const FString FolderMarker;
+	const bool bAppend;
+};
+
 TEST_F(SaveFinalize, PrimaryThatDidNotArriveLeavesDependenciesAndAWarningPerFile)
 {
 	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_Lost"), 1);
@@ -179,4 +229,41 @@ TEST_F(SaveFinalize, OnlySmallSavesScheduleTheSelfContainedUpgrade)
 	ASSERT_EQ(Save({Assets[0]}, Saved, NoThumbnails()), 1);
 	EXPECT_FALSE(Log.Contains(TEXT("as a verbatim copy"))) << "a save of at most 3 items is upgraded shortly after";
 	LogOxtarra.ResetToDefault();
+}
+
+TEST_F(SaveFinalize, ByteCheckNamesAnEntryJsonThatDiffersFromItsRecord)
+{
+	struct FCase
+	{
+		const TCHAR* Prefix;
+		bool bAppend;
+	};
+	// One byte more, and the same length with one byte changed: the check compares bytes, not only sizes.
+	const FCase Cases[] = {{TEXT("SM_BA"), true}, {TEXT("SM_BC"), false}};
+	CVarOxtarraFinalizeByteCheck->Set(1);
+	CVarOxtarraFinalizeWriteWorkers->Set(4);
+	for (const FCase& Case : Cases)
+	{
+		const TArray<FAssetData> Assets = MakeMeshes(Case.Prefix, 8);
+		const FString Changed = FString::Printf(TEXT("%s03"), Case.Prefix);
+		FLogCapture Log;
+		TArray<FZellvaneEntryPtr> Saved;
+		{
+			FTamperedEntryJson Tamper(TEXT("/") + Changed + TEXT("__"), Case.bAppend);
+			ASSERT_EQ(Save(Assets, Saved, NoThumbnails()), 8) << "the check changes nothing: " << TCHAR_TO_UTF8(Case.Prefix);
+			ASSERT_EQ(Tamper.Tampered.load(), 1) << TCHAR_TO_UTF8(Case.Prefix);
+		}
+		EXPECT_TRUE(Log.Contains(TEXT("with 4 worker(s) (failed=0)"))) << "the parallel writers wrote them";
+		const FZellvaneEntryPtr* Entry = Saved.FindByPredicate([&Changed](const FZellvaneEntryPtr& Each) { return Each->DisplayName == Changed; });
+		ASSERT_TRUE(Entry != nullptr);
+		const int64 OnDisk = IFileManager::Get().FileSize(*FPaths::Combine((*Entry)->EntryFolder, TEXT("entry.json")));
+		const int64 Expected = Case.bAppend ? OnDisk - 1 : OnDisk;
+		const TArray<FCapturedLogLine> Mismatches = Log.Find(TEXT("[perf] save-finalize byte-check MISMATCH for "));
+		ASSERT_EQ(Mismatches.Num(), 1) << TCHAR_TO_UTF8(Case.Prefix);
+		EXPECT_EQ(Mismatches[0].Message, FString::Printf(TEXT("[perf] save-finalize byte-check MISMATCH for \"%s\" (%lld on disk vs %lld expected)"), *Changed,
+			(long long)OnDisk, (long long)Expected));
+		EXPECT_EQ(Mismatches[0].Verbosity, ELogVerbosity::Warning);
+		EXPECT_TRUE(Log.Contains(TEXT("[perf] save-finalize byte-check: 7/8 identical (parallel writes vs serial re-serialization)"))) << TCHAR_TO_UTF8(Case.Prefix);
+		EXPECT_TRUE(IsListed((*Entry)->Id));
+	}
 }
