@@ -94,6 +94,9 @@ void FSlateApplication::Shutdown(bool bShutdownPlatform)
 	App->FocusedWidget.Reset();
 	App->MouseCaptor.Reset();
 	App->HoveredWidgets.Empty();
+	App->DragHoveredWidgets.Empty();
+	App->DragDetectWidget.Reset();
+	App->DragDropContent.Reset();
 	for (const TSharedRef<IMenu>& Menu : App->Menus)
 	{
 		Menu->GetOnMenuDismissed().Clear();
@@ -407,11 +410,6 @@ bool FSlateApplication::IsWidgetDirectlyHovered(const SWidget& Widget) const
 	return HoveredWidgets.Num() > 0 && HoveredWidgets.Last().Pin().Get() == &Widget;
 }
 
-void FSlateApplication::CancelDragDrop()
-{
-	DragDropContent.Reset();
-}
-
 void FSlateApplication::NoteUserInteraction()
 {
 	LastUserInteractionTime = FPlatformTime::Seconds();
@@ -447,7 +445,7 @@ void FSlateApplication::Tick(float InDeltaTime)
 	DestroyPendingWindows();
 	// The tool tip opens once the pointer has rested on its widget; the widget is asked each time.
 	TSharedPtr<SWidget> Candidate = ToolTipCandidate.Pin();
-	if (bAllowToolTips && Candidate.IsValid() && !ActiveToolTip.IsValid() && Now - ToolTipCandidateSince >= ToolTipDelay)
+	if (bAllowToolTips && !DragDropContent.IsValid() && Candidate.IsValid() && !ActiveToolTip.IsValid() && Now - ToolTipCandidateSince >= ToolTipDelay)
 	{
 		TSharedPtr<IToolTip> Tip = Candidate->GetToolTip();
 		if (Tip.IsValid() && !Tip->IsEmpty())

@@ -108,13 +108,20 @@ bool FSlateApplication::ProcessReply(const FReply& Reply, const TSharedPtr<SWidg
 	{
 		ReleaseAllPointerCapture();
 	}
+	if (Reply.GetDetectDragRequest().IsValid() && MouseEvent != nullptr)
+	{
+		DragDetectWidget = Reply.GetDetectDragRequest();
+		DragDetectButton = Reply.GetDetectDragRequestButton();
+		DragDetectStart = MouseEvent->GetScreenSpacePosition();
+	}
 	if (Reply.GetDragDropContent().IsValid())
 	{
-		DragDropContent = Reply.GetDragDropContent();
+		const FPointerEvent AtCursor(CursorPosition, CursorPosition, PressedMouseButtons, FKey(), 0.0f, ModifierKeys);
+		StartDragDrop(Reply.GetDragDropContent().ToSharedRef(), MouseEvent != nullptr ? *MouseEvent : AtCursor);
 	}
 	if (Reply.ShouldEndDragDrop())
 	{
-		DragDropContent.Reset();
+		CancelDragDrop();
 	}
 	if (Reply.ShouldSetUserFocus())
 	{
@@ -305,6 +312,14 @@ bool FSlateApplication::ProcessMouseButtonUpEvent(const FPointerEvent& InMouseEv
 	NoteUserInteraction();
 	CursorPosition = InMouseEvent.GetScreenSpacePosition();
 	PressedMouseButtons.Remove(InMouseEvent.GetEffectingButton());
+	if (InMouseEvent.GetEffectingButton() == DragDetectButton)
+	{
+		DragDetectWidget.Reset();
+	}
+	if (DragDropContent.IsValid())
+	{
+		return RouteDrop(InMouseEvent);
+	}
 	if (TSharedPtr<SWidget> Captor = MouseCaptor.Pin())
 	{
 		FReply Reply = Captor->OnMouseButtonUp(Captor->GetCachedGeometry(), InMouseEvent);
@@ -316,10 +331,6 @@ bool FSlateApplication::ProcessMouseButtonUpEvent(const FPointerEvent& InMouseEv
 	FReply Reply = FReply::Unhandled();
 	TSharedPtr<SWidget> Handler;
 	RouteMouseToPath(Path, Event, [&Event](SWidget& Widget, const FGeometry& Geometry) { return Widget.OnMouseButtonUp(Geometry, Event); }, Reply, Handler);
-	if (DragDropContent.IsValid())
-	{
-		DragDropContent.Reset();
-	}
 	return ProcessReply(Reply, Handler, &InMouseEvent);
 }
 
@@ -331,7 +342,19 @@ bool FSlateApplication::ProcessMouseMoveEvent(const FPointerEvent& InMouseEvent,
 	}
 	CursorPosition = InMouseEvent.GetScreenSpacePosition();
 	FWidgetPath Path = LocateWindowUnderMouse(CursorPosition, Windows);
+	if (DragDropContent.IsValid())
+	{
+		return RouteDragMove(Path, InMouseEvent);
+	}
 	UpdateHover(Path, InMouseEvent);
+	if (DetectDragOnMove(InMouseEvent))
+	{
+		if (DragDropContent.IsValid())
+		{
+			RouteDragMove(LocateWindowUnderMouse(CursorPosition, Windows), InMouseEvent);
+		}
+		return true;
+	}
 	if (TSharedPtr<SWidget> Captor = MouseCaptor.Pin())
 	{
 		FReply Reply = Captor->OnMouseMove(Captor->GetCachedGeometry(), InMouseEvent);
@@ -379,6 +402,11 @@ bool FSlateApplication::ProcessKeyDownEvent(const FKeyEvent& InKeyEvent)
 	NoteUserInteraction();
 	ModifierKeys = InKeyEvent.GetModifierKeys();
 	CloseToolTip();
+	if (InKeyEvent.GetKey() == EKeys::Escape && DragDropContent.IsValid())
+	{
+		CancelDragDrop();
+		return true;
+	}
 	if (RouteKeyAlongFocusPath([&InKeyEvent](SWidget& Widget, const FGeometry& Geometry) { return Widget.OnKeyDown(Geometry, InKeyEvent); }))
 	{
 		return true;

@@ -332,3 +332,80 @@ bool FSlateTestDriver::PaintDesktopToPng(const FString& PngPath)
 	}
 	return true;
 }
+
+namespace
+{
+	FPointerEvent MakeHeldMoveEvent(const FVector2D& Position, const FVector2D& Last)
+	{
+		FSlateApplication& App = FSlateApplication::Get();
+		return FPointerEvent(Position, Last, App.GetPressedMouseButtons(), FKey(), 0.0f, App.GetModifierKeys());
+	}
+}
+
+bool FSlateTestDriver::BeginDrag(const TSharedPtr<SWidget>& Source, FKey Button)
+{
+	FVector2D Position;
+	if (!PointerAt(Source, Position))
+	{
+		return false;
+	}
+	FSlateApplication& App = FSlateApplication::Get();
+	DragButton = Button;
+	App.ProcessMouseMoveEvent(MakeMouseEvent(Position, FKey()));
+	App.ProcessMouseButtonDownEvent(nullptr, MakeMouseEvent(Position, Button));
+	const FVector2D Beyond = Position + FVector2D(App.GetDragTriggerDistance() * App.GetApplicationScale() + 1.0, 0.0);
+	App.ProcessMouseMoveEvent(MakeHeldMoveEvent(Beyond, Position));
+	Frame();
+	if (!App.IsDragDropping())
+	{
+		UE_LOG(LogSlateTestDriver, Warning, TEXT("No drag started from %s."), *Source->ToString());
+		return false;
+	}
+	return true;
+}
+
+bool FSlateTestDriver::DragOver(const TSharedPtr<SWidget>& Target, int32 Steps)
+{
+	FVector2D Position;
+	return PointerAt(Target, Position) && DragTo(Position, Steps);
+}
+
+bool FSlateTestDriver::DragTo(const FVector2D& ScreenPosition, int32 Steps)
+{
+	FSlateApplication& App = FSlateApplication::Get();
+	const FVector2D From = App.GetCursorPos();
+	FVector2D Last = From;
+	const int32 Count = FMath::Max(Steps, 1);
+	for (int32 Step = 1; Step <= Count; ++Step)
+	{
+		const FVector2D Next = From + (ScreenPosition - From) * ((double)Step / Count);
+		App.ProcessMouseMoveEvent(MakeHeldMoveEvent(Next, Last));
+		Last = Next;
+	}
+	Frame();
+	return true;
+}
+
+bool FSlateTestDriver::Drop()
+{
+	FSlateApplication& App = FSlateApplication::Get();
+	const FKey Button = DragButton.IsValid() ? DragButton : EKeys::LeftMouseButton;
+	const bool bHandled = App.ProcessMouseButtonUpEvent(MakeMouseEvent(App.GetCursorPos(), Button));
+	DragButton = FKey();
+	Frame();
+	return bHandled;
+}
+
+bool FSlateTestDriver::DragAndDrop(const TSharedPtr<SWidget>& Source, const TSharedPtr<SWidget>& Target, FKey Button)
+{
+	if (!BeginDrag(Source, Button))
+	{
+		return false;
+	}
+	if (!DragOver(Target))
+	{
+		Drop();
+		return false;
+	}
+	return Drop();
+}

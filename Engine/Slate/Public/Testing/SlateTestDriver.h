@@ -51,6 +51,16 @@ public:
 	// Hovers the widget long enough for its tool tip to open.
 	bool HoverForToolTip(const TSharedPtr<SWidget>& Widget);
 
+	// Drag and drop through the application. BeginDrag presses the button on the source and moves just past
+	// the drag threshold (true when a drag started); DragOver and DragTo move with the button held, one move
+	// event per step; Drop releases the button where the pointer is and returns whether a widget handled the
+	// drop. DragAndDrop does all of it.
+	bool BeginDrag(const TSharedPtr<SWidget>& Source, FKey Button = EKeys::LeftMouseButton);
+	bool DragOver(const TSharedPtr<SWidget>& Target, int32 Steps = 4);
+	bool DragTo(const FVector2D& ScreenPosition, int32 Steps = 4);
+	bool Drop();
+	bool DragAndDrop(const TSharedPtr<SWidget>& Source, const TSharedPtr<SWidget>& Target, FKey Button = EKeys::LeftMouseButton);
+
 	// Keyboard input to the focused widget.
 	void TypeText(const FString& Text);
 	bool PressKey(FKey Key, const FModifierKeysState& Modifiers = FModifierKeysState());
@@ -74,4 +84,5 @@ public:
 private:
 	bool PointerAt(const TSharedPtr<SWidget>& Widget, FVector2D& OutPosition);
 	bool bCreatedApplication = false;
+	FKey DragButton;
 };

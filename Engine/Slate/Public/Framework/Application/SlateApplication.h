@@ -102,7 +102,11 @@ public:
 	double GetLastUserInteractionTime() const { return LastUserInteractionTime; }
 	bool IsDragDropping() const { return DragDropContent.IsValid(); }
 	TSharedPtr<FDragDropOperation> GetDragDroppingContent() const { return DragDropContent; }
+	// Ends the drag without a drop: widgets it entered get OnDragLeave and the operation OnDrop(false).
 	void CancelDragDrop();
+	// How far (Slate units) the pointer must move while a DetectDrag button is held before OnDragDetected.
+	float GetDragTriggerDistance() const { return DragTriggerDistance; }
+	void SetDragTriggerDistance(float ScreenPixels) { DragTriggerDistance = ScreenPixels; }
 	float GetApplicationScale() const { return ApplicationScale; }
 	void SetApplicationScale(float InScale) { ApplicationScale = InScale; }
 	FSlateTickEvent& OnPreTick() { return PreTickEvent; }
@@ -139,6 +143,12 @@ private:
 	void NoteUserInteraction();
 	FWidgetPath BuildPathFromWidget(const TSharedRef<SWidget>& Widget) const;
 	bool RouteKeyAlongFocusPath(TFunction<FReply(SWidget&, const FGeometry&)> Handler);
+	bool DetectDragOnMove(const FPointerEvent& InMouseEvent);
+	void StartDragDrop(const TSharedRef<FDragDropOperation>& Operation, const FPointerEvent& InMouseEvent);
+	bool RouteDragMove(const FWidgetPath& Path, const FPointerEvent& InMouseEvent);
+	bool RouteDrop(const FPointerEvent& InMouseEvent);
+	void UpdateDragHover(const FWidgetPath& Path, const FDragDropEvent& DragDropEvent);
+	void LeaveDragHover(const FDragDropEvent& DragDropEvent);
 
 	TArray<TSharedRef<SWindow>> Windows;
 	TArray<TSharedRef<SWindow>> WindowDestroyQueue;
@@ -152,6 +162,13 @@ private:
 	TWeakPtr<SWidget> ToolTipCandidate;
 	double ToolTipCandidateSince = 0.0;
 	TSharedPtr<FDragDropOperation> DragDropContent;
+	// The widget that asked for drag detection with its button and where the button went down.
+	TWeakPtr<SWidget> DragDetectWidget;
+	FKey DragDetectButton;
+	FVector2D DragDetectStart = FVector2D(0.0, 0.0);
+	float DragTriggerDistance = 5.0f;
+	// Widgets that got OnDragEnter and not yet OnDragLeave, outermost first.
+	TArray<TWeakPtr<SWidget>> DragHoveredWidgets;
 	TSharedPtr<FSlateRenderer> Renderer;
 	FVector2D CursorPosition = FVector2D(0.0, 0.0);
 	FModifierKeysState ModifierKeys;
