@@ -220,3 +220,51 @@ TEST_F(SaveRollback, RolledBackUpdateIsNotConvertedLaterByTheSaveTimeUpgrade)
 	EXPECT_EQ(FZellvaneManager::Get().FindEntryById(Existing->Id)->PrimaryPackage, TEXT("/Game/Props/SM_U00"));
 	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(ProjectDir, TEXT("Content"), TEXT("Oxtarra")))) << "nothing was converted into the project";
 }
+
+// Fails every move or copy out of the save's backups, as a file held open by another program would.
+class FStuckSaveBackups : public FFaultInjectingPlatformFile
+{
+public:
+	bool MoveFile(const TCHAR* To, const TCHAR* From) override { return !IsBackup(From) && FFaultInjectingPlatformFile::MoveFile(To, From); }
+	bool ReplaceFile(const TCHAR* To, const TCHAR* From) override { return !IsBackup(From) && FFaultInjectingPlatformFile::ReplaceFile(To, From); }
+	bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
+		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override
+	{
+		return !IsBackup(From) && FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
+	}
+
+private:
+	static bool IsBackup(const TCHAR* Path) { return FString(Path).Contains(TEXT("/_save_backups/")); }
+};
+
+TEST_F(SaveRollback, ReplacedFileThatCannotBePutBackKeepsItsBackup)
+{
+	MakeMeshes(TEXT("SM_K"), 1);
+	const FZellvaneEntryPtr Existing = MakeExistingEntry(TEXT("SM_K00"));
+	ASSERT_TRUE(Existing.IsValid());
+	IFileManager::Get().MakeDirectory(*FPaths::Combine(Existing->EntryFolder, TEXT("entry.json.tmp")), true);
+	const FEntryState Before = Capture(*Existing, ThumbnailPath(Existing->Id));
+
+	FLogCapture Log;
+	TArray<FZellvaneEntryPtr> Saved;
+	{
+		FStuckSaveBackups Stuck;
+		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_K00"))}, Saved), 0);
+	}
+	EXPECT_TRUE(Log.Contains(TEXT("Update of \"SM_K00\" rolled back: 0 replaced file(s) restored")));
+	// The replaced files' earlier bytes exist nowhere else: their backup stays, and the user is told where.
+	const TArray<FString> Backups = FilesBelow(SaveBackups());
+	ASSERT_EQ(Backups.Num(), 2) << TCHAR_TO_UTF8(*Listing(SaveBackups()));
+	for (const FString& Backup : Backups)
+	{
+		const FString Name = FPaths::GetCleanFilename(Backup);
+		const TPair<FString, TArray<uint8>>* Original = nullptr;
+		for (const TPair<FString, TArray<uint8>>& File : Before.Files)
+		{
+			Original = FPaths::GetCleanFilename(File.Key) == Name ? &File : Original;
+		}
+		ASSERT_TRUE(Original != nullptr) << TCHAR_TO_UTF8(*Backup);
+		EXPECT_TRUE(ReadBytes(FPaths::Combine(SaveBackups(), Backup)) == Original->Value) << TCHAR_TO_UTF8(*Backup);
+	}
+	EXPECT_TRUE(HasWarning(TEXT("2 replaced file(s) of \"SM_K00\" could not be put back; their earlier versions stay in ")));
+}

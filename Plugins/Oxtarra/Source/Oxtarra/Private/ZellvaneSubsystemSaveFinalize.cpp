@@ -259,18 +259,46 @@ namespace
 		return Ids.Num();
 	}
 
-	// Puts a file that the save replaced back from its backup; true when there was one.
-	bool RestoreFromBackup(const FZellvaneCopyJob& Job)
+	enum class ERestoreOutcome
+	{
+		NoBackup,
+		Restored,
+		Failed
+	};
+
+	// Puts a file that the save replaced back from its backup.
+	ERestoreOutcome RestoreFromBackup(const FZellvaneCopyJob& Job)
 	{
 		if (Job.BackupFile.IsEmpty() || !FPaths::FileExists(Job.BackupFile))
 		{
-			return false;
+			return ERestoreOutcome::NoBackup;
 		}
 		if (!IFileManager::Get().Move(*Job.DestFile, *Job.BackupFile, true, true) && !ZellvanePaths::CopyFileChecked(Job.BackupFile, Job.DestFile))
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("Could not put back the replaced file %s from its backup %s"), *Job.DestFile, *Job.BackupFile);
+			return ERestoreOutcome::Failed;
 		}
-		return true;
+		return ERestoreOutcome::Restored;
+	}
+
+	// An update that did not happen gives the entry the picture it had, or none when it had none.
+	void PutBackReplacedThumbnail(TMap<FString, TArray<uint8>>& Replaced, const FString& LibraryRoot, const FString& Id)
+	{
+		const TArray<uint8>* Previous = Replaced.Find(Id);
+		if (!Previous)
+		{
+			return;
+		}
+		const FString Thumbnail = FPaths::Combine(LibraryRoot, FString::Printf(TEXT("Thumbnails/%s.png"), *Id));
+		if (Previous->IsEmpty())
+		{
+			IFileManager::Get().Delete(*Thumbnail, false, true, true);
+		}
+		else
+		{
+			ZellvaneThumbnails::WritePngFile(*Previous, Thumbnail);
+		}
+		Replaced.Remove(Id);
 	}
 
 	// Removes the folders below the entry folder that the save's added files left empty.
@@ -475,12 +503,15 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 		return;
 	}
 	int32 Restored = 0;
+	int32 Unrestored = 0;
 	int32 Removed = 0;
 	for (const FZellvaneCopyJob& Job : Item.Jobs)
 	{
 		if (!Job.BackupFile.IsEmpty())
 		{
-			Restored += RestoreFromBackup(Job) ? 1 : 0;
+			const ERestoreOutcome Outcome = RestoreFromBackup(Job);
+			Restored += Outcome == ERestoreOutcome::Restored ? 1 : 0;
+			Unrestored += Outcome == ERestoreOutcome::Failed ? 1 : 0;
 		}
 		else if (FPaths::FileExists(Job.DestFile) && IFileManager::Get().Delete(*Job.DestFile, false, true, true))
 		{
@@ -489,20 +520,17 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 			RemoveEmptiedFolders(Folder, Job.DestFile);
 		}
 	}
-	DeleteFolderTree(Item.BackupFolder);
-	if (const TArray<uint8>* Previous = SaveReplacedThumbnails.Find(Item.Entry->Id))
+	if (Unrestored == 0)
 	{
-		const FString Thumbnail = FPaths::Combine(GetLibraryRoot(), FString::Printf(TEXT("Thumbnails/%s.png"), *Item.Entry->Id));
-		if (Previous->IsEmpty())
-		{
-			IFileManager::Get().Delete(*Thumbnail, false, true, true);
-		}
-		else
-		{
-			ZellvaneThumbnails::WritePngFile(*Previous, Thumbnail);
-		}
-		SaveReplacedThumbnails.Remove(Item.Entry->Id);
+		DeleteFolderTree(Item.BackupFolder);
 	}
+	else
+	{
+		// The backup holds the only copy of what the entry had; it goes only once nothing needs it.
+		AddWarning(FString::Printf(TEXT("%d replaced file(s) of \"%s\" could not be put back; their earlier versions stay in %s"), Unrestored, *Item.Entry->DisplayName,
+			*Item.BackupFolder));
+	}
+	PutBackReplacedThumbnail(SaveReplacedThumbnails, GetLibraryRoot(), Item.Entry->Id);
 	// A category move made while planning stays; the entry's record follows its folder.
 	Item.ExistingEntry->EntryFolder = Folder;
 	UE_LOG(LogOxtarra, Log, TEXT("Update of \"%s\" rolled back: %d replaced file(s) restored, %d added file(s) removed (%s)"), *Item.Entry->DisplayName, Restored,
