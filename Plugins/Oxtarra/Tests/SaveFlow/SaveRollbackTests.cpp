@@ -219,6 +219,14 @@ TEST_F(SaveRollback, RolledBackUpdateIsNotConvertedLaterByTheSaveTimeUpgrade)
 	ExpectListedAsBefore(Existing);
 	EXPECT_EQ(FZellvaneManager::Get().FindEntryById(Existing->Id)->PrimaryPackage, TEXT("/Game/Props/SM_U00"));
 	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(ProjectDir, TEXT("Content"), TEXT("Oxtarra")))) << "nothing was converted into the project";
+
+	// The same save once the write works is converted as usual.
+	ASSERT_EQ(Save({Asset(TEXT("/Game/Props/SM_U00"))}, Saved), 1);
+	FTestFrames::Pump(30);
+	const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Existing->Id);
+	ASSERT_TRUE(Listed.IsValid());
+	EXPECT_TRUE(Listed->PrimaryPackage.StartsWith(TEXT("/Game/Oxtarra/SM_U00__"))) << TCHAR_TO_UTF8(*Listed->PrimaryPackage);
+	EXPECT_EQ(Listed->Files.Num(), 3);
 }
 
 // Fails every move or copy out of the save's backups, as a file held open by another program would.

@@ -455,9 +455,10 @@ void FZellvaneManager::ListSavedEntry(const FZellvaneEntryPtr& Entry, int32 Item
 		FZellvaneEntryPtr Held = Entry;
 		FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Held](float) {
 			FZellvaneManager& Manager = FZellvaneManager::Get();
-			// The upgrade is scheduled before the entry's "entry.json" is written. When that write failed the save
-			// gave the library the entry as it was; converting the record it dropped would write that record back.
-			if (Manager.FindEntryById(Held->Id) != Held)
+			// The upgrade is scheduled before the entry's "entry.json" is written (a written one has its size). When
+			// that write failed the save gave the library the entry as it was; converting the record it dropped would
+			// write that record back. An entry deleted meanwhile is not converted either.
+			if (Held->EntryJsonSize < 0 || !Manager.FindEntryById(Held->Id).IsValid())
 			{
 				UE_LOG(LogOxtarra, Log, TEXT("[selfcontained] save-time upgrade of \"%s\" dropped: the save did not keep this entry"), *Held->DisplayName);
 				return false;
