@@ -1,4 +1,5 @@
 #include "StandIn/SlateWindowedHost.h"
+#include "Framework/Docking/TabManager.h"
 #include "StandIn/SlatePainting.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Widgets/SWindow.h"
@@ -343,7 +344,7 @@ namespace UE::StandIn::Slate
 
 	TSharedRef<SWindow> MakeMainFrameWindow(const FText& Title, const FVector2D& ClientSize, TSharedPtr<SVerticalBox>& OutTabArea)
 	{
-		return SNew(SWindow)
+		TSharedRef<SWindow> Frame = SNew(SWindow)
 			.Title(Title)
 			.ClientSize(ClientSize)
 			.AutoCenter(EAutoCenter::None)
@@ -371,6 +372,10 @@ namespace UE::StandIn::Slate
 					]
 				]
 			];
+		// Nomad tabs open in the frame's tab area while the frame is open.
+		FGlobalTabmanager::Get()->SetRootWindow(Frame);
+		FGlobalTabmanager::Get()->SetMainTabArea(OutTabArea, Frame);
+		return Frame;
 	}
 }
 
