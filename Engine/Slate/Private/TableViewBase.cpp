@@ -89,19 +89,25 @@ float STableViewBase::GetScrollOffset() const
 	{
 		return (float)PendingScrollOffsetInItems.GetValue();
 	}
-	const float ViewWidth = GetCachedGeometry().GetLocalSize().X;
-	for (int32 Index = 0; Index < RowChildren.Widgets.Num(); ++Index)
+	const int32 Count = RowChildren.Widgets.Num();
+	if (TableViewMode == ETableViewMode::Tile)
 	{
-		double Top = 0.0, Bottom = 0.0;
-		GetRowExtent(Index, ViewWidth, Top, Bottom);
-		if (ScrollPixels < Bottom)
-		{
-			const double Fraction = Bottom > Top ? (ScrollPixels - Top) / (Bottom - Top) : 0.0;
-			const int32 PerLine = GetItemsPerLine(ViewWidth);
-			return (float)((Index / PerLine) * PerLine + Fraction * PerLine);
-		}
+		const double LineHeight = GetTileHeight();
+		const int32 PerLine = GetItemsPerLine(GetCachedGeometry().GetLocalSize().X);
+		return LineHeight > 0.0 ? (float)std::min((double)Count, ScrollPixels / LineHeight * PerLine) : 0.0f;
 	}
-	return (float)RowChildren.Widgets.Num();
+	// One pass over the rows' heights: the offset is read for every log line of a large list.
+	double Top = 0.0;
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		const double Height = RowChildren.Widgets[Index]->GetDesiredSize().Y;
+		if (ScrollPixels < Top + Height)
+		{
+			return (float)(Index + (Height > 0.0 ? (ScrollPixels - Top) / Height : 0.0));
+		}
+		Top += Height;
+	}
+	return (float)Count;
 }
 
 void STableViewBase::SetScrollOffset(const float InScrollOffset)

@@ -185,7 +185,7 @@ TEST(SlateListView, OnlyRowsInViewAreOnScreenAndScrollingMovesThem)
 TEST(SlateTileView, TilesWrapToTheWidthAndFollowTheItemSizeAttribute)
 {
 	FSlateTestDriver Driver;
-	TArray<FItem> Items = MakeItems(10);
+	TArray<FItem> Items = MakeItems(40);
 	float Width = 50.0f;
 	TSharedPtr<STileView<FItem>> Tiles;
 	Driver.OpenWindow(SAssignNew(Tiles, STileView<FItem>)
@@ -212,7 +212,11 @@ TEST(SlateTileView, TilesWrapToTheWidthAndFollowTheItemSizeAttribute)
 		EXPECT_EQ(Geometry.GetAbsolutePosition() - Tiles->GetCachedGeometry().GetAbsolutePosition(), Case.FifthTile) << Case.TileWidth;
 		EXPECT_EQ(Geometry.GetLocalSize(), FVector2D(Case.TileWidth, 40.0)) << Case.TileWidth;
 	}
-	Driver.Click(Driver.FindByText(TEXT("Item9")));
+	Tiles->SetScrollOffset(8.0f);
+	Driver.Frame();
+	EXPECT_NEAR(Tiles->GetScrollOffset(), 8.0f, 0.01f) << "tiles scroll by lines; the offset counts the items of the lines above";
+	EXPECT_FALSE(Driver.Click(Driver.FindByText(TEXT("Item7")))) << "the lines above the offset are off screen";
+	EXPECT_TRUE(Driver.Click(Driver.FindByText(TEXT("Item9"))));
 	EXPECT_TRUE(Tiles->IsItemSelected(Items[9]));
 }
 

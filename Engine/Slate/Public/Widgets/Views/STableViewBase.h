@@ -19,7 +19,10 @@ public:
 	void SetScrollOffset(const float InScrollOffset);
 	void ScrollToTop() { SetScrollOffset(0.0f); }
 	void ScrollToBottom();
+	// Scrolling here is immediate (no inertia) and there is no right-button drag scrolling, so neither is ever
+	// in progress between frames.
 	bool IsScrolling() const { return false; }
+	bool IsUserScrolling() const { return false; }
 	// Items are read again, and rows made for new items, at the view's next tick.
 	void RequestListRefresh();
 	bool IsPendingRefresh() const { return bItemsNeedRefresh; }
