@@ -325,6 +325,40 @@ TEST_F(FSelfContainedTest, BackupStampedByAClockAheadNeverCostsAConversionItsOwn
 	EXPECT_NE(Backups[0], Ahead) << "the backup just made is the one kept";
 }
 
+// Fails every copy out of the conversion's backups, as a file held open by another program would.
+class FStuckConversionBackups : public FFaultInjectingPlatformFile
+{
+public:
+	bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
+		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override
+	{
+		return !FString(From).Contains(TEXT("/_backup_before_selfcontained/")) && FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
+	}
+};
+
+TEST_F(FSelfContainedTest, WriteBackThatCannotBeUndoneSaysSoAndKeepsTheBackup)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntry Entry = *AddMeshEntry(TEXT("Chair"), 1);
+	TArray<FAssetData> Imported;
+	ASSERT_TRUE(Manager.ImportEntry(Entry, FZellvaneImportOptions(), Imported));
+	const TArray<uint8> FirstBefore = ReadBytes(EntryFileOf(Entry, Entry.Files[0]));
+	FString Error;
+	{
+		// The backup copies entry.json and two packages; the second write-back copy fails, then so does the
+		// copy that would put the first file back.
+		FStuckConversionBackups Stuck;
+		Stuck.FailNth(EFileFault::Copy, 5);
+		EXPECT_FALSE(Manager.MakeEntrySelfContained(Entry, Error, true));
+	}
+	EXPECT_TRUE(Error.StartsWith(TEXT("write-back incomplete (1 rewritten, 1 failed) - 1 file(s) could not be put back; the entry's earlier files are in ")))
+		<< TCHAR_TO_UTF8(*Error);
+	const TArray<FString> Backups = BackupFolders();
+	ASSERT_EQ(Backups.Num(), 1);
+	const FString Relative = EntryFileOf(Entry, Entry.Files[0]).RightChop(Entry.EntryFolder.Len() + 1);
+	EXPECT_EQ(ReadBytes(FPaths::Combine(BackupRoot(), Backups[0], Relative)), FirstBefore) << "the earlier file is where the message says";
+}
+
 TEST_F(FSelfContainedTest, FailuresNameTheirCauseAndLeaveTheEntry)
 {
 	struct FCase

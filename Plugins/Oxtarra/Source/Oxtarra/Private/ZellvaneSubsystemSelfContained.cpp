@@ -259,20 +259,29 @@ namespace
 	}
 
 	// Puts the entry's files back as the backup holds them; files that the backup does not know were new and go.
-	void RestoreFromBackup(const TArray<FWriteBack>& Written, const FString& EntryFolder, const FString& BackupFolder)
+	// Returns the number of files that could not be put back.
+	int32 RestoreFromBackup(const TArray<FWriteBack>& Written, const FString& EntryFolder, const FString& BackupFolder)
 	{
+		int32 Failed = 0;
 		for (const FWriteBack& Item : Written)
 		{
 			const FString Backup = BackupFileOf(EntryFolder, BackupFolder, Item.Dest);
-			if (!Backup.IsEmpty() && FPaths::FileExists(Backup))
+			const bool bRestored = !Backup.IsEmpty() && FPaths::FileExists(Backup) ? ZellvanePaths::CopyFileChecked(Backup, Item.Dest)
+				: IFileManager::Get().Delete(*Item.Dest, false, true, true);
+			if (!bRestored)
 			{
-				ZellvanePaths::CopyFileChecked(Backup, Item.Dest);
-			}
-			else
-			{
-				IFileManager::Get().Delete(*Item.Dest, false, true, true);
+				UE_LOG(LogOxtarra, Warning, TEXT("[selfcontained] could not put back %s from %s"), *Item.Dest, *BackupFolder);
+				++Failed;
 			}
 		}
+		return Failed;
+	}
+
+	// The end of a failed write-back's message: whether the entry is whole again.
+	FString DescribeRestore(int32 Unrestored, const FString& BackupFolder)
+	{
+		return Unrestored == 0 ? FString::Printf(TEXT("the entry's files were put back from %s"), *BackupFolder)
+			: FString::Printf(TEXT("%d file(s) could not be put back; the entry's earlier files are in %s"), Unrestored, *BackupFolder);
 	}
 
 	// Returns the items written; stops at nothing, so that every failure is logged.
@@ -450,8 +459,8 @@ namespace
 		const TArray<FWriteBack> Written = RunWriteBack(Plan, Failed);
 		if (Failed > 0)
 		{
-			RestoreFromBackup(Written, EntryFolder, BackupFolder);
-			OutError = FString::Printf(TEXT("write-back incomplete (%d rewritten, %d failed) - the entry's files were put back from %s"), Written.Num(), Failed, *BackupFolder);
+			const int32 Unrestored = RestoreFromBackup(Written, EntryFolder, BackupFolder);
+			OutError = FString::Printf(TEXT("write-back incomplete (%d rewritten, %d failed) - %s"), Written.Num(), Failed, *DescribeRestore(Unrestored, BackupFolder));
 			UE_LOG(LogOxtarra, Error, TEXT("[selfcontained] %s"), *OutError);
 			return false;
 		}
@@ -460,8 +469,9 @@ namespace
 		Updated.ContentSignature = Manager.ComputeEntrySignature(Updated);
 		if (!Manager.SaveEntryMetadata(Updated))
 		{
-			RestoreFromBackup(Written, EntryFolder, BackupFolder);
-			OutError = TEXT("the files were rewritten but entry.json could not be written (the previous files were put back from the backup)");
+			const int32 Unrestored = RestoreFromBackup(Written, EntryFolder, BackupFolder);
+			OutError = Unrestored == 0 ? FString(TEXT("the files were rewritten but entry.json could not be written (the previous files were put back from the backup)"))
+				: FString::Printf(TEXT("the files were rewritten but entry.json could not be written (%s)"), *DescribeRestore(Unrestored, BackupFolder));
 			return false;
 		}
 		RemoveOlderLayoutLeftovers(Written);
