@@ -237,6 +237,11 @@ FReply STableViewBase::OnMouseButtonUp(const FGeometry& MyGeometry, const FPoint
 
 FReply STableViewBase::OnMouseWheel(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
 {
+	// Control with the wheel is left to the widgets around the view (zooming, as the engine's views do).
+	if (MouseEvent.IsControlDown())
+	{
+		return FReply::Unhandled();
+	}
 	const double Before = ScrollPixels;
 	ScrollPixels -= MouseEvent.GetWheelDelta() * WheelScrollAmount * WheelScrollMultiplier;
 	ClampScroll(MyGeometry);

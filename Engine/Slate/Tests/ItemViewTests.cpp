@@ -180,6 +180,10 @@ TEST(SlateListView, OnlyRowsInViewAreOnScreenAndScrollingMovesThem)
 	EXPECT_TRUE(Scene.Driver.Scroll(Scene.Row(47), 1.0f));
 	EXPECT_NEAR(Scene.List->GetScrollOffset(), 43.4f, 0.01f) << "a wheel notch scrolls 32 units";
 	EXPECT_TRUE(Scene.Driver.Click(Scene.Row(44)));
+	Scene.Hold(true, false);
+	EXPECT_FALSE(Scene.Driver.Scroll(Scene.Row(44), 1.0f)) << "Control+wheel is left to the view's parents";
+	EXPECT_NEAR(Scene.List->GetScrollOffset(), 43.4f, 0.01f);
+	Scene.Hold(false, false);
 }
 
 TEST(SlateTileView, TilesWrapToTheWidthAndFollowTheItemSizeAttribute)
