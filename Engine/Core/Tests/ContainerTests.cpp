@@ -177,10 +177,17 @@ TEST(Crc, StandardVectorsAndStringHashes)
 	// "A" as four bytes 41 00 00 00 through the standard CRC-32.
 	const uint8 Bytes[] = {0x41, 0, 0, 0};
 	EXPECT_EQ(FCrc::StrCrc32(TEXT("A")), FCrc::MemCrc32(Bytes, 4));
+	// Worked out from the definition with an independent CRC-32: each unit low byte, high byte, two zeros.
+	EXPECT_EQ(FCrc::StrCrc32(TEXT("A")), 0x02ECE044u);
+	EXPECT_EQ(FCrc::StrCrc32(TEXT("Game/A.uasset|10\nGame/B.uasset|20")), 0x6E211A67u);
+	EXPECT_EQ(FCrc::StrCrc32(TEXT("中a")), 0x90FF36ACu) << "the high byte of a unit counts";
 
 	// Worked by hand: h = 0; for 'a' folded to 'A' (0x41): h = T[0x41]; then h = (h >> 8) ^ T[h & 0xFF].
 	const uint32 T41 = FCrc::CRCTable_DEPRECATED[0x41];
 	const uint32 Expected = (T41 >> 8) ^ FCrc::CRCTable_DEPRECATED[T41 & 0xFF];
 	EXPECT_EQ(FCrc::Strihash_DEPRECATED(TEXT("a")), Expected);
 	EXPECT_EQ(GetTypeHash(FString(TEXT("a"))), Expected);
+	EXPECT_EQ(FCrc::Strihash_DEPRECATED(TEXT("StaticMesh")), 0x2073CBD3u);
+	EXPECT_EQ(FCrc::Strihash_DEPRECATED(TEXT("staticmesh")), 0x2073CBD3u) << "a..z fold to upper case";
+	EXPECT_EQ(FCrc::Strihash_DEPRECATED(TEXT("中")), 0xD1D07504u) << "other characters are not folded";
 }

@@ -9,6 +9,7 @@
 namespace
 {
 	constexpr double MaxExactDoubleInteger = 9007199254740992.0;
+	constexpr double MaxInt64Exclusive = 9223372036854775808.0;
 
 	bool IsPropertyFiltered(const FProperty* Property, int64 CheckFlags, int64 SkipFlags)
 	{
@@ -84,7 +85,16 @@ namespace
 			}
 			else
 			{
-				Numeric->SetIntPropertyValue(OutValue, (int64)JsonValue->AsNumber());
+				// Truncated toward zero like the engine; a number no 64-bit integer can hold is refused rather
+				// than cast, which would leave the field undefined.
+				const double Number = JsonValue->AsNumber();
+				if (!(Number >= -MaxInt64Exclusive && Number < MaxInt64Exclusive))
+				{
+					SetFailReason(OutFailReason, FString::Printf(TEXT("JsonValueToUProperty - Number out of range for integer property %s"),
+						*Property->GetName()));
+					return false;
+				}
+				Numeric->SetIntPropertyValue(OutValue, (int64)Number);
 			}
 			return true;
 		}

@@ -102,6 +102,9 @@ TEST(JsonObjectConverter, RefusesNonObjectsAndContainersOfTheWrongKind)
 		TEXT("{\"tags\": \"chair\"}"),
 		TEXT("{\"files\": {\"packageName\": \"/Game/A\"}}"),
 		TEXT("{\"files\": [\"/Game/A\"]}"),
+		TEXT("{\"triangleCount\": 1e300}"),
+		TEXT("{\"totalSizeBytes\": -1e19}"),
+		TEXT("{\"files\": [{\"sizeBytes\": 9.3e18}]}"),
 	};
 	for (const TCHAR* Case : Cases)
 	{
