@@ -139,6 +139,8 @@ TEST(Synchronisation, EventsCountersAndCoreHooks)
 	TAtomic<int32> Atomic{3};
 	EXPECT_EQ(++Atomic, 4);
 
+	// Another test of this program may have left a worker count of its own.
+	FTestPlatform::ResetNumberOfCores();
 	FTestPlatform::SetNumberOfCores(4, 8);
 	EXPECT_EQ(FPlatformMisc::NumberOfCores(), 4);
 	EXPECT_EQ(FPlatformMisc::NumberOfCoresIncludingHyperthreads(), 8);
