@@ -246,7 +246,9 @@ int32 FHostEditor::RunEditorLoop()
 {
 	constexpr double FrameSeconds = 1.0 / 60.0;
 	TArray<FString> Pending = UE::StandIn::Host::SplitExecCmds(Arguments.ExecCmds);
-	if (Pending.IsEmpty() && !Arguments.bUnattended && isatty(STDIN_FILENO))
+	// At a terminal the person can always type, also after -ExecCmds: otherwise an attended run with
+	// commands could only be left by a signal.
+	if (!Arguments.bUnattended && isatty(STDIN_FILENO))
 	{
 		ReadCommandsFromTerminal();
 	}

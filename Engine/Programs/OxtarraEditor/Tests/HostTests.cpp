@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <poll.h>
+#include <pty.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -117,4 +123,49 @@ TEST_F(HostProgramTest, MissingProjectFails)
 	FString StdErr;
 	EXPECT_EQ(RunHost(TEXT("OxtarraEditor"), TEXT("/nonexistent/X.uproject -unattended"), &StdErr), 1);
 	EXPECT_TRUE(StdErr.Contains(TEXT("Project file not found"))) << TCHAR_TO_UTF8(*StdErr);
+}
+
+TEST_F(HostProgramTest, AtATerminalCommandsAreReadAfterTheExecCmds)
+{
+	const std::string Host = TCHAR_TO_UTF8(*(HostDir + TEXT("OxtarraEditor")));
+	const std::string ProjectPath = (Root / "My Game" / "MyGame.uproject").string();
+	int Terminal = -1;
+	const pid_t Child = forkpty(&Terminal, nullptr, nullptr, nullptr);
+	ASSERT_GE(Child, 0);
+	if (Child == 0)
+	{
+		execl(Host.c_str(), Host.c_str(), ProjectPath.c_str(), "-ExecCmds=Stat FPS", (char*)nullptr);
+		_exit(127);
+	}
+	// The host's output goes to the terminal, which is read all along so that the host never blocks on it.
+	std::string Output;
+	bool bQuitSent = false;
+	int Status = 0;
+	pid_t Ended = 0;
+	const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (Ended == 0 && std::chrono::steady_clock::now() < Deadline)
+	{
+		pollfd Poll{Terminal, POLLIN, 0};
+		char Buffer[4096];
+		if (poll(&Poll, 1, 50) > 0 && (Poll.revents & POLLIN))
+		{
+			const ssize_t Read = read(Terminal, Buffer, sizeof(Buffer));
+			Output.append(Buffer, Read > 0 ? (size_t)Read : 0);
+		}
+		if (!bQuitSent && Output.find("Executing console command: Stat FPS") != std::string::npos)
+		{
+			ASSERT_EQ(write(Terminal, "QUIT_EDITOR\n", 12), 12);
+			bQuitSent = true;
+		}
+		Ended = waitpid(Child, &Status, WNOHANG);
+	}
+	if (Ended == 0)
+	{
+		kill(Child, SIGKILL);
+		waitpid(Child, &Status, 0);
+	}
+	close(Terminal);
+	ASSERT_NE(Ended, 0) << "the host ignored QUIT_EDITOR typed after its -ExecCmds\n" << Output;
+	EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Output;
+	EXPECT_NE(Output.find("Executing console command: QUIT_EDITOR"), std::string::npos) << Output;
 }
