@@ -247,8 +247,9 @@ int32 FHostEditor::RunEditorLoop()
 	constexpr double FrameSeconds = 1.0 / 60.0;
 	TArray<FString> Pending = UE::StandIn::Host::SplitExecCmds(Arguments.ExecCmds);
 	// At a terminal the person can always type, also after -ExecCmds: otherwise an attended run with
-	// commands could only be left by a signal.
-	if (!Arguments.bUnattended && isatty(STDIN_FILENO))
+	// commands could only be left by a signal. Only in the terminal's foreground: a child started in a
+	// process group of its own would be stopped by the terminal as soon as it read.
+	if (!Arguments.bUnattended && isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp())
 	{
 		ReadCommandsFromTerminal();
 	}
