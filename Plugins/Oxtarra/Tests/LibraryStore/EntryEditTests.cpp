@@ -80,7 +80,7 @@ TEST_F(EntryEdits, DeleteLeavesAThumbnailPathOutsideTheLibraryAlone)
 	const FZellvaneEntryPtr Entry = Add(TEXT("Desk"), TEXT("CCCCCCCC000000000000000000000003"));
 	const FString Outside = FPaths::Combine(RootDir, TEXT("precious.png"));
 	WriteText(Outside, TEXT("keep me"));
-	for (const FString& Crafted : {FString(TEXT("../precious.png")), Outside})
+	for (const FString& Crafted : {FString(TEXT("../precious.png")), FString(TEXT("Thumbnails\\..\\..\\precious.png")), FString(TEXT("C:/precious.png")), Outside})
 	{
 		FZellvaneEntry Copy = *Entry;
 		Copy.ThumbnailFile = Crafted;

@@ -83,11 +83,20 @@ TEST(Paths, VersionsAndSizes)
 		bool bNewer;
 	};
 	for (const FNewer& Case : {FNewer{TEXT("5.4.0"), true}, FNewer{TEXT("5.3.9"), false}, FNewer{TEXT("6.0"), true}, FNewer{TEXT(""), false},
-			 FNewer{TEXT("abc"), false}, FNewer{TEXT("4.27.2-1+++UE4"), false}})
+			 FNewer{TEXT("abc"), false}, FNewer{TEXT("4.27.2-1+++UE4"), false}, FNewer{TEXT("99999999999.0"), true},
+			 FNewer{TEXT("5.99999999999"), true}, FNewer{TEXT("00000000000000000005.3"), false}})
 	{
 		EXPECT_EQ(ZellvanePaths::IsEntryFromNewerEngine(Case.Version), Case.bNewer) << TCHAR_TO_UTF8(Case.Version);
 		EXPECT_EQ(ZellvanePaths::CanUseEntryInCurrentEngine(Case.Version), !Case.bNewer) << TCHAR_TO_UTF8(Case.Version);
 	}
+	int32 Major = 0;
+	int32 Minor = 0;
+	ZellvanePaths::ParseEngineMajorMinor(TEXT("4294967301.2147483648"), Major, Minor);
+	EXPECT_EQ(Major, MAX_int32) << "digits beyond an int32 read as the largest value, not a wrapped one";
+	EXPECT_EQ(Minor, MAX_int32);
+	ZellvanePaths::ParseEngineMajorMinor(TEXT("2147483647.7x"), Major, Minor);
+	EXPECT_EQ(Major, MAX_int32);
+	EXPECT_EQ(Minor, 7);
 	EXPECT_TRUE(ZellvanePaths::IsSameEngineMinorVersion(TEXT("")));
 	EXPECT_TRUE(ZellvanePaths::IsSameEngineMinorVersion(TEXT("5.3.0-1+++UE5")));
 	EXPECT_FALSE(ZellvanePaths::IsSameEngineMinorVersion(TEXT("5.03")));

@@ -34,7 +34,8 @@ namespace
 		return Prefixes;
 	}
 
-	// Leading decimal digits of a text, 0 when it does not start with one.
+	// Leading decimal digits of a text, 0 when it does not start with one. Version texts come from
+	// "entry.json": a run of digits too long for an int32 reads as the largest value instead of overflowing.
 	int32 LeadingNumber(const FString& Text)
 	{
 		int32 Value = 0;
@@ -44,7 +45,12 @@ namespace
 			{
 				break;
 			}
-			Value = Value * 10 + (C - '0');
+			const int32 Digit = C - '0';
+			if (Value > (MAX_int32 - Digit) / 10)
+			{
+				return MAX_int32;
+			}
+			Value = Value * 10 + Digit;
 		}
 		return Value;
 	}

@@ -1,31 +1,17 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneUtils.h"
 
 #include "Misc/Paths.h"
-
-namespace
-{
-	// ThumbnailFile comes from "entry.json", which other people's bundles and shared libraries write: a path
-	// that is absolute or climbs out of the library root must never be joined, read or deleted.
-	bool IsSafeLibraryRelativePath(const FString& Path)
-	{
-		const FString Normal = Path.Replace(TEXT("\\"), TEXT("/"));
-		if (Normal.StartsWith(TEXT("/")) || (Normal.Len() >= 2 && Normal[1] == ':'))
-		{
-			return false;
-		}
-		TArray<FString> Segments;
-		Normal.ParseIntoArray(Segments, TEXT("/"), true);
-		return !Segments.ContainsByPredicate([](const FString& Segment) { return Segment == TEXT(".."); });
-	}
-}
 
 FString FZellvaneManager::GetEntryThumbnailAbsolutePath(const FZellvaneEntry& Entry) const
 {
 	if (!Entry.ThumbnailFile.IsEmpty())
 	{
-		if (!IsSafeLibraryRelativePath(Entry.ThumbnailFile))
+		// ThumbnailFile comes from "entry.json", which other people's bundles and shared libraries write: a path
+		// that is absolute or climbs out of the library root is never joined, so nothing reads or deletes it.
+		if (ZellvanePaths::IsUnsafeRelativePath(Entry.ThumbnailFile))
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("[thumb] ignoring a thumbnail path outside the library for '%s': %s"), *Entry.DisplayName, *Entry.ThumbnailFile);
 			return FString();
