@@ -95,9 +95,30 @@ TEST_F(SavePlanEntries, ExplicitCategoryMovesTheFolderAtPlanning)
 	EXPECT_EQ(Item.Entry->EntryFolder, NewFolder);
 	EXPECT_FALSE(FPaths::DirectoryExists(OldFolder));
 	EXPECT_EQ(ReadText(FPaths::Combine(NewFolder, TEXT("SM_Chair.uasset"))), TEXT("old bytes")) << "the move loses nothing";
-	EXPECT_EQ(Item.ExistingEntry->EntryFolder, OldFolder) << "where to put the folder back when the update is cancelled";
+	EXPECT_EQ(Item.ExistingEntry, Existing);
+	EXPECT_EQ(Existing->EntryFolder, NewFolder) << "the listed entry follows its moved files";
+	EXPECT_EQ(Existing->Category, TEXT("Props")) << "the rest of the listed entry waits for the save to finish";
 	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[extproj] category changed -> entry folder moved: \"%s\" -> \"%s\""), *OldFolder, *NewFolder)));
 	EXPECT_FALSE(Item.Jobs[0].BackupFile.IsEmpty()) << "the moved entry's file is replaced and so backed up";
+}
+
+// A plan stopped after the items were built leaves the move made while planning in place; the library must
+// still find the entry's files where they now are.
+TEST_F(SavePlanEntries, PlanCancelledAfterAMoveListsTheEntryAtItsNewFolder)
+{
+	const FZellvaneEntryPtr Existing = AddLibraryEntry(TEXT("/Game/Props/SM_Chair"), ChairId, TEXT("Props"));
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::No);
+	FZellvaneSaveOptions Options = QuietOptions();
+	Options.Category = TEXT("Rocks");
+	Options.bSkipSavePreview = false;
+	FZellvaneManager::FSavePlan Plan;
+	FText Error;
+	EXPECT_FALSE(BuildPlan({Asset(TEXT("/Game/Props/SM_Chair"))}, Options, Plan, Error));
+	EXPECT_EQ(Error.ToString(), TEXT("在预览里取消了 —— 没有写入任何东西。"));
+	const FString NewFolder = FZellvaneManager::Get().MakeEntryFolderPath(TEXT("Rocks"), TEXT("SM_Chair"), ChairId);
+	EXPECT_EQ(FZellvaneManager::Get().GetEntryFolder(*Existing), NewFolder);
+	EXPECT_EQ(ReadText(FPaths::Combine(NewFolder, TEXT("SM_Chair.uasset"))), TEXT("old bytes"));
+	EXPECT_EQ(Existing->Category, TEXT("Props"));
 }
 
 TEST_F(SavePlanEntries, FailedMoveKeepsTheOldFolderAndCategory)
@@ -117,6 +138,7 @@ TEST_F(SavePlanEntries, FailedMoveKeepsTheOldFolderAndCategory)
 	const FString NewFolder = FZellvaneManager::Get().MakeEntryFolderPath(TEXT("Rocks"), TEXT("SM_Chair"), ChairId);
 	EXPECT_EQ(Plan.Items[0].Entry->Category, TEXT("Props"));
 	EXPECT_EQ(Plan.Items[0].Entry->EntryFolder, OldFolder);
+	EXPECT_EQ(Existing->EntryFolder, OldFolder);
 	EXPECT_EQ(ReadText(FPaths::Combine(OldFolder, TEXT("SM_Chair.uasset"))), TEXT("old bytes"));
 	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[extproj] category changed but the folder could not be moved - keeping the old category: \"%s\" -> \"%s\""),
 		*OldFolder, *NewFolder)));
@@ -163,6 +185,31 @@ TEST_F(SavePlanEntries, ExportReplacesItsEarlierBundleFolderOnly)
 	EXPECT_EQ(Entry.EntryFolder, FPaths::Combine(ExportRoot, TEXT("SM_Chair_") + Entry.Id.Left(8)));
 	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Earlier, TEXT("zellvane.json"))));
 	EXPECT_TRUE(FZellvaneManager::Get().GetEntries().IsEmpty());
+}
+
+TEST_F(SavePlanEntries, ExportOfTwoAssetsOfOneNameGivesEachAFolder)
+{
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Other/SM_Chair"), {}));
+	Scan();
+	const FString ExportRoot = FPaths::Combine(RootDir, TEXT("Exports"));
+	const FString Earlier = FPaths::Combine(ExportRoot, TEXT("SM_Chair"));
+	WriteText(FPaths::Combine(Earlier, TEXT("zellvane.json")), TEXT("{\"FormatVersion\": 1, \"DisplayName\": \"SM_Chair\"}"));
+	FZellvaneSaveOptions Options = QuietOptions();
+	Options.OverrideRootFolder = ExportRoot;
+	FZellvaneManager::FSavePlan Plan;
+	FText Error;
+	ASSERT_TRUE(BuildPlan({Asset(TEXT("/Game/Props/SM_Chair")), Asset(TEXT("/Game/Other/SM_Chair"))}, Options, Plan, Error));
+	ASSERT_EQ(Plan.Items.Num(), 2);
+	EXPECT_EQ(Plan.Items[0].Entry->EntryFolder, Earlier) << "the earlier export is replaced by the first";
+	const FZellvaneEntry& Second = *Plan.Items[1].Entry;
+	EXPECT_EQ(Second.EntryFolder, FPaths::Combine(ExportRoot, TEXT("SM_Chair_") + Second.Id.Left(8)));
+	TSet<FString> Targets;
+	for (const FZellvaneCopyJob& Job : Plan.Jobs)
+	{
+		bool bAlreadyTargeted = false;
+		Targets.Add(Job.DestFile, &bAlreadyTargeted);
+		EXPECT_FALSE(bAlreadyTargeted) << "two jobs write " << TCHAR_TO_UTF8(*Job.DestFile);
+	}
 }
 
 TEST_F(SavePlanEntries, ExportNeverCopiesFilesFromInsideItsOwnFolder)

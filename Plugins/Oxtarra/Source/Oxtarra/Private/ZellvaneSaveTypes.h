@@ -52,9 +52,9 @@ struct FZellvaneSavePlanItem
 	int32 FirstJobIndex = 0;
 	int32 SkippedEngineCount = 0;
 
-	// An update: the entry as the library holds it now, untouched by the plan. Its EntryFolder is where the
-	// entry lay before a category move, so a cancelled or failed update can put the folder back. Null for a
-	// new entry and for an export.
+	// An update: the entry as the library holds it now, untouched by the plan but for its EntryFolder, which
+	// follows a category move made while planning (the move stays when the update is cancelled or fails).
+	// Null for a new entry and for an export.
 	FZellvaneEntryPtr ExistingEntry;
 	// An update: where the jobs that replace existing files of the entry keep the replaced files (each job's
 	// BackupFile lies below it). Restoring them and deleting only the files without a backup gives the

@@ -269,6 +269,8 @@ private:
 	TMap<FName, FString> SavePlanDiskFileCache;
 	TMap<FString, TArray<FString>> SavePlanSidecarCache;
 	TSet<FString> SavePlanMissingPackages;
+	// Bundle folders already given to items of the current export plan.
+	TSet<FString> SavePlanExportFolders;
 
 	// Export to a folder.
 	int32 FinalizeExportPlan(FSavePlan& Plan, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, bool bCancelled, TArray<FString>& OutFolders);

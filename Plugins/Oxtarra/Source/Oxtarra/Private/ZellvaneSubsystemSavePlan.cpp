@@ -21,6 +21,7 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 #include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 
 #define LOCTEXT_NAMESPACE "ZellvaneSubsystem"
 
@@ -426,7 +427,9 @@ void FZellvaneManager::SaveLoadedSelectionsBeforePlan(const TArray<FAssetData>& 
 	TArray<UPackage*> Loaded;
 	for (const FAssetData& Asset : Assets)
 	{
-		if (UPackage* Package = Asset.GetPackage())
+		// Only packages already in memory can hold unsaved work; the engine's FAssetData::GetPackage would load
+		// the rest.
+		if (UPackage* Package = FindPackage(nullptr, *Asset.PackageName.ToString()))
 		{
 			Loaded.AddUnique(Package);
 		}
@@ -477,6 +480,7 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 	SavePlanDiskFileCache.Reset();
 	SavePlanSidecarCache.Reset();
 	SavePlanMissingPackages.Reset();
+	SavePlanExportFolders.Reset();
 	const double Start = FPlatformTime::Seconds();
 	double Mark = Start;
 	const bool bExport = !Options.OverrideRootFolder.IsEmpty();

@@ -94,22 +94,24 @@ namespace
 			&& Manifest.Contains(FString::Printf(TEXT("\"DisplayName\": \"%s\""), *DisplayName), ESearchCase::IgnoreCase);
 	}
 
-	void DecideExportFolder(FZellvaneEntry& Entry, const FString& RootFolder)
+	// TakenFolders: the bundle folders of the plan's earlier items. Two assets of one name in one export each
+	// get a folder of their own, instead of the second writing over the first's files.
+	void DecideExportFolder(FZellvaneEntry& Entry, const FString& RootFolder, TSet<FString>& TakenFolders)
 	{
 		const FString Name = ZellvanePaths::SanitizePathSegment(Entry.DisplayName.IsEmpty() ? FString(TEXT("Asset")) : Entry.DisplayName);
 		const FString Candidate = FPaths::Combine(RootFolder, Name);
+		const bool bTaken = TakenFolders.Contains(Candidate);
 		Entry.EntryFolder = Candidate;
-		if (!FPaths::DirectoryExists(Candidate))
-		{
-			return;
-		}
-		if (IsEarlierExportOf(Candidate, Entry.DisplayName))
+		if (!bTaken && FPaths::DirectoryExists(Candidate) && IsEarlierExportOf(Candidate, Entry.DisplayName))
 		{
 			// A failed removal is not fatal: the copy then writes over what is left.
 			IFileManager::Get().DeleteDirectory(*Candidate, false, true);
-			return;
 		}
-		Entry.EntryFolder = FPaths::Combine(RootFolder, FString::Printf(TEXT("%s_%s"), *Name, *ZellvanePaths::ShortId(Entry.Id)));
+		else if (bTaken || FPaths::DirectoryExists(Candidate))
+		{
+			Entry.EntryFolder = FPaths::Combine(RootFolder, FString::Printf(TEXT("%s_%s"), *Name, *ZellvanePaths::ShortId(Entry.Id)));
+		}
+		TakenFolders.Add(Entry.EntryFolder);
 	}
 
 	double SecondsSince(double Start)
@@ -367,6 +369,12 @@ void FZellvaneManager::DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneS
 		return;
 	}
 	DecideUpdatedEntryFields(Entry, *Existing, Options);
+	if (!Entry.EntryFolder.Equals(Existing->EntryFolder, ESearchCase::IgnoreCase))
+	{
+		// The folder was moved to the new category and stays there whatever becomes of this save (a prompt
+		// answered No, a failed copy): the listed entry follows its files.
+		Existing->EntryFolder = Entry.EntryFolder;
+	}
 	// The files this update replaces are kept aside, so a cancelled or failed update gives the entry back whole.
 	Item.ExistingEntry = Existing;
 	Item.BackupFolder = FPaths::Combine(GetLibraryRoot(), SaveBackupsFolder,
@@ -512,7 +520,7 @@ bool FZellvaneManager::BuildSavePlanItem(const TArray<FAssetData>& Assets, const
 	}
 	else
 	{
-		DecideExportFolder(*OutItem.Entry, Options.OverrideRootFolder);
+		DecideExportFolder(*OutItem.Entry, Options.OverrideRootFolder, SavePlanExportFolders);
 	}
 	OutItem.SkippedEngineCount = Walk.SkippedEngineCount;
 	const double EntrySeconds = SecondsSince(Phase);
