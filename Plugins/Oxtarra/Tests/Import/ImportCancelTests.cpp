@@ -53,3 +53,40 @@ TEST_F(FImportProject, CancelledOverwriteLeavesNoPackageSplit)
 		EXPECT_FALSE(Note.IsEmpty());
 	}
 }
+
+// An overwrite whose second file of a package cannot be replaced (a locked ".uexp": its move fails) or cannot be
+// backed up leaves that package wholly old: the ".uasset" already overwritten is put back from the backup.
+TEST_F(FImportProject, OverwriteThatCannotReplaceEveryFileOfAPackageLeavesItOld)
+{
+	struct FCase
+	{
+		const TCHAR* Label;
+		EFileFault Fault;
+		// Each existing file is one backup copy, then one copy beside it and a move over it.
+		int32 Nth;
+	};
+	const FCase Cases[] = {
+		{TEXT("the companion's move fails"), EFileFault::Move, 2},
+		{TEXT("the companion's backup fails"), EFileFault::Copy, 3},
+	};
+	AddChair();
+	AddFile(TEXT("/Game/Props/Table"), TEXT("Game/Props/Table.uasset"));
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Label));
+		WriteText(ContentFile(TEXT("Props/Chair.uasset")), TEXT("old"));
+		WriteText(ContentFile(TEXT("Props/Chair.uexp")), TEXT("old"));
+		IFileManager::Get().Delete(*ContentFile(TEXT("Props/Table.uasset")));
+		TArray<FAssetData> Assets;
+		{
+			FFaultInjectingPlatformFile Faults;
+			Faults.FailNth(Case.Fault, Case.Nth);
+			FZellvaneManager::Get().ImportEntry(Entry, Options(EZellvaneImportConflictPolicy::OverwriteWithBackup), Assets);
+		}
+		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uasset"))), TEXT("old"));
+		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), TEXT("old"));
+		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Table.uasset"))), TEXT("library")) << "other packages are imported as usual";
+		EXPECT_TRUE(Notes().Contains(TEXT("/Game/Props/Chair was left as it was: not every file of the package could be overwritten, so the files already overwritten were put back")))
+			<< TCHAR_TO_UTF8(*FString::Join(Notes(), TEXT(" | ")));
+	}
+}

@@ -225,8 +225,10 @@ namespace
 		}
 		for (const FString& Package : Packages)
 		{
-			const FString File = FPackageName::LongPackageNameToFilename(Package, FPackageName::GetAssetPackageExtension());
-			if (!File.IsEmpty() && FPaths::FileExists(File) && !OutWritten.Contains(File))
+			// A package of a plugin that this project lacks maps to no file; the engine's conversion that cannot
+			// fail would stop the editor on it.
+			FString File;
+			if (FPackageName::TryConvertLongPackageNameToFilename(Package, File, FPackageName::GetAssetPackageExtension()) && FPaths::FileExists(File) && !OutWritten.Contains(File))
 			{
 				AddUniquePath(OutExisting, File);
 			}
@@ -290,6 +292,54 @@ namespace
 		}
 	}
 
+	// An overwrite replaces a package's files one by one. When one of them could not be replaced (a locked file,
+	// a failed backup, a source that vanished), the files of that package that were replaced are put back from
+	// this import's backup, and the ones it created are removed, so no package is left with new files beside old
+	// ones. The copy result then counts them as not copied, and a note says which package was put back.
+	void UndoSplitOverwrites(const FZellvaneImportPlan& Plan, FZellvaneCopyResult& Copy)
+	{
+		TMap<FString, TArray<int32>> JobsOfPackage;
+		for (int32 Index = 0; Index < Plan.Jobs.Num(); ++Index)
+		{
+			JobsOfPackage.FindOrAdd(Plan.Jobs[Index].PackageName).Add(Index);
+		}
+		for (const TPair<FString, TArray<int32>>& Package : JobsOfPackage)
+		{
+			const TArray<int32>& Jobs = Package.Value;
+			const bool bOverwrites = Jobs.ContainsByPredicate([&Plan](int32 Index) { return !Plan.Jobs[Index].BackupFile.IsEmpty(); });
+			const int32 Copied = Jobs.FilterByPredicate([&Copy](int32 Index) { return Copy.CopiedJobIndices.Contains(Index); }).Num();
+			if (!bOverwrites || Copied == 0 || Copied == Jobs.Num())
+			{
+				continue;
+			}
+			int32 Unrestored = 0;
+			for (const int32 Index : Jobs)
+			{
+				const FZellvaneCopyJob& Job = Plan.Jobs[Index];
+				if (!Copy.CopiedJobIndices.Contains(Index))
+				{
+					continue;
+				}
+				const bool bHadFile = !Job.BackupFile.IsEmpty() && FPaths::FileExists(Job.BackupFile);
+				if (bHadFile ? ZellvanePaths::CopyFileChecked(Job.BackupFile, Job.DestFile) : IFileManager::Get().Delete(*Job.DestFile, false, true, true))
+				{
+					Copy.CopiedJobIndices.Remove(Index);
+					--Copy.CopiedCount;
+					++Copy.FailedCount;
+					Copy.CopiedBytes -= Job.SizeBytes;
+				}
+				else
+				{
+					++Unrestored;
+				}
+			}
+			Copy.Messages.Add(Unrestored == 0
+				? FString::Printf(TEXT("%s was left as it was: not every file of the package could be overwritten, so the files already overwritten were put back"), *Package.Key)
+				: FString::Printf(TEXT("%s is incomplete: not every file of the package could be overwritten, and %d overwritten file(s) could not be put back (the previous files are in %s)"),
+					*Package.Key, Unrestored, *Plan.BackupFolder));
+		}
+	}
+
 	void SyncContentBrowserTo(const TArray<FAssetData>& Assets)
 	{
 		if (FContentBrowserModule* Browser = FModuleManager::GetModulePtr<FContentBrowserModule>(TEXT("ContentBrowser")))
@@ -329,17 +379,19 @@ void FZellvaneManager::AddCopyNotes(const FImportPlan& Plan, const FZellvaneCopy
 bool FZellvaneManager::FinishImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FImportPlan& Plan, const FZellvaneCopyResult& Copy,
 	TArray<FAssetData>& OutAssets)
 {
-	AddCopyNotes(Plan, Copy);
+	FZellvaneCopyResult Settled = Copy;
+	UndoSplitOverwrites(Plan, Settled);
+	AddCopyNotes(Plan, Settled);
 	const TArray<FString> Packages = CollectPackagesOfInterest(Entry, Plan);
 	TArray<FString> Written;
 	TArray<FString> Existing;
-	CollectImportedFiles(Plan, Copy, Packages, Written, Existing);
+	CollectImportedFiles(Plan, Settled, Packages, Written, Existing);
 	IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
 	ScanImportedFiles(Registry, Written, Existing);
 	const int32 Before = OutAssets.Num();
 	GatherImportedAssets(Registry, Packages, OutAssets);
 	const bool bFound = OutAssets.Num() > Before;
-	if (Copy.CopiedCount >= 1 && !bFound)
+	if (Settled.CopiedCount >= 1 && !bFound)
 	{
 		AddWarning(TEXT("Files were imported, but the asset registry did not return their asset data yet; refresh the Content Browser if they are not visible."));
 	}
@@ -351,7 +403,7 @@ bool FZellvaneManager::FinishImport(const FZellvaneEntry& Entry, const FZellvane
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("Import of %s finished with %d note(s)"), *Entry.DisplayName, LastWarnings.Num());
 	}
-	return bFound || Copy.CopiedCount >= 1;
+	return bFound || Settled.CopiedCount >= 1;
 }
 
 bool FZellvaneManager::ConfirmNewerEngineImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options)

@@ -50,10 +50,7 @@ namespace
 			OutFile = FPaths::Combine(FPaths::ProjectContentDir(), Relative);
 			return true;
 		}
-		const FString Leaf = FPaths::GetCleanFilename(Record.RelativePath);
-		const FString Short = FPackageName::GetShortName(Record.PackageName);
-		const FString Extension = !Short.IsEmpty() && Short.Len() < Leaf.Len() ? Leaf.RightChop(Short.Len()) : FPackageName::GetAssetPackageExtension();
-		return FPackageName::TryConvertLongPackageNameToFilename(Record.PackageName, OutFile, Extension);
+		return FPackageName::TryConvertLongPackageNameToFilename(Record.PackageName, OutFile, ZellvanePaths::RecordFileExtension(Record));
 	}
 
 	FString DiskLookupFolder(const FZellvaneEntry& Entry)
