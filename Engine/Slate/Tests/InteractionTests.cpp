@@ -3,6 +3,8 @@
 #include "Testing/TestClock.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "Misc/MessageDialog.h"
+#include "StandIn/SlateWindowedHost.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/SToolTip.h"
 #include "Widgets/SWindow.h"
@@ -175,6 +177,9 @@ TEST(SlateInput, ComboBoxSelectionFollowsTheEngineRules)
 		FVector2D(200, 30));
 	Combo->SetSelectedItem(Options[0]);
 	EXPECT_EQ(Events.Num(), 0) << "the selected item again fires nothing";
+	Combo->SetSelectedItem(Options[1], ESelectInfo::OnNavigation);
+	EXPECT_EQ(Events.Num(), 0) << "a navigation is no selection";
+	EXPECT_EQ(Combo->GetSelectedItem(), Options[0]);
 	Combo->SetSelectedItem(Options[1]);
 	ASSERT_EQ(Events.Num(), 1);
 	EXPECT_EQ(Events[0].Value, ESelectInfo::Direct);
@@ -320,6 +325,29 @@ TEST(SlateWindows, ModalWindowWithNobodyToAnswerIsClosedWithAWarning)
 	TSharedRef<SWindow> Dialog = SNew(SWindow).Title(FText::FromString(TEXT("Lonely"))).ClientSize(FVector2D(100, 50));
 	FSlateApplication::Get().AddModalWindow(Dialog, nullptr);
 	EXPECT_FALSE(Driver.GetWindows().Contains(Dialog));
+}
+
+TEST(SlateWindows, MessageDialogAsksInAModalWindowWhileTheHostWindowIsOpen)
+{
+	FSlateTestDriver Driver;
+	UE::StandIn::Slate::InstallMessageDialogWindow();
+	FString Asked;
+	Driver.SetModalWindowHandler([&Driver, &Asked](const TSharedRef<SWindow>& Window) {
+		Asked = Window->GetTitle().ToString();
+		EXPECT_TRUE(Driver.FindByText(TEXT("删除这个素材？")).IsValid());
+		Driver.Click(Driver.FindByText(TEXT("Yes")));
+	});
+	EXPECT_EQ(FMessageDialog::Open(EAppMsgType::YesNo, FText::FromString(TEXT("删除这个素材？")), FText::FromString(TEXT("Oxtarra"))), EAppReturnType::Yes);
+	EXPECT_EQ(Asked, TEXT("Oxtarra"));
+
+	Driver.SetModalWindowHandler([&Driver](const TSharedRef<SWindow>& Window) { Driver.CloseWindowByTitleBar(Window); });
+	EXPECT_EQ(FMessageDialog::Open(EAppMsgType::YesNo, FText::FromString(TEXT("Again?"))), EAppReturnType::No) << "closing the window gives the default answer";
+
+	UE::StandIn::Slate::RemoveMessageDialogWindow();
+	int32 Windows = 0;
+	Driver.SetModalWindowHandler([&Windows](const TSharedRef<SWindow>&) { ++Windows; });
+	EXPECT_EQ(FMessageDialog::Open(EAppMsgType::OkCancel, FText::FromString(TEXT("Headless"))), EAppReturnType::Cancel);
+	EXPECT_EQ(Windows, 0) << "without the host window nothing is shown";
 }
 
 namespace
