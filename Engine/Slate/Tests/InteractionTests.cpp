@@ -90,6 +90,27 @@ TEST(SlateInput, TextBoxTakesFocusTypesAndCommitsOnEnter)
 	EXPECT_EQ(Box->GetText().ToString(), TEXT("abc"));
 }
 
+TEST(SlateInput, EditingNeverSplitsACharacterOutsideTheBasicPlane)
+{
+	FSlateTestDriver Driver;
+	FString Changed;
+	TSharedPtr<SEditableTextBox> Box;
+	Driver.OpenWindow(SAssignNew(Box, SEditableTextBox).OnTextChanged_Lambda([&Changed](const FText& Text) { Changed = Text.ToString(); }), FVector2D(200, 30));
+	Driver.Click(Box);
+	Driver.TypeText(TEXT("a\U0001F600b"));
+	Driver.PressKey(EKeys::BackSpace);
+	EXPECT_EQ(Changed, TEXT("a\U0001F600"));
+	Driver.PressKey(EKeys::BackSpace);
+	EXPECT_EQ(Changed, TEXT("a")) << "one Backspace takes both halves of the pair";
+	Driver.TypeText(TEXT("\U0001F600c"));
+	Driver.PressKey(EKeys::Left);
+	Driver.PressKey(EKeys::Left);
+	Driver.TypeText(TEXT("x"));
+	EXPECT_EQ(Changed, TEXT("ax\U0001F600c")) << "the caret steps over the pair";
+	Driver.PressKey(EKeys::Delete);
+	EXPECT_EQ(Changed, TEXT("axc"));
+}
+
 TEST(SlateInput, FailingVerifyIgnoresEnterWithoutShowingAnError)
 {
 	FSlateTestDriver Driver;
