@@ -101,6 +101,22 @@ namespace UE::StandIn::Slate
 		return Style;
 	}
 
+	// A check box drawn as a button that stays down while checked.
+	FCheckBoxStyle MakeToggleButtonCheckBoxStyle()
+	{
+		FCheckBoxStyle Style;
+		Style.SetCheckBoxType(ESlateCheckBoxType::ToggleButton)
+			.SetUncheckedImage(FSlateRoundedBoxBrush(Col(FStyleColors::Dropdown), 4.0f, Col(FStyleColors::InputOutline), 1.0f))
+			.SetCheckedImage(FSlateRoundedBoxBrush(Col(FStyleColors::Primary), 4.0f))
+			.SetUndeterminedImage(FSlateRoundedBoxBrush(Col(FStyleColors::Hover), 4.0f))
+			.SetForegroundColor(FStyleColors::Foreground)
+			.SetPadding(FMargin(8.0f, 3.0f));
+		Style.UncheckedHoveredImage = Style.UncheckedPressedImage = Style.UncheckedImage;
+		Style.CheckedHoveredImage = Style.CheckedPressedImage = Style.CheckedImage;
+		Style.UndeterminedHoveredImage = Style.UndeterminedPressedImage = Style.UndeterminedImage;
+		return Style;
+	}
+
 	FEditableTextBoxStyle MakeDefaultFEditableTextBoxStyle()
 	{
 		FEditableTextBoxStyle Style;
@@ -187,6 +203,7 @@ namespace UE::StandIn::Slate
 		Style.Set("ComboButton", MakeDefaultFComboButtonStyle());
 		Style.Set("ComboBox", MakeDefaultFComboBoxStyle());
 		Style.Set("Checkbox", MakeDefaultFCheckBoxStyle());
+		Style.Set("ToggleButtonCheckbox", MakeToggleButtonCheckBoxStyle());
 		Style.Set("NormalEditableTextBox", MakeDefaultFEditableTextBoxStyle());
 		Style.Set("SearchBox", MakeDefaultFSearchBoxStyle());
 		Style.Set("ProgressBar", MakeDefaultFProgressBarStyle());
@@ -231,7 +248,7 @@ namespace UE::StandIn::Slate
 			{TEXT("Icons.Plus"), TEXT("Plus")}, {TEXT("Icons.Menu"), TEXT("Menu")}, {TEXT("Icons.X"), TEXT("X")}, {TEXT("Icons.Search"), TEXT("Search")},
 			{TEXT("Icons.Refresh"), TEXT("Refresh")}, {TEXT("Icons.Clipboard"), TEXT("Clipboard")}, {TEXT("Icons.Folder"), TEXT("Folder")},
 			{TEXT("Icons.FolderOpen"), TEXT("FolderOpen")}, {TEXT("Icons.SuccessWithColor"), TEXT("Success")}, {TEXT("Icons.ErrorWithColor"), TEXT("Fail")},
-			{TEXT("Icons.Warning"), TEXT("Fail")}, {TEXT("Icons.Info"), TEXT("Info")}, {TEXT("ClassIcon.Default"), TEXT("ClassIcon")}};
+			{TEXT("Icons.Warning"), TEXT("Fail")}, {TEXT("Icons.Info"), TEXT("Info")}, {TEXT("ClassIcon.Default"), TEXT("ClassIcon")}, {TEXT("GenericFile"), TEXT("File")}};
 		for (const auto& Glyph : Glyphs)
 		{
 			Style.Set(FName(Glyph[0]), new FSlateImageBrush(Icon(Glyph[1])));

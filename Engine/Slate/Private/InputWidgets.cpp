@@ -5,6 +5,7 @@
 #include "Widgets/Layout/SBox.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/SToolTip.h"
+#include "Widgets/Colors/SColorBlock.h"
 #include "Widgets/Images/SImage.h"
 #include "Widgets/Images/SThrobber.h"
 #include "Widgets/Notifications/SProgressBar.h"
@@ -551,6 +552,29 @@ int32 SImage::OnPaint(const FPaintArgs&, const FGeometry& AllottedGeometry, cons
 }
 
 FReply SImage::OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
+{
+	return OnMouseButtonDownHandler.IsBound() ? OnMouseButtonDownHandler.Execute(MyGeometry, MouseEvent) : FReply::Unhandled();
+}
+
+void SColorBlock::Construct(const FArguments& InArgs)
+{
+	Color = InArgs._Color;
+	ColorIsHSV = InArgs._ColorIsHSV;
+	Size = InArgs._Size;
+	OnMouseButtonDownHandler = InArgs._OnMouseButtonDown;
+}
+
+int32 SColorBlock::OnPaint(const FPaintArgs&, const FGeometry& AllottedGeometry, const FSlateRect&, FSlateWindowElementList& OutDrawElements, int32 LayerId,
+	const FWidgetStyle& InWidgetStyle, bool bParentEnabled) const
+{
+	const FLinearColor Block = ColorIsHSV.Get() ? Color.Get().HSVToLinearRGB() : Color.Get();
+	const ESlateDrawEffect Effect = ShouldBeEnabled(bParentEnabled) ? ESlateDrawEffect::None : ESlateDrawEffect::DisabledEffect;
+	FSlateDrawElement::MakeBox(OutDrawElements, LayerId, AllottedGeometry.ToPaintGeometry(), FCoreStyle::Get().GetBrush("WhiteBrush"), Effect,
+		InWidgetStyle.GetColorAndOpacityTint() * Block);
+	return LayerId;
+}
+
+FReply SColorBlock::OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
 {
 	return OnMouseButtonDownHandler.IsBound() ? OnMouseButtonDownHandler.Execute(MyGeometry, MouseEvent) : FReply::Unhandled();
 }

@@ -1,4 +1,5 @@
 #include "Framework/Application/SlateApplication.h"
+#include "Framework/Docking/TabManager.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/SNullWidget.h"
 #include "Widgets/Layout/SBorder.h"
@@ -108,6 +109,9 @@ void FSlateApplication::Shutdown(bool bShutdownPlatform)
 	{
 		App->DestroyWindowImmediately(Window);
 	}
+	// Open tabs hold their content (a panel and what it subscribed to); they go with the windows now rather
+	// than when the process ends, after the systems their content talks to are gone.
+	FGlobalTabmanager::Get()->ReleaseLiveTabs();
 	Instance().Reset();
 }
 

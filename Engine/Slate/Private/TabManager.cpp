@@ -215,3 +215,11 @@ void FGlobalTabmanager::CloseTab(SDockTab& Tab)
 		FSlateApplication::Get().RequestDestroyWindow(Closing.OwnWindow.ToSharedRef());
 	}
 }
+
+void FGlobalTabmanager::ReleaseLiveTabs()
+{
+	// Taken out first: the tabs' content may ask the manager about its tab while it is destroyed.
+	TArray<FLiveTab> Released = MoveTemp(LiveTabs);
+	LiveTabs.Empty();
+	MainAreaForeground.Reset();
+}

@@ -280,6 +280,18 @@ void SEditableText::DeleteSelectionOrRange(int32 From, int32 To)
 	BufferChanged();
 }
 
+namespace
+{
+	// The caret position one character before (Direction -1) or after (+1) Position. A character outside the
+	// basic plane is two code units; the caret never stops between them, so no edit splits it.
+	int32 NeighbourCaretPosition(const FString& Text, int32 Position, int32 Direction)
+	{
+		const int32 Next = std::clamp(Position + Direction, 0, Text.Len());
+		const bool bInsidePair = Next > 0 && Next < Text.Len() && Text[Next - 1] >= 0xD800 && Text[Next - 1] <= 0xDBFF && Text[Next] >= 0xDC00 && Text[Next] <= 0xDFFF;
+		return bInsidePair ? std::clamp(Next + Direction, 0, Text.Len()) : Next;
+	}
+}
+
 FReply SEditableText::OnKeyChar(const FGeometry& MyGeometry, const FCharacterEvent& InCharacterEvent)
 {
 	const TCHAR Character = InCharacterEvent.GetCharacter();
@@ -332,18 +344,18 @@ FReply SEditableText::OnKeyDown(const FGeometry& MyGeometry, const FKeyEvent& In
 	}
 	if (Key == EKeys::BackSpace && !bReadOnly)
 	{
-		DeleteSelectionOrRange(CaretPosition - 1, CaretPosition);
+		DeleteSelectionOrRange(NeighbourCaretPosition(EditBuffer, CaretPosition, -1), CaretPosition);
 		return FReply::Handled();
 	}
 	if (Key == EKeys::Delete && !bReadOnly)
 	{
-		DeleteSelectionOrRange(CaretPosition, CaretPosition + 1);
+		DeleteSelectionOrRange(CaretPosition, NeighbourCaretPosition(EditBuffer, CaretPosition, 1));
 		return FReply::Handled();
 	}
 	if (Key == EKeys::Left || Key == EKeys::Right || Key == EKeys::Home || Key == EKeys::End)
 	{
 		bAllSelected = false;
-		CaretPosition = Key == EKeys::Home ? 0 : Key == EKeys::End ? EditBuffer.Len() : std::clamp(CaretPosition + (Key == EKeys::Left ? -1 : 1), 0, EditBuffer.Len());
+		CaretPosition = Key == EKeys::Home ? 0 : Key == EKeys::End ? EditBuffer.Len() : NeighbourCaretPosition(EditBuffer, CaretPosition, Key == EKeys::Left ? -1 : 1);
 		return FReply::Handled();
 	}
 	if (Key == EKeys::A && InKeyEvent.IsControlDown())

@@ -135,3 +135,19 @@ TEST(SlateDocking, TabsInTheHostFrameShareItsAreaWithOneInFront)
 	EXPECT_FALSE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(TEXT("Second"))).IsValid()) << "tabs end with the frame";
 	EXPECT_FALSE(B->IsForeground());
 }
+
+TEST(SlateDocking, ShuttingSlateDownLetsGoOfOpenTabsAndTheirContentWithoutClosingEvents)
+{
+	FSpawnerProbe Probe{ TEXT("Panel") };
+	TWeakPtr<SDockTab> Weak;
+	{
+		FSlateTestDriver Driver;
+		Probe.Register();
+		Weak = FGlobalTabmanager::Get()->TryInvokeTab(FTabId(Probe.TabId));
+		ASSERT_TRUE(Weak.IsValid());
+		Driver.Frame();
+	}
+	EXPECT_FALSE(Weak.IsValid()) << "the tab and its content are gone with Slate, not at the end of the process";
+	EXPECT_EQ(Probe.Closed, 0) << "shutting down tells no one";
+	FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(Probe.TabId);
+}

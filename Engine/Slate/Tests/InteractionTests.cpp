@@ -3,6 +3,8 @@
 #include "Testing/TestClock.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "Misc/MessageDialog.h"
+#include "StandIn/SlateWindowedHost.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/SToolTip.h"
 #include "Widgets/SWindow.h"
@@ -86,6 +88,27 @@ TEST(SlateInput, TextBoxTakesFocusTypesAndCommitsOnEnter)
 	EXPECT_EQ(CommitKind, ETextCommit::OnEnter);
 	EXPECT_FALSE(Box->HasKeyboardFocus()) << "focus is cleared on commit by default";
 	EXPECT_EQ(Box->GetText().ToString(), TEXT("abc"));
+}
+
+TEST(SlateInput, EditingNeverSplitsACharacterOutsideTheBasicPlane)
+{
+	FSlateTestDriver Driver;
+	FString Changed;
+	TSharedPtr<SEditableTextBox> Box;
+	Driver.OpenWindow(SAssignNew(Box, SEditableTextBox).OnTextChanged_Lambda([&Changed](const FText& Text) { Changed = Text.ToString(); }), FVector2D(200, 30));
+	Driver.Click(Box);
+	Driver.TypeText(TEXT("a\U0001F600b"));
+	Driver.PressKey(EKeys::BackSpace);
+	EXPECT_EQ(Changed, TEXT("a\U0001F600"));
+	Driver.PressKey(EKeys::BackSpace);
+	EXPECT_EQ(Changed, TEXT("a")) << "one Backspace takes both halves of the pair";
+	Driver.TypeText(TEXT("\U0001F600c"));
+	Driver.PressKey(EKeys::Left);
+	Driver.PressKey(EKeys::Left);
+	Driver.TypeText(TEXT("x"));
+	EXPECT_EQ(Changed, TEXT("ax\U0001F600c")) << "the caret steps over the pair";
+	Driver.PressKey(EKeys::Delete);
+	EXPECT_EQ(Changed, TEXT("axc"));
 }
 
 TEST(SlateInput, FailingVerifyIgnoresEnterWithoutShowingAnError)
@@ -175,6 +198,9 @@ TEST(SlateInput, ComboBoxSelectionFollowsTheEngineRules)
 		FVector2D(200, 30));
 	Combo->SetSelectedItem(Options[0]);
 	EXPECT_EQ(Events.Num(), 0) << "the selected item again fires nothing";
+	Combo->SetSelectedItem(Options[1], ESelectInfo::OnNavigation);
+	EXPECT_EQ(Events.Num(), 0) << "a navigation is no selection";
+	EXPECT_EQ(Combo->GetSelectedItem(), Options[0]);
 	Combo->SetSelectedItem(Options[1]);
 	ASSERT_EQ(Events.Num(), 1);
 	EXPECT_EQ(Events[0].Value, ESelectInfo::Direct);
@@ -320,6 +346,29 @@ TEST(SlateWindows, ModalWindowWithNobodyToAnswerIsClosedWithAWarning)
 	TSharedRef<SWindow> Dialog = SNew(SWindow).Title(FText::FromString(TEXT("Lonely"))).ClientSize(FVector2D(100, 50));
 	FSlateApplication::Get().AddModalWindow(Dialog, nullptr);
 	EXPECT_FALSE(Driver.GetWindows().Contains(Dialog));
+}
+
+TEST(SlateWindows, MessageDialogAsksInAModalWindowWhileTheHostWindowIsOpen)
+{
+	FSlateTestDriver Driver;
+	UE::StandIn::Slate::InstallMessageDialogWindow();
+	FString Asked;
+	Driver.SetModalWindowHandler([&Driver, &Asked](const TSharedRef<SWindow>& Window) {
+		Asked = Window->GetTitle().ToString();
+		EXPECT_TRUE(Driver.FindByText(TEXT("删除这个素材？")).IsValid());
+		Driver.Click(Driver.FindByText(TEXT("Yes")));
+	});
+	EXPECT_EQ(FMessageDialog::Open(EAppMsgType::YesNo, FText::FromString(TEXT("删除这个素材？")), FText::FromString(TEXT("Oxtarra"))), EAppReturnType::Yes);
+	EXPECT_EQ(Asked, TEXT("Oxtarra"));
+
+	Driver.SetModalWindowHandler([&Driver](const TSharedRef<SWindow>& Window) { Driver.CloseWindowByTitleBar(Window); });
+	EXPECT_EQ(FMessageDialog::Open(EAppMsgType::YesNo, FText::FromString(TEXT("Again?"))), EAppReturnType::No) << "closing the window gives the default answer";
+
+	UE::StandIn::Slate::RemoveMessageDialogWindow();
+	int32 Windows = 0;
+	Driver.SetModalWindowHandler([&Windows](const TSharedRef<SWindow>&) { ++Windows; });
+	EXPECT_EQ(FMessageDialog::Open(EAppMsgType::OkCancel, FText::FromString(TEXT("Headless"))), EAppReturnType::Cancel);
+	EXPECT_EQ(Windows, 0) << "without the host window nothing is shown";
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include "Widgets/Layout/SBorder.h"
 #include "Widgets/Text/STextBlock.h"
 #include "Widgets/Images/SImage.h"
+#include "Widgets/Colors/SColorBlock.h"
 #include "Brushes/SlateColorBrush.h"
 #include "Brushes/SlateRoundedBoxBrush.h"
 #include "Brushes/SlateNoResource.h"
@@ -71,7 +72,22 @@ TEST(SlatePaint, StyleTellsWhetherANameIsDefined)
 	EXPECT_EQ(Style.GetBrush("No.Such.Brush"), Style.GetDefaultBrush()) << "a missing brush is the visible default";
 	EXPECT_TRUE(Style.HasWidgetStyle<FButtonStyle>("SimpleButton"));
 	EXPECT_FALSE(Style.HasWidgetStyle<FButtonStyle>("NoSuchButton"));
+	EXPECT_EQ(Style.GetWidgetStyle<FCheckBoxStyle>("ToggleButtonCheckbox").CheckBoxType, ESlateCheckBoxType::ToggleButton);
+	EXPECT_NE(Style.GetOptionalBrush("GenericFile", nullptr, nullptr), nullptr);
 	EXPECT_FALSE(Style.HasWidgetStyle<FCheckBoxStyle>("SimpleButton")) << "a name of another style type is not this type";
 	EXPECT_EQ(&Style.GetWidgetStyle<FComboBoxStyle>("NoSuchCombo"), &FComboBoxStyle::GetDefault());
 	EXPECT_EQ(Style.GetFontStyle("BoldFont").TypefaceFontName, FName(TEXT("Bold")));
+}
+
+TEST(SlatePaint, ColorBlockTakesItsSizeAndPaintsItsColourAtEveryPaint)
+{
+	FLinearColor Current = FLinearColor(FColor(255, 0, 0));
+	TSharedRef<SColorBlock> Block = SNew(SColorBlock).Color_Lambda([&Current]() { return Current; }).Size(FVector2D(20.0, 3.0));
+	Block->SlatePrepass(1.0f);
+	EXPECT_EQ(Block->GetDesiredSize(), FVector2D(20.0, 3.0));
+	EXPECT_TRUE(SlateTest::Near(SlateTest::Paint(Block, 30, 10).At(25, 8), FColor(255, 0, 0))) << "the block fills the area it is given";
+	Current = FLinearColor(FColor(0, 0, 255));
+	EXPECT_TRUE(SlateTest::Near(SlateTest::Paint(Block, 30, 10).At(5, 5), FColor(0, 0, 255)));
+	TSharedRef<SColorBlock> Hsv = SNew(SColorBlock).Color(FLinearColor(120.0f, 1.0f, 1.0f)).ColorIsHSV(true);
+	EXPECT_TRUE(SlateTest::Near(SlateTest::Paint(Hsv, 10, 10).At(5, 5), FColor(0, 255, 0))) << "hue 120 is green";
 }

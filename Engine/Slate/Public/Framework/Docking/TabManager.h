@@ -118,6 +118,7 @@ public:
 
 private:
 	friend class SDockTab;
+	friend class FSlateApplication;
 
 	struct FLiveTab
 	{
@@ -134,6 +135,8 @@ private:
 	const FLiveTab* FindLive(const SDockTab& Tab) const;
 	bool IsForeground(const SDockTab& Tab) const;
 	TSharedPtr<SWindow> GetTabWindow(const SDockTab& Tab) const;
+	// Slate is shutting down and has taken down every window: the tabs end with them, telling no one.
+	void ReleaseLiveTabs();
 
 	TMap<FName, TSharedRef<FTabSpawnerEntry>> NomadSpawners;
 	TArray<FLiveTab> LiveTabs;

@@ -9,9 +9,9 @@
 #include "Styling/AppStyle.h"
 
 // A combo button whose menu lists the options of a source array, one generated row per option. The
-// selection follows the engine's rules: setting the item that is already selected changes nothing; another
-// item (or null, which clears) fires OnSelectionChanged with the given selection info; a pick by mouse or
-// key closes the menu, a navigation does not.
+// selection follows the engine's rules: another item (or null, which clears) fires OnSelectionChanged with the
+// given selection info, the item already selected fires nothing, and either closes the menu; a navigation
+// changes neither the selection nor the menu.
 template <typename OptionType>
 class SComboBox : public SComboButton
 {
@@ -115,12 +115,17 @@ private:
 	}
 	void ComboBox_OnSelectionChanged(NullableOptionType ProposedSelection, ESelectInfo::Type SelectInfo)
 	{
+		// Navigating only moves the highlight of the open list; the selection stays.
+		if (SelectInfo == ESelectInfo::OnNavigation)
+		{
+			return;
+		}
 		if (ProposedSelection != SelectedItem)
 		{
 			SelectedItem = ProposedSelection;
 			OnSelectionChanged.ExecuteIfBound(ProposedSelection, SelectInfo);
 		}
-		if (SelectInfo != ESelectInfo::OnNavigation && IsOpen())
+		if (IsOpen())
 		{
 			SetIsOpen(false);
 		}
