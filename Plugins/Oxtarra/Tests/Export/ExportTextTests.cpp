@@ -223,13 +223,20 @@ TEST_F(ExportTexts, RestoreScriptsAreTheFixedTexts)
 	for (const TCHAR* Guard : {
 		TEXT("if ($Path.Contains(':') -or $Path.StartsWith('/') -or $Path.StartsWith('\\')) { return $false }"),
 		TEXT("if ($Segment -eq '' -or $Segment -eq '.' -or $Segment -eq '..') { return $false }"),
-		TEXT("if (-not (Test-PlainSegments $Name 2)) {\n        Write-Host ('BAD file name: ' + $Name)\n        $Missing++"),
-		TEXT("if ($Slash -ge 0 -and (Test-PlainSegments $Sub 0)) {"),
-		TEXT("-not $Dest.StartsWith($ContentFull, [System.StringComparison]::OrdinalIgnoreCase)")})
+		TEXT("if (Test-PlainSegments $Name 2) { $Source = Get-PathInside $Bundle $Name }\n    if ($Source -eq '') {\n        Write-Host ('BAD file name: ' + $Name)\n        $Missing++"),
+		TEXT("if ($Slash -ge 0 -and (Test-PlainSegments $Sub 0)) { $Dest = Get-PathInside $Content $Sub }\n    if ($Dest -eq '') {\n        Write-Host ('BAD relative path: ' + $Rel)"),
+		// Both sides resolve the joined path and keep it only inside its root; a path .NET refuses counts as bad
+		// instead of stopping the whole restore.
+		TEXT("    try {\n        $RootFull = [System.IO.Path]::GetFullPath($Root).TrimEnd('\\') + '\\'\n")
+		TEXT("        $Full = [System.IO.Path]::GetFullPath((Join-Path $Root ($Path.Replace('/', '\\'))))\n    } catch {\n        return ''\n    }\n")
+		TEXT("    if ($Full.StartsWith($RootFull, [System.StringComparison]::OrdinalIgnoreCase)) { return $Full }\n    return ''")})
 	{
 		EXPECT_TRUE(Script.Contains(Guard, ESearchCase::CaseSensitive)) << TCHAR_TO_UTF8(Guard);
 	}
-	EXPECT_LT(Script.Find(TEXT("Test-PlainSegments $Name 2")), Script.Find(TEXT("$Source = Join-Path"))) << "the name is checked before it is joined";
+	// Nothing is read or written before its name has passed the checks.
+	EXPECT_LT(Script.Find(TEXT("Get-PathInside $Bundle $Name")), Script.Find(TEXT("Test-Path -LiteralPath $Source")));
+	EXPECT_LT(Script.Find(TEXT("Get-PathInside $Content $Sub")), Script.Find(TEXT("Copy-Item")));
+	EXPECT_EQ(Script.Find(TEXT("Join-Path $Bundle ($Name")), INDEX_NONE) << "the bundle file is only reached through the checked path";
 
 	const TArray<FString> BatLines = Lines(Bat);
 	ASSERT_EQ(BatLines.Num(), 13);

@@ -1,4 +1,5 @@
 #include "SaveFlow/SaveFlowTestProject.h"
+#include "ZellvaneCopyRunner.h"
 
 // An update that does not finish must leave the library's entry as it was: every file with its bytes, its
 // "entry.json", its notes and tags, its picture. A new entry of the same save leaves no trace when cancelled,
@@ -275,4 +276,38 @@ TEST_F(SaveRollback, ReplacedFileThatCannotBePutBackKeepsItsBackup)
 		EXPECT_TRUE(ReadBytes(FPaths::Combine(SaveBackups(), Backup)) == Original->Value) << TCHAR_TO_UTF8(*Backup);
 	}
 	EXPECT_TRUE(HasWarning(TEXT("2 replaced file(s) of \"SM_K00\" could not be put back; their earlier versions stay in ")));
+}
+
+// The user deletes the entry that a running save updates. Whether the save is then cancelled or its
+// "entry.json" cannot be written, nothing of the entry may come back: no folder of files without an
+// "entry.json", no listed entry, no backup.
+TEST_F(SaveRollback, UpdateOfAnEntryDeletedDuringTheCopyLeavesNothingWhenItDoesNotFinish)
+{
+	MakeMeshes(TEXT("SM_D"), 2);
+	for (const bool bCancelled : {true, false})
+	{
+		const FString Name = bCancelled ? TEXT("SM_D00") : TEXT("SM_D01");
+		SCOPED_TRACE(TCHAR_TO_UTF8(*Name));
+		const FZellvaneEntryPtr Existing = MakeExistingEntry(Name);
+		ASSERT_TRUE(Existing.IsValid());
+		FZellvaneManager::FSavePlan Plan;
+		ASSERT_TRUE(FZellvaneManagerTestAccess::BuildSavePlan({Asset(TEXT("/Game/Props/") + Name)}, QuietOptions(), Plan));
+		ASSERT_EQ(Plan.Items.Num(), 1);
+		ASSERT_TRUE(Plan.Items[0].IsUpdate());
+		const FZellvaneCopyResult Copied = FZellvaneCopyRunner::RunSync(Plan.Jobs);
+		ASSERT_GT(Copied.BackedUpCount, 0);
+		ASSERT_TRUE(FZellvaneManager::Get().DeleteEntry(*Existing));
+
+		FLogCapture Log;
+		TArray<FZellvaneEntryPtr> Saved;
+		EXPECT_EQ(FZellvaneManagerTestAccess::FinalizeSavePlan(Plan, QuietOptions(), Copied, bCancelled, Saved), 0);
+		EXPECT_TRUE(Saved.IsEmpty());
+		EXPECT_TRUE(Log.Contains(TEXT("\"") + Name + TEXT("\" was deleted while it was being updated")));
+		EXPECT_EQ(bCancelled, !HasWarning(TEXT("[delete-race] the entry folder does not exist: ")));
+		EXPECT_FALSE(IsListed(Existing->Id));
+		EXPECT_FALSE(FPaths::DirectoryExists(Existing->EntryFolder)) << TCHAR_TO_UTF8(*Listing(Existing->EntryFolder));
+		EXPECT_FALSE(FPaths::FileExists(ThumbnailPath(Existing->Id)));
+		EXPECT_TRUE(FilesBelow(SaveBackups()).IsEmpty()) << TCHAR_TO_UTF8(*Listing(SaveBackups()));
+		EXPECT_TRUE(EntryFoldersOnDisk().IsEmpty());
+	}
 }

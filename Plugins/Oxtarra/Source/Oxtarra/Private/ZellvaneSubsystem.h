@@ -294,6 +294,8 @@ private:
 	// Gives an updated entry back whole (replaced files from their backups, added files removed); a new
 	// entry's folder is deleted.
 	void RollBackSaveItem(const FSavePlanItem& Item);
+	// An update whose entry the user deleted while the files were copied updates nothing any more.
+	void ForgetUpdateOfDeletedEntry(FSavePlanItem& Item) const;
 	void MakeSaveTimeThumbnail(const FZellvaneEntryPtr& Entry, int32 ThumbnailSize, int32 PlanItemCount);
 	static void OnDependencyPickerClosed(bool bConfirmed, const TSet<FString>& ExcludedPackages, const TArray<FAssetData>& Selection,
 		const FZellvaneSaveOptions& Options, int32 Requested);

@@ -335,6 +335,7 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		{
 			continue;
 		}
+		ForgetUpdateOfDeletedEntry(Item);
 		if (bCancelled)
 		{
 			RollBackSaveItem(Item);
@@ -490,6 +491,18 @@ void FZellvaneManager::UnlistSavedEntry(const FSavePlanItem& Item, TArray<FZellv
 	}
 }
 
+void FZellvaneManager::ForgetUpdateOfDeletedEntry(FSavePlanItem& Item) const
+{
+	if (Item.IsUpdate() && IsEntryFolderDeleted(GetEntryFolder(*Item.ExistingEntry)))
+	{
+		// Putting its files back would leave a folder without an "entry.json" (or list the deleted entry again):
+		// the save lands as a new entry, and a cancelled or failed one leaves nothing behind.
+		UE_LOG(LogOxtarra, Log, TEXT("\"%s\" was deleted while it was being updated; the save no longer updates it (%s)"), *Item.Entry->DisplayName,
+			*Item.Entry->EntryFolder);
+		Item.ExistingEntry.Reset();
+	}
+}
+
 void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 {
 	const FString& Folder = Item.Entry->EntryFolder;
@@ -498,7 +511,9 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 	if (!Item.IsUpdate())
 	{
 		DeleteFolderTree(Folder);
-		// The id is new, so a picture under it can only be this save's.
+		// Set only when the entry this save was to update was deleted meanwhile; nothing is restored from it.
+		DeleteFolderTree(Item.BackupFolder);
+		// The id is new (or its entry was deleted), so a picture under it can only be this save's.
 		IFileManager::Get().Delete(*FPaths::Combine(GetLibraryRoot(), FString::Printf(TEXT("Thumbnails/%s.png"), *Item.Entry->Id)), false, true, true);
 		PriorityIds.Remove(Item.Entry->Id);
 		return;
