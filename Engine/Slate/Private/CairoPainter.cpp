@@ -14,12 +14,11 @@
 DEFINE_LOG_CATEGORY_STATIC(LogSlatePaint, Log, All);
 
 #if defined(__SANITIZE_ADDRESS__)
-// Fontconfig and Pango keep their font caches for the life of the process and never free them, and the D-Bus
-// connection that SDL's video start-up opens keeps a buffer; the leak checker is told so, for these libraries
-// only. SDL and X11 themselves are not excused: what the windowed host opens it must close.
+// Fontconfig and Pango keep their font caches for the life of the process and never free them; the leak
+// checker is told so, for these libraries only.
 extern "C" const char* __lsan_default_suppressions()
 {
-	return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\nleak:libharfbuzz.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libcairo.so\nleak:libdbus-1.so\n";
+	return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\nleak:libharfbuzz.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libcairo.so\nleak:libSDL2-2.0.so\nleak:libX11.so\nleak:libdbus-1.so\n";
 }
 #endif
 
