@@ -262,3 +262,17 @@ TEST_F(Health, ConsoleReportFlagsAndCleans)
 	ASSERT_NE(Command, nullptr);
 	EXPECT_EQ(FString(Command->GetHelp()), TEXT("Report the library's size, biggest entries and duplicate entries (usage: [-clean] to remove confirmed duplicates)"));
 }
+
+TEST_F(Health, ConsoleCleanKeepsTheLastOfTwoCopies)
+{
+	// Two entries saved from each other's project copy are both flagged; removing both would lose the asset.
+	const FZellvaneEntryPtr A = AddCopyOf(TEXT("Vase"), 1, TEXT("Vase"));
+	const FZellvaneEntryPtr B = AddCopyOf(TEXT("Vase"), 2, TEXT("Vase"), TEXT("a bigger copy"));
+	FLogCapture Log;
+	ZellvaneCommands::HandleLibraryHealth({TEXT("-clean")});
+	EXPECT_TRUE(Log.Contains(TEXT("  ---- duplicate entries (2) ----")));
+	EXPECT_FALSE(FPaths::DirectoryExists(B->EntryFolder)) << "the larger copy is taken first";
+	EXPECT_TRUE(FPaths::DirectoryExists(A->EntryFolder)) << "the last copy stays";
+	EXPECT_TRUE(Log.Contains(TEXT("  kept duplicate entry: Vase (the entry it duplicates was removed, this is the last copy)")));
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1);
+}

@@ -64,22 +64,34 @@ namespace
 		}
 	}
 
-	void CleanDuplicates(const TArray<FHealthRow>& Rows, const FString& Root)
+	// Each deletion is weighed against what is still there: two entries saved from each other's project copy
+	// are both flagged, and deleting both would leave the library without the asset.
+	void CleanDuplicates(const TArray<FHealthRow>& Rows, const TArray<FZellvaneEntryPtr>& List, const FString& Root)
 	{
+		TSet<const FZellvaneEntry*> Gone;
 		for (const FHealthRow& Row : Rows)
 		{
 			const FString Folder = FZellvaneManager::Get().GetEntryFolder(*Row.Entry);
-			if (Row.bDuplicate && IsBelowRoot(Folder, Root))
+			if (!Row.bDuplicate || !IsBelowRoot(Folder, Root))
 			{
-				IFileManager::Get().DeleteDirectory(*Folder, false, true);
-				UE_LOG(LogOxtarra, Warning, TEXT("  removed duplicate entry: %s"), *Row.Entry->DisplayName);
+				continue;
 			}
+			if (!FZellvaneManager::IsDuplicateEntry(*Row.Entry, List, Gone))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (the entry it duplicates was removed, this is the last copy)"), *Row.Entry->DisplayName);
+				continue;
+			}
+			if (IFileManager::Get().DeleteDirectory(*Folder, false, true))
+			{
+				Gone.Add(Row.Entry.Get());
+			}
+			UE_LOG(LogOxtarra, Warning, TEXT("  removed duplicate entry: %s"), *Row.Entry->DisplayName);
 		}
 		FZellvaneManager::Get().RefreshLibrary();
 		UE_LOG(LogOxtarra, Display, TEXT("  duplicates removed; re-run without -clean to verify"));
 	}
 
-	void LogDuplicates(const TArray<FHealthRow>& Rows, bool bClean, const FString& Root)
+	void LogDuplicates(const TArray<FHealthRow>& Rows, const TArray<FZellvaneEntryPtr>& List, bool bClean, const FString& Root)
 	{
 		const int32 Count = Rows.FilterByPredicate([](const FHealthRow& Row) { return Row.bDuplicate; }).Num();
 		if (Count == 0)
@@ -100,7 +112,7 @@ namespace
 		UE_LOG(LogOxtarra, Warning, TEXT("  reclaimable: %.1f MB"), Reclaimable / BytesPerMegabyte);
 		if (bClean)
 		{
-			CleanDuplicates(Rows, Root);
+			CleanDuplicates(Rows, List, Root);
 		}
 		else
 		{
@@ -151,7 +163,7 @@ namespace ZellvaneCommands
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("  %2d. %-32s %8.1f MB  (%d files)"), Index + 1, *Rows[Index].Entry->DisplayName, Rows[Index].Bytes / BytesPerMegabyte, Rows[Index].Files);
 		}
-		LogDuplicates(Rows, bClean, Root);
+		LogDuplicates(Rows, List, bClean, Root);
 	}
 
 	void HandleMigrateEntryFolders(const TArray<FString>& Args)

@@ -313,20 +313,6 @@ namespace
 		return File.FileNameInEntry.IsEmpty();
 	}
 
-	// An older record names its file by a project-relative path below "Files". One that is absolute or
-	// climbs with ".." would have the upgrade copy a file from elsewhere into the entry and then delete it.
-	bool IsContainedRelativePath(const FString& RelativePath)
-	{
-		const FString Path = RelativePath.Replace(TEXT("\\"), TEXT("/"));
-		if (Path.StartsWith(TEXT("/")) || (Path.Len() >= 2 && Path[1] == TEXT(':')) || !FPaths::IsRelative(Path))
-		{
-			return false;
-		}
-		TArray<FString> Segments;
-		Path.ParseIntoArray(Segments, TEXT("/"), true);
-		return !Segments.Contains(TEXT(".."));
-	}
-
 	FString OlderLayoutSource(const FString& Folder, const FZellvaneFileRecord& File)
 	{
 		return FPaths::Combine(Folder, TEXT("Files"), File.RelativePath);
@@ -343,7 +329,9 @@ namespace
 				OutUsedNames.Add(File.FileNameInEntry);
 				continue;
 			}
-			if (!IsContainedRelativePath(File.RelativePath))
+			// An older record names its file by a project-relative path below "Files". One that is absolute or
+			// climbs with ".." would have the upgrade copy a file from elsewhere into the entry and then delete it.
+			if (ZellvanePaths::IsUnsafeRelativePath(File.RelativePath))
 			{
 				Lines.Add(FString::Printf(TEXT("%s: path leaves the entry folder, skipped: %s"), *Entry.DisplayName, *File.RelativePath));
 				return false;

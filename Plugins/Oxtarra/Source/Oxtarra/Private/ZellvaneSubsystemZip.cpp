@@ -69,27 +69,6 @@ namespace
 		return true;
 	}
 
-	// A relative path from a received "entry.json" that could reach outside the folder it is joined to.
-	bool IsEscapingRelativePath(const FString& Path)
-	{
-		const FString Normal = Path.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
-		const bool bDriveLetter = Normal.Len() >= 2 && Normal[1] == TEXT(':');
-		if (Normal.StartsWith(TEXT("/"), ESearchCase::CaseSensitive) || bDriveLetter)
-		{
-			return true;
-		}
-		TArray<FString> Segments;
-		Normal.ParseIntoArray(Segments, TEXT("/"), false);
-		for (const FString& Segment : Segments)
-		{
-			if (Segment == TEXT(".."))
-			{
-				return true;
-			}
-		}
-		return false;
-	}
-
 	// Every field of a received record that later becomes a path below the library, the entry or the project.
 	bool CheckBundlePaths(const FZellvaneEntry& Entry, FString& OutError)
 	{
@@ -103,7 +82,7 @@ namespace
 		}
 		for (const TPair<const TCHAR*, const FString*>& Field : Fields)
 		{
-			if (IsEscapingRelativePath(*Field.Value))
+			if (ZellvanePaths::IsUnsafeRelativePath(*Field.Value))
 			{
 				OutError = FString::Printf(TEXT("unsafe path in the bundle's entry.json: %s = %s"), Field.Key, **Field.Value);
 				return false;
