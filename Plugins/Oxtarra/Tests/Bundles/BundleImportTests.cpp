@@ -211,13 +211,15 @@ TEST_F(BundleImport, AStrayFolderInTheWayIsDeletedInTheBackground)
 	FString Error;
 	ASSERT_TRUE(Import(MakeBundle(Record, TEXT("Chair")), Error)) << U8(Error);
 	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("existing entry deleted before importing the bundle: %s"), *Target)));
+	// The background task logs its line just after the folder is gone: wait for both.
+	const TCHAR* RemovedLine = TEXT("[background-delete] replaced entry folder removed in ");
 	const double Deadline = FPlatformTime::Seconds() + 10.0;
-	while (TrashFolders().Num() > 0 && FPlatformTime::Seconds() < Deadline)
+	while ((TrashFolders().Num() > 0 || !Log.Contains(RemovedLine)) && FPlatformTime::Seconds() < Deadline)
 	{
 		FPlatformProcess::Sleep(0.02f);
 	}
 	EXPECT_EQ(TrashFolders().Num(), 0) << "a folder that held no entry of this id is not worth keeping";
-	EXPECT_TRUE(Log.Contains(TEXT("[background-delete] replaced entry folder removed in ")));
+	EXPECT_TRUE(Log.Contains(RemovedLine));
 }
 
 TEST_F(BundleImport, PrepareSweepsTempFoldersFromADayAgo)
