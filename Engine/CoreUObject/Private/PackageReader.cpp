@@ -1,6 +1,7 @@
 #include "PackageReaderPrivate.h"
 
 #include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 
 #include <fstream>
@@ -105,4 +106,16 @@ bool ReadPackageFileInfo(const FString& Filename, FPackageFileInfo& Out, FString
 	// A split package keeps its exports in the .uexp beside it; their offsets count on from the header's end.
 	const int64 CompanionSize = IFileManager::Get().FileSize(*FPaths::ChangeExtension(Filename, TEXT(".uexp")));
 	return ReadPackageFileInfo(Bytes.GetData(), Bytes.Num(), FileSize + FMath::Max<int64>(CompanionSize, 0), Out, OutError);
+}
+
+bool LoadPackageFileBytes(const FString& Filename, TArray<uint8>& Out)
+{
+	const FString CompanionFile = FPaths::ChangeExtension(Filename, TEXT(".uexp"));
+	TArray<uint8> Companion;
+	if (!FFileHelper::LoadFileToArray(Out, *Filename) || (FPaths::FileExists(CompanionFile) && !FFileHelper::LoadFileToArray(Companion, *CompanionFile)))
+	{
+		return false;
+	}
+	Out.Append(Companion);
+	return true;
 }

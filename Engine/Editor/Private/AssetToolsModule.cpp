@@ -77,7 +77,7 @@ namespace
 	{
 		TArray<uint8> Source;
 		FPackageFileInfo Original;
-		if (!FFileHelper::LoadFileToArray(Source, *Copy.SourceFile) || !ReadPackageFileInfo(Source, Original, OutError))
+		if (!LoadPackageFileBytes(Copy.SourceFile, Source) || !ReadPackageFileInfo(Source, Original, OutError))
 		{
 			OutError = FString::Printf(TEXT("%s cannot be read: %s"), *Copy.SourceFile, *OutError);
 			return false;
@@ -124,6 +124,39 @@ namespace
 			FileManager.Delete(*Temp, false, true, true);
 		}
 		return bOk;
+	}
+
+	int32 OuterDepth(const UObject* Object)
+	{
+		int32 Depth = 0;
+		for (const UObject* Outer = Object->GetOuter(); Outer; Outer = Outer->GetOuter())
+		{
+			++Depth;
+		}
+		return Depth;
+	}
+
+	// A destination already in memory (an earlier copy to the same place) still holds what it had before, and
+	// loading would hand that back. As the editor trashes what a copy replaces, its objects move into the
+	// transient package as garbage, innermost first so that each leaves under the path it was registered with.
+	void RetireLoadedPackage(const FString& PackageName)
+	{
+		UPackage* Stale = FindPackage(nullptr, *PackageName);
+		if (!Stale)
+		{
+			return;
+		}
+		TArray<UObject*> Objects = UE::StandIn::GetObjectsWithOuter(Stale, true);
+		Objects.StableSort([](const UObject& A, const UObject& B) { return OuterDepth(&A) > OuterDepth(&B); });
+		Objects.Add(Stale);
+		UPackage* Trash = GetTransientPackage();
+		for (UObject* Object : Objects)
+		{
+			const FName TrashName = MakeUniqueObjectName(Trash, Object->GetClass(), FName(*(TEXT("TRASH_") + FPackageName::GetShortName(Object->GetName()))));
+			Object->Rename(*TrashName.ToString(), Trash);
+			Object->MarkAsGarbage();
+		}
+		UE_LOG(LogAssetTools, Log, TEXT("The copy replaces %s, which was loaded: its old objects are discarded"), *PackageName);
 	}
 
 	class FStandInAssetTools : public IAssetTools
@@ -235,6 +268,7 @@ namespace
 			for (const FPlannedCopy& Copy : Copies)
 			{
 				SlowTask.EnterProgressFrame(1.0f, FText::FromString(Copy.DestPackage));
+				RetireLoadedPackage(Copy.DestPackage);
 				UPackage* Package = LoadPackage(nullptr, *Copy.DestPackage, 0);
 				UE_LOG(LogAssetTools, Log, TEXT("Copied %s -> %s"), *Copy.SourcePackage, *Copy.DestPackage);
 				if (Package && OutObjects)

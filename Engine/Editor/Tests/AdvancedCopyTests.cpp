@@ -1,6 +1,7 @@
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetToolsModule.h"
 #include "EditorTestProject.h"
+#include "Engine/StaticMesh.h"
 #include "Engine/Texture2D.h"
 #include "Materials/Material.h"
 #include "Modules/ModuleManager.h"
@@ -8,6 +9,7 @@
 #include "UObject/Package.h"
 #include "UObject/PackageFileInfo.h"
 #include "UObject/StandInPackageWriter.h"
+#include "UObject/UObjectGlobals.h"
 
 #include "AssetToolsCopy.h"
 
@@ -109,6 +111,63 @@ TEST_F(AdvancedCopyTest, SecondCopyReplacesTheFirstOnlyWhenOverlapsAreAllowed)
 	{
 		EXPECT_EQ(Entry.path().string().find(".copying"), std::string::npos) << Entry.path();
 	}
+}
+
+// The objects handed back are the copy's, even where an earlier copy to the same place is still loaded: saving
+// them again must not put the earlier content back.
+TEST_F(AdvancedCopyTest, CopyOverALoadedCopyHandsBackTheNewContent)
+{
+	FDuplicatedObjects First;
+	ASSERT_TRUE(Tools().AdvancedCopyPackages(CopyMap(), true, true, &First));
+	UMaterial* OldCopy = FindObject<UMaterial>(nullptr, TEXT("/Game/Copy/M_Wood.M_Wood"));
+	ASSERT_NE(OldCopy, nullptr);
+
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Lib/Materials/M_Wood"), FLinearColor(0.1f, 0.9f, 0.2f), {TEXT("/Game/Lib/Textures/T_Wood.T_Wood")}));
+	FDuplicatedObjects Second;
+	ASSERT_TRUE(Tools().AdvancedCopyPackages(CopyMap(), true, true, &Second));
+	UMaterial* NewCopy = FindObject<UMaterial>(nullptr, TEXT("/Game/Copy/M_Wood.M_Wood"));
+	ASSERT_NE(NewCopy, nullptr);
+	EXPECT_NE(NewCopy, OldCopy) << "the earlier copy's object is not handed back";
+	EXPECT_FALSE(IsValid(OldCopy));
+	EXPECT_TRUE(Second.Contains(NewCopy));
+	EXPECT_FLOAT_EQ(NewCopy->GetBaseColor().G, 0.9f);
+	TArray<UTexture*> Textures;
+	NewCopy->GetUsedTextures(Textures);
+	ASSERT_EQ(Textures.Num(), 1);
+	EXPECT_EQ(Textures[0]->GetPathName(), TEXT("/Game/Copy/Textures/T_Wood.T_Wood"));
+
+	const FString File = UE::StandIn::Utf8ToFString(ContentFile("Copy/M_Wood.uasset").string());
+	ASSERT_TRUE(UPackage::SavePackage(NewCopy->GetOutermost(), NewCopy, EObjectFlags(RF_Public | RF_Standalone), *File));
+	FPackageFileInfo Info;
+	FString Error;
+	ASSERT_TRUE(ReadPackageFileInfo(File, Info, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_FALSE(Info.GetHardPackageDependencies().Contains(TEXT("/Game/Copy/Textures/T_WoodNormal"))) << "the resave kept the new content";
+}
+
+// A split package (header in the .uasset, exports in the .uexp beside it) copies like a whole one.
+TEST_F(AdvancedCopyTest, CopiesASplitPackage)
+{
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Lib/Meshes/SM_Crate"), {TEXT("/Game/Lib/Materials/M_Wood.M_Wood")}));
+	const std::filesystem::path Header = ContentFile("Lib/Meshes/SM_Crate.uasset");
+	FPackageFileInfo Whole;
+	FString Error;
+	ASSERT_TRUE(ReadPackageFileInfo(UE::StandIn::Utf8ToFString(Header.string()), Whole, Error)) << TCHAR_TO_UTF8(*Error);
+	std::ifstream In(Header, std::ios::binary);
+	const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+	In.close();
+	const size_t HeaderSize = (size_t)Whole.Summary.TotalHeaderSize;
+	std::ofstream(Header, std::ios::binary | std::ios::trunc) << Bytes.substr(0, HeaderSize);
+	std::ofstream(ContentFile("Lib/Meshes/SM_Crate.uexp"), std::ios::binary) << Bytes.substr(HeaderSize);
+
+	TMap<FString, FString> Map = CopyMap();
+	Map.Add(TEXT("/Game/Lib/Meshes/SM_Crate"), TEXT("/Game/Copy/SM_Crate"));
+	FDuplicatedObjects Duplicated;
+	ASSERT_TRUE(Tools().AdvancedCopyPackages(Map, true, true, &Duplicated));
+	Registry().ScanPathsSynchronous({TEXT("/Game/")}, true);
+	EXPECT_TRUE(Dependencies(Registry(), TEXT("/Game/Copy/SM_Crate")).Contains(TEXT("/Game/Copy/M_Wood")));
+	UStaticMesh* Mesh = FindObject<UStaticMesh>(nullptr, TEXT("/Game/Copy/SM_Crate.SM_Crate"));
+	ASSERT_NE(Mesh, nullptr);
+	EXPECT_GT(Mesh->GetNumTriangles(0), 0) << "the mesh data came along from the .uexp";
 }
 
 TEST_F(AdvancedCopyTest, PackageThatCannotBeRewrittenFailsWithoutPartialFiles)

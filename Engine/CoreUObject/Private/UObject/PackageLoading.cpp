@@ -1,7 +1,5 @@
 #include "ObjectSystemPrivate.h"
 
-#include "HAL/FileManager.h"
-#include "Misc/FileHelper.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "UObject/Package.h"
@@ -115,13 +113,7 @@ UPackage* LoadPackage(UPackage* InOuter, const TCHAR* InLongPackageNameOrFilenam
 	TArray<uint8> Bytes;
 	FPackageFileInfo Info;
 	FString Error;
-	// A split package's exports follow its header from the .uexp beside it.
-	const FString CompanionFile = FPaths::ChangeExtension(Filename, TEXT(".uexp"));
-	TArray<uint8> Companion;
-	const bool bRead = FFileHelper::LoadFileToArray(Bytes, *Filename)
-		&& (!FPaths::FileExists(CompanionFile) || FFileHelper::LoadFileToArray(Companion, *CompanionFile));
-	Bytes.Append(Companion);
-	if (!bRead || !ReadPackageFileInfo(Bytes, Info, Error))
+	if (!LoadPackageFileBytes(Filename, Bytes) || !ReadPackageFileInfo(Bytes, Info, Error))
 	{
 		UE_LOG(LogUObjectGlobals, Warning, TEXT("LoadPackage: cannot load %s (%s): %s"), *PackageName, *Filename, Error.IsEmpty() ? TEXT("cannot read the file") : *Error);
 		return nullptr;

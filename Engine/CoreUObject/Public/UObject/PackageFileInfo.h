@@ -222,4 +222,7 @@ bool ReadPackageFileInfo(const TArray<uint8>& Bytes, FPackageFileInfo& Out, FStr
 bool ReadPackageFileInfo(const uint8* Data, int64 NumBytes, int64 FileSize, FPackageFileInfo& Out, FString& OutError);
 // Reads a file; a big file is read only up to the end of its header.
 bool ReadPackageFileInfo(const FString& Filename, FPackageFileInfo& Out, FString& OutError);
+// The whole bytes of a package file as one range: a split package's .uexp beside it is appended, since its export
+// offsets count on from the header's end. False when a file cannot be read.
+bool LoadPackageFileBytes(const FString& Filename, TArray<uint8>& Out);
 const TCHAR* LexToString(EPackageThumbnailFormat Format);
