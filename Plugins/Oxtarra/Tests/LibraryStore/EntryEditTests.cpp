@@ -186,3 +186,32 @@ TEST_F(EntryEdits, SwitchingAndRemovingLibrariesBroadcast)
 	EXPECT_TRUE(Log.Contains(TEXT("Library removed: \"Test\"; active is now \"Other\"")));
 	EXPECT_FALSE(Manager.RemoveLibrary(TEXT("Other")));
 }
+
+TEST_F(EntryEdits, DeleteKeepsAFolderThatHoldsOtherEntries)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Inner = Add(TEXT("Stool"), TEXT("DDDDDDDD000000000000000000000004"));
+	ASSERT_TRUE(Inner.IsValid());
+	// A hand-placed entry.json in the category folder makes an entry whose folder holds the stool's.
+	FZellvaneEntry Outer;
+	Outer.Id = TEXT("EEEEEEEE000000000000000000000005");
+	Outer.DisplayName = TEXT("Outer");
+	Outer.Category = TEXT("Props");
+	Outer.EntryFolder = FPaths::GetPath(Inner->EntryFolder);
+	FString Error;
+	FDateTime Time;
+	int64 Size;
+	ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Outer, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+	Manager.RefreshLibrary();
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Outer.Id);
+	ASSERT_TRUE(Listed.IsValid());
+	FLogCapture Log;
+	EXPECT_FALSE(Manager.DeleteEntry(*Listed));
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Inner->EntryFolder, TEXT("entry.json"))));
+	EXPECT_TRUE(Manager.FindEntryById(Inner->Id).IsValid());
+	EXPECT_TRUE(Manager.FindEntryById(Outer.Id).IsValid());
+	EXPECT_TRUE(Log.Contains(TEXT("The entry folder holds other entries, so the entry was kept")));
+	// The stool itself deletes as usual.
+	EXPECT_TRUE(Manager.DeleteEntry(*Inner));
+	EXPECT_FALSE(FPaths::DirectoryExists(Inner->EntryFolder));
+}

@@ -81,6 +81,11 @@ namespace
 				UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (the entry it duplicates was removed, this is the last copy)"), *Row.Entry->DisplayName);
 				continue;
 			}
+			if (ZellvanePaths::FolderHoldsOtherEntries(Folder))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (its folder holds other entries: %s)"), *Row.Entry->DisplayName, *Folder);
+				continue;
+			}
 			if (IFileManager::Get().DeleteDirectory(*Folder, false, true))
 			{
 				Gone.Add(Row.Entry.Get());

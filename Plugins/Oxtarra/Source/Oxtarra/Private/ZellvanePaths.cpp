@@ -306,6 +306,25 @@ namespace ZellvanePaths
 		}
 	}
 
+	bool FolderHoldsOtherEntries(const FString& EntryFolder)
+	{
+		if (EntryFolder.IsEmpty() || !FPaths::DirectoryExists(EntryFolder))
+		{
+			return false;
+		}
+		const FString Own = FPaths::Combine(FPaths::ConvertRelativePathToFull(EntryFolder), TEXT("entry.json"));
+		bool bFound = false;
+		FPlatformFileManager::Get().GetPlatformFile().IterateDirectoryRecursively(*EntryFolder, [&bFound, &Own](const TCHAR* Path, bool bIsDirectory) {
+			if (!bIsDirectory && FPaths::GetCleanFilename(Path).Equals(TEXT("entry.json"), ESearchCase::IgnoreCase)
+				&& !FPaths::IsSamePath(FPaths::ConvertRelativePathToFull(Path), Own))
+			{
+				bFound = true;
+			}
+			return !bFound;
+		});
+		return bFound;
+	}
+
 	bool IsDirectoryEmpty(const FString& Folder)
 	{
 		if (!FPaths::DirectoryExists(Folder))

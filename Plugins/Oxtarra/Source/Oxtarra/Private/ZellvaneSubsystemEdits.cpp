@@ -62,6 +62,13 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 	const FString Folder = GetEntryFolder(Entry);
 	const FString Thumbnail = GetEntryThumbnailAbsolutePath(Entry);
 
+	if (ZellvanePaths::FolderHoldsOtherEntries(Folder))
+	{
+		ZellvaneNotify::Error(FText::Format(LOCTEXT("DeleteEntryFolderHoldsEntries", "The entry folder holds other entries, so the entry was kept: {0}"),
+			FText::FromString(Folder)), 12.0f);
+		AddWarning(FString::Printf(TEXT("\"%s\" was not deleted: its folder holds other entries"), *Entry.DisplayName));
+		return false;
+	}
 	if (!Folder.IsEmpty() && FPaths::DirectoryExists(Folder))
 	{
 		ClearReadOnlyBelow(Folder);

@@ -233,6 +233,11 @@ int32 FZellvaneManager::RemoveDuplicateEntries()
 		{
 			continue;
 		}
+		if (ZellvanePaths::FolderHoldsOtherEntries(Folder))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("health clean: SKIPPED \"%s\" - its folder holds other entries (%s)"), *Name, *Folder);
+			continue;
+		}
 		UE_LOG(LogOxtarra, Warning, TEXT("health clean: deleting duplicate \"%s\" (%s)"), *Name, *Folder);
 		if (IFileManager::Get().DeleteDirectory(*Folder, false, true))
 		{

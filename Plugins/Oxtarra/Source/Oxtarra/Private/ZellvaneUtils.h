@@ -28,6 +28,9 @@ namespace ZellvanePaths
 	OXTARRA_API void FindSubDirectoriesNamed(const FString& Root, const FString& Name, TArray<FString>& OutFolders);
 	OXTARRA_API void FindEmptyFoldersRecursive(const FString& Folder, TArray<FString>& OutFolders);
 	OXTARRA_API bool IsDirectoryEmpty(const FString& Folder);
+	// True when an "entry.json" lies anywhere below the folder other than its own: deleting such a folder as one
+	// entry would take the other entries with it (a hand-made or damaged layout).
+	OXTARRA_API bool FolderHoldsOtherEntries(const FString& EntryFolder);
 	OXTARRA_API bool IsDirectoryWritable(const FString& Folder, FString& OutReason);
 	OXTARRA_API bool IsEngineDiskPath(const FString& Path);
 	// A path read from a record or a bundle that is absolute, has a drive letter or a ".." segment: joined to a
