@@ -1,5 +1,7 @@
 #include "SavePlan/SavePlanTestProject.h"
 
+#include "HeldFileCopies.h"
+
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
@@ -161,25 +163,6 @@ TEST_F(ExportToFolder, AsyncExportReportsThroughItsCallback)
 	ASSERT_EQ(Written.Num(), 1);
 	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Written[0], TEXT("zellvane.json"))));
 }
-
-// Holds every file copy until the test lets go, so a cancel lands while the batch is still running.
-class FHeldCopies : public FFaultInjectingPlatformFile
-{
-public:
-	bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
-		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override
-	{
-		bWaiting = true;
-		while (!bRelease.load())
-		{
-			FPlatformProcess::Sleep(0.001f);
-		}
-		return FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
-	}
-
-	std::atomic<bool> bWaiting{false};
-	std::atomic<bool> bRelease{false};
-};
 
 TEST_F(ExportToFolder, CancellingAnAsyncExportLeavesNoBundle)
 {

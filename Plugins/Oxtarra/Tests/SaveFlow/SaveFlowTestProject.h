@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeldFileCopies.h"
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneLog.h"
@@ -53,32 +54,6 @@ struct FZellvaneManagerTestAccess
 		Manager.LastWarnings = Warnings;
 		Manager.LastSaveUncopiedFileCount = UncopiedFiles;
 	}
-};
-
-// Holds the file copies from the first one whose destination contains HoldFrom (every copy when it is empty)
-// until released, so a test can cancel a background copy at a chosen point.
-class FHeldSaveCopies : public FFaultInjectingPlatformFile
-{
-public:
-	explicit FHeldSaveCopies(const FString& InHoldFrom = FString()) : HoldFrom(InHoldFrom) {}
-
-	bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
-		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override
-	{
-		if (HoldFrom.IsEmpty() || FString(To).Contains(HoldFrom) || bWaiting.load())
-		{
-			bWaiting = true;
-			while (!bRelease.load())
-			{
-				FPlatformProcess::Sleep(0.001f);
-			}
-		}
-		return FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
-	}
-
-	const FString HoldFrom;
-	std::atomic<bool> bWaiting{false};
-	std::atomic<bool> bRelease{false};
 };
 
 // A project whose content the tests write with the stand-in's package writer, and an active library "Test"

@@ -109,7 +109,7 @@ TEST_F(SaveRollback, CancelledAsyncSaveLeavesNoNewEntryAndTheUpdatedEntryWhole)
 	Driver.OpenWindow(SNew(SBox), FVector2D(800.0, 600.0));
 	// The new entry's files are all copied; the cancel comes while the update backs up its first replaced
 	// file, so that package still arrives whole and is then taken back.
-	FHeldSaveCopies Held(TEXT("_save_backups"));
+	FHeldCopies Held(TEXT("_save_backups"));
 	FLogCapture Log;
 	int32 Created = -1;
 	bool bCancelled = false;

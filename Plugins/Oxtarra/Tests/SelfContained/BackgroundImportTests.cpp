@@ -1,5 +1,7 @@
 #include "SelfContainedTestLibrary.h"
 
+#include "HeldFileCopies.h"
+
 #include "ZellvaneCommands.h"
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneSelfContained.h"
@@ -32,25 +34,6 @@ namespace
 			Out.NumAssets = NumAssets;
 		};
 	}
-
-	// Holds every file copy until the test lets go, so a cancel lands while the batch is still running.
-	class FHeldCopies : public FFaultInjectingPlatformFile
-	{
-	public:
-		bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
-			EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override
-		{
-			bWaiting = true;
-			while (!bRelease.load())
-			{
-				FPlatformProcess::Sleep(0.001f);
-			}
-			return FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
-		}
-
-		std::atomic<bool> bWaiting{false};
-		std::atomic<bool> bRelease{false};
-	};
 
 	FZellvaneImportOptions SkipOptions()
 	{
