@@ -19,16 +19,6 @@ protected:
 		WriteText(ContentFile(TEXT("/Game/Props/SM_Chair"), TEXT("uexp")), TEXT("exports"));
 		Scan();
 	}
-
-	// BP_Root uses M_Mid and T_Shared directly; M_Mid uses T_Only and T_Shared.
-	void MakeGraph()
-	{
-		ASSERT_TRUE(MakeTexturePackage(TEXT("/Game/G/T_Only"), 2, 2));
-		ASSERT_TRUE(MakeTexturePackage(TEXT("/Game/G/T_Shared"), 2, 2));
-		ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/G/M_Mid"), FLinearColor::Red, {ObjectPath(TEXT("/Game/G/T_Only")), ObjectPath(TEXT("/Game/G/T_Shared"))}));
-		ASSERT_TRUE(MakeBlueprintPackage(TEXT("/Game/G/BP_Root"), TEXT("/Script/Engine.Actor"), {ObjectPath(TEXT("/Game/G/M_Mid")), ObjectPath(TEXT("/Game/G/T_Shared"))}));
-		Scan();
-	}
 };
 
 TEST(SavePlanFolders, DependencyFolderForClass)

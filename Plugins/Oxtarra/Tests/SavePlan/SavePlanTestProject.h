@@ -75,6 +75,17 @@ protected:
 		return FPaths::Combine(ProjectDir, TEXT("Content"), PackageName.RightChop(6)) + TEXT(".") + Extension;
 	}
 
+	// BP_Root uses M_Mid and T_Shared directly; M_Mid uses T_Only and T_Shared; M_Mid alone leads to T_Only.
+	static void MakeGraph()
+	{
+		using namespace UE::StandIn::Testing;
+		ASSERT_TRUE(MakeTexturePackage(TEXT("/Game/G/T_Only"), 2, 2));
+		ASSERT_TRUE(MakeTexturePackage(TEXT("/Game/G/T_Shared"), 2, 2));
+		ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/G/M_Mid"), FLinearColor::Red, {ObjectPath(TEXT("/Game/G/T_Only")), ObjectPath(TEXT("/Game/G/T_Shared"))}));
+		ASSERT_TRUE(MakeBlueprintPackage(TEXT("/Game/G/BP_Root"), TEXT("/Script/Engine.Actor"), {ObjectPath(TEXT("/Game/G/M_Mid")), ObjectPath(TEXT("/Game/G/T_Shared"))}));
+		Scan();
+	}
+
 	// Options that never ask: the tests that want a dialog turn it back on.
 	static FZellvaneSaveOptions QuietOptions()
 	{
