@@ -3,11 +3,13 @@
 #include "HostArguments.h"
 
 #include <gtest/gtest.h>
+#include <simdjson.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <poll.h>
 #include <pty.h>
@@ -34,7 +36,7 @@ namespace
 
 		FString Project() const { return UTF8_TO_TCHAR((Root / "My Game" / "MyGame.uproject").string().c_str()); }
 
-		int32 RunHost(const TCHAR* Program, const FString& Params, FString* OutStdErr = nullptr)
+		int32 RunHost(const TCHAR* Program, const FString& Params, FString* OutStdErr = nullptr, FString* OutStdOut = nullptr)
 		{
 			int32 Code = -1;
 			FString StdOut, StdErr;
@@ -42,6 +44,10 @@ namespace
 			if (OutStdErr)
 			{
 				*OutStdErr = StdErr;
+			}
+			if (OutStdOut)
+			{
+				*OutStdOut = StdOut;
 			}
 			return Code;
 		}
@@ -104,6 +110,87 @@ TEST_F(HostProgramTest, UnknownCommandletFailsWithAClearMessage)
 	const FString Params = FString::Printf(TEXT("\"%s\" -run=NoSuchThing -unattended"), *Project());
 	EXPECT_EQ(RunHost(TEXT("OxtarraEditor-Cmd"), Params, &StdErr), 1);
 	EXPECT_TRUE(StdErr.Contains(TEXT("Unknown commandlet 'NoSuchThing'"))) << TCHAR_TO_UTF8(*StdErr);
+}
+
+// Registrations are static objects nothing in the host refers to: a link that drops them goes unnoticed by the
+// in-process tests, so both programs are asked what they offer.
+TEST_F(HostProgramTest, BothProgramsOfferTheStandInsAndThePluginsRegistrations)
+{
+	for (const TCHAR* Program : {TEXT("OxtarraEditor"), TEXT("OxtarraEditor-Cmd")})
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Program));
+		FString StdErr;
+		EXPECT_EQ(RunHost(Program, FString::Printf(TEXT("\"%s\" -run=NoSuchThing -unattended"), *Project()), &StdErr), 1);
+		const int32 Listed = StdErr.Find(TEXT("Commandlets in this program: "));
+		ASSERT_NE(Listed, INDEX_NONE) << TCHAR_TO_UTF8(*StdErr);
+		EXPECT_TRUE(StdErr.Mid(Listed).Contains(TEXT("PkgInfo"))) << TCHAR_TO_UTF8(*StdErr);
+
+		// A console variable of the plugin's library, set as a user would.
+		const FString Params = FString::Printf(TEXT("\"%s\" -ExecCmds=\"Oxtarra.FinalizeWriteWorkers 2\" -unattended"), *Project());
+		ASSERT_EQ(RunHost(Program, Params, &StdErr), 0);
+		const std::string Log = ReadFile(Root / "My Game" / "Saved" / "Logs" / "MyGame.log");
+		EXPECT_NE(Log.find("Executing console command: Oxtarra.FinalizeWriteWorkers 2"), std::string::npos) << Log;
+		EXPECT_EQ(Log.find("Command not recognized"), std::string::npos) << Log;
+	}
+}
+
+// The commandlet a user runs on a folder of real packages: one JSON line per package on stdout, a refused
+// package (too new, damaged) with its error, and a failing exit code because some were refused.
+TEST_F(HostProgramTest, PkgInfoCommandletPrintsOneJsonLinePerRealPackage)
+{
+	const std::filesystem::path Real = std::filesystem::path(OXTARRA_SHARED_DIR) / "fixtures" / "real-content" / "CesiumForUnreal";
+	if (!std::filesystem::exists(Real / "expected.json"))
+	{
+		GTEST_SKIP() << "shared real content not found at " << Real.string();
+	}
+	simdjson::dom::parser ExpectedParser;
+	simdjson::dom::object Expected;
+	ASSERT_EQ(ExpectedParser.load((Real / "expected.json").string()).get(Expected), simdjson::SUCCESS);
+	const std::filesystem::path Damaged = Root / "Damaged" / "Broken.uasset";
+	std::filesystem::create_directories(Damaged.parent_path());
+	std::ofstream(Damaged, std::ios::binary) << std::string("\xC1\x83\x2A\x9E", 4) << "not a package";
+
+	const std::string Content = (Real / "Content").string();
+	const FString Params = FString::Printf(TEXT("\"%s\" -run=PkgInfo -json \"%s\" \"%s\" -unattended"), *Project(),
+		UTF8_TO_TCHAR(Content.c_str()), UTF8_TO_TCHAR(Damaged.parent_path().string().c_str()));
+	FString StdErr, StdOut;
+	EXPECT_EQ(RunHost(TEXT("OxtarraEditor-Cmd"), Params, &StdErr, &StdOut), 1) << TCHAR_TO_UTF8(*StdErr);
+
+	std::istringstream Lines(TCHAR_TO_UTF8(*StdOut));
+	std::set<std::string> Seen;
+	bool bDamagedSeen = false;
+	simdjson::dom::parser LineParser;
+	for (std::string Line; std::getline(Lines, Line);)
+	{
+		simdjson::dom::object Printed;
+		ASSERT_EQ(LineParser.parse(Line).get(Printed), simdjson::SUCCESS) << "not a JSON line: " << Line;
+		const std::string File(Printed["file"].get_string().value());
+		std::string_view Error;
+		const bool bRefused = Printed["error"].get(Error) == simdjson::SUCCESS;
+		if (File == Damaged.string())
+		{
+			bDamagedSeen = true;
+			EXPECT_TRUE(bRefused && !Error.empty()) << Line;
+			continue;
+		}
+		ASSERT_EQ(File.rfind(Content + "/", 0), 0u) << Line;
+		const std::string Relative = File.substr(Content.size() + 1);
+		EXPECT_TRUE(Seen.insert(Relative).second) << "printed twice: " << Line;
+		simdjson::dom::object Facts;
+		ASSERT_EQ(Expected[Relative].get(Facts), simdjson::SUCCESS) << "not an expected package: " << Line;
+		const std::string_view SavedBy = Facts["savedBy"].get_string().value();
+		EXPECT_EQ(std::string_view(Printed["packageName"].get_string().value()), std::string_view(Facts["packageName"].get_string().value()));
+		if (SavedBy.starts_with("5.5."))
+		{
+			EXPECT_NE(Error.find("too new"), std::string_view::npos) << Line;
+			continue;
+		}
+		EXPECT_FALSE(bRefused) << Line;
+		EXPECT_EQ(std::string_view(Printed["savedBy"].get_string().value()), SavedBy);
+		EXPECT_EQ(std::string_view(Printed["mainAssetClass"].get_string().value()), std::string_view(Facts["mainAssetClass"].get_string().value()));
+	}
+	EXPECT_TRUE(bDamagedSeen) << TCHAR_TO_UTF8(*StdOut);
+	EXPECT_EQ(Seen.size(), Expected.size()) << "one line per package";
 }
 
 TEST_F(HostProgramTest, EngineEditorPathStartsTheHostAsAChild)
