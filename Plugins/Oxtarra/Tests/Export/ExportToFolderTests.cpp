@@ -247,8 +247,15 @@ TEST_F(ExportToFolder, ThumbnailCopyFollowsTheEntrysThumbnailFile)
 	EXPECT_EQ(ReadText(Target), TEXT("relative"));
 	EXPECT_TRUE(Log.Contains(TEXT(" exists=1 -> dst=\"") + Target + TEXT("\" copyOk=1")));
 
-	Entry.ThumbnailFile = FPaths::Combine(RootDir, TEXT("elsewhere.png"));
-	WriteText(Entry.ThumbnailFile, TEXT("absolute"));
-	EXPECT_TRUE(Manager.CopyEntryThumbnailIntoFolder(LibraryDir, Entry, Bundle));
-	EXPECT_EQ(ReadText(Target), TEXT("absolute"));
+	// A value that leaves the library (it may come from a received bundle or a hand edit) names no thumbnail: the
+	// folder's picture stays as it was and nothing outside is read.
+	Entry.DisplayName = TEXT("Chair");
+	WriteText(FPaths::Combine(RootDir, TEXT("elsewhere.png")), TEXT("outside"));
+	for (const FString& Crafted : {FPaths::Combine(RootDir, TEXT("elsewhere.png")), FString(TEXT("../elsewhere.png")), FString(TEXT("C:\\elsewhere.png"))})
+	{
+		Entry.ThumbnailFile = Crafted;
+		EXPECT_FALSE(Manager.CopyEntryThumbnailIntoFolder(LibraryDir, Entry, Bundle)) << TCHAR_TO_UTF8(*Crafted);
+		EXPECT_EQ(ReadText(Target), TEXT("relative"));
+		EXPECT_TRUE(Log.Contains(TEXT("[thumb] ignoring a thumbnail path outside the library for 'Chair': ") + Crafted));
+	}
 }
