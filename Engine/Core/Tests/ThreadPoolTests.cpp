@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -70,6 +71,40 @@ TEST(ThreadPool, TaskWaitingOnFuturesOfOtherPoolTasksFinishes)
 	});
 	ASSERT_TRUE(Outer.WaitFor(60.0));
 	EXPECT_EQ(Outer.Get(), 42);
+}
+
+// What the host relies on before static destruction: once the wait answers true, no task of the pool runs or
+// holds a capture, also a task queued by a running one.
+TEST(ThreadPool, DrainWaitsForRunningTasksAndTheTasksTheyQueue)
+{
+	std::atomic<bool> bRelease{false};
+	std::atomic<bool> bChainedRan{false};
+	const std::shared_ptr<int32> Held = std::make_shared<int32>(7);
+	Async(EAsyncExecution::ThreadPool, [&bRelease, &bChainedRan, Held]
+	{
+		while (!bRelease.load())
+		{
+			FPlatformProcess::Sleep(0.001f);
+		}
+		Async(EAsyncExecution::ThreadPool, [&bChainedRan, Held]
+		{
+			FPlatformProcess::Sleep(0.05f);
+			bChainedRan = true;
+		});
+	});
+	EXPECT_FALSE(UE::StandIn::WaitForThreadPoolToDrain(0.02)) << "a task is still running";
+	EXPECT_GE(UE::StandIn::GetThreadPoolStats().RunningTasks, 1);
+	bRelease = true;
+	ASSERT_TRUE(UE::StandIn::WaitForThreadPoolToDrain(60.0));
+	EXPECT_TRUE(bChainedRan.load()) << "the task queued by the running one ran before the pool counted as drained";
+	EXPECT_EQ(Held.use_count(), 1) << "no closure holds its captures any more";
+	const UE::StandIn::FThreadPoolStats Stats = UE::StandIn::GetThreadPoolStats();
+	EXPECT_EQ(Stats.RunningTasks, 0);
+	EXPECT_EQ(Stats.QueuedTasks, 0);
+
+	TFuture<bool> FromPool = Async(EAsyncExecution::ThreadPool, [] { return UE::StandIn::WaitForThreadPoolToDrain(60.0); });
+	ASSERT_TRUE(FromPool.WaitFor(60.0));
+	EXPECT_FALSE(FromPool.Get()) << "a pool thread would wait for itself";
 }
 
 TEST(Futures, PromiseThenAndCompletionCallback)

@@ -52,7 +52,13 @@ namespace
 		UE::StandIn::FThreadPoolStats Stats()
 		{
 			std::lock_guard<std::mutex> Lock(Mutex);
-			return {BaseThreads, NumThreads, PeakThreads, (int32)Tasks.size()};
+			return {BaseThreads, NumThreads, PeakThreads, (int32)Tasks.size(), NumRunning};
+		}
+
+		bool WaitUntilDrained(std::chrono::duration<double> Timeout)
+		{
+			std::unique_lock<std::mutex> Lock(Mutex);
+			return DrainCv.wait_for(Lock, Timeout, [this] { return Tasks.empty() && NumRunning == 0; });
 		}
 
 	private:
@@ -88,10 +94,16 @@ namespace
 				{
 					FQueuedTask Next = std::move(Tasks.front());
 					Tasks.pop_front();
+					++NumRunning;
 					Lock.unlock();
 					Next.Task();
+					// A closure's captures (shared objects among them) die before the task counts as done.
 					Next.Task.Reset();
 					Lock.lock();
+					if (--NumRunning == 0 && Tasks.empty())
+					{
+						DrainCv.notify_all();
+					}
 					continue;
 				}
 				++NumIdle;
@@ -130,12 +142,14 @@ namespace
 		std::mutex Mutex;
 		std::condition_variable WorkCv;
 		std::condition_variable MonitorCv;
+		std::condition_variable DrainCv;
 		std::deque<FQueuedTask> Tasks;
 		bool bStarted = false;
 		int32 BaseThreads = 0;
 		int32 NumThreads = 0;
 		int32 NumIdle = 0;
 		int32 PeakThreads = 0;
+		int32 NumRunning = 0;
 	};
 }
 
@@ -149,6 +163,16 @@ namespace UE::StandIn
 	bool IsInPoolThread()
 	{
 		return GIsPoolThread;
+	}
+
+	bool WaitForThreadPoolToDrain(double TimeoutSeconds)
+	{
+		if (GIsPoolThread)
+		{
+			UE_LOG(LogTemp, Warning, TEXT("WaitForThreadPoolToDrain called on a pool thread, which would wait for itself"));
+			return false;
+		}
+		return FThreadPool::Get().WaitUntilDrained(std::chrono::duration<double>(TimeoutSeconds > 0.0 ? TimeoutSeconds : 0.0));
 	}
 
 	FThreadPoolStats GetThreadPoolStats()

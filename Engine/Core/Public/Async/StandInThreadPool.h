@@ -20,6 +20,15 @@ namespace UE::StandIn
 		int32 LiveThreads = 0;
 		int32 PeakThreads = 0;
 		int32 QueuedTasks = 0;
+		// Tasks a worker is running now (their closures not yet destroyed).
+		int32 RunningTasks = 0;
 	};
 	FThreadPoolStats GetThreadPoolStats();
+
+	// Blocks until no task is queued or running, including tasks that those tasks queue, for at most
+	// TimeoutSeconds of real time; true when the pool drained. The host calls it after the modules have shut
+	// down, so that no task runs into static destruction (where globals such as console variables are gone),
+	// as the engine's exit destroys its thread pool. Answers false at once on a pool thread, which would wait
+	// for itself.
+	bool WaitForThreadPoolToDrain(double TimeoutSeconds);
 }

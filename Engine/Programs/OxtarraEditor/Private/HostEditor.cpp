@@ -7,6 +7,7 @@
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "Async/Async.h"
+#include "Async/StandInThreadPool.h"
 #include "Framework/Application/SlateApplication.h"
 #include "StandIn/SlateWindowedHost.h"
 #include "Widgets/SWindow.h"
@@ -346,10 +347,23 @@ void FHostEditor::ExecuteCommand(const FString& Command)
 	}
 }
 
+void FHostEditor::WaitForThreadPool() const
+{
+	// Work the modules left on the pool finishes while everything it may touch still exists; a task running
+	// into static destruction would read globals (console variables, log categories) that are already gone.
+	constexpr double DrainSeconds = 120.0;
+	if (!UE::StandIn::WaitForThreadPoolToDrain(DrainSeconds))
+	{
+		UE_LOG(LogInit, Warning, TEXT("The thread pool is still busy after %.0f s (%d task(s) running); exiting anyway"), DrainSeconds,
+			UE::StandIn::GetThreadPoolStats().RunningTasks);
+	}
+}
+
 void FHostEditor::Shutdown()
 {
 	UE_LOG(LogInit, Display, TEXT("Shutting down modules"));
 	FModuleManager::Get().UnloadModulesAtShutdown();
+	WaitForThreadPool();
 	if (UE::StandIn::Slate::IsHostWindowOpen())
 	{
 		UE::StandIn::Slate::CloseHostWindow();

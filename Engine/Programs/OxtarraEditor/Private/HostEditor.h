@@ -26,6 +26,8 @@ private:
 	void ReadCommandsFromTerminal();
 	// Runs one console line; QUIT_EDITOR, EXIT and QUIT end the loop.
 	void ExecuteCommand(const FString& Command);
+	// Blocks until the thread pool has neither queued nor running tasks (bounded; logs when it gives up).
+	void WaitForThreadPool() const;
 	void Shutdown();
 
 	FHostArguments Arguments;

@@ -162,3 +162,73 @@ TEST_F(BundleExport, TemporaryEntriesGoAndEarlierOnesStay)
 	EXPECT_FALSE(Manager.FindEntryById(Temporary->Id).IsValid());
 	EXPECT_FALSE(FPaths::DirectoryExists(Temporary->EntryFolder));
 }
+
+// "entry.json" may come from a received bundle or a hand edit: a ThumbnailFile that leaves the library must never
+// put an outside file into the shareable bundle. It counts as no thumbnail, and the bundle is the one an entry without
+// a thumbnail gives.
+TEST_F(BundleExport, ThumbnailFileOutsideTheLibraryCountsAsNone)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString OutsideFile = FPaths::Combine(RootDir, TEXT("outside.png"));
+	const TArray<uint8> Outside = MakeNoisePng(64, 41);
+	ASSERT_GT(Outside.Num(), 4096) << "the outside picture would count as a real thumbnail";
+	SaveBytes(Outside, OutsideFile);
+	const TArray<uint8> Local = MakeNoisePng(48, 5);
+
+	// Reference: the same entry without a thumbnail, its folder's thumbnail.png being the only picture.
+	FZellvaneEntry Plain = MakeEntry(TEXT("Plain"), TEXT("1112CD3400000000000000000000000F"));
+	Plain.ThumbnailFile.Reset();
+	FZellvaneEntryPtr Reference = AddEntry(Plain, {});
+	SaveBytes(Local, FPaths::Combine(Reference->EntryFolder, TEXT("thumbnail.png")));
+	FString Error;
+	ASSERT_TRUE(Manager.ExportEntryToZip(*Reference, FPaths::Combine(OutDir(), TEXT("Plain.zip")), Error)) << U8(Error);
+	const TArray<FString> PlainMembers = MemberNames(FPaths::Combine(OutDir(), TEXT("Plain.zip")));
+
+	const FString Cases[] = {TEXT("../outside.png"), TEXT("Thumbnails\\..\\..\\outside.png"), OutsideFile};
+	int32 Number = 0;
+	for (const FString& Crafted : Cases)
+	{
+		SCOPED_TRACE(U8(Crafted));
+		const FString Id = FString::Printf(TEXT("2%d12CD340000000000000000000000AA"), ++Number);
+		FZellvaneEntry Record = MakeEntry(TEXT("Plain"), Id);
+		Record.ThumbnailFile = Crafted;
+		Record.Category = FString::Printf(TEXT("Case%d"), Number);
+		FZellvaneEntryPtr Entry = AddEntry(Record, {});
+		ASSERT_TRUE(Entry.IsValid());
+		ASSERT_EQ(Entry->ThumbnailFile, Crafted);
+		SaveBytes(Local, FPaths::Combine(Entry->EntryFolder, TEXT("thumbnail.png")));
+
+		FLogCapture Log;
+		const FString ZipPath = FPaths::Combine(OutDir(), FString::Printf(TEXT("Case%d.zip"), Number));
+		ASSERT_TRUE(Manager.ExportEntryToZip(*Entry, ZipPath, Error)) << U8(Error);
+		EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[thumb] ignoring a thumbnail path outside the library for 'Plain': %s"), *Crafted)));
+		EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] using the entry-folder thumbnail.png for zipping \"Plain\"")));
+
+		const TArray<FString> Members = MemberNames(ZipPath);
+		ASSERT_EQ(Members.Num(), PlainMembers.Num());
+		const FString Unpacked = FPaths::Combine(RootDir, TEXT("Check"), FPaths::GetBaseFilename(ZipPath));
+		for (const FString& Member : Members)
+		{
+			EXPECT_NE(LoadBytes(FPaths::Combine(Unpacked, Member)), Outside) << "no member holds the outside file: " << U8(Member);
+		}
+		const FString Folder = FPaths::GetPath(Members[0]);
+		EXPECT_EQ(LoadBytes(FPaths::Combine(Unpacked, Folder, TEXT("thumbnail.png"))), Local);
+		FZellvaneEntry Bundled;
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Unpacked, Folder, TEXT("entry.json")), Bundled));
+		EXPECT_TRUE(Bundled.ThumbnailFile.IsEmpty()) << "the bundle's record names no thumbnail, as for an entry without one";
+		EXPECT_TRUE(Entry->ThumbnailFile.IsEmpty());
+
+		FZellvaneManager::FZellvanePreparedBundle Prepared;
+		EXPECT_TRUE(Manager.PrepareZipBundle(ZipPath, FPaths::Combine(RootDir, TEXT("Other")), Prepared, Error)) << "the bundle imports: " << U8(Error);
+	}
+	EXPECT_EQ(LoadBytes(OutsideFile), Outside) << "the outside file is left as it was";
+
+	// Without any other source the export refuses, exactly as for an entry without a thumbnail.
+	FZellvaneEntry Bare = MakeEntry(TEXT("Bare"), TEXT("3312CD3400000000000000000000000F"));
+	Bare.ThumbnailFile = TEXT("../outside.png");
+	FZellvaneEntryPtr Entry = AddEntry(Bare, {});
+	const FString ZipPath = FPaths::Combine(OutDir(), TEXT("Bare.zip"));
+	EXPECT_FALSE(Manager.ExportEntryToZip(*Entry, ZipPath, Error));
+	EXPECT_TRUE(Error.StartsWith(TEXT("拒绝打包「Bare」：没有可用的真缩略图"))) << U8(Error);
+	EXPECT_FALSE(FPaths::FileExists(ZipPath));
+}

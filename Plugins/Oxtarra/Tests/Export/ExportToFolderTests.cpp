@@ -11,7 +11,10 @@
 #include "Testing/SlateTestDriver.h"
 #include "Widgets/Layout/SBox.h"
 #include "ZellvaneCommands.h"
+#include "ZellvaneCopyRunner.h"
 #include "ZellvaneUtils.h"
+
+#include <thread>
 
 using namespace UE::StandIn::Testing;
 
@@ -203,6 +206,46 @@ TEST_F(ExportToFolder, CancellingAnAsyncExportLeavesNoBundle)
 	EXPECT_TRUE(Bundles.IsEmpty()) << "every bundle folder of the plan is removed";
 }
 
+// Closing the editor while an export still copies: the shut-down cancels the batch and its cancel path runs at once,
+// so no half-filled bundle folder stays behind.
+TEST_F(ExportToFolder, ShutDownDuringAnExportRemovesItsBundleFolders)
+{
+	TArray<FAssetData> Assets;
+	for (int32 Index = 0; Index < 3; ++Index)
+	{
+		ASSERT_TRUE(MakeMaterialPackage(FString::Printf(TEXT("/Game/Few/M_%02d"), Index), FLinearColor::White));
+	}
+	Scan();
+	for (int32 Index = 0; Index < 3; ++Index)
+	{
+		Assets.Add(Asset(FString::Printf(TEXT("/Game/Few/M_%02d"), Index)));
+	}
+	CVarOxtarraCopyWorkers->Set(1);
+	FHeldCopies Held;
+	bool bDone = false;
+	bool bWasCancelled = false;
+	FZellvaneManager::Get().ExportAssetsToFolderAsync(Assets, ExportOptions(), [&](int32 Count, const TArray<FString>& Folders, bool bCancelled) {
+		bWasCancelled = bCancelled && Count == 0 && Folders.IsEmpty();
+		bDone = true;
+	});
+	for (int32 Poll = 0; Poll < 30000 && !Held.bWaiting.load(); ++Poll)
+	{
+		FPlatformProcess::Sleep(0.001f);
+	}
+	ASSERT_TRUE(Held.bWaiting.load());
+	std::thread Release([&Held]() {
+		FPlatformProcess::Sleep(0.05f);
+		Held.bRelease = true;
+	});
+	FZellvaneCopyRunner::CancelAllAndWait();
+	Release.join();
+	EXPECT_TRUE(bDone) << "the completion ran inside the shut-down";
+	EXPECT_TRUE(bWasCancelled);
+	TArray<FString> Bundles;
+	IFileManager::Get().FindFiles(Bundles, *FPaths::Combine(OutDir(), TEXT("*")), false, true);
+	EXPECT_TRUE(Bundles.IsEmpty()) << "every bundle folder of the plan is removed";
+}
+
 TEST_F(ExportToFolder, ConveniencesReportInOneNotification)
 {
 	MakeAssets();
@@ -247,8 +290,15 @@ TEST_F(ExportToFolder, ThumbnailCopyFollowsTheEntrysThumbnailFile)
 	EXPECT_EQ(ReadText(Target), TEXT("relative"));
 	EXPECT_TRUE(Log.Contains(TEXT(" exists=1 -> dst=\"") + Target + TEXT("\" copyOk=1")));
 
-	Entry.ThumbnailFile = FPaths::Combine(RootDir, TEXT("elsewhere.png"));
-	WriteText(Entry.ThumbnailFile, TEXT("absolute"));
-	EXPECT_TRUE(Manager.CopyEntryThumbnailIntoFolder(LibraryDir, Entry, Bundle));
-	EXPECT_EQ(ReadText(Target), TEXT("absolute"));
+	// A value that leaves the library (it may come from a received bundle or a hand edit) names no thumbnail: the
+	// folder's picture stays as it was and nothing outside is read.
+	Entry.DisplayName = TEXT("Chair");
+	WriteText(FPaths::Combine(RootDir, TEXT("elsewhere.png")), TEXT("outside"));
+	for (const FString& Crafted : {FPaths::Combine(RootDir, TEXT("elsewhere.png")), FString(TEXT("../elsewhere.png")), FString(TEXT("C:\\elsewhere.png"))})
+	{
+		Entry.ThumbnailFile = Crafted;
+		EXPECT_FALSE(Manager.CopyEntryThumbnailIntoFolder(LibraryDir, Entry, Bundle)) << TCHAR_TO_UTF8(*Crafted);
+		EXPECT_EQ(ReadText(Target), TEXT("relative"));
+		EXPECT_TRUE(Log.Contains(TEXT("[thumb] ignoring a thumbnail path outside the library for 'Chair': ") + Crafted));
+	}
 }

@@ -117,6 +117,52 @@ TEST(Paths, VersionsAndSizes)
 	EXPECT_TRUE(ZellvanePaths::IsTooHeavyToRenderThumbnail(0, 1610612737LL));
 }
 
+// Paths read from "entry.json" are outside input: one rule decides which of them may be joined to a folder.
+TEST(Paths, EntryPathsThatLeaveTheirRootResolveToNothing)
+{
+	struct FCase
+	{
+		FString Value;
+		bool bSafe;
+	};
+	const FCase Cases[] = {
+		{TEXT("Thumbnails/A.png"), true},
+		{TEXT("Assets\\Props\\Chair__A\\thumbnail.png"), true},
+		{TEXT("Thumbnails/..png"), true},
+		{TEXT("../outside.png"), false},
+		{TEXT("Thumbnails/../../outside.png"), false},
+		{TEXT("Thumbnails\\..\\..\\outside.png"), false},
+		{TEXT("/tmp/outside.png"), false},
+		{TEXT("\\\\server\\share\\outside.png"), false},
+		{TEXT("C:/outside.png"), false},
+		{TEXT("c:outside.png"), false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(*Case.Value));
+		FZellvaneEntry Entry;
+		Entry.DisplayName = TEXT("Chair");
+		Entry.ThumbnailFile = Case.Value;
+		EXPECT_EQ(ZellvanePaths::HasUnsafeThumbnailFile(Entry), !Case.bSafe);
+		const FString Thumbnail = ZellvanePaths::ResolveEntryThumbnailFile(TEXT("/lib/root"), Entry);
+		EXPECT_EQ(Thumbnail, Case.bSafe ? FPaths::ConvertRelativePathToFull(FPaths::Combine(TEXT("/lib/root"), Case.Value)) : FString());
+
+		FZellvaneFileRecord Current;
+		Current.FileNameInEntry = Case.Value;
+		Current.RelativePath = TEXT("Game/Props/SM_Chair.uasset");
+		EXPECT_EQ(ZellvanePaths::ResolveRecordFileInEntry(TEXT("/lib/E"), Current), Case.bSafe ? FPaths::Combine(TEXT("/lib/E"), Case.Value) : FString());
+		FZellvaneFileRecord Older;
+		Older.RelativePath = Case.Value;
+		EXPECT_EQ(ZellvanePaths::ResolveRecordFileInEntry(TEXT("/lib/E"), Older), Case.bSafe ? FPaths::Combine(TEXT("/lib/E"), TEXT("Files"), Case.Value) : FString());
+	}
+	FZellvaneEntry Empty;
+	EXPECT_FALSE(ZellvanePaths::HasUnsafeThumbnailFile(Empty));
+	EXPECT_TRUE(ZellvanePaths::ResolveEntryThumbnailFile(TEXT("/lib/root"), Empty).IsEmpty());
+	Empty.ThumbnailFile = TEXT("Thumbnails/A.png");
+	EXPECT_TRUE(ZellvanePaths::ResolveEntryThumbnailFile(FString(), Empty).IsEmpty()) << "no root, no file below it";
+	EXPECT_TRUE(ZellvanePaths::ResolveRecordFileInEntry(TEXT("/lib/E"), FZellvaneFileRecord()).IsEmpty());
+}
+
 TEST(Paths, AutoTags)
 {
 	EXPECT_TRUE(ZellvanePaths::IsAutoTag(TEXT("类型:StaticMesh")));

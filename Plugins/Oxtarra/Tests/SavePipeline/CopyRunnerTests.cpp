@@ -1,3 +1,4 @@
+#include "HeldFileCopies.h"
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneCopyRunner.h"
@@ -13,6 +14,7 @@
 #include "Windows/WindowsHWrapper.h"
 
 #include <sys/stat.h>
+#include <thread>
 
 class CopyRunner : public FOxtarraTestEnvironment
 {
@@ -227,4 +229,56 @@ TEST_F(CopyRunner, SeveralConcurrentBatchesOnATwoThreadPoolAllFinish)
 	}
 	EXPECT_TRUE(Log.Contains(TEXT("A second copy task started while another one is still running (2 active)")));
 	EXPECT_TRUE(FTestFrames::PumpUntil([&]() { return Finished == 4; }, 60.0, 0.02));
+}
+
+// The module's shut-down: every background batch stops at a package boundary and its completion runs at once on
+// the calling thread, with no frame pumped; a batch that had already finished completes as it would have.
+TEST_F(CopyRunner, CancelAllAndWaitStopsEveryBatchAndRunsItsCompletionAtOnce)
+{
+	CVarOxtarraCopyWorkers->Set(1);
+	TArray<FZellvaneCopyJob> Done = ManyJobs(2);
+	TArray<FZellvaneCopyJob> Held;
+	for (int32 I = 0; I < 4; ++I)
+	{
+		Held.Add(Job(FString::Printf(TEXT("h%d.uasset"), I), TEXT("asset")));
+		Held.Add(Job(FString::Printf(TEXT("h%d.uexp"), I), TEXT("export")));
+	}
+	TArray<FZellvaneCopyResult> Seen;
+	const auto Finished = FZellvaneCopyRunner::StartAsync(FText::FromString(TEXT("done")), Done, [&](const FZellvaneCopyResult& R) { Seen.Add(R); });
+	ASSERT_TRUE(Finished.IsValid());
+	for (int32 Poll = 0; Poll < 30000 && !Finished->IsFinished(); ++Poll)
+	{
+		FPlatformProcess::Sleep(0.001f);
+	}
+	ASSERT_TRUE(Finished->IsFinished());
+
+	FHeldCopies Hold(TEXT("h0.uexp"));
+	const auto Running = FZellvaneCopyRunner::StartAsync(FText::FromString(TEXT("held")), Held, [&](const FZellvaneCopyResult& R) { Seen.Add(R); });
+	for (int32 Poll = 0; Poll < 30000 && !Hold.bWaiting.load(); ++Poll)
+	{
+		FPlatformProcess::Sleep(0.001f);
+	}
+	ASSERT_TRUE(Hold.bWaiting.load()) << "the batch is inside its first package";
+	// The held copy goes on only once the shut-down has asked the batch to stop.
+	std::thread Release([&Hold]() {
+		FPlatformProcess::Sleep(0.05f);
+		Hold.bRelease = true;
+	});
+	FLogCapture Log;
+	FZellvaneCopyRunner::CancelAllAndWait();
+	Release.join();
+
+	ASSERT_EQ(Seen.Num(), 2) << "both completions ran inside the call";
+	EXPECT_FALSE(Seen[0].bCancelled) << "the batch that had finished completes normally";
+	EXPECT_EQ(Seen[0].CopiedCount, 2);
+	EXPECT_TRUE(Seen[1].bCancelled);
+	EXPECT_EQ(Seen[1].CopiedCount, 2) << "the package being copied finished whole, no other started";
+	EXPECT_TRUE(FPaths::FileExists(Held[1].DestFile));
+	EXPECT_FALSE(FPaths::FileExists(Held[2].DestFile));
+	EXPECT_FALSE(FZellvaneCopyRunner::IsAnyActive());
+	EXPECT_TRUE(Log.Contains(TEXT("Shutting down: cancelling 2 running copy task(s) and waiting for them to stop")));
+	FTestFrames::Pump(5, 0.1);
+	EXPECT_EQ(Seen.Num(), 2) << "no completion runs twice";
+	FZellvaneCopyRunner::CancelAllAndWait();
+	EXPECT_EQ(Seen.Num(), 2) << "nothing left to cancel";
 }

@@ -1,5 +1,6 @@
 #include "Zellvane.h"
 
+#include "ZellvaneCopyRunner.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 
@@ -35,6 +36,7 @@ void FZellvaneModule::StartupModule()
 
 void FZellvaneModule::ShutdownModule()
 {
+	FZellvaneCopyRunner::CancelAllAndWait();
 	if (ModulesChangedHandle.IsValid())
 	{
 		FModuleManager::Get().OnModulesChanged().Remove(ModulesChangedHandle);

@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "Widgets/Notifications/SNotificationList.h"
 
+struct FZellvaneEntry;
 struct FZellvaneFileRecord;
 
 // Small stateless helpers that name folders, map packages to files, copy and measure files, compare engine
@@ -37,6 +38,17 @@ namespace ZellvanePaths
 	// folder it could reach outside it.
 	OXTARRA_API bool HasParentSegment(const FString& Path);
 	OXTARRA_API bool IsUnsafeRelativePath(const FString& Path);
+	// The thumbnail file to read for an entry: its ThumbnailFile below the library root, as a full path; empty when
+	// ThumbnailFile or the root is empty. ThumbnailFile comes from "entry.json", which received bundles and hand edits
+	// write: a value that is absolute, has a drive letter or climbs out of the root is never joined nor taken as it
+	// stands, so nothing outside the library is read, packed or deleted through it. It answers empty, as for an entry
+	// without a thumbnail, and logs a Warning naming the entry.
+	OXTARRA_API FString ResolveEntryThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry);
+	// True when the entry's ThumbnailFile is set but may not be joined to the library root (see above); no log.
+	OXTARRA_API bool HasUnsafeThumbnailFile(const FZellvaneEntry& Entry);
+	// The file a record names inside its entry folder: FileNameInEntry, or "Files/<RelativePath>" for a record of the
+	// older layout. Empty when the value it takes is empty, absolute, has a drive letter or climbs out of the folder.
+	OXTARRA_API FString ResolveRecordFileInEntry(const FString& EntryFolder, const FZellvaneFileRecord& Record);
 	// The record's own extension with its dot (".uasset", ".uexp", ".m.ubulk"): what follows the package's short
 	// name in the clean file name of RelativePath; the asset extension when that cannot be told.
 	OXTARRA_API FString RecordFileExtension(const FZellvaneFileRecord& Record);

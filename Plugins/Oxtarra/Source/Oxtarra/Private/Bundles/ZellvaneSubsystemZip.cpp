@@ -581,14 +581,33 @@ namespace
 	}
 }
 
+namespace
+{
+	// The picture the entry's record names, when it is a real one. A ThumbnailFile that may not be joined to the
+	// library root counts as none; the record drops it before the folder is packed, so the bundle's "entry.json" is
+	// the one an entry without a thumbnail gives, with no path out of the library (which importers refuse).
+	bool ReadListedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng)
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		const FString File = ZellvanePaths::ResolveEntryThumbnailFile(Manager.GetLibraryRoot(), Entry);
+		if (ZellvanePaths::HasUnsafeThumbnailFile(Entry))
+		{
+			Entry.ThumbnailFile.Reset();
+			Entry.bThumbnailIsPlaceholder = false;
+			Manager.SaveEntryMetadata(Entry);
+			return false;
+		}
+		return !File.IsEmpty() && !Entry.bThumbnailIsPlaceholder && ReadFileBytes(File, OutPng) && ZellvaneSubsystem::IsRealThumbnailPng(OutPng);
+	}
+}
+
 namespace ZellvaneSubsystem
 {
 	bool EnsureRealThumbnailForZip(FZellvaneEntry& Entry, TArray<uint8>& OutPng, FString& OutError)
 	{
 		OutPng.Reset();
 		OutError.Reset();
-		if (!Entry.ThumbnailFile.IsEmpty() && !Entry.bThumbnailIsPlaceholder &&
-			ReadFileBytes(FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), Entry.ThumbnailFile), OutPng) && IsRealThumbnailPng(OutPng))
+		if (ReadListedThumbnail(Entry, OutPng))
 		{
 			return true;
 		}

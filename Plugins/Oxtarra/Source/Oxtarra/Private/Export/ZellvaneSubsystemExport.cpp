@@ -139,9 +139,11 @@ bool FZellvaneManager::CopyEntryThumbnailIntoFolder(const FString& LibraryRoot, 
 		UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] skip: thumbFile or folder empty"));
 		return false;
 	}
-	const FString Source = FPaths::IsRelative(Entry.ThumbnailFile)
-		? FPaths::Combine(FPaths::ConvertRelativePathToFull(LibraryRoot), Entry.ThumbnailFile)
-		: Entry.ThumbnailFile;
+	const FString Source = ZellvanePaths::ResolveEntryThumbnailFile(LibraryRoot, Entry);
+	if (Source.IsEmpty())
+	{
+		return false;
+	}
 	const bool bSourceExists = FPaths::FileExists(Source);
 	if (!bSourceExists)
 	{

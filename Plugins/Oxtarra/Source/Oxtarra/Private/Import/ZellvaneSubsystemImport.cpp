@@ -34,11 +34,7 @@ namespace
 
 	FString LibraryFileOf(const FString& EntryFolder, const FZellvaneFileRecord& Record)
 	{
-		if (!Record.FileNameInEntry.IsEmpty())
-		{
-			return FPaths::Combine(EntryFolder, Record.FileNameInEntry.Replace(TEXT("/"), TEXT("\\")));
-		}
-		return FPaths::Combine(EntryFolder, TEXT("Files"), Record.RelativePath);
+		return ZellvanePaths::ResolveRecordFileInEntry(EntryFolder, Record);
 	}
 
 	FString TargetOf(const FString& ContentFolder, const FString& Root, const FZellvaneFileRecord& Record)

@@ -30,11 +30,7 @@ namespace
 
 	FString DiskLibraryFile(const FString& EntryFolder, const FZellvaneFileRecord& Record)
 	{
-		if (!Record.FileNameInEntry.IsEmpty())
-		{
-			return FPaths::Combine(EntryFolder, Record.FileNameInEntry.Replace(TEXT("/"), TEXT("\\")));
-		}
-		return FPaths::Combine(EntryFolder, TEXT("Files"), Record.RelativePath);
+		return ZellvanePaths::ResolveRecordFileInEntry(EntryFolder, Record);
 	}
 
 	// False when the package has no content root in this project.

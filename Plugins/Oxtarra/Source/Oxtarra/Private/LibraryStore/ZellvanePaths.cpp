@@ -129,6 +129,36 @@ namespace ZellvanePaths
 		return Path.StartsWith(TEXT("/")) || Path.StartsWith(TEXT("\\")) || (Path.Len() >= 2 && Path[1] == TEXT(':')) || HasParentSegment(Path);
 	}
 
+	bool HasUnsafeThumbnailFile(const FZellvaneEntry& Entry)
+	{
+		return !Entry.ThumbnailFile.IsEmpty() && IsUnsafeRelativePath(Entry.ThumbnailFile);
+	}
+
+	FString ResolveEntryThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry)
+	{
+		if (HasUnsafeThumbnailFile(Entry))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[thumb] ignoring a thumbnail path outside the library for '%s': %s"), *Entry.DisplayName, *Entry.ThumbnailFile);
+			return FString();
+		}
+		if (Entry.ThumbnailFile.IsEmpty() || LibraryRoot.IsEmpty())
+		{
+			return FString();
+		}
+		return FPaths::ConvertRelativePathToFull(FPaths::Combine(LibraryRoot, Entry.ThumbnailFile));
+	}
+
+	FString ResolveRecordFileInEntry(const FString& EntryFolder, const FZellvaneFileRecord& Record)
+	{
+		const bool bOlderLayout = Record.FileNameInEntry.IsEmpty();
+		const FString& Relative = bOlderLayout ? Record.RelativePath : Record.FileNameInEntry;
+		if (EntryFolder.IsEmpty() || Relative.IsEmpty() || IsUnsafeRelativePath(Relative))
+		{
+			return FString();
+		}
+		return bOlderLayout ? FPaths::Combine(EntryFolder, TEXT("Files"), Relative) : FPaths::Combine(EntryFolder, Relative);
+	}
+
 	FString RecordFileExtension(const FZellvaneFileRecord& Record)
 	{
 		const FString ShortName = FPackageName::GetShortName(Record.PackageName);

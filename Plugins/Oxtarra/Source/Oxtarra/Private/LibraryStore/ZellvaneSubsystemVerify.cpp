@@ -1,5 +1,7 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneUtils.h"
+
 #include "Misc/Paths.h"
 
 namespace
@@ -30,15 +32,8 @@ int32 FZellvaneManager::VerifyEntryFiles(const FZellvaneEntry& Entry, TArray<FSt
 	}
 	for (const FZellvaneFileRecord& File : Entry.Files)
 	{
-		FString Path;
-		if (!File.FileNameInEntry.IsEmpty())
-		{
-			Path = FPaths::Combine(Folder, File.FileNameInEntry.Replace(TEXT("/"), TEXT("\\")));
-		}
-		else if (!File.RelativePath.IsEmpty())
-		{
-			Path = FPaths::Combine(Folder, TEXT("Files"), File.RelativePath);
-		}
+		// A record whose path leaves the entry folder names no file of the entry: it counts as missing.
+		const FString Path = ZellvanePaths::ResolveRecordFileInEntry(Folder, File);
 		if (Path.IsEmpty() || !FPaths::FileExists(Path))
 		{
 			OutMissing.Add(File.RelativePath.IsEmpty() ? File.FileNameInEntry : File.RelativePath);

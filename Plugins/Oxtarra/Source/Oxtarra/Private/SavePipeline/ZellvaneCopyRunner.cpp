@@ -86,7 +86,10 @@ TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> FZellvaneCopyRunner::StartA
 	}
 	Runner->ShowProgressNotification(Title);
 	LiveRunners.Add(Runner);
-	Async(EAsyncExecution::ThreadPool, [Runner]() { Runner->BackgroundTaskBody(); });
+	// LiveRunners owns the batch until it completes on the game thread, which waits for the worker to finish:
+	// the pool task holds no reference, so the batch never dies on a pool thread, nor after the module.
+	FZellvaneCopyRunner* const Raw = &Runner.Get();
+	Async(EAsyncExecution::ThreadPool, [Raw]() { Raw->BackgroundTaskBody(); });
 	const TWeakPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Weak = Runner;
 	Runner->TickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Weak](float DeltaTime) {
 		const TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Pinned = Weak.Pin();
@@ -97,6 +100,29 @@ TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> FZellvaneCopyRunner::StartA
 
 int32 FZellvaneCopyRunner::GetActiveCount() { return ActiveBatchCount.load(); }
 bool FZellvaneCopyRunner::IsAnyActive() { return ActiveBatchCount.load() > 0; }
+
+void FZellvaneCopyRunner::CancelAllAndWait()
+{
+	if (LiveRunners.Num() > 0)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("Shutting down: cancelling %d running copy task(s) and waiting for them to stop"), LiveRunners.Num());
+	}
+	// A completion may start another batch; it is cancelled in its turn.
+	while (LiveRunners.Num() > 0)
+	{
+		for (const TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe>& Runner : LiveRunners)
+		{
+			Runner->bCancelRequested = true;
+		}
+		const TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = LiveRunners[0];
+		// A package being copied is finished first, so no package is left half written.
+		while (!Runner->bFinished.load())
+		{
+			FPlatformProcess::Sleep(0.001f);
+		}
+		Runner->Complete();
+	}
+}
 
 void FZellvaneCopyRunner::RequestCancel()
 {
@@ -318,6 +344,12 @@ bool FZellvaneCopyRunner::TickProgress(float DeltaTime)
 	{
 		return true;
 	}
+	Complete();
+	return false;
+}
+
+void FZellvaneCopyRunner::Complete()
+{
 	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Keep = AsShared();
 	FTSTicker::GetCoreTicker().RemoveTicker(TickerHandle);
 	FinishOnGameThread();
@@ -329,7 +361,6 @@ bool FZellvaneCopyRunner::TickProgress(float DeltaTime)
 	{
 		Callback(Result);
 	}
-	return false;
 }
 
 void FZellvaneCopyRunner::FinishOnGameThread()

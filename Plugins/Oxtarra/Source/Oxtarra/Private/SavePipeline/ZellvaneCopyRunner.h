@@ -53,6 +53,10 @@ public:
 	static TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete);
 	static int32 GetActiveCount();
 	static bool IsAnyActive();
+	// For the module's shut-down (the editor closing): asks every background batch to stop, waits on this thread
+	// until its workers have stopped, and runs its completion at once, so each caller's cancel path (or, for a batch
+	// that had already finished, its normal finish) runs while the module still exists and no worker outlives it.
+	static void CancelAllAndWait();
 	// Workers a batch of this many jobs uses.
 	static int32 ChooseWorkerCount(int32 NumJobs);
 
@@ -78,6 +82,8 @@ private:
 	void ShowProgressNotification(const FText& Title);
 	void UpdateProgressNotification();
 	bool TickProgress(float DeltaTime);
+	// Ends a finished batch on the game thread: its notification, the counts, then its completion.
+	void Complete();
 	void FinishOnGameThread();
 	TArray<FJobGroup> GroupJobsByPackage() const;
 

@@ -97,7 +97,7 @@ namespace
 			FString FolderOnDisk;
 			const bool bBelowGame = Record.RelativePath.StartsWith(TEXT("Game/"), ESearchCase::IgnoreCase)
 				|| Record.RelativePath.StartsWith(TEXT("Game\\"), ESearchCase::IgnoreCase);
-			return bBelowGame && FPackageName::TryConvertLongPackageNameToFilename(CopyFolder, FolderOnDisk)
+			return bBelowGame && !ZellvanePaths::IsUnsafeRelativePath(Record.RelativePath) && FPackageName::TryConvertLongPackageNameToFilename(CopyFolder, FolderOnDisk)
 				? FPaths::Combine(FolderOnDisk, DropNestedZellvaneFolders(Record.RelativePath.RightChop(5)))
 				: FString();
 		}
@@ -272,9 +272,8 @@ FString FZellvaneManager::ComputeEntrySignature(const FZellvaneEntry& Entry) con
 	for (const FZellvaneFileRecord& Record : Entry.Files)
 	{
 		// Files of the older layout live under "Files/<RelativePath>", where verification and import find them.
-		const FString File = Record.FileNameInEntry.IsEmpty() ? FPaths::Combine(Folder, TEXT("Files"), Record.RelativePath)
-			: FPaths::Combine(Folder, Record.FileNameInEntry);
-		if (FileManager.FileExists(*File))
+		const FString File = ZellvanePaths::ResolveRecordFileInEntry(Folder, Record);
+		if (!File.IsEmpty() && FileManager.FileExists(*File))
 		{
 			Lines.Add(SignatureLine(Record, FileManager.FileSize(*File)));
 		}

@@ -70,9 +70,14 @@ namespace
 		return true;
 	}
 
-	// The library's file of a record: the older layout's place first, as the import reads it.
+	// The library's file of a record: the older layout's place first, as the import reads it. Empty when a path of
+	// the record leaves the entry folder: the import refuses such a record, so nothing outside is compared.
 	FString LibraryFileForReuse(const FString& EntryFolder, const FZellvaneFileRecord& Record)
 	{
+		if (ZellvanePaths::IsUnsafeRelativePath(Record.RelativePath) || ZellvanePaths::IsUnsafeRelativePath(Record.FileNameInEntry))
+		{
+			return FString();
+		}
 		const FString OlderLayout = FPaths::Combine(EntryFolder, TEXT("Files"), Record.RelativePath);
 		if (!Record.RelativePath.IsEmpty() && FPaths::FileExists(OlderLayout))
 		{

@@ -9,14 +9,7 @@ FString FZellvaneManager::GetEntryThumbnailAbsolutePath(const FZellvaneEntry& En
 {
 	if (!Entry.ThumbnailFile.IsEmpty())
 	{
-		// ThumbnailFile comes from "entry.json", which other people's bundles and shared libraries write: a path
-		// that is absolute or climbs out of the library root is never joined, so nothing reads or deletes it.
-		if (ZellvanePaths::IsUnsafeRelativePath(Entry.ThumbnailFile))
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[thumb] ignoring a thumbnail path outside the library for '%s': %s"), *Entry.DisplayName, *Entry.ThumbnailFile);
-			return FString();
-		}
-		return FPaths::Combine(GetLibraryRoot(), Entry.ThumbnailFile);
+		return ZellvanePaths::ResolveEntryThumbnailFile(GetLibraryRoot(), Entry);
 	}
 	const FString Local = FPaths::Combine(GetEntryFolder(Entry), TEXT("thumbnail.png"));
 	return FPaths::FileExists(Local) ? Local : FString();
