@@ -88,6 +88,11 @@ namespace
 		}
 		for (const FToolMenuSection& Section : Menu->GetSections())
 		{
+			// A section nobody filled shows no heading of its own.
+			if (Section.Blocks.Num() == 0)
+			{
+				continue;
+			}
 			Builder.BeginSection(Section.Name, Section.Label);
 			for (const FToolMenuEntry& Entry : Section.Blocks)
 			{

@@ -275,7 +275,7 @@ TEST_F(FZellvaneStyleTest, PaintsIconsAndBoxesForReview)
 			+ SVerticalBox::Slot().AutoHeight()[Icons]
 			+ SVerticalBox::Slot().AutoHeight()[Boxes]
 		],
-		FVector2D(640.0, 140.0), FText::FromString(TEXT("ZellvaneStyle")));
+		FVector2D(780.0, 140.0), FText::FromString(TEXT("ZellvaneStyle")));
 	Driver.Frame();
 	const FString PngPath = ReviewPngPath(TEXT("ZellvaneStyle.png"));
 	ASSERT_TRUE(Driver.PaintWindowToPng(Window, PngPath));
