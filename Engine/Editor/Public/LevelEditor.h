@@ -14,7 +14,8 @@ DECLARE_DELEGATE_RetVal_TwoParams(TSharedRef<FExtender>, FLevelViewportMenuExten
 class FLevelEditorModule : public IModuleInterface
 {
 public:
-	void StartupModule() override {}
+	// Registers the level editor's main menu and toolbars with the tool menus.
+	void StartupModule() override;
 	void ShutdownModule() override { LevelViewportContextMenuExtenders.Reset(); }
 
 	TArray<FLevelViewportMenuExtender_SelectedActors>& GetAllLevelViewportContextMenuExtenders() { return LevelViewportContextMenuExtenders; }

@@ -174,7 +174,9 @@ namespace UE::StandIn::Slate
 
 	void FCairoPainter::DrawBrush(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint)
 	{
-		if (Rect.IsEmpty() || Tint.A <= 0.0f)
+		// A rounded box with a clear fill may still draw its outline.
+		const bool bOutlineOnly = Brush.DrawAs == ESlateBrushDrawType::RoundedBox && Brush.OutlineSettings.Width > 0.0f;
+		if (Rect.IsEmpty() || (Tint.A <= 0.0f && !bOutlineOnly))
 		{
 			return;
 		}
@@ -241,10 +243,17 @@ namespace UE::StandIn::Slate
 		{
 			Radii[I] = Outline.RoundingType == ESlateBrushRoundingType::HalfHeightRadius ? H * 0.5 : Outline.CornerRadii[I] * Scale;
 		}
-		RoundedRectPath(Context, Rect.Left, Rect.Top, W, H, Radii);
-		SetColor(Tint);
-		cairo_fill(Context);
-		const FLinearColor OutlineColor = Outline.Color.GetSpecifiedColor() * FLinearColor(1, 1, 1, Tint.A);
+		if (Tint.A > 0.0f)
+		{
+			RoundedRectPath(Context, Rect.Left, Rect.Top, W, H, Radii);
+			SetColor(Tint);
+			cairo_fill(Context);
+		}
+		// The outline has its own opacity: it takes the widget's, not the fill's, unless the brush says otherwise.
+		// The tint is the brush's colour times the widget's, so the widget's part is what the fill's alpha leaves.
+		const float FillAlpha = Brush.TintColor.GetSpecifiedColor().A;
+		const float WidgetAlpha = FillAlpha > 0.0f ? FMath::Clamp(Tint.A / FillAlpha, 0.0f, 1.0f) : 1.0f;
+		const FLinearColor OutlineColor = Outline.Color.GetSpecifiedColor() * FLinearColor(1, 1, 1, Outline.bUseBrushTransparency ? Tint.A : WidgetAlpha);
 		if (Outline.Width > 0.0f && OutlineColor.A > 0.0f)
 		{
 			const double Half = Outline.Width * Scale * 0.5;

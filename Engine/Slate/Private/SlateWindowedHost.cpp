@@ -6,6 +6,8 @@
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/Layout/SBorder.h"
 #include "Widgets/Text/STextBlock.h"
+#include "Widgets/SNullWidget.h"
+#include "Types/ISlateMetaData.h"
 #include "Styling/AppStyle.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/FrameLoop.h"
@@ -342,8 +344,20 @@ namespace UE::StandIn::Slate
 		return 0;
 	}
 
-	TSharedRef<SWindow> MakeMainFrameWindow(const FText& Title, const FVector2D& ClientSize, TSharedPtr<SVerticalBox>& OutTabArea)
+	TSharedRef<SWindow> MakeMainFrameWindow(const FText& Title, const FVector2D& ClientSize, TSharedPtr<SVerticalBox>& OutTabArea,
+		const TSharedPtr<SWidget>& MenuBar, const TSharedPtr<SWidget>& ToolBar)
 	{
+		const auto Strip = [](const TSharedPtr<SWidget>& Content, const TCHAR* Tag, const ANSICHAR* BrushName) -> TSharedRef<SWidget>
+		{
+			if (!Content.IsValid())
+			{
+				return SNullWidget::NullWidget;
+			}
+			return SNew(SBorder).BorderImage(FAppStyle::Get().GetBrush(BrushName)).Padding(FMargin(4.0f, 2.0f)).AddMetaData<FTagMetaData>(FName(Tag))
+				[
+					Content.ToSharedRef()
+				];
+		};
 		TSharedRef<SWindow> Frame = SNew(SWindow)
 			.Title(Title)
 			.ClientSize(ClientSize)
@@ -357,6 +371,8 @@ namespace UE::StandIn::Slate
 						SNew(STextBlock).Text(Title).Font(FAppStyle::Get().GetFontStyle("BoldFont"))
 					]
 				]
+				+ SVerticalBox::Slot().AutoHeight()[Strip(MenuBar, TEXT("MainFrame.MenuBar"), "Brushes.Header")]
+				+ SVerticalBox::Slot().AutoHeight()[Strip(ToolBar, TEXT("MainFrame.ToolBar"), "Brushes.Panel")]
 				+ SVerticalBox::Slot().FillHeight(1.0f)
 				[
 					SNew(SBorder).BorderImage(FAppStyle::Get().GetBrush("Brushes.Panel")).Padding(2.0f).AddMetaData<FTagMetaData>(FName(TEXT("MainFrame.TabArea")))

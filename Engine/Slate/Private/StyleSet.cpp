@@ -226,6 +226,7 @@ const FSlateBrush* FSlateIcon::GetSmallIcon() const
 }
 
 #define OXT_STYLE_COLOR(Name, Hex) const FSlateColor FStyleColors::Name(FLinearColor(FColor::FromHex(TEXT(Hex))));
+OXT_STYLE_COLOR(Transparent, "00000000")
 OXT_STYLE_COLOR(Black, "000000")
 OXT_STYLE_COLOR(Title, "0F0F0F")
 OXT_STYLE_COLOR(WindowBorder, "0F0F0F")

@@ -35,6 +35,15 @@ TEST(SlatePaint, NoResourceDrawsNothingAndRoundedBoxLeavesCornersOpen)
 	EXPECT_TRUE(SlateTest::Near(Box.At(0, 0), FColor(0, 0, 0))) << "the corner is cut by the radius";
 }
 
+TEST(SlatePaint, RoundedBoxWithAClearFillStillDrawsItsOutline)
+{
+	FSlateRoundedBoxBrush Outlined(FSlateColor(FLinearColor::Transparent), FVector4(4.0, 4.0, 4.0, 4.0), FSlateColor(FLinearColor(FColor(255, 0, 0))), 2.0f);
+	const FPicture Picture = SlateTest::Paint(SNew(SBorder).BorderImage(&Outlined), 40, 40);
+	EXPECT_TRUE(SlateTest::Near(Picture.At(20, 0), FColor(255, 0, 0))) << "the outline runs along the edge";
+	EXPECT_TRUE(SlateTest::Near(Picture.At(0, 20), FColor(255, 0, 0)));
+	EXPECT_TRUE(SlateTest::Near(Picture.At(20, 20), FColor(0, 0, 0))) << "the clear fill leaves the inside alone";
+}
+
 TEST(SlatePaint, ChineseTextCoversPixels)
 {
 	TSharedRef<STextBlock> Text = SNew(STextBlock)

@@ -16,6 +16,7 @@
 #include "HAL/IConsoleManager.h"
 #include "Editor.h"
 #include "StandIn/EditorEngineLifetime.h"
+#include "StandIn/LevelEditorFrame.h"
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetRegistry/IAssetRegistry.h"
 #include "Misc/EngineVersion.h"
@@ -297,7 +298,7 @@ int32 FHostEditor::RunEditorLoop()
 void FHostEditor::OpenMainWindow()
 {
 	TSharedPtr<SVerticalBox> TabArea;
-	const TSharedRef<SWindow> MainWindow = UE::StandIn::Slate::MakeMainFrameWindow(
+	const TSharedRef<SWindow> MainWindow = UE::StandIn::Editor::MakeLevelEditorFrame(
 		FText::FromString(FString::Printf(TEXT("%s - Oxtarra Editor"), *ProjectName)), FVector2D(1280, 800), TabArea);
 	FSlateApplication::Get().AddWindow(MainWindow);
 	FString Error;

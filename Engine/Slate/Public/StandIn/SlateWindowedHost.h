@@ -5,6 +5,7 @@
 
 class SWindow;
 class SVerticalBox;
+class SWidget;
 
 // The host's windowed mode (-window): the main Slate window shown in a real SDL2 window, its frames
 // presented and the mouse and keyboard fed back to the Slate application.
@@ -31,6 +32,9 @@ namespace UE::StandIn::Slate
 	void RemoveMessageDialogWindow();
 
 	// A plain editor frame: a title, a tool strip, a tab area (tagged "MainFrame.TabArea") that takes the
-	// remaining space, and a status line. The returned window is not added to the application yet.
-	TSharedRef<SWindow> MakeMainFrameWindow(const FText& Title, const FVector2D& ClientSize, TSharedPtr<SVerticalBox>& OutTabArea);
+	// remaining space, and a status line. The menu bar and the toolbar, when given, sit between the title and
+	// the tab area (tagged "MainFrame.MenuBar" and "MainFrame.ToolBar"). The returned window is not added to
+	// the application yet.
+	TSharedRef<SWindow> MakeMainFrameWindow(const FText& Title, const FVector2D& ClientSize, TSharedPtr<SVerticalBox>& OutTabArea,
+		const TSharedPtr<SWidget>& MenuBar = nullptr, const TSharedPtr<SWidget>& ToolBar = nullptr);
 }

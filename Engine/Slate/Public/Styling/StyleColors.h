@@ -6,6 +6,7 @@
 // The editor's dark theme colours.
 struct FStyleColors
 {
+	static const FSlateColor Transparent;
 	static const FSlateColor Black;
 	static const FSlateColor Title;
 	static const FSlateColor WindowBorder;

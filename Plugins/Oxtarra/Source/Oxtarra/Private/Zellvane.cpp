@@ -3,8 +3,10 @@
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
+#include "ZellvaneStyle.h"
 
 #include "Framework/Application/SlateApplication.h"
+#include "Framework/Docking/TabManager.h"
 #include "Interfaces/IPluginManager.h"
 #include "Misc/EngineVersion.h"
 
@@ -14,6 +16,18 @@ DEFINE_LOG_CATEGORY(LogOxtarraMigration);
 
 IMPLEMENT_MODULE(FZellvaneModule, Oxtarra)
 
+namespace
+{
+	void LogEnvironment()
+	{
+		const TSharedPtr<IPlugin> Plugin = IPluginManager::Get().FindPlugin(TEXT("Oxtarra"));
+		const FString PluginVersion = Plugin.IsValid() ? Plugin->GetDescriptor().VersionName : FString(TEXT("?"));
+		const float Scale = FSlateApplication::IsInitialized() ? FSlateApplication::Get().GetApplicationScale() : 0.0f;
+		UE_LOG(LogOxtarra, Display, TEXT("[env] plugin=%s engine=%s dpiScale=%.2f"), *PluginVersion,
+			*FEngineVersion::Current().ToString(EVersionComponent::Branch), Scale);
+	}
+}
+
 void FZellvaneModule::StartupModule()
 {
 	if (IsRunningCommandlet())
@@ -21,15 +35,13 @@ void FZellvaneModule::StartupModule()
 		UE_LOG(LogOxtarra, Display, TEXT("Oxtarra: commandlet mode - skipping editor UI registration"));
 		return;
 	}
-
-	const TSharedPtr<IPlugin> Plugin = IPluginManager::Get().FindPlugin(TEXT("Oxtarra"));
-	const FString PluginVersion = Plugin.IsValid() ? Plugin->GetDescriptor().VersionName : FString(TEXT("?"));
-	const float Scale = FSlateApplication::IsInitialized() ? FSlateApplication::Get().GetApplicationScale() : 0.0f;
-	UE_LOG(LogOxtarra, Display, TEXT("[env] plugin=%s engine=%s dpiScale=%.2f"), *PluginVersion,
-		*FEngineVersion::Current().ToString(EVersionComponent::Branch), Scale);
-
+	LogEnvironment();
 	FZellvaneSettings::MigrateLegacyUserDirIfNeeded();
-
+	FZellvaneStyle::Initialize();
+	RegisterBrowserTab();
+	RegisterToolbarAndMenus();
+	RegisterContentBrowserMenu();
+	RegisterLevelViewportMenu();
 	ModulesChangedHandle = FModuleManager::Get().OnModulesChanged().AddRaw(this, &FZellvaneModule::OnModulesChanged);
 	UE_LOG(LogOxtarra, Log, TEXT("Oxtarra plugin loaded"));
 }
@@ -42,10 +54,27 @@ void FZellvaneModule::ShutdownModule()
 		FModuleManager::Get().OnModulesChanged().Remove(ModulesChangedHandle);
 		ModulesChangedHandle.Reset();
 	}
+	// What start-up registered, withdrawn in reverse order: the editor must not call back into an unloaded module.
+	UnregisterLevelViewportMenu();
+	UnregisterContentBrowserMenu();
+	UnregisterToolMenuEntries();
+	FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(GetClassicTabId());
+	FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(GetNextTabId());
+	FZellvaneStyle::Shutdown();
 }
 
 void FZellvaneModule::OnModulesChanged(FName ModuleName, EModuleChangeReason Reason)
 {
-	(void)ModuleName;
-	(void)Reason;
+	if (Reason != EModuleChangeReason::ModuleLoaded)
+	{
+		return;
+	}
+	if (ModuleName == FName(TEXT("ContentBrowser")))
+	{
+		RegisterContentBrowserMenu();
+	}
+	if (!bToolbarButtonRegistered || !bToolsMenuEntryRegistered)
+	{
+		RegisterToolbarAndMenus();
+	}
 }

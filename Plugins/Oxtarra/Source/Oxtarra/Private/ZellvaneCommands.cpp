@@ -1,5 +1,6 @@
 #include "ZellvaneCommands.h"
 
+#include "Zellvane.h"
 #include "ZellvaneDedupe.h"
 
 TAutoConsoleVariable<int32> CVarOxtarraCopyWorkers(
@@ -23,6 +24,11 @@ int32 GOxtarraUseDiskCopy = 1;
 static FAutoConsoleVariableRef CVarOxtarraUseDiskCopy(
 	TEXT("Oxtarra.UseDiskCopy"), GOxtarraUseDiskCopy,
 	TEXT("1 = copy the entry's files straight into the project at their recorded package paths (fast, default); 0 = use the engine AdvancedCopyPackages path, which also builds a reference-fixed copy under /Game/Oxtarra/<name>/ (slow)"));
+
+static FAutoConsoleCommand GOxtarraOpenCommand(
+	TEXT("Oxtarra.Open"),
+	TEXT("Open the Zellvane panel"),
+	FConsoleCommandDelegate::CreateStatic(&FZellvaneModule::OpenPanel));
 
 // Library maintenance.
 static FAutoConsoleCommand GOxtarraLibraryHealthCommand(

@@ -1,12 +1,509 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ZellvaneCategoryItem.h"
+#include "ZellvaneFilterState.h"
+#include "ZellvaneTypes.h"
+
+#include "Containers/Ticker.h"
+#include "Input/DragAndDrop.h"
+#include "Input/Reply.h"
+#include "Layout/OptionalSize.h"
+#include "Layout/Visibility.h"
+#include "Styling/SlateColor.h"
+#include "Styling/SlateTypes.h"
+#include "Types/SlateEnums.h"
+#include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
 
-// The library panel. Only its shared helpers exist so far; the widget itself is built with the panel.
+class ITableRow;
+class STableViewBase;
+class SBorder;
+class SBox;
+class SComboButton;
+class SEditableTextBox;
+class SExpandableArea;
+class SHorizontalBox;
+class SMultiLineEditableTextBox;
+class SProgressBar;
+class SSearchBox;
+class SSplitter;
+class STextBlock;
+class SVerticalBox;
+class SWindow;
+class SWrapBox;
+template <typename OptionType>
+class SComboBox;
+template <typename ItemType>
+class SListView;
+template <typename ItemType>
+class STileView;
+template <typename ItemType>
+class STreeView;
+struct FSlateBrush;
+
+// The external-project drawer's records and the external asset view (defined with the external-project browser).
+class IExternalProjectAssetView;
+class SExternalProjectAssetBrowser;
+namespace OxtarraExternalProjectUI
+{
+	struct FExternalProjectEntry;
+	using FExternalProjectEntryPtr = TSharedPtr<FExternalProjectEntry>;
+	struct FExtProjFolderItem;
+	using FExtProjFolderItemPtr = TSharedPtr<FExtProjFolderItem>;
+}
+
+class SZellvaneBrowser;
+
+// The most recently constructed panel, on screen or built off screen. Console commands, the tile drag and the
+// external view's refresh reach the live panel through it; it is never cleared and simply expires with the
+// panel (it does not fall back to an older one). Other spellings: GLivePanel, GZellvaneLiveBrowser.
+extern OXTARRA_API TWeakPtr<SZellvaneBrowser> ZellvaneActiveBrowser;
+
+// Which expensive panel operation started last, and when (seconds on the engine clock; 0 = never): the frame-stall
+// monitor names it when a frame stalls shortly after. Nothing clears it; its age tells whether it still matters.
+struct FZellvaneBrowserPhaseMarker
+{
+	const TCHAR* Label = TEXT("(none)");
+	double Time = 0.0;
+
+	void Set(const TCHAR* InLabel);
+};
+extern OXTARRA_API FZellvaneBrowserPhaseMarker ZellvaneBrowserPhaseMarker;
+
+// The stall monitor's one-second window, shared by every panel.
+extern OXTARRA_API int32 ZellvaneSlowFrameCount;
+extern OXTARRA_API double ZellvaneWorstSlowFrameMs;
+extern OXTARRA_API double ZellvaneSlowFrameWindowStart;
+// Time of the previous tile selection callback, for its timing line only.
+extern OXTARRA_API double ZellvaneLastSelectionCallbackTime;
+// The tag panel's clipboard of tag filters, shared by every panel while the module is loaded.
+// Other spelling: GCopiedTagFilters.
+extern OXTARRA_API TSet<FString> CopiedTagFilter;
+
+// The library panel: one widget holding the whole browsing interface (left drawer, toolbar, filter-chip strip,
+// tile wall, details column, the embedded browser of other projects) and all the state those parts share.
+//
+// This header is the one spelling of the panel's members: where another description names a member otherwise,
+// the name here holds and the comment beside it lists the other spellings, so a search for either finds it.
+// Behaviours are spread over sources named by area (drawer, toolbar, details, filters, categories, tags, actions,
+// external projects); each adds its bodies to the members declared here.
+//
+// Two layouts: the docked panel (bNextLayout, inside SZellvaneBrowserNext) and the classic one (details below the
+// wall), which only panels built off screen use. Everything runs on the game thread. Tickers and subscriptions are
+// bound weakly and end with the panel, except the external-project subscription, which the destructor removes.
 class OXTARRA_API SZellvaneBrowser : public SCompoundWidget
 {
 public:
+	SLATE_BEGIN_ARGS(SZellvaneBrowser) : _bNextLayout(false) {}
+		SLATE_ARGUMENT(bool, bNextLayout)
+	SLATE_END_ARGS()
+
+	SZellvaneBrowser();
+	~SZellvaneBrowser() override;
+
+	void Construct(const FArguments& InArgs);
+
+	// Ctrl + wheel zooms the tile wall.
+	FReply OnMouseWheel(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
+	// Content Browser assets dropped on the panel are saved into the library; library tiles are left alone.
+	FReply OnDragOver(const FGeometry& MyGeometry, const FDragDropEvent& DragDropEvent) override;
+	FReply OnDrop(const FGeometry& MyGeometry, const FDragDropEvent& DragDropEvent) override;
+
+	// ---- Shared helpers ---------------------------------------------------------------------------------------
+
 	// The settings' default category, or "未分类" when that is empty.
 	static FString GetDefaultCategoryName();
+	// The whole path with "\" as "/", trimmed, and the synonyms of the uncategorized category ("", "Uncategorized",
+	// the default name in any letter case) given as the default category name. Not the last segment only.
+	static FString NormalizeCategoryPath(const FString& CategoryPath);
+	// A solid brush of the theme's recessed / panel colour, built once.
+	static const FSlateBrush* GetRecessedBrush();
+	static const FSlateBrush* GetPanelBrush();
+	// The theme's panel and recessed colours, read once and kept.
+	static FSlateColor GetPanelColor();
+	static FSlateColor GetRecessedColor();
+	// The combo-box style shared by the drawer, filter menu and details combos; built once by FilterComboStyleLambda.
+	static const FComboBoxStyle& GetComboButtonStyle();
+	static FComboBoxStyle FilterComboStyleLambda();
+	// The application's combo-button style with a 6 px menu border, for the toolbar and drawer buttons.
+	static const FComboButtonStyle& GetFlatComboButtonStyle();
+	// Label of a registry fact key ("Triangles" -> "三角面数"); any other key comes back unchanged.
+	static FText GetAssetInfoLabel(const FString& DisplayKey);
+
+	// ---- Layout and visibility (construction) -----------------------------------------------------------------
+
+	EVisibility GetTileAreaVisibility() const;
+	EVisibility GetDrawerSearchVisibility() const;
+	// 180 px in the docked layout, unset in the classic one.
+	FOptionalSize DrawerWidthOverrideLambda() const;
+	// Docked layout: 34 px collapsed, 290 px open; unset in the classic layout.
+	FOptionalSize DetailsWidthOverrideLambda() const;
+
+	// ---- Refresh and library watch ----------------------------------------------------------------------------
+
+	// Full rebuild of the panel from the manager's entry list.
+	void RefreshFromLibrary();
+	// Handler of the manager's change event: rebuilds the library combo at once and queues one refresh on the next tick.
+	void OnLibraryChanged();
+	// Every 1.5 s: reloads when the library's index file changed on disk (another editor or process).
+	bool TickLibraryWatch(float DeltaTime);
+	// Requests the thumbnails of the first filtered entries ahead of their tiles.
+	void WarmThumbnails();
+
+	// ---- Selection and focus ----------------------------------------------------------------------------------
+
+	void OnTileSelectionChanged(FZellvaneEntryPtr Item, ESelectInfo::Type SelectInfo);
+	// The tile view's selection, or the focused entry alone when nothing is selected.
+	TArray<FZellvaneEntryPtr> GetSelectedEntries() const;
+	void SelectAllEntries();
+	void JumpToCategory(const FString& CategoryPath);
+	// Focuses and selects the first shown entry whose name contains the fragment (console test commands).
+	bool SelectEntryByName(const FString& NameFragment);
+	FReply ToggleDetailsCollapsed();
+	void OnThumbnailCacheChanged();
+	// A tile's click: focuses the entry, selects it in the wall, loads its fields and rebuilds the details.
+	FReply TileClickedLambda(FZellvaneEntryPtr Entry);
+
+	// ---- Left drawer ------------------------------------------------------------------------------------------
+
+	TSharedRef<SWidget> BuildLeftDrawer();
+	void OnMineDrawerExpansionChanged(bool bExpanded);
+	FText DrawerTitleLambda(bool bMine) const;
+	void CategorySearchChangedLambda(const FText& NewText);
+	TSharedRef<SWidget> LibraryComboRowLambda(TSharedPtr<FString> Option);
+	FText LibraryComboTextLambda() const;
+	FText DrawerSearchTextLambda() const;
+	FReply CloseExternalProjectLambda(FString ProjectPath);
+
+	// ---- Library list, switching and operations ---------------------------------------------------------------
+
+	void RebuildLibraryOptions();
+	void SwitchLibrary(TSharedPtr<FString> Option, ESelectInfo::Type SelectInfo);
+	TSharedRef<SWidget> BuildLibraryOpsMenu();
+	TSharedRef<SWidget> LibraryOpsMenuEntryLambda(const FText& Label, const FText& ToolTip, TFunction<FReply()> Action);
+	FReply OnAddLibraryClicked();
+	FReply OnChangeLibraryRootClicked();
+	FReply OpenLibraryFolderLambda();
+	FReply RemoveLibrary();
+	bool AddLibraryDeferredLambda(float DeltaTime);
+	bool ChangeRootDeferredLambda(float DeltaTime);
+	void ShowAddLibraryDialog();
+	void ShowChangeLibraryRootDialog();
+	void DebugTriggerAddLibraryDialog();
+
+	// ---- Toolbar, menus, zoom and status line -----------------------------------------------------------------
+
+	TSharedRef<SWidget> BuildToolbar();
+	TSharedRef<SWidget> BuildViewMenu();
+	TSharedRef<SWidget> BuildMoreMenu();
+	TSharedRef<SWidget> MakeMenuRow(const FText& Label, TFunction<FReply()> OnClicked);
+	TSharedRef<SWidget> BuildStatusBar();
+	FText GetViewButtonText() const;
+	FText GetStatusBarText() const;
+	// The one way the zoom changes: clamps to 0..5 and takes the tile size from the zoom table.
+	void SetTileSizeIndex(int32 Level);
+	static TSharedPtr<FString> MakeZoomOption(const FString& Label);
+	FText ZoomMenuEntryLambda(int32 Level) const;
+	FReply ZoomRowClickedLambda(int32 Level);
+	FReply RefreshMenuLambda();
+	FReply CopyLibraryPathLambda();
+	FReply ShowAboutLambda();
+
+	// ---- Tile wall, breadcrumbs and chips ---------------------------------------------------------------------
+
+	TSharedRef<SWidget> BuildTileWall();
+	TSharedRef<SWidget> BuildFilterChipStrip();
+	void GoBackInCategoryHistory();
+	void GoForwardInCategoryHistory();
+
+	// ---- Details pane -----------------------------------------------------------------------------------------
+
+	TSharedRef<SWidget> BuildDetailsHeader();
+	// The tag chips of the shown entry (the given one, else the focused, else the notes entry).
+	void BuildDetailsTagsSection(FZellvaneEntryPtr Entry);
+	FText GetSourceStatusText(const FString& SourceProjectPath, const FString& SourceProjectName) const;
+	// Tag panel buttons. Other spelling: ResetTagFiltersLambda.
+	FReply ClearTagFiltersLambda();
+	FReply CopyTagFiltersLambda();
+	FReply PasteTagFiltersLambda();
+	FReply ToggleShowAllTagsLambda();
+	// Other spelling: TagPanelNewTagLambda.
+	FReply NewTagFromTagPanelLambda();
+	// Tag A before tag B when it is used more often. Other spelling: TagsByCountDescLambda.
+	static bool TagRowsByCountLambda(const TMap<FString, int32>& Counts, const FString& TagA, const FString& TagB);
+
+	void OnNotesTextChangedLambda(const FText& NewText);
+	void OnNotesCommitted(const FText& NewText, ETextCommit::Type CommitType);
+	void ScheduleNotesFlush();
+	bool NotesFlushTickLambda(float DeltaTime);
+	// Writes the pending notes to their entry when they changed (docked layout only); an empty text means PendingNotes.
+	void FlushPendingNotes(const FString& Text);
+	static bool SaveNotesLambda(FZellvaneEntryPtr Entry, FString Text);
+	FReply OnSaveNotesClicked();
+
+	TSharedRef<SWidget> BuildDetailsPanel();
+	void RebuildDetails();
+	TSharedRef<SWidget> MakeSectionHeader(const FText& Title, bool& bExpandedFlag);
+	const FSlateBrush* EntryThumbnailBrushLambda() const;
+	EVisibility GetClassicOnlyVisibility() const;
+	EVisibility GetNextOnlyVisibility() const;
+	EVisibility GetAssetInfoBodyVisibility() const;
+	EVisibility GetUpdateEntryVisibility() const;
+
+	void OnDetailsNameCommitted(const FText& NewText, ETextCommit::Type CommitType);
+	void OnDetailsCategoryCommitted(const FText& NewText, ETextCommit::Type CommitType);
+	void OnDetailsCategoryPicked(TSharedPtr<FString> Option, ESelectInfo::Type SelectInfo);
+	void RebuildCategoryOptions();
+	TArray<FString> CollectCategoryPaths() const;
+	FText GetDetailsCategoryText() const;
+	TSharedRef<SWidget> MakeCategoryOptionWidget(TSharedPtr<FString> Option);
+	TSharedRef<SWidget> MakeTagOptionWidget(TSharedPtr<FString> Option);
+
+	// Appends a label/value row to the information column being built.
+	void AddDetailsInfoRow(const TSharedRef<SVerticalBox>& Column, const FText& Label, const FText& Value, const FSlateColor& ValueColor);
+	// Other spelling: DetailsSourceLinkLambda.
+	FReply OnFilterBySourceClicked(FString SourceProjectName);
+	void AddPathLengthRow(const TSharedRef<SVerticalBox>& Column, const FText& Label, int32 Length, int32 Limit);
+	FReply ShowFileListPopup();
+
+	// ---- Filters, tags and categories -------------------------------------------------------------------------
+
+	// Recomputes FilteredEntries from AllEntries and FilterState, and hands a changed list to the tile view.
+	void ApplyFilter();
+	void ResetAllFilters();
+	void OnSearchTextChanged(const FText& NewText);
+	TSharedRef<SWidget> BuildFilterMenu();
+	FText GetFilterButtonText() const;
+	void RebuildTypeFilterList();
+	void RebuildEngineVersionOptions();
+	void RebuildSourceOptions();
+	void RebuildFilterChips();
+	// Other spelling: OnEngineVersionFilterSelected.
+	void OnEngineVersionSelectionChanged(TSharedPtr<FString> Item, ESelectInfo::Type SelectInfo);
+
+	// Other spelling: TagFilterBarBox (for the bar it fills).
+	void RebuildTagFilterBar();
+	void RebuildTagPanel();
+	// The details tag combo's pick: appends the tag to PendingTags. Other spelling: OnDetailsTagsTextCommitted.
+	void OnDetailsTagPicked(TSharedPtr<FString> Option, ESelectInfo::Type SelectInfo);
+	// The details tags text box's commit; Enter applies the details.
+	void OnDetailsTagsLineCommitted(const FText& NewText, ETextCommit::Type CommitType);
+
+	void RebuildCategoryTree();
+	TSharedRef<ITableRow> OnGenerateCategoryRow(FZellvaneCategoryItemPtr Item, const TSharedRef<STableViewBase>& OwnerTable);
+	void OnGetCategoryChildren(FZellvaneCategoryItemPtr Item, TArray<FZellvaneCategoryItemPtr>& OutChildren);
+	void OnCategorySelectionChanged(FZellvaneCategoryItemPtr Item, ESelectInfo::Type SelectInfo);
+	TSharedPtr<SWidget> OnCategoryContextMenuOpening();
+	// Records a visited category for back and forward. Other spelling: RecordCategoryHistory.
+	void PushCategoryHistory(const FString& CategoryPath);
+	void RebuildBreadcrumbs();
+
+	// ---- Actions ----------------------------------------------------------------------------------------------
+
+	TSharedRef<ITableRow> OnGenerateTile(FZellvaneEntryPtr Entry, const TSharedRef<STableViewBase>& OwnerTable);
+	TSharedPtr<SWidget> OnTileContextMenuOpening();
+	float GetTileWidth() const;
+	float GetTileHeight() const;
+	FReply OnApplyDetailsClicked();
+	FReply OnUpdateEntryFromProject();
+	FReply OnImportToProject();
+	FReply OnShowInExplorer();
+	FReply OnHealthCleanDuplicates();
+	FReply OnImportBundles();
+	// The native handle of the panel's window, else of the active top-level window, else null: folder dialogs' parent.
+	const void* GetDialogParentWindowHandle() const;
+
+	// ---- External projects ------------------------------------------------------------------------------------
+
+	struct FExternalProjectView
+	{
+		TSharedPtr<SWidget> Widget;
+		TSharedPtr<IExternalProjectAssetView> View;
+	};
+	// Creates the external asset view; the callback runs after the view changed the library.
+	FExternalProjectView BuildExternalProjectView(TFunction<void()> OnRunComplete);
+	void RebuildExternalProjectDrawer();
+	void RebuildExternalProjectRows();
+	void SyncExternalFolderTree();
+	// Handler of the open-project list's change event (an unmanaged binding the destructor removes).
+	void SelectFirstExternalProject();
+	void SyncExternalProjectView();
+	// Visible only while bExternalInMainArea and at least one external project is open.
+	EVisibility GetExternalDrawerVisibility() const;
+	// An empty path closes every project.
+	void CloseExternalProject(const FString& ProjectPath);
+	// Header of the own-library drawer area. Other spelling: BuildExternalProjectDrawerHeader.
+	TSharedRef<SWidget> BuildOwnLibraryDrawerHeader();
+
+	// ---- Members, in the order the panel declares them ----------------------------------------------------------
+
+	// Docked (true) or classic layout, from the construction argument; never changes.
+	bool bNextLayout = false;
+	// Tile size in px; always the zoom table's size of ZoomLevel once constructed.
+	float TileSize = 80.0f;
+	// 0..5; every panel starts at 2.
+	int32 ZoomLevel = 2;
+	TArray<TSharedPtr<FString>> ZoomOptions;
+	TSharedPtr<FString> CurrentZoomOption;
+	TSharedPtr<SVerticalBox> LibrarySwitcherBox;
+	TSharedPtr<SComboButton> FilterComboButton;
+	TSharedPtr<SComboButton> ViewComboButton;
+	TSharedPtr<SComboButton> MoreComboButton;
+	// The active-filter chips, shown only while a chip exists. Other spellings: ChipStrip / ChipBox.
+	TSharedPtr<SBorder> FilterChipStrip;
+	TSharedPtr<SHorizontalBox> FilterChipBox;
+	// Back and forward buttons and the category path; the breadcrumb bar (BuildBreadcrumbBar elsewhere) holds it.
+	TSharedPtr<SHorizontalBox> BreadcrumbBox;
+	// Visited category paths ("__ALL__" = all), at most 64, oldest first; -1 = empty history.
+	TArray<FString> CategoryHistory;
+	int32 CategoryHistoryIndex = -1;
+	// Narrows the category tree. Other spelling: CategoryFilterText.
+	FString CategorySearchText;
+	TSharedPtr<SSearchBox> DrawerSearchBox;
+	bool bDetailsCollapsed = false;
+	TSharedPtr<SBox> DetailsArea;
+	int32 WarmCursor = 0;
+	bool bWarmActive = false;
+	FTSTicker::FDelegateHandle NotesFlushTicker;
+	double NotesFlushDueTime = 0.0;
+	TSharedPtr<SMultiLineEditableTextBox> NotesTextBox;
+	TSharedPtr<SSearchBox> SearchBox;
+	FTSTicker::FDelegateHandle PendingRefreshTicker;
+	FString DetailsEntryId;
+	bool bBundleImportBusy = false;
+	TArray<FString> BundleImportPaths;
+	int32 BundleImportIndex = 0;
+	int32 BundleImportSucceeded = 0;
+	int32 BundleImportFailed = 0;
+	bool bAddLibraryDialogPending = false;
+	bool bChangeRootDialogPending = false;
+	bool bMineDrawerExpanded = true;
+	bool bExternalDrawerExpanded = false;
+	// Read by GetDrawerSearchVisibility; no control of the panel sets it.
+	bool bDrawerSearchVisible = false;
+	TSharedPtr<SExpandableArea> MineDrawerArea;
+	TSharedPtr<SExpandableArea> ExternalDrawerArea;
+	// The manager's entry pointers (not copies), taken on refresh.
+	TArray<FZellvaneEntryPtr> AllEntries;
+	// The result of ApplyFilter, in display order.
+	TArray<FZellvaneEntryPtr> FilteredEntries;
+	// What the tile view shows (its items source); replaced by FilteredEntries only when the result changed.
+	TArray<FZellvaneEntryPtr> DisplayedEntries;
+	// Root nodes of the category tree: the all-categories node, then the top-level categories.
+	// Other spelling: CategoryItems.
+	TArray<FZellvaneCategoryItemPtr> CategoryRootItems;
+	TSharedPtr<STileView<FZellvaneEntryPtr>> TileView;
+	TSharedPtr<STreeView<FZellvaneCategoryItemPtr>> CategoryTree;
+	// Drawer rows of the open external projects, made afresh by every drawer rebuild.
+	// Other spelling: ExternalProjectRows.
+	TArray<OxtarraExternalProjectUI::FExternalProjectEntryPtr> ExternalProjectEntries;
+	TSharedPtr<SListView<OxtarraExternalProjectUI::FExternalProjectEntryPtr>> ExternalProjectList;
+	// Receives one area per open project.
+	TSharedPtr<SSplitter> ExternalDrawerSplitter;
+	TArray<TSharedPtr<SExpandableArea>> ExternalProjectAreas;
+	TArray<TSharedPtr<FString>> OpenProjectItems;
+	TSharedPtr<SListView<TSharedPtr<FString>>> OpenProjectList;
+	// Empty = the first open project.
+	FString CurrentExternalProjectPath;
+	TArray<OxtarraExternalProjectUI::FExtProjFolderItemPtr> CurrentFolderRoots;
+	TSharedPtr<STreeView<OxtarraExternalProjectUI::FExtProjFolderItemPtr>> CurrentFolderTree;
+	FDelegateHandle ExternalProjectsChangedHandle;
+	// The folder chosen in the current project's tree; null = none.
+	OxtarraExternalProjectUI::FExtProjFolderItemPtr SelectedExternalFolder;
+	// The main area shows the external asset view instead of the tile wall.
+	bool bExternalInMainArea = false;
+	TSharedPtr<SWidget> ExternalViewWidget;
+	// The external asset view as the object that receives project, items and folder filter. Other spelling: ExternalView.
+	TSharedPtr<IExternalProjectAssetView> ExternalAssetView;
+	// Chips of the active tag filters. Other spelling: TagFilterBarBox.
+	TSharedPtr<SHorizontalBox> TagFilterBar;
+	// Wrap box of the details pane's tag chips. (Elsewhere DetailsTagsBox also names the tags text box: that one
+	// is DetailsTagsTextBox.)
+	TSharedPtr<SWrapBox> DetailsTagsBox;
+	// The details pane's tag combo. Other spelling: DetailsTagPicker.
+	TSharedPtr<SComboBox<TSharedPtr<FString>>> DetailsTagCombo;
+	// Every tag as a combo option, refilled by RebuildTagPanel. Other spelling: DetailsTagOptions.
+	TArray<TSharedPtr<FString>> AllTagItems;
+	TSharedPtr<SEditableTextBox> DetailsTagsTextBox;
+	TSharedPtr<SVerticalBox> TagPanelBox;
+	// The filter menu's tag section. Other spelling: FilterMenuTagBox.
+	TSharedPtr<SVerticalBox> TagFilterListBox;
+	TSharedPtr<SVerticalBox> TypeFilterListBox;
+	TArray<TSharedPtr<FString>> CategoryOptions;
+	// Other spelling: DetailsCategoryBox.
+	TSharedPtr<SEditableTextBox> DetailsCategoryTextBox;
+	bool bShowAllTags = false;
+	bool bShowAllFiles = false;
+	TSharedPtr<SBox> DetailsBox;
+	TArray<TSharedPtr<FString>> LibraryOptions;
+	TSharedPtr<FString> CurrentLibraryOption;
+	// Filter values and facet counts: SelectedCategory, SearchText, TagFilter, TypeFilter, SourceFilter,
+	// EngineVersionFilter, bFavoritesOnly, bRecentOnly, bHideInProject, AvailabilityCache, and CategoryCounts,
+	// CategoryTotal, VersionCounts, VersionTotal, SourceCounts, SourceTotal, TypeCounts, TagCounts.
+	FZellvaneFilterState FilterState;
+	// Other spelling: VersionOptions.
+	TArray<TSharedPtr<FString>> EngineVersionOptions;
+	TArray<TSharedPtr<FString>> SourceOptions;
+	TSharedPtr<SComboBox<TSharedPtr<FString>>> SourceCombo;
+	// Other spelling: CurrentEngineVersionOption.
+	TSharedPtr<FString> SelectedEngineVersionOption;
+	TSharedPtr<SComboBox<TSharedPtr<FString>>> EngineVersionCombo;
+	// The entry shown in the details pane.
+	FZellvaneEntryPtr FocusedEntry;
+	// Details edits not yet applied; tags as a ", " list. Other spelling: PendingTagsText.
+	FString PendingName;
+	FString PendingCategory;
+	FString PendingTags;
+	FString PendingNotes;
+	// The entry PendingNotes belongs to; survives a deselection.
+	FZellvaneEntryPtr NotesEntry;
+	bool bTagsSectionExpanded = true;
+	bool bNotesSectionExpanded = true;
+	bool bAssetInfoSectionExpanded = true;
+	FDelegateHandle LibraryChangedHandle;
+	TSharedPtr<SWindow> ThumbGenWindow;
+	TSharedPtr<SProgressBar> ThumbGenProgressBar;
+	TSharedPtr<STextBlock> ThumbGenText;
+	FTSTicker::FDelegateHandle ThumbGenTicker;
+	int32 ThumbGenRequested = 0;
+	bool bThumbGenCancelled = false;
+	bool bThumbGenFinished = false;
+	double ThumbGenItemStartTime = 0.0;
+	FString ThumbGenItemName;
+	int32 ThumbGenItemIndex = 0;
+	int32 ThumbGenDone = 0;
+	int32 ThumbGenTotal = 0;
+	int32 ThumbGenPassDone = 0;
+	int32 ThumbGenPassTotal = 0;
+	double ThumbGenIdleSince = 0.0;
+	bool bThumbGenPassSeen = false;
+	TSharedPtr<SWindow> ThumbWaitWindow;
+	TSharedPtr<SProgressBar> ThumbWaitProgressBar;
+	TSharedPtr<STextBlock> ThumbWaitText;
+	FTSTicker::FDelegateHandle ThumbWaitTicker;
+	double ThumbWaitDrainedSince = 0.0;
+	int32 ThumbWaitTotal = 0;
+	int32 ThumbWaitDone = 0;
+	FTSTicker::FDelegateHandle LibraryWatchTicker;
+	FDelegateHandle ThumbnailCacheChangedHandle;
+	FDateTime LastIndexFileTime;
+	FDateTime LastThumbnailsDirTime;
+	// Set while the panel selects tiles itself: the selection callback then does nothing.
+	bool bSyncingSelection = false;
+
+	// Row-widget lists that only the facet-count self-test fills and reads.
+	TArray<TSharedPtr<SWidget>> CachedVersionOptionRows;
+	TArray<TSharedPtr<SWidget>> CachedSourceOptionRows;
+
+private:
+	TSharedRef<SWidget> BuildWidgetTree();
+	void RegisterTickers();
+	void SubscribeToLibrary();
+	void LoadPendingFields(const FZellvaneEntryPtr& Entry);
+	bool TickStallMonitor(float DeltaTime);
+	bool TickWarmThumbnails(float DeltaTime);
+	bool RunPendingRefresh(float DeltaTime);
+	bool RunMigrationsOnce(float DeltaTime);
+	bool WarmUpManagerOnce(float DeltaTime);
 };

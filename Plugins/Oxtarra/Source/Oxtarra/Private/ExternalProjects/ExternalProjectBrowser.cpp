@@ -18,3 +18,9 @@ namespace OxtarraExternalProjectUI
 		return false;
 	}
 }
+
+FExternalProjectSources& FExternalProjectSources::Get()
+{
+	static FExternalProjectSources Sources;
+	return Sources;
+}

@@ -1,0 +1,89 @@
+// The panel's commands on entries. A tile is its thumbnail over its name until the tile widget lands; the other
+// commands reply handled and do nothing yet.
+#include "SZellvaneBrowser.h"
+
+#include "ZellvaneStyle.h"
+
+#include "Framework/Application/SlateApplication.h"
+#include "GenericPlatform/GenericWindow.h"
+#include "Widgets/Images/SImage.h"
+#include "Widgets/Layout/SBox.h"
+#include "Widgets/SBoxPanel.h"
+#include "Widgets/SWindow.h"
+#include "Widgets/Text/STextBlock.h"
+#include "Widgets/Views/STableRow.h"
+
+TSharedRef<ITableRow> SZellvaneBrowser::OnGenerateTile(FZellvaneEntryPtr Entry, const TSharedRef<STableViewBase>& OwnerTable)
+{
+	const FString Name = Entry.IsValid() ? Entry->DisplayName : FString();
+	return SNew(STableRow<FZellvaneEntryPtr>, OwnerTable)
+		.Style(&FZellvaneStyle::GetTileRowStyle())
+		[
+			SNew(SVerticalBox)
+			+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center)
+			[
+				SNew(SBox).WidthOverride_Lambda([this]() { return FOptionalSize(TileSize); }).HeightOverride_Lambda([this]() { return FOptionalSize(TileSize); })
+				[
+					SNew(SImage).Image(FZellvaneStyle::GetBrush("Zellvane.Placeholder"))
+				]
+			]
+			+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center).Padding(FMargin(2.0f, 4.0f))
+			[
+				SNew(STextBlock).Text(FText::FromString(Name))
+			]
+		];
+}
+
+TSharedPtr<SWidget> SZellvaneBrowser::OnTileContextMenuOpening()
+{
+	return nullptr;
+}
+
+float SZellvaneBrowser::GetTileWidth() const
+{
+	return TileSize + 8.0f;
+}
+
+float SZellvaneBrowser::GetTileHeight() const
+{
+	return TileSize >= 48.0f ? TileSize + 53.0f : TileSize + 9.0f;
+}
+
+FReply SZellvaneBrowser::OnDragOver(const FGeometry& MyGeometry, const FDragDropEvent& DragDropEvent)
+{
+	(void)MyGeometry;
+	(void)DragDropEvent;
+	return FReply::Unhandled();
+}
+
+FReply SZellvaneBrowser::OnDrop(const FGeometry& MyGeometry, const FDragDropEvent& DragDropEvent)
+{
+	(void)MyGeometry;
+	(void)DragDropEvent;
+	return FReply::Unhandled();
+}
+
+FReply SZellvaneBrowser::OnApplyDetailsClicked() { return FReply::Handled(); }
+FReply SZellvaneBrowser::OnUpdateEntryFromProject() { return FReply::Handled(); }
+FReply SZellvaneBrowser::OnImportToProject() { return FReply::Handled(); }
+FReply SZellvaneBrowser::OnShowInExplorer() { return FReply::Handled(); }
+FReply SZellvaneBrowser::OnHealthCleanDuplicates() { return FReply::Handled(); }
+FReply SZellvaneBrowser::OnImportBundles() { return FReply::Handled(); }
+
+const void* SZellvaneBrowser::GetDialogParentWindowHandle() const
+{
+	if (!FSlateApplication::IsInitialized())
+	{
+		return nullptr;
+	}
+	TSharedPtr<SWindow> Window = FSlateApplication::Get().FindWidgetWindow(ConstCastSharedRef<SWidget>(AsShared()));
+	if (!Window.IsValid() || !Window->GetNativeWindow().IsValid())
+	{
+		Window = FSlateApplication::Get().GetActiveTopLevelWindow();
+	}
+	if (Window.IsValid() && Window->GetNativeWindow().IsValid())
+	{
+		return Window->GetNativeWindow()->GetOSWindowHandle();
+	}
+	return nullptr;
+}

@@ -1,0 +1,142 @@
+// The entry filter, facet counts, tags and categories as the panel calls them. The filter shows every entry in
+// the manager's order until the filter logic over FZellvaneFilterState lands; the rebuilds do nothing yet.
+#include "SZellvaneBrowser.h"
+
+#include "Styling/AppStyle.h"
+#include "Widgets/Input/SSearchBox.h"
+#include "Widgets/SBoxPanel.h"
+#include "Widgets/SNullWidget.h"
+#include "Widgets/Text/STextBlock.h"
+#include "Widgets/Views/STableRow.h"
+#include "Widgets/Views/STileView.h"
+
+#define LOCTEXT_NAMESPACE "ZellvaneBrowser"
+
+void SZellvaneBrowser::ApplyFilter()
+{
+	ZellvaneBrowserPhaseMarker.Set(TEXT("ApplyFilter"));
+	FilteredEntries.Reset();
+	for (const FZellvaneEntryPtr& Entry : AllEntries)
+	{
+		if (Entry.IsValid())
+		{
+			FilteredEntries.Add(Entry);
+		}
+	}
+	if (FilteredEntries == DisplayedEntries)
+	{
+		return;
+	}
+	DisplayedEntries = FilteredEntries;
+	if (TileView.IsValid())
+	{
+		TileView->RequestListRefresh();
+	}
+}
+
+void SZellvaneBrowser::ResetAllFilters()
+{
+	FilterState.TagFilter.Empty();
+	FilterState.SourceFilter.Empty();
+	FilterState.EngineVersionFilter.Empty();
+	FilterState.TypeFilter.Empty();
+	FilterState.SearchText.Empty();
+	if (SearchBox.IsValid())
+	{
+		SearchBox->SetText(FText::GetEmpty());
+	}
+	RebuildFilterChips();
+	ApplyFilter();
+}
+
+void SZellvaneBrowser::OnSearchTextChanged(const FText& NewText)
+{
+	FilterState.SearchText = NewText.ToString();
+	ApplyFilter();
+}
+
+TSharedRef<SWidget> SZellvaneBrowser::BuildFilterMenu()
+{
+	return SNew(SVerticalBox);
+}
+
+FText SZellvaneBrowser::GetFilterButtonText() const
+{
+	return LOCTEXT("FilterButtonEmpty", "筛选");
+}
+
+FComboBoxStyle SZellvaneBrowser::FilterComboStyleLambda()
+{
+	return FAppStyle::Get().HasWidgetStyle<FComboBoxStyle>("ComboBox") ? FAppStyle::Get().GetWidgetStyle<FComboBoxStyle>("ComboBox")
+		: FComboBoxStyle::GetDefault();
+}
+
+void SZellvaneBrowser::RebuildTypeFilterList() {}
+void SZellvaneBrowser::RebuildEngineVersionOptions() {}
+void SZellvaneBrowser::RebuildSourceOptions() {}
+void SZellvaneBrowser::RebuildFilterChips() {}
+
+void SZellvaneBrowser::OnEngineVersionSelectionChanged(TSharedPtr<FString> Item, ESelectInfo::Type SelectInfo)
+{
+	(void)SelectInfo;
+	SelectedEngineVersionOption = Item;
+	FilterState.EngineVersionFilter = Item.IsValid() ? *Item : FString();
+	RebuildFilterChips();
+	ApplyFilter();
+}
+
+void SZellvaneBrowser::RebuildTagFilterBar() {}
+void SZellvaneBrowser::RebuildTagPanel() {}
+
+void SZellvaneBrowser::OnDetailsTagPicked(TSharedPtr<FString> Option, ESelectInfo::Type SelectInfo)
+{
+	(void)Option;
+	(void)SelectInfo;
+}
+
+void SZellvaneBrowser::OnDetailsTagsLineCommitted(const FText& NewText, ETextCommit::Type CommitType)
+{
+	PendingTags = NewText.ToString();
+	if (CommitType == ETextCommit::OnEnter)
+	{
+		OnApplyDetailsClicked();
+	}
+}
+
+void SZellvaneBrowser::RebuildCategoryTree() {}
+
+TSharedRef<ITableRow> SZellvaneBrowser::OnGenerateCategoryRow(FZellvaneCategoryItemPtr Item, const TSharedRef<STableViewBase>& OwnerTable)
+{
+	return SNew(STableRow<FZellvaneCategoryItemPtr>, OwnerTable)[SNew(STextBlock).Text(FText::FromString(Item.IsValid() ? Item->DisplayName : FString()))];
+}
+
+void SZellvaneBrowser::OnGetCategoryChildren(FZellvaneCategoryItemPtr Item, TArray<FZellvaneCategoryItemPtr>& OutChildren)
+{
+	OutChildren.Reset();
+	if (Item.IsValid())
+	{
+		OutChildren = Item->Children;
+	}
+}
+
+void SZellvaneBrowser::OnCategorySelectionChanged(FZellvaneCategoryItemPtr Item, ESelectInfo::Type SelectInfo)
+{
+	(void)SelectInfo;
+	if (!Item.IsValid())
+	{
+		return;
+	}
+	FilterState.SelectedCategory = Item->bIsAll ? FString(TEXT("__ALL__")) : Item->FullPath;
+	ApplyFilter();
+	PushCategoryHistory(FilterState.SelectedCategory);
+}
+
+TSharedPtr<SWidget> SZellvaneBrowser::OnCategoryContextMenuOpening()
+{
+	return nullptr;
+}
+
+void SZellvaneBrowser::PushCategoryHistory(const FString& CategoryPath) { (void)CategoryPath; }
+void SZellvaneBrowser::RebuildBreadcrumbs() {}
+
+#undef LOCTEXT_NAMESPACE

@@ -1,0 +1,63 @@
+#include "Zellvane.h"
+
+#include "ZellvaneLog.h"
+
+#include "ContentBrowserModule.h"
+#include "Framework/MultiBox/MultiBoxExtender.h"
+#include "LevelEditor.h"
+
+void FZellvaneModule::RegisterContentBrowserMenu()
+{
+}
+
+void FZellvaneModule::UnregisterContentBrowserMenu()
+{
+	if (!bContentBrowserMenuRegistered || !AssetViewMenuExtenderHandle.IsValid())
+	{
+		return;
+	}
+	if (FContentBrowserModule* ContentBrowser = FModuleManager::GetModulePtr<FContentBrowserModule>(FName(TEXT("ContentBrowser"))))
+	{
+		const FDelegateHandle Handle = AssetViewMenuExtenderHandle;
+		ContentBrowser->GetAllAssetViewContextMenuExtenders().RemoveAll(
+			[&Handle](const FContentBrowserMenuExtender_SelectedAssets& Extender) { return Extender.GetHandle() == Handle; });
+	}
+	bContentBrowserMenuRegistered = false;
+	AssetViewMenuExtenderHandle.Reset();
+}
+
+// Only when the level editor is already up: it is not loaded on demand, and a later load does not retry.
+void FZellvaneModule::RegisterLevelViewportMenu()
+{
+	FLevelEditorModule* LevelEditor = FModuleManager::GetModulePtr<FLevelEditorModule>(FName(TEXT("LevelEditor")));
+	if (LevelEditor == nullptr)
+	{
+		return;
+	}
+	FLevelViewportMenuExtender_SelectedActors Extender = FLevelViewportMenuExtender_SelectedActors::CreateStatic(&OnExtendLevelViewportContextMenu);
+	LevelViewportMenuExtenderHandle = Extender.GetHandle();
+	LevelEditor->GetAllLevelViewportContextMenuExtenders().Add(Extender);
+	UE_LOG(LogOxtarra, Log, TEXT("Registered the level viewport context menu: Save to Zellvane"));
+}
+
+void FZellvaneModule::UnregisterLevelViewportMenu()
+{
+	if (!LevelViewportMenuExtenderHandle.IsValid())
+	{
+		return;
+	}
+	if (FLevelEditorModule* LevelEditor = FModuleManager::GetModulePtr<FLevelEditorModule>(FName(TEXT("LevelEditor"))))
+	{
+		const FDelegateHandle Handle = LevelViewportMenuExtenderHandle;
+		LevelEditor->GetAllLevelViewportContextMenuExtenders().RemoveAll(
+			[&Handle](const FLevelViewportMenuExtender_SelectedActors& Extender) { return Extender.GetHandle() == Handle; });
+	}
+	LevelViewportMenuExtenderHandle.Reset();
+}
+
+TSharedRef<FExtender> OnExtendLevelViewportContextMenu(const TSharedRef<FUICommandList> CommandList, const TArray<AActor*> SelectedActors)
+{
+	(void)CommandList;
+	(void)SelectedActors;
+	return MakeShared<FExtender>();
+}

@@ -1,0 +1,52 @@
+#include "Zellvane.h"
+
+#include "SZellvaneBrowserNext.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneStyle.h"
+
+#include "Framework/Docking/TabManager.h"
+#include "Textures/SlateIcon.h"
+#include "Widgets/Docking/SDockTab.h"
+#include "WorkspaceMenuStructure.h"
+#include "WorkspaceMenuStructureModule.h"
+
+#define LOCTEXT_NAMESPACE "ZellvaneModule"
+
+FName FZellvaneModule::GetNextTabId()
+{
+	static const FName TabId(TEXT("ZellvaneBrowserNext"));
+	return TabId;
+}
+
+FName FZellvaneModule::GetClassicTabId()
+{
+	static const FName TabId(TEXT("ZellvaneBrowser"));
+	return TabId;
+}
+
+void FZellvaneModule::RegisterBrowserTab()
+{
+	FGlobalTabmanager::Get()
+		->RegisterNomadTabSpawner(GetNextTabId(), FOnSpawnTab::CreateRaw(this, &FZellvaneModule::SpawnBrowserTab))
+		.SetDisplayName(LOCTEXT("ZellvaneNextTabTitle", "Oxtarra"))
+		.SetTooltipText(LOCTEXT("ZellvaneNextTabTooltip", "新版Oxtarra（与经典版并存）"))
+		.SetIcon(FSlateIcon(FZellvaneStyle::GetStyleSetName(), "Oxtarra.Icon"))
+		.SetGroup(WorkspaceMenu::GetMenuStructure().GetToolsCategory());
+}
+
+TSharedRef<SDockTab> FZellvaneModule::SpawnBrowserTab(const FSpawnTabArgs& Args)
+{
+	(void)Args;
+	return SNew(SDockTab).TabRole(ETabRole::NomadTab)[SNew(SZellvaneBrowserNext)];
+}
+
+void FZellvaneModule::OpenPanel()
+{
+	const TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->TryInvokeTab(FTabId(GetNextTabId()), false);
+	if (!Tab.IsValid())
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("Could not open the Zellvane panel"));
+	}
+}
+
+#undef LOCTEXT_NAMESPACE

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "OxtarraTestEnvironment.h"
+
+#include "Interfaces/IPluginManager.h"
+
+// Makes the plug-in manager know the repository's Oxtarra plug-in (as the host does), or only the plug-ins of
+// the given folders, so a test decides where the style set finds its icons.
+inline bool DiscoverOxtarraPlugin(const FString& ProjectFile, const TArray<FString>& PluginFolders)
+{
+	FString Reason;
+	const bool bOk = IPluginManager::Get().DiscoverPlugins(ProjectFile, PluginFolders, Reason);
+	EXPECT_TRUE(bOk) << TCHAR_TO_UTF8(*Reason);
+	return bOk;
+}
+
+inline FString RepositoryPluginsDir()
+{
+	return FPaths::Combine(TEXT(OXTARRA_SOURCE_DIR), TEXT("Plugins"));
+}
+
+// PNGs kept for a person to look at after the run (build/review under the repository).
+inline FString ReviewPngPath(const FString& Name)
+{
+	const FString Dir = FPaths::Combine(TEXT(OXTARRA_SOURCE_DIR), TEXT("build"), TEXT("review"));
+	IFileManager::Get().MakeDirectory(*Dir, true);
+	return FPaths::Combine(Dir, Name);
+}

@@ -1,0 +1,327 @@
+#include "EditorIntegrationTestSupport.h"
+#include "SZellvaneBrowser.h"
+#include "SZellvaneBrowserNext.h"
+#include "Zellvane.h"
+#include "ZellvaneStyle.h"
+
+#include "ContentBrowserModule.h"
+#include "Framework/Application/SlateApplication.h"
+#include "Framework/Docking/TabManager.h"
+#include "HAL/IConsoleManager.h"
+#include "LevelEditor.h"
+#include "Misc/EngineVersion.h"
+#include "Styling/SlateStyleRegistry.h"
+#include "Testing/LogCapture.h"
+#include "Testing/SlateTestDriver.h"
+#include "ToolMenus.h"
+#include "Widgets/Docking/SDockTab.h"
+#include "WorkspaceMenuStructureModule.h"
+
+namespace
+{
+	const FName AssetsToolBar(TEXT("LevelEditor.LevelEditorToolBar.AssetsToolBar"));
+	const FName PlayToolBar(TEXT("LevelEditor.LevelEditorToolBar.PlayToolBar"));
+	const FName UserToolBar(TEXT("LevelEditor.LevelEditorToolBar.User"));
+	const FName SettingsToolBar(TEXT("LevelEditor.LevelEditorToolBar.SettingsToolbar"));
+	const FName ToolsMenu(TEXT("LevelEditor.MainMenu.Tools"));
+
+	class FZellvaneModuleTest : public FOxtarraTestEnvironment
+	{
+	protected:
+		void SetUp() override
+		{
+			FOxtarraTestEnvironment::SetUp();
+			DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {RepositoryPluginsDir()});
+		}
+
+		void TearDown() override
+		{
+			if (bStarted)
+			{
+				Module.ShutdownModule();
+			}
+			for (const TCHAR* Name : {TEXT("LevelEditor"), TEXT("ContentBrowser"), TEXT("ToolMenus")})
+			{
+				FModuleManager::Get().UnloadModule(FName(Name));
+			}
+			PRIVATE_GIsRunningCommandlet = false;
+			Driver.Reset();
+			FOxtarraTestEnvironment::TearDown();
+		}
+
+		void Start()
+		{
+			Module.StartupModule();
+			bStarted = true;
+		}
+
+		void Stop()
+		{
+			Module.ShutdownModule();
+			bStarted = false;
+		}
+
+		// Only the tool menus, with the given toolbars registered (no level editor).
+		static UToolMenus& MenusWith(const TArray<FName>& Toolbars)
+		{
+			UToolMenus& Menus = *UToolMenus::Get();
+			for (const FName& Name : Toolbars)
+			{
+				Menus.RegisterMenu(Name, NAME_None, EMultiBoxType::SlimHorizontalToolBar);
+			}
+			return Menus;
+		}
+
+		static const FToolMenuEntry* FindEntry(FName Menu, FName Section, FName Entry)
+		{
+			UToolMenus* Menus = UToolMenus::TryGet();
+			UToolMenu* Found = Menus != nullptr ? Menus->FindMenu(Menu) : nullptr;
+			const FToolMenuSection* FoundSection = Found != nullptr ? Found->FindSection(Section) : nullptr;
+			return FoundSection != nullptr ? FoundSection->FindEntry(Entry) : nullptr;
+		}
+
+		static const FToolMenuEntry* ToolbarButton(FName Toolbar) { return FindEntry(Toolbar, "ZellvaneToolbar", "Oxtarra.Open"); }
+		static const FToolMenuEntry* ToolsMenuEntry() { return FindEntry(ToolsMenu, "ZellvaneMenu", "Zellvane.OpenFromToolsMenu"); }
+
+		static void AnnounceLoad(const TCHAR* Name, EModuleChangeReason Reason = EModuleChangeReason::ModuleLoaded)
+		{
+			FModuleManager::Get().OnModulesChanged().Broadcast(FName(Name), Reason);
+		}
+
+		TUniquePtr<FSlateTestDriver> Driver = MakeUnique<FSlateTestDriver>();
+		FZellvaneModule Module;
+		bool bStarted = false;
+	};
+}
+
+TEST_F(FZellvaneModuleTest, StartupInTheEditorLogsRegistersAndWatchesModuleLoads)
+{
+	FModuleManager::Get().LoadModule("LevelEditor");
+	FLogCapture Log;
+	Start();
+
+	const FString Env = FString::Printf(TEXT("[env] plugin=1.0.0 engine=%s dpiScale=%.2f"), *FEngineVersion::Current().ToString(EVersionComponent::Branch),
+		FSlateApplication::Get().GetApplicationScale());
+	const TArray<FCapturedLogLine> Lines = Log.GetLines();
+	const int32 EnvLine = Lines.IndexOfByPredicate([&Env](const FCapturedLogLine& Line) { return Line.Message == Env; });
+	const int32 LoadedLine = Lines.IndexOfByPredicate([](const FCapturedLogLine& Line) { return Line.Message == TEXT("Oxtarra plugin loaded"); });
+	ASSERT_NE(EnvLine, INDEX_NONE) << TCHAR_TO_UTF8(*Env);
+	ASSERT_NE(LoadedLine, INDEX_NONE);
+	EXPECT_LT(EnvLine, LoadedLine);
+	EXPECT_EQ(Lines[EnvLine].Verbosity, ELogVerbosity::Display);
+	EXPECT_EQ(Lines[LoadedLine].Category, FName(TEXT("LogOxtarra")));
+	EXPECT_TRUE(Log.Contains(TEXT("TOOLBAR-OK: registered the Oxtarra button into LevelEditor.LevelEditorToolBar.AssetsToolBar")));
+	EXPECT_TRUE(Log.Contains(TEXT("Registered the level viewport context menu: Save to Zellvane")));
+
+	EXPECT_NE(FSlateStyleRegistry::FindSlateStyle("ZellvaneStyle"), nullptr);
+	const TSharedPtr<FTabSpawnerEntry> Spawner = FGlobalTabmanager::Get()->FindTabSpawnerFor("ZellvaneBrowserNext");
+	ASSERT_TRUE(Spawner.IsValid());
+	EXPECT_EQ(Spawner->GetDisplayName().ToString(), TEXT("Oxtarra"));
+	EXPECT_EQ(Spawner->GetTooltipText().ToString(), TEXT("新版Oxtarra（与经典版并存）"));
+	EXPECT_EQ(Spawner->GetIcon().GetStyleSetName(), FName("ZellvaneStyle"));
+	EXPECT_EQ(Spawner->GetIcon().GetStyleName(), FName("Oxtarra.Icon"));
+	EXPECT_EQ(Spawner->GetGroup(), TSharedPtr<FWorkspaceItem>(WorkspaceMenu::GetMenuStructure().GetToolsCategory()));
+	EXPECT_FALSE(FGlobalTabmanager::Get()->HasTabSpawner("ZellvaneBrowser")) << "start-up registers only the docked panel's tab";
+
+	const FToolMenuEntry* Button = ToolbarButton(AssetsToolBar);
+	ASSERT_NE(Button, nullptr);
+	EXPECT_EQ(Button->Type, EMultiBlockType::ToolBarButton);
+	EXPECT_EQ(Button->Label.Get().ToString(), TEXT("Oxtarra"));
+	EXPECT_EQ(Button->ToolTip.Get().ToString(), TEXT("打开Oxtarra面板（你保存的网格体、材质、蓝图……）"));
+	EXPECT_EQ(Button->Icon.Get().GetStyleName(), FName("Oxtarra.Icon"));
+	EXPECT_EQ(UToolMenus::Get()->FindMenu(AssetsToolBar)->FindSection("ZellvaneToolbar")->Label.Get().ToString(), TEXT("Oxtarra"));
+	const FToolMenuEntry* MenuEntry = ToolsMenuEntry();
+	ASSERT_NE(MenuEntry, nullptr);
+	EXPECT_EQ(MenuEntry->Type, EMultiBlockType::MenuEntry);
+	EXPECT_EQ(MenuEntry->Label.Get().ToString(), TEXT("打开本地Oxtarra"));
+	EXPECT_EQ(MenuEntry->ToolTip.Get().ToString(), TEXT("搜索 / 预览 / 拖拽使用收藏的素材"));
+	EXPECT_TRUE(Module.AreToolbarAndMenusRegistered());
+
+	EXPECT_TRUE(FModuleManager::Get().OnModulesChanged().IsBoundToObject(&Module));
+	EXPECT_EQ(FModuleManager::GetModulePtr<FLevelEditorModule>("LevelEditor")->GetAllLevelViewportContextMenuExtenders().Num(), 1);
+}
+
+TEST_F(FZellvaneModuleTest, ShutdownLeavesNothingOfTheModuleBehind)
+{
+	FModuleManager::Get().LoadModule("LevelEditor");
+	FModuleManager::Get().LoadModule("ContentBrowser");
+	FContentBrowserModule& ContentBrowser = *FModuleManager::GetModulePtr<FContentBrowserModule>("ContentBrowser");
+	const int32 ContentBrowserExtenders = ContentBrowser.GetAllAssetViewContextMenuExtenders().Num();
+	FLevelEditorModule& LevelEditor = *FModuleManager::GetModulePtr<FLevelEditorModule>("LevelEditor");
+	LevelEditor.GetAllLevelViewportContextMenuExtenders().Add(FLevelViewportMenuExtender_SelectedActors::CreateLambda(
+		[](const TSharedRef<FUICommandList>, const TArray<AActor*>) { return MakeShared<FExtender>(); }));
+	Start();
+	Stop();
+
+	EXPECT_FALSE(FModuleManager::Get().OnModulesChanged().IsBoundToObject(&Module));
+	EXPECT_EQ(FSlateStyleRegistry::FindSlateStyle("ZellvaneStyle"), nullptr);
+	EXPECT_EQ(FZellvaneStyle::GetBrush("Oxtarra.Icon"), nullptr);
+	EXPECT_FALSE(FGlobalTabmanager::Get()->HasTabSpawner("ZellvaneBrowserNext"));
+	EXPECT_EQ(ToolbarButton(AssetsToolBar), nullptr);
+	EXPECT_EQ(ToolsMenuEntry(), nullptr);
+	ASSERT_EQ(LevelEditor.GetAllLevelViewportContextMenuExtenders().Num(), 1) << "the other module's extender stays";
+	EXPECT_EQ(ContentBrowser.GetAllAssetViewContextMenuExtenders().Num(), ContentBrowserExtenders);
+
+	// A load announced after shut-down reaches nothing of the module.
+	UToolMenus::Get()->RegisterMenu(UserToolBar);
+	AnnounceLoad(TEXT("ContentBrowser"));
+	EXPECT_EQ(ToolbarButton(AssetsToolBar), nullptr);
+}
+
+TEST_F(FZellvaneModuleTest, InACommandletTheCommandletLineIsTheOnlyEffect)
+{
+	MenusWith({AssetsToolBar});
+	PRIVATE_GIsRunningCommandlet = true;
+	FLogCapture Log;
+	Start();
+
+	TArray<FCapturedLogLine> Lines = Log.GetLines();
+	Lines.RemoveAll([](const FCapturedLogLine& Line) { return Line.Category != FName(TEXT("LogOxtarra")); });
+	ASSERT_EQ(Lines.Num(), 1);
+	EXPECT_EQ(Lines[0].Message, TEXT("Oxtarra: commandlet mode - skipping editor UI registration"));
+	EXPECT_EQ(Lines[0].Verbosity, ELogVerbosity::Display);
+	EXPECT_EQ(FSlateStyleRegistry::FindSlateStyle("ZellvaneStyle"), nullptr);
+	EXPECT_FALSE(FGlobalTabmanager::Get()->HasTabSpawner("ZellvaneBrowserNext"));
+	EXPECT_EQ(ToolbarButton(AssetsToolBar), nullptr);
+	EXPECT_EQ(ToolsMenuEntry(), nullptr);
+	EXPECT_FALSE(FModuleManager::Get().OnModulesChanged().IsBoundToObject(&Module));
+
+	Log.Clear();
+	Stop();
+	EXPECT_EQ(Log.Count(TEXT("Oxtarra")), 0);
+	EXPECT_EQ(FSlateStyleRegistry::FindSlateStyle("ZellvaneStyle"), nullptr);
+}
+
+TEST_F(FZellvaneModuleTest, EnvironmentLineWithoutPluginAndWithoutSlate)
+{
+	Driver.Reset();
+	DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {});
+	FLogCapture Log;
+	Start();
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[env] plugin=? engine=%s dpiScale=0.00"), *FEngineVersion::Current().ToString(EVersionComponent::Branch))));
+}
+
+// Which toolbars are registered decides where the one button goes; the Tools menu entry comes regardless.
+TEST_F(FZellvaneModuleTest, OnlyTheFirstRegisteredToolbarGetsTheButton)
+{
+	struct FCase
+	{
+		TArray<FName> Registered;
+		FName Expected;
+	};
+	const FCase Cases[] = {
+		{{SettingsToolBar, UserToolBar, PlayToolBar, AssetsToolBar}, AssetsToolBar},
+		{{SettingsToolBar, UserToolBar, PlayToolBar}, PlayToolBar},
+		{{SettingsToolBar, UserToolBar}, UserToolBar},
+		{{SettingsToolBar}, SettingsToolBar},
+		{{FName(TEXT("LevelEditor.SomeOtherToolBar"))}, NAME_None},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FModuleManager::Get().UnloadModule("ToolMenus");
+		MenusWith(Case.Registered);
+		FZellvaneModule Fresh;
+		FLogCapture Log;
+		Fresh.RegisterToolbarAndMenus();
+		for (const FName& Toolbar : {AssetsToolBar, PlayToolBar, UserToolBar, SettingsToolBar})
+		{
+			EXPECT_EQ(ToolbarButton(Toolbar) != nullptr, Toolbar == Case.Expected) << TCHAR_TO_UTF8(*Toolbar.ToString());
+		}
+		EXPECT_EQ(Log.Count(TEXT("TOOLBAR-OK")), Case.Expected.IsNone() ? 0 : 1);
+		if (!Case.Expected.IsNone())
+		{
+			EXPECT_TRUE(Log.Contains(TEXT("TOOLBAR-OK: registered the Oxtarra button into ") + Case.Expected.ToString()));
+		}
+		EXPECT_NE(ToolsMenuEntry(), nullptr);
+		EXPECT_EQ(Fresh.IsToolbarButtonRegistered(), !Case.Expected.IsNone());
+		EXPECT_TRUE(Fresh.IsToolsMenuEntryRegistered());
+		EXPECT_EQ(Fresh.AreToolbarAndMenusRegistered(), !Case.Expected.IsNone());
+	}
+}
+
+TEST_F(FZellvaneModuleTest, WithoutToolMenusNothingIsAddedUntilALaterModuleLoad)
+{
+	FModuleManager::Get().UnloadModule("ToolMenus");
+	Start();
+	EXPECT_FALSE(Module.IsToolbarButtonRegistered());
+	EXPECT_FALSE(Module.IsToolsMenuEntryRegistered());
+	EXPECT_EQ(UToolMenus::TryGet(), nullptr);
+
+	// The level editor brings the tool menus and its toolbars; its load announcement completes the registration.
+	FModuleManager::Get().LoadModule("LevelEditor");
+	EXPECT_NE(ToolbarButton(AssetsToolBar), nullptr);
+	EXPECT_NE(ToolsMenuEntry(), nullptr);
+	EXPECT_TRUE(Module.AreToolbarAndMenusRegistered());
+}
+
+TEST_F(FZellvaneModuleTest, UnloadsAndOtherChangeReasonsDoNothing)
+{
+	MenusWith({UserToolBar});
+	FZellvaneModule Fresh;
+	Fresh.OnModulesChanged("LevelEditor", EModuleChangeReason::ModuleUnloaded);
+	Fresh.OnModulesChanged("ContentBrowser", EModuleChangeReason::ModuleUnloaded);
+	Fresh.OnModulesChanged("LevelEditor", EModuleChangeReason::PluginDirectoryChanged);
+	EXPECT_EQ(ToolsMenuEntry(), nullptr);
+	EXPECT_EQ(ToolbarButton(UserToolBar), nullptr);
+
+	Fresh.OnModulesChanged("SomeModule", EModuleChangeReason::ModuleLoaded);
+	EXPECT_NE(ToolbarButton(UserToolBar), nullptr) << "any module's load retries";
+	EXPECT_TRUE(Fresh.AreToolbarAndMenusRegistered());
+}
+
+TEST_F(FZellvaneModuleTest, RetriesUntilBothExistThenLeavesTheMenusAlone)
+{
+	UToolMenus& Menus = MenusWith({});
+	Start();
+	EXPECT_FALSE(Module.IsToolbarButtonRegistered());
+	EXPECT_TRUE(Module.IsToolsMenuEntryRegistered()) << "the Tools menu entry does not wait for a toolbar";
+
+	AnnounceLoad(TEXT("SomeModule"));
+	EXPECT_FALSE(Module.IsToolbarButtonRegistered());
+	Menus.RegisterMenu(PlayToolBar);
+	AnnounceLoad(TEXT("SomeModule"));
+	EXPECT_NE(ToolbarButton(PlayToolBar), nullptr);
+	EXPECT_EQ(Menus.FindMenu(ToolsMenu)->FindSection("ZellvaneMenu")->Blocks.Num(), 1) << "a repeated registration leaves one copy";
+	ASSERT_TRUE(Module.AreToolbarAndMenusRegistered());
+
+	// Once both exist, module loads no longer touch the tool menus.
+	Menus.RemoveEntry(ToolsMenu, "ZellvaneMenu", "Zellvane.OpenFromToolsMenu");
+	Menus.RegisterMenu(AssetsToolBar);
+	AnnounceLoad(TEXT("ContentBrowser"));
+	EXPECT_EQ(ToolsMenuEntry(), nullptr);
+	EXPECT_EQ(ToolbarButton(AssetsToolBar), nullptr);
+}
+
+TEST_F(FZellvaneModuleTest, ButtonMenuAndConsoleOpenTheSameSingleTab)
+{
+	FModuleManager::Get().LoadModule("LevelEditor");
+	Start();
+	ASSERT_TRUE(ToolbarButton(AssetsToolBar)->Action.Action.Execute());
+	Driver->Frame();
+	const TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext"));
+	ASSERT_TRUE(Tab.IsValid());
+	EXPECT_EQ(Tab->GetTabRole(), ETabRole::NomadTab);
+	EXPECT_EQ(Tab->GetTabLabel().ToString(), TEXT("Oxtarra"));
+	EXPECT_EQ(Tab->GetContent()->GetType(), FName("SZellvaneBrowserNext"));
+	const TSharedPtr<SZellvaneBrowserNext> Next = StaticCastSharedRef<SZellvaneBrowserNext>(Tab->GetContent());
+	ASSERT_TRUE(Next->Browser.IsValid());
+	EXPECT_TRUE(Next->Browser->bNextLayout);
+	EXPECT_EQ(ZellvaneActiveBrowser.Pin(), Next->Browser);
+
+	ASSERT_TRUE(ToolsMenuEntry()->Action.Action.Execute());
+	ASSERT_TRUE(IConsoleManager::Get().ProcessUserConsoleInput(TEXT("Oxtarra.Open"), *GLog, nullptr));
+	Driver->Frame();
+	EXPECT_EQ(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext")), Tab);
+	EXPECT_EQ(Driver->FindAllByType("SZellvaneBrowserNext").Num(), 1);
+	EXPECT_EQ(Driver->FindAllByType("SZellvaneBrowser").Num(), 1);
+}
+
+TEST_F(FZellvaneModuleTest, ATabThatCannotBeInvokedOnlyLogsAWarning)
+{
+	FLogCapture Log;
+	FZellvaneModule::OpenPanel();
+	const TArray<FCapturedLogLine> Lines = Log.Find(TEXT("Could not open the Zellvane panel"));
+	ASSERT_EQ(Lines.Num(), 1);
+	EXPECT_EQ(Lines[0].Verbosity, ELogVerbosity::Warning);
+	EXPECT_EQ(Driver->GetNotifications().Num(), 0);
+}

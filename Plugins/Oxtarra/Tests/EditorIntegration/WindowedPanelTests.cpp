@@ -1,0 +1,155 @@
+#include "EditorIntegrationTestSupport.h"
+#include "SZellvaneBrowser.h"
+#include "SZellvaneBrowserNext.h"
+#include "XvfbServer.h"
+#include "Zellvane.h"
+
+#include "Framework/Application/SlateApplication.h"
+#include "Framework/Docking/TabManager.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
+#include "Misc/FileHelper.h"
+#include "Misc/FrameLoop.h"
+#include "StandIn/LevelEditorFrame.h"
+#include "StandIn/SlateWindowedHost.h"
+#include "Testing/SlateTestDriver.h"
+#include "Testing/WindowedHostTesting.h"
+#include "Widgets/Docking/SDockTab.h"
+#include "Widgets/SBoxPanel.h"
+#include "Widgets/SWindow.h"
+
+namespace
+{
+	// The editor frame of the host, shown through SDL on a virtual display, with the module started in it.
+	class FWindowedEditorTest : public FOxtarraTestEnvironment
+	{
+	protected:
+		void SetUp() override
+		{
+			FOxtarraTestEnvironment::SetUp();
+			FString Reason;
+			if (!Xvfb.Start(Reason))
+			{
+				GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+			}
+			WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"),
+				*LibraryDir));
+			DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {RepositoryPluginsDir()});
+			Driver = MakeUnique<FSlateTestDriver>();
+			FModuleManager::Get().LoadModule("LevelEditor");
+			Module.StartupModule();
+			bStarted = true;
+			TSharedPtr<SVerticalBox> TabArea;
+			Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), FVector2D(1280.0, 800.0), TabArea);
+			FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
+			FString Error;
+			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
+			RunFrames(2);
+		}
+
+		void TearDown() override
+		{
+			if (UE::StandIn::Slate::IsHostWindowOpen())
+			{
+				UE::StandIn::Slate::CloseHostWindow();
+			}
+			if (bStarted)
+			{
+				Module.ShutdownModule();
+			}
+			Frame.Reset();
+			Driver.Reset();
+			FModuleManager::Get().UnloadModule("LevelEditor");
+			FModuleManager::Get().UnloadModule("ToolMenus");
+			Xvfb.Stop();
+			FOxtarraTestEnvironment::TearDown();
+		}
+
+		static void RunFrames(int32 Count)
+		{
+			for (int32 Index = 0; Index < Count; ++Index)
+			{
+				UE::StandIn::RunFrame(1.0f / 60.0f);
+			}
+		}
+
+		// A click through SDL at the widget's centre, as a person's click arrives.
+		static bool ClickThroughHost(const TSharedPtr<SWidget>& Widget)
+		{
+			if (!Widget.IsValid())
+			{
+				return false;
+			}
+			const FGeometry Geometry = Widget->GetCachedGeometry();
+			const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+			const bool bPushed = UE::StandIn::Slate::Testing::PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
+			RunFrames(2);
+			return bPushed;
+		}
+
+		// What the SDL window presents now, as a PNG kept for review.
+		static bool KeepHostScreenshot(const FString& Name)
+		{
+			TArray<FColor> Pixels;
+			int32 Width = 0, Height = 0;
+			if (!UE::StandIn::Slate::Testing::ReadHostWindowPixels(Pixels, Width, Height))
+			{
+				return false;
+			}
+			IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+			TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
+			if (!Png.IsValid() || !Png->SetRaw(Pixels.GetData(), Pixels.Num() * 4, Width, Height, ERGBFormat::BGRA, 8))
+			{
+				return false;
+			}
+			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
+		}
+
+		FXvfbServer Xvfb;
+		TUniquePtr<FSlateTestDriver> Driver;
+		FZellvaneModule Module;
+		bool bStarted = false;
+		TSharedPtr<SWindow> Frame;
+	};
+}
+
+TEST_F(FWindowedEditorTest, ToolbarButtonOpensThePanelInTheFramesTab)
+{
+	const TSharedPtr<SWidget> Button = Driver->FindByTag("Oxtarra.Open");
+	ASSERT_TRUE(Button.IsValid()) << "the Oxtarra button is on the frame's toolbar";
+	EXPECT_TRUE(Driver->FindByTag("LevelEditor.MainMenu.Tools").IsValid()) << "the frame has its Tools menu";
+	EXPECT_FALSE(Driver->FindByType("SZellvaneBrowser").IsValid());
+
+	ASSERT_TRUE(ClickThroughHost(Button));
+	RunFrames(3);
+	const TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext"));
+	ASSERT_TRUE(Tab.IsValid()) << "the click opened the Oxtarra tab";
+	EXPECT_EQ(Tab->GetParentWindow(), Frame) << "in the frame's tab area, not a window of its own";
+	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
+	ASSERT_TRUE(Panel.IsValid());
+	EXPECT_TRUE(Panel->bNextLayout);
+	for (const TCHAR* Region : {TEXT("Zellvane.DrawerColumn"), TEXT("Zellvane.MainColumn"), TEXT("Zellvane.DetailsColumn"), TEXT("Zellvane.StatusBar")})
+	{
+		const TSharedPtr<SWidget> Widget = Driver->FindByTag(FName(Region));
+		ASSERT_TRUE(Widget.IsValid()) << TCHAR_TO_UTF8(Region);
+		EXPECT_GT(Widget->GetCachedGeometry().GetLocalSize().X, 0.0) << TCHAR_TO_UTF8(Region);
+	}
+	EXPECT_NEAR(Driver->FindByTag("Zellvane.DrawerColumn")->GetCachedGeometry().GetLocalSize().X, 180.0, 1.5);
+	EXPECT_NEAR(Driver->FindByTag("Zellvane.DetailsColumn")->GetCachedGeometry().GetLocalSize().X, 290.0, 1.5);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedPanel.png")));
+
+	// A second click brings up the same tab.
+	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	EXPECT_EQ(Driver->FindAllByType("SZellvaneBrowserNext").Num(), 1);
+}
+
+TEST_F(FWindowedEditorTest, ToolsMenuHoldsTheOpenEntry)
+{
+	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("LevelEditor.MainMenu.Tools")));
+	const TSharedPtr<SWidget> Entry = Driver->FindByText(TEXT("打开本地Oxtarra"));
+	ASSERT_TRUE(Entry.IsValid()) << "the Tools menu shows the entry";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedToolsMenu.png")));
+	ASSERT_TRUE(ClickThroughHost(Entry));
+	RunFrames(2);
+	EXPECT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext")).IsValid());
+}
