@@ -36,12 +36,22 @@ const FGeometry& FSceneViewport::GetCachedGeometry() const
 	return CachedGeometry;
 }
 
+FIntPoint FSceneViewport::GetSizeXY() const
+{
+	if (!ViewportWidget.IsValid())
+	{
+		return SizeXY;
+	}
+	const FVector2D Size = GetCachedGeometry().GetAbsoluteSize();
+	return FIntPoint(FMath::Max(FMath::RoundToInt32((float)Size.X), 0), FMath::Max(FMath::RoundToInt32((float)Size.Y), 0));
+}
+
 bool FSceneViewport::ScreenToPixel(const FVector2D& ScreenPosition, FIntPoint& OutPixel) const
 {
 	const FGeometry& Geometry = GetCachedGeometry();
 	const FVector2D Pixel = (ScreenPosition - Geometry.GetAbsolutePosition());
 	OutPixel = FIntPoint(FMath::FloorToInt32((float)Pixel.X), FMath::FloorToInt32((float)Pixel.Y));
-	return OutPixel.X >= 0 && OutPixel.Y >= 0 && OutPixel.X < SizeXY.X && OutPixel.Y < SizeXY.Y;
+	return OutPixel.X >= 0 && OutPixel.Y >= 0 && OutPixel.X < GetSizeXY().X && OutPixel.Y < GetSizeXY().Y;
 }
 
 void FSceneViewport::UpdateMousePosition(const FVector2D& ScreenPosition)

@@ -27,6 +27,8 @@ public:
 	// Sets the size from a geometry, as a layout of the widget would.
 	void UpdateViewportSize(const FGeometry& Geometry);
 
+	// The widget's size in pixels as last laid out (the size set for a viewport without a widget).
+	FIntPoint GetSizeXY() const override;
 	FIntPoint GetSize() const override { return GetSizeXY(); }
 	void OnDrawViewport(const FGeometry& AllottedGeometry, const FSlateRect& MyCullingRect, FSlateWindowElementList& OutDrawElements,
 		int32 LayerId, const FWidgetStyle& InWidgetStyle, bool bParentEnabled) override;
