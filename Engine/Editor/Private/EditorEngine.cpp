@@ -79,6 +79,21 @@ void UEditorEngine::NoteSelectionChange(bool bNotify)
 	}
 }
 
+namespace
+{
+	const float PositionGridSizes[] = {1.0f, 5.0f, 10.0f, 50.0f, 100.0f, 500.0f, 1000.0f, 5000.0f, 10000.0f};
+}
+
+float UEditorEngine::GetGridSize() const
+{
+	return PositionGridSizes[FMath::Clamp(CurrentPosGridSize, 0, (int32)UE_ARRAY_COUNT(PositionGridSizes) - 1)];
+}
+
+void UEditorEngine::SetGridSize(int32 InIndex)
+{
+	CurrentPosGridSize = FMath::Clamp(InIndex, 0, (int32)UE_ARRAY_COUNT(PositionGridSizes) - 1);
+}
+
 bool UEditorEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar)
 {
 	UWorld* World = InWorld ? InWorld : (EditorWorldContext ? EditorWorldContext->World() : nullptr);

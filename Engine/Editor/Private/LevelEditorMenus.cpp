@@ -32,7 +32,7 @@ namespace
 	}
 }
 
-void FLevelEditorModule::StartupModule()
+void FLevelEditorModule::RegisterMenus()
 {
 	// The level editor's menus live in the tool menus, which therefore start first.
 	if (UToolMenus* Menus = UToolMenus::Get())

@@ -5,6 +5,7 @@
 #include "Selection.h"
 
 class AActor;
+class FLevelEditorViewportClient;
 class UWorld;
 
 // The editor's engine object (GEditor, also GEngine): the editor world the level editor shows, and the
@@ -29,6 +30,18 @@ public:
 	// Tells listeners that the actor selection changed.
 	virtual void NoteSelectionChange(bool bNotify = true);
 
+	// The level editor viewport clients, in the order they were made.
+	const TArray<FLevelEditorViewportClient*>& GetLevelViewportClients() const { return LevelViewportClients; }
+	void AddLevelViewportClients(FLevelEditorViewportClient* ViewportClient) { LevelViewportClients.AddUnique(ViewportClient); }
+	void RemoveLevelViewportClients(FLevelEditorViewportClient* ViewportClient) { LevelViewportClients.Remove(ViewportClient); }
+
+	// The location grid: its size (one of the editor's steps 1, 5, 10, 50, ... 10000; 10 at start) and whether
+	// placing snaps to it (on at start, as the level editor's viewport settings have it).
+	float GetGridSize() const;
+	void SetGridSize(int32 InIndex);
+	bool IsGridSnappingEnabled() const { return bGridEnabled; }
+	void SetGridSnappingEnabled(bool bEnabled) { bGridEnabled = bEnabled; }
+
 	// A console line with the editor world when none is given.
 	bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar = *GLog) override;
 
@@ -41,4 +54,7 @@ private:
 	USelection* SelectedActors = nullptr;
 	USelection* SelectedObjects = nullptr;
 	FDelegateHandle ActorDeletedHandle;
+	TArray<FLevelEditorViewportClient*> LevelViewportClients;
+	int32 CurrentPosGridSize = 2;
+	bool bGridEnabled = true;
 };

@@ -90,3 +90,25 @@ namespace EWorldType
 		Inactive,
 	};
 }
+
+// Trace and object channels (the engine's values; the stand-in traces every channel against the same shapes).
+enum ECollisionChannel : int32
+{
+	ECC_WorldStatic,
+	ECC_WorldDynamic,
+	ECC_Pawn,
+	ECC_Visibility,
+	ECC_Camera,
+	ECC_PhysicsBody,
+	ECC_Vehicle,
+	ECC_Destructible,
+	ECC_MAX = 32,
+};
+
+enum ECollisionResponse : int32
+{
+	ECR_Ignore,
+	ECR_Overlap,
+	ECR_Block,
+	ECR_MAX,
+};

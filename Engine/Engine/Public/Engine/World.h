@@ -5,6 +5,9 @@
 #include "UObject/Object.h"
 #include "Engine/EngineTypes.h"
 #include "UObject/ObjectPtr.h"
+#include "CollisionQueryParams.h"
+#include "Engine/HitResult.h"
+#include "SceneInterface.h"
 
 class AActor;
 class ULevel;
@@ -34,6 +37,10 @@ public:
 
 	TObjectPtr<ULevel> PersistentLevel;
 	EWorldType::Type WorldType = EWorldType::None;
+	// The world's render scene (viewports draw it); made with the world.
+	FSceneInterface* Scene = nullptr;
+
+	void PostInitProperties() override;
 
 	// A world in InWorldPackage (a new transient "/Temp/<Name>" package when null) with its persistent level.
 	static UWorld* CreateWorld(EWorldType::Type InWorldType, bool bInformEngineOfWorld, FName WorldName = NAME_None,
@@ -72,6 +79,13 @@ public:
 	// is not transient. False for an actor of another world or one already destroyed.
 	bool DestroyActor(AActor* Actor, bool bNetForce = false, bool bShouldModifyLevel = true);
 
+	// The nearest blocking hit on the segment. The stand-in's simple collision: the world bounding box of each
+	// static mesh component whose actor and component have collision enabled, and, in an editor world, the ground
+	// plane at Z = 0 seen from above. Every channel and complex tracing test the same shapes.
+	bool LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel,
+		const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam,
+		const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
+
 	void SaveStandInData(FStandInExportData& Out) const override;
 	void LoadStandInData(const FStandInExportData& In) override;
 	void GetStandInReferences(TArray<const UObject*>& OutObjects) const override;
@@ -87,7 +101,15 @@ private:
 		FTransform Transform;
 	};
 	TArray<FPendingActor> PendingActors;
+	TUniquePtr<FSceneInterface> SceneStorage;
 };
+
+namespace UE::StandIn
+{
+	// The box a trace tests for the actor: the union of the world bounding boxes of its static mesh components
+	// with a mesh and collision enabled. False when the actor has none, or its own collision is off.
+	bool GetActorQueryBox(const AActor* Actor, FBox& OutBox);
+}
 
 namespace UE::StandIn::EngineClasses::Private
 {

@@ -1,4 +1,5 @@
 #include "HostEditor.h"
+#include "HostLevelEditorTab.h"
 #include "Commandlets/StandInCommandlets.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
@@ -301,6 +302,7 @@ void FHostEditor::OpenMainWindow()
 	const TSharedRef<SWindow> MainWindow = UE::StandIn::Editor::MakeLevelEditorFrame(
 		FText::FromString(FString::Printf(TEXT("%s - Oxtarra Editor"), *ProjectName)), FVector2D(1280, 800), TabArea);
 	FSlateApplication::Get().AddWindow(MainWindow);
+	UE::StandIn::Host::OpenLevelEditorTab();
 	FString Error;
 	if (!UE::StandIn::Slate::OpenHostWindow(MainWindow, Error))
 	{

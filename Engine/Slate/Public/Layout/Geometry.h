@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "Math/Vector2D.h"
 #include "Layout/SlateRect.h"
+#include "Rendering/SlateRenderTransform.h"
 
 class SWidget;
 struct FArrangedWidget;
@@ -53,6 +54,9 @@ public:
 	}
 	float GetAccumulatedLayoutTransformScale() const { return Scale; }
 	float GetAccumulatedRenderTransformScale() const { return Scale; }
+	// Local units to window pixels: the scale, then the absolute position.
+	FSlateRenderTransform GetAccumulatedRenderTransform() const { return FSlateRenderTransform(Scale, AbsolutePosition); }
+	FSlateRenderTransform GetAccumulatedLayoutTransform() const { return GetAccumulatedRenderTransform(); }
 
 	FVector2D AbsoluteToLocal(const FVector2D& AbsoluteCoordinate) const { return (AbsoluteCoordinate - AbsolutePosition) / Scale; }
 	FVector2D LocalToAbsolute(const FVector2D& LocalCoordinate) const { return AbsolutePosition + LocalCoordinate * Scale; }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+class FSceneView;
+class UWorld;
+
+namespace UE::StandIn
+{
+	// Draws on the CPU what the engine's renderer would show of the world in the view: every static mesh actor of
+	// the persistent level (transient ones, such as drop previews, included) in its first material's colour, and
+	// the ground grid when the view family's show flags ask for it. OutPixels holds the view rectangle's pixels,
+	// rows from the top, sRGB, opaque. False when the view has no pixels.
+	bool RenderWorldView(const UWorld* World, const FSceneView& View, TArray<FColor>& OutPixels);
+}

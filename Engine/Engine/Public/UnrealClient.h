@@ -1,0 +1,71 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Math/IntPoint.h"
+
+class FCanvas;
+class FViewport;
+class UWorld;
+
+// Something rendered into: its size in pixels.
+class FRenderTarget
+{
+public:
+	virtual ~FRenderTarget() = default;
+	virtual FIntPoint GetSizeXY() const = 0;
+};
+
+// What a viewport shows and how it reacts: the viewport asks its client to draw into it.
+class FViewportClient
+{
+public:
+	virtual ~FViewportClient() = default;
+	virtual UWorld* GetWorld() const { return nullptr; }
+	// Renders the client's view into the viewport. The stand-in renders on the CPU into the viewport's pixels
+	// (GetRenderTargetPixels) and draws no canvas, so Canvas may be null.
+	virtual void Draw(FViewport* Viewport, FCanvas* Canvas) {}
+	virtual void RedrawRequested(FViewport* Viewport);
+	// The pointer entered, moved over or left the viewport (pixels of the viewport), and the viewport got focus.
+	virtual void MouseEnter(FViewport* Viewport, int32 X, int32 Y) {}
+	virtual void MouseMove(FViewport* Viewport, int32 X, int32 Y) {}
+	virtual void MouseLeave(FViewport* Viewport) {}
+	virtual void ReceivedFocus(FViewport* Viewport) {}
+};
+
+// A rectangle of pixels that a client draws into, with the mouse position over it.
+class FViewport : public FRenderTarget
+{
+public:
+	explicit FViewport(FViewportClient* InViewportClient) : ViewportClient(InViewportClient) {}
+
+	FIntPoint GetSizeXY() const override { return SizeXY; }
+	// The mouse position in the viewport's pixels, as last seen over it.
+	virtual int32 GetMouseX() const { return MousePosition.X; }
+	virtual int32 GetMouseY() const { return MousePosition.Y; }
+	virtual void GetMousePos(FIntPoint& MousePos, const bool bLocalPosition = true) { MousePos = MousePosition; }
+	FViewportClient* GetClient() const { return ViewportClient; }
+
+	// Asks for a new picture at the next draw.
+	void Invalidate() { bInvalidated = true; }
+	void InvalidateDisplay() { bInvalidated = true; }
+	bool IsInvalidated() const { return bInvalidated; }
+	// Lets the client draw when the picture was invalidated or the client's view changed.
+	virtual void Draw(bool bShouldPresent = true);
+
+	// The stand-in's render target: SizeXY pixels, rows from the top, sRGB, opaque.
+	const TArray<FColor>& GetRenderTargetPixels() const { return Pixels; }
+	TArray<FColor>& GetRenderTargetPixels() { return Pixels; }
+	// Counts the pictures the client drew (a new one is presented only when this changes).
+	uint64 GetRenderedFrameCount() const { return RenderedFrames; }
+	void NoteFrameRendered() { ++RenderedFrames; bInvalidated = false; }
+
+protected:
+	void SetSizeXY(const FIntPoint& InSize);
+
+	FViewportClient* ViewportClient = nullptr;
+	FIntPoint SizeXY = FIntPoint(0, 0);
+	FIntPoint MousePosition = FIntPoint(-1, -1);
+	TArray<FColor> Pixels;
+	uint64 RenderedFrames = 0;
+	bool bInvalidated = true;
+};

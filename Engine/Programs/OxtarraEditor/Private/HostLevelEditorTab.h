@@ -1,0 +1,10 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+namespace UE::StandIn::Host
+{
+	// Opens the level editor tab (its perspective viewport over the editor world) in the main window's tab area.
+	// False, logged, when the level editor module has not registered its tab.
+	bool OpenLevelEditorTab();
+}
