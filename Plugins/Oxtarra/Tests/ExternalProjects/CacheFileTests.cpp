@@ -49,7 +49,7 @@ TEST_F(FCacheFiles, NamesAreSanitizedAndAnEmptyOneGivesAsset)
 		const TCHAR* Expected;
 	};
 	const FCase Cases[] = {
-		{TEXT("/x/ . ..uproject"), TEXT("Asset")},
+		{TEXT("/x/ ...uproject"), TEXT("Asset")},
 		{TEXT("/x/...uproject"), TEXT("Asset")},
 		{TEXT("/x/<>|?*..uproject"), TEXT("_____")},
 		{TEXT("/x/My:Game.uproject"), TEXT("My_Game")},

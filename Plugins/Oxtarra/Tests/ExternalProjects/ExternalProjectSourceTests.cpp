@@ -54,13 +54,15 @@ TEST_F(FSources, AddOrReplaceByAPathInOtherCaseReplacesMovesLastAndFiresOnce)
 {
 	FExternalProjectSources& Sources = FExternalProjectSources::Get();
 	Sources.AddOrReplace(TEXT("Other"), OtherProject, {Item(TEXT("/Game/A"))});
+	EXPECT_EQ(Sources.Projects[0]->EngineAssociation, FString(TEXT("5.3")));
 	Sources.AddOrReplace(TEXT("Second"), FPaths::Combine(RootDir, TEXT("B/B.uproject")), {});
 	ASSERT_EQ(Events, 2);
 	Sources.AddOrReplace(TEXT("Other again"), OtherProject.ToUpper(), {Item(TEXT("/Game/A")), Item(TEXT("/Game/B"))});
 	EXPECT_EQ(Events, 3);
 	EXPECT_EQ(Names(Sources.Projects), TArray<FString>({TEXT("Second"), TEXT("Other again")}));
 	EXPECT_EQ(Sources.Projects.Last()->Items.Num(), 2);
-	EXPECT_EQ(Sources.Projects.Last()->EngineAssociation, FString(TEXT("5.3")));
+	// The file system tells letter case apart: the project file under the new spelling cannot be read.
+	EXPECT_EQ(Sources.Projects.Last()->EngineAssociation, FString());
 	EXPECT_EQ(Sources.FindByProjectPath(OtherProject), Sources.Projects.Last());
 }
 
