@@ -54,6 +54,7 @@ namespace
 
 	void BM_StrictReaderAndFolderTree(benchmark::State& State)
 	{
+		DumpPath(true);
 		for (auto _ : State)
 		{
 			FExternalProjectSource Source;
@@ -71,8 +72,24 @@ namespace
 	}
 	BENCHMARK(BM_StrictReaderAndFolderTree)->Unit(benchmark::kMillisecond);
 
+	// The tree alone, over items already read.
+	void BM_FolderTree(benchmark::State& State)
+	{
+		FExternalProjectSource Source;
+		FString Name, Error;
+		OxtarraExternalProjectUI::ParseExternalProjectDump(DumpPath(true), Source.Items, Name, Error);
+		for (auto _ : State)
+		{
+			Source.BuildFolderTree();
+			benchmark::DoNotOptimize(Source.FolderRoots.Num());
+		}
+		State.SetItemsProcessed(State.iterations() * NumAssets);
+	}
+	BENCHMARK(BM_FolderTree)->Unit(benchmark::kMillisecond);
+
 	void BM_LoadAndSplitLines(benchmark::State& State)
 	{
+		DumpPath(true);
 		for (auto _ : State)
 		{
 			TArray<FString> Lines;
@@ -91,6 +108,7 @@ namespace
 
 	void BM_StrictReaderWithoutDone(benchmark::State& State)
 	{
+		DumpPath(false);
 		for (auto _ : State)
 		{
 			TArray<FExternalAssetItemPtr> Items;
