@@ -4,6 +4,8 @@
 #include "Commandlets/StandInCommandlets.h"
 #include "Engine/StandInEngineClasses.h"
 #include "UObject/Object.h"
+#include "UObject/Package.h"
+#include "UObject/ScriptStruct.h"
 #include "UObject/UObjectGlobals.h"
 
 // A commandlet: the host's "-run=<Name>" makes one and calls Main with the rest of the command line.

@@ -18,6 +18,8 @@
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
+#include <atomic>
+
 namespace
 {
 	const uint8 PngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -121,6 +123,22 @@ namespace ZellvaneThumbnails
 		FObjectThumbnail Thumbnail;
 		ThumbnailTools::RenderThumbnail(Object, Edge, Edge, ThumbnailTools::EThumbnailTextureFlushMode::NeverFlush, nullptr, &Thumbnail);
 		return ThumbnailToPng(Thumbnail, OutPng);
+	}
+
+	namespace
+	{
+		// Set once at a commandlet's start, read by renders on the same thread and by background ones.
+		std::atomic<bool> GThumbnailHeadless = false;
+	}
+
+	void SetThumbnailHeadlessMode(bool bHeadless)
+	{
+		GThumbnailHeadless = bHeadless;
+	}
+
+	bool IsThumbnailHeadlessMode()
+	{
+		return GThumbnailHeadless;
 	}
 
 	bool IsBlankPixels(const uint8* Bgra, int32 Width, int32 Height, int32 Stride)

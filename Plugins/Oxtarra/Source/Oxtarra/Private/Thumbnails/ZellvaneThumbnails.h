@@ -15,6 +15,9 @@ namespace ZellvaneThumbnails
 	OXTARRA_API bool GetStoredThumbnailPng(UObject* Object, TArray<uint8>& OutPng);
 	// Renders the object's editor thumbnail (edge clamped to 32..1024) and encodes it as PNG.
 	OXTARRA_API bool RenderAssetThumbnailPng(UObject* Object, int32 Size, TArray<uint8>& OutPng);
+	// Process-wide: a commandlet has no viewport, so the renderer leaves out its transparent scene render.
+	OXTARRA_API void SetThumbnailHeadlessMode(bool bHeadless);
+	OXTARRA_API bool IsThumbnailHeadlessMode();
 
 	OXTARRA_API bool IsBlankPixels(const uint8* Bgra, int32 Width, int32 Height, int32 Stride);
 	OXTARRA_API bool LooksLikeBlankPng(const TArray<uint8>& Png);
