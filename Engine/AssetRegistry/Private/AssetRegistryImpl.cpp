@@ -15,9 +15,11 @@ namespace
 		return Text.Equals(Path) || (bRecursive && Text.StartsWith(Path.EndsWith(TEXT("/")) ? Path : Path + TEXT("/")));
 	}
 
-	bool MatchesFilter(const FAssetData& Asset, const FARFilter& Filter)
+	// bPackageNameMatches: the asset was found through the filter's own package names, so a query for many
+	// packages does not search its list once per asset.
+	bool MatchesFilter(const FAssetData& Asset, const FARFilter& Filter, bool bPackageNameMatches = false)
 	{
-		if (Filter.PackageNames.Num() > 0 && !Filter.PackageNames.Contains(Asset.PackageName))
+		if (!bPackageNameMatches && Filter.PackageNames.Num() > 0 && !Filter.PackageNames.Contains(Asset.PackageName))
 		{
 			return false;
 		}
@@ -91,30 +93,156 @@ const FAssetRegistryCachedFile* FAssetRegistryImpl::FindPackage(FName PackageNam
 	return Cached && Cached->bUsable ? Cached : nullptr;
 }
 
-TArray<FAssetData> FAssetRegistryImpl::CollectAssets(bool bIncludeOnlyOnDiskAssets) const
+void FAssetRegistryImpl::IndexFile(const FString& Filename, const FAssetRegistryCachedFile& File)
 {
-	TArray<FAssetData> Result;
-	for (const TPair<FString, FAssetRegistryCachedFile>& Pair : Files)
+	if (!File.bUsable)
 	{
-		if (Pair.Value.bUsable)
+		return;
+	}
+	FilesByPackage.FindOrAdd(File.PackageName).AddUnique(Filename);
+	for (const FAssetData& Asset : File.Assets)
+	{
+		PackagesByPath.FindOrAdd(Asset.PackagePath).Add(File.PackageName);
+		PackagesByClass.FindOrAdd(Asset.AssetClassPath).Add(File.PackageName);
+	}
+}
+
+void FAssetRegistryImpl::UnindexFile(const FString& Filename, const FAssetRegistryCachedFile& File)
+{
+	TArray<FString>* PackageFileList = FilesByPackage.Find(File.PackageName);
+	if (!File.bUsable || !PackageFileList)
+	{
+		return;
+	}
+	PackageFileList->Remove(Filename);
+	if (!PackageFileList->IsEmpty())
+	{
+		return; // another file of the same package keeps its paths and classes listed
+	}
+	FilesByPackage.Remove(File.PackageName);
+	for (const FAssetData& Asset : File.Assets)
+	{
+		if (TSet<FName>* Packages = PackagesByPath.Find(Asset.PackagePath); Packages && Packages->Remove(File.PackageName) > 0 && Packages->IsEmpty())
 		{
-			Result.Append(Pair.Value.Assets);
+			PackagesByPath.Remove(Asset.PackagePath);
+		}
+		if (TSet<FName>* Packages = PackagesByClass.Find(Asset.AssetClassPath); Packages && Packages->Remove(File.PackageName) > 0 && Packages->IsEmpty())
+		{
+			PackagesByClass.Remove(Asset.AssetClassPath);
 		}
 	}
-	if (!bIncludeOnlyOnDiskAssets)
+}
+
+// The on-disk packages a filter can match, narrowed by the most selective index the filter names. Every asset of
+// them is still checked against the whole filter.
+void FAssetRegistryImpl::CandidatePackages(const FARFilter& Filter, TArray<FName>& OutPackages) const
+{
+	TSet<FName> Seen;
+	const auto AddPackage = [&](FName Package)
 	{
-		for (const TPair<FName, TArray<FAssetData>>& Pair : InMemoryAssets)
+		bool bAlreadyIn = false;
+		Seen.Add(Package, &bAlreadyIn);
+		if (!bAlreadyIn && FilesByPackage.Contains(Package))
 		{
-			for (const FAssetData& Asset : Pair.Value)
+			OutPackages.Add(Package);
+		}
+	};
+	if (Filter.PackageNames.Num() > 0 || Filter.SoftObjectPaths.Num() > 0)
+	{
+		for (FName Package : Filter.PackageNames)
+		{
+			AddPackage(Package);
+		}
+		for (const FSoftObjectPath& Path : Filter.SoftObjectPaths)
+		{
+			AddPackage(Path.GetLongPackageFName());
+		}
+	}
+	else if (Filter.PackagePaths.Num() > 0)
+	{
+		for (const TPair<FName, TSet<FName>>& Pair : PackagesByPath)
+		{
+			if (Filter.PackagePaths.ContainsByPredicate([&](FName Path) { return IsUnderPath(Pair.Key, Path.ToString(), Filter.bRecursivePaths); }))
 			{
-				if (!Result.Contains(Asset))
+				for (FName Package : Pair.Value)
 				{
-					Result.Add(Asset);
+					AddPackage(Package);
 				}
 			}
 		}
 	}
-	return Result;
+	else if (Filter.ClassPaths.Num() > 0)
+	{
+		for (const TPair<FTopLevelAssetPath, TSet<FName>>& Pair : PackagesByClass)
+		{
+			FAssetData Probe;
+			Probe.AssetClassPath = Pair.Key;
+			FARFilter ClassOnly;
+			ClassOnly.ClassPaths = Filter.ClassPaths;
+			ClassOnly.bRecursiveClasses = Filter.bRecursiveClasses;
+			ClassOnly.RecursiveClassPathsExclusionSet = Filter.RecursiveClassPathsExclusionSet;
+			if (MatchesFilter(Probe, ClassOnly))
+			{
+				for (FName Package : Pair.Value)
+				{
+					AddPackage(Package);
+				}
+			}
+		}
+	}
+	else
+	{
+		for (const TPair<FName, TArray<FString>>& Pair : FilesByPackage)
+		{
+			OutPackages.Add(Pair.Key);
+		}
+	}
+}
+
+bool FAssetRegistryImpl::IsOnDisk(const FAssetData& Asset) const
+{
+	const TArray<FString>* PackageFileList = FilesByPackage.Find(Asset.PackageName);
+	return PackageFileList && PackageFileList->ContainsByPredicate([&](const FString& Filename)
+	{
+		const FAssetRegistryCachedFile* File = Files.Find(Filename);
+		return File && File->Assets.Contains(Asset);
+	});
+}
+
+// On-disk assets first, then the assets made in memory that no file holds, each matching the filter.
+template <typename VisitorType>
+void FAssetRegistryImpl::ForEachMatchingAsset(const FARFilter& Filter, VisitorType&& Visit) const
+{
+	TArray<FName> Packages;
+	CandidatePackages(Filter, Packages);
+	const bool bByPackageName = Filter.PackageNames.Num() > 0 && Filter.SoftObjectPaths.IsEmpty();
+	for (FName Package : Packages)
+	{
+		for (const FString& Filename : FilesByPackage.FindChecked(Package))
+		{
+			for (const FAssetData& Asset : Files.FindChecked(Filename).Assets)
+			{
+				if (MatchesFilter(Asset, Filter, bByPackageName))
+				{
+					Visit(Asset);
+				}
+			}
+		}
+	}
+	if (Filter.bIncludeOnlyOnDiskAssets)
+	{
+		return;
+	}
+	for (const TPair<FName, TArray<FAssetData>>& Pair : InMemoryAssets)
+	{
+		for (const FAssetData& Asset : Pair.Value)
+		{
+			if (MatchesFilter(Asset, Filter) && !IsOnDisk(Asset))
+			{
+				Visit(Asset);
+			}
+		}
+	}
 }
 
 bool FAssetRegistryImpl::GetAssetsByPackageName(FName PackageName, TArray<FAssetData>& OutAssetData, bool bIncludeOnlyOnDiskAssets, bool) const
@@ -145,13 +273,7 @@ bool FAssetRegistryImpl::GetAssetsByClass(FTopLevelAssetPath ClassPathName, TArr
 bool FAssetRegistryImpl::GetAssets(const FARFilter& Filter, TArray<FAssetData>& OutAssetData, bool) const
 {
 	std::lock_guard<std::recursive_mutex> Lock(Mutex);
-	for (const FAssetData& Asset : CollectAssets(Filter.bIncludeOnlyOnDiskAssets))
-	{
-		if (MatchesFilter(Asset, Filter))
-		{
-			OutAssetData.Add(Asset);
-		}
-	}
+	ForEachMatchingAsset(Filter, [&OutAssetData](const FAssetData& Asset) { OutAssetData.Add(Asset); });
 	return true;
 }
 
@@ -164,22 +286,27 @@ FAssetData FAssetRegistryImpl::GetAssetByObjectPath(const FSoftObjectPath& Objec
 			return FAssetData(InMemory);
 		}
 	}
+	FARFilter Filter;
+	Filter.PackageNames.Add(ObjectPath.GetLongPackageFName());
+	Filter.bIncludeOnlyOnDiskAssets = bIncludeOnlyOnDiskAssets;
+	const FName AssetName = ObjectPath.GetAssetFName();
+	FAssetData Found;
 	std::lock_guard<std::recursive_mutex> Lock(Mutex);
-	for (const FAssetData& Asset : CollectAssets(bIncludeOnlyOnDiskAssets))
+	ForEachMatchingAsset(Filter, [&](const FAssetData& Asset)
 	{
-		if (Asset.PackageName == ObjectPath.GetLongPackageFName() && Asset.AssetName == ObjectPath.GetAssetFName())
+		if (!Found.IsValid() && Asset.AssetName == AssetName)
 		{
-			return Asset;
+			Found = Asset;
 		}
-	}
-	return FAssetData();
+	});
+	return Found;
 }
 
 bool FAssetRegistryImpl::GetAllAssets(TArray<FAssetData>& OutAssetData, bool bIncludeOnlyOnDiskAssets) const
 {
-	std::lock_guard<std::recursive_mutex> Lock(Mutex);
-	OutAssetData.Append(CollectAssets(bIncludeOnlyOnDiskAssets));
-	return true;
+	FARFilter Filter;
+	Filter.bIncludeOnlyOnDiskAssets = bIncludeOnlyOnDiskAssets;
+	return GetAssets(Filter, OutAssetData, true);
 }
 
 bool FAssetRegistryImpl::HasAssets(const FName PackagePath, const bool bRecursive) const

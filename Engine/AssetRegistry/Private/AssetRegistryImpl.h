@@ -78,7 +78,12 @@ private:
 	void ForgetFile(const FString& Filename, FPendingEvents& Events);
 	void AddPathsOf(FName PackagePath, FPendingEvents& Events);
 	void Broadcast(const FPendingEvents& Events);
-	TArray<FAssetData> CollectAssets(bool bIncludeOnlyOnDiskAssets) const;
+	void IndexFile(const FString& Filename, const FAssetRegistryCachedFile& File);
+	void UnindexFile(const FString& Filename, const FAssetRegistryCachedFile& File);
+	void CandidatePackages(const FARFilter& Filter, TArray<FName>& OutPackages) const;
+	template <typename VisitorType>
+	void ForEachMatchingAsset(const FARFilter& Filter, VisitorType&& Visit) const;
+	bool IsOnDisk(const FAssetData& Asset) const;
 	const FAssetRegistryCachedFile* FindPackage(FName PackageName) const;
 
 	mutable std::recursive_mutex Mutex;
@@ -87,6 +92,11 @@ private:
 	TSet<FString> ScannedFolders;
 	TSet<FString> CachedPaths;
 	TMap<FName, TArray<FAssetData>> InMemoryAssets;
+	// Indexes over the usable files, as the engine's registry keeps them: a query visits only the packages it can
+	// match, never every record. Package paths and classes lead to package names, package names to files.
+	TMap<FName, TArray<FString>> FilesByPackage;
+	TMap<FName, TSet<FName>> PackagesByPath;
+	TMap<FTopLevelAssetPath, TSet<FName>> PackagesByClass;
 	bool bScanning = false;
 	bool bSearchedAll = false;
 	FDelegateHandle PackageSavedHandle;

@@ -152,11 +152,16 @@ void FAssetRegistryImpl::ScanFile(const FString& Filename, bool bForceRescan, FP
 			}
 		}
 	}
+	if (Previous)
+	{
+		UnindexFile(Filename, *Previous);
+	}
 	if (Entry.bUsable)
 	{
 		PackageFiles.Add(Entry.PackageName, Filename);
 		AddPathsOf(FName(*FPackageName::GetLongPackagePath(PackageName)), Events);
 	}
+	IndexFile(Filename, Entry);
 	Files.Add(Filename, MoveTemp(Entry));
 }
 
@@ -169,6 +174,7 @@ void FAssetRegistryImpl::ForgetFile(const FString& Filename, FPendingEvents& Eve
 		{
 			PackageFiles.Remove(Cached->PackageName);
 		}
+		UnindexFile(Filename, *Cached);
 		Files.Remove(Filename);
 	}
 }

@@ -115,3 +115,84 @@ TEST_F(FScannedFolder, FiltersByClassTagAndPath)
 	Registry().GetSubPaths(TEXT("/Game/Bulk"), SubPaths, false);
 	EXPECT_EQ(SubPaths.Num(), 2);
 }
+
+namespace
+{
+	void WritePackage(const std::filesystem::path& Content, const FString& PackageName, const TArray<TPair<FString, FString>>& NamesAndClasses)
+	{
+		FStandInPackageDesc Desc;
+		Desc.PackageName = PackageName;
+		for (const TPair<FString, FString>& Each : NamesAndClasses)
+		{
+			FStandInPackageAsset& Asset = Desc.Assets.AddDefaulted_GetRef();
+			Asset.Name = Each.Key;
+			Asset.ClassPath = Each.Value;
+		}
+		const std::filesystem::path File = Content / (ToStd(PackageName.RightChop(6)) + ".uasset");
+		std::filesystem::create_directories(File.parent_path());
+		const bool bExisted = std::filesystem::exists(File);
+		const auto OldTime = bExisted ? std::filesystem::last_write_time(File) : std::filesystem::file_time_type();
+		FString Error;
+		ASSERT_TRUE(UE::StandIn::WriteStandInPackageToFile(Desc, ToF(File), Error)) << ToStd(Error);
+		if (bExisted)
+		{
+			// A rewrite within the same clock tick must still look changed to the rescan.
+			std::filesystem::last_write_time(File, OldTime + std::chrono::seconds(5));
+		}
+	}
+
+	TArray<FString> ObjectPaths(const TArray<FAssetData>& Assets)
+	{
+		TArray<FString> Paths;
+		for (const FAssetData& Asset : Assets)
+		{
+			Paths.Add(Asset.GetObjectPathString());
+		}
+		Paths.Sort();
+		return Paths;
+	}
+}
+
+// The registry answers by package, path, class and object path from indexes kept in step with every rescan:
+// a package whose assets change class, and a package whose file goes away, are answered as they now are.
+TEST_F(FScannedFolder, QueriesFollowChangedAndRemovedPackages)
+{
+	const std::filesystem::path Content = Temp.Get() / "Content";
+	WritePackage(Content, TEXT("/Game/Idx/A/P"), {{TEXT("P"), TEXT("/Script/Engine.StaticMesh")}, {TEXT("P_Mat"), TEXT("/Script/Engine.Material")}});
+	WritePackage(Content, TEXT("/Game/Idx/B/Q"), {{TEXT("Q"), TEXT("/Script/Engine.DataAsset")}});
+	Registry().ScanPathsSynchronous({TEXT("/Game")}, true);
+
+	const auto ByPackage = [](const TCHAR* Name) { TArray<FAssetData> Out; Registry().GetAssetsByPackageName(FName(Name), Out); return ObjectPaths(Out); };
+	const auto ByPath = [](const TCHAR* Path, bool bRecursive) { TArray<FAssetData> Out; Registry().GetAssetsByPath(FName(Path), Out, bRecursive); return ObjectPaths(Out); };
+	const auto ByClass = [](const TCHAR* Class, bool bSubClasses) { TArray<FAssetData> Out; Registry().GetAssetsByClass(FTopLevelAssetPath(Class), Out, bSubClasses); return ObjectPaths(Out); };
+	const auto Has = [](const TCHAR* ObjectPath) { return Registry().GetAssetByObjectPath(FSoftObjectPath(ObjectPath)).IsValid(); };
+
+	EXPECT_EQ(ByPackage(TEXT("/Game/Idx/A/P")), (TArray<FString>{TEXT("/Game/Idx/A/P.P"), TEXT("/Game/Idx/A/P.P_Mat")}));
+	EXPECT_EQ(ByPath(TEXT("/Game/Idx"), true).Num(), 3);
+	EXPECT_EQ(ByPath(TEXT("/Game/Idx"), false).Num(), 0) << "no package lies directly in /Game/Idx";
+	EXPECT_EQ(ByPath(TEXT("/Game/Idx/A"), false).Num(), 2);
+	EXPECT_EQ(ByPath(TEXT("/Game/Id"), true).Num(), 0) << "a path matches whole folder names only";
+	EXPECT_EQ(ByClass(TEXT("/Script/Engine.StaticMesh"), false), (TArray<FString>{TEXT("/Game/Idx/A/P.P")}));
+	EXPECT_EQ(ByClass(TEXT("/Script/CoreUObject.Object"), true).Num(), 3);
+	EXPECT_TRUE(Has(TEXT("/Game/Idx/A/P.P_Mat")));
+	EXPECT_FALSE(Has(TEXT("/Game/Idx/A/P.Missing")));
+
+	WritePackage(Content, TEXT("/Game/Idx/A/P"), {{TEXT("P"), TEXT("/Script/Engine.DataAsset")}});
+	std::filesystem::remove(Content / "Idx" / "B" / "Q.uasset");
+	Registry().ScanPathsSynchronous({TEXT("/Game")}, true);
+
+	EXPECT_EQ(ByPackage(TEXT("/Game/Idx/A/P")), (TArray<FString>{TEXT("/Game/Idx/A/P.P")}));
+	EXPECT_TRUE(ByPackage(TEXT("/Game/Idx/B/Q")).IsEmpty());
+	EXPECT_TRUE(ByClass(TEXT("/Script/Engine.StaticMesh"), false).IsEmpty());
+	EXPECT_TRUE(ByClass(TEXT("/Script/Engine.Material"), false).IsEmpty());
+	EXPECT_EQ(ByClass(TEXT("/Script/Engine.DataAsset"), false), (TArray<FString>{TEXT("/Game/Idx/A/P.P")}));
+	EXPECT_TRUE(ByPath(TEXT("/Game/Idx/B"), true).IsEmpty());
+	EXPECT_FALSE(Has(TEXT("/Game/Idx/A/P.P_Mat")));
+	EXPECT_FALSE(Has(TEXT("/Game/Idx/B/Q.Q")));
+
+	FARFilter Many;
+	Many.PackageNames = {FName(TEXT("/Game/Idx/A/P")), FName(TEXT("/Game/Idx/B/Q")), FName(TEXT("/Game/Idx/A/P"))};
+	TArray<FAssetData> Found;
+	Registry().GetAssets(Many, Found);
+	EXPECT_EQ(ObjectPaths(Found), (TArray<FString>{TEXT("/Game/Idx/A/P.P")})) << "a package named twice is answered once";
+}

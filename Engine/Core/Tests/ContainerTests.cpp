@@ -83,6 +83,76 @@ TEST(Array, EditsSortsAndKeepsBoolsReal)
 
 namespace
 {
+	// Appends a million elements one at a time through one growth path and counts how often the storage
+	// moved: a geometric policy moves it a few dozen times, an exact-size one a million times.
+	template <typename ElementType>
+	int32 CountReallocations(const TFunction<void(TArray<ElementType>&)>& AddOne)
+	{
+		constexpr int32 Count = 1000000;
+		TArray<ElementType> Array;
+		int32 Moves = 0;
+		for (int32 I = 0; I < Count; ++I)
+		{
+			const int32 MaxBefore = Array.Max();
+			AddOne(Array);
+			Moves += Array.Max() != MaxBefore ? 1 : 0;
+		}
+		EXPECT_EQ(Array.Num(), Count);
+		return Moves;
+	}
+}
+
+TEST(Array, EveryGrowthPathGrowsGeometrically)
+{
+	struct FCase
+	{
+		const char* What;
+		TFunction<void(TArray<int32>&)> AddOne;
+	};
+	const FCase Cases[] = {
+		{"Add", [](TArray<int32>& A) { A.Add(1); }},
+		{"AddDefaulted", [](TArray<int32>& A) { A.AddDefaulted(); }},
+		{"AddDefaulted_GetRef", [](TArray<int32>& A) { A.AddDefaulted_GetRef() = 1; }},
+		{"AddZeroed", [](TArray<int32>& A) { A.AddZeroed(); }},
+		{"AddZeroed_GetRef", [](TArray<int32>& A) { A.AddZeroed_GetRef() = 1; }},
+		{"AddUninitialized", [](TArray<int32>& A) { A.AddUninitialized(); }},
+		{"SetNum growing", [](TArray<int32>& A) { A.SetNum(A.Num() + 1); }},
+		{"SetNumZeroed growing", [](TArray<int32>& A) { A.SetNumZeroed(A.Num() + 1); }},
+		{"SetNumUninitialized growing", [](TArray<int32>& A) { A.SetNumUninitialized(A.Num() + 1); }},
+		{"InsertDefaulted", [](TArray<int32>& A) { A.InsertDefaulted(A.Num()); }},
+		{"EmplaceAt", [](TArray<int32>& A) { A.EmplaceAt(A.Num(), 1); }},
+		{"Append one", [](TArray<int32>& A) { const int32 One = 1; A.Append(&One, 1); }},
+		{"Append array", [](TArray<int32>& A) { A.Append(TArray<int32>{1}); }},
+		{"operator+=", [](TArray<int32>& A) { A += TArray<int32>{1}; }},
+		{"Push", [](TArray<int32>& A) { A.Push(1); }},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_LT(CountReallocations<int32>(Case.AddOne), 100) << Case.What;
+	}
+	const int32 StringMoves = CountReallocations<FString>([](TArray<FString>& A) { A.AddDefaulted_GetRef() = TEXT("x"); });
+	EXPECT_LT(StringMoves, 100) << "elements that are not plain data grow the same way";
+
+	// Inserting at the front shifts every element, so it is checked at a smaller size.
+	TArray<int32> Front;
+	int32 FrontMoves = 0;
+	for (int32 I = 0; I < 10000; ++I)
+	{
+		const int32 MaxBefore = Front.Max();
+		Front.Insert(I, 0);
+		FrontMoves += Front.Max() != MaxBefore ? 1 : 0;
+	}
+	EXPECT_LT(FrontMoves, 40) << "inserting grows the storage geometrically too";
+	EXPECT_EQ(Front[0], 9999);
+	EXPECT_EQ(Front.Last(), 0);
+
+	TArray<int32> Exact;
+	Exact.Reserve(10);
+	EXPECT_EQ(Exact.Max(), 10) << "Reserve asks for an exact size, as in the engine";
+}
+
+namespace
+{
 	struct FListener : TSharedFromThis<FListener>
 	{
 		int32 Calls = 0;

@@ -116,3 +116,28 @@ TEST(PackageReaderDamage, RefusesAFileThatCannotBeOpened)
 	EXPECT_FALSE(ReadPackageFileInfo(FString(TEXT("/nonexistent/oxtarra/Missing.uasset")), Info, Error));
 	EXPECT_EQ(Info.Failure, EPackageFileFailure::CannotOpen);
 }
+
+TEST(PackageReaderDamage, RefusesALargeDamagedPackageThatDeclaresManyChunkIds)
+{
+	TArray<uint8> Bytes = SmallPackage();
+	FPackageFileInfo Info;
+	FString Error;
+	ASSERT_TRUE(ReadPackageFileInfo(Bytes, Info, Error));
+	// The chunk id count follows the asset registry data offset, the bulk data start and the world tile offset.
+	const FPackageFileSummary& Summary = Info.Summary;
+	uint8 Trailer[20] = {};
+	std::memcpy(Trailer, &Summary.AssetRegistryDataOffset, 4);
+	std::memcpy(Trailer + 4, &Summary.BulkDataStartOffset, 8);
+	std::memcpy(Trailer + 12, &Summary.WorldTileInfoDataOffset, 4);
+	int64 CountAt = -1;
+	for (int64 At = 0; At + 20 <= Summary.TotalHeaderSize && CountAt < 0; ++At)
+	{
+		CountAt = std::memcmp(Bytes.GetData() + At, Trailer, sizeof(Trailer)) == 0 ? At + 16 : -1;
+	}
+	ASSERT_GE(CountAt, 0) << "the summary's trailer was not found";
+	// Damage of the kind met in the wild: about 130 KB with a count that fits the file, so every id is read.
+	PatchInt32(Bytes, CountAt, 21000);
+	Bytes.AddZeroed(130 * 1024 - Bytes.Num());
+	EXPECT_EQ(ReadFailure(Bytes, Error), EPackageFileFailure::Corrupt) << ToStd(Error);
+	EXPECT_FALSE(Error.IsEmpty());
+}

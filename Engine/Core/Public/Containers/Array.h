@@ -167,8 +167,9 @@ public:
 	}
 	int32 AddDefaulted(int32 Count = 1)
 	{
+		check(Count >= 0);
 		const int32 First = ArrayNum;
-		Reserve(ArrayNum + Count);
+		GrowFor(Count);
 		for (int32 I = 0; I < Count; ++I)
 		{
 			new (Data + ArrayNum) ElementType();
@@ -183,8 +184,9 @@ public:
 	}
 	int32 AddZeroed(int32 Count = 1)
 	{
+		check(Count >= 0);
 		const int32 First = ArrayNum;
-		Reserve(ArrayNum + Count);
+		GrowFor(Count);
 		if constexpr (std::is_trivially_copyable_v<ElementType> && std::is_trivially_default_constructible_v<ElementType>)
 		{
 			// One fill for plain data: byte buffers of megabytes are common (file reads, pixels).
@@ -263,7 +265,7 @@ public:
 			Append(std::move(Copy));
 			return;
 		}
-		Reserve(ArrayNum + Count);
+		GrowFor(Count);
 		for (int32 I = 0; I < Count; ++I)
 		{
 			new (Data + ArrayNum) ElementType(Ptr[I]);
@@ -279,7 +281,7 @@ public:
 			*this = std::move(Other);
 			return;
 		}
-		Reserve(ArrayNum + Other.ArrayNum);
+		GrowFor(Other.ArrayNum);
 		for (int32 I = 0; I < Other.ArrayNum; ++I)
 		{
 			new (Data + ArrayNum) ElementType(std::move(Other.Data[I]));
@@ -589,22 +591,39 @@ private:
 			}
 		}
 	}
+	// Every path that adds elements grows through here, by a share of the current size as the engine's
+	// allocator policy does: adding one element at a time then costs amortised constant time, where growing to
+	// the exact new size would copy the whole array on every call.
+	void GrowFor(int32 Count)
+	{
+		if ((int64)ArrayNum + Count > (int64)ArrayMax)
+		{
+			check((int64)ArrayNum + Count <= (int64)INT32_MAX);
+			Grow(ArrayNum + Count);
+		}
+	}
 	void Grow(int32 MinMax)
 	{
-		int32 NewMax = ArrayMax < 4 ? 4 : ArrayMax + ArrayMax / 2;
-		if (NewMax < MinMax)
-		{
-			NewMax = MinMax;
-		}
-		Reallocate(NewMax);
+		const int64 Geometric = ArrayMax < 4 ? 4 : (int64)ArrayMax + ArrayMax / 2;
+		Reallocate((int32)std::min<int64>(INT32_MAX, std::max<int64>(Geometric, MinMax)));
 	}
 	void Reallocate(int32 NewMax)
 	{
 		check(NewMax >= ArrayNum);
 		ElementType* NewData = NewMax > 0 ? static_cast<ElementType*>(::operator new(sizeof(ElementType) * (SIZE_T)NewMax)) : nullptr;
-		for (int32 I = 0; I < ArrayNum; ++I)
+		if constexpr (std::is_trivially_copyable_v<ElementType>)
 		{
-			new (NewData + I) ElementType(std::move(Data[I]));
+			if (NewData && Data && ArrayNum > 0)
+			{
+				std::memcpy((void*)NewData, (const void*)Data, sizeof(ElementType) * (SIZE_T)ArrayNum);
+			}
+		}
+		else
+		{
+			for (int32 I = 0; I < ArrayNum; ++I)
+			{
+				new (NewData + I) ElementType(std::move(Data[I]));
+			}
 		}
 		DestructRange(0, ArrayNum);
 		::operator delete(Data);
