@@ -18,9 +18,3 @@ namespace OxtarraExternalProjectUI
 		return false;
 	}
 }
-
-FExternalProjectSources& FExternalProjectSources::Get()
-{
-	static FExternalProjectSources Sources;
-	return Sources;
-}

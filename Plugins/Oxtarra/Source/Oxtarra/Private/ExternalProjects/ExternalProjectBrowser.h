@@ -1,9 +1,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ExternalProjectSource.h"
 #include "ZellvaneTypes.h"
-
-struct FExternalProjectSource;
 
 // Read-only browsing of other projects on disk, and the thumbnails it leaves behind for library entries.
 namespace OxtarraExternalProjectUI
@@ -13,14 +12,3 @@ namespace OxtarraExternalProjectUI
 	// PNG bytes of the thumbnail stored inside the entry's own primary package file.
 	OXTARRA_API bool TryGetEntryEmbeddedThumbnailPng(const FZellvaneEntry& Entry, TArray<uint8>& OutPng);
 }
-
-// The external projects open for browsing, oldest first. Nothing opens one yet: the list stays empty until the
-// external-project tools fill it. The panel follows it through OnChanged.
-class OXTARRA_API FExternalProjectSources
-{
-public:
-	static FExternalProjectSources& Get();
-
-	TArray<TSharedPtr<FExternalProjectSource>> Projects;
-	FSimpleMulticastDelegate OnChanged;
-};
