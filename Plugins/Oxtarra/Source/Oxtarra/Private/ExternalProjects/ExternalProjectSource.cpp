@@ -25,23 +25,23 @@ namespace
 	// Counts the item in the root and in every folder above its package, making the folders it needs.
 	void AddToTree(const FString& PackageName, const FFolderPtr& Root, TMap<FString, FFolderPtr>& Lookup)
 	{
-		TArray<FString> Pieces;
-		PackageName.ParseIntoArray(Pieces, TEXT("/"), true);
-		if (Pieces.Num() < 2 || !Pieces[0].Equals(TEXT("Game"), ESearchCase::IgnoreCase))
+		TArray<FString> Segments;
+		PackageName.ParseIntoArray(Segments, TEXT("/"), true);
+		if (Segments.Num() < 2 || !Segments[0].Equals(TEXT("Game"), ESearchCase::IgnoreCase))
 		{
 			return;
 		}
 		++Root->Count;
 		FFolderPtr Parent = Root;
 		FString Path = TEXT("/Game");
-		for (int32 Index = 1; Index + 1 < Pieces.Num(); ++Index)
+		for (int32 Index = 1; Index + 1 < Segments.Num(); ++Index)
 		{
-			Path += TEXT("/") + Pieces[Index];
+			Path += TEXT("/") + Segments[Index];
 			FFolderPtr* Found = Lookup.Find(Path);
 			FFolderPtr Node = Found ? *Found : FFolderPtr();
 			if (!Node.IsValid())
 			{
-				Node = MakeFolder(Path, Pieces[Index]);
+				Node = MakeFolder(Path, Segments[Index]);
 				Lookup.Add(Path, Node);
 				Parent->Children.Add(Node);
 			}
