@@ -150,7 +150,7 @@ TEST(Paths, EntryPathsThatLeaveTheirRootResolveToNothing)
 		FZellvaneFileRecord Current;
 		Current.FileNameInEntry = Case.Value;
 		Current.RelativePath = TEXT("Game/Props/SM_Chair.uasset");
-		EXPECT_EQ(ZellvanePaths::ResolveRecordFileInEntry(TEXT("/lib/E"), Current), Case.bSafe ? FPaths::Combine(TEXT("/lib/E"), Case.Value) : FString());
+		EXPECT_EQ(ZellvanePaths::ResolveRecordFileInEntry(TEXT("/lib/E"), Current), Case.bSafe ? FPaths::Combine(TEXT("/lib/E"), Case.Value.Replace(TEXT("/"), TEXT("\\"))) : FString());
 		FZellvaneFileRecord Older;
 		Older.RelativePath = Case.Value;
 		EXPECT_EQ(ZellvanePaths::ResolveRecordFileInEntry(TEXT("/lib/E"), Older), Case.bSafe ? FPaths::Combine(TEXT("/lib/E"), TEXT("Files"), Case.Value) : FString());

@@ -156,7 +156,7 @@ namespace ZellvanePaths
 		{
 			return FString();
 		}
-		return bOlderLayout ? FPaths::Combine(EntryFolder, TEXT("Files"), Relative) : FPaths::Combine(EntryFolder, Relative);
+		return bOlderLayout ? FPaths::Combine(EntryFolder, TEXT("Files"), Relative) : FPaths::Combine(EntryFolder, Relative.Replace(TEXT("/"), TEXT("\\")));
 	}
 
 	FString RecordFileExtension(const FZellvaneFileRecord& Record)
