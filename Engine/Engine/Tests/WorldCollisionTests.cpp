@@ -132,3 +132,17 @@ TEST_F(FWorldTraceTest, FollowsMovedRotatedAndScaledActors)
 	EXPECT_EQ(Hit.GetActor(), Actor);
 	EXPECT_FALSE(UE::StandIn::GetActorQueryBox(World->SpawnActor<AStaticMeshActor>(), Box)) << "an actor without a mesh has no box";
 }
+
+TEST(SceneQueryStat, NamedStatsCarryTheirNameIntoTheQuery)
+{
+	DECLARE_STATS_GROUP(TEXT("CollisionTags"), STATGROUP_CollisionTags, STATCAT_Advanced);
+	DECLARE_CYCLE_STAT(TEXT("OxtarraGhostTrace"), STAT_OxtarraGhostTrace, STATGROUP_CollisionTags);
+	static const TStatId StatId = GET_STATID(STAT_OxtarraGhostTrace);
+	EXPECT_EQ(StatId.GetName(), FName(TEXT("OxtarraGhostTrace")));
+	EXPECT_STREQ(TCHAR_TO_UTF8(FStatGroup_STATGROUP_CollisionTags::GetDescription()), "CollisionTags");
+	const FCollisionQueryParams Params(FName(TEXT("OxtarraGhostTrace")), StatId, false, nullptr);
+	EXPECT_EQ(Params.StatId, StatId);
+	EXPECT_EQ(Params.TraceTag, FName(TEXT("OxtarraGhostTrace")));
+	EXPECT_FALSE(Params.bTraceComplex);
+	EXPECT_EQ(FCollisionQueryParams(SCENE_QUERY_STAT(DropTrace)).TraceTag, FName(TEXT("DropTrace")));
+}

@@ -19,14 +19,18 @@ private:
 	FName Name;
 };
 
-// Declarations name a stat or a group; their arguments are kept only as the stat's name.
+// Declarations name a stat or a group (names and descriptions are TEXT literals, as in the engine); they may
+// stand at namespace or function scope. GET_STATID gives the stat's id.
 #define DECLARE_STATS_GROUP(GroupDesc, GroupId, GroupCat) \
 	struct FStatGroup_##GroupId \
 	{ \
-		static const TCHAR* GetDescription() { return TEXT(GroupDesc); } \
+		static const TCHAR* GetDescription() { return GroupDesc; } \
 	};
 #define DECLARE_CYCLE_STAT(CounterName, StatId, GroupId) \
-	static TStatId Get_##StatId() { return TStatId(FName(TEXT(#StatId))); }
-#define GET_STATID(StatId) Get_##StatId()
+	struct FStat_##StatId \
+	{ \
+		static TStatId GetStatId() { return TStatId(FName(CounterName)); } \
+	};
+#define GET_STATID(StatId) (FStat_##StatId::GetStatId())
 #define QUICK_SCOPE_CYCLE_COUNTER(Stat)
 #define SCOPE_CYCLE_COUNTER(Stat)

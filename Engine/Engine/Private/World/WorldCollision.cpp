@@ -5,6 +5,7 @@
 #include "Engine/HitResult.h"
 #include "Engine/Level.h"
 #include "Engine/StaticMesh.h"
+#include "Engine/StaticMeshActor.h"
 #include "GameFramework/Actor.h"
 
 const FCollisionQueryParams FCollisionQueryParams::DefaultQueryParam(FName(TEXT("DefaultQueryParam")), TStatId(), true);
@@ -29,6 +30,13 @@ namespace
 {
 	FBox TransformBox(const FBox& Local, const FTransform& Transform)
 	{
+		// Most placed actors are not rotated: their box only scales and moves.
+		if (Transform.GetRotation().IsIdentity())
+		{
+			const FVector A = Local.Min * Transform.GetScale3D() + Transform.GetLocation();
+			const FVector B = Local.Max * Transform.GetScale3D() + Transform.GetLocation();
+			return FBox(A.ComponentMin(B), A.ComponentMax(B));
+		}
 		FBox World(ForceInit);
 		for (int32 Corner = 0; Corner < 8; ++Corner)
 		{
@@ -126,15 +134,25 @@ namespace UE::StandIn
 		{
 			return false;
 		}
-		TArray<UStaticMeshComponent*> Components;
-		Actor->GetComponents(Components);
-		for (const UStaticMeshComponent* Component : Components)
-		{
-			const UStaticMesh* Mesh = Component->GetStaticMesh();
+		auto AddComponent = [&OutBox](const UStaticMeshComponent* Component) {
+			const UStaticMesh* Mesh = Component ? Component->GetStaticMesh() : nullptr;
 			if (Mesh && Component->IsCollisionEnabled() && Component->GetCollisionEnabled() != ECollisionEnabled::PhysicsOnly)
 			{
 				OutBox += TransformBox(Mesh->GetBoundingBox(), Component->GetComponentTransform());
 			}
+		};
+		// A static mesh actor's one component is found without listing the actor's components (traces test
+		// every actor of the level).
+		if (const AStaticMeshActor* MeshActor = Cast<AStaticMeshActor>(Actor))
+		{
+			AddComponent(MeshActor->GetStaticMeshComponent());
+			return OutBox.IsValid != 0;
+		}
+		TArray<UStaticMeshComponent*> Components;
+		Actor->GetComponents(Components);
+		for (const UStaticMeshComponent* Component : Components)
+		{
+			AddComponent(Component);
 		}
 		return OutBox.IsValid != 0;
 	}
