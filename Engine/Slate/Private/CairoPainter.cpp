@@ -383,8 +383,11 @@ namespace UE::StandIn::Slate
 			cairo_set_source_surface(Context, Image, 0, 0);
 			if (bClampEdges)
 			{
-				// Textures are sampled clamped to their edge, so a scaled picture does not fade out at its border.
+				// Textures are sampled clamped to their edge, so a scaled picture does not fade out at its border;
+				// the padded pattern is endless, so the paint is clipped to the picture's own area.
 				cairo_pattern_set_extend(cairo_get_source(Context), CAIRO_EXTEND_PAD);
+				cairo_rectangle(Context, 0, 0, ImageW, ImageH);
+				cairo_clip(Context);
 			}
 			cairo_paint_with_alpha(Context, Tint.A);
 		}

@@ -134,6 +134,7 @@ TEST_F(ThumbnailCache, FirstRequestDrawsThePlaceholderThenTheDecodedPicture)
 	TArray<FColor> Pixels;
 	ASSERT_TRUE(UE::StandIn::Slate::PaintWidgetToPixels(Row, FVector2D(384.0, 128.0), Pixels));
 	EXPECT_EQ(Pixels[64 * 384 + 80], FColor(30, 90, 200, 255)) << "the decoded texture is drawn, scaled to the brush";
+	EXPECT_EQ(Pixels[2 * 384 + 130].A, 0) << "and only inside its own area";
 	// For a look by eye: OXTARRA_KEEP_PNG=<path> keeps the picture.
 	const char* Keep = std::getenv("OXTARRA_KEEP_PNG");
 	const FString Shot = Keep ? UE::StandIn::Utf8ToFString(Keep) : FPaths::Combine(RootDir, TEXT("ThumbnailCacheBrushes.png"));
