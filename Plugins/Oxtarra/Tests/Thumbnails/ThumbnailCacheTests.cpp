@@ -12,6 +12,8 @@
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 #include "Widgets/Images/SImage.h"
+#include "Brushes/SlateColorBrush.h"
+#include "Widgets/Layout/SBorder.h"
 #include "Widgets/Layout/SBox.h"
 #include "Widgets/SBoxPanel.h"
 
@@ -127,14 +129,16 @@ TEST_F(ThumbnailCache, FirstRequestDrawsThePlaceholderThenTheDecodedPicture)
 	// What a tile shows: the picture, the type icon and the placeholder, painted as the panel paints them.
 	FZellvaneEntry NoPicture = MakeEntry(TEXT("None"));
 	NoPicture.ThumbnailFile.Empty();
-	const TSharedRef<SWidget> Row = SNew(SHorizontalBox)
+	// On the panel's background, as a tile shows them (the type icons are light line art).
+	const FSlateColorBrush Panel(FStyleColors::Panel.GetSpecifiedColor());
+	const TSharedRef<SWidget> Row = SNew(SBorder).BorderImage(&Panel).Padding(0.0f)[SNew(SHorizontalBox)
 		+ SHorizontalBox::Slot().AutoWidth()[SNew(SBox).WidthOverride(128.0f).HeightOverride(128.0f)[SNew(SImage).Image(Brush)]]
 		+ SHorizontalBox::Slot().AutoWidth()[SNew(SBox).WidthOverride(128.0f).HeightOverride(128.0f)[SNew(SImage).Image(Cache().GetBrushForEntry(NoPicture, Root))]]
-		+ SHorizontalBox::Slot().AutoWidth()[SNew(SBox).WidthOverride(128.0f).HeightOverride(128.0f)[SNew(SImage).Image(First)]];
+		+ SHorizontalBox::Slot().AutoWidth()[SNew(SBox).WidthOverride(128.0f).HeightOverride(128.0f)[SNew(SImage).Image(First)]]];
 	TArray<FColor> Pixels;
 	ASSERT_TRUE(UE::StandIn::Slate::PaintWidgetToPixels(Row, FVector2D(384.0, 128.0), Pixels));
 	EXPECT_EQ(Pixels[64 * 384 + 80], FColor(30, 90, 200, 255)) << "the decoded texture is drawn, scaled to the brush";
-	EXPECT_EQ(Pixels[2 * 384 + 130].A, 0) << "and only inside its own area";
+	EXPECT_EQ(Pixels[2 * 384 + 130], FStyleColors::Panel.GetSpecifiedColor().ToFColor(true)) << "and only inside its own area";
 	// For a look by eye: OXTARRA_KEEP_PNG=<path> keeps the picture.
 	const char* Keep = std::getenv("OXTARRA_KEEP_PNG");
 	const FString Shot = Keep ? UE::StandIn::Utf8ToFString(Keep) : FPaths::Combine(RootDir, TEXT("ThumbnailCacheBrushes.png"));
