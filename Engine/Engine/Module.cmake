@@ -1,4 +1,4 @@
-oxtarra_engine_module(Engine DEPS Core CoreUObject AssetRegistry ImageWrapper)
+oxtarra_engine_module(Engine DEPS Core CoreUObject AssetRegistry ImageWrapper Slate)
 
 # The generator of the stand-in's engine content (Engine/Content, committed; see the program's comment).
 if(TARGET Engine)

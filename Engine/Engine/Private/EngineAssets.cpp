@@ -6,6 +6,7 @@
 #include "Materials/MaterialInstance.h"
 #include "Sound/SoundWave.h"
 #include "StandInAssetHelpers.h"
+#include "StandIn/SlateTextureResources.h"
 
 using namespace UE::StandIn;
 namespace Keys = UE::StandIn::AssetDataKeys;
@@ -265,21 +266,77 @@ bool UTexture2D::SetPixels(int32 Width, int32 Height, TArray<uint8> InPixels, bo
 	}
 	SizeX = Width;
 	SizeY = Height;
+	PlatformData.Reset();
 	Pixels = MoveTemp(InPixels);
 	bHasAlpha = bInHasAlpha;
 	return true;
 }
 
-UTexture2D* UTexture2D::CreateTransient(int32 InSizeX, int32 InSizeY)
+UTexture2D* UTexture2D::CreateTransient(int32 InSizeX, int32 InSizeY, EPixelFormat InFormat, const FName InName)
 {
-	UTexture2D* Texture = NewObject<UTexture2D>(GetTransientPackage(), FName(), RF_Transient);
-	if (Texture && InSizeX > 0 && InSizeY > 0)
+	// Larger textures than a GPU takes are refused, as the engine does.
+	constexpr int32 MaxSide = 16384;
+	if (InSizeX <= 0 || InSizeY <= 0 || InSizeX > MaxSide || InSizeY > MaxSide || GetStandInPixelBytes(InFormat) != 4)
 	{
-		TArray<uint8> Blank;
-		Blank.SetNumZeroed(InSizeX * InSizeY * 4);
-		Texture->SetPixels(InSizeX, InSizeY, MoveTemp(Blank), false);
+		UE_LOG(LogStandInAssets, Warning, TEXT("Invalid parameters specified for UTexture2D::CreateTransient(): %dx%d, format %d"), InSizeX, InSizeY, (int32)InFormat);
+		return nullptr;
 	}
+	UTexture2D* Texture = NewObject<UTexture2D>(GetTransientPackage(), InName, RF_Transient);
+	if (!Texture)
+	{
+		return nullptr;
+	}
+	Texture->SizeX = InSizeX;
+	Texture->SizeY = InSizeY;
+	Texture->bHasAlpha = true;
+	Texture->PixelFormat = InFormat == PF_B8G8R8A8 ? TEXT("PF_B8G8R8A8") : TEXT("PF_R8G8B8A8");
+	Texture->PlatformData = MakeUnique<FTexturePlatformData>();
+	Texture->PlatformData->SizeX = InSizeX;
+	Texture->PlatformData->SizeY = InSizeY;
+	Texture->PlatformData->PixelFormat = InFormat;
+	FTexture2DMipMap& Mip = Texture->PlatformData->Mips.AddDefaulted_GetRef();
+	Mip.SizeX = InSizeX;
+	Mip.SizeY = InSizeY;
+	Mip.BulkData.Lock(LOCK_READ_WRITE);
+	Mip.BulkData.Realloc((int64)InSizeX * InSizeY * 4);
+	Mip.BulkData.Unlock();
 	return Texture;
+}
+
+const TArray<uint8>& UTexture2D::GetPixels() const
+{
+	return PlatformData.IsValid() && PlatformData->Mips.Num() > 0 ? PlatformData->Mips[0].BulkData.StandInBytes() : Pixels;
+}
+
+void UTexture2D::UpdateResource()
+{
+	const TArray<uint8>& Bytes = GetPixels();
+	if (SizeX <= 0 || SizeY <= 0 || Bytes.Num() < SizeX * SizeY * 4)
+	{
+		UE::StandIn::Slate::ReleaseTextureResource(this);
+		return;
+	}
+	TArray<uint8> Upload(Bytes.GetData(), SizeX * SizeY * 4);
+	// A format without alpha draws opaque whatever the fourth bytes hold.
+	if (!bHasAlpha)
+	{
+		for (int32 Index = 3; Index < Upload.Num(); Index += 4)
+		{
+			Upload[Index] = 255;
+		}
+	}
+	UE::StandIn::Slate::SetTextureResource(this, SizeX, SizeY, MoveTemp(Upload));
+}
+
+void UTexture2D::BeginDestroy()
+{
+	UE::StandIn::Slate::ReleaseTextureResource(this);
+	Super::BeginDestroy();
+}
+
+UTexture2D::~UTexture2D()
+{
+	UE::StandIn::Slate::ReleaseTextureResource(this);
 }
 
 void UTexture2D::GetAssetRegistryTags(TArray<FAssetRegistryTag>& OutTags) const

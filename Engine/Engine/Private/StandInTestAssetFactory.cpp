@@ -254,13 +254,14 @@ namespace UE::StandIn::Testing
 		return Report(Write(Package, Filename, FPackageName::GetAssetPackageExtension(), Error), Error, OutError);
 	}
 
-	bool MakeBlueprintPackage(const FString& PackageName, const FString& ParentClass, const TArray<FString>& References, const FString& Filename, FString* OutError)
+	bool MakeBlueprintPackage(const FString& PackageName, const FString& ParentClass, const TArray<FString>& References, const FString& Filename, FString* OutError,
+		TArray<uint8> ThumbnailPNG)
 	{
 		FStandInExportData Data;
 		Data.SetString(Keys::ParentClass, ParentClass);
 		FStandInPackageDesc Package;
 		Package.PackageName = PackageName;
-		Package.Assets.Add(MakeAsset(PackageName, TEXT("/Script/Engine.Blueprint"), MoveTemp(Data), {}));
+		Package.Assets.Add(MakeAsset(PackageName, TEXT("/Script/Engine.Blueprint"), MoveTemp(Data), MoveTemp(ThumbnailPNG)));
 		FStandInPackageAsset Generated;
 		Generated.Name = FPackageName::GetShortName(PackageName) + TEXT("_C");
 		Generated.ClassPath = TEXT("/Script/Engine.BlueprintGeneratedClass");

@@ -2,17 +2,26 @@
 
 #include "CoreMinimal.h"
 #include "Math/IntPoint.h"
+#include "RHI.h"
 
 class FCanvas;
 class FViewport;
 class UWorld;
 
-// Something rendered into: its size in pixels.
+// A surface that can be rendered to and read back. The stand-in's surfaces are CPU pixel buffers (8-bit BGRA,
+// sRGB, straight alpha, rows from the top).
 class FRenderTarget
 {
 public:
 	virtual ~FRenderTarget() = default;
 	virtual FIntPoint GetSizeXY() const = 0;
+	// The surface's pixels inside InSrcRect (the whole surface when the rectangle is empty); false when the rectangle
+	// leaves the surface or the surface has no pixels.
+	bool ReadPixels(TArray<FColor>& OutImageData, FReadSurfaceDataFlags InFlags = FReadSurfaceDataFlags(RCM_UNorm, CubeFace_MAX),
+		FIntRect InSrcRect = FIntRect(0, 0, 0, 0));
+
+	// The stand-in's pixels of the surface, what the GPU would hold (Width * Height entries).
+	virtual TArray<FColor>* GetStandInPixels() { return nullptr; }
 };
 
 // What a viewport shows and how it reacts: the viewport asks its client to draw into it.
@@ -55,6 +64,7 @@ public:
 	// The stand-in's render target: SizeXY pixels, rows from the top, sRGB, opaque.
 	const TArray<FColor>& GetRenderTargetPixels() const { return Pixels; }
 	TArray<FColor>& GetRenderTargetPixels() { return Pixels; }
+	TArray<FColor>* GetStandInPixels() override { return &Pixels; }
 	// Counts the pictures the client drew (a new one is presented only when this changes).
 	uint64 GetRenderedFrameCount() const { return RenderedFrames; }
 	void NoteFrameRendered() { ++RenderedFrames; bInvalidated = false; }

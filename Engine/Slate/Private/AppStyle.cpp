@@ -254,6 +254,19 @@ namespace UE::StandIn::Slate
 			Style.Set(FName(Glyph[0]), new FSlateImageBrush(Icon(Glyph[1])));
 		}
 		Style.Set("ClassThumbnail.Default", new FSlateImageBrush(Icon(TEXT("ClassThumbnail"), 64.0f)));
+		// The classes the editor draws with artwork of their own, as a small icon and a tile-sized thumbnail.
+		const TCHAR* ClassNames[] = {TEXT("StaticMesh"), TEXT("SkeletalMesh"), TEXT("Skeleton"), TEXT("PhysicsAsset"), TEXT("AnimSequence"),
+			TEXT("AnimMontage"), TEXT("AnimBlueprint"), TEXT("BlendSpace"), TEXT("Material"), TEXT("MaterialInstanceConstant"),
+			TEXT("MaterialFunction"), TEXT("MaterialParameterCollection"), TEXT("Texture2D"), TEXT("TextureCube"), TEXT("TextureRenderTarget2D"),
+			TEXT("Blueprint"), TEXT("WidgetBlueprint"), TEXT("SoundWave"), TEXT("SoundCue"), TEXT("World"), TEXT("DataTable"), TEXT("CurveFloat"),
+			TEXT("NiagaraSystem"), TEXT("ParticleSystem"), TEXT("Font"), TEXT("PhysicalMaterial"), TEXT("LevelSequenceActor"), TEXT("Actor"),
+			TEXT("StaticMeshActor")};
+		for (const TCHAR* ClassName : ClassNames)
+		{
+			const FString Glyph = FString(TEXT("Class.")) + ClassName;
+			Style.Set(FName(FString(TEXT("ClassIcon.")) + ClassName), new FSlateImageBrush(Icon(*Glyph)));
+			Style.Set(FName(FString(TEXT("ClassThumbnail.")) + ClassName), new FSlateImageBrush(Icon(*Glyph, 64.0f)));
+		}
 	}
 
 	FSlateStyleSet& CoreStyleSet()

@@ -1,6 +1,7 @@
 #include "CairoPainter.h"
 
 #include "Logging/LogMacros.h"
+#include "StandIn/SlateTextureResources.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -9,7 +10,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 DEFINE_LOG_CATEGORY_STATIC(LogSlatePaint, Log, All);
 
@@ -60,6 +63,152 @@ namespace UE::StandIn::Slate
 			}
 			Cache[Key] = FSurfacePtr(Loaded);
 			return Loaded;
+		}
+
+		// Uploaded textures by object: the pixels as received, and their Cairo picture once first drawn.
+		struct FTextureUpload
+		{
+			int32 Width = 0;
+			int32 Height = 0;
+			TArray<uint8> Bgra;
+			FSurfacePtr Surface;
+		};
+
+		struct FTextureUploads
+		{
+			std::mutex Mutex;
+			std::unordered_map<const void*, std::shared_ptr<FTextureUpload>> ByObject;
+		};
+
+		FTextureUploads& TextureUploads()
+		{
+			static FTextureUploads Instance;
+			return Instance;
+		}
+
+		cairo_surface_t* MakeSurface(int32 InWidth, int32 InHeight, const uint8* Bgra)
+		{
+			cairo_surface_t* Image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, InWidth, InHeight);
+			unsigned char* Data = cairo_image_surface_get_data(Image);
+			const int32 Stride = cairo_image_surface_get_stride(Image);
+			for (int32 Y = 0; Y < InHeight; ++Y)
+			{
+				uint32* Row = reinterpret_cast<uint32*>(Data + (size_t)Y * Stride);
+				const uint8* Source = Bgra + (size_t)Y * InWidth * 4;
+				for (int32 X = 0; X < InWidth; ++X)
+				{
+					const uint8* P = Source + X * 4;
+					const uint32 A = P[3];
+					auto Pre = [A](uint8 V) { return (uint32)((V * A + 127) / 255); };
+					Row[X] = (A << 24) | (Pre(P[2]) << 16) | (Pre(P[1]) << 8) | Pre(P[0]);
+				}
+			}
+			cairo_surface_mark_dirty(Image);
+			return Image;
+		}
+
+		// The game thread paints; the upload lives on while it is drawn even if it is replaced meanwhile.
+		std::shared_ptr<FTextureUpload> FindTextureUpload(const void* Object)
+		{
+			FTextureUploads& Uploads = TextureUploads();
+			std::lock_guard<std::mutex> Lock(Uploads.Mutex);
+			auto Found = Uploads.ByObject.find(Object);
+			if (Found == Uploads.ByObject.end())
+			{
+				return nullptr;
+			}
+			FTextureUpload& Upload = *Found->second;
+			if (!Upload.Surface)
+			{
+				Upload.Surface.reset(MakeSurface(Upload.Width, Upload.Height, Upload.Bgra.GetData()));
+				Upload.Bgra.Empty();
+			}
+			return Found->second;
+		}
+
+		// Simple line art per kind of asset in place of the editor's class artwork; false for a class without one.
+		bool DrawClassGlyph(cairo_t* Cr, const FString& ClassName, double Cx, double Cy, double U)
+		{
+			auto Line = [Cr](double X1, double Y1, double X2, double Y2) { cairo_move_to(Cr, X1, Y1); cairo_line_to(Cr, X2, Y2); };
+			if (ClassName.Contains(TEXT("Material")))
+			{
+				cairo_arc(Cr, Cx, Cy, 6 * U, 0, 2 * M_PI);
+				cairo_stroke(Cr);
+				cairo_arc(Cr, Cx - 2 * U, Cy - 2 * U, 2 * U, M_PI, 1.5 * M_PI);
+			}
+			else if (ClassName.Contains(TEXT("Texture")))
+			{
+				cairo_rectangle(Cr, Cx - 6 * U, Cy - 5 * U, 12 * U, 10 * U);
+				Line(Cx - 6 * U, Cy + 4 * U, Cx - 2 * U, Cy - U);
+				Line(Cx - 2 * U, Cy - U, Cx + 6 * U, Cy + 4 * U);
+			}
+			else if (ClassName.Contains(TEXT("Sound")))
+			{
+				cairo_move_to(Cr, Cx - 6 * U, Cy - 2 * U);
+				cairo_line_to(Cr, Cx - 3 * U, Cy - 2 * U);
+				cairo_line_to(Cr, Cx + U, Cy - 5 * U);
+				cairo_line_to(Cr, Cx + U, Cy + 5 * U);
+				cairo_line_to(Cr, Cx - 3 * U, Cy + 2 * U);
+				cairo_line_to(Cr, Cx - 6 * U, Cy + 2 * U);
+				cairo_close_path(Cr);
+				cairo_stroke(Cr);
+				cairo_arc(Cr, Cx + U, Cy, 4 * U, -0.25 * M_PI, 0.25 * M_PI);
+			}
+			else if (ClassName == TEXT("World"))
+			{
+				cairo_arc(Cr, Cx, Cy, 6 * U, 0, 2 * M_PI);
+				cairo_stroke(Cr);
+				Line(Cx - 6 * U, Cy, Cx + 6 * U, Cy);
+				cairo_stroke(Cr);
+				cairo_save(Cr);
+				cairo_translate(Cr, Cx, Cy);
+				cairo_scale(Cr, 0.5, 1.0);
+				cairo_arc(Cr, 0, 0, 6 * U, 0, 2 * M_PI);
+				cairo_restore(Cr);
+			}
+			else if (ClassName.Contains(TEXT("Blueprint")))
+			{
+				cairo_rectangle(Cr, Cx - 6 * U, Cy - 5 * U, 5 * U, 4 * U);
+				cairo_rectangle(Cr, Cx + U, Cy + U, 5 * U, 4 * U);
+				Line(Cx - U, Cy - 3 * U, Cx + 3.5 * U, Cy + U);
+			}
+			else if (ClassName.Contains(TEXT("Anim")) || ClassName.Contains(TEXT("Skelet")) || ClassName.Contains(TEXT("BlendSpace")))
+			{
+				cairo_arc(Cr, Cx, Cy - 4.5 * U, 1.5 * U, 0, 2 * M_PI);
+				cairo_stroke(Cr);
+				Line(Cx, Cy - 3 * U, Cx, Cy + 2 * U);
+				Line(Cx - 4 * U, Cy - U, Cx + 4 * U, Cy - U);
+				Line(Cx, Cy + 2 * U, Cx - 3 * U, Cy + 6 * U);
+				Line(Cx, Cy + 2 * U, Cx + 3 * U, Cy + 6 * U);
+			}
+			else if (ClassName.Contains(TEXT("Sequence")))
+			{
+				cairo_rectangle(Cr, Cx - 6 * U, Cy - 4 * U, 12 * U, 8 * U);
+				for (int32 Hole = -2; Hole <= 2; ++Hole)
+				{
+					cairo_rectangle(Cr, Cx + Hole * 2.4 * U - 0.5 * U, Cy - 3 * U, U, U);
+					cairo_rectangle(Cr, Cx + Hole * 2.4 * U - 0.5 * U, Cy + 2 * U, U, U);
+				}
+			}
+			else if (ClassName.Contains(TEXT("Mesh")) || ClassName.Contains(TEXT("Actor")))
+			{
+				// A cube seen from above a corner.
+				cairo_move_to(Cr, Cx, Cy - 6 * U);
+				cairo_line_to(Cr, Cx + 5.2 * U, Cy - 3 * U);
+				cairo_line_to(Cr, Cx + 5.2 * U, Cy + 3 * U);
+				cairo_line_to(Cr, Cx, Cy + 6 * U);
+				cairo_line_to(Cr, Cx - 5.2 * U, Cy + 3 * U);
+				cairo_line_to(Cr, Cx - 5.2 * U, Cy - 3 * U);
+				cairo_close_path(Cr);
+				Line(Cx - 5.2 * U, Cy - 3 * U, Cx, Cy);
+				Line(Cx + 5.2 * U, Cy - 3 * U, Cx, Cy);
+				Line(Cx, Cy, Cx, Cy + 6 * U);
+			}
+			else
+			{
+				return false;
+			}
+			return true;
 		}
 
 		const char* WeightFor(const FString& Typeface, PangoWeight& OutWeight, PangoStyle& OutStyle)
@@ -198,6 +347,14 @@ namespace UE::StandIn::Slate
 
 	void FCairoPainter::DrawImage(const FSlateRect& Rect, const FSlateBrush& Brush, const FLinearColor& Tint)
 	{
+		if (Brush.ResourceObject)
+		{
+			if (const std::shared_ptr<FTextureUpload> Upload = FindTextureUpload(Brush.ResourceObject))
+			{
+				DrawSurface(Rect, Upload->Surface.get(), Tint, true);
+			}
+			return;
+		}
 		const FString Resource = Brush.ResourceName.IsNone() ? FString() : Brush.ResourceName.ToString();
 		if (Resource.IsEmpty())
 		{
@@ -209,11 +366,14 @@ namespace UE::StandIn::Slate
 			DrawIconGlyph(Context, Resource.RightChop(12), Rect, Tint);
 			return;
 		}
-		cairo_surface_t* Image = FindImage(Brush.ResourceName);
-		if (!Image)
+		if (cairo_surface_t* Image = FindImage(Brush.ResourceName))
 		{
-			return;
+			DrawSurface(Rect, Image, Tint);
 		}
+	}
+
+	void FCairoPainter::DrawSurface(const FSlateRect& Rect, cairo_surface_t* Image, const FLinearColor& Tint, bool bClampEdges)
+	{
 		const double ImageW = cairo_image_surface_get_width(Image), ImageH = cairo_image_surface_get_height(Image);
 		cairo_save(Context);
 		cairo_translate(Context, Rect.Left, Rect.Top);
@@ -223,6 +383,14 @@ namespace UE::StandIn::Slate
 		if (bWhiteTint)
 		{
 			cairo_set_source_surface(Context, Image, 0, 0);
+			if (bClampEdges)
+			{
+				// Textures are sampled clamped to their edge, so a scaled picture does not fade out at its border;
+				// the padded pattern is endless, so the paint is clipped to the picture's own area.
+				cairo_pattern_set_extend(cairo_get_source(Context), CAIRO_EXTEND_PAD);
+				cairo_rectangle(Context, 0, 0, ImageW, ImageH);
+				cairo_clip(Context);
+			}
 			cairo_paint_with_alpha(Context, Tint.A);
 		}
 		else
@@ -467,6 +635,9 @@ namespace UE::StandIn::Slate
 			Line(Cx - 3 * U, Cy - 3 * U, Cx + 3 * U, Cy + 3 * U);
 			Line(Cx + 3 * U, Cy - 3 * U, Cx - 3 * U, Cy + 3 * U);
 		}
+		else if (Name.StartsWith(TEXT("Class.")) && DrawClassGlyph(Cr, Name.RightChop(6), Cx, Cy, U))
+		{
+		}
 		else
 		{
 			// Folders, class icons and other pictures: a framed box stands in for the engine's artwork.
@@ -503,5 +674,39 @@ namespace UE::StandIn::Slate
 	void UnregisterImagePixels(const FName& ResourceName)
 	{
 		ImageCache().erase(TCHAR_TO_UTF8(*ResourceName.ToString()));
+	}
+}
+
+namespace UE::StandIn::Slate
+{
+	void SetTextureResource(const UObject* Texture, int32 Width, int32 Height, TArray<uint8> Pixels)
+	{
+		if (!Texture || Width <= 0 || Height <= 0 || Pixels.Num() < Width * Height * 4)
+		{
+			UE_LOG(LogSlatePaint, Warning, TEXT("A texture upload of %dx%d needs %d bytes of pixels, not %d"), Width, Height, FMath::Max(Width * Height * 4, 0), Pixels.Num());
+			ReleaseTextureResource(Texture);
+			return;
+		}
+		auto Upload = std::make_shared<FTextureUpload>();
+		Upload->Width = Width;
+		Upload->Height = Height;
+		Upload->Bgra = MoveTemp(Pixels);
+		FTextureUploads& Uploads = TextureUploads();
+		std::lock_guard<std::mutex> Lock(Uploads.Mutex);
+		Uploads.ByObject[Texture] = std::move(Upload);
+	}
+
+	void ReleaseTextureResource(const UObject* Texture)
+	{
+		FTextureUploads& Uploads = TextureUploads();
+		std::lock_guard<std::mutex> Lock(Uploads.Mutex);
+		Uploads.ByObject.erase(Texture);
+	}
+
+	bool HasTextureResource(const UObject* Texture)
+	{
+		FTextureUploads& Uploads = TextureUploads();
+		std::lock_guard<std::mutex> Lock(Uploads.Mutex);
+		return Uploads.ByObject.count(Texture) > 0;
 	}
 }

@@ -43,6 +43,7 @@ namespace UE::StandIn::Slate
 	private:
 		void SetColor(const FLinearColor& Color);
 		void DrawImage(const FSlateRect& Rect, const FSlateBrush& Brush, const FLinearColor& Tint);
+		void DrawSurface(const FSlateRect& Rect, cairo_surface_t* Image, const FLinearColor& Tint, bool bClampEdges = false);
 		void DrawRoundedBox(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint);
 		void DrawBorder(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint);
 

@@ -3,6 +3,7 @@
 #include "Styling/StyleColors.h"
 #include "Textures/SlateIcon.h"
 #include "InputCoreTypes.h"
+#include "UObject/Object.h"
 
 #include <map>
 
@@ -208,6 +209,25 @@ const ISlateStyle* FSlateStyleRegistry::FindSlateStyle(const FName& InSlateStyle
 }
 
 void FSlateStyleRegistry::GetAllResources(TArray<const FSlateBrush*>& OutResources) {}
+
+bool FSlateStyleRegistry::IterateAllStyles(TFunctionRef<bool(const ISlateStyle&)> Iter)
+{
+	// A copy: the callback may register or remove styles.
+	const auto Styles = Registry();
+	for (const auto& Entry : Styles)
+	{
+		if (!Iter(*Entry.second))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+const FName FSlateBrush::GetResourceName() const
+{
+	return !ResourceName.IsNone() || !ResourceObject ? ResourceName : ResourceObject->GetFName();
+}
 
 const FSlateBrush* FSlateIcon::GetIcon() const
 {

@@ -1,3 +1,4 @@
+#include "CanvasTypes.h"
 #include "Engine/SkeletalMesh.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/Texture2D.h"
@@ -9,6 +10,7 @@
 #include "ThumbnailRendering/TextureThumbnailRenderer.h"
 #include "ThumbnailRendering/ThumbnailRasterizer.h"
 #include "ThumbnailRendering/ThumbnailRenderer.h"
+#include "UObject/Class.h"
 #include "UObject/Package.h"
 #include "UObject/PackageFileInfo.h"
 
@@ -68,6 +70,21 @@ void UThumbnailRenderer::GetThumbnailSize(UObject* Object, float Zoom, uint32& O
 {
 	OutWidth = (uint32)FMath::Max(FMath::RoundToInt32(256.0f * Zoom), 1);
 	OutHeight = OutWidth;
+}
+
+void UThumbnailRenderer::Draw(UObject* Object, int32 X, int32 Y, uint32 Width, uint32 Height, FRenderTarget*, FCanvas* Canvas, bool)
+{
+	if (!Object || !Canvas || Width == 0 || Height == 0)
+	{
+		return;
+	}
+	TArray<FColor> Pixels;
+	if (!RenderPixels(Object, Width, Height, Pixels))
+	{
+		UE_LOG(LogThumbnailRenderer, Log, TEXT("%s drew nothing for %s"), *GetClass()->GetName(), *Object->GetPathName());
+		return;
+	}
+	Canvas->DrawStandInPixels(X, Y, (int32)Width, (int32)Height, MoveTemp(Pixels));
 }
 
 bool UThumbnailRenderer::RenderStoredThumbnail(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels)

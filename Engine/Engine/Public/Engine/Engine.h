@@ -53,3 +53,6 @@ private:
 
 // Null until the host (or a test) starts the editor engine.
 extern UEngine* GEngine;
+
+// Whether messages may be drawn on screen; renderers that must not show them turn it off for a while.
+extern bool GAreScreenMessagesEnabled;

@@ -60,8 +60,9 @@ namespace UE::StandIn::Testing
 		const FString& Filename = FString(), FString* OutError = nullptr);
 
 	// A Blueprint with its generated class ("<Name>_C"), of ParentClass ("/Script/Engine.Actor"); References are hard.
+	// ThumbnailPNG: the Blueprint's stored thumbnail (none when empty).
 	bool MakeBlueprintPackage(const FString& PackageName, const FString& ParentClass = TEXT("/Script/Engine.Actor"),
-		const TArray<FString>& References = {}, const FString& Filename = FString(), FString* OutError = nullptr);
+		const TArray<FString>& References = {}, const FString& Filename = FString(), FString* OutError = nullptr, TArray<uint8> ThumbnailPNG = {});
 
 	// A map (.umap by default) whose World places the given static meshes (object paths) at the given locations:
 	// export data "Actors" (Int) and, for each, "Actor<N>" (String: the mesh) and "Actor<N>.Location" (Floats x, y, z).

@@ -6,6 +6,8 @@
 #include "Layout/Margin.h"
 #include "Styling/SlateColor.h"
 
+class UObject;
+
 namespace ESlateBrushDrawType
 {
 	enum Type : uint8
@@ -72,8 +74,8 @@ struct FSlateBrushOutlineSettings
 	bool bUseBrushTransparency = false;
 };
 
-// How to draw an area: an image (a PNG file named by ResourceName, or a plain colour when there is no
-// resource), a box or border stretched by its margin, a rounded box, or nothing.
+// How to draw an area: an image (a PNG file named by ResourceName, a texture object as ResourceObject, or a
+// plain colour when there is neither), a box or border stretched by its margin, a rounded box, or nothing.
 struct FSlateBrush
 {
 	FSlateBrush() = default;
@@ -87,9 +89,12 @@ struct FSlateBrush
 	ESlateBrushTileType::Type Tiling = ESlateBrushTileType::NoTile;
 	ESlateBrushImageType::Type ImageType = ESlateBrushImageType::NoImage;
 
-	const FName GetResourceName() const { return ResourceName; }
+	// The resource name, or the resource object's name when the brush has no name of its own.
+	const FName GetResourceName() const;
 	void SetResourceObject(const FName& InResourceName) { ResourceName = InResourceName; }
-	bool HasUObject() const { return false; }
+	void SetResourceObject(UObject* InResourceObject) { ResourceObject = InResourceObject; }
+	UObject* GetResourceObject() const { return ResourceObject; }
+	bool HasUObject() const { return ResourceObject != nullptr; }
 	const FVector2D& GetImageSize() const { return ImageSize; }
 	void SetImageSize(const FVector2D& InSize) { ImageSize = InSize; }
 	const FMargin& GetMargin() const { return Margin; }
@@ -100,12 +105,15 @@ struct FSlateBrush
 
 	bool operator==(const FSlateBrush& Other) const
 	{
-		return ImageSize == Other.ImageSize && Margin == Other.Margin && TintColor == Other.TintColor && DrawAs == Other.DrawAs && ResourceName == Other.ResourceName;
+		return ImageSize == Other.ImageSize && Margin == Other.Margin && TintColor == Other.TintColor && DrawAs == Other.DrawAs && ResourceName == Other.ResourceName &&
+			ResourceObject == Other.ResourceObject;
 	}
 	bool operator!=(const FSlateBrush& Other) const { return !(*this == Other); }
 
 	// The resource path of an image brush; stand-in drawn icons use the prefix "StandInIcon:".
 	FName ResourceName;
+	// A texture drawn by the brush (a decoded thumbnail); painting shows what its resource last received.
+	UObject* ResourceObject = nullptr;
 
 protected:
 	FSlateBrush(ESlateBrushDrawType::Type InDrawType, const FName& InResourceName, const FMargin& InMargin,

@@ -1,49 +1,59 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ZellvaneThumbnailCache.h"
 #include "ZellvaneTypes.h"
 
 class UObject;
+struct FSlateBrush;
 
-// Rendering, judging and writing entry thumbnails.
+// Rendering, judging and writing entry thumbnails, and the icons drawn where an entry has no picture.
 namespace ZellvaneThumbnails
 {
+	// Thumbnail pictures are decoded only up to these limits: a library's PNG files come from other people's
+	// bundles and shared folders, and one hostile file must not exhaust the editor's memory.
+	constexpr int64 MaxPngFileBytes = 64ll * 1024 * 1024;
+	constexpr int32 MaxPngSide = 4096;
+
 	// Loads an asset by object path; none when the path is empty or its package is not on disk.
 	OXTARRA_API UObject* LoadAssetByObjectPath(const FString& ObjectPath);
 	OXTARRA_API bool CanRenderThumbnail(UObject* Object);
-	// The thumbnail the engine stored in the object's package, as PNG.
+	// The thumbnail the engine holds in memory for the object (what the Content Browser shows), as PNG.
 	OXTARRA_API bool GetStoredThumbnailPng(UObject* Object, TArray<uint8>& OutPng);
-	// Renders the object's editor thumbnail (edge clamped to 32..1024) and encodes it as PNG.
+	// The thumbnail stored in the object's package file, as PNG at its stored size.
+	OXTARRA_API bool GetStoredThumbnailPngForAsset(UObject* Object, TArray<uint8>& OutPng);
+	// The best picture the object has: transparent matte, stored thumbnail, a Blueprint's package thumbnail, then a
+	// canvas render (edge clamped to 32..1024). False when none gives a usable picture.
 	OXTARRA_API bool RenderAssetThumbnailPng(UObject* Object, int32 Size, TArray<uint8>& OutPng);
-	// Process-wide: a commandlet has no viewport, so the renderer leaves out its transparent scene render.
+	// Meshes and materials with a real alpha channel.
+	bool RenderTransparentThumbnail(UObject* Object, int32 Size, TArray<uint8>& OutPng);
+	bool RenderCanvasThumbnail(UObject* Object, int32 Size, TArray<uint8>& OutPng);
+	bool GetStoredPackageThumbnailPng(UObject* Object, TArray<uint8>& OutPng);
+	// The commandlet that renders thumbnails of another project sets it: no preview scenes are made then.
 	OXTARRA_API void SetThumbnailHeadlessMode(bool bHeadless);
 	OXTARRA_API bool IsThumbnailHeadlessMode();
 
 	OXTARRA_API bool IsBlankPixels(const uint8* Bgra, int32 Width, int32 Height, int32 Stride);
 	OXTARRA_API bool LooksLikeBlankPng(const TArray<uint8>& Png);
 	OXTARRA_API bool LooksLikeTransparentThumbnailPng(const TArray<uint8>& Png);
-	// A generated placeholder whose colour follows from the name (callers pass the primary class name).
+	// A generated placeholder whose colour follows from the name (callers pass the primary class name); the edge
+	// is 64..1024.
 	OXTARRA_API bool MakeFallbackThumbnailPng(const FString& Name, int32 Size, TArray<uint8>& OutPng);
 	bool FindEmbeddedPngInFile(const FString& Path, TArray<uint8>& OutPng);
 	// Writes through "<target>.tmp" and a move over the target.
 	OXTARRA_API bool WritePngFile(const TArray<uint8>& Png, const FString& TargetPath);
+	// Decodes a PNG into 8-bit BGRA within MaxPngSide; false (logged at Verbose) for anything else.
+	OXTARRA_API bool DecodePngBgra(const TArray<uint8>& Png, TArray<uint8>& OutBgra, int32& OutWidth, int32& OutHeight);
+	// Reads a PNG file of at most MaxPngFileBytes.
+	OXTARRA_API bool LoadPngFileBytes(const FString& Path, TArray<uint8>& OutPng);
+	// The engine's case-insensitive string hash: the colour of generated pictures and brushes per class name.
+	uint32 NameColourHash(const FString& Name);
+
+	// The icon of an asset class for entries without a picture; null only for an empty class name.
+	OXTARRA_API const FSlateBrush* GetTypeIconBrush(const FString& ClassName);
+	OXTARRA_API bool IsUsableIconBrush(const FSlateBrush* Brush);
+	OXTARRA_API const FSlateBrush* GetNotInProjectBadgeBrush();
 }
-
-// Turns thumbnail files into tile brushes in the background and announces each decoded thumbnail.
-// Until the tiles exist it holds no records: there is nothing to drop or revalidate.
-class OXTARRA_API FZellvaneThumbnailCache
-{
-public:
-	static FZellvaneThumbnailCache& Get();
-
-	void Clear();
-	void Invalidate(const FString& ThumbnailFile);
-	bool RevalidateMissingFile(const FZellvaneEntry& Entry, const FString& LibraryRoot);
-	FSimpleMulticastDelegate& GetThumbnailDecodedEvent() { return ThumbnailDecoded; }
-
-private:
-	FSimpleMulticastDelegate ThumbnailDecoded;
-};
 
 namespace OxtarraThumbRepair
 {

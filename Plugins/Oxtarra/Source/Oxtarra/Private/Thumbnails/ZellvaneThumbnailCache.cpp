@@ -1,0 +1,278 @@
+#include "ZellvaneThumbnailCache.h"
+
+#include "ZellvaneLog.h"
+#include "ZellvaneSubsystem.h"
+#include "ZellvaneThumbnails.h"
+
+#include "Async/Async.h"
+#include "Brushes/SlateColorBrush.h"
+#include "Engine/Texture2D.h"
+#include "Misc/Paths.h"
+#include "Slate/DeferredCleanupSlateBrush.h"
+#include "Styling/StyleColors.h"
+
+namespace
+{
+	int32 GDecodeRequests = 0;
+
+	// The record drawn with the type icon because there is no picture to show.
+	FZellvaneThumbnailRecord MakeFailedRecord()
+	{
+		FZellvaneThumbnailRecord Record;
+		Record.bFailed = true;
+		Record.bUseTypeIcon = true;
+		return Record;
+	}
+}
+
+FZellvaneThumbnailCache& FZellvaneThumbnailCache::Get()
+{
+	static FZellvaneThumbnailCache Instance;
+	return Instance;
+}
+
+int32 FZellvaneThumbnailCache::GetDecodeRequestCount()
+{
+	return GDecodeRequests;
+}
+
+FString FZellvaneThumbnailCache::ResolveEntryFile(const FZellvaneEntry& Entry, const FString& LibraryRoot)
+{
+	// The library's one rule for thumbnail paths (refusing absolute and climbing values) lives with the manager,
+	// whose root is the one callers pass.
+	(void)LibraryRoot;
+	const FString Path = FZellvaneManager::Get().GetEntryThumbnailAbsolutePath(Entry);
+	return Path.IsEmpty() ? Path : FPaths::ConvertRelativePathToFull(Path);
+}
+
+const FSlateBrush* FZellvaneThumbnailCache::GetBrushForEntry(const FZellvaneEntry& Entry, const FString& LibraryRoot)
+{
+	if (Entry.bThumbnailIsPlaceholder || Entry.ThumbnailFile.IsEmpty())
+	{
+		return GetTypeIconOrPlaceholder(Entry);
+	}
+	const FString& Key = Entry.ThumbnailFile;
+	if (const FZellvaneThumbnailRecord* Record = Loaded.Find(Key))
+	{
+		if (Record->bUseTypeIcon || !Record->Brush.IsValid())
+		{
+			return GetTypeIconOrPlaceholder(Entry);
+		}
+		return Record->Brush->GetSlateBrush();
+	}
+	if (PendingFiles.Contains(Key))
+	{
+		return GetPlaceholderBrush();
+	}
+	const FString Path = ResolveEntryFile(Entry, LibraryRoot);
+	if (Path.IsEmpty())
+	{
+		// An unsafe value: nothing is read, and the refusal was logged once by the path rule.
+		Loaded.Add(Key, MakeFailedRecord());
+		return GetTypeIconOrPlaceholder(Entry);
+	}
+	if (FPaths::FileExists(Path))
+	{
+		if (++GDecodeRequests % 20 == 0)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[perf] thumbnail PNG decodes so far: %d"), GDecodeRequests);
+		}
+		RequestAsyncLoadAbsolute(Key, Path);
+		return GetPlaceholderBrush();
+	}
+	Loaded.Add(Key, MakeFailedRecord());
+	UE_LOG(LogOxtarra, Display, TEXT("[thumb] thumbnail file missing on disk -> using the type icon: %s"), *Path);
+	return GetTypeIconOrPlaceholder(Entry);
+}
+
+const FSlateBrush* FZellvaneThumbnailCache::GetBrushForAbsoluteFile(const FString& AbsolutePath)
+{
+	if (AbsolutePath.IsEmpty())
+	{
+		return nullptr;
+	}
+	if (const FZellvaneThumbnailRecord* Record = Loaded.Find(AbsolutePath))
+	{
+		return Record->Brush.IsValid() ? Record->Brush->GetSlateBrush() : nullptr;
+	}
+	if (!PendingFiles.Contains(AbsolutePath))
+	{
+		RequestAsyncLoadAbsolute(AbsolutePath, AbsolutePath);
+	}
+	return nullptr;
+}
+
+void FZellvaneThumbnailCache::RequestAsyncLoad(const FZellvaneEntry& Entry, const FString& LibraryRoot)
+{
+	if (Entry.ThumbnailFile.IsEmpty())
+	{
+		return;
+	}
+	const FString Path = ResolveEntryFile(Entry, LibraryRoot);
+	if (Path.IsEmpty())
+	{
+		Loaded.Add(Entry.ThumbnailFile, MakeFailedRecord());
+		return;
+	}
+	RequestAsyncLoadAbsolute(Entry.ThumbnailFile, Path);
+}
+
+void FZellvaneThumbnailCache::RequestAsyncLoadAbsolute(const FString& Key, const FString& AbsolutePath)
+{
+	if (Key.IsEmpty() || AbsolutePath.IsEmpty() || PendingFiles.Contains(Key))
+	{
+		return;
+	}
+	if (!FPaths::FileExists(AbsolutePath))
+	{
+		Loaded.Add(Key, MakeFailedRecord());
+		UE_LOG(LogOxtarra, Display, TEXT("[thumb] thumbnail file is missing on disk -> falling back to the type icon: %s"), *Key);
+		return;
+	}
+	const uint64 Ticket = NextTicket++;
+	PendingFiles.Add(Key, Ticket);
+	Async(EAsyncExecution::ThreadPool, [Key = FString(Key), Path = FString(AbsolutePath), Ticket]() { DecodeThumbnailTask(Key, Path, Ticket); });
+}
+
+void FZellvaneThumbnailCache::DecodeThumbnailTask(FString Key, FString AbsolutePath, uint64 Ticket)
+{
+	TArray<uint8> Png;
+	FZellvaneThumbnailDecodeResult Result;
+	if (!ZellvaneThumbnails::LoadPngFileBytes(AbsolutePath, Png) || !ZellvaneThumbnails::DecodePngBgra(Png, Result.Pixels, Result.Width, Result.Height))
+	{
+		PostDecodeFailed(Key, Ticket);
+		return;
+	}
+	Result.bBlank = ZellvaneThumbnails::IsBlankPixels(Result.Pixels.GetData(), Result.Width, Result.Height, 4 * Result.Width);
+	Result.Key = MoveTemp(Key);
+	Result.Ticket = Ticket;
+	AsyncTask(ENamedThreads::GameThread, [Result = MoveTemp(Result)]() mutable { FZellvaneThumbnailCache::Get().OnDecodeFinished(MoveTemp(Result)); });
+}
+
+void FZellvaneThumbnailCache::PostDecodeFailed(const FString& Key, uint64 Ticket)
+{
+	AsyncTask(ENamedThreads::GameThread, [Key = FString(Key), Ticket]() { FZellvaneThumbnailCache::Get().OnDecodeFailed(Key, Ticket); });
+}
+
+bool FZellvaneThumbnailCache::FinishPending(const FString& Key, uint64 Ticket)
+{
+	const uint64* Current = PendingFiles.Find(Key);
+	if (!Current || *Current != Ticket)
+	{
+		return false;
+	}
+	PendingFiles.Remove(Key);
+	return true;
+}
+
+void FZellvaneThumbnailCache::OnDecodeFailed(const FString& Key, uint64 Ticket)
+{
+	if (!FinishPending(Key, Ticket))
+	{
+		return;
+	}
+	Loaded.Add(Key, MakeFailedRecord());
+	UE_LOG(LogOxtarra, Display, TEXT("[thumb] thumbnail could not be decoded -> falling back to the type icon: %s"), *Key);
+}
+
+void FZellvaneThumbnailCache::OnDecodeFinished(FZellvaneThumbnailDecodeResult Result)
+{
+	// A decode that started before its key was invalidated read an older file: the next request reads it again.
+	if (!FinishPending(Result.Key, Result.Ticket))
+	{
+		return;
+	}
+	if (Result.bBlank)
+	{
+		FZellvaneThumbnailRecord Record;
+		Record.bUseTypeIcon = true;
+		Loaded.Add(Result.Key, MoveTemp(Record));
+		UE_LOG(LogOxtarra, Display, TEXT("[thumb] stored thumbnail is blank/black: %s -> will draw the asset type icon instead"), *Result.Key);
+		ThumbnailDecodedEvent.Broadcast();
+		return;
+	}
+	UTexture2D* Texture = UTexture2D::CreateTransient(Result.Width, Result.Height, PF_B8G8R8A8);
+	FTexturePlatformData* PlatformData = Texture ? Texture->GetPlatformData() : nullptr;
+	if (!PlatformData || PlatformData->Mips.Num() == 0)
+	{
+		return;
+	}
+	FByteBulkData& Mip = PlatformData->Mips[0].BulkData;
+	if (void* Data = Mip.Lock(LOCK_READ_WRITE))
+	{
+		FMemory::Memcpy(Data, Result.Pixels.GetData(), FMath::Min<int64>(Mip.GetBulkDataSize(), Result.Pixels.Num()));
+		Mip.Unlock();
+	}
+	Texture->UpdateResource();
+	FZellvaneThumbnailRecord Record;
+	Record.Texture.Reset(Texture);
+	Record.Brush = FDeferredCleanupSlateBrush::CreateBrush(Texture, FVector2D(128.0, 128.0), FLinearColor::White, ESlateBrushTileType::NoTile,
+		ESlateBrushImageType::FullColor);
+	Loaded.Add(Result.Key, MoveTemp(Record));
+	ThumbnailDecodedEvent.Broadcast();
+}
+
+void FZellvaneThumbnailCache::Invalidate(const FString& ThumbnailFile)
+{
+	if (!ThumbnailFile.IsEmpty())
+	{
+		Loaded.Remove(ThumbnailFile);
+		PendingFiles.Remove(ThumbnailFile);
+	}
+}
+
+void FZellvaneThumbnailCache::Clear()
+{
+	Loaded.Empty();
+	PendingFiles.Empty();
+}
+
+bool FZellvaneThumbnailCache::RevalidateMissingFile(const FZellvaneEntry& Entry, const FString& LibraryRoot)
+{
+	const FZellvaneThumbnailRecord* Record = Entry.ThumbnailFile.IsEmpty() ? nullptr : Loaded.Find(Entry.ThumbnailFile);
+	if (!Record || !Record->bUseTypeIcon || !Record->bFailed)
+	{
+		return false;
+	}
+	const FString Path = ResolveEntryFile(Entry, LibraryRoot);
+	if (Path.IsEmpty() || !FPaths::FileExists(Path))
+	{
+		return false;
+	}
+	Loaded.Remove(Entry.ThumbnailFile);
+	UE_LOG(LogOxtarra, Display, TEXT("[thumb] file appeared again -> cache revalidated: %s"), *Path);
+	return true;
+}
+
+bool FZellvaneThumbnailCache::UsesTypeIcon(const FZellvaneEntry& Entry) const
+{
+	for (const TCHAR* Kind : {TEXT("LevelSequence"), TEXT("World"), TEXT("AnimBlueprint")})
+	{
+		if (Entry.PrimaryClass.Contains(Kind))
+		{
+			return true;
+		}
+	}
+	if (Entry.ThumbnailFile.IsEmpty())
+	{
+		return true;
+	}
+	const FZellvaneThumbnailRecord* Record = Loaded.Find(Entry.ThumbnailFile);
+	return Record && Record->bUseTypeIcon;
+}
+
+const FSlateBrush* FZellvaneThumbnailCache::GetPlaceholderBrush()
+{
+	if (!PlaceholderBrush.IsValid())
+	{
+		PlaceholderBrush = MakeShared<FSlateColorBrush>(FStyleColors::Recessed);
+		PlaceholderBrush->ImageSize = FVector2D(0.0, 0.0);
+	}
+	return PlaceholderBrush.Get();
+}
+
+const FSlateBrush* FZellvaneThumbnailCache::GetTypeIconOrPlaceholder(const FZellvaneEntry& Entry)
+{
+	const FSlateBrush* Icon = ZellvaneThumbnails::GetTypeIconBrush(Entry.PrimaryClass);
+	return Icon ? Icon : GetPlaceholderBrush();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Templates/SharedPointer.h"
+#include "UObject/StrongObjectPtr.h"
+#include "ZellvaneTypes.h"
+
+class FDeferredCleanupSlateBrush;
+class UTexture2D;
+struct FSlateBrush;
+
+// What the cache knows about one thumbnail file.
+struct FZellvaneThumbnailRecord
+{
+	TStrongObjectPtr<UTexture2D> Texture;
+	TSharedPtr<FDeferredCleanupSlateBrush> Brush;
+	// The file was missing, unsafe or not decodable.
+	bool bFailed = false;
+	bool bUseTypeIcon = false;
+};
+
+// A decoded picture on its way from a worker to the game thread.
+struct FZellvaneThumbnailDecodeResult
+{
+	FString Key;
+	TArray<uint8> Pixels;
+	int32 Width = 0;
+	int32 Height = 0;
+	bool bBlank = false;
+	uint64 Ticket = 0;
+};
+
+// Turns thumbnail files into tile brushes in the background and announces each decoded thumbnail. Files that are
+// missing, undecodable or blank are remembered and drawn with the entry's type icon. Game thread only; decoding
+// runs on the thread pool and hands its result back to the game thread.
+class OXTARRA_API FZellvaneThumbnailCache : public TSharedFromThis<FZellvaneThumbnailCache>
+{
+public:
+	static FZellvaneThumbnailCache& Get();
+
+	FSimpleMulticastDelegate& GetThumbnailDecodedEvent() { return ThumbnailDecodedEvent; }
+	// The brush to draw now for the entry's thumbnail; never null. The first request starts a decode.
+	const FSlateBrush* GetBrushForEntry(const FZellvaneEntry& Entry, const FString& LibraryRoot);
+	// The decoded picture of an absolute PNG path; null while there is none (the caller draws its own fallback).
+	const FSlateBrush* GetBrushForAbsoluteFile(const FString& AbsolutePath);
+	void RequestAsyncLoad(const FZellvaneEntry& Entry, const FString& LibraryRoot);
+	// Forgets the key (after its file was rewritten); a decode of it already running is discarded when it ends.
+	void Invalidate(const FString& ThumbnailFile);
+	bool RevalidateMissingFile(const FZellvaneEntry& Entry, const FString& LibraryRoot);
+	bool UsesTypeIcon(const FZellvaneEntry& Entry) const;
+	void Clear();
+
+	// For tests and diagnostics.
+	bool IsPending(const FString& Key) const { return PendingFiles.Contains(Key); }
+	const FZellvaneThumbnailRecord* FindRecord(const FString& Key) const { return Loaded.Find(Key); }
+	static int32 GetDecodeRequestCount();
+
+private:
+	FZellvaneThumbnailCache() = default;
+
+	void RequestAsyncLoadAbsolute(const FString& Key, const FString& AbsolutePath);
+	static void DecodeThumbnailTask(FString Key, FString AbsolutePath, uint64 Ticket);
+	static void PostDecodeFailed(const FString& Key, uint64 Ticket);
+	void OnDecodeFailed(const FString& Key, uint64 Ticket);
+	void OnDecodeFinished(FZellvaneThumbnailDecodeResult Result);
+	// True (and the key no longer pending) when the decode belongs to the current record of its key.
+	bool FinishPending(const FString& Key, uint64 Ticket);
+	void StoreFailedRecord(const FString& Key);
+	const FSlateBrush* GetPlaceholderBrush();
+	const FSlateBrush* GetTypeIconOrPlaceholder(const FZellvaneEntry& Entry);
+	// The file of an entry's thumbnail by the library's one thumbnail-path rule; empty when the value is unsafe.
+	static FString ResolveEntryFile(const FZellvaneEntry& Entry, const FString& LibraryRoot);
+
+	// Keys whose decode is in flight, with the ticket of that decode. Invalidate and Clear drop the key, so a
+	// decode that ends with another ticket (or none) belongs to an older file and is discarded.
+	TMap<FString, uint64> PendingFiles;
+	FSimpleMulticastDelegate ThumbnailDecodedEvent;
+	TMap<FString, FZellvaneThumbnailRecord> Loaded;
+	TSharedPtr<FSlateBrush> PlaceholderBrush;
+	uint64 NextTicket = 1;
+};

@@ -1,0 +1,291 @@
+#include "ZellvaneThumbnails.h"
+
+#include "ZellvaneLog.h"
+
+#include "HAL/FileManager.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
+#include "Math/Color.h"
+#include "Misc/Crc.h"
+#include "Misc/FileHelper.h"
+#include "Modules/ModuleManager.h"
+#include "Serialization/Archive.h"
+
+namespace
+{
+	const uint8 PngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+	const uint8 PngEndMarker[8] = {0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+	TSharedPtr<IImageWrapper> MakePngWrapper()
+	{
+		IImageWrapperModule& Module = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+		return Module.CreateImageWrapper(EImageFormat::PNG);
+	}
+
+	bool EncodeBgra(const TArray<uint8>& Raw, int32 Width, int32 Height, TArray<uint8>& OutPng)
+	{
+		const TSharedPtr<IImageWrapper> Wrapper = MakePngWrapper();
+		if (!Wrapper.IsValid() || !Wrapper->SetRaw(Raw.GetData(), Raw.Num(), Width, Height, ERGBFormat::BGRA, 8))
+		{
+			return false;
+		}
+		OutPng = Wrapper->GetCompressed();
+		return OutPng.Num() > 0;
+	}
+
+	uint32 ReadBigEndian32(const uint8* Bytes)
+	{
+		return ((uint32)Bytes[0] << 24) | ((uint32)Bytes[1] << 16) | ((uint32)Bytes[2] << 8) | (uint32)Bytes[3];
+	}
+
+	struct FBlankSamples
+	{
+		int32 Count = 0;
+		int32 Transparent = 0;
+		int32 Opaque = 0;
+		int32 Min = 255;
+		int32 Max = 0;
+		int64 Sum = 0;
+		int32 Buckets[8] = {};
+	};
+
+	FBlankSamples SampleGrid(const uint8* Bgra, int32 Width, int32 Height, int32 Stride)
+	{
+		FBlankSamples S;
+		const int32 Step = FMath::Max(1, Width / 64);
+		for (int32 Y = 0; Y < Height; Y += Step)
+		{
+			const uint8* Row = Bgra + (SIZE_T)Y * Stride;
+			for (int32 X = 0; X < Width; X += Step)
+			{
+				const uint8* P = Row + (SIZE_T)X * 4;
+				const int32 V = FMath::Max3((int32)P[0], (int32)P[1], (int32)P[2]);
+				S.Min = FMath::Min(S.Min, V);
+				S.Max = FMath::Max(S.Max, V);
+				S.Sum += V;
+				++S.Count;
+				++S.Buckets[V >> 5];
+				S.Transparent += P[3] < 8 ? 1 : 0;
+				S.Opaque += P[3] > 200 ? 1 : 0;
+			}
+		}
+		return S;
+	}
+
+	// At most two tone bands holding nearly every sample: a backdrop without a subject.
+	bool HasAtMostTwoToneBands(const FBlankSamples& S)
+	{
+		int32 NonEmpty = 0, Largest = 0, Second = 0;
+		for (const int32 Count : S.Buckets)
+		{
+			NonEmpty += Count > 0 ? 1 : 0;
+			if (Count > Largest)
+			{
+				Second = Largest;
+				Largest = Count;
+			}
+			else if (Count > Second)
+			{
+				Second = Count;
+			}
+		}
+		return S.Count > 0 && NonEmpty <= 2 && Largest > 3 * S.Count / 10 && Largest + Second > 9 * S.Count / 10;
+	}
+
+	// From the square's edge (r) down to 1 at the inner end of a corner zone; 0 between the corner zones.
+	int32 CornerDistance(int32 X, int32 F, int32 G, int32 R)
+	{
+		if (X < F - G + R)
+		{
+			return F - G + R - X;
+		}
+		return X >= F + G - R ? X - (F + G - R) + 1 : 0;
+	}
+}
+
+namespace ZellvaneThumbnails
+{
+	bool DecodePngBgra(const TArray<uint8>& Png, TArray<uint8>& OutBgra, int32& OutWidth, int32& OutHeight)
+	{
+		OutBgra.Reset();
+		OutWidth = OutHeight = 0;
+		const TSharedPtr<IImageWrapper> Wrapper = Png.Num() > 0 ? MakePngWrapper() : nullptr;
+		// SetCompressed reads only the header, so the size is known before any pixel buffer exists.
+		if (!Wrapper.IsValid() || !Wrapper->SetCompressed(Png.GetData(), Png.Num()))
+		{
+			return false;
+		}
+		if (Wrapper->GetWidth() <= 0 || Wrapper->GetHeight() <= 0 || Wrapper->GetWidth() > MaxPngSide || Wrapper->GetHeight() > MaxPngSide)
+		{
+			UE_LOG(LogOxtarra, Verbose, TEXT("[thumb] a PNG of %lldx%lld is refused: thumbnails are at most %d pixels a side"), (long long)Wrapper->GetWidth(),
+				(long long)Wrapper->GetHeight(), MaxPngSide);
+			return false;
+		}
+		if (!Wrapper->GetRaw(ERGBFormat::BGRA, 8, OutBgra))
+		{
+			OutBgra.Reset();
+			return false;
+		}
+		OutWidth = (int32)Wrapper->GetWidth();
+		OutHeight = (int32)Wrapper->GetHeight();
+		return OutBgra.Num() >= OutWidth * OutHeight * 4;
+	}
+
+	bool LoadPngFileBytes(const FString& Path, TArray<uint8>& OutPng)
+	{
+		OutPng.Reset();
+		const int64 Size = IFileManager::Get().FileSize(*Path);
+		if (Size < 0 || Size > MaxPngFileBytes)
+		{
+			if (Size > MaxPngFileBytes)
+			{
+				UE_LOG(LogOxtarra, Verbose, TEXT("[thumb] %s is not read: %lld bytes is more than a thumbnail PNG may hold"), *Path, (long long)Size);
+			}
+			return false;
+		}
+		return FFileHelper::LoadFileToArray(OutPng, *Path) && OutPng.Num() <= MaxPngFileBytes;
+	}
+
+	uint32 NameColourHash(const FString& Name)
+	{
+		uint32 Hash = 0;
+		for (int32 Index = 0; Index < Name.Len(); ++Index)
+		{
+			TCHAR Ch = Name[Index];
+			if (Ch >= TEXT('a') && Ch <= TEXT('z'))
+			{
+				Ch = (TCHAR)(Ch - TEXT('a') + TEXT('A'));
+			}
+			Hash = (Hash >> 8) ^ FCrc::CRCTable_DEPRECATED[(Hash ^ (uint32)Ch) & 0xFF];
+			Hash = (Hash >> 8) ^ FCrc::CRCTable_DEPRECATED[(Hash ^ ((uint32)Ch >> 8)) & 0xFF];
+		}
+		return Hash;
+	}
+
+	bool IsBlankPixels(const uint8* Bgra, int32 Width, int32 Height, int32 Stride)
+	{
+		if (!Bgra || Width <= 0 || Height <= 0 || Stride < 4 * Width)
+		{
+			return false;
+		}
+		const FBlankSamples S = SampleGrid(Bgra, Width, Height, Stride);
+		if (S.Transparent > S.Count / 50 && S.Opaque > S.Count / 200)
+		{
+			return false;
+		}
+		const int32 Range = S.Max - S.Min;
+		if (S.Max <= 12 || Range <= 6 || (S.Min >= 240 && Range <= 20) || (S.Count > 0 && S.Sum / S.Count >= 240 && Range <= 20))
+		{
+			return true;
+		}
+		return HasAtMostTwoToneBands(S);
+	}
+
+	bool LooksLikeBlankPng(const TArray<uint8>& Png)
+	{
+		TArray<uint8> Raw;
+		int32 Width = 0, Height = 0;
+		return DecodePngBgra(Png, Raw, Width, Height) && IsBlankPixels(Raw.GetData(), Width, Height, 4 * Width);
+	}
+
+	bool LooksLikeTransparentThumbnailPng(const TArray<uint8>& Png)
+	{
+		TArray<uint8> Raw;
+		int32 Width = 0, Height = 0;
+		if (!DecodePngBgra(Png, Raw, Width, Height))
+		{
+			return false;
+		}
+		const int64 Pixels = (int64)Width * Height;
+		if (Pixels < 1 || Raw.Num() < 4 * Pixels)
+		{
+			return false;
+		}
+		int64 Transparent = 0, Opaque = 0;
+		for (int64 Index = 3; Index < 4 * Pixels; Index += 4)
+		{
+			const uint8 Alpha = Raw[(int32)Index];
+			Transparent += Alpha < 8 ? 1 : 0;
+			Opaque += Alpha > 200 ? 1 : 0;
+		}
+		return Transparent >= Pixels / 20 && Opaque >= Pixels / 200;
+	}
+
+	bool MakeFallbackThumbnailPng(const FString& Name, int32 Size, TArray<uint8>& OutPng)
+	{
+		OutPng.Reset();
+		// The size comes from settings.json: it is bounded like the renderer's, so a huge value cannot exhaust memory.
+		const int32 C = FMath::Clamp(Size, 64, 1024);
+		TArray<uint8> Raw;
+		Raw.SetNumZeroed(C * C * 4);
+		const FLinearColor Linear = FLinearColor::MakeFromHSV8((uint8)(NameColourHash(Name) & 0xFF), 110, 200);
+		const FColor Fill = Linear.ToFColorSRGB();
+		const FColor Rim = (Linear * 0.65f).ToFColorSRGB();
+		const int32 F = C / 2;
+		const int32 G = FMath::Max(6, C / 5);
+		const int32 R = FMath::Max(2, G / 3);
+		for (int32 Y = F - G; Y < F + G; ++Y)
+		{
+			for (int32 X = F - G; X < F + G; ++X)
+			{
+				const int32 U = CornerDistance(X, F, G, R);
+				const int32 V = CornerDistance(Y, F, G, R);
+				if (U > 0 && V > 0 && U * U + V * V > R * R)
+				{
+					continue;
+				}
+				const bool bRim = X <= F - G + 1 || X >= F + G - 2 || Y <= F - G + 1 || Y >= F + G - 2;
+				const FColor& Colour = bRim ? Rim : Fill;
+				uint8* P = &Raw[(Y * C + X) * 4];
+				P[0] = Colour.B;
+				P[1] = Colour.G;
+				P[2] = Colour.R;
+				P[3] = 235;
+			}
+		}
+		return EncodeBgra(Raw, C, C, OutPng);
+	}
+
+	bool FindEmbeddedPngInFile(const FString& Path, TArray<uint8>& OutPng)
+	{
+		TUniquePtr<FArchive> Reader(IFileManager::Get().CreateFileReader(*Path));
+		if (!Reader || Reader->TotalSize() <= 32)
+		{
+			return false;
+		}
+		const int64 Wanted = FMath::Min<int64>(Reader->TotalSize(), 2097152);
+		TArray<uint8> Bytes;
+		Bytes.SetNumZeroed((int32)Wanted);
+		Reader->Serialize(Bytes.GetData(), Wanted);
+		const int64 Read = Reader->IsError() ? FMath::Min<int64>(Reader->Tell(), Wanted) : Wanted;
+		Reader->ClearError();
+		Bytes.SetNum((int32)FMath::Max<int64>(Read, 0));
+		const int32 N = Bytes.Num();
+		if (N < 32)
+		{
+			return false;
+		}
+		for (int32 I = 0; I <= N - 32; ++I)
+		{
+			if (FMemory::Memcmp(&Bytes[I], PngSignature, 8) != 0)
+			{
+				continue;
+			}
+			const uint32 Width = ReadBigEndian32(&Bytes[I + 16]);
+			const uint32 Height = ReadBigEndian32(&Bytes[I + 20]);
+			if (Width == 0 || Height == 0 || Width > 512 || Height > 512 || I > N / 4)
+			{
+				continue;
+			}
+			for (int32 J = I + 8; J + 8 <= N; ++J)
+			{
+				if (FMemory::Memcmp(&Bytes[J], PngEndMarker, 8) == 0)
+				{
+					OutPng.Append(&Bytes[I], J + 8 - I);
+					return true;
+				}
+			}
+		}
+		return false;
+	}
+}

@@ -1,0 +1,201 @@
+#include "OxtarraTestEnvironment.h"
+#include "ThumbnailTestPictures.h"
+#include "ZellvaneThumbnails.h"
+
+#include "Engine/Blueprint.h"
+#include "Engine/Engine.h"
+#include "Materials/MaterialInterface.h"
+#include "HAL/PlatformFileManager.h"
+#include "ObjectTools.h"
+#include "Sound/SoundWave.h"
+#include "Testing/LogCapture.h"
+#include "Testing/StandInTestAssetFactory.h"
+#include "ThumbnailRendering/ThumbnailManager.h"
+#include "ThumbnailRendering/ThumbnailRenderer.h"
+#include "UObject/Class.h"
+#include "UObject/UObjectGlobals.h"
+#include "UObject/Package.h"
+
+using namespace ThumbnailTestPictures;
+
+// Renderers of test-made output: one that draws a single pixel, one that draws a flat opaque grey.
+class UTestSpeckRenderer : public UThumbnailRenderer
+{
+	DECLARE_STANDIN_CLASS(UTestSpeckRenderer, UThumbnailRenderer)
+
+public:
+	bool RenderPixels(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels) override
+	{
+		OutPixels.Init(FColor(0, 0, 0, 0), (int32)(Width * Height));
+		OutPixels[0] = FColor::White;
+		return true;
+	}
+};
+
+class UTestFlatRenderer : public UThumbnailRenderer
+{
+	DECLARE_STANDIN_CLASS(UTestFlatRenderer, UThumbnailRenderer)
+
+public:
+	bool RenderPixels(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels) override
+	{
+		OutPixels.Init(FColor(120, 120, 120, 255), (int32)(Width * Height));
+		return true;
+	}
+};
+
+IMPLEMENT_STANDIN_CLASS(UTestSpeckRenderer, "/Script/OxtarraTests.TestSpeckRenderer")
+IMPLEMENT_STANDIN_CLASS(UTestFlatRenderer, "/Script/OxtarraTests.TestFlatRenderer")
+
+class ThumbnailRender : public FOxtarraTestEnvironment
+{
+protected:
+	static FIntPoint PngSize(const TArray<uint8>& Png)
+	{
+		TArray<uint8> Bgra;
+		int32 Width = 0, Height = 0;
+		ZellvaneThumbnails::DecodePngBgra(Png, Bgra, Width, Height);
+		return FIntPoint(Width, Height);
+	}
+};
+
+TEST_F(ThumbnailRender, NullObjectOrNoSizeGivesNothing)
+{
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/SM_Box")));
+	UObject* Mesh = ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("/Game/Props/SM_Box.SM_Box"));
+	ASSERT_NE(Mesh, nullptr);
+	TArray<uint8> Png = {1, 2, 3};
+	EXPECT_FALSE(ZellvaneThumbnails::RenderAssetThumbnailPng(nullptr, 256, Png));
+	EXPECT_EQ(Png.Num(), 0);
+	Png = {1};
+	EXPECT_FALSE(ZellvaneThumbnails::RenderAssetThumbnailPng(Mesh, 0, Png));
+	EXPECT_EQ(Png.Num(), 0);
+	EXPECT_TRUE(GAreScreenMessagesEnabled) << "the screen messages flag is put back";
+	GAreScreenMessagesEnabled = false;
+	EXPECT_TRUE(ZellvaneThumbnails::RenderAssetThumbnailPng(Mesh, 64, Png));
+	EXPECT_FALSE(GAreScreenMessagesEnabled) << "and left as the caller had it";
+	GAreScreenMessagesEnabled = true;
+}
+
+TEST_F(ThumbnailRender, CanvasRenderIsClampedTo32Through1024)
+{
+	FLogCapture Log;
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/SM_Box")));
+	UObject* Mesh = ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("/Game/Props/SM_Box.SM_Box"));
+	ASSERT_NE(Mesh, nullptr);
+	struct FCase
+	{
+		int32 Size;
+		int32 Edge;
+	};
+	for (const FCase& Case : {FCase{5000, 1024}, FCase{10, 32}, FCase{256, 256}})
+	{
+		TArray<uint8> Png;
+		ASSERT_TRUE(ZellvaneThumbnails::RenderAssetThumbnailPng(Mesh, Case.Size, Png)) << Case.Size;
+		EXPECT_EQ(PngSize(Png), FIntPoint(Case.Edge, Case.Edge)) << Case.Size;
+		EXPECT_EQ(Log.Count(FString::Printf(TEXT("[thumb] CANVAS RENDER (transparent clear): SM_Box (%dx%d)"), Case.Edge, Case.Edge)), 1);
+		EXPECT_TRUE(ZellvaneThumbnails::LooksLikeTransparentThumbnailPng(Png)) << "rendered on a transparent background";
+	}
+}
+
+TEST_F(ThumbnailRender, InMemoryThumbnailComesBeforeTheCanvasAtItsStoredSize)
+{
+	FLogCapture Log;
+	UE::StandIn::Testing::FStaticMeshPackageDesc Desc;
+	Desc.PackageName = TEXT("/Game/Props/SM_Stored");
+	Desc.LODs.Add(UE::StandIn::Testing::MakeCubeLOD());
+	Desc.ThumbnailPNG = UE::StandIn::Testing::MakeSolidPNG(64, 48, FColor(200, 40, 40, 255));
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(Desc, FString(), Error)) << TCHAR_TO_UTF8(*Error);
+	UObject* Mesh = ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("/Game/Props/SM_Stored.SM_Stored"));
+	ASSERT_NE(Mesh, nullptr);
+	TArray<uint8> Png;
+	ASSERT_TRUE(ZellvaneThumbnails::RenderAssetThumbnailPng(Mesh, 256, Png));
+	EXPECT_EQ(PngSize(Png), FIntPoint(64, 48)) << "no resampling";
+	EXPECT_EQ(Log.Count(TEXT("[thumb] FROM STORED PACKAGE THUMBNAIL (what the Content Browser shows): SM_Stored (64x48)")), 1);
+	EXPECT_EQ(Log.Count(TEXT("CANVAS RENDER")), 0);
+	TArray<uint8> Stored;
+	ASSERT_TRUE(ZellvaneThumbnails::GetStoredThumbnailPng(Mesh, Stored));
+	EXPECT_EQ(Stored, Png);
+	EXPECT_FALSE(ZellvaneThumbnails::GetStoredThumbnailPng(nullptr, Stored));
+	EXPECT_EQ(Stored.Num(), 0);
+}
+
+TEST_F(ThumbnailRender, BlueprintThumbnailIsReadFromItsPackageFile)
+{
+	FLogCapture Log;
+	const TArray<uint8> Thumbnail = EncodePng(Fill(100, 80, [](int32 X, int32 Y) { return FColor((uint8)X, (uint8)Y, 60, 255); }), 100, 80);
+	ASSERT_TRUE(UE::StandIn::Testing::MakeBlueprintPackage(TEXT("/Game/BP/BP_Lamp"), TEXT("/Script/Engine.Actor"), {}, FString(), nullptr, Thumbnail));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeBlueprintPackage(TEXT("/Game/BP/BP_Bare")));
+	UObject* Lamp = ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("/Game/BP/BP_Lamp.BP_Lamp"));
+	UObject* Bare = ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("/Game/BP/BP_Bare.BP_Bare"));
+	ASSERT_NE(Lamp, nullptr);
+	ASSERT_NE(Bare, nullptr);
+	// Only the package file holds it: the editor has not loaded the thumbnail into memory.
+	ThumbnailTools::CacheThumbnail(Lamp->GetFullName(), nullptr, Lamp->GetOutermost());
+	TArray<uint8> Png;
+	ASSERT_TRUE(ZellvaneThumbnails::RenderAssetThumbnailPng(Lamp, 256, Png));
+	EXPECT_EQ(PngSize(Png), FIntPoint(100, 80));
+	EXPECT_EQ(Log.Count(FString::Printf(TEXT("[thumb] loaded stored package thumbnail for BP_Lamp (100x80) -> PNG %d bytes"), Png.Num())), 1);
+	EXPECT_EQ(Log.Count(FString::Printf(TEXT("[thumb] blueprint stored thumbnail from package: BP_Lamp (%d bytes)"), Png.Num())), 1);
+
+	EXPECT_FALSE(ZellvaneThumbnails::RenderAssetThumbnailPng(Bare, 256, Png));
+	EXPECT_EQ(Png.Num(), 0);
+	EXPECT_EQ(Log.Count(TEXT("[thumb] no usable thumbnail source for BP_Bare (Blueprint) -> the panel will draw the class icon")), 1);
+	EXPECT_FALSE(ZellvaneThumbnails::GetStoredThumbnailPngForAsset(nullptr, Png));
+}
+
+TEST_F(ThumbnailRender, CanvasOutputThatShowsNothingIsRefused)
+{
+	FLogCapture Log;
+	ASSERT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(TEXT("/Game/M/M_Red"), FLinearColor(0.8f, 0.1f, 0.1f, 1.0f)));
+	TArray<uint8> Flat;
+	for (int32 Index = 0; Index < 16 * 16; ++Index)
+	{
+		Flat.Append({90, 140, 40, 255});
+	}
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_Flat"), 16, 16, Flat, false));
+	UObject* Material = ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("/Game/M/M_Red.M_Red"));
+	UObject* Texture = ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("/Game/T/T_Flat.T_Flat"));
+	USoundWave* Sound = NewObject<USoundWave>(GetTransientPackage(), FName(TEXT("S_Beep")), RF_Transient);
+	ASSERT_NE(Material, nullptr);
+	ASSERT_NE(Texture, nullptr);
+	TArray<uint8> Png;
+	ASSERT_TRUE(ZellvaneThumbnails::RenderCanvasThumbnail(Texture, 64, Png)) << "a flat opaque texture is what the texture is";
+	EXPECT_TRUE(ZellvaneThumbnails::LooksLikeBlankPng(Png));
+
+	UThumbnailManager& Manager = UThumbnailManager::Get();
+	Manager.RegisterCustomRenderer(UMaterialInterface::StaticClass(), UTestFlatRenderer::StaticClass());
+	Manager.RegisterCustomRenderer(USoundWave::StaticClass(), UTestSpeckRenderer::StaticClass());
+	EXPECT_FALSE(ZellvaneThumbnails::RenderCanvasThumbnail(Material, 64, Png)) << "the same flat output from a material renderer";
+	EXPECT_EQ(Png.Num(), 0);
+	EXPECT_FALSE(ZellvaneThumbnails::RenderCanvasThumbnail(Sound, 64, Png));
+	EXPECT_EQ(Log.Count(TEXT("[thumb] canvas render produced (almost) nothing for S_Beep (TestSpeckRenderer) -> not saving a blank thumbnail")), 1);
+	EXPECT_FALSE(ZellvaneThumbnails::RenderAssetThumbnailPng(Sound, 64, Png));
+	Manager.UnregisterCustomRenderer(USoundWave::StaticClass());
+	EXPECT_FALSE(ZellvaneThumbnails::CanRenderThumbnail(Sound));
+}
+
+TEST_F(ThumbnailRender, LoadingSkipsPackagesNotOnDisk)
+{
+	EXPECT_EQ(ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("/Game/Missing/SM_Gone.SM_Gone")), nullptr);
+	EXPECT_EQ(FindPackage(nullptr, TEXT("/Game/Missing/SM_Gone")), nullptr) << "no load was attempted";
+	EXPECT_EQ(ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("")), nullptr);
+}
+
+TEST_F(ThumbnailRender, WritingReplacesAReadOnlyThumbnail)
+{
+	const FString Target = FPaths::Combine(LibraryDir, TEXT("Thumbnails/RO.png"));
+	const TArray<uint8> Old = UE::StandIn::Testing::MakeSolidPNG(8, 8, FColor::Red);
+	const TArray<uint8> New = UE::StandIn::Testing::MakeSolidPNG(8, 8, FColor::Blue);
+	ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(Old, Target));
+	ASSERT_TRUE(FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Target, true));
+	ASSERT_TRUE(IFileManager::Get().IsReadOnly(*Target));
+	ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(New, Target));
+	TArray<uint8> Read;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Read, *Target));
+	EXPECT_EQ(Read, New);
+	EXPECT_FALSE(FPaths::FileExists(Target + TEXT(".tmp")));
+	EXPECT_FALSE(ZellvaneThumbnails::WritePngFile({}, FPaths::Combine(LibraryDir, TEXT("Thumbnails/Empty.png"))));
+	EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(LibraryDir, TEXT("Thumbnails/Empty.png"))));
+}
