@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -96,21 +97,43 @@ namespace
 		}
 	}
 
+	std::string Md5sumCommand(const FBenchLibrary& Library)
+	{
+		return "find '" + UE::StandIn::FStringToUtf8(Library.Assets) + "' -type f -name '*.uasset' -print0 | xargs -0 md5sum > /dev/null";
+	}
+
+	// The live run and md5sum of the same files in pairs per iteration: the reported time is the run's,
+	// "floor_ms" md5sum's and "ratio" their quotient.
 	void BM_DedupeLibraryLive(benchmark::State& State)
 	{
 		const FBenchLibrary& Library = GetLibrary();
 		FZellvaneManager::Get();
+		const std::string Command = Md5sumCommand(Library);
 		FZellvaneDedupeStats Stats;
+		double RunSeconds = 0.0;
+		double FloorSeconds = 0.0;
 		for (auto _ : State)
 		{
-			State.PauseTiming();
 			UnlinkCopies(Library);
-			State.ResumeTiming();
+			const auto Start = std::chrono::steady_clock::now();
 			Stats = ZellvaneDedupe::DedupeLibrary({});
+			const auto Middle = std::chrono::steady_clock::now();
+			if (std::system(Command.c_str()) != 0)
+			{
+				State.SkipWithError("md5sum failed");
+				break;
+			}
+			const auto End = std::chrono::steady_clock::now();
+			const double Run = std::chrono::duration<double>(Middle - Start).count();
+			RunSeconds += Run;
+			FloorSeconds += std::chrono::duration<double>(End - Middle).count();
+			State.SetIterationTime(Run);
 		}
 		State.counters["files"] = Stats.Scanned;
 		State.counters["linked"] = Stats.Linked;
 		State.counters["verified"] = Stats.Verified;
+		State.counters["floor_ms"] = FloorSeconds * 1000.0 / (double)State.iterations();
+		State.counters["ratio"] = RunSeconds / FloorSeconds;
 		State.SetBytesProcessed((int64_t)State.iterations() * Library.Bytes);
 	}
 
@@ -132,7 +155,7 @@ namespace
 	void BM_Md5sumSameFiles(benchmark::State& State)
 	{
 		const FBenchLibrary& Library = GetLibrary();
-		const std::string Command = "find '" + UE::StandIn::FStringToUtf8(Library.Assets) + "' -type f -name '*.uasset' -print0 | xargs -0 md5sum > /dev/null";
+		const std::string Command = Md5sumCommand(Library);
 		for (auto _ : State)
 		{
 			if (std::system(Command.c_str()) != 0)
@@ -146,6 +169,6 @@ namespace
 	}
 }
 
-BENCHMARK(BM_DedupeLibraryLive)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DedupeLibraryLive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_DedupeLibraryDry)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Md5sumSameFiles)->Unit(benchmark::kMillisecond)->Iterations(3);

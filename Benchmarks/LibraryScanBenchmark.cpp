@@ -1,6 +1,10 @@
-// Scanning a library of 10,000 realistic entries: cold (no index, every entry.json parsed), from the index
-// file, and with the manager's in-memory list standing in for the index; against the bare cost of asking
-// the time and size of the same 10,000 files.
+// Scanning a library of realistic entries, each against its floor in the same run over the same files:
+// - cold (every entry.json parsed in every iteration) against a walk that reads and parses the same files with
+//   simdjson on one thread;
+// - a start from the index (empty list, valid index file) against the project's own cold start;
+// - a refresh of an unchanged library against stat of the same entry.json files;
+// - the time per entry at 1,000, 10,000 and 50,000 entries, and the peak heap of a start from the index against
+//   that of a cold start.
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 
@@ -9,50 +13,137 @@
 #include "Misc/Paths.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <new>
 #include <string>
+
+// Heap accounting for the peak-memory comparison: every C++ allocation of the program goes through here.
+namespace
+{
+	std::atomic<int64> GLiveBytes{0};
+	std::atomic<int64> GPeakBytes{0};
+
+	void* CountedAlloc(void* Block)
+	{
+		if (!Block)
+		{
+			throw std::bad_alloc();
+		}
+		const int64 Live = GLiveBytes.fetch_add((int64)malloc_usable_size(Block), std::memory_order_relaxed) + (int64)malloc_usable_size(Block);
+		int64 Peak = GPeakBytes.load(std::memory_order_relaxed);
+		while (Live > Peak && !GPeakBytes.compare_exchange_weak(Peak, Live, std::memory_order_relaxed))
+		{
+		}
+		return Block;
+	}
+
+	void CountedFree(void* Block)
+	{
+		if (Block)
+		{
+			GLiveBytes.fetch_sub((int64)malloc_usable_size(Block), std::memory_order_relaxed);
+			std::free(Block);
+		}
+	}
+
+	// The peak from now on, measured above what is live now.
+	int64 StartPeak()
+	{
+		const int64 Live = GLiveBytes.load();
+		GPeakBytes.store(Live);
+		return Live;
+	}
+}
+
+void* operator new(size_t Size) { return CountedAlloc(std::malloc(Size ? Size : 1)); }
+void* operator new[](size_t Size) { return CountedAlloc(std::malloc(Size ? Size : 1)); }
+void* operator new(size_t Size, std::align_val_t Align) { return CountedAlloc(std::aligned_alloc((size_t)Align, (Size + (size_t)Align - 1) / (size_t)Align * (size_t)Align)); }
+void* operator new[](size_t Size, std::align_val_t Align) { return operator new(Size, Align); }
+void operator delete(void* Block) noexcept { CountedFree(Block); }
+void operator delete[](void* Block) noexcept { CountedFree(Block); }
+void operator delete(void* Block, size_t) noexcept { CountedFree(Block); }
+void operator delete[](void* Block, size_t) noexcept { CountedFree(Block); }
+void operator delete(void* Block, std::align_val_t) noexcept { CountedFree(Block); }
+void operator delete[](void* Block, std::align_val_t) noexcept { CountedFree(Block); }
+void operator delete(void* Block, size_t, std::align_val_t) noexcept { CountedFree(Block); }
+void operator delete[](void* Block, size_t, std::align_val_t) noexcept { CountedFree(Block); }
 
 namespace
 {
 	constexpr int32 NumEntries = 10000;
 
+	FString MakeTempFolder(const char* Prefix)
+	{
+		std::string Template = std::string("/tmp/") + Prefix + "-XXXXXX";
+		return UE::StandIn::Utf8ToFString(mkdtemp(Template.data()));
+	}
+
+	// Kept as plain text for the removal at exit, when the engine string may already be gone.
+	std::string GProgramFolderToRemove;
+
+	// The settings and libraries of the whole program live in a folder of their own, made once.
+	const FString& ProgramFolder()
+	{
+		static const FString Folder = []
+		{
+			const FString Made = MakeTempFolder("oxtarra-bench-scan");
+			GProgramFolderToRemove = UE::StandIn::FStringToUtf8(Made);
+			setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*FPaths::Combine(Made, TEXT("config"))), 1);
+			setenv("HOME", TCHAR_TO_UTF8(*Made), 1);
+			FZellvaneSettings::Get().Load();
+			return Made;
+		}();
+		return Folder;
+	}
+
+	FZellvaneEntry MakeEntry(int32 I)
+	{
+		FZellvaneEntry Entry;
+		Entry.Id = FGuid::NewGuid().ToString();
+		Entry.DisplayName = FString::Printf(TEXT("SM_Prop_%05d"), I);
+		Entry.Category = FString::Printf(TEXT("Props/Set%02d"), I % 40);
+		Entry.Tags = {TEXT("wood"), TEXT("类型:StaticMesh"), TEXT("interior")};
+		Entry.Description = TEXT("A prop saved from the demo project, with its materials and textures.");
+		Entry.PrimaryPackage = TEXT("/Game/Props/") + Entry.DisplayName;
+		Entry.PrimaryObjectPath = Entry.PrimaryPackage + TEXT(".") + Entry.DisplayName;
+		Entry.PrimaryClass = TEXT("StaticMesh");
+		Entry.CreatedUtc = Entry.UpdatedUtc = FString::Printf(TEXT("2026-%02d-%02dT10:00:00Z"), 1 + I % 12, 1 + I % 28);
+		for (int32 F = 0; F < 4; ++F)
+		{
+			FZellvaneFileRecord& File = Entry.Files.AddDefaulted_GetRef();
+			File.PackageName = FString::Printf(TEXT("/Game/Props/Deps/T_%05d_%d"), I, F);
+			File.ClassName = TEXT("Texture2D");
+			File.RelativePath = File.PackageName.RightChop(1) + TEXT(".uasset");
+			File.FileNameInEntry = FString::Printf(TEXT("Textures/T_%05d_%d.uasset"), I, F);
+			File.SizeBytes = 65536 + F;
+		}
+		Entry.RecomputeTotalSize();
+		return Entry;
+	}
+
+	// A library of Count entries in a folder of its own; Activate makes it the manager's library.
 	struct FLibraryFixture
 	{
-		FString Root;
+		FString Library;
 		TArray<FString> JsonPaths;
 
-		FLibraryFixture()
+		explicit FLibraryFixture(int32 Count)
 		{
-			char Template[] = "/tmp/oxtarra-bench-XXXXXX";
-			Root = UE::StandIn::Utf8ToFString(mkdtemp(Template));
-			const FString Settings = FPaths::Combine(Root, TEXT("config"));
-			setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Settings), 1);
-			setenv("HOME", TCHAR_TO_UTF8(*Root), 1);
-			FZellvaneSettings::Get().Load();
-			FZellvaneSettings::Get().SetLibraryRoot(FPaths::Combine(Root, TEXT("Library")));
-			for (int32 I = 0; I < NumEntries; ++I)
+			Library = FPaths::Combine(ProgramFolder(), FString::Printf(TEXT("Library%d"), Count));
+			Activate();
+			for (int32 I = 0; I < Count; ++I)
 			{
-				FZellvaneEntry Entry;
-				Entry.Id = FGuid::NewGuid().ToString();
-				Entry.DisplayName = FString::Printf(TEXT("SM_Prop_%05d"), I);
-				Entry.Category = FString::Printf(TEXT("Props/Set%02d"), I % 40);
-				Entry.Tags = {TEXT("wood"), TEXT("类型:StaticMesh"), TEXT("interior")};
-				Entry.Description = TEXT("A prop saved from the demo project, with its materials and textures.");
-				Entry.PrimaryPackage = TEXT("/Game/Props/") + Entry.DisplayName;
-				Entry.PrimaryObjectPath = Entry.PrimaryPackage + TEXT(".") + Entry.DisplayName;
-				Entry.PrimaryClass = TEXT("StaticMesh");
-				Entry.CreatedUtc = Entry.UpdatedUtc = FString::Printf(TEXT("2026-%02d-%02dT10:00:00Z"), 1 + I % 12, 1 + I % 28);
-				for (int32 F = 0; F < 4; ++F)
-				{
-					FZellvaneFileRecord& File = Entry.Files.AddDefaulted_GetRef();
-					File.PackageName = FString::Printf(TEXT("/Game/Props/Deps/T_%05d_%d"), I, F);
-					File.ClassName = TEXT("Texture2D");
-					File.RelativePath = File.PackageName.RightChop(1) + TEXT(".uasset");
-					File.FileNameInEntry = FString::Printf(TEXT("Textures/T_%05d_%d.uasset"), I, F);
-					File.SizeBytes = 65536 + F;
-				}
-				Entry.RecomputeTotalSize();
+				FZellvaneEntry Entry = MakeEntry(I);
 				Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
 				FString Error;
 				FDateTime Time;
@@ -61,78 +152,199 @@ namespace
 				JsonPaths.Add(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
 			}
 		}
-		~FLibraryFixture()
-		{
-			const std::string Command = "rm -rf '" + UE::StandIn::FStringToUtf8(Root) + "'";
-			(void)std::system(Command.c_str());
-		}
+
+		void Activate() const { FZellvaneSettings::Get().SetLibraryRoot(Library); }
 	};
 
-	FLibraryFixture& Fixture()
+	FLibraryFixture& Fixture(int32 Count = NumEntries)
 	{
-		static FLibraryFixture Instance;
-		return Instance;
+		static std::map<int32, std::unique_ptr<FLibraryFixture>> Made;
+		std::unique_ptr<FLibraryFixture>& Slot = Made[Count];
+		if (!Slot)
+		{
+			Slot = std::make_unique<FLibraryFixture>(Count);
+		}
+		Slot->Activate();
+		FZellvaneManager::Get().RefreshLibrary();
+		return *Slot;
+	}
+
+	struct FRemoveProgramFolder
+	{
+		~FRemoveProgramFolder()
+		{
+			if (GProgramFolderToRemove.empty())
+			{
+				return;
+			}
+			const std::string Command = "rm -rf '" + GProgramFolderToRemove + "'";
+			(void)std::system(Command.c_str());
+		}
+	} GRemoveProgramFolder;
+
+	double SecondsBetween(std::chrono::steady_clock::time_point A, std::chrono::steady_clock::time_point B)
+	{
+		return std::chrono::duration<double>(B - A).count();
+	}
+
+	// The floor of a cold scan: walk the same tree, read every "entry.json" and parse it with simdjson, on one
+	// thread. Returns the number of documents parsed.
+	int32 WalkReadAndParse(const FString& LibraryRoot)
+	{
+		simdjson::dom::parser Parser;
+		int32 Parsed = 0;
+		std::string Text;
+		std::error_code Error;
+		const std::filesystem::path Base = std::filesystem::path(UE::StandIn::FStringToUtf8(LibraryRoot)) / "Assets";
+		for (auto It = std::filesystem::recursive_directory_iterator(Base, Error); !Error && It != std::filesystem::recursive_directory_iterator();
+			 It.increment(Error))
+		{
+			if (It->path().filename() != "entry.json")
+			{
+				continue;
+			}
+			std::ifstream File(It->path(), std::ios::binary);
+			Text.assign(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+			simdjson::dom::element Document;
+			if (!Parser.parse(Text).get(Document) && Document.is_object())
+			{
+				++Parsed;
+			}
+		}
+		return Parsed;
+	}
+
+	int32 GDamageCount = 0;
+
+	// A damaged index file with a new time stamp: neither the index nor the list in memory can stand in for
+	// the files, so the scan parses every "entry.json" again.
+	void DamageIndex()
+	{
+		const FString IndexPath = FZellvaneManager::Get().GetLibraryIndexFilePath();
+		std::ofstream(UE::StandIn::FStringToUtf8(IndexPath), std::ios::binary | std::ios::trunc) << "damaged";
+		IFileManager::Get().SetTimeStamp(*IndexPath, FDateTime::UtcNow() + FTimespan::FromSeconds((double)++GDamageCount));
+	}
+
+	// The manager as at editor start: no list in memory. An empty library is scanned, then this one set again.
+	void EmptyTheList(const FLibraryFixture& Bench)
+	{
+		static const FString Empty = []
+		{
+			const FString Made = FPaths::Combine(ProgramFolder(), TEXT("EmptyLibrary"));
+			IFileManager::Get().MakeDirectory(*Made, true);
+			return Made;
+		}();
+		FZellvaneSettings::Get().SetLibraryRoot(Empty);
+		FZellvaneManager::Get().RefreshLibrary();
+		Bench.Activate();
+	}
+
+	void WriteValidIndex()
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		Manager.SaveLibraryIndex(Manager.GetLibraryRoot(), Manager.GetEntries());
 	}
 }
 
+// Every iteration parses every "entry.json" (the log says "re-read 10000"); the floor runs in the same iteration
+// over the same files: the reported time is the scan's, "floor_ms" the floor's, "ratio" their quotient.
 static void BM_ScanCold(benchmark::State& State)
 {
 	Fixture();
 	FZellvaneManager& Manager = FZellvaneManager::Get();
+	double ScanSeconds = 0.0;
+	double FloorSeconds = 0.0;
+	int32 FloorParsed = 0;
 	for (auto _ : State)
 	{
-		State.PauseTiming();
-		IFileManager::Get().Delete(*Manager.GetLibraryIndexFilePath(), false, true, true);
-		State.ResumeTiming();
+		DamageIndex();
+		const auto Start = std::chrono::steady_clock::now();
 		Manager.RefreshLibrary();
+		const auto Middle = std::chrono::steady_clock::now();
+		FloorParsed = WalkReadAndParse(Manager.GetLibraryRoot());
+		const auto End = std::chrono::steady_clock::now();
+		ScanSeconds += SecondsBetween(Start, Middle);
+		FloorSeconds += SecondsBetween(Middle, End);
+		State.SetIterationTime(SecondsBetween(Start, Middle));
 	}
 	State.counters["entries"] = Manager.GetEntries().Num();
+	State.counters["floor_parsed"] = FloorParsed;
+	State.counters["floor_ms"] = FloorSeconds * 1000.0 / (double)State.iterations();
+	State.counters["ratio"] = ScanSeconds / FloorSeconds;
 }
-BENCHMARK(BM_ScanCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-static void BM_ScanWarmFromIndexFile(benchmark::State& State)
+// A start (no list in memory) from a valid index against a cold start (damaged index), in pairs per iteration,
+// at 1,000, 10,000 and 50,000 entries. Reported: the index start's time; "us_per_entry" of both; "ratio" of
+// the index start to the cold start; the peak heap of each above what was live before ("peak_*_mb") and their
+// quotient.
+static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 {
-	Fixture();
+	const int32 Count = (int32)State.range(0);
+	const FLibraryFixture& Bench = Fixture(Count);
 	FZellvaneManager& Manager = FZellvaneManager::Get();
-	// The manager may have started before the fixture wrote its entries: the index is made from a full list.
-	Manager.RefreshLibrary();
-	Manager.SaveLibraryIndex(Manager.GetLibraryRoot(), Manager.GetEntries());
+	double ColdSeconds = 0.0;
+	double IndexSeconds = 0.0;
+	int64 ColdPeak = 0;
+	int64 IndexPeak = 0;
 	for (auto _ : State)
 	{
-		State.PauseTiming();
-		// A new time stamp on the index file makes the scan load and parse it instead of reusing the list.
-		IFileManager::Get().SetTimeStamp(*Manager.GetLibraryIndexFilePath(), FDateTime::UtcNow());
-		State.ResumeTiming();
+		EmptyTheList(Bench);
+		DamageIndex();
+		int64 Before = StartPeak();
+		auto Start = std::chrono::steady_clock::now();
 		Manager.RefreshLibrary();
-	}
-	State.counters["entries"] = Manager.GetEntries().Num();
-}
-BENCHMARK(BM_ScanWarmFromIndexFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+		ColdSeconds += SecondsBetween(Start, std::chrono::steady_clock::now());
+		ColdPeak = std::max<int64>(ColdPeak, GPeakBytes.load() - Before);
 
-static void BM_ScanWarmInMemory(benchmark::State& State)
-{
-	Fixture();
-	FZellvaneManager& Manager = FZellvaneManager::Get();
-	Manager.RefreshLibrary();
-	for (auto _ : State)
-	{
+		WriteValidIndex();
+		EmptyTheList(Bench);
+		Before = StartPeak();
+		Start = std::chrono::steady_clock::now();
 		Manager.RefreshLibrary();
+		const double Index = SecondsBetween(Start, std::chrono::steady_clock::now());
+		IndexPeak = std::max<int64>(IndexPeak, GPeakBytes.load() - Before);
+		IndexSeconds += Index;
+		State.SetIterationTime(Index);
 	}
+	const double Iterations = (double)State.iterations();
 	State.counters["entries"] = Manager.GetEntries().Num();
+	State.counters["cold_us_per_entry"] = ColdSeconds * 1e6 / (Iterations * Count);
+	State.counters["index_us_per_entry"] = IndexSeconds * 1e6 / (Iterations * Count);
+	State.counters["ratio"] = IndexSeconds / ColdSeconds;
+	State.counters["peak_cold_mb"] = (double)ColdPeak / 1048576.0;
+	State.counters["peak_index_mb"] = (double)IndexPeak / 1048576.0;
+	State.counters["peak_ratio"] = (double)IndexPeak / (double)ColdPeak;
 }
-BENCHMARK(BM_ScanWarmInMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-static void BM_StatTenThousandFiles(benchmark::State& State)
+// A refresh of an unchanged library (the list in memory stands in for the index) against stat of the same
+// entry.json files, in pairs per iteration.
+static void BM_RefreshUnchanged(benchmark::State& State)
 {
 	const TArray<FString>& Paths = Fixture().JsonPaths;
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	double RefreshSeconds = 0.0;
+	double FloorSeconds = 0.0;
 	for (auto _ : State)
 	{
+		const auto Start = std::chrono::steady_clock::now();
+		Manager.RefreshLibrary();
+		const auto Middle = std::chrono::steady_clock::now();
 		int64 Total = 0;
 		for (const FString& Path : Paths)
 		{
 			Total += IFileManager::Get().GetStatData(*Path).FileSize;
 		}
 		benchmark::DoNotOptimize(Total);
+		const auto End = std::chrono::steady_clock::now();
+		RefreshSeconds += SecondsBetween(Start, Middle);
+		FloorSeconds += SecondsBetween(Middle, End);
+		State.SetIterationTime(SecondsBetween(Start, Middle));
 	}
+	State.counters["entries"] = Manager.GetEntries().Num();
+	State.counters["floor_ms"] = FloorSeconds * 1000.0 / (double)State.iterations();
+	State.counters["ratio"] = RefreshSeconds / FloorSeconds;
 }
-BENCHMARK(BM_StatTenThousandFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

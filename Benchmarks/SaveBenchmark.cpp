@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -107,6 +108,24 @@ namespace
 	}
 }
 
+namespace
+{
+	double PlainCopy(const FSaveFixture& Bench)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Bench.Root, TEXT("plain")), false, true);
+		const auto Start = std::chrono::steady_clock::now();
+		for (const TPair<FString, FString>& Copy : Bench.PlainCopies)
+		{
+			PlatformFile.CreateDirectoryTree(*FPaths::GetPath(Copy.Value));
+			benchmark::DoNotOptimize(PlatformFile.CopyFile(*Copy.Value, *Copy.Key));
+		}
+		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+	}
+}
+
+// The save and a plain serial copy of the same 600 files in pairs per iteration: the reported time is the
+// save's, "floor_ms" the plain copy's and "ratio" their quotient.
 static void BM_SaveToEmptyLibrary(benchmark::State& State)
 {
 	FSaveFixture& Bench = Fixture();
@@ -115,14 +134,17 @@ static void BM_SaveToEmptyLibrary(benchmark::State& State)
 	Options.bSkipMissingDependencyPrompt = true;
 	Options.bGenerateThumbnail = State.range(0) != 0;
 	int64 Files = 0;
+	double SaveSeconds = 0.0;
+	double FloorSeconds = 0.0;
 	for (auto _ : State)
 	{
-		State.PauseTiming();
 		Bench.EmptyLibrary();
-		State.ResumeTiming();
+		const auto Start = std::chrono::steady_clock::now();
 		TArray<FZellvaneEntryPtr> Saved;
 		const int32 Created = FZellvaneManager::Get().SaveAssetsToLibrary(Bench.Selection, Options, Saved);
-		State.PauseTiming();
+		const double Save = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+		SaveSeconds += Save;
+		State.SetIterationTime(Save);
 		for (const FZellvaneEntryPtr& Entry : Saved)
 		{
 			Files += Entry->Files.Num();
@@ -131,28 +153,22 @@ static void BM_SaveToEmptyLibrary(benchmark::State& State)
 		{
 			State.SkipWithError("the save did not create every entry");
 		}
-		State.ResumeTiming();
+		FloorSeconds += PlainCopy(Bench);
 	}
 	State.SetItemsProcessed(Files);
 	State.counters["entries"] = NumMeshes;
+	State.counters["floor_ms"] = FloorSeconds * 1000.0 / (double)State.iterations();
+	State.counters["ratio"] = SaveSeconds / FloorSeconds;
 }
-BENCHMARK(BM_SaveToEmptyLibrary)->ArgName("thumbnails")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SaveToEmptyLibrary)->ArgName("thumbnails")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 static void BM_PlainCopyOfTheSameFiles(benchmark::State& State)
 {
 	const FSaveFixture& Bench = Fixture();
-	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 	for (auto _ : State)
 	{
-		State.PauseTiming();
-		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Bench.Root, TEXT("plain")), false, true);
-		State.ResumeTiming();
-		for (const TPair<FString, FString>& Copy : Bench.PlainCopies)
-		{
-			PlatformFile.CreateDirectoryTree(*FPaths::GetPath(Copy.Value));
-			benchmark::DoNotOptimize(PlatformFile.CopyFile(*Copy.Value, *Copy.Key));
-		}
+		State.SetIterationTime(PlainCopy(Bench));
 	}
 	State.SetItemsProcessed(State.iterations() * NumMeshes * FilesPerMesh);
 }
-BENCHMARK(BM_PlainCopyOfTheSameFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PlainCopyOfTheSameFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();

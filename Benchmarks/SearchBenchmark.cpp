@@ -6,6 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <string_view>
+#include <vector>
+
 namespace
 {
 	constexpr int32 NumEntries = 10000;
@@ -79,3 +83,78 @@ BENCHMARK_CAPTURE(RunQuery, MissingWord, TEXT("zzz"))->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(RunQuery, TwoKeyValueFilters, TEXT("类型:mesh 面数:高"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunQuery, Tag, TEXT("标签:木头"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunQuery, FilterAndWord, TEXT("类型:mesh chair"))->Unit(benchmark::kMillisecond);
+
+namespace
+{
+	// The floor of free-text search: each entry's eight scored fields kept lower-case in one text, made before
+	// timing, and a plain substring search of each token in it.
+	std::vector<std::u16string> LowerCaseTexts(const TArray<FZellvaneEntry>& Entries)
+	{
+		std::vector<std::u16string> Texts;
+		for (const FZellvaneEntry& Entry : Entries)
+		{
+			FString Text = FString::Join(TArray<FString>{Entry.DisplayName, Entry.PrimaryPackage, Entry.PrimaryClass, Entry.Category,
+				Entry.Description, Entry.SourceProjectName, Entry.EngineVersion, FString::Join(Entry.Tags, TEXT(" "))}, TEXT("\n"));
+			Texts.emplace_back(*Text.ToLower(), (size_t)Text.Len());
+		}
+		return Texts;
+	}
+
+	// The project's free-text search and the substring floor over the same entries, timed in pairs in every
+	// iteration: the reported time is the project's, "floor_ms" the floor's, "ratio" their quotient.
+	void FreeTextAgainstFloor(benchmark::State& State, const TCHAR* Query)
+	{
+		const TArray<FZellvaneEntry>& Entries = Library();
+		static const std::vector<std::u16string> Texts = LowerCaseTexts(Entries);
+		double ProjectSeconds = 0.0;
+		double FloorSeconds = 0.0;
+		int32 Shown = 0;
+		int32 FloorShown = 0;
+		for (auto _ : State)
+		{
+			const auto Start = std::chrono::steady_clock::now();
+			TArray<ZellvanePaths::FZellvaneSearchFilter> Filters;
+			TArray<FString> Tokens;
+			ZellvanePaths::ParseSearchFilters(Query, Filters, Tokens);
+			Shown = 0;
+			for (const FZellvaneEntry& Entry : Entries)
+			{
+				Shown += ZellvanePaths::ScoreEntryForSearch(Entry, Tokens) > 0 ? 1 : 0;
+			}
+			const auto Middle = std::chrono::steady_clock::now();
+			TArray<FString> FloorTokens;
+			ZellvanePaths::TokenizeSearchQuery(Query, FloorTokens);
+			std::vector<std::u16string_view> Views;
+			for (const FString& Token : FloorTokens)
+			{
+				Views.emplace_back(*Token, (size_t)Token.Len());
+			}
+			FloorShown = 0;
+			for (const std::u16string& Text : Texts)
+			{
+				bool bAll = true;
+				for (const std::u16string_view Token : Views)
+				{
+					bAll = bAll && Text.find(Token) != std::u16string::npos;
+				}
+				FloorShown += bAll ? 1 : 0;
+			}
+			const auto End = std::chrono::steady_clock::now();
+			benchmark::DoNotOptimize(Shown + FloorShown);
+			const double Project = std::chrono::duration<double>(Middle - Start).count();
+			ProjectSeconds += Project;
+			FloorSeconds += std::chrono::duration<double>(End - Middle).count();
+			State.SetIterationTime(Project);
+		}
+		State.counters["shown"] = Shown;
+		State.counters["floor_shown"] = FloorShown;
+		State.counters["ns_per_entry"] = ProjectSeconds * 1e9 / ((double)State.iterations() * Entries.Num());
+		State.counters["floor_ms"] = FloorSeconds * 1000.0 / (double)State.iterations();
+		State.counters["ratio"] = ProjectSeconds / FloorSeconds;
+	}
+}
+
+// "shown" can exceed "floor_shown": the score also accepts a token whose characters occur in order with gaps.
+BENCHMARK_CAPTURE(FreeTextAgainstFloor, Word, TEXT("chair"))->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(FreeTextAgainstFloor, TwoWords, TEXT("chair city"))->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(FreeTextAgainstFloor, MissingWord, TEXT("zzz"))->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -158,6 +158,40 @@ TEST(SearchQuery, EntryScoreSumsBestFieldScoresAndDropsOnAnyMiss)
 	}
 }
 
+TEST(SearchQuery, ScoreFollowsEveryChangeOfTheEntry)
+{
+	FZellvaneEntry Entry = MakeEntry(TEXT("Chair"), TEXT("StaticMesh"), {TEXT("木头")});
+	ASSERT_EQ(Score(Entry, TEXT("chair")), 100);
+	ASSERT_EQ(Score(Entry, TEXT("lamp")), 0);
+	const FZellvaneEntry Before = Entry;
+
+	// Each change, of one field or of the tags, is seen by the next search, even at the same total length.
+	struct FCase
+	{
+		const char* What;
+		TFunction<void(FZellvaneEntry&)> Change;
+		const TCHAR* Query;
+		int32 Score;
+	};
+	const FCase Cases[] = {
+		{"renamed", [](FZellvaneEntry& E) { E.DisplayName = TEXT("Lamp"); }, TEXT("lamp"), 100},
+		{"renamed at the same length", [](FZellvaneEntry& E) { E.DisplayName = TEXT("Chain"); }, TEXT("chain"), 100},
+		{"description", [](FZellvaneEntry& E) { E.Description = TEXT("Oak"); }, TEXT("oak"), 100},
+		{"tag added", [](FZellvaneEntry& E) { E.Tags.Add(TEXT("Outdoor")); }, TEXT("outdoor"), 50},
+		{"tags split differently", [](FZellvaneEntry& E) { E.Tags = {TEXT("木"), TEXT("头")}; }, TEXT("木头"), 20},
+		{"tags emptied", [](FZellvaneEntry& E) { E.Tags.Reset(); }, TEXT("木头"), 0},
+		{"source project", [](FZellvaneEntry& E) { E.SourceProjectName = TEXT("Forest"); }, TEXT("forest"), 100},
+		{"class", [](FZellvaneEntry& E) { E.PrimaryClass = TEXT("Texture2D"); }, TEXT("texture2d"), 100},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FZellvaneEntry Changed = Before;
+		Case.Change(Changed);
+		EXPECT_EQ(Score(Changed, Case.Query), Case.Score) << Case.What;
+		EXPECT_EQ(Score(Before, TEXT("chair")), 100) << Case.What << ": a copy's change leaves the original's search as it was";
+	}
+}
+
 TEST(SearchQuery, FiltersMatchTagsFieldsAndBooleans)
 {
 	const FZellvaneEntry Mesh = MakeEntry(TEXT("Chair"), TEXT("StaticMesh"),

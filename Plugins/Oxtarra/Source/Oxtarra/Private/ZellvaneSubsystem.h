@@ -109,6 +109,9 @@ public:
 	bool IsEntryAvailableInProject(const FZellvaneEntry& Entry) const;
 	bool IsEntryModifiedInProject(const FZellvaneEntry& Entry) const;
 	FString ComputeEntrySignature(const FZellvaneEntry& Entry) const;
+	// The same signature from the sizes the caller has just read of the entry's files, one per record in order
+	// (-1 for a missing file), so that a save does not read them again.
+	FString ComputeEntrySignatureOfSizes(const FZellvaneEntry& Entry, const TArray<int64>& SizesOnDisk) const;
 	FString ComputeProjectCopySignature(const FZellvaneEntry& Entry) const;
 	bool GetProjectCopyAssets(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets) const;
 

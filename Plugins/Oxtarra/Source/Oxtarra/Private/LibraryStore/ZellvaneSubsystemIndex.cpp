@@ -2,6 +2,7 @@
 
 #include "ZellvaneLog.h"
 
+#include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
 #include "Interfaces/IPluginManager.h"
@@ -10,6 +11,7 @@
 #include "Misc/Paths.h"
 #include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
+#include "Templates/UniquePtr.h"
 #include "UObject/ScriptStruct.h"
 
 namespace
@@ -68,17 +70,17 @@ namespace
 	}
 
 	// Reads one record body. False for any damage; OutTruncated tells the damage that is worth a warning.
-	bool ReadRecordBody(const TArray<uint8>& Body, FString& OutPath, FZellvaneEntry& OutEntry, bool& OutTruncated)
+	bool ReadRecordBody(const uint8* Body, int32 BodyBytes, FString& OutPath, FZellvaneEntry& OutEntry, bool& OutTruncated)
 	{
 		OutTruncated = false;
-		FMemoryReader Reader(Body, true);
+		FMemoryReaderView Reader(Body, BodyBytes, true);
 		int32 PathBytes = 0;
 		Reader << PathBytes;
-		if (Reader.IsError() || PathBytes < 0 || PathBytes > Body.Num() || Reader.TotalSize() - Reader.Tell() < PathBytes)
+		if (Reader.IsError() || PathBytes < 0 || PathBytes > BodyBytes || Reader.TotalSize() - Reader.Tell() < PathBytes)
 		{
 			return false;
 		}
-		OutPath = UE::StandIn::Utf8ToFString(std::string_view(reinterpret_cast<const char*>(Body.GetData() + Reader.Tell()), (size_t)PathBytes));
+		OutPath = UE::StandIn::Utf8ToFString(std::string_view(reinterpret_cast<const char*>(Body + Reader.Tell()), (size_t)PathBytes));
 		Reader.Seek(Reader.Tell() + PathBytes);
 		if (Reader.TotalSize() - Reader.Tell() < 16)
 		{
@@ -100,6 +102,47 @@ namespace
 	}
 }
 
+namespace
+{
+	// Where one record's body lies in the file's bytes.
+	struct FRecordSpan
+	{
+		int64 Offset = 0;
+		int32 Bytes = 0;
+	};
+
+	// One decoded record; Failure tells why it was refused.
+	struct FDecodedRecord
+	{
+		enum class EFailure : uint8 { None, Damaged, Truncated, UnusableId };
+		FString JsonPath;
+		FZellvaneEntry Entry;
+		EFailure Failure = EFailure::None;
+	};
+
+	// Runs on any thread: reads only the record's own bytes.
+	void DecodeRecord(const uint8* Body, int32 BodyBytes, FDecodedRecord& Out)
+	{
+		bool bTruncated = false;
+		if (!ReadRecordBody(Body, BodyBytes, Out.JsonPath, Out.Entry, bTruncated))
+		{
+			Out.Failure = bTruncated ? FDecodedRecord::EFailure::Truncated : FDecodedRecord::EFailure::Damaged;
+			return;
+		}
+		// An id that could act as a path must come through the "entry.json" reader, which replaces it.
+		if (!Out.Entry.Id.IsEmpty() && !IsUsableIndexedId(Out.Entry.Id))
+		{
+			Out.Failure = FDecodedRecord::EFailure::UnusableId;
+			return;
+		}
+		Out.Entry.EntryFolder = FPaths::GetPath(Out.JsonPath);
+		Out.Entry.RefreshRuntimeFields();
+	}
+
+	// Records per task of the parallel decode.
+	constexpr int32 DecodeBatchSize = 64;
+}
+
 namespace ZellvaneSubsystem
 {
 	FString GetPluginVersionString()
@@ -109,52 +152,76 @@ namespace ZellvaneSubsystem
 	}
 }
 
+namespace
+{
+	// The header is read and checked before the body: an index of another format or another engine or plug-in
+	// version is refused without reading the rest of it. On success Bytes holds the whole file and BodyStart is
+	// where the first record begins.
+	bool ReadLibraryIndexFile(const FString& Path, TArray<uint8>& OutBytes, int64& OutBodyStart, int32& OutCount)
+	{
+		const TUniquePtr<FArchive> File(IFileManager::Get().CreateFileReader(*Path, FILEREAD_Silent));
+		if (!File.IsValid() || File->TotalSize() <= 0)
+		{
+			return false;
+		}
+		int32 Magic = 0;
+		int32 Version = 0;
+		*File << Magic;
+		*File << Version;
+		if (File->IsError() || Magic != IndexMagic || Version != IndexFormatVersion)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("library index skipped (magic=%d version=%d, expected v4 in %s) - rebuilding from a full scan"),
+				Magic, Version, *FPaths::GetCleanFilename(Path));
+			return false;
+		}
+		FString IndexEngine;
+		FString IndexPlugin;
+		*File << IndexEngine;
+		*File << IndexPlugin;
+		const FString CurrentEngine = FEngineVersion::Current().ToString(EVersionComponent::Branch);
+		const FString CurrentPlugin = ZellvaneSubsystem::GetPluginVersionString();
+		if (File->IsError() || !IndexEngine.Equals(CurrentEngine, ESearchCase::IgnoreCase) || !IndexPlugin.Equals(CurrentPlugin, ESearchCase::IgnoreCase))
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("library index was written by a different engine/plugin (index: engine '%s' plugin '%s'; current: engine '%s' plugin '%s') - rebuilding from a full scan"),
+				*IndexEngine, *IndexPlugin, *CurrentEngine, *CurrentPlugin);
+			return false;
+		}
+		*File << OutCount;
+		if (File->IsError() || OutCount < 0 || OutCount > MaxRecordCount || File->TotalSize() > INT32_MAX)
+		{
+			return false;
+		}
+		OutBodyStart = File->Tell();
+		OutBytes.SetNumUninitialized((int32)File->TotalSize());
+		File->Seek(0);
+		File->Serialize(OutBytes.GetData(), OutBytes.Num());
+		return !File->IsError();
+	}
+}
+
 bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries) const
 {
 	OutEntries.Reset();
 	const FString Path = FPaths::Combine(LibraryRoot, FPaths::GetCleanFilename(GetLibraryIndexFilePath()));
 	const double ReadStart = FPlatformTime::Seconds();
 	TArray<uint8> Bytes;
-	if (!FFileHelper::LoadFileToArray(Bytes, *Path, FILEREAD_Silent) || Bytes.Num() == 0)
+	int64 BodyStart = 0;
+	int32 Count = 0;
+	if (!ReadLibraryIndexFile(Path, Bytes, BodyStart, Count))
 	{
 		return false;
 	}
-	UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: read file %.1f ms (%d KB)"), (FPlatformTime::Seconds() - ReadStart) * 1000.0, Bytes.Num() / 1024);
+	UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: read file %.1f ms (%d KB)"), (FPlatformTime::Seconds() - ReadStart) * 1000.0, (int32)(Bytes.Num() / 1024));
 
 	const double ParseStart = FPlatformTime::Seconds();
-	FMemoryReader Reader(Bytes, true);
-	int32 Magic = 0;
-	int32 Version = 0;
-	Reader << Magic;
-	Reader << Version;
-	if (Reader.IsError() || Magic != IndexMagic || Version != IndexFormatVersion)
-	{
-		UE_LOG(LogOxtarra, Display, TEXT("library index skipped (magic=%d version=%d, expected v4 in %s) - rebuilding from a full scan"),
-			Magic, Version, *FPaths::GetCleanFilename(Path));
-		return false;
-	}
-
-	FString IndexEngine;
-	FString IndexPlugin;
-	Reader << IndexEngine;
-	Reader << IndexPlugin;
-	const FString CurrentEngine = FEngineVersion::Current().ToString(EVersionComponent::Branch);
-	const FString CurrentPlugin = ZellvaneSubsystem::GetPluginVersionString();
-	if (Reader.IsError() || !IndexEngine.Equals(CurrentEngine, ESearchCase::IgnoreCase) || !IndexPlugin.Equals(CurrentPlugin, ESearchCase::IgnoreCase))
-	{
-		UE_LOG(LogOxtarra, Display, TEXT("library index was written by a different engine/plugin (index: engine '%s' plugin '%s'; current: engine '%s' plugin '%s') - rebuilding from a full scan"),
-			*IndexEngine, *IndexPlugin, *CurrentEngine, *CurrentPlugin);
-		return false;
-	}
-
-	int32 Count = 0;
-	Reader << Count;
-	if (Reader.IsError() || Count < 0 || Count > MaxRecordCount)
-	{
-		return false;
-	}
 	OutEntries.Reserve(Count);
-
+	// Framing first, on this thread: every record's place, up to the first length that cannot be right.
+	TArray<FRecordSpan> Spans;
+	Spans.Reserve(Count);
+	FMemoryReaderView Reader(Bytes.GetData(), Bytes.Num(), true);
+	Reader.Seek(BodyStart);
+	int32 BadSize = 0;
+	int64 BadRemaining = 0;
 	for (int32 Index = 0; Index < Count; ++Index)
 	{
 		int32 BodyBytes = 0;
@@ -162,35 +229,39 @@ bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString
 		const int64 Remaining = Reader.TotalSize() - Reader.Tell();
 		if (Reader.IsError() || BodyBytes < 1 || BodyBytes > Remaining || BodyBytes > MaxRecordBodyBytes)
 		{
-			UE_LOG(LogOxtarra, Warning, TEXT("library index entry %d has an invalid record size (%d, remaining %d) - falling back to a full scan"),
-				Index, BodyBytes, (int32)Remaining);
-			OutEntries.Reset();
-			return false;
+			BadSize = BodyBytes;
+			BadRemaining = Remaining;
+			break;
 		}
-		const TArray<uint8> Body(Bytes.GetData() + Reader.Tell(), BodyBytes);
+		Spans.Add({Reader.Tell(), BodyBytes});
 		Reader.Seek(Reader.Tell() + BodyBytes);
-
-		FString JsonPath;
-		FZellvaneEntry Entry;
-		bool bTruncated = false;
-		if (!ReadRecordBody(Body, JsonPath, Entry, bTruncated))
+	}
+	// The bodies decode independently, spread over the pool; their verdicts are then taken in file order, so the
+	// first damaged record decides, as when they were read one after another.
+	TArray<FDecodedRecord> Decoded;
+	Decoded.SetNum(Spans.Num());
+	ParallelFor(TEXT("ZellvaneIndexDecode"), Spans.Num(), DecodeBatchSize,
+		[&](int32 Index) { DecodeRecord(Bytes.GetData() + Spans[Index].Offset, Spans[Index].Bytes, Decoded[Index]); });
+	for (int32 Index = 0; Index < Decoded.Num(); ++Index)
+	{
+		FDecodedRecord& Record = Decoded[Index];
+		if (Record.Failure != FDecodedRecord::EFailure::None)
 		{
-			if (bTruncated)
+			if (Record.Failure == FDecodedRecord::EFailure::Truncated)
 			{
 				UE_LOG(LogOxtarra, Warning, TEXT("library index is truncated at entry %d - falling back to a full scan"), Index);
 			}
 			OutEntries.Reset();
 			return false;
 		}
-		// An id that could act as a path must come through the "entry.json" reader, which replaces it.
-		if (!Entry.Id.IsEmpty() && !IsUsableIndexedId(Entry.Id))
-		{
-			OutEntries.Reset();
-			return false;
-		}
-		Entry.EntryFolder = FPaths::GetPath(JsonPath);
-		Entry.RefreshRuntimeFields();
-		OutEntries.Add(JsonPath, MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Entry)));
+		OutEntries.Add(Record.JsonPath, MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Record.Entry)));
+	}
+	if (Spans.Num() < Count)
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("library index entry %d has an invalid record size (%d, remaining %d) - falling back to a full scan"),
+			Spans.Num(), BadSize, (int32)BadRemaining);
+		OutEntries.Reset();
+		return false;
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: deserialize %.1f ms (binary, %d entries)"), (FPlatformTime::Seconds() - ParseStart) * 1000.0, OutEntries.Num());
 

@@ -4,6 +4,7 @@
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 
+#include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/Paths.h"
@@ -40,6 +41,38 @@ namespace
 	}
 
 	FString JsonPathOf(const FZellvaneEntry& Entry) { return FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")); }
+
+	// Paths per task of the parallel scan: enough to outweigh handing out the work.
+	constexpr int32 ScanBatchSize = 32;
+
+	// What the scan found at one "entry.json" path: the known entry when the file is unchanged, else the entry
+	// read from it; none when it could not be read (the reader has said why).
+	struct FScannedPath
+	{
+		FZellvaneEntryPtr Entry;
+		bool bReused = false;
+	};
+
+	// Runs on any thread: reads only the map of known entries and the file.
+	FScannedPath ScanOnePath(const FString& Path, const TMap<FString, FZellvaneEntryPtr>& Known)
+	{
+		FScannedPath Out;
+		const FFileStatData Stat = IFileManager::Get().GetStatData(*Path);
+		const FZellvaneEntryPtr* Cached = Known.Find(Path);
+		if (Cached && Cached->IsValid() && StampsMatch(**Cached, Stat))
+		{
+			Out.Entry = *Cached;
+			Out.bReused = true;
+			return Out;
+		}
+		FZellvaneEntry Entry;
+		if (FZellvaneManager::ReadEntryJson(Path, Entry))
+		{
+			Entry.RefreshRuntimeFields();
+			Out.Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Entry));
+		}
+		return Out;
+	}
 }
 
 namespace ZellvaneSubsystem
@@ -121,26 +154,22 @@ void FZellvaneManager::RefreshLibrary()
 	}
 	Timer.Stage(TEXT("walk library folder"));
 
+	// Each path is looked at on its own (its time and size, and its entry.json read when it changed), spread over
+	// the thread pool with the game thread taking part; the list is then gathered in the order of the listing.
+	TArray<FScannedPath> Scanned;
+	Scanned.SetNum(JsonPaths.Num());
+	ParallelFor(TEXT("ZellvaneLibraryScan"), JsonPaths.Num(), ScanBatchSize, [&](int32 Index) { Scanned[Index] = ScanOnePath(JsonPaths[Index], Known); });
 	TArray<FZellvaneEntryPtr> NewList;
 	NewList.Reserve(JsonPaths.Num());
 	int32 Reused = 0;
 	int32 Reread = 0;
-	for (const FString& Path : JsonPaths)
+	for (FScannedPath& Each : Scanned)
 	{
-		const FFileStatData Stat = IFileManager::Get().GetStatData(*Path);
-		const FZellvaneEntryPtr* Cached = Known.Find(Path);
-		if (Cached && Cached->IsValid() && StampsMatch(**Cached, Stat))
+		if (Each.Entry.IsValid())
 		{
-			NewList.Add(*Cached);
-			++Reused;
-			continue;
-		}
-		FZellvaneEntry Entry;
-		if (ReadEntryJson(Path, Entry))
-		{
-			Entry.RefreshRuntimeFields();
-			NewList.Add(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Entry)));
-			++Reread;
+			Reused += Each.bReused ? 1 : 0;
+			Reread += Each.bReused ? 0 : 1;
+			NewList.Add(MoveTemp(Each.Entry));
 		}
 	}
 	Timer.Stage(TEXT("stat + read changed json"));

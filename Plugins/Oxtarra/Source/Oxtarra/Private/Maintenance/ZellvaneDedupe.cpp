@@ -4,6 +4,7 @@
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
+#include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformTime.h"
@@ -40,38 +41,69 @@ namespace
 		const FZellvaneDedupeStats& GetStats() const { return Stats; }
 
 	private:
-		void VisitFile(const FString& File);
+		// What the hashing pass learnt of one file: nothing for a file the run leaves alone.
+		struct FHashedFile
+		{
+			bool bConsidered = false;
+			int64 Size = 0;
+			FString Digest;
+		};
+
+		static FHashedFile HashFile(const FString& File);
+		void VisitFile(const FString& File, const FHashedFile& Hashed);
 		bool IsSameFile(const FString& A, const FString& B) const;
 		void LinkToFirstCopy(const FString& File, const FString& FirstCopy, int64 Size);
 
 		FZellvaneDedupeStats Stats;
 		TMap<FString, FString> FirstCopies;
-		TArray<uint8> HashBuffer;
 		TArray<uint8> CompareBufferA;
 		TArray<uint8> CompareBufferB;
 	};
 
+	// Files hashed per task of the parallel pass.
+	constexpr int32 HashBatchSize = 4;
+
+	// Hashing, the reading of every byte, is spread over the thread pool while the editor waits; grouping and
+	// linking then take the files one after another in the listed order, as they are counted and logged.
 	void FDedupeRun::Run(const TArray<FString>& Files)
 	{
+		TArray<FHashedFile> Hashed;
+		Hashed.SetNum(Files.Num());
+		ParallelFor(TEXT("ZellvaneDedupeHash"), Files.Num(), HashBatchSize, [&](int32 Index) { Hashed[Index] = HashFile(Files[Index]); });
 		FirstCopies.Reserve(Files.Num());
-		for (const FString& File : Files)
+		for (int32 Index = 0; Index < Files.Num(); ++Index)
 		{
-			VisitFile(File);
+			VisitFile(Files[Index], Hashed[Index]);
 		}
 	}
 
-	void FDedupeRun::VisitFile(const FString& File)
+	// Runs on any thread.
+	FDedupeRun::FHashedFile FDedupeRun::HashFile(const FString& File)
 	{
+		FHashedFile Out;
 		if (FPaths::GetCleanFilename(File).Equals(TEXT("entry.json"), ESearchCase::IgnoreCase))
 		{
-			return;
+			return Out;
 		}
-		const int64 Size = IFileManager::Get().FileSize(*File);
-		if (Size <= 0)
+		Out.Size = IFileManager::Get().FileSize(*File);
+		if (Out.Size <= 0)
+		{
+			return Out;
+		}
+		thread_local TArray<uint8> HashBuffer;
+		Out.bConsidered = true;
+		Out.Digest = ZellvaneDedupe::HashFileMd5Hex(File, &HashBuffer);
+		return Out;
+	}
+
+	void FDedupeRun::VisitFile(const FString& File, const FHashedFile& Hashed)
+	{
+		if (!Hashed.bConsidered)
 		{
 			return;
 		}
-		const FString Digest = ZellvaneDedupe::HashFileMd5Hex(File, &HashBuffer);
+		const int64 Size = Hashed.Size;
+		const FString& Digest = Hashed.Digest;
 		if (Digest.IsEmpty())
 		{
 			++Stats.Failed;

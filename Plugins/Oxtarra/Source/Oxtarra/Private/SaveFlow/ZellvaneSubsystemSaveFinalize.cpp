@@ -133,12 +133,15 @@ namespace
 		}
 	}
 
-	void FillInFileSizes(FZellvaneEntry& Entry)
+	// OutSizesOnDisk: the size of each record's file as read here (-1 when missing), for the content signature.
+	void FillInFileSizes(FZellvaneEntry& Entry, TArray<int64>& OutSizesOnDisk)
 	{
 		int32 Filled = 0;
+		OutSizesOnDisk.Reset(Entry.Files.Num());
 		for (FZellvaneFileRecord& File : Entry.Files)
 		{
 			const int64 OnDisk = IFileManager::Get().FileSize(*FPaths::Combine(Entry.EntryFolder, RelativePathInEntry(File)));
+			OutSizesOnDisk.Add(OnDisk);
 			UE_LOG(LogOxtarra, Verbose, TEXT("  size check: \"%s\" (folder=%s) -> recorded %lld, on disk %lld"), *File.RelativePath, *Entry.EntryFolder,
 				(long long)File.SizeBytes, (long long)OnDisk);
 			if (File.SizeBytes < 1 && OnDisk > 0)
@@ -393,9 +396,13 @@ bool FZellvaneManager::FinalizeSaveItem(FSavePlanItem& Item, const FZellvaneSave
 	const double Start = FPlatformTime::Seconds();
 	KeepArrivedSaveFiles(Item, Options, Result);
 	RemoveExcludedFiles(Entry, Options.ExcludedPackages);
-	FillInFileSizes(Entry);
+	TArray<int64> SizesOnDisk;
+	FillInFileSizes(Entry, SizesOnDisk);
 	ZellvaneSubsystem::BuildAutoTagsForEntry(Entry, Entry.TotalSizeBytes);
-	Entry.ContentSignature = ComputeEntrySignature(Entry);
+	// The sizes just read are those the signature reads, when every file has its place in the entry's own folder.
+	const bool bSizesFitSignature = !Entry.EntryFolder.IsEmpty()
+		&& !Entry.Files.ContainsByPredicate([](const FZellvaneFileRecord& File) { return File.FileNameInEntry.IsEmpty(); });
+	Entry.ContentSignature = bSizesFitSignature ? ComputeEntrySignatureOfSizes(Entry, SizesOnDisk) : ComputeEntrySignature(Entry);
 	if (Entry.Files.IsEmpty())
 	{
 		AddWarning(FString::Printf(TEXT("Nothing could be copied for \"%s\"; the entry was not created"), *Entry.DisplayName));

@@ -8,6 +8,7 @@
 #include "Async/Async.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Notifications/NotificationManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
@@ -161,6 +162,7 @@ void FZellvaneCopyRunner::RunBatch()
 	JobResults.SetNum(Jobs.Num());
 	const TArray<FJobGroup> Groups = GroupJobsByPackage();
 	const int32 Workers = ChooseWorkerCount(Jobs.Num());
+	MakeDestinationFolders();
 
 	if (Workers >= 2)
 	{
@@ -201,6 +203,26 @@ void FZellvaneCopyRunner::RunBatch()
 		UE_LOG(LogOxtarra, Display, TEXT("[perf] copy-batch: jobs=%d ok=%d failed=%d missing=%d backedup=%d bytes=%.1f MB total=%.1f ms (%.1f files/s, %.1f MB/s, workers=%d, thread=%s)"),
 			Jobs.Num(), Result.CopiedCount, Result.FailedCount, Result.MissingCount, Result.BackedUpCount, MegaBytes, Seconds * 1000.0,
 			Jobs.Num() / FMath::Max(Seconds, 0.001), MegaBytes / FMath::Max(Seconds, 0.001), Workers, IsInGameThread() ? TEXT("game") : TEXT("worker"));
+	}
+}
+
+// Each destination folder is made once for the batch, before the workers start: made per file, the same few
+// folders were tested and made hundreds of times, by several threads at once. A folder that cannot be made
+// here is tried again, and reported, by the copy of each of its files.
+void FZellvaneCopyRunner::MakeDestinationFolders() const
+{
+	TSet<FString> Folders;
+	for (const FZellvaneCopyJob& Job : Jobs)
+	{
+		Folders.Add(FPaths::GetPath(Job.DestFile));
+	}
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	for (const FString& Folder : Folders)
+	{
+		if (!Folder.IsEmpty())
+		{
+			PlatformFile.CreateDirectoryTree(*Folder);
+		}
 	}
 }
 

@@ -74,6 +74,7 @@ private:
 	using FJobGroup = TArray<int32>;
 
 	void RunBatch();
+	void MakeDestinationFolders() const;
 	void WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers);
 	void CopyGroup(const FJobGroup& Group, TArray<FZellvaneCopyJobResult>& JobResults);
 	void CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out);

@@ -5,6 +5,7 @@
 #include "ZellvaneSettings.h"
 #include "ZellvaneUtils.h"
 
+#include "AssetRegistry/ARFilter.h"
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/IAssetRegistry.h"
 #include "HAL/FileManager.h"
@@ -193,20 +194,39 @@ void FZellvaneManager::WalkSaveDependencies(const TArray<FName>& Roots, const FZ
 
 void FZellvaneManager::LookUpSaveClasses(FZellvaneSaveWalk& Walk)
 {
+	// One registry query for every package not seen before, instead of one per package.
+	FARFilter Uncached;
+	Uncached.bIncludeOnlyOnDiskAssets = true;
 	for (const FName Package : Walk.Visited)
 	{
-		FString ClassName;
-		if (const FString* Cached = SavePlanClassCache.Find(Package))
+		if (!SavePlanClassCache.Contains(Package))
 		{
-			ClassName = *Cached;
+			Uncached.PackageNames.Add(Package);
 		}
-		else
+	}
+	if (Uncached.PackageNames.Num() > 0)
+	{
+		TArray<FAssetData> Assets;
+		ZellvaneSubsystem::GetAssetRegistry().GetAssets(Uncached, Assets, true);
+		for (const FAssetData& Asset : Assets)
 		{
-			TArray<FAssetData> Assets;
-			ZellvaneSubsystem::GetAssetRegistry().GetAssetsByPackageName(Package, Assets, true, true);
-			ClassName = Assets.IsEmpty() ? FString() : GetAssetClassShortNameFor(Assets[0]);
-			SavePlanClassCache.Add(Package, ClassName);
+			// The first asset of a package names its class, as a query for that package alone would.
+			if (!SavePlanClassCache.Contains(Asset.PackageName))
+			{
+				SavePlanClassCache.Add(Asset.PackageName, GetAssetClassShortNameFor(Asset));
+			}
 		}
+		for (const FName Package : Uncached.PackageNames)
+		{
+			if (!SavePlanClassCache.Contains(Package))
+			{
+				SavePlanClassCache.Add(Package, FString());
+			}
+		}
+	}
+	for (const FName Package : Walk.Visited)
+	{
+		const FString& ClassName = SavePlanClassCache.FindChecked(Package);
 		if (!ClassName.IsEmpty())
 		{
 			Walk.Classes.Add(Package, ClassName);

@@ -2,6 +2,9 @@
 
 #include "ZellvaneTypes.h"
 
+#include <cstring>
+#include <string_view>
+
 // The query language of the panel's search box, its facet counts and "Oxtarra.TestSearch". Filters read the
 // automatic tags, so a filter can only find what those tags describe. Runs over every entry on every
 // keystroke: the per-entry functions avoid allocating where they can.
@@ -139,19 +142,26 @@ namespace
 		return false;
 	}
 
-	// Every character of Token occurs in Field in the same order, gaps allowed; letter case must match.
-	bool IsOrderedSubsequence(const FString& Field, const FString& Token)
+	// A field of an entry's search text: a range of characters, not a string of its own.
+	struct FFieldView
 	{
-		const TCHAR* FieldChars = *Field;
-		const int32 FieldLength = Field.Len();
+		const TCHAR* Chars;
+		int32 Len;
+	};
+
+	FFieldView ViewOf(const FString& Text) { return {*Text, Text.Len()}; }
+
+	// Every character of Token occurs in Field in the same order, gaps allowed; letter case must match.
+	bool IsOrderedSubsequence(FFieldView Field, FFieldView Token)
+	{
 		int32 Position = 0;
-		for (const TCHAR C : Token)
+		for (int32 Index = 0; Index < Token.Len; ++Index)
 		{
-			while (Position < FieldLength && FieldChars[Position] != C)
+			while (Position < Field.Len && Field.Chars[Position] != Token.Chars[Index])
 			{
 				++Position;
 			}
-			if (Position == FieldLength)
+			if (Position == Field.Len)
 			{
 				return false;
 			}
@@ -162,24 +172,20 @@ namespace
 
 	// Case-sensitive containment of a non-empty token: the search box scores every field of every entry, so
 	// this skips positions by the first character instead of comparing a range at each one.
-	bool ContainsExact(const FString& Field, const FString& Token)
+	bool ContainsExact(FFieldView Field, FFieldView Token)
 	{
-		const TCHAR* FieldChars = *Field;
-		const TCHAR* TokenChars = *Token;
-		const int32 FieldLength = Field.Len();
-		const int32 TokenLength = Token.Len();
-		for (int32 Start = 0; Start + TokenLength <= FieldLength; ++Start)
+		for (int32 Start = 0; Start + Token.Len <= Field.Len; ++Start)
 		{
-			if (FieldChars[Start] != TokenChars[0])
+			if (Field.Chars[Start] != Token.Chars[0])
 			{
 				continue;
 			}
 			int32 Matched = 1;
-			while (Matched < TokenLength && FieldChars[Start + Matched] == TokenChars[Matched])
+			while (Matched < Token.Len && Field.Chars[Start + Matched] == Token.Chars[Matched])
 			{
 				++Matched;
 			}
-			if (Matched == TokenLength)
+			if (Matched == Token.Len)
 			{
 				return true;
 			}
@@ -187,30 +193,181 @@ namespace
 		return false;
 	}
 
-	constexpr int32 NumScoredFields = 8;
-
-	// The lower-cased fields of the entry being scored. Reused between calls so that a pass over the
-	// library allocates only when a field is longer than any seen before (game thread only).
-	void CollectLowerFields(const FZellvaneEntry& Entry, FString (&OutFields)[NumScoredFields])
+	bool RangeEqualsIgnoringCase(const TCHAR* A, const TCHAR* B, int32 Len)
 	{
-		const FString* Sources[] = {&Entry.DisplayName, &Entry.PrimaryPackage, &Entry.PrimaryClass, &Entry.Category,
-			&Entry.Description, &Entry.SourceProjectName, &Entry.EngineVersion};
-		for (int32 Index = 0; Index < NumScoredFields - 1; ++Index)
+		for (int32 Index = 0; Index < Len; ++Index)
 		{
-			OutFields[Index] = *Sources[Index];
-			OutFields[Index].ToLowerInline();
+			if (A[Index] != B[Index] && FChar::ToLower(A[Index]) != FChar::ToLower(B[Index]))
+			{
+				return false;
+			}
 		}
-		FString& Joined = OutFields[NumScoredFields - 1];
-		Joined.Reset();
+		return true;
+	}
+
+	// The score table, on a field and a token given as ranges.
+	int32 ScoreTokenInView(FFieldView Field, FFieldView Token)
+	{
+		if (Token.Len == 0 || Field.Len == 0)
+		{
+			return 0;
+		}
+		if (Token.Len <= Field.Len && RangeEqualsIgnoringCase(Field.Chars, Token.Chars, Token.Len))
+		{
+			return Field.Len == Token.Len ? 100 : 80;
+		}
+		if (ContainsExact(Field, Token))
+		{
+			return 50;
+		}
+		return IsOrderedSubsequence(Field, Token) ? 20 : 0;
+	}
+
+	constexpr int32 NumScoredFields = FZellvaneEntrySearchText::NumFields;
+
+	// Calls Visit with each scored field of the entry in order; the tags make one text, joined by spaces.
+	template <typename VisitorType>
+	void ForEachScoredSource(const FZellvaneEntry& Entry, VisitorType&& Visit)
+	{
+		for (const FString* Field : {&Entry.DisplayName, &Entry.PrimaryPackage, &Entry.PrimaryClass, &Entry.Category, &Entry.Description,
+				 &Entry.SourceProjectName, &Entry.EngineVersion})
+		{
+			Visit(*Field, true);
+		}
 		for (int32 Index = 0; Index < Entry.Tags.Num(); ++Index)
 		{
-			if (Index > 0)
-			{
-				Joined.AppendChar(TCHAR(' '));
-			}
-			Joined.Append(Entry.Tags[Index]);
+			Visit(Entry.Tags[Index], Index == Entry.Tags.Num() - 1);
 		}
-		Joined.ToLowerInline();
+		if (Entry.Tags.IsEmpty())
+		{
+			Visit(FString(), true);
+		}
+	}
+
+	// True when the search text was made from the entry's fields as they are now: one pass of plain comparisons,
+	// much cheaper than lower-casing them again.
+	bool IsSearchTextCurrent(const FZellvaneEntry& Entry, const FZellvaneEntrySearchText& Text)
+	{
+		const TCHAR* Source = *Text.Source;
+		int32 Position = 0;
+		int32 Field = 0;
+		bool bSame = true;
+		ForEachScoredSource(Entry, [&](const FString& Part, bool bEndsField)
+		{
+			const int32 End = Field < NumScoredFields ? Text.Ends[Field] : -1;
+			bSame = bSame && Position + Part.Len() <= End && std::memcmp(Source + Position, *Part, sizeof(TCHAR) * (size_t)Part.Len()) == 0;
+			Position += Part.Len();
+			if (!bEndsField)
+			{
+				bSame = bSame && Position < End && Source[Position] == TCHAR(' ');
+				++Position;
+			}
+			else
+			{
+				bSame = bSame && Position == End;
+				++Field;
+			}
+		});
+		return bSame && Field == NumScoredFields;
+	}
+
+	TSharedPtr<const FZellvaneEntrySearchText, ESPMode::ThreadSafe> MakeSearchText(const FZellvaneEntry& Entry)
+	{
+		const TSharedPtr<FZellvaneEntrySearchText, ESPMode::ThreadSafe> Text = MakeShared<FZellvaneEntrySearchText, ESPMode::ThreadSafe>();
+		int32 Field = 0;
+		ForEachScoredSource(Entry, [&](const FString& Part, bool bEndsField)
+		{
+			Text->Source.Append(Part);
+			if (!bEndsField)
+			{
+				Text->Source.AppendChar(TCHAR(' '));
+			}
+			else
+			{
+				Text->Ends[Field++] = Text->Source.Len();
+			}
+		});
+		Text->Lower = Text->Source.ToLower();
+		return Text;
+	}
+
+	bool HasAsciiUpperCase(const FString& Text)
+	{
+		for (const TCHAR C : Text)
+		{
+			if (C >= 'A' && C <= 'Z')
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	FFieldView FieldOf(const FZellvaneEntrySearchText& Text, int32 Field)
+	{
+		const int32 Start = Field == 0 ? 0 : Text.Ends[Field - 1];
+		return {*Text.Lower + Start, Text.Ends[Field] - Start};
+	}
+
+	// The best score of a token over the eight fields, field by field.
+	int32 BestScoreFieldByField(const FZellvaneEntrySearchText& Text, const FString& Token)
+	{
+		int32 Best = 0;
+		for (int32 Field = 0; Field < NumScoredFields && Best < 100; ++Field)
+		{
+			Best = FMath::Max(Best, ScoreTokenInView(FieldOf(Text, Field), ViewOf(Token)));
+		}
+		return Best;
+	}
+
+	// The same best score from one search of the whole text: an occurrence inside a field scores 100, 80 or 50 by
+	// where it lies in it; only when there is none are the fields tried for the characters in order (20). A token
+	// with capitals keeps the field-by-field rule, whose first two rows ignore case.
+	int32 BestScore(const FZellvaneEntrySearchText& Text, const FString& Token)
+	{
+		if (Token.IsEmpty() || HasAsciiUpperCase(Token))
+		{
+			return Token.IsEmpty() ? 0 : BestScoreFieldByField(Text, Token);
+		}
+		const std::u16string_view Whole(*Text.Lower, (size_t)Text.Lower.Len());
+		const std::u16string_view Needle(*Token, (size_t)Token.Len());
+		int32 Best = 0;
+		int32 Field = 0;
+		for (size_t At = Whole.find(Needle); At != std::u16string_view::npos && Best < 100; At = Whole.find(Needle, At + 1))
+		{
+			while ((int32)At >= Text.Ends[Field])
+			{
+				++Field;
+			}
+			const int32 Start = Field == 0 ? 0 : Text.Ends[Field - 1];
+			const int32 End = (int32)At + Token.Len();
+			if (End <= Text.Ends[Field])
+			{
+				Best = FMath::Max(Best, (int32)At == Start ? (End == Text.Ends[Field] ? 100 : 80) : 50);
+			}
+		}
+		if (Best > 0 || !IsOrderedSubsequence({*Text.Lower, Text.Lower.Len()}, ViewOf(Token)))
+		{
+			return Best;
+		}
+		for (Field = 0; Field < NumScoredFields; ++Field)
+		{
+			if (IsOrderedSubsequence(FieldOf(Text, Field), ViewOf(Token)))
+			{
+				return 20;
+			}
+		}
+		return 0;
+	}
+
+	// The entry's lower-case search text, made again only when the entry changed since it was last made.
+	const FZellvaneEntrySearchText& SearchTextOf(const FZellvaneEntry& Entry)
+	{
+		if (!Entry.SearchText.IsValid() || !IsSearchTextCurrent(Entry, *Entry.SearchText))
+		{
+			Entry.SearchText = MakeSearchText(Entry);
+		}
+		return *Entry.SearchText;
 	}
 }
 
@@ -269,23 +426,7 @@ namespace ZellvanePaths
 
 	int32 ScoreSearchTokenInField(const FString& Field, const FString& Token)
 	{
-		if (Token.IsEmpty() || Field.IsEmpty())
-		{
-			return 0;
-		}
-		if (Field.Equals(Token, ESearchCase::IgnoreCase))
-		{
-			return 100;
-		}
-		if (Field.StartsWith(Token, ESearchCase::IgnoreCase))
-		{
-			return 80;
-		}
-		if (ContainsExact(Field, Token))
-		{
-			return 50;
-		}
-		return IsOrderedSubsequence(Field, Token) ? 20 : 0;
+		return ScoreTokenInView(ViewOf(Field), ViewOf(Token));
 	}
 
 	int32 ScoreEntryForSearch(const FZellvaneEntry& Entry, const TArray<FString>& Tokens)
@@ -294,16 +435,11 @@ namespace ZellvanePaths
 		{
 			return 0;
 		}
-		static FString Fields[NumScoredFields];
-		CollectLowerFields(Entry, Fields);
+		const FZellvaneEntrySearchText& Text = SearchTextOf(Entry);
 		int32 Total = 0;
 		for (const FString& Token : Tokens)
 		{
-			int32 Best = 0;
-			for (int32 Index = 0; Index < NumScoredFields && Best < 100; ++Index)
-			{
-				Best = FMath::Max(Best, ScoreSearchTokenInField(Fields[Index], Token));
-			}
+			const int32 Best = BestScore(Text, Token);
 			if (Best == 0)
 			{
 				return 0;

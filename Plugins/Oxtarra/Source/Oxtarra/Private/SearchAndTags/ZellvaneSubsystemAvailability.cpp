@@ -268,14 +268,28 @@ FString FZellvaneManager::ComputeEntrySignature(const FZellvaneEntry& Entry) con
 {
 	const FString Folder = GetEntryFolder(Entry);
 	IFileManager& FileManager = IFileManager::Get();
-	TArray<FString> Lines;
+	TArray<int64> Sizes;
+	Sizes.Reserve(Entry.Files.Num());
 	for (const FZellvaneFileRecord& Record : Entry.Files)
 	{
 		// Files of the older layout live under "Files/<RelativePath>", where verification and import find them.
+		// A record whose path leaves the entry folder counts as missing (-1).
 		const FString File = ZellvanePaths::ResolveRecordFileInEntry(Folder, Record);
-		if (!File.IsEmpty() && FileManager.FileExists(*File))
+		Sizes.Add(File.IsEmpty() ? -1 : FileManager.FileSize(*File));
+	}
+	return ComputeEntrySignatureOfSizes(Entry, Sizes);
+}
+
+FString FZellvaneManager::ComputeEntrySignatureOfSizes(const FZellvaneEntry& Entry, const TArray<int64>& SizesOnDisk) const
+{
+	check(SizesOnDisk.Num() == Entry.Files.Num());
+	TArray<FString> Lines;
+	for (int32 Index = 0; Index < Entry.Files.Num(); ++Index)
+	{
+		// The file size query answers -1 for a missing file (or a folder), which the file test would refuse.
+		if (SizesOnDisk[Index] >= 0)
 		{
-			Lines.Add(SignatureLine(Record, FileManager.FileSize(*File)));
+			Lines.Add(SignatureLine(Entry.Files[Index], SizesOnDisk[Index]));
 		}
 	}
 	return SignatureOfLines(Lines);
