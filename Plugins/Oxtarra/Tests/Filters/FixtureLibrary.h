@@ -51,6 +51,8 @@ inline TArray<FFilterCase> MakeFilterCases()
 		{"other minor versions, any letter case", [](FZellvaneFilterState& S) { S.EngineVersionFilter = TEXT("__mismatch__"); },
 			TEXT("Barrel, Fern, Pine")},
 		{"one short version", [](FZellvaneFilterState& S) { S.EngineVersionFilter = TEXT("5.3"); }, TEXT("Oak, Rock2, Rock10")},
+		{"entries without a version under the name their count has", [](FZellvaneFilterState& S) { S.EngineVersionFilter = TEXT("(Unknown)"); },
+			TEXT("Crate")},
 		{"entries without a source", [](FZellvaneFilterState& S) { S.SourceFilter = TEXT("__none__"); }, TEXT("Crate")},
 		{"one source ignoring case", [](FZellvaneFilterState& S) { S.SourceFilter = TEXT("BETA"); }, TEXT("Pine, Rock10")},
 		{"types; an empty class fails", [](FZellvaneFilterState& S) { S.TypeFilter = {TEXT("staticmesh"), TEXT("Material")}; },

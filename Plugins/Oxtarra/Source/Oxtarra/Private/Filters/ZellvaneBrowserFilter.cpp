@@ -8,6 +8,7 @@ namespace
 {
 	const TCHAR* const ImportedKey = TEXT("已导入");
 	const TCHAR* const TagKey = TEXT("标签");
+	const TCHAR* const UnknownVersion = TEXT("(unknown)");
 	constexpr double RecentDays = 14.0;
 
 	// ASCII digits only: every non-digit character then lies wholly below or above the digit runs, which keeps
@@ -135,7 +136,12 @@ namespace
 			return !ZellvanePaths::IsSameEngineMinorVersion(Entry.EngineVersion);
 		}
 		const FString Short = ZellvanePaths::ShortEngineVersion(Entry.EngineVersion);
-		return !Short.IsEmpty() && Short.Equals(Filter, ESearchCase::IgnoreCase);
+		// The version options and counts list entries without a version as "(unknown)"; choosing it shows them.
+		if (Short.IsEmpty())
+		{
+			return Filter.Equals(UnknownVersion, ESearchCase::IgnoreCase);
+		}
+		return Short.Equals(Filter, ESearchCase::IgnoreCase);
 	}
 
 	// Source, type and category: the steps a facet count can leave out before the fixed ones.

@@ -61,6 +61,8 @@ struct FZellvaneFilterQuery
 // availability probe. The panel's ApplyFilter and RecomputeFacetCounts are thin wrappers over these.
 namespace ZellvaneBrowserFilter
 {
+	// The manager's probe (FZellvaneManager::IsEntryAvailableInProject).
+	OXTARRA_API FZellvaneAvailabilityProbe MakeManagerProbe();
 	OXTARRA_API FZellvaneFilterQuery BuildQuery(const FZellvaneFilterState& State);
 	// "__NONE__" matches entries without a source project; any other filter the source name, ignoring case.
 	OXTARRA_API bool MatchesSourceFilter(const FZellvaneEntry& Entry, const FString& Filter);
