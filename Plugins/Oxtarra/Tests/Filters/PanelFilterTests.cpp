@@ -169,3 +169,28 @@ TEST_F(FPanelFilterTest, TypingInASearchBoxFiltersAtEveryChange)
 	Panel->OnSearchTextChanged(FText::GetEmpty());
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 7);
 }
+
+TEST_F(FPanelFilterTest, WallShowsTheChosenEntriesInNameOrder)
+{
+	ResetState();
+	Panel->FilterState.SelectedCategory = TEXT("Props");
+	Panel->ApplyFilter();
+	Driver->Frame(2);
+	for (const TCHAR* Name : {TEXT("Crate"), TEXT("Rock2"), TEXT("Rock10")})
+	{
+		EXPECT_TRUE(Driver->FindByText(Name).IsValid()) << TCHAR_TO_UTF8(Name);
+	}
+	EXPECT_FALSE(Driver->FindByText(TEXT("Barrel")).IsValid()) << "Props2 is not below Props";
+	const TSharedPtr<SWidget> Rock2 = Driver->FindByText(TEXT("Rock2"));
+	const TSharedPtr<SWidget> Rock10 = Driver->FindByText(TEXT("Rock10"));
+	ASSERT_TRUE(Rock2.IsValid() && Rock10.IsValid());
+	EXPECT_LT(Rock2->GetCachedGeometry().GetAbsolutePosition().X, Rock10->GetCachedGeometry().GetAbsolutePosition().X) << "Rock2 before Rock10";
+
+	const FString PngPath = FPaths::Combine(RootDir, TEXT("wall.png"));
+	ASSERT_TRUE(Driver->PaintWindowToPng(Window.ToSharedRef(), PngPath));
+	// For a look by eye: OXTARRA_KEEP_PNG=<path> keeps a copy of the picture.
+	if (const char* Keep = std::getenv("OXTARRA_KEEP_PNG"))
+	{
+		IFileManager::Get().Copy(UTF8_TO_TCHAR(Keep), *PngPath);
+	}
+}
