@@ -148,7 +148,7 @@ TEST_F(FZellvanePanelTest, FilterShowsEveryEntryInOrderAndRefreshesTheWallOnlyOn
 	const FZellvaneEntryPtr Table = MakeEntry(TEXT("Table"), TEXT("b"));
 	Browser->AllEntries = {Table, nullptr, Chair};
 	Browser->ApplyFilter();
-	EXPECT_EQ(Browser->FilteredEntries, (TArray<FZellvaneEntryPtr>{Table, Chair})) << "null entries are skipped, the manager's order kept";
+	EXPECT_EQ(Browser->FilteredEntries, (TArray<FZellvaneEntryPtr>{Chair, Table})) << "null entries are skipped, names in natural order";
 	EXPECT_EQ(Browser->DisplayedEntries, Browser->FilteredEntries);
 	EXPECT_EQ(FString(ZellvaneBrowserPhaseMarker.Label), TEXT("ApplyFilter"));
 	Driver->Frame();

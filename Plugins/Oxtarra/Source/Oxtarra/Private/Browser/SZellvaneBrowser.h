@@ -54,6 +54,9 @@ namespace OxtarraExternalProjectUI
 }
 
 class SZellvaneBrowser;
+// The stand-alone facet count's selection and result (defined with the filter logic).
+struct FZellvaneFacetSelection;
+struct FZellvaneFacetCounts;
 
 // The most recently constructed panel, on screen or built off screen. Console commands, the tile drag and the
 // external view's refresh reach the live panel through it; it is never cleared and simply expires with the
@@ -298,6 +301,32 @@ public:
 	// Records a visited category for back and forward. Other spelling: RecordCategoryHistory.
 	void PushCategoryHistory(const FString& CategoryPath);
 	void RebuildBreadcrumbs();
+
+	// ---- Filter and category model (the logic lives in the Filters area over FilterState) -------------------
+
+	// Version, source, each tag, each type and favourites; category and search do not count.
+	int32 GetActiveFilterCount() const;
+	// "__NONE__" = the entry records no source project; otherwise the source name, ignoring case.
+	static bool MatchesSourceFilter(const FZellvaneEntryPtr& Entry, const FString& Filter);
+	// Depth-first; "__ALL__" finds the all-categories node. Null when absent.
+	static FZellvaneCategoryItemPtr FindCategoryItem(const TArray<FZellvaneCategoryItemPtr>& Items, const FString& CategoryPath);
+	// The entry test with one facet left out, against FilterState.
+	bool EntryPassesFiltersExcept(const FZellvaneEntry& Entry, EZellvaneFilterFacet Facet);
+	// Rewrites FilterState's facet counts from AllEntries and the counts of the category tree's items.
+	void RecomputeFacetCounts();
+	// Facet counts of an entry list for a category, version and source selection only; needs no panel.
+	static FZellvaneFacetCounts ComputeFacetCounts(const TArray<FZellvaneEntryPtr>& Entries, const FZellvaneFacetSelection& Selection);
+	static bool PassesCategoryFilter(const FZellvaneEntry& Entry, const FString& Category);
+	static bool PassesEngineVersionFilter(const FZellvaneEntry& Entry, const FZellvaneFacetSelection& Selection);
+	// "Assets" in the library root; empty without one.
+	FString GetCategoriesRootDir() const;
+	// The default category name for "", "Uncategorized" and the default name in any case; else the name.
+	FString GetCategoryDisplayName(const FString& Name) const;
+	static bool IsUncategorizedCategory(const FString& Name);
+	// The last segment, trimmed; "未分类" when empty or "Uncategorized". Not NormalizeCategoryPath (whole path).
+	static FString GetCategoryLeafName(const FString& CategoryPath);
+	static FString CanonicalCategoryName(const FString& Name);
+	static FString LastCategorySegments(const FString& Path, int32 Count);
 
 	// ---- Actions ----------------------------------------------------------------------------------------------
 

@@ -1,8 +1,12 @@
 // The entry filter, facet counts, tags and categories as the panel calls them. The filter shows every entry in
 // the manager's order until the filter logic over FZellvaneFilterState lands; the rebuilds do nothing yet.
 #include "SZellvaneBrowser.h"
+#include "ZellvaneBrowserFilter.h"
+#include "ZellvaneLog.h"
 
 #include "Styling/AppStyle.h"
+#include "HAL/PlatformTime.h"
+#include "Widgets/Input/SComboBox.h"
 #include "Widgets/Input/SSearchBox.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/SNullWidget.h"
@@ -15,16 +19,18 @@
 void SZellvaneBrowser::ApplyFilter()
 {
 	ZellvaneBrowserPhaseMarker.Set(TEXT("ApplyFilter"));
-	FilteredEntries.Reset();
-	for (const FZellvaneEntryPtr& Entry : AllEntries)
-	{
-		if (Entry.IsValid())
-		{
-			FilteredEntries.Add(Entry);
-		}
-	}
+	const double StartSeconds = FPlatformTime::Seconds();
+	const FZellvaneFilterQuery Query = ZellvaneBrowserFilter::BuildQuery(FilterState);
+	ZellvaneBrowserFilter::CollectPassingEntries(AllEntries, Query, FilterState, ZellvaneBrowserFilter::MakeManagerProbe(), FilteredEntries);
+	UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: SelectedCategory=\"%s\" search=\"%s\" byCategory=%d -> %d of %d entries  (%.1f ms)"),
+		*FilterState.SelectedCategory, *Query.Search, Query.bByCategory ? 1 : 0, FilteredEntries.Num(), AllEntries.Num(),
+		(FPlatformTime::Seconds() - StartSeconds) * 1000.0);
+	ZellvaneBrowserFilter::SortByName(FilteredEntries);
+	RecomputeFacetCounts();
+	// Same objects in the same order: the wall already shows this, and a list refresh would rebuild every tile.
 	if (FilteredEntries == DisplayedEntries)
 	{
+		UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: result unchanged (%d entries) -> skip the whole-wall rebuild"), FilteredEntries.Num());
 		return;
 	}
 	DisplayedEntries = FilteredEntries;
@@ -46,6 +52,15 @@ void SZellvaneBrowser::ResetAllFilters()
 		SearchBox->SetText(FText::GetEmpty());
 	}
 	RebuildFilterChips();
+	if (EngineVersionCombo.IsValid() && EngineVersionOptions.Num() > 0)
+	{
+		SelectedEngineVersionOption = EngineVersionOptions[0];
+		EngineVersionCombo->SetSelectedItem(EngineVersionOptions[0]);
+	}
+	if (SourceCombo.IsValid() && SourceOptions.Num() > 0)
+	{
+		SourceCombo->SetSelectedItem(SourceOptions[0]);
+	}
 	ApplyFilter();
 }
 

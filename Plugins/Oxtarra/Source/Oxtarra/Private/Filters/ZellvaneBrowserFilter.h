@@ -1,0 +1,91 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "ZellvaneCategoryItem.h"
+#include "ZellvaneFilterState.h"
+#include "ZellvaneTypes.h"
+#include "ZellvaneUtils.h"
+
+namespace ZellvaneBrowserUtil
+{
+	// Natural name order: digit runs compare by value (leading zeros dropped), other characters one by one with
+	// ASCII letters folded. Names equal token for token order by length ("a1" before "a01"). A strict weak order,
+	// so it is safe as a sort predicate for any mix of names.
+	OXTARRA_API bool NaturalLess(const FString& A, const FString& B);
+}
+
+// Whether an entry is already available in the open project (the manager's probe); unset = no manager, never.
+using FZellvaneAvailabilityProbe = TFunction<bool(const FZellvaneEntry&)>;
+
+// The selection of the stand-alone facet count: empty fields mean every value of that facet.
+struct FZellvaneFacetSelection
+{
+	FString Category;
+	FString EngineVersion;
+	FString Source;
+};
+
+// The stand-alone facet count's result. Maps compare keys ignoring letter case.
+struct FZellvaneFacetCounts
+{
+	TMap<FString, int32> CategoryCounts;
+	int32 CategoryTotal = 0;
+	TMap<FString, int32> VersionCounts;
+	int32 VersionTotal = 0;
+	int32 MismatchCount = 0;
+	TMap<FString, int32> SourceCounts;
+	int32 SourceTotal = 0;
+	TMap<FString, int32> TypeCounts;
+	TMap<FString, int32> TagCounts;
+	int32 TypeTagTotal = 0;
+};
+
+// What one filter run derives from the filter state: parsed once per run and shared by every entry test.
+struct FZellvaneFilterQuery
+{
+	// The search text trimmed.
+	FString Search;
+	// The category applies only while the search is empty.
+	bool bByCategory = false;
+	// The key:value filters of the search, then one per tag of the tag filter.
+	TArray<ZellvanePaths::FZellvaneSearchFilter> Filters;
+	// The search's filters alone: the tag facet's count leaves the tag filter out.
+	TArray<ZellvanePaths::FZellvaneSearchFilter> SearchFiltersOnly;
+	TArray<FString> FreeTokens;
+	// Some filter asks whether the entry is in the project ("已导入"), with and without the tag filters.
+	bool bProbeWithTags = false;
+	bool bProbeWithoutTags = false;
+};
+
+// The entry filter and its facet counts over plain data: the panel's filter state, an entry list and the
+// availability probe. The panel's ApplyFilter and RecomputeFacetCounts are thin wrappers over these.
+namespace ZellvaneBrowserFilter
+{
+	// The manager's probe (FZellvaneManager::IsEntryAvailableInProject).
+	OXTARRA_API FZellvaneAvailabilityProbe MakeManagerProbe();
+	OXTARRA_API FZellvaneFilterQuery BuildQuery(const FZellvaneFilterState& State);
+	// "__NONE__" matches entries without a source project; any other filter the source name, ignoring case.
+	OXTARRA_API bool MatchesSourceFilter(const FZellvaneEntry& Entry, const FString& Filter);
+	// The entry test with one facet left out (None leaves nothing out). Free tokens need a score of at least 1.
+	// Fills the state's availability cache when the hide-in-project flag asks the probe.
+	OXTARRA_API bool EntryPassesFiltersExcept(const FZellvaneEntry& Entry, const FZellvaneFilterQuery& Query, FZellvaneFilterState& State,
+		const FZellvaneAvailabilityProbe& Probe, EZellvaneFilterFacet Facet);
+	// The entries of All passing every filter, null entries skipped, in All's order (not yet sorted).
+	OXTARRA_API void CollectPassingEntries(const TArray<FZellvaneEntryPtr>& All, const FZellvaneFilterQuery& Query, FZellvaneFilterState& State,
+		const FZellvaneAvailabilityProbe& Probe, TArray<FZellvaneEntryPtr>& OutEntries);
+	// Natural order of display names; null entries last.
+	OXTARRA_API void SortByName(TArray<FZellvaneEntryPtr>& Entries);
+	// CollectPassingEntries then SortByName.
+	OXTARRA_API void FilterEntries(const TArray<FZellvaneEntryPtr>& All, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe,
+		TArray<FZellvaneEntryPtr>& OutEntries);
+	// Rewrites the state's facet counts from All and writes the category counts into the tree items.
+	OXTARRA_API void RecomputeFacetCounts(const TArray<FZellvaneEntryPtr>& All, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe,
+		const TArray<FZellvaneCategoryItemPtr>& CategoryRoots);
+	// Counts for a selection of category, engine version and source only, without a panel.
+	OXTARRA_API FZellvaneFacetCounts ComputeFacetCounts(const TArray<FZellvaneEntryPtr>& Entries, const FZellvaneFacetSelection& Selection);
+	// The entry's category (or the default name when empty) is the category or lies below it; unmapped otherwise.
+	OXTARRA_API bool PassesCategoryFilter(const FZellvaneEntry& Entry, const FString& Category);
+	OXTARRA_API bool PassesEngineVersionFilter(const FZellvaneEntry& Entry, const FZellvaneFacetSelection& Selection);
+	// Version, source, each tag, each type and favourites; category and search do not count.
+	OXTARRA_API int32 GetActiveFilterCount(const FZellvaneFilterState& State);
+}

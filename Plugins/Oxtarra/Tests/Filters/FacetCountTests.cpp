@@ -1,0 +1,126 @@
+#include "FixtureLibrary.h"
+
+namespace
+{
+	int32 CountOf(const TMap<FString, int32>& Counts, const TCHAR* Key)
+	{
+		const int32* Found = Counts.Find(Key);
+		return Found ? *Found : 0;
+	}
+
+	FZellvaneCategoryItemPtr MakeItem(const TCHAR* Path, bool bAll = false)
+	{
+		FZellvaneCategoryItemPtr Item = MakeShared<FZellvaneCategoryItem>();
+		Item->FullPath = Path;
+		Item->bIsAll = bAll;
+		return Item;
+	}
+}
+
+TEST_F(FFilterTest, RecountWithoutFiltersCountsEveryEntryInEveryTotal)
+{
+	const TArray<FZellvaneEntryPtr> Library = MakeFixtureLibrary();
+	FZellvaneFilterState State;
+	State.SelectedCategory = TEXT("__ALL__");
+	const FZellvaneCategoryItemPtr All = MakeItem(TEXT("全部"), true);
+	ZellvaneBrowserFilter::RecomputeFacetCounts(Library, State, nullptr, {nullptr, All});
+
+	EXPECT_EQ(State.CategoryTotal, 7);
+	EXPECT_EQ(State.VersionTotal, 7);
+	EXPECT_EQ(State.SourceTotal, 7);
+	EXPECT_EQ(All->Count, 7);
+	EXPECT_EQ(CountOf(State.SourceCounts, TEXT("")), 7) << "the empty key is the all-sources row, not Crate's bucket";
+	EXPECT_EQ(CountOf(State.SourceCounts, TEXT("beta")), 2) << "Beta and beta are one source";
+	EXPECT_EQ(CountOf(State.CategoryCounts, TEXT("未分类")), 3);
+	EXPECT_EQ(CountOf(State.CategoryCounts, TEXT("Props")), 1) << "PROPS/x has a key of its own; only the tree sums";
+	EXPECT_EQ(CountOf(State.VersionCounts, TEXT("(unknown)")), 1);
+	EXPECT_EQ(CountOf(State.VersionCounts, TEXT("5.3")), 3);
+	EXPECT_EQ(CountOf(State.VersionCounts, TEXT("__MISMATCH__")), 3) << "5.2, 5.1 and 5.4; the unknown version is not one";
+	EXPECT_EQ(CountOf(State.TypeCounts, TEXT("StaticMesh")), 3);
+	EXPECT_FALSE(State.TypeCounts.Contains(TEXT(""))) << "no bucket for an empty class";
+}
+
+TEST_F(FFilterTest, RecountLeavesEachFacetsOwnFilterOut)
+{
+	const TArray<FZellvaneEntryPtr> Library = MakeFixtureLibrary();
+	FZellvaneFilterState State;
+	State.SelectedCategory = TEXT("__ALL__");
+	State.SourceFilter = TEXT("Alpha");
+	TArray<FZellvaneEntryPtr> Shown;
+	ZellvaneBrowserFilter::FilterEntries(Library, State, nullptr, Shown);
+	ZellvaneBrowserFilter::RecomputeFacetCounts(Library, State, nullptr, {});
+
+	EXPECT_EQ(CountOf(State.SourceCounts, TEXT("Alpha")), Shown.Num());
+	EXPECT_EQ(CountOf(State.SourceCounts, TEXT("Gamma")), 1) << "the source facet ignores its own filter";
+	EXPECT_EQ(State.CategoryTotal, 3);
+	EXPECT_EQ(CountOf(State.CategoryCounts, TEXT("Props2")), 1);
+	EXPECT_FALSE(State.CategoryCounts.Contains(TEXT("Props/Rocks"))) << "Rock10 is Beta's";
+	EXPECT_EQ(CountOf(State.VersionCounts, TEXT("__MISMATCH__")), 1);
+
+	State.SourceFilter.Empty();
+	State.EngineVersionFilter = TEXT("5.3");
+	State.TagFilter = {TEXT("Rock")};
+	ZellvaneBrowserFilter::RecomputeFacetCounts(Library, State, nullptr, {});
+	EXPECT_EQ(CountOf(State.VersionCounts, TEXT("5.3")), 2) << "Rock2 and Rocky Rock10";
+	EXPECT_EQ(CountOf(State.VersionCounts, TEXT("__MISMATCH__")), 0) << "present with 0";
+	EXPECT_TRUE(State.VersionCounts.Contains(TEXT("__MISMATCH__")));
+	EXPECT_EQ(CountOf(State.TagCounts, TEXT("Rock")), 1) << "the tag facet leaves the tag filter out but keeps the version";
+	EXPECT_EQ(CountOf(State.TagCounts, TEXT(":oak")), 1);
+}
+
+TEST_F(FFilterTest, TreeCountsSumTheSubtreeAndKeepSiblingsApart)
+{
+	TArray<FZellvaneEntryPtr> Library;
+	for (const TCHAR* Category : {TEXT("A"), TEXT("a"), TEXT("A/B"), TEXT("A/B"), TEXT("a/b"), TEXT("AB")})
+	{
+		Library.Add(MakeFixtureEntry({TEXT("x"), Category, {}, TEXT(""), TEXT(""), TEXT(""), false}));
+	}
+	Library[0]->Tags = {TEXT("Rock")};
+	Library[1]->Tags = {TEXT("rock"), TEXT("ROCK")};
+	const FZellvaneCategoryItemPtr A = MakeItem(TEXT("A"));
+	const FZellvaneCategoryItemPtr AB = MakeItem(TEXT("A/B"));
+	const FZellvaneCategoryItemPtr Apart = MakeItem(TEXT("AB"));
+	A->Children = {AB};
+	FZellvaneFilterState State;
+	ZellvaneBrowserFilter::RecomputeFacetCounts(Library, State, nullptr, {A, Apart});
+
+	EXPECT_EQ(A->Count, 5);
+	EXPECT_EQ(AB->Count, 3);
+	EXPECT_EQ(Apart->Count, 1);
+	EXPECT_EQ(State.TagCounts.Num(), 1);
+	EXPECT_EQ(CountOf(State.TagCounts, TEXT("ROCK")), 3) << "one key for every letter case, one per occurrence";
+}
+
+TEST_F(FFilterTest, StandAloneCountsForASelection)
+{
+	const TArray<FZellvaneEntryPtr> Library = MakeFixtureLibrary();
+	const FZellvaneFacetCounts Empty = ZellvaneBrowserFilter::ComputeFacetCounts(Library, FZellvaneFacetSelection());
+	EXPECT_EQ(Empty.CategoryTotal, 7);
+	EXPECT_EQ(Empty.VersionTotal, 7);
+	EXPECT_EQ(Empty.SourceTotal, 7);
+	EXPECT_EQ(Empty.TypeTagTotal, 7);
+	EXPECT_EQ(Empty.MismatchCount, 3);
+	EXPECT_EQ(CountOf(Empty.VersionCounts, TEXT("5.3.0")), 1) << "keyed by the display version";
+	EXPECT_EQ(CountOf(Empty.VersionCounts, TEXT("(unknown)")), 1);
+	EXPECT_FALSE(Empty.VersionCounts.Contains(TEXT("__MISMATCH__")));
+	EXPECT_EQ(CountOf(Empty.SourceCounts, TEXT("")), 1) << "no total under the empty key here";
+	EXPECT_EQ(CountOf(Empty.CategoryCounts, TEXT("未分类")), 3);
+
+	FZellvaneFacetSelection Props;
+	Props.Category = TEXT("props");
+	const FZellvaneFacetCounts Counts = ZellvaneBrowserFilter::ComputeFacetCounts(Library, Props);
+	EXPECT_EQ(Counts.CategoryTotal, 7) << "the category facet ignores its own selection";
+	EXPECT_EQ(Counts.VersionTotal, 3);
+	EXPECT_EQ(Counts.SourceTotal, 3);
+	EXPECT_EQ(Counts.TypeTagTotal, 3);
+	EXPECT_EQ(CountOf(Counts.TypeCounts, TEXT("StaticMesh")), 3);
+	EXPECT_EQ(CountOf(Counts.TagCounts, TEXT("Wood")), 1);
+	EXPECT_EQ(CountOf(Counts.TagCounts, TEXT("Tree")), 0) << "Props2 is not below Props";
+
+	FZellvaneFacetSelection Mismatch;
+	Mismatch.EngineVersion = TEXT("__Mismatch__");
+	Mismatch.Source = TEXT("alpha");
+	const FZellvaneFacetCounts Other = ZellvaneBrowserFilter::ComputeFacetCounts(Library, Mismatch);
+	EXPECT_EQ(Other.TypeTagTotal, 1) << "Barrel alone";
+	EXPECT_EQ(Other.VersionTotal, 3);
+}
