@@ -33,10 +33,3 @@ void FZellvaneModule::UnregisterLevelViewportMenu()
 	}
 	LevelViewportMenuExtenderHandle.Reset();
 }
-
-TSharedRef<FExtender> OnExtendLevelViewportContextMenu(const TSharedRef<FUICommandList> CommandList, const TArray<AActor*> SelectedActors)
-{
-	(void)CommandList;
-	(void)SelectedActors;
-	return MakeShared<FExtender>();
-}
