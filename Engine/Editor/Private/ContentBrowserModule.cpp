@@ -1,7 +1,9 @@
 #include "ContentBrowserModule.h"
 
+#include "Framework/MultiBox/MultiBoxBuilder.h"
 #include "Modules/ModuleManager.h"
 #include "Testing/ContentBrowserTestHooks.h"
+#include "ToolMenus.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogContentBrowser, Log, All);
 
@@ -38,8 +40,24 @@ namespace
 	}
 }
 
+namespace
+{
+	const FName AssetContextMenuName(TEXT("ContentBrowser.AssetContextMenu"));
+}
+
+// The base of the asset view's context menu. The asset actions section is not part of it: the browser adds it
+// per asset class when the menu opens.
 void FContentBrowserModule::StartupModule()
 {
+	UToolMenus* Menus = UToolMenus::TryGet();
+	if (Menus == nullptr || Menus->IsMenuRegistered(AssetContextMenuName))
+	{
+		return;
+	}
+	UToolMenu* Menu = Menus->RegisterMenu(AssetContextMenuName);
+	Menu->AddSection(TEXT("AssetContextExploreMenuOptions"), FText::FromString(TEXT("Explore")));
+	Menu->AddSection(TEXT("AssetContextReferences"), FText::FromString(TEXT("References")));
+	Menu->AddSection(TEXT("AssetContextSourceControl"), FText::FromString(TEXT("Revision Control")));
 }
 
 void FContentBrowserModule::ShutdownModule()
@@ -101,6 +119,34 @@ namespace UE::StandIn::Testing
 			}
 		}
 		return false;
+	}
+
+	TSharedRef<SWidget> MakeAssetViewContextMenu(const TArray<FAssetData>& SelectedAssets)
+	{
+		TArray<TSharedPtr<FExtender>> Extenders;
+		if (FContentBrowserModule* Module = FModuleManager::GetModulePtr<FContentBrowserModule>(FName(TEXT("ContentBrowser"))))
+		{
+			for (const FContentBrowserMenuExtender_SelectedAssets& Extender : Module->GetAllAssetViewContextMenuExtenders())
+			{
+				if (Extender.IsBound())
+				{
+					Extenders.Add(Extender.Execute(SelectedAssets));
+				}
+			}
+		}
+		FMenuBuilder Builder(true, nullptr, FExtender::Combine(Extenders));
+		const FUIAction Nothing;
+		Builder.BeginSection(TEXT("GetAssetActions"), FText::FromString(TEXT("Asset Actions")));
+		Builder.AddMenuEntry(FText::FromString(TEXT("Edit...")), FText::GetEmpty(), FSlateIcon(), Nothing);
+		Builder.AddMenuEntry(FText::FromString(TEXT("Duplicate")), FText::GetEmpty(), FSlateIcon(), Nothing);
+		Builder.EndSection();
+		Builder.BeginSection(TEXT("AssetContextExploreMenuOptions"), FText::FromString(TEXT("Explore")));
+		Builder.AddMenuEntry(FText::FromString(TEXT("Show in Folder View")), FText::GetEmpty(), FSlateIcon(), Nothing);
+		Builder.EndSection();
+		Builder.BeginSection(TEXT("AssetContextReferences"), FText::FromString(TEXT("References")));
+		Builder.AddMenuEntry(FText::FromString(TEXT("Reference Viewer...")), FText::GetEmpty(), FSlateIcon(), Nothing);
+		Builder.EndSection();
+		return Builder.MakeWidget();
 	}
 
 	void ResetContentBrowser()

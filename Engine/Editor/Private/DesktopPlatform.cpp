@@ -13,6 +13,8 @@ namespace
 		TArray<FDesktopDialogRecord> Records;
 	};
 
+	bool bDesktopPlatformAvailable = true;
+
 	FDialogScript& GetScript()
 	{
 		static FDialogScript Script;
@@ -71,7 +73,7 @@ namespace
 IDesktopPlatform* FDesktopPlatformModule::Get()
 {
 	static FStandInDesktopPlatform Platform;
-	return &Platform;
+	return bDesktopPlatformAvailable ? &Platform : nullptr;
 }
 
 namespace UE::StandIn::Testing
@@ -89,5 +91,11 @@ namespace UE::StandIn::Testing
 	void ResetDesktopDialogs()
 	{
 		GetScript() = FDialogScript();
+		bDesktopPlatformAvailable = true;
+	}
+
+	void SetDesktopPlatformAvailable(bool bAvailable)
+	{
+		bDesktopPlatformAvailable = bAvailable;
 	}
 }

@@ -7,7 +7,7 @@
 class FDesktopPlatformModule : public IModuleInterface
 {
 public:
-	// The platform's dialogs; never null in the stand-in.
+	// The platform's dialogs; null where the platform offers none (callers must check).
 	static IDesktopPlatform* Get();
 	static IDesktopPlatform* TryGet() { return Get(); }
 };

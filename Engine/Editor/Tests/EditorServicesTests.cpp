@@ -9,6 +9,9 @@
 #include "Testing/DesktopPlatformTestHooks.h"
 #include "Testing/MessageDialogHooks.h"
 #include "Testing/StandInTestAssetFactory.h"
+#include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "Testing/SlateTestDriver.h"
+#include "ToolMenus.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -41,6 +44,52 @@ TEST(DesktopPlatform, ScriptedAnswersAndNoDialogService)
 	EXPECT_FALSE(Records[0].bAnswered);
 	EXPECT_EQ(Records[2].DefaultFile, TEXT("x.zip"));
 	EXPECT_EQ(Records[4].Kind, EDesktopDialogKind::OpenDirectory);
+}
+
+TEST(DesktopPlatform, ThePlatformCanBeMissing)
+{
+	SetDesktopPlatformAvailable(false);
+	EXPECT_EQ(FDesktopPlatformModule::Get(), nullptr);
+	ResetDesktopDialogs();
+	EXPECT_NE(FDesktopPlatformModule::Get(), nullptr) << "a reset brings it back";
+}
+
+TEST(ContentBrowser, RegistersItsBaseAssetMenuWhenToolMenusAreUp)
+{
+	FModuleManager::Get().LoadModule(TEXT("ToolMenus"));
+	FModuleManager::Get().LoadModule(TEXT("ContentBrowser"));
+	UToolMenu* Menu = UToolMenus::Get()->FindMenu(TEXT("ContentBrowser.AssetContextMenu"));
+	ASSERT_NE(Menu, nullptr);
+	TArray<FName> Sections;
+	for (const FToolMenuSection& Section : Menu->GetSections())
+	{
+		Sections.Add(Section.Name);
+	}
+	EXPECT_EQ(Sections, (TArray<FName>{TEXT("AssetContextExploreMenuOptions"), TEXT("AssetContextReferences"), TEXT("AssetContextSourceControl")}))
+		<< "the asset actions come with the class-specific part";
+	FModuleManager::Get().UnloadModule(TEXT("ContentBrowser"));
+	FModuleManager::Get().UnloadModule(TEXT("ToolMenus"));
+}
+
+TEST(ContentBrowser, AssetViewMenuAppliesEveryExtenderWithTheSelection)
+{
+	FSlateTestDriver Driver;
+	FContentBrowserModule& Module = FModuleManager::LoadModuleChecked<FContentBrowserModule>(FName(TEXT("ContentBrowser")));
+	TArray<int32> SeenCounts;
+	Module.GetAllAssetViewContextMenuExtenders().Add(FContentBrowserMenuExtender_SelectedAssets::CreateLambda([&SeenCounts](const TArray<FAssetData>& Assets) {
+		SeenCounts.Add(Assets.Num());
+		TSharedRef<FExtender> Extender = MakeShared<FExtender>();
+		Extender->AddMenuExtension("GetAssetActions", EExtensionHook::After, nullptr, FMenuExtensionDelegate::CreateLambda([](FMenuBuilder& Builder) {
+			Builder.AddMenuEntry(FText::FromString(TEXT("Added")), FText::GetEmpty(), FSlateIcon(), FUIAction());
+		}));
+		return Extender;
+	}));
+	Driver.OpenWindow(MakeAssetViewContextMenu({FAssetData(), FAssetData()}), FVector2D(300.0, 300.0));
+	Driver.Frame();
+	EXPECT_EQ(SeenCounts, TArray<int32>{2});
+	EXPECT_TRUE(Driver.FindByText(TEXT("Added")).IsValid());
+	EXPECT_TRUE(Driver.FindByText(TEXT("Duplicate")).IsValid());
+	FModuleManager::Get().UnloadModule(TEXT("ContentBrowser"));
 }
 
 TEST(ContentBrowser, RecordsSyncsAndOffersDropsToExtenders)

@@ -7,6 +7,7 @@
 #include "Sound/SoundWave.h"
 #include "StandInAssetHelpers.h"
 #include "StandIn/SlateTextureResources.h"
+#include "UObject/UObjectGlobals.h"
 
 using namespace UE::StandIn;
 namespace Keys = UE::StandIn::AssetDataKeys;
@@ -411,6 +412,19 @@ void UBlueprint::LoadStandInData(const FStandInExportData& In)
 	if (In.GetString(Keys::ParentClass, Path))
 	{
 		ParentClass = FindOrAddClassByPath(Path);
+	}
+}
+
+void UBlueprint::PostLoad()
+{
+	Super::PostLoad();
+	UObject* Package = GetOuter();
+	UBlueprintGeneratedClass* Generated =
+		Package ? Cast<UBlueprintGeneratedClass>(StaticFindObjectFast(UBlueprintGeneratedClass::StaticClass(), Package, FName(*(GetName() + TEXT("_C"))))) : nullptr;
+	if (Generated && ParentClass && UE::StandIn::InitGeneratedClass(Generated, ParentClass))
+	{
+		Generated->ClassGeneratedBy = this;
+		GeneratedClass = Generated;
 	}
 }
 

@@ -1,4 +1,5 @@
 #include "Components/StaticMeshComponent.h"
+#include "Engine/Blueprint.h"
 #include "Engine/Level.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/StaticMeshActor.h"
@@ -231,4 +232,24 @@ TEST_F(FWorldTest, SavedMapReadsBackWithItsActors)
 	EXPECT_TRUE(Loaded->GetActorLocation().Equals(FVector(1, 2, 3), 1e-4));
 	EXPECT_NEAR(Loaded->GetActorRotation().Yaw, 45.0, 1e-3);
 	EXPECT_EQ(Loaded->GetActorLabel(), TEXT("台灯"));
+}
+
+TEST_F(FWorldTest, ABlueprintsGeneratedClassSpawnsActorsThatNameTheirBlueprint)
+{
+	ASSERT_TRUE(MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_Gate"), TEXT("/Script/Engine.StaticMeshActor")));
+	UBlueprint* Blueprint = LoadObject<UBlueprint>(nullptr, TEXT("/Game/Blueprints/BP_Gate.BP_Gate"));
+	ASSERT_NE(Blueprint, nullptr);
+	UBlueprintGeneratedClass* Generated = Cast<UBlueprintGeneratedClass>(Blueprint->GeneratedClass);
+	ASSERT_NE(Generated, nullptr) << "the class is generated when the Blueprint loads";
+	EXPECT_EQ(Generated->GetName(), TEXT("BP_Gate_C"));
+	EXPECT_EQ(Generated->ClassGeneratedBy, Blueprint);
+	EXPECT_EQ(Generated->GetSuperClass(), AStaticMeshActor::StaticClass());
+	EXPECT_FALSE(Generated->IsNative());
+
+	AActor* Actor = World->SpawnActor(Generated);
+	ASSERT_NE(Actor, nullptr);
+	EXPECT_EQ(Actor->GetClass(), Generated);
+	EXPECT_NE(Cast<AStaticMeshActor>(Actor), nullptr) << "made by its parent's C++ type";
+	EXPECT_FALSE(UE::StandIn::InitGeneratedClass(AStaticMeshActor::StaticClass(), AActor::StaticClass())) << "native classes keep their place";
+	EXPECT_FALSE(UE::StandIn::InitGeneratedClass(AActor::StaticClass(), Generated)) << "no cycles";
 }

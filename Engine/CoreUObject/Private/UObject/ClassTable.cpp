@@ -263,6 +263,17 @@ namespace UE::StandIn
 		return Class;
 	}
 
+	bool InitGeneratedClass(UClass* Class, UClass* SuperClass)
+	{
+		if (!Class || !SuperClass || Class->IsNative() || Class == SuperClass || SuperClass->IsChildOf(Class))
+		{
+			return false;
+		}
+		std::lock_guard<std::recursive_mutex> Lock(ObjectSystem::GetMutex());
+		FStandInClassTable::Init(Class, SuperClass, SplitIntoWords(Class->GetName()));
+		return true;
+	}
+
 	UClass* FindClassByPath(const FString& ClassPath)
 	{
 		std::lock_guard<std::recursive_mutex> Lock(ObjectSystem::GetMutex());

@@ -59,4 +59,7 @@ namespace UE::StandIn
 	UClass* FindClassByShortName(const FString& ShortName);
 	// Every class known so far.
 	TArray<UClass*> GetAllClasses();
+	// Makes a class object that was loaded or created (a Blueprint's generated class) a subclass of SuperClass,
+	// so that its objects are made by the super's C++ type; false when either is null or the class is native.
+	bool InitGeneratedClass(UClass* Class, UClass* SuperClass);
 }

@@ -3,6 +3,7 @@
 #include "AssetRegistry/AssetData.h"
 #include "ContentBrowserDelegates.h"
 #include "CoreMinimal.h"
+#include "Widgets/SWidget.h"
 
 // Test-only: what the Content Browser was asked to do, the selection a user would have made, and the drop a user
 // would make on the asset view.
@@ -22,5 +23,8 @@ namespace UE::StandIn::Testing
 	void SetContentBrowserCurrentPath(const FString& Path);
 	// Offers the payload to the drop extenders in order; true when one took it.
 	bool DropOnContentBrowserAssetView(const FAssetViewDragAndDropExtender::FPayload& Payload);
+	// The asset view's context menu for a selection, as the browser builds it when the user right-clicks: its
+	// asset actions section and the base sections, with every registered asset-menu extender applied.
+	TSharedRef<SWidget> MakeAssetViewContextMenu(const TArray<FAssetData>& SelectedAssets);
 	void ResetContentBrowser();
 }

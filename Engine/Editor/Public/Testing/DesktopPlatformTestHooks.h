@@ -35,5 +35,8 @@ namespace UE::StandIn::Testing
 
 	void PushDesktopDialogAnswer(const FDesktopDialogAnswer& Answer);
 	const TArray<FDesktopDialogRecord>& GetDesktopDialogRecords();
+	// Also makes the desktop platform available again.
 	void ResetDesktopDialogs();
+	// False makes FDesktopPlatformModule::Get answer null, as on a platform without dialogs.
+	void SetDesktopPlatformAvailable(bool bAvailable);
 }

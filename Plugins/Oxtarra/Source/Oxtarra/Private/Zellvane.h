@@ -3,9 +3,12 @@
 #include "CoreMinimal.h"
 #include "Modules/ModuleInterface.h"
 #include "Modules/ModuleManager.h"
+#include "AssetRegistry/AssetData.h"
+#include "ContentBrowserDelegates.h"
 
 class AActor;
 class FExtender;
+class FMenuBuilder;
 class FSpawnTabArgs;
 class FUICommandList;
 class SDockTab;
@@ -38,6 +41,16 @@ public:
 	TSharedRef<SDockTab> SpawnBrowserTab(const FSpawnTabArgs& Args);
 	void RegisterToolbarAndMenus();
 	void RegisterContentBrowserMenu();
+	bool IsContentBrowserMenuRegistered() const { return bContentBrowserMenuRegistered; }
+
+	// The Content Browser's asset menu: two entries after the asset actions, each acting on a copy of the
+	// selection taken when the menu was built.
+	TSharedRef<FExtender> OnExtendAssetContextMenu(const TArray<FAssetData>& SelectedAssets);
+	static void AddAssetContextMenuEntries(FMenuBuilder& MenuBuilder, TArray<FAssetData> Assets);
+	// Tiles dropped on the asset view show their assets where they already are; nothing is moved or copied.
+	static bool OnContentBrowserDrop(const FAssetViewDragAndDropExtender::FPayload& Payload);
+	// The asset menu's diagnostics line appears once per editor run; a test starts a new run with this.
+	static void ResetAssetMenuDiagnostics();
 
 	bool IsToolbarButtonRegistered() const { return bToolbarButtonRegistered; }
 	bool IsToolsMenuEntryRegistered() const { return bToolsMenuEntryRegistered; }
@@ -53,6 +66,7 @@ private:
 
 	FDelegateHandle ModulesChangedHandle;
 	FDelegateHandle AssetViewMenuExtenderHandle;
+	FDelegateHandle AssetViewDropExtenderHandle;
 	FDelegateHandle LevelViewportMenuExtenderHandle;
 	bool bToolbarAndMenusRegistered = false;
 	bool bToolbarButtonRegistered = false;

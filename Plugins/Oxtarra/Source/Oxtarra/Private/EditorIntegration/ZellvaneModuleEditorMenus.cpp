@@ -2,29 +2,8 @@
 
 #include "ZellvaneLog.h"
 
-#include "ContentBrowserModule.h"
 #include "Framework/MultiBox/MultiBoxExtender.h"
 #include "LevelEditor.h"
-
-void FZellvaneModule::RegisterContentBrowserMenu()
-{
-}
-
-void FZellvaneModule::UnregisterContentBrowserMenu()
-{
-	if (!bContentBrowserMenuRegistered || !AssetViewMenuExtenderHandle.IsValid())
-	{
-		return;
-	}
-	if (FContentBrowserModule* ContentBrowser = FModuleManager::GetModulePtr<FContentBrowserModule>(FName(TEXT("ContentBrowser"))))
-	{
-		const FDelegateHandle Handle = AssetViewMenuExtenderHandle;
-		ContentBrowser->GetAllAssetViewContextMenuExtenders().RemoveAll(
-			[&Handle](const FContentBrowserMenuExtender_SelectedAssets& Extender) { return Extender.GetHandle() == Handle; });
-	}
-	bContentBrowserMenuRegistered = false;
-	AssetViewMenuExtenderHandle.Reset();
-}
 
 // Only when the level editor is already up: it is not loaded on demand, and a later load does not retry.
 void FZellvaneModule::RegisterLevelViewportMenu()
@@ -53,11 +32,4 @@ void FZellvaneModule::UnregisterLevelViewportMenu()
 			[&Handle](const FLevelViewportMenuExtender_SelectedActors& Extender) { return Extender.GetHandle() == Handle; });
 	}
 	LevelViewportMenuExtenderHandle.Reset();
-}
-
-TSharedRef<FExtender> OnExtendLevelViewportContextMenu(const TSharedRef<FUICommandList> CommandList, const TArray<AActor*> SelectedActors)
-{
-	(void)CommandList;
-	(void)SelectedActors;
-	return MakeShared<FExtender>();
 }
