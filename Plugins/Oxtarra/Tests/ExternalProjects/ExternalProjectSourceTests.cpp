@@ -1,5 +1,9 @@
 #include "ExternalProjectFixture.h"
 
+#include "Thumbnails/ThumbnailTestPictures.h"
+#include "ZellvaneThumbnailCache.h"
+
+#include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 
 using namespace OxtarraExternalProjectUI;
@@ -25,6 +29,7 @@ namespace
 		{
 			FExternalProjectSources::Get().OnChanged.Remove(Handle);
 			FExternalProjectSources::Get().Projects.Reset();
+			FZellvaneThumbnailCache::Get().Clear();
 			FExternalProjectFixture::TearDown();
 		}
 
@@ -284,4 +289,38 @@ TEST_F(FSources, ThumbnailIndexAddsOnlyNewOrChangedMappings)
 	EXPECT_EQ(Index.CountMappings(OtherProject.ToUpper()), 2);
 	EXPECT_EQ(Index.CountMappings(TEXT("/none.uproject")), 0);
 	EXPECT_EQ(*Index.Mappings.Find(OtherProject)->Find(TEXT("/GAME/A")), FString(TEXT("/c/a_1.png")));
+}
+
+TEST_F(FSources, UsableThumbnailsAreCountedOnceTheCacheHasDecodedThem)
+{
+	FZellvaneThumbnailCache& Cache = FZellvaneThumbnailCache::Get();
+	const FString Folder = FPaths::Combine(RootDir, TEXT("cache pngs 缩略图"));
+	const FString RockPng = FPaths::Combine(Folder, TEXT("0000000a.png"));
+	const FString MissingPng = FPaths::Combine(Folder, TEXT("0000000b.png"));
+	const FString ChairPng = FPaths::Combine(Folder, TEXT("0000000c.png"));
+	const FString DamagedPng = FPaths::Combine(Folder, TEXT("0000000d.png"));
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*Folder, true));
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(ThumbnailTestPictures::EncodePng(RampPixels(24, 24), 24, 24), *RockPng));
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(ThumbnailTestPictures::EncodePng(RampPixels(32, 16), 32, 16), *ChairPng));
+	WriteText(DamagedPng, TEXT("not a picture"));
+
+	FExternalProjectThumbnailIndex Index;
+	Index.AddMapping(OtherProject, TEXT("/Game/Textures/T_Rock"), RockPng);
+	Index.AddMapping(OtherProject, TEXT("/Game/Gone"), MissingPng);
+	Index.AddMapping(OtherProject, TEXT("/Game/Props/Chairs/SM_Chair"), ChairPng);
+	Index.AddMapping(OtherProject, TEXT("/Game/Damaged"), DamagedPng);
+
+	EXPECT_EQ(Index.CountUsableThumbnails(OtherProject, 0), 0) << "asking only starts the decodes";
+	EXPECT_TRUE(Cache.IsPending(RockPng));
+	EXPECT_TRUE(Cache.IsPending(ChairPng));
+	const TArray<FString> Files = {RockPng, MissingPng, ChairPng, DamagedPng};
+	ASSERT_TRUE(FTestFrames::PumpUntil([&Cache, &Files]() {
+		return Files.ContainsByPredicate([&Cache](const FString& File) { return Cache.IsPending(File) || !Cache.FindRecord(File); }) == false;
+	}));
+
+	EXPECT_EQ(Index.CountUsableThumbnails(OtherProject, 0), 2) << "the missing and the damaged file stay uncounted";
+	EXPECT_EQ(Index.CountUsableThumbnails(OtherProject, -1), 2);
+	EXPECT_EQ(Index.CountUsableThumbnails(OtherProject, 2), 1) << "only the first two mappings are asked";
+	EXPECT_EQ(Index.CountUsableThumbnails(OtherProject.ToUpper(), 3), 2);
+	EXPECT_EQ(Index.CountUsableThumbnails(TEXT("/none.uproject"), 0), 0);
 }

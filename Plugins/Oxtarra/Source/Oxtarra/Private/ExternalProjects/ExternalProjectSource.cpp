@@ -1,6 +1,7 @@
 #include "ExternalProjectSource.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneThumbnailCache.h"
 #include "ZellvaneUtils.h"
 
 #include "Dom/JsonObject.h"
@@ -202,4 +203,26 @@ int32 FExternalProjectThumbnailIndex::CountMappings(const FString& ProjectPath) 
 {
 	const TMap<FString, FString>* Packages = Mappings.Find(ProjectPath);
 	return Packages ? Packages->Num() : 0;
+}
+
+int32 FExternalProjectThumbnailIndex::CountUsableThumbnails(const FString& ProjectPath, int32 MaxCount) const
+{
+	const TMap<FString, FString>* Packages = Mappings.Find(ProjectPath);
+	if (!Packages)
+	{
+		return 0;
+	}
+	FZellvaneThumbnailCache& Cache = FZellvaneThumbnailCache::Get();
+	int32 Asked = 0;
+	int32 Usable = 0;
+	for (const TPair<FString, FString>& Mapping : *Packages)
+	{
+		if (MaxCount > 0 && Asked >= MaxCount)
+		{
+			break;
+		}
+		++Asked;
+		Usable += Cache.GetBrushForAbsoluteFile(Mapping.Value) ? 1 : 0;
+	}
+	return Usable;
 }

@@ -93,6 +93,9 @@ public:
 	// True when the mapping was added or changed; false for an empty argument or an equal mapping.
 	bool AddMapping(const FString& ProjectPath, const FString& PackageName, const FString& PngPath);
 	int32 CountMappings(const FString& ProjectPath) const;
+	// How many of the project's first MaxCount mapped PNG files (all of them when MaxCount is 0 or less) the
+	// thumbnail cache has decoded. Asking starts the decode of the others, so a later call can count more.
+	int32 CountUsableThumbnails(const FString& ProjectPath, int32 MaxCount) const;
 
 	// Project path to (package name to PNG path); both levels ignore case.
 	TMap<FString, TMap<FString, FString>> Mappings;
