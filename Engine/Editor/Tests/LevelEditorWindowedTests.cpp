@@ -1,6 +1,6 @@
 #include "EditorTestProject.h"
 #include "LevelViewportTestWidgets.h"
-#include "XvfbServer.h"
+#include "Testing/XvfbServer.h"
 
 #include "Editor.h"
 #include "Engine/Level.h"
@@ -53,7 +53,7 @@ namespace
 			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *Path);
 		}
 
-		EditorTest::FXvfb Xvfb;
+		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
 	};
 }
 

@@ -1,7 +1,7 @@
 #include "EditorIntegrationTestSupport.h"
 #include "SZellvaneBrowser.h"
 #include "SZellvaneBrowserNext.h"
-#include "XvfbServer.h"
+#include "Testing/XvfbServer.h"
 #include "Zellvane.h"
 
 #include "Framework/Application/SlateApplication.h"
@@ -28,7 +28,7 @@ namespace
 		{
 			FOxtarraTestEnvironment::SetUp();
 			FString Reason;
-			if (!Xvfb.Start(Reason))
+			if (!Xvfb.Start(Reason, 1400, 900))
 			{
 				GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
 			}
@@ -105,7 +105,7 @@ namespace
 			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
 		}
 
-		FXvfbServer Xvfb;
+		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
 		TUniquePtr<FSlateTestDriver> Driver;
 		FZellvaneModule Module;
 		bool bStarted = false;

@@ -1,6 +1,4 @@
-#pragma once
-
-#include "CoreMinimal.h"
+#include "Testing/XvfbServer.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -8,14 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A virtual X server of the test's own for the windowed host; Xvfb picks a free display itself and reports its
-// number, so test programs running at once never race for one. Stopped when the object goes.
-class FXvfbServer
+namespace UE::StandIn::Slate::Testing
 {
-public:
-	~FXvfbServer() { Stop(); }
-
-	bool Start(FString& OutReason)
+	bool FXvfbServer::Start(FString& OutReason, int32 Width, int32 Height)
 	{
 		int Fds[2];
 		if (pipe(Fds) != 0)
@@ -23,12 +16,13 @@ public:
 			OutReason = TEXT("no pipe for Xvfb's display number");
 			return false;
 		}
+		const std::string Screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
 		Pid = fork();
 		if (Pid == 0)
 		{
 			close(Fds[0]);
 			const std::string Fd = std::to_string(Fds[1]);
-			execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1400x900x24", "-nolisten", "tcp", (char*)nullptr);
+			execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", Screen.c_str(), "-nolisten", "tcp", (char*)nullptr);
 			_exit(127);
 		}
 		close(Fds[1]);
@@ -49,7 +43,7 @@ public:
 		return true;
 	}
 
-	void Stop()
+	void FXvfbServer::Stop()
 	{
 		if (Pid > 0)
 		{
@@ -58,7 +52,4 @@ public:
 			Pid = -1;
 		}
 	}
-
-private:
-	pid_t Pid = -1;
-};
+}
