@@ -1,6 +1,7 @@
 // A save of 200 meshes with their dependencies (a material each, one of 20 textures) into an empty library,
 // from plan to the last "entry.json", with and without save-time thumbnails; against a plain serial copy of
 // the same 600 files into entry-like folders.
+#include "BenchmarkLibrarySandbox.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
@@ -30,36 +31,18 @@ namespace
 		return PackageName + TEXT(".") + FPaths::GetCleanFilename(PackageName);
 	}
 
-	struct FSaveFixture
+	struct FSaveFixture : FBenchmarkLibrarySandbox
 	{
-		FString Root;
-		FString Library;
 		TArray<FAssetData> Selection;
 		// The files a save of the selection copies, as source and destination pairs of the plain copy.
 		TArray<TPair<FString, FString>> PlainCopies;
 
 		FSaveFixture()
+			: FBenchmarkLibrarySandbox("oxtarra-savebench")
 		{
-			char Template[] = "/tmp/oxtarra-savebench-XXXXXX";
-			Root = UE::StandIn::Utf8ToFString(mkdtemp(Template));
-			Library = FPaths::Combine(Root, TEXT("Library"));
-			setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*FPaths::Combine(Root, TEXT("config"))), 1);
-			setenv("HOME", TCHAR_TO_UTF8(*Root), 1);
-			const FString Project = FPaths::Combine(Root, TEXT("Project"));
-			IFileManager::Get().MakeDirectory(*FPaths::Combine(Project, TEXT("Content")), true);
-			FFileHelper::SaveStringToFile(TEXT("{\"FileVersion\": 3}"), *FPaths::Combine(Project, TEXT("Bench.uproject")));
-			FPaths::SetProjectFilePath(FPaths::Combine(Project, TEXT("Bench.uproject")));
-			FZellvaneSettings::Get().Load();
-			FZellvaneSettings::Get().SetLibraryRoot(Library);
 			MakeContent(FPaths::Combine(Project, TEXT("Content")));
 			// The per-entry log lines would measure the terminal, not the save.
 			LogOxtarra.SetVerbosity(ELogVerbosity::Warning);
-		}
-
-		~FSaveFixture()
-		{
-			const std::string Command = "rm -rf '" + UE::StandIn::FStringToUtf8(Root) + "'";
-			(void)std::system(Command.c_str());
 		}
 
 		void MakeContent(const FString& Content)

@@ -1,5 +1,6 @@
 // The thumbnail cache turning 1,000 thumbnail PNGs of 256 x 256 into tile brushes (request, background decode,
 // texture and brush on the game thread), against a plain loop decoding the same files with the image wrapper.
+#include "BenchmarkLibrarySandbox.h"
 #include "CoreMinimal.h"
 #include "HAL/FileManager.h"
 #include "IImageWrapper.h"
@@ -46,25 +47,13 @@ namespace
 		return Wrapper->GetCompressed();
 	}
 
-	struct FThumbnailFixture
+	struct FThumbnailFixture : FBenchmarkLibrarySandbox
 	{
-		FString Root;
-		FString Library;
 		TArray<FZellvaneEntry> Entries;
 
 		FThumbnailFixture()
+			: FBenchmarkLibrarySandbox("oxtarra-thumbbench")
 		{
-			char Template[] = "/tmp/oxtarra-thumbbench-XXXXXX";
-			Root = UE::StandIn::Utf8ToFString(mkdtemp(Template));
-			Library = FPaths::Combine(Root, TEXT("Library"));
-			setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*FPaths::Combine(Root, TEXT("config"))), 1);
-			setenv("HOME", TCHAR_TO_UTF8(*Root), 1);
-			const FString Project = FPaths::Combine(Root, TEXT("Project"));
-			IFileManager::Get().MakeDirectory(*FPaths::Combine(Project, TEXT("Content")), true);
-			FFileHelper::SaveStringToFile(TEXT("{\"FileVersion\": 3}"), *FPaths::Combine(Project, TEXT("Bench.uproject")));
-			FPaths::SetProjectFilePath(FPaths::Combine(Project, TEXT("Bench.uproject")));
-			FZellvaneSettings::Get().Load();
-			FZellvaneSettings::Get().SetLibraryRoot(Library);
 			LogOxtarra.SetVerbosity(ELogVerbosity::Warning);
 			for (int32 Index = 0; Index < NumThumbnails; ++Index)
 			{
@@ -74,12 +63,6 @@ namespace
 				Entry.ThumbnailFile = FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id);
 				FFileHelper::SaveArrayToFile(MakePng(Index), *FPaths::Combine(Library, Entry.ThumbnailFile));
 			}
-		}
-
-		~FThumbnailFixture()
-		{
-			const std::string Command = "rm -rf '" + UE::StandIn::FStringToUtf8(Root) + "'";
-			(void)std::system(Command.c_str());
 		}
 	};
 
