@@ -278,6 +278,8 @@ public:
 	void OnSearchTextChanged(const FText& NewText);
 	TSharedRef<SWidget> BuildFilterMenu();
 	FText GetFilterButtonText() const;
+	// The filter button's menu-open event: the type and tag sections are rebuilt on every opening.
+	void OnFilterMenuOpenChanged(bool bOpened);
 	void RebuildTypeFilterList();
 	void RebuildEngineVersionOptions();
 	void RebuildSourceOptions();

@@ -80,6 +80,11 @@ FText SZellvaneBrowser::GetFilterButtonText() const
 	return LOCTEXT("FilterButtonEmpty", "筛选");
 }
 
+void SZellvaneBrowser::OnFilterMenuOpenChanged(bool bOpened)
+{
+	(void)bOpened;
+}
+
 FComboBoxStyle SZellvaneBrowser::FilterComboStyleLambda()
 {
 	return FAppStyle::Get().HasWidgetStyle<FComboBoxStyle>("ComboBox") ? FAppStyle::Get().GetWidgetStyle<FComboBoxStyle>("ComboBox")
