@@ -83,6 +83,9 @@ extern OXTARRA_API double ZellvaneLastSelectionCallbackTime;
 // The tag panel's clipboard of tag filters, shared by every panel while the module is loaded.
 // Other spelling: GCopiedTagFilters.
 extern OXTARRA_API TSet<FString> CopiedTagFilter;
+// The order of the filter menu's type and tag sections: by name (true, at load) or by library count. Shared by
+// every panel and not saved.
+extern OXTARRA_API bool GSortTagsAlphabetically;
 
 // The library panel: one widget holding the whole browsing interface (left drawer, toolbar, filter-chip strip,
 // tile wall, details column, the embedded browser of other projects) and all the state those parts share.
@@ -286,6 +289,35 @@ public:
 	void RebuildFilterChips();
 	// Other spelling: OnEngineVersionFilterSelected.
 	void OnEngineVersionSelectionChanged(TSharedPtr<FString> Item, ESelectInfo::Type SelectInfo);
+
+	// Filter menu: the two combos' rows, faces and source selection; counts are read at every paint.
+	TSharedRef<SWidget> OnGenerateComboTextRow(TSharedPtr<FString> Item);
+	TSharedRef<SWidget> OnGenerateComboTextRowAlt(TSharedPtr<FString> Item);
+	FText GetEngineVersionFilterText() const;
+	FText GetSourceFilterText() const;
+	void OnFilterComboSelectionChanged(TSharedPtr<FString> Item, ESelectInfo::Type SelectInfo);
+	// Filter menu: favourites toggle and the clear-all button; the chips run the same actions.
+	ECheckBoxState GetFavoritesOnlyCheckState() const;
+	void OnFavoritesOnlyCheckStateChanged(ECheckBoxState NewState);
+	FReply ClearAllFiltersLambda();
+	FReply ClearAllChipLambda();
+	FReply ClearFavoritesFilterLambda();
+	// Filter menu: type cells and tag rows, three to a line. The tag section's refill ends RebuildTagPanel.
+	TSharedRef<SWidget> MakeTypeFilterCell(const FString& ClassName);
+	TSharedRef<SWidget> MakeFilterCheckRow(const FString& Tag);
+	void RebuildFilterMenuTagSection();
+	// A stand-alone copy of the tag section, and a caption for a type button of its own; no control shows either.
+	TSharedRef<SWidget> MakeTagFilterSection();
+	FText GetTypeFilterButtonText() const;
+	// A tag row's mouse press: the right button opens the tag's context menu; any other is left to the row.
+	FReply OnTagRowMouseButtonDown(const FGeometry& Geometry, const FPointerEvent& MouseEvent, FString Tag);
+	void ShowTagContextMenu(const FString& Tag);
+	// Filter chips: one removable chip per active value, in FilterChipBox.
+	void MakeFilterChip(const FText& Label, TFunction<FReply()> OnClicked);
+	FReply ClearEngineVersionFilterLambda();
+	FReply ClearSourceFilterLambda();
+	FReply RemoveTypeChipLambda(FString ClassName);
+	FReply RemoveTagChipLambda(FString Tag);
 
 	// Other spelling: TagFilterBarBox (for the bar it fills).
 	void RebuildTagFilterBar();

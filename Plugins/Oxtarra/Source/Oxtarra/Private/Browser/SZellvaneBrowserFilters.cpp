@@ -70,41 +70,6 @@ void SZellvaneBrowser::OnSearchTextChanged(const FText& NewText)
 	ApplyFilter();
 }
 
-TSharedRef<SWidget> SZellvaneBrowser::BuildFilterMenu()
-{
-	return SNew(SVerticalBox);
-}
-
-FText SZellvaneBrowser::GetFilterButtonText() const
-{
-	return LOCTEXT("FilterButtonEmpty", "筛选");
-}
-
-void SZellvaneBrowser::OnFilterMenuOpenChanged(bool bOpened)
-{
-	(void)bOpened;
-}
-
-FComboBoxStyle SZellvaneBrowser::FilterComboStyleLambda()
-{
-	return FAppStyle::Get().HasWidgetStyle<FComboBoxStyle>("ComboBox") ? FAppStyle::Get().GetWidgetStyle<FComboBoxStyle>("ComboBox")
-		: FComboBoxStyle::GetDefault();
-}
-
-void SZellvaneBrowser::RebuildTypeFilterList() {}
-void SZellvaneBrowser::RebuildEngineVersionOptions() {}
-void SZellvaneBrowser::RebuildSourceOptions() {}
-void SZellvaneBrowser::RebuildFilterChips() {}
-
-void SZellvaneBrowser::OnEngineVersionSelectionChanged(TSharedPtr<FString> Item, ESelectInfo::Type SelectInfo)
-{
-	(void)SelectInfo;
-	SelectedEngineVersionOption = Item;
-	FilterState.EngineVersionFilter = Item.IsValid() ? *Item : FString();
-	RebuildFilterChips();
-	ApplyFilter();
-}
-
 void SZellvaneBrowser::RebuildTagFilterBar() {}
 void SZellvaneBrowser::RebuildTagPanel() {}
 
