@@ -1,0 +1,177 @@
+#include "EditorIntegration/EditorIntegrationTestSupport.h"
+#include "FilterMenuTestSupport.h"
+
+#include "Framework/Application/SlateApplication.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
+#include "Misc/FrameLoop.h"
+#include "Modules/ModuleManager.h"
+#include "Styling/AppStyle.h"
+#include "StandIn/SlateWindowedHost.h"
+#include "Testing/WindowedHostTesting.h"
+#include "Testing/XvfbServer.h"
+#include "Widgets/Input/SButton.h"
+#include "Widgets/Input/SCheckBox.h"
+#include "Widgets/Input/SComboButton.h"
+#include "Widgets/Layout/SBox.h"
+
+namespace
+{
+	// The panel under a filter button of the toolbar's kind (caption, menu and menu-open event bound to the
+	// panel), shown through SDL on a virtual display; clicks arrive through SDL as a person's do.
+	class FWindowedFilterMenuTest : public FFilterMenuTest
+	{
+	protected:
+		void SetUp() override
+		{
+			FFilterMenuTest::SetUp();
+			FString Reason;
+			if (!Xvfb.Start(Reason, 1400, 900))
+			{
+				GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+			}
+		}
+
+		void TearDown() override
+		{
+			if (UE::StandIn::Slate::IsHostWindowOpen())
+			{
+				UE::StandIn::Slate::CloseHostWindow();
+			}
+			FilterButton.Reset();
+			FFilterMenuTest::TearDown();
+			Xvfb.Stop();
+		}
+
+		void OpenHostedPanel()
+		{
+			Panel = SNew(SZellvaneBrowser).bNextLayout(true);
+			const TSharedRef<SWidget> Content = SNew(SVerticalBox)
+				+ SVerticalBox::Slot().AutoHeight().Padding(4.0f)
+				[
+					// Where the toolbar puts it, after the search box: the open menu then leaves the chips and the
+					// wall's first tiles in sight.
+					SNew(SHorizontalBox)
+					+ SHorizontalBox::Slot().AutoWidth()[SNew(SBox).WidthOverride(620.0f)]
+					+ SHorizontalBox::Slot().AutoWidth()
+					[
+						SAssignNew(FilterButton, SComboButton)
+						.ButtonStyle(&FAppStyle::Get().GetWidgetStyle<FButtonStyle>("SimpleButton"))
+						.OnMenuOpenChanged(Panel.Get(), &SZellvaneBrowser::OnFilterMenuOpenChanged)
+						.ButtonContent()[SNew(STextBlock).Font(FAppStyle::Get().GetFontStyle("NormalFont")).Text(Panel.Get(), &SZellvaneBrowser::GetFilterButtonText)]
+						.MenuContent()[Panel->BuildFilterMenu()]
+					]
+				]
+				+ SVerticalBox::Slot().FillHeight(1.0f)[Panel.ToSharedRef()];
+			Window = Driver->OpenWindow(Content, FVector2D(1280.0, 800.0), FText::FromString(TEXT("Zellvane")));
+			FString Error;
+			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Window.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
+			RunFrames(2);
+		}
+
+		static void RunFrames(int32 Count)
+		{
+			for (int32 Index = 0; Index < Count; ++Index)
+			{
+				UE::StandIn::RunFrame(1.0f / 60.0f);
+			}
+		}
+
+		static bool ClickThroughHost(const TSharedPtr<SWidget>& Widget)
+		{
+			if (!Widget.IsValid())
+			{
+				return false;
+			}
+			const FGeometry Geometry = Widget->GetCachedGeometry();
+			const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+			const bool bPushed = UE::StandIn::Slate::Testing::PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
+			RunFrames(2);
+			return bPushed;
+		}
+
+		static bool KeepHostScreenshot(const FString& Name)
+		{
+			TArray<FColor> Pixels;
+			int32 Width = 0, Height = 0;
+			if (!UE::StandIn::Slate::Testing::ReadHostWindowPixels(Pixels, Width, Height))
+			{
+				return false;
+			}
+			IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+			TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
+			if (!Png.IsValid() || !Png->SetRaw(Pixels.GetData(), Pixels.Num() * 4, Width, Height, ERGBFormat::BGRA, 8))
+			{
+				return false;
+			}
+			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
+		}
+
+		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
+		TSharedPtr<SComboButton> FilterButton;
+	};
+}
+
+TEST_F(FWindowedFilterMenuTest, FilterButtonOpensTheMenuAndATickedTypeNarrowsTheWallWithAChip)
+{
+	WriteLibrary({
+		{TEXT("Boulder"), TEXT("Props"), {TEXT("Rock"), TEXT("Outdoor")}, TEXT("StaticMesh"), TEXT("Alpha"), TEXT("5.3.2"), true},
+		{TEXT("Pebble"), TEXT("Props"), {TEXT("Rock")}, TEXT("StaticMesh"), TEXT("Alpha"), TEXT("5.3.0"), false},
+		{TEXT("Bark"), TEXT("Nature"), {TEXT("Wood")}, TEXT("Material"), TEXT("Beta"), TEXT("5.2.1"), false},
+		{TEXT("Moss"), TEXT("Nature"), {TEXT("Outdoor")}, TEXT("Texture2D"), TEXT("Beta"), TEXT("5.3.1"), false},
+		{TEXT("Door"), TEXT("Props"), {}, TEXT("Blueprint"), TEXT(""), TEXT(""), false},
+	});
+	OpenHostedPanel();
+	EXPECT_EQ(JoinedWidgetTexts(FilterButton->GetButton().ToSharedRef()), FString(TEXT("筛选")));
+	ASSERT_TRUE(ClickThroughHost(FilterButton->GetButton()));
+	ASSERT_TRUE(FilterButton->IsOpen()) << "the click opened the menu";
+	// The tag section is refilled at the end of the tag panel's rebuild; here it is filled the same way by hand.
+	Panel->RebuildFilterMenuTagSection();
+	RunFrames(2);
+	for (const TCHAR* Text : {TEXT("全部版本 (5)"), TEXT("全部来源  (5)"), TEXT("Static Mesh"), TEXT("(2)"), TEXT("Material"), TEXT("只看收藏"), TEXT("Rock"),
+			 TEXT("清除全部筛选")})
+	{
+		EXPECT_TRUE(Driver->FindByText(Text).IsValid()) << TCHAR_TO_UTF8(Text);
+	}
+	EXPECT_FALSE(Panel->FilterChipStrip->GetVisibility().IsVisible());
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedFilterMenuOpen.png")));
+
+	const TSharedPtr<SWidget> MeshName = Driver->FindByText(TEXT("Static Mesh"));
+	ASSERT_TRUE(MeshName.IsValid());
+	const TSharedPtr<SWidget> MeshBox = MeshName->GetParentWidget()->GetChildren()->GetChildAt(0);
+	ASSERT_EQ(MeshBox->GetType(), FName(TEXT("SCheckBox")));
+	ASSERT_TRUE(ClickThroughHost(MeshBox));
+	EXPECT_TRUE(Panel->FilterState.TypeFilter.Contains(TEXT("StaticMesh")));
+	EXPECT_EQ(Panel->FilteredEntries.Num(), 2) << "the wall shows the two meshes";
+	EXPECT_TRUE(Panel->FilterChipStrip->GetVisibility().IsVisible());
+	EXPECT_TRUE(Driver->FindByText(TEXT("类型 Static Mesh  ×")).IsValid()) << "a chip above the wall";
+	EXPECT_EQ(JoinedWidgetTexts(FilterButton->GetButton().ToSharedRef()), FString(TEXT("筛选 · 1")));
+	EXPECT_TRUE(FilterButton->IsOpen()) << "the menu stays open while the user ticks";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedFilterMenuTicked.png")));
+}
+
+TEST_F(FWindowedFilterMenuTest, VersionComboListsItsOptionsWithCountsAndFiltersOnAPick)
+{
+	WriteLibrary({
+		{TEXT("Boulder"), TEXT("Props"), {}, TEXT("StaticMesh"), TEXT("Alpha"), TEXT("5.3.2"), false},
+		{TEXT("Pebble"), TEXT("Props"), {}, TEXT("StaticMesh"), TEXT("Alpha"), TEXT("5.3.0"), false},
+		{TEXT("Bark"), TEXT("Nature"), {}, TEXT("Material"), TEXT("Beta"), TEXT("5.2.1"), false},
+	});
+	OpenHostedPanel();
+	ASSERT_TRUE(ClickThroughHost(FilterButton->GetButton()));
+	const TSharedPtr<SComboButton> Versions = Driver->FindByTag<SComboButton>("Zellvane.FilterMenu.Version");
+	ASSERT_TRUE(Versions.IsValid());
+	ASSERT_TRUE(ClickThroughHost(Versions->GetButton()));
+	ASSERT_TRUE(Versions->IsOpen()) << "the version list opened inside the menu";
+	for (const TCHAR* Row : {TEXT("全部版本 (3)"), TEXT("引擎 5.3 (2)"), TEXT("引擎 5.2 (1)"), TEXT("⚠ Different from this project / 与本工程不一致 (1)")})
+	{
+		EXPECT_TRUE(Driver->FindByText(Row).IsValid()) << TCHAR_TO_UTF8(Row);
+	}
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedFilterMenuVersions.png")));
+
+	ASSERT_TRUE(ClickThroughHost(Driver->FindByText(TEXT("引擎 5.2 (1)"))));
+	EXPECT_EQ(Panel->FilterState.EngineVersionFilter, FString(TEXT("5.2")));
+	EXPECT_EQ(Panel->FilteredEntries.Num(), 1);
+	EXPECT_TRUE(Driver->FindByText(TEXT("版本 5.2  ×")).IsValid());
+	EXPECT_EQ(JoinedWidgetTexts(FilterButton->GetButton().ToSharedRef()), FString(TEXT("筛选 · 1")));
+}
