@@ -166,3 +166,29 @@ TEST_F(FFilterMenuTest, MenuWidthStaysInItsBoundsAndALongTagListScrolls)
 	EXPECT_NEAR(Shown->GetCachedGeometry().GetLocalSize().Y, 300.0, 0.5) << "twenty lines of tags scroll inside 300 units";
 	EXPECT_GT(Panel->TagFilterListBox->GetDesiredSize().Y, 300.0);
 }
+
+// Were the combo to keep the removed value chosen, choosing it again would be no change and filter nothing.
+TEST_F(FFilterMenuTest, AComboValueRemovedByItsChipCanBeChosenAgain)
+{
+	WriteLibrary({{TEXT("Rock"), TEXT("Props"), {}, TEXT("StaticMesh"), TEXT("Alpha"), TEXT("5.3")},
+		{TEXT("Bark"), TEXT("Props"), {}, TEXT("Material"), TEXT("Beta"), TEXT("5.2")}});
+	OpenPanelWithMenu(true);
+	ASSERT_EQ(OptionList(Panel->EngineVersionOptions), FString(TEXT("<all>, 5.3, 5.2, __MISMATCH__")));
+	ASSERT_EQ(OptionList(Panel->SourceOptions), FString(TEXT("<all>, Alpha, Beta")));
+	for (int32 Round = 0; Round < 2; ++Round)
+	{
+		Panel->EngineVersionCombo->SetSelectedItem(Panel->EngineVersionOptions[2], ESelectInfo::OnMouseClick);
+		Panel->SourceCombo->SetSelectedItem(Panel->SourceOptions[2], ESelectInfo::OnMouseClick);
+		EXPECT_EQ(Panel->FilterState.EngineVersionFilter, FString(TEXT("5.2"))) << "round " << Round;
+		EXPECT_EQ(Panel->FilterState.SourceFilter, FString(TEXT("Beta"))) << "round " << Round;
+		EXPECT_EQ(Panel->FilteredEntries.Num(), 1) << "round " << Round;
+		Driver->Frame();
+		ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("版本 5.2  ×"))));
+		ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("来源 Beta  ×"))));
+		EXPECT_EQ(Panel->GetActiveFilterCount(), 0);
+		EXPECT_EQ(Panel->FilteredEntries.Num(), 2);
+		EXPECT_EQ(Panel->EngineVersionCombo->GetSelectedItem(), Panel->EngineVersionOptions[0]);
+		EXPECT_EQ(Panel->SelectedEngineVersionOption, Panel->EngineVersionOptions[0]);
+		EXPECT_EQ(Panel->SourceCombo->GetSelectedItem(), Panel->SourceOptions[0]);
+	}
+}

@@ -6,6 +6,7 @@
 #include "Styling/AppStyle.h"
 #include "Styling/StyleColors.h"
 #include "Widgets/Input/SButton.h"
+#include "Widgets/Input/SComboBox.h"
 #include "Widgets/Layout/SBorder.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/Text/STextBlock.h"
@@ -100,10 +101,16 @@ void SZellvaneBrowser::MakeFilterChip(const FText& Label, TFunction<FReply()> On
 		];
 }
 
-// The combo keeps its chosen option: its face follows the filter value, which now reads all versions.
+// The combo goes back to its all option too: had it kept the removed value chosen, choosing that value again
+// would not count as a change, and the wall would stay unfiltered.
 FReply SZellvaneBrowser::ClearEngineVersionFilterLambda()
 {
 	FilterState.EngineVersionFilter.Empty();
+	if (EngineVersionCombo.IsValid() && EngineVersionOptions.Num() > 0)
+	{
+		SelectedEngineVersionOption = EngineVersionOptions[0];
+		EngineVersionCombo->SetSelectedItem(EngineVersionOptions[0]);
+	}
 	RebuildFilterChips();
 	ApplyFilter();
 	return FReply::Handled();
@@ -112,6 +119,10 @@ FReply SZellvaneBrowser::ClearEngineVersionFilterLambda()
 FReply SZellvaneBrowser::ClearSourceFilterLambda()
 {
 	FilterState.SourceFilter.Empty();
+	if (SourceCombo.IsValid() && SourceOptions.Num() > 0)
+	{
+		SourceCombo->SetSelectedItem(SourceOptions[0]);
+	}
 	RebuildFilterChips();
 	ApplyFilter();
 	return FReply::Handled();
