@@ -15,6 +15,8 @@ protected:
 	{
 		FMaintenanceTest::SetUp();
 		GEngine = NewObject<UEngine>(GetTransientPackage());
+		// The manager's start-up lines stay out of the capture.
+		FZellvaneManager::Get();
 		Log = MakeUnique<FLogCapture>();
 	}
 
@@ -30,13 +32,14 @@ protected:
 		EXPECT_TRUE(GEngine->Exec(nullptr, *Line)) << TCHAR_TO_UTF8(*Line);
 	}
 
-	// The messages of the captured lines, in order, that begin with the prefix.
+	// The messages of the module's captured lines, in order, that begin with the prefix (timings left out).
 	TArray<FString> Messages(const FString& Prefix = FString()) const
 	{
 		TArray<FString> Out;
 		for (const FCapturedLogLine& Line : Log->GetLines())
 		{
-			if (Line.Message.StartsWith(Prefix, ESearchCase::CaseSensitive))
+			if (Line.Category == FName(TEXT("LogOxtarra")) && Line.Message.StartsWith(Prefix, ESearchCase::CaseSensitive)
+				&& !Line.Message.StartsWith(TEXT("[perf]"), ESearchCase::CaseSensitive))
 			{
 				Out.Add(Line.Message);
 			}

@@ -102,7 +102,8 @@ TEST_F(FInspectionCommands, DumpDepsSurveysWithDefaultOptionsWhateverTheSettings
 	Exec(TEXT("Oxtarra.DumpDeps /Game/Props/SM_Rock"));
 	EXPECT_TRUE(HasLine(TEXT("Oxtarra.DumpDeps: see [dep-survey] lines above"), ELogVerbosity::Display));
 	const FString Survey = FString::Join(Messages(TEXT("[dep-survey]")), TEXT("\n"));
-	EXPECT_TRUE(Survey.Contains(TEXT("/Game/T/T_Rock"))) << "a full walk reaches the texture behind the material\n" << TCHAR_TO_UTF8(*AllText());
+	EXPECT_TRUE(Survey.Contains(TEXT("[dep-survey]   Texture2D: 1"))) << "a full walk reaches the texture behind the material\n" << TCHAR_TO_UTF8(*AllText());
+	EXPECT_TRUE(Survey.Contains(TEXT("[dep-survey] roots=1 total=3 deps=2"))) << "engine content stays out";
 
 	Log->Clear();
 	Exec(TEXT("Oxtarra.DumpDeps /Game/Nothing"));

@@ -18,6 +18,8 @@ namespace
 		{
 			FZellvaneEntry Entry = MakeEntry(CopyOf, Number, {{CopyOf + TEXT(".uasset"), Text}});
 			Entry.PrimaryPackage = FString::Printf(TEXT("/Game/Oxtarra/%s/%s"), *CopyOf, *CopyOf);
+			Entry.ThumbnailFile = FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id);
+			WriteText(FPaths::Combine(LibraryDir, Entry.ThumbnailFile), TEXT("png"));
 			WriteEntry(Entry, {{CopyOf + TEXT(".uasset"), Text}});
 			FZellvaneManager::Get().RefreshLibrary();
 			return FZellvaneManager::Get().FindEntryById(Entry.Id);
@@ -142,7 +144,7 @@ TEST_F(FLibraryCommands, LibraryHealthCleanDeletesThroughTheManagerAndReportsARe
 	AddEntry(TEXT("Rock"), 1, {{TEXT("Rock.uasset"), TEXT("original")}});
 	const FZellvaneEntryPtr Copy = AddCopyOf(TEXT("Rock"), 2, TEXT("copy"));
 	const FString Thumbnail = FZellvaneManager::Get().GetEntryThumbnailAbsolutePath(*Copy);
-	WriteText(Thumbnail, TEXT("png"));
+	ASSERT_TRUE(FPaths::FileExists(Thumbnail)) << TCHAR_TO_UTF8(*Thumbnail);
 	{
 		FFaultInjectingPlatformFile Faults;
 		Faults.FailAll(EFileFault::Delete);
