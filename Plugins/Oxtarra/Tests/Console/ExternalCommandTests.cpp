@@ -147,5 +147,12 @@ TEST_F(FConsoleCommandTest, PanelCaptureRunsOnceItsDeadlineHasPassed)
 	FTestFrames::Pump(2, 1.0);
 	EXPECT_TRUE(bRan);
 	EXPECT_EQ(Seen, TEXT("/out/My Panel.png|1600|1000"));
+
+	bRan = false;
+	*Deadline = FPlatformTime::Seconds();
+	FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateStatic(&ZellvaneCommands::CapturePanelAfterLoadDump, FString(TEXT("/out/a\" b.png")), Deadline), 1.0f);
+	FTestFrames::Pump(3, 1.0);
+	EXPECT_FALSE(bRan) << "a quote in the path would split it into other arguments";
+	EXPECT_TRUE(Log->Contains(TEXT("no panel capture to a path holding a double quote")));
 	FTestClock::Unfreeze();
 }

@@ -252,6 +252,12 @@ namespace ZellvaneCommands
 		{
 			return true;
 		}
+		// A quote inside the path would end the quoted argument early and hand the capture another file name.
+		if (OutputPath.Contains(TEXT("\"")))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("ExtProjLoadDump: no panel capture to a path holding a double quote: %s"), *OutputPath);
+			return false;
+		}
 		if (GEngine)
 		{
 			// The console splits at blanks: a path holding one goes quoted, as the capture's argument reader joins it.

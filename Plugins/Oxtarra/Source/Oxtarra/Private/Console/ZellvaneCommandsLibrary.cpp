@@ -185,6 +185,7 @@ namespace ZellvaneCommands
 			UE_LOG(LogOxtarra, Warning, TEXT("usage: Oxtarra.SetPromptMissingDependencies <0|1>"));
 			return;
 		}
+		// The manager loads the settings when it starts: saving before that would write the defaults over the file.
 		FZellvaneManager::Get();
 		FZellvaneSettings& Settings = FZellvaneSettings::Get();
 		Settings.PromptMissingDependencies = FCString::Atoi(*Args[0]) != 0;

@@ -14,7 +14,7 @@ namespace ZellvaneCommands
 				Args.Add(Word);
 				continue;
 			}
-			// A lone quote both opens and would close: it opens, so "\" x\"" joins to " x".
+			// A word that is a lone quote opens a group; it does not also close it.
 			FString Joined = Word;
 			bool bClosed = Word.Len() > 1 && Word.EndsWith(TEXT("\""));
 			while (!bClosed && Index < Words.Num())
