@@ -7,12 +7,38 @@ IMPLEMENT_STANDIN_CLASS(UEngine, "/Script/Engine.Engine")
 
 UEngine* GEngine = nullptr;
 
+namespace
+{
+	// Every console command and variable with its help, sorted by name, so a user can see what the console offers.
+	void DumpConsoleCommands(FOutputDevice& Ar)
+	{
+		TArray<TPair<FString, IConsoleObject*>> Objects;
+		IConsoleManager::Get().ForEachConsoleObjectThatStartsWith(FConsoleObjectVisitor::CreateLambda(
+			[&Objects](const TCHAR* Name, IConsoleObject* Object) { Objects.Add({FString(Name), Object}); }));
+		Objects.Sort([](const TPair<FString, IConsoleObject*>& A, const TPair<FString, IConsoleObject*>& B)
+		{
+			return A.Key.Compare(B.Key, ESearchCase::IgnoreCase) < 0;
+		});
+		for (const TPair<FString, IConsoleObject*>& Pair : Objects)
+		{
+			const TCHAR* Kind = Pair.Value->AsCommand() ? TEXT("command") : TEXT("variable");
+			Ar.Logf(TEXT("%s (%s): %s"), *Pair.Key, Kind, Pair.Value->GetHelp());
+		}
+		Ar.Logf(TEXT("%d console object(s)"), Objects.Num());
+	}
+}
+
 bool UEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar)
 {
 	const FString Line = FString(Cmd ? Cmd : TEXT("")).TrimStartAndEnd();
 	if (Line.IsEmpty())
 	{
 		return false;
+	}
+	if (Line.Equals(TEXT("DumpConsoleCommands"), ESearchCase::IgnoreCase))
+	{
+		DumpConsoleCommands(Ar);
+		return true;
 	}
 	return IConsoleManager::Get().ProcessUserConsoleInput(*Line, Ar, InWorld);
 }

@@ -1,6 +1,7 @@
 #include "ZellvaneCommands.h"
 
 #include "Zellvane.h"
+#include "ZellvaneConsoleCommand.h"
 #include "ZellvaneDedupe.h"
 
 TAutoConsoleVariable<int32> CVarOxtarraCopyWorkers(
@@ -25,33 +26,130 @@ static FAutoConsoleVariableRef CVarOxtarraUseDiskCopy(
 	TEXT("Oxtarra.UseDiskCopy"), GOxtarraUseDiskCopy,
 	TEXT("1 = copy the entry's files straight into the project at their recorded package paths (fast, default); 0 = use the engine AdvancedCopyPackages path, which also builds a reference-fixed copy under /Game/Oxtarra/<name>/ (slow)"));
 
-static FAutoConsoleCommand GOxtarraOpenCommand(
+static FZellvaneConsoleCommand GOxtarraOpenCommand(
 	TEXT("Oxtarra.Open"),
 	TEXT("Open the Zellvane panel"),
 	FConsoleCommandDelegate::CreateStatic(&FZellvaneModule::OpenPanel));
 
 // Library maintenance.
-static FAutoConsoleCommand GOxtarraLibraryHealthCommand(
+static FZellvaneConsoleCommand GOxtarraAddLibraryCommand(
+	TEXT("Oxtarra.AddLibrary"),
+	TEXT("Register a folder as an zellvane without the folder dialog. Usage: Oxtarra.AddLibrary <path>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleAddLibrary));
+
+static FZellvaneConsoleCommand GOxtarraListLibrariesCommand(
+	TEXT("Oxtarra.ListLibraries"),
+	TEXT("List all registered asset libraries and the active one."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleListLibraries));
+
+static FZellvaneConsoleCommand GOxtarraCountEntriesCommand(
+	TEXT("Oxtarra.CountEntries"),
+	TEXT("Print how many entries are in the library right now (verification helper)."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleCountEntries));
+
+static FZellvaneConsoleCommand GOxtarraVerifyLibraryCommand(
+	TEXT("Oxtarra.VerifyLibrary"),
+	TEXT("Check every library entry: are all files listed in entry.json actually present? (read-only)"),
+	FConsoleCommandDelegate::CreateStatic(&ZellvaneCommands::HandleVerifyLibrary));
+
+static FZellvaneConsoleCommand GOxtarraLibraryHealthCommand(
 	TEXT("Oxtarra.LibraryHealth"),
 	TEXT("Report the library's size, biggest entries and duplicate entries (usage: [-clean] to remove confirmed duplicates)"),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleLibraryHealth));
 
-static FAutoConsoleCommand GOxtarraMigrateEntryFoldersCommand(
+static FZellvaneConsoleCommand GOxtarraReportDuplicatesCommand(
+	TEXT("Oxtarra.ReportDuplicates"),
+	TEXT("Read-only: find assets under Content/Oxtarra that exist in more than one place with identical bytes"),
+	FConsoleCommandDelegate::CreateStatic(&ZellvaneCommands::HandleReportDuplicates));
+
+static FZellvaneConsoleCommand GOxtarraMigrateEntryFoldersCommand(
 	TEXT("Oxtarra.MigrateEntryFolders"),
 	TEXT("Rename every library entry folder to the stable <name>__<id8> form and update entry.json. Add -dry to only report. Usage: Oxtarra.MigrateEntryFolders [-dry]"),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleMigrateEntryFolders));
 
-static FAutoConsoleCommand GOxtarraUpgradeLibraryCommand(
+static FZellvaneConsoleCommand GOxtarraUpgradeLibraryCommand(
 	TEXT("Oxtarra.UpgradeLibrary"),
 	TEXT("Reorganize existing library entries into the simple layout (primary asset at the top level + one folder per dependency type). Add -dry to only report. Usage: Oxtarra.UpgradeLibrary [-dry]"),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleUpgradeLibrary));
 
-static FAutoConsoleCommand GOxtarraDedupeLibraryCommand(
+static FZellvaneConsoleCommand GOxtarraDedupeLibraryCommand(
 	TEXT("Oxtarra.DedupeLibrary"),
 	TEXT("IE235: replace duplicate files inside the active library with hard links (identical bytes share one copy on disk). Add \"dry\" to only report."),
 	FConsoleCommandWithArgsDelegate::CreateLambda([](const TArray<FString>& Args) { ZellvaneDedupe::DedupeLibrary(Args); }));
 
-static FAutoConsoleCommand GOxtarraRefreshMeshStatsCommand(
+static FZellvaneConsoleCommand GOxtarraRefreshMeshStatsCommand(
 	TEXT("Oxtarra.RefreshMeshStats"),
 	TEXT("Collect mesh statistics (triangles / LODs / Nanite / ray tracing) for existing library entries"),
 	FConsoleCommandDelegate::CreateStatic(&ZellvaneCommands::HandleRefreshMeshStats));
+
+static FZellvaneConsoleCommand GOxtarraAutoTagLibraryCommand(
+	TEXT("Oxtarra.AutoTagLibrary"),
+	TEXT("Add the automatic tags (type / source project / path / size / version) to every existing library entry."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleAutoTagLibrary));
+
+static FZellvaneConsoleCommand GOxtarraClearAutoTagsCommand(
+	TEXT("Oxtarra.ClearAutoTags"),
+	TEXT("Remove every automatic tag (poly count / size / collision / type / source / path...) from the library. Your own tags are kept."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleClearAutoTags));
+
+static FZellvaneConsoleCommand GOxtarraRebuildAutoTagsCommand(
+	TEXT("Oxtarra.RebuildAutoTags"),
+	TEXT("Remove all automatic tags and regenerate them; manual tags are kept."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleRebuildAutoTags));
+
+static FZellvaneConsoleCommand GOxtarraDeleteTagCommand(
+	TEXT("Oxtarra.DeleteTag"),
+	TEXT("Delete a tag from every library entry. Usage: Oxtarra.DeleteTag <tag>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleDeleteTag));
+
+static FZellvaneConsoleCommand GOxtarraRenameTagCommand(
+	TEXT("Oxtarra.RenameTag"),
+	TEXT("Rename (or merge) a tag across the whole library. Usage: Oxtarra.RenameTag <old> <new>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleRenameTag));
+
+static FZellvaneConsoleCommand GOxtarraSetPromptMissingDependenciesCommand(
+	TEXT("Oxtarra.SetPromptMissingDependencies"),
+	TEXT("Enable/disable the missing-dependency confirmation dialog (persisted). Usage: Oxtarra.SetPromptMissingDependencies <0|1>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleSetPromptMissingDependencies));
+
+static FZellvaneConsoleCommand GOxtarraOpenPanelCommand(
+	TEXT("Oxtarra.OpenPanel"),
+	TEXT("Open the Zellvane panel (optionally selecting the first entry whose name contains the given fragment). Usage: Oxtarra.OpenPanel [name fragment]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleOpenPanel));
+
+// Inspection and debugging.
+static FZellvaneConsoleCommand GOxtarraDumpAssetTagsCommand(
+	TEXT("Oxtarra.DumpAssetTags"),
+	TEXT("Print all engine-registered tags of an asset (to extend our automatic tags)."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleDumpAssetTags));
+
+static FZellvaneConsoleCommand GOxtarraDumpDependenciesCommand(
+	TEXT("Oxtarra.DumpDependencies"),
+	TEXT("Print the dependencies the AssetRegistry reports for an asset (diagnose missing dependencies)."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleDumpDependencies));
+
+static FZellvaneConsoleCommand GOxtarraDumpDepsCommand(
+	TEXT("Oxtarra.DumpDeps"),
+	TEXT("Print how a save would be grouped by asset class (dependency picker preview)."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleDumpDeps));
+
+static FZellvaneConsoleCommand GOxtarraDumpListWidgetsCommand(
+	TEXT("Oxtarra.DumpListWidgets"),
+	TEXT("Diagnostic: print every list-like widget in the panel together with the source location that created it."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleDumpListWidgets));
+
+static FZellvaneConsoleCommand GOxtarraDebugAddLibraryDialogCommand(
+	TEXT("Oxtarra.DebugAddLibraryDialog"),
+	TEXT("Debug: open the Zellvane panel (if needed) and trigger the 'add library' folder dialog."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleDebugAddLibraryDialog));
+
+// Other projects.
+static FZellvaneConsoleCommand GOxtarraExtProjThumbsPngCommand(
+	TEXT("Oxtarra.ExtProjThumbsPng"),
+	TEXT("Render REAL thumbnails for another project meshes/materials IN A FULL EDITOR and write only PNGs (never touches that project packages). Usage: Oxtarra.ExtProjThumbsPng <inTsv> <outTsv> <thumbsDir> [max]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleExtProjThumbsPng));
+
+static FZellvaneConsoleCommand GOxtarraExtProjEngineThumbsCommand(
+	TEXT("Oxtarra.ExtProjEngineThumbs"),
+	TEXT("IE229: render thumbnails with the ENGINE-NATIVE renderer (same as Content Browser) in a full editor. Usage: Oxtarra.ExtProjEngineThumbs <inTsv> <outTsv> <thumbsDir> [max]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleExtProjEngineThumbs));

@@ -12,13 +12,50 @@ extern TAutoConsoleVariable<int32> CVarOxtarraFinalizeWriteWorkers;
 // 1 = an import copies the entry's files straight into the project; 0 = the engine copy with reference fix-up.
 extern int32 GOxtarraUseDiskCopy;
 
-// Library maintenance console handlers.
+// The module's console handlers. Each logs to LogOxtarra; a missing required word logs one "usage: " Warning.
 namespace ZellvaneCommands
 {
+	// The console's words as arguments: the words from one that begins with a double quote to one that ends
+	// with it make one argument, quotes removed, joined by single blanks ("/p/My Project/X.uproject" stays
+	// whole). An unclosed quote runs to the last word.
+	OXTARRA_API TArray<FString> JoinQuotedArguments(const TArray<FString>& Words);
+
+	// Library maintenance.
+	OXTARRA_API void HandleAddLibrary(const TArray<FString>& Args);
+	OXTARRA_API void HandleListLibraries(const TArray<FString>& Args);
+	OXTARRA_API void HandleCountEntries(const TArray<FString>& Args);
+	// The count of HandleCountEntries with the caller's label in its line.
+	OXTARRA_API void LogEntryCount(const FString& Label);
+	OXTARRA_API void HandleVerifyLibrary();
 	// "-clean" among the words also deletes the duplicate entries it lists.
 	OXTARRA_API void HandleLibraryHealth(const TArray<FString>& Args);
+	OXTARRA_API void HandleReportDuplicates();
 	// "-dry" or "dry" among the words only reports.
 	OXTARRA_API void HandleMigrateEntryFolders(const TArray<FString>& Args);
 	OXTARRA_API void HandleUpgradeLibrary(const TArray<FString>& Args);
 	OXTARRA_API void HandleRefreshMeshStats();
+	OXTARRA_API void HandleAutoTagLibrary(const TArray<FString>& Args);
+	OXTARRA_API void HandleClearAutoTags(const TArray<FString>& Args);
+	OXTARRA_API void HandleRebuildAutoTags(const TArray<FString>& Args);
+	OXTARRA_API void HandleDeleteTag(const TArray<FString>& Args);
+	OXTARRA_API void HandleRenameTag(const TArray<FString>& Args);
+	OXTARRA_API void HandleSetPromptMissingDependencies(const TArray<FString>& Args);
+	OXTARRA_API void HandleOpenPanel(const TArray<FString>& Args);
+
+	// Inspection and debugging.
+	OXTARRA_API void HandleDumpAssetTags(const TArray<FString>& Args);
+	OXTARRA_API void HandleDumpDependencies(const TArray<FString>& Args);
+	OXTARRA_API void HandleDumpDeps(const TArray<FString>& Args);
+	OXTARRA_API void HandleDumpListWidgets(const TArray<FString>& Args);
+	// One walk over the widgets of every interactive top-level window, its lines marked with the label.
+	OXTARRA_API void DumpListWidgetsPass(const FString& Label);
+	OXTARRA_API void HandleDebugAddLibraryDialog(const TArray<FString>& Args);
+
+	// Other projects.
+	// Without words they read -OxtarraIn=, -OxtarraOut= and -OxtarraThumbs= from the process command line: the
+	// full render passes its paths there, where blanks and commas survive.
+	OXTARRA_API void HandleExtProjThumbsPng(const TArray<FString>& Args);
+	OXTARRA_API void HandleExtProjEngineThumbs(const TArray<FString>& Args);
+	// Ticker callback: once the shared deadline has passed, runs "Oxtarra.CapturePanel <path> 1600 1000".
+	OXTARRA_API bool CapturePanelAfterLoadDump(float DeltaTime, FString OutputPath, TSharedRef<double> Deadline);
 }

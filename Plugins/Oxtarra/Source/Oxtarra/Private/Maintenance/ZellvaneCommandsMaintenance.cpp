@@ -86,10 +86,14 @@ namespace
 				UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (its folder holds other entries: %s)"), *Row.Entry->DisplayName, *Folder);
 				continue;
 			}
-			if (IFileManager::Get().DeleteDirectory(*Folder, false, true))
+			// Through the manager: the entry's thumbnail goes with it and the folder is remembered as deleted,
+			// so nothing writes into it again during this session.
+			if (!FZellvaneManager::Get().DeleteEntry(*Row.Entry))
 			{
-				Gone.Add(Row.Entry.Get());
+				UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (its folder could not be deleted: %s)"), *Row.Entry->DisplayName, *Folder);
+				continue;
 			}
+			Gone.Add(Row.Entry.Get());
 			UE_LOG(LogOxtarra, Warning, TEXT("  removed duplicate entry: %s"), *Row.Entry->DisplayName);
 		}
 		FZellvaneManager::Get().RefreshLibrary();

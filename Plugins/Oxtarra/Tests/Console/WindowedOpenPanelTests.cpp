@@ -1,0 +1,123 @@
+#include "EditorIntegration/EditorIntegrationTestSupport.h"
+#include "Maintenance/MaintenanceTestLibrary.h"
+#include "SZellvaneBrowser.h"
+
+#include "Engine/Engine.h"
+#include "Framework/Application/SlateApplication.h"
+#include "HAL/PlatformProcess.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
+#include "Misc/FrameLoop.h"
+#include "Modules/ModuleManager.h"
+#include "StandIn/LevelEditorFrame.h"
+#include "StandIn/SlateWindowedHost.h"
+#include "Testing/SlateTestDriver.h"
+#include "Testing/WindowedHostTesting.h"
+#include "Testing/XvfbServer.h"
+#include "UObject/Package.h"
+#include "Widgets/SBoxPanel.h"
+#include "Widgets/SWindow.h"
+
+namespace
+{
+	// The host's editor frame on a virtual display with the module loaded by name, as the host loads it.
+	class FWindowedConsoleTest : public FMaintenanceTest
+	{
+	protected:
+		void SetUp() override
+		{
+			FMaintenanceTest::SetUp();
+			FString Reason;
+			if (!Xvfb.Start(Reason, 1400, 900))
+			{
+				GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+			}
+			DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {RepositoryPluginsDir()});
+			Driver = MakeUnique<FSlateTestDriver>();
+			GEngine = NewObject<UEngine>(GetTransientPackage());
+			FModuleManager::Get().LoadModule("LevelEditor");
+			ASSERT_NE(FModuleManager::Get().LoadModule("Oxtarra"), nullptr);
+			TSharedPtr<SVerticalBox> TabArea;
+			Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), FVector2D(1280.0, 800.0), TabArea);
+			FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
+			FString Error;
+			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
+			bStarted = true;
+		}
+
+		void TearDown() override
+		{
+			if (bStarted)
+			{
+				UE::StandIn::Slate::CloseHostWindow();
+				FModuleManager::Get().UnloadModule("Oxtarra");
+				FModuleManager::Get().UnloadModule("LevelEditor");
+				FModuleManager::Get().UnloadModule("ToolMenus");
+			}
+			Frame.Reset();
+			Driver.Reset();
+			GEngine = nullptr;
+			Xvfb.Stop();
+			FMaintenanceTest::TearDown();
+		}
+
+		// Real frames at the host's pace until the condition holds (the selection waits on a 0.25 s ticker).
+		static bool RunFramesUntil(TFunction<bool()> Done, double Seconds)
+		{
+			for (int32 Frame = 0; Frame < (int32)(Seconds * 60.0); ++Frame)
+			{
+				if (Done())
+				{
+					return true;
+				}
+				UE::StandIn::RunFrame(1.0f / 60.0f);
+				FPlatformProcess::Sleep(1.0f / 60.0f);
+			}
+			return Done();
+		}
+
+		static bool KeepHostScreenshot(const FString& Name)
+		{
+			TArray<FColor> Pixels;
+			int32 Width = 0, Height = 0;
+			if (!UE::StandIn::Slate::Testing::ReadHostWindowPixels(Pixels, Width, Height))
+			{
+				return false;
+			}
+			IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+			TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
+			if (!Png.IsValid() || !Png->SetRaw(Pixels.GetData(), Pixels.Num() * 4, Width, Height, ERGBFormat::BGRA, 8))
+			{
+				return false;
+			}
+			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
+		}
+
+		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
+		TUniquePtr<FSlateTestDriver> Driver;
+		TSharedPtr<SWindow> Frame;
+		bool bStarted = false;
+	};
+}
+
+TEST_F(FWindowedConsoleTest, OpenPanelWithAFragmentShowsThePanelWithTheFirstMatchSelected)
+{
+	AddEntry(TEXT("Tree"), 1);
+	AddEntry(TEXT("Mossy Rock"), 2);
+	AddEntry(TEXT("Rock Wall"), 3);
+	ASSERT_TRUE(GEngine->Exec(nullptr, TEXT("Oxtarra.OpenPanel rock")));
+	const auto Selected = []
+	{
+		const TSharedPtr<SZellvaneBrowser> Panel = ZellvaneActiveBrowser.Pin();
+		return Panel.IsValid() && Panel->FocusedEntry.IsValid();
+	};
+	ASSERT_TRUE(RunFramesUntil(Selected, 10.0)) << "the panel opened and the selection ran";
+	const TSharedPtr<SZellvaneBrowser> Panel = ZellvaneActiveBrowser.Pin();
+	EXPECT_TRUE(Panel->FocusedEntry->DisplayName.Contains(TEXT("rock"))) << TCHAR_TO_UTF8(*Panel->FocusedEntry->DisplayName);
+	EXPECT_EQ(Panel->FocusedEntry->DisplayName, Panel->FilteredEntries.FindByPredicate([](const FZellvaneEntryPtr& Entry)
+	{
+		return Entry->DisplayName.Contains(TEXT("rock"));
+	})->Get()->DisplayName) << "the first shown entry whose name holds the fragment";
+	RunFramesUntil([] { return false; }, 0.5);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("ConsoleOpenPanelRock.png")));
+}
