@@ -156,7 +156,7 @@ namespace OxtarraExternalProjectUI
 			ZellvaneNotify::Error(FText::FromString(Error), 12.0f);
 			return false;
 		}
-		const bool bTimedOut = FPlatformTime::Seconds() - Run->StartSeconds > ChildRunTimeoutSeconds;
+		const bool bTimedOut = IsOverTime(Run->StartSeconds, ChildRunTimeoutSeconds);
 		if (!bTimedOut && bRunning)
 		{
 			return true;

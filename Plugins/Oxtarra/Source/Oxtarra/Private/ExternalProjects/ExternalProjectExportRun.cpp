@@ -100,7 +100,7 @@ namespace OxtarraExternalProjectUI
 
 	bool TickExternalProjectExport(const TSharedRef<FExternalProjectExportRun>& Run)
 	{
-		const bool bTimedOut = FPlatformTime::Seconds() - Run->StartSeconds > ChildRunTimeoutSeconds;
+		const bool bTimedOut = IsOverTime(Run->StartSeconds, ChildRunTimeoutSeconds);
 		const bool bRunning = Run->Process.IsValid() && FPlatformProcess::IsProcRunning(Run->Process);
 		const TArray<FString> Fields = ReadResultFields(Run->ResultPath);
 		if (Fields.Num() >= 2 && Fields[0].Equals(TEXT("OK"), ESearchCase::IgnoreCase))

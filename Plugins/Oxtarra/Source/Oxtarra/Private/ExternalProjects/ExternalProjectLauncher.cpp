@@ -1,5 +1,6 @@
 #include "ExternalProjectRuns.h"
 
+#include "HAL/PlatformTime.h"
 #include "Misc/Paths.h"
 
 namespace
@@ -71,6 +72,11 @@ namespace OxtarraExternalProjectUI
 	{
 		const FString Parameters = MakeCommandletParameters(ProjectPath, ModeArguments, bAllowRendering);
 		return FPlatformProcess::CreateProc(*GetEditorCmdExecutable(), *Parameters, true, true, true, nullptr, 0, nullptr, nullptr);
+	}
+
+	bool IsOverTime(double StartSeconds, double LimitSeconds)
+	{
+		return FPlatformTime::Seconds() - StartSeconds > LimitSeconds + 1e-6;
 	}
 
 	void InvokeRunCallback(const FRunCallback& Callback)

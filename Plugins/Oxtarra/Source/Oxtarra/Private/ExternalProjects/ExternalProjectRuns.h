@@ -44,6 +44,10 @@ namespace OxtarraExternalProjectUI
 	inline constexpr uint64 ThumbnailMemoryGateBytes = 3145728000ull;
 	inline constexpr double ChildRunTimeoutSeconds = 300.0;
 
+	// More than the limit since the start. Differences of the seconds clock carry the rounding of its doubles, so a
+	// run exactly at its limit could otherwise count as over it by the last bit.
+	OXTARRA_API bool IsOverTime(double StartSeconds, double LimitSeconds);
+
 	// Paths reach a child as one argument each, whatever blanks, commas or quotes they hold: the value is quoted
 	// for the command-line splitter, which hands the child an argument vector; no shell ever sees it.
 	OXTARRA_API FString QuoteSwitch(const TCHAR* Switch, const FString& Value);

@@ -174,7 +174,7 @@ namespace OxtarraExternalProjectUI
 			Run->ReceivedCount += Added;
 			UE_LOG(LogOxtarra, Display, TEXT("[extthumb] +%d 张（累计 %d 张）"), Added, Run->ReceivedCount);
 		}
-		const bool bTimedOut = FPlatformTime::Seconds() - Run->StartSeconds > ChildRunTimeoutSeconds;
+		const bool bTimedOut = IsOverTime(Run->StartSeconds, ChildRunTimeoutSeconds);
 		const bool bAlive = Run->Process.IsValid() && FPlatformProcess::IsProcRunning(Run->Process);
 		if (!bDone && !bTimedOut && bAlive)
 		{
@@ -206,7 +206,7 @@ namespace OxtarraExternalProjectUI
 			const int32 Usable = Index.CountUsableThumbnails(ProjectPath, 200);
 			const double Elapsed = FPlatformTime::Seconds() - Probe->StartSeconds;
 			UE_LOG(LogOxtarra, Display, TEXT("[extthumb] probe: 可用 %d / 抽查 %d 张（映射里共 %d 张，%.0f 秒）"), Usable, FMath::Min(Total, 200), Total, Elapsed);
-			return Usable == 0 && Elapsed <= 20.0;
+			return Usable == 0 && !IsOverTime(Probe->StartSeconds, 20.0);
 		}), 3.0f);
 	}
 
