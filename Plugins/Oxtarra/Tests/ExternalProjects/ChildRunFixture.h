@@ -115,6 +115,15 @@ protected:
 		return Starts;
 	}
 
+	static TArray<FString> WithoutFolder(TArray<FString> Start)
+	{
+		if (Start.Num() > 0)
+		{
+			Start.RemoveAt(0);
+		}
+		return Start;
+	}
+
 	// One frame; every notification that appears is remembered, since the short ones fade within a few frames.
 	void Frame()
 	{

@@ -43,15 +43,6 @@ namespace
 			return Args;
 		}
 
-		static TArray<FString> WithoutFolder(TArray<FString> Start)
-		{
-			if (Start.Num() > 0)
-			{
-				Start.RemoveAt(0);
-			}
-			return Start;
-		}
-
 		void EndDump()
 		{
 			ASSERT_TRUE(FramesUntil([this] { return !IsExternalProjectDumpRunning(OtherProject); }));

@@ -186,6 +186,7 @@ TEST_F(FThumbnailRepair, ADeletedMapPictureFallsBackToTheEmbeddedOne)
 	FZellvaneEntry Entry = MakeEntry(1, TEXT("OtherGame"), TEXT("/Game/Props/SM_Table"));
 	UE::StandIn::Testing::FStaticMeshPackageDesc Desc;
 	Desc.PackageName = Entry.PrimaryPackage;
+	Desc.LODs.Add(UE::StandIn::Testing::MakeGridLOD(40, 40));
 	Desc.ThumbnailPNG = RampPng(90);
 	FString Error;
 	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(Desc, FPaths::Combine(Entry.EntryFolder, TEXT("SM_Table.uasset")), Error)) << TCHAR_TO_UTF8(*Error);
