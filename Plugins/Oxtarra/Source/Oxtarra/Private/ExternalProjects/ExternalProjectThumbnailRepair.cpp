@@ -125,7 +125,7 @@ namespace
 	bool IsSameFile(const FString& TargetPath, const TArray<uint8>& Png)
 	{
 		TArray<uint8> Existing;
-		return FFileHelper::LoadFileToArray(Existing, *TargetPath) && Existing == Png;
+		return IFileManager::Get().FileSize(*TargetPath) == Png.Num() && FFileHelper::LoadFileToArray(Existing, *TargetPath) && Existing == Png;
 	}
 
 	// An id is one file name in the thumbnail folder; one from a damaged record must not reach outside it.
@@ -146,11 +146,6 @@ namespace
 	{
 		const FString Relative = FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id);
 		const FString TargetPath = FPaths::Combine(Manager.GetLibraryRoot(), Relative);
-		const bool bTargetExists = FPaths::FileExists(TargetPath);
-		if (!bForce && bTargetExists && ExistingThumbnailStays(TargetPath))
-		{
-			return;
-		}
 		FString MappedPath;
 		TArray<uint8> Png;
 		const bool bFromMap = FindMappedPng(Maps, Entry, MappedPath);
@@ -158,7 +153,10 @@ namespace
 		{
 			return;
 		}
-		if (Png.Num() == 0 || (bTargetExists && IsSameFile(TargetPath, Png)))
+		// The identical picture is ruled out first: after every library change most thumbnails are already the
+		// picture a repair wrote, and comparing bytes is far cheaper than decoding them.
+		const bool bTargetExists = FPaths::FileExists(TargetPath);
+		if (Png.Num() == 0 || (bTargetExists && IsSameFile(TargetPath, Png)) || (!bForce && bTargetExists && ExistingThumbnailStays(TargetPath)))
 		{
 			return;
 		}
