@@ -277,19 +277,25 @@ TEST_F(FChildRuns, ExportRunsEndAsTheirResultSays)
 	Frame();
 	EXPECT_EQ(CountSeen(TEXT("先在列表里选中要导出的资产")), 1);
 
-	// An old result is gone before the child starts; the child's FAIL line ends the run.
+	// An old result is gone before the child starts: a child that writes none has died, whatever the old one said.
+	const FString Died = TEXT("导出进程提前退出了, 没给出结果 —— 详见 Output Log / 那个工程的 Saved/Logs");
 	WriteText(Result, TEXT("OK\t9\r\n"));
+	UseFakeHost();
+	StartExternalProjectExport(TEXT("OtherGame"), OtherProject, {TEXT("/Game/A/SM_A")}, Callback);
+	EXPECT_FALSE(FPaths::FileExists(Result));
+	ASSERT_TRUE(FramesUntil([this, &Died] { return CountSeen(Died) == 1; }));
+
 	UseFakeHost(TEXT("-OxtarraResult="), TEXT("FAIL\\tno luck, here\\r\\n"));
+	IFileManager::Get().Delete(*FakeLog);
 	StartExternalProjectExport(TEXT("OtherGame"), OtherProject, {TEXT("/Game/A/SM_A"), TEXT("/Game/A/SM_B")}, Callback);
 	ASSERT_TRUE(FramesUntil([this] { return CountSeen(TEXT("导出失败: no luck, here")) == 1; }));
 	EXPECT_EQ(WithoutFolder(FakeStarts()[0]), CommandletArgs({TEXT("-OxtarraMode=export"), TEXT("-OxtarraPick=") + Pick, TEXT("-OxtarraResult=") + Result}));
 	EXPECT_EQ(ReadRaw(Pick), "/Game/A/SM_A\r\n/Game/A/SM_B\r\n");
 	EXPECT_EQ(CountSeen(TEXT("已导出 9 个资产到Oxtarra")), 0);
 
-	const FString Died = TEXT("导出进程提前退出了, 没给出结果 —— 详见 Output Log / 那个工程的 Saved/Logs");
 	UseFakeHost(TEXT("-OxtarraResult="), TEXT("MAYBE\\t3\\r\\n"));
 	StartExternalProjectExport(TEXT("OtherGame"), OtherProject, {TEXT("/Game/A/SM_A")}, Callback);
-	ASSERT_TRUE(FramesUntil([this, &Died] { return CountSeen(Died) == 1; })) << "an unknown status is no result";
+	ASSERT_TRUE(FramesUntil([this, &Died] { return CountSeen(Died) == 2; })) << "an unknown status is no result";
 
 	// A second export of the project while one runs is refused: it would delete the running one's result.
 	UseFakeHost(TEXT(""), TEXT(""), 120);
