@@ -19,7 +19,7 @@ namespace
 {
 	constexpr int32 NumEntries = 10000;
 
-	// A 256 x 256 picture that differs per entry, as rendered thumbnails do.
+	// A 256 x 256 picture like a rendered thumbnail: a shaded disc on a flat background, differing per seed.
 	TArray<uint8> MakePicture(int32 Seed)
 	{
 		TArray<uint8> Bgra;
@@ -28,7 +28,10 @@ namespace
 		{
 			for (int32 X = 0; X < 256; ++X)
 			{
-				Bgra.Append({(uint8)(X + Seed), (uint8)(Y * 3), (uint8)((X ^ Y) + Seed * 7), 255});
+				const int32 DX = X - 128, DY = Y - 120 - Seed;
+				const bool bInside = DX * DX + DY * DY < 90 * 90;
+				const uint8 Shade = (uint8)FMath::Clamp(220 - (DX + DY) / 2, 0, 255);
+				Bgra.Append(bInside ? TArray<uint8>({(uint8)(Shade / 3), (uint8)(Shade / 2 + Seed), Shade, 255}) : TArray<uint8>({48, 48, 48, 255}));
 			}
 		}
 		IImageWrapperModule& Module = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
