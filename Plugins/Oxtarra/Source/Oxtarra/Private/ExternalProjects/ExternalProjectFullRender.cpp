@@ -57,6 +57,27 @@ namespace
 			*QuoteSwitch(TEXT("-OxtarraOut="), GetThumbnailMapPath(ProjectPath)), *QuoteSwitch(TEXT("-OxtarraThumbs="), GetThumbnailDir(ProjectPath)));
 	}
 
+	// A full render needs the project's dump and the memory for a second editor.
+	bool CanStartFullRender(const FString& ProjectPath)
+	{
+		const FString DumpPath = OxtarraExternalProjectUI::GetDumpPath(ProjectPath);
+		if (!FPaths::FileExists(DumpPath))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[fullthumb] 还没有清单，先刷新一次列表：%s"), *DumpPath);
+			ZellvaneNotify::Post(LOCTEXT("FullThumbNoDump", "还没有资产清单，先点一次刷新再补缩略图"), 9.0f, SNotificationItem::CS_None);
+			return false;
+		}
+		const uint64 Available = FPlatformMemory::GetStats().AvailablePhysical;
+		if (Available < OxtarraExternalProjectUI::ThumbnailMemoryGateBytes)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[fullthumb] 可用内存只剩 %.2f GB（阈值 %.2f GB）-> 先不跑"), (double)Available / 1073741824.0,
+				(double)OxtarraExternalProjectUI::ThumbnailMemoryGateBytes / 1073741824.0);
+			ZellvaneNotify::Post(LOCTEXT("FullThumbLowMem", "可用内存不够，先关掉些程序再点补齐缩略图"), 9.0f, SNotificationItem::CS_None);
+			return false;
+		}
+		return true;
+	}
+
 	// The asset path becomes a word of a console command inside -ExecCmds, where blanks, commas, semicolons and
 	// quotes would split it or start another command.
 	bool IsPlainAssetPath(const FString& AssetPath)
@@ -92,19 +113,8 @@ namespace OxtarraExternalProjectUI
 			UE_LOG(LogOxtarra, Warning, TEXT("[fullthumb] 已经有一趟在跑：%s"), *State.Project);
 			return;
 		}
-		const FString DumpPath = GetDumpPath(ProjectPath);
-		if (!FPaths::FileExists(DumpPath))
+		if (!CanStartFullRender(ProjectPath))
 		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[fullthumb] 还没有清单，先刷新一次列表：%s"), *DumpPath);
-			ZellvaneNotify::Post(LOCTEXT("FullThumbNoDump", "还没有资产清单，先点一次刷新再补缩略图"), 9.0f, SNotificationItem::CS_None);
-			return;
-		}
-		const uint64 Available = FPlatformMemory::GetStats().AvailablePhysical;
-		if (Available < ThumbnailMemoryGateBytes)
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[fullthumb] 可用内存只剩 %.2f GB（阈值 %.2f GB）-> 先不跑"), (double)Available / 1073741824.0,
-				(double)ThumbnailMemoryGateBytes / 1073741824.0);
-			ZellvaneNotify::Post(LOCTEXT("FullThumbLowMem", "可用内存不够，先关掉些程序再点补齐缩略图"), 9.0f, SNotificationItem::CS_None);
 			return;
 		}
 		IFileManager::Get().MakeDirectory(*GetThumbnailDir(ProjectPath), true);

@@ -84,6 +84,25 @@ namespace
 		return Added;
 	}
 
+	void LaunchPass(const FString& ProjectPath, const FString& DumpPath)
+	{
+		using namespace OxtarraExternalProjectUI;
+		const TSharedRef<FExternalProjectThumbsRun> Run = MakeShared<FExternalProjectThumbsRun>();
+		Run->ProjectPath = ProjectPath;
+		Run->MapPath = GetThumbnailMapPath(ProjectPath);
+		Run->ThumbnailDir = GetThumbnailDir(ProjectPath);
+		Run->StartSeconds = FPlatformTime::Seconds();
+		Run->Process = LaunchExternalProjectCommandlet(ProjectPath, MakeThumbsArguments(DumpPath, Run->MapPath, Run->ThumbnailDir), true);
+		if (!Run->Process.IsValid())
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[extthumb] 起不来缩略图进程（找不到 UnrealEditor-Cmd.exe?）"));
+			return;
+		}
+		Scheduler().CurrentProject = ProjectPath;
+		UE_LOG(LogOxtarra, Display, TEXT("[extthumb] 已起一趟后台渲图: %s -> %s"), *ProjectPath, *Run->ThumbnailDir);
+		FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Run](float) { return TickBackgroundThumbnailPass(Run); }), 1.0f);
+	}
+
 	void EndPass(OxtarraExternalProjectUI::FExternalProjectThumbsRun& Run, const TCHAR* Reason)
 	{
 		using namespace OxtarraExternalProjectUI;
@@ -143,20 +162,7 @@ namespace OxtarraExternalProjectUI
 		{
 			return;
 		}
-		const TSharedRef<FExternalProjectThumbsRun> Run = MakeShared<FExternalProjectThumbsRun>();
-		Run->ProjectPath = ProjectPath;
-		Run->MapPath = GetThumbnailMapPath(ProjectPath);
-		Run->ThumbnailDir = GetThumbnailDir(ProjectPath);
-		Run->StartSeconds = FPlatformTime::Seconds();
-		Run->Process = LaunchExternalProjectCommandlet(ProjectPath, MakeThumbsArguments(DumpPath, Run->MapPath, Run->ThumbnailDir), true);
-		if (!Run->Process.IsValid())
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[extthumb] 起不来缩略图进程（找不到 UnrealEditor-Cmd.exe?）"));
-			return;
-		}
-		State.CurrentProject = ProjectPath;
-		UE_LOG(LogOxtarra, Display, TEXT("[extthumb] 已起一趟后台渲图: %s -> %s"), *ProjectPath, *Run->ThumbnailDir);
-		FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Run](float) { return TickBackgroundThumbnailPass(Run); }), 1.0f);
+		LaunchPass(ProjectPath, DumpPath);
 	}
 
 	void RequestBackgroundThumbnailPass(const FString& ProjectPath)
