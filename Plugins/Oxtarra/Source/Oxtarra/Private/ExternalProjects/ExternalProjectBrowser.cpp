@@ -2,15 +2,7 @@
 
 namespace OxtarraExternalProjectUI
 {
-	// The external-project browser has not been built yet, so it holds no thumbnail maps and reads no
-	// package thumbnails: both lookups answer that they found nothing, which every caller already handles.
-	bool TryGetAuthoritativeThumbnailPng(const FZellvaneEntry& Entry, TArray<uint8>& OutPng)
-	{
-		(void)Entry;
-		OutPng.Reset();
-		return false;
-	}
-
+	// Package thumbnails are not read yet: the lookup answers that it found nothing, which every caller handles.
 	bool TryGetEntryEmbeddedThumbnailPng(const FZellvaneEntry& Entry, TArray<uint8>& OutPng)
 	{
 		(void)Entry;

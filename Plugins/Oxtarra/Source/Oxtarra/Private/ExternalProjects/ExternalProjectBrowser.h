@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ExternalProjectRuns.h"
 #include "ExternalProjectSource.h"
 #include "ZellvaneTypes.h"
 

@@ -99,6 +99,10 @@ public:
 
 	// Project path to (package name to PNG path); both levels ignore case.
 	TMap<FString, TMap<FString, FString>> Mappings;
+	// The asset view reports each mapped PNG it shows or has pending; past 200 the oldest is forgotten, also by the
+	// thumbnail cache, so browsing a large project keeps a bounded number of pictures decoded.
+	void TrackLoadedThumbnail(const FString& PngPath);
+
 	// PNG files the asset view has shown, oldest first (kept by the view's loader).
 	TSet<FString> TrackedFiles;
 	TArray<FString> TrackedOrder;
