@@ -171,6 +171,10 @@ public:
 	// ---- Left drawer ------------------------------------------------------------------------------------------
 
 	TSharedRef<SWidget> BuildLeftDrawer();
+	// The drawer's library combo, its operations button and the own-library area; each built once by BuildLeftDrawer.
+	TSharedRef<SWidget> BuildLibraryCombo();
+	TSharedRef<SWidget> BuildLibraryOpsButton();
+	TSharedRef<SWidget> BuildMineDrawerArea();
 	void OnMineDrawerExpansionChanged(bool bExpanded);
 	FText DrawerTitleLambda(bool bMine) const;
 	void CategorySearchChangedLambda(const FText& NewText);
@@ -183,6 +187,8 @@ public:
 
 	void RebuildLibraryOptions();
 	void SwitchLibrary(TSharedPtr<FString> Option, ESelectInfo::Type SelectInfo);
+	// After a switch or a removal: the history holds "__ALL__" alone, so back has nothing to return to.
+	void ResetCategoryHistoryToAll();
 	TSharedRef<SWidget> BuildLibraryOpsMenu();
 	TSharedRef<SWidget> LibraryOpsMenuEntryLambda(const FText& Label, const FText& ToolTip, TFunction<FReply()> Action);
 	FReply OnAddLibraryClicked();
@@ -201,6 +207,8 @@ public:
 	TSharedRef<SWidget> BuildViewMenu();
 	TSharedRef<SWidget> BuildMoreMenu();
 	TSharedRef<SWidget> MakeMenuRow(const FText& Label, TFunction<FReply()> OnClicked);
+	// A menu row's action that reaches the panel weakly: an open menu may outlast the panel for a moment.
+	TFunction<FReply()> MakePanelAction(FReply (SZellvaneBrowser::*Handler)());
 	TSharedRef<SWidget> BuildStatusBar();
 	FText GetViewButtonText() const;
 	FText GetStatusBarText() const;
