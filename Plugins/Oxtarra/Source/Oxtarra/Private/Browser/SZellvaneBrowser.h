@@ -212,6 +212,8 @@ public:
 	TSharedRef<SWidget> BuildStatusBar();
 	FText GetViewButtonText() const;
 	FText GetStatusBarText() const;
+	// The status counts in a pattern: {0} all entries, {1} shown, {2} hidden (never below 0), {3} selected.
+	static FText FormatStatusBarText(const FText& Pattern, int32 Total, int32 Shown, int32 Selected);
 	// The one way the zoom changes: clamps to 0..5 and takes the tile size from the zoom table.
 	void SetTileSizeIndex(int32 Level);
 	static TSharedPtr<FString> MakeZoomOption(const FString& Label);

@@ -205,11 +205,14 @@ FText SZellvaneBrowser::GetViewButtonText() const
 
 FText SZellvaneBrowser::GetStatusBarText() const
 {
-	const int32 Total = AllEntries.Num();
-	const int32 Shown = FilteredEntries.Num();
-	// {2} is kept for translations that name the hidden entries; the shipped text leaves it out.
-	return FText::Format(LOCTEXT("StatusBarFmt", "共 {0} 个素材  |  显示 {1}  |  已选中 {3} 个"), Total, Shown, FMath::Max(0, Total - Shown),
+	return FormatStatusBarText(LOCTEXT("StatusBarFmt", "共 {0} 个素材  |  显示 {1}  |  已选中 {3} 个"), AllEntries.Num(), FilteredEntries.Num(),
 		GetSelectedEntries().Num());
+}
+
+FText SZellvaneBrowser::FormatStatusBarText(const FText& Pattern, int32 Total, int32 Shown, int32 Selected)
+{
+	// {2} is kept for translations that name the hidden entries; the shipped text leaves it out.
+	return FText::Format(Pattern, Total, Shown, FMath::Max(0, Total - Shown), Selected);
 }
 
 void SZellvaneBrowser::SetTileSizeIndex(int32 Level)
