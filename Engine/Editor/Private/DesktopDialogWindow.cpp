@@ -7,6 +7,8 @@
 #include "Misc/App.h"
 #include "Misc/Paths.h"
 #include "StandIn/SlateWindowedHost.h"
+#include "Styling/AppStyle.h"
+#include "Widgets/Layout/SBorder.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SEditableTextBox.h"
 #include "Widgets/SBoxPanel.h"
@@ -84,7 +86,9 @@ namespace UE::StandIn::Editor
 			TSharedRef<SWidget> BuildLayout()
 			{
 				const bool bMultiple = Request.Kind == EDesktopDialogKind::OpenFile && (Request.Flags & EFileDialogFlags::Multiple) != 0;
-				return SNew(SVerticalBox)
+				return SNew(SBorder).BorderImage(FAppStyle::Get().GetBrush("Brushes.Panel")).Padding(0.0f)
+				[
+					SNew(SVerticalBox)
 					+ SVerticalBox::Slot().AutoHeight().Padding(8.0f, 8.0f, 8.0f, 4.0f)
 					[
 						SAssignNew(PathBox, SEditableTextBox)
@@ -116,7 +120,8 @@ namespace UE::StandIn::Editor
 						[
 							SNew(SButton).Text(FText::FromString(TEXT("Cancel"))).Tag(TEXT("DesktopDialog.Cancel")).OnClicked(this, &SDesktopDialogContent::OnCancel)
 						]
-					];
+					]
+				];
 			}
 
 			TSharedRef<ITableRow> GenerateRow(TSharedPtr<FString> Item, const TSharedRef<STableViewBase>& Owner)
