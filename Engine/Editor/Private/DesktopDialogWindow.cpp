@@ -48,6 +48,13 @@ namespace UE::StandIn::Editor
 			return Patterns;
 		}
 
+		// The folder above, "/" for a folder at the top.
+		FString ParentFolder(const FString& Folder)
+		{
+			const FString Parent = FPaths::GetPath(Folder);
+			return Parent.IsEmpty() ? FString(TEXT("/")) : Parent;
+		}
+
 		FString FullPath(const FString& Path)
 		{
 			FString Full = FPaths::ConvertRelativePathToFull(Path.Replace(TEXT("\\"), TEXT("/")));
@@ -134,7 +141,7 @@ namespace UE::StandIn::Editor
 			{
 				CurrentFolder = Folder;
 				Items.Reset();
-				if (FPaths::GetPath(CurrentFolder) != CurrentFolder && !CurrentFolder.Equals(TEXT("/")))
+				if (CurrentFolder != TEXT("/"))
 				{
 					Items.Add(MakeShared<FString>(ParentFolderItem));
 				}
@@ -172,7 +179,7 @@ namespace UE::StandIn::Editor
 
 			FString ItemPath(const FString& Item) const
 			{
-				return Item == ParentFolderItem ? FPaths::GetPath(CurrentFolder) : FullPath(FPaths::Combine(CurrentFolder, Item));
+				return Item == ParentFolderItem ? ParentFolder(CurrentFolder) : FullPath(FPaths::Combine(CurrentFolder, Item));
 			}
 
 			void SetPathText(const FString& Path)
@@ -208,13 +215,19 @@ namespace UE::StandIn::Editor
 				}
 			}
 
+			// A typed relative path starts in the folder shown.
+			FString TypedPath(const FString& Typed) const
+			{
+				return FullPath(FPaths::IsRelative(Typed) ? FPaths::Combine(CurrentFolder, Typed) : Typed);
+			}
+
 			void OnPathCommitted(const FText& Text, ETextCommit::Type CommitType)
 			{
 				if (CommitType != ETextCommit::OnEnter)
 				{
 					return;
 				}
-				const FString Path = FullPath(Text.ToString());
+				const FString Path = TypedPath(Text.ToString().TrimStartAndEnd());
 				if (!IsFolderDialog() && IFileManager::Get().DirectoryExists(*Path))
 				{
 					ShowFolder(Path);
@@ -267,7 +280,7 @@ namespace UE::StandIn::Editor
 						OutWhy = TEXT("Choose or type a path first.");
 						return false;
 					}
-					Paths.Add(FullPath(Typed));
+					Paths.Add(TypedPath(Typed));
 				}
 				return CheckPaths(OutWhy);
 			}

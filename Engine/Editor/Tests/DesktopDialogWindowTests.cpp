@@ -154,3 +154,18 @@ TEST_F(FDesktopDialogWindowTest, ScriptedAnswersComeFirstAndTheTitleBarCancels)
 	EXPECT_EQ(Windows, 1) << "without the host window no window is shown";
 	EXPECT_FALSE(GetDesktopDialogRecords().Last().bAnswered);
 }
+
+TEST_F(FDesktopDialogWindowTest, UpFromATopFolderReachesTheRootAndTypedRelativePathsStartInTheShownFolder)
+{
+	AnswerOnce([this]() {
+		ASSERT_TRUE(Driver.DoubleClick(Driver.FindByText(TEXT(".."))));
+		EXPECT_EQ(PathBoxText(), TEXT("/"));
+		EXPECT_TRUE(ShowsRow(TEXT("bin/")) || ShowsRow(TEXT("etc/"))) << "the root's folders are listed";
+		EXPECT_FALSE(ShowsRow(TEXT(".."))) << "nothing is above the root";
+		Driver.FindByTag<SEditableTextBox>("DesktopDialog.PathBox")->SetText(FText::FromString(TEXT("tmp/") + FPaths::GetCleanFilename(Root) + TEXT("/Beta")));
+		ASSERT_TRUE(Driver.Click(Driver.FindByTag("DesktopDialog.OK")));
+	});
+	FString Folder;
+	EXPECT_TRUE(FDesktopPlatformModule::Get()->OpenDirectoryDialog(nullptr, TEXT("Pick"), TEXT("/tmp"), Folder));
+	EXPECT_EQ(Folder, FPaths::Combine(Root, TEXT("Beta")));
+}
