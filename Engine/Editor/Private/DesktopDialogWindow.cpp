@@ -27,7 +27,7 @@ namespace UE::StandIn::Editor
 		const TCHAR* const ParentFolderItem = TEXT("..");
 
 		// "Zip files (*.zip)|*.zip|All files (*.*)|*.*" -> {"*.zip", "*.*"}; no filter shows every file.
-		TArray<FString> ParseFilePatterns(const FString& FileTypes)
+		TArray<FString> ParseDialogFilePatterns(const FString& FileTypes)
 		{
 			TArray<FString> Parts;
 			FileTypes.ParseIntoArray(Parts, TEXT("|"), false);
@@ -49,13 +49,13 @@ namespace UE::StandIn::Editor
 		}
 
 		// The folder above, "/" for a folder at the top.
-		FString ParentFolder(const FString& Folder)
+		FString DialogParentFolder(const FString& Folder)
 		{
 			const FString Parent = FPaths::GetPath(Folder);
 			return Parent.IsEmpty() ? FString(TEXT("/")) : Parent;
 		}
 
-		FString FullPath(const FString& Path)
+		FString DialogFullPath(const FString& Path)
 		{
 			FString Full = FPaths::ConvertRelativePathToFull(Path.Replace(TEXT("\\"), TEXT("/")));
 			while (Full.Len() > 1 && Full.EndsWith(TEXT("/")))
@@ -77,9 +77,9 @@ namespace UE::StandIn::Editor
 				(void)InArgs;
 				Request = InRequest;
 				Window = InWindow;
-				Patterns = ParseFilePatterns(Request.FileTypes);
-				const FString Start = FullPath(Request.DefaultPath.IsEmpty() ? FString(FPlatformProcess::UserDir()) : Request.DefaultPath);
-				ShowFolder(IFileManager::Get().DirectoryExists(*Start) ? Start : FullPath(FPlatformProcess::UserDir()));
+				Patterns = ParseDialogFilePatterns(Request.FileTypes);
+				const FString Start = DialogFullPath(Request.DefaultPath.IsEmpty() ? FString(FPlatformProcess::UserDir()) : Request.DefaultPath);
+				ShowFolder(IFileManager::Get().DirectoryExists(*Start) ? Start : DialogFullPath(FPlatformProcess::UserDir()));
 				ChildSlot[BuildLayout()];
 				SetPathText(IsFolderDialog() ? CurrentFolder : FPaths::Combine(CurrentFolder, Request.DefaultFile));
 			}
@@ -179,7 +179,7 @@ namespace UE::StandIn::Editor
 
 			FString ItemPath(const FString& Item) const
 			{
-				return Item == ParentFolderItem ? ParentFolder(CurrentFolder) : FullPath(FPaths::Combine(CurrentFolder, Item));
+				return Item == ParentFolderItem ? DialogParentFolder(CurrentFolder) : DialogFullPath(FPaths::Combine(CurrentFolder, Item));
 			}
 
 			void SetPathText(const FString& Path)
@@ -218,7 +218,7 @@ namespace UE::StandIn::Editor
 			// A typed relative path starts in the folder shown.
 			FString TypedPath(const FString& Typed) const
 			{
-				return FullPath(FPaths::IsRelative(Typed) ? FPaths::Combine(CurrentFolder, Typed) : Typed);
+				return DialogFullPath(FPaths::IsRelative(Typed) ? FPaths::Combine(CurrentFolder, Typed) : Typed);
 			}
 
 			void OnPathCommitted(const FText& Text, ETextCommit::Type CommitType)
