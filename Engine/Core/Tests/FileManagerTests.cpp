@@ -323,6 +323,10 @@ TEST_F(FileManagerTest, FindsFilesByWildcardAndRecursively)
 	EXPECT_EQ(U8(FString::Join(Names, TEXT(","))), "s1,s2");
 
 	Names.Reset();
+	FM.FindFiles(Names, TEXT("/*"), false, true);
+	EXPECT_TRUE(Names.Contains(TEXT("tmp"))) << "the root's folders, not the working folder's";
+
+	Names.Reset();
 	FM.FindFiles(Names, *Folder.Path(), TEXT(".txt"));
 	EXPECT_EQ(U8(FString::Join(Names, TEXT(","))), "c.txt");
 

@@ -3,6 +3,7 @@
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "Testing/LogCapture.h"
+#include "Testing/PlatformProcessHooks.h"
 #include "Testing/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -178,4 +179,17 @@ TEST(PlatformApplicationMisc, ClipboardKeepsTheLastCopy)
 	FString Pasted;
 	FPlatformApplicationMisc::ClipboardPaste(Pasted);
 	EXPECT_EQ(Pasted, FString(TEXT("/Game/Props/SM_Chair")));
+}
+
+TEST(PlatformProcess, ExploreFolderRecordsEachFolderForTests)
+{
+	FPlatformProcessTestHooks::Reset();
+	FPlatformProcess::ExploreFolder(TEXT("/tmp/Library"));
+	FPlatformProcess::ExploreFolder(nullptr);
+	const TArray<FString> Folders = FPlatformProcessTestHooks::GetExploredFolders();
+	ASSERT_EQ(Folders.Num(), 2);
+	EXPECT_EQ(Folders[0], FString(TEXT("/tmp/Library")));
+	EXPECT_TRUE(Folders[1].IsEmpty()) << "a null path is recorded as an empty one";
+	FPlatformProcessTestHooks::Reset();
+	EXPECT_EQ(FPlatformProcessTestHooks::GetExploredFolders().Num(), 0);
 }

@@ -1,4 +1,5 @@
 #include "DesktopPlatformModule.h"
+#include "DesktopDialogWindow.h"
 #include "Testing/DesktopPlatformTestHooks.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogDesktopPlatform, Log, All);
@@ -14,6 +15,7 @@ namespace
 	};
 
 	bool bDesktopPlatformAvailable = true;
+	bool bDesktopDialogWindowsForced = false;
 
 	FDialogScript& GetScript()
 	{
@@ -21,14 +23,33 @@ namespace
 		return Script;
 	}
 
-	// Takes the next scripted answer; without one the dialog cannot be shown here, which the caller sees as cancel.
+	bool AskInWindow(const FDesktopDialogRecord& Record, TArray<FString>& OutPaths)
+	{
+		UE::StandIn::Editor::FDesktopDialogRequest Request;
+		Request.Kind = Record.Kind;
+		Request.Title = Record.Title;
+		Request.DefaultPath = Record.DefaultPath;
+		Request.DefaultFile = Record.DefaultFile;
+		Request.FileTypes = Record.FileTypes;
+		Request.Flags = Record.Flags;
+		return UE::StandIn::Editor::AskInDesktopDialogWindow(Request, OutPaths);
+	}
+
+	// A scripted answer first, else the dialog window when one can be shown; otherwise the dialog cannot be shown
+	// here, which the caller sees as a cancel.
 	bool Answer(FDesktopDialogRecord Record, TArray<FString>& OutPaths)
 	{
 		FDialogScript& Script = GetScript();
 		OutPaths.Reset();
-		Record.bAnswered = Script.Answers.Num() > 0;
+		const bool bScripted = Script.Answers.Num() > 0;
+		const bool bWindow = !bScripted && UE::StandIn::Editor::CanShowDesktopDialogWindow();
+		Record.bAnswered = bScripted || bWindow;
 		Script.Records.Add(Record);
-		if (!Record.bAnswered)
+		if (bWindow)
+		{
+			return AskInWindow(Record, OutPaths);
+		}
+		if (!bScripted)
 		{
 			UE_LOG(LogDesktopPlatform, Warning, TEXT("No dialog service: \"%s\" cannot be shown in this session and counts as cancelled"), *Record.Title);
 			return false;
@@ -92,10 +113,21 @@ namespace UE::StandIn::Testing
 	{
 		GetScript() = FDialogScript();
 		bDesktopPlatformAvailable = true;
+		bDesktopDialogWindowsForced = false;
 	}
 
 	void SetDesktopPlatformAvailable(bool bAvailable)
 	{
 		bDesktopPlatformAvailable = bAvailable;
+	}
+
+	void ForceDesktopDialogWindows(bool bForce)
+	{
+		bDesktopDialogWindowsForced = bForce;
+	}
+
+	bool AreDesktopDialogWindowsForced()
+	{
+		return bDesktopDialogWindowsForced;
 	}
 }

@@ -11,9 +11,10 @@ namespace EFileDialogFlags
 	};
 }
 
-// The operating system's file and folder dialogs. The stand-in has no dialog service of its own: a headless run
-// answers only what a test scripted (see Testing/DesktopPlatformTestHooks.h) and otherwise reports that no dialog
-// could be shown, which callers treat as a cancel.
+// The operating system's file and folder dialogs. The stand-in has no operating-system dialog service: while the
+// host shows its window the editor asks in a modal window of its own (a path box, the current folder's list, OK
+// and Cancel); a headless run answers only what a test scripted (see Testing/DesktopPlatformTestHooks.h) and
+// otherwise reports that no dialog could be shown, which callers treat as a cancel.
 class IDesktopPlatform
 {
 public:

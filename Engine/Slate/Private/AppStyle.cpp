@@ -192,9 +192,11 @@ namespace UE::StandIn::Slate
 		Style.Set("GenericWhiteBox", new FSlateColorBrush(FLinearColor::White));
 		Style.Set("NormalFont", Font(TEXT("Regular"), 10.0f));
 		Style.Set("BoldFont", Font(TEXT("Bold"), 10.0f));
+		Style.Set("NormalFontBold", Font(TEXT("Bold"), 10.0f));
 		Style.Set("SmallFont", Font(TEXT("Regular"), 8.0f));
 		Style.Set("SmallBoldFont", Font(TEXT("Bold"), 8.0f));
 		Style.Set("NormalText", MakeDefaultFTextBlockStyle());
+		Style.Set("ButtonText", MakeDefaultFTextBlockStyle());
 		FTextBlockStyle Small = MakeDefaultFTextBlockStyle();
 		Style.Set("SmallText", Small.SetFontSize(8.0f));
 		Style.Set("Button", MakeDefaultFButtonStyle());

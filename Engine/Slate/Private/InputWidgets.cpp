@@ -326,6 +326,7 @@ void SComboButton::ConstructComboButton(const FArguments& InArgs)
 	OnGetMenuContent = InArgs._OnGetMenuContent;
 	OnMenuOpenChanged = InArgs._OnMenuOpenChanged;
 	OnComboBoxOpened = InArgs._OnComboBoxOpened;
+	MenuPlacement = InArgs._MenuPlacement;
 	SAssignNew(ButtonContentBox, SBox)[InArgs._ButtonContent.Widget];
 	TSharedRef<SHorizontalBox> Row = SNew(SHorizontalBox) + SHorizontalBox::Slot().FillWidth(1.0f).HAlign(InArgs._HAlign).VAlign(InArgs._VAlign)[ButtonContentBox.ToSharedRef()];
 	if (InArgs._HasDownArrow)
@@ -386,8 +387,12 @@ void SComboButton::SetIsOpen(bool bInIsOpen, bool bFocusMenu, int32 FocusUserInd
 	{
 		ShownMenuContent = SNullWidget::NullWidget;
 	}
-	TSharedRef<SWidget> Wrapped = SNew(SBorder).BorderImage(&Style->MenuBorderBrush).Padding(Style->MenuBorderPadding)[ShownMenuContent.ToSharedRef()];
 	const FGeometry& MyGeometry = GetCachedGeometry();
+	const FOptionalSize MinWidth = MenuPlacement.Get() == MenuPlacement_ComboBox ? FOptionalSize(MyGeometry.GetLocalSize().X) : FOptionalSize();
+	TSharedRef<SWidget> Wrapped = SNew(SBox).MinDesiredWidth(MinWidth)
+		[
+			SNew(SBorder).BorderImage(&Style->MenuBorderBrush).Padding(Style->MenuBorderPadding)[ShownMenuContent.ToSharedRef()]
+		];
 	const FVector2D Below = MyGeometry.GetAbsolutePosition() + FVector2D(0.0, MyGeometry.GetAbsoluteSize().Y);
 	OpenMenu = FSlateApplication::Get().PushMenu(AsShared(), FWidgetPath(), Wrapped, Below, FPopupTransitionEffect(FPopupTransitionEffect::ComboButton), bFocusMenu,
 		MyGeometry.GetAbsoluteSize());

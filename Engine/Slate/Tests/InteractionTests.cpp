@@ -211,6 +211,7 @@ TEST(SlateInput, ComboBoxSelectionFollowsTheEngineRules)
 
 	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("Pick"))));
 	EXPECT_TRUE(Combo->IsOpen());
+	EXPECT_GE(Driver.GetWindows().Last()->GetSizeInScreen().X, 200.0) << "the list is as wide as the combo at least";
 	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("Beta"))));
 	ASSERT_EQ(Events.Num(), 3);
 	EXPECT_EQ(Events[2].Key, TEXT("Beta"));

@@ -86,6 +86,8 @@ TEST(SlatePaint, StyleTellsWhetherANameIsDefined)
 	EXPECT_FALSE(Style.HasWidgetStyle<FCheckBoxStyle>("SimpleButton")) << "a name of another style type is not this type";
 	EXPECT_EQ(&Style.GetWidgetStyle<FComboBoxStyle>("NoSuchCombo"), &FComboBoxStyle::GetDefault());
 	EXPECT_EQ(Style.GetFontStyle("BoldFont").TypefaceFontName, FName(TEXT("Bold")));
+	EXPECT_EQ(Style.GetFontStyle("NormalFontBold").TypefaceFontName, FName(TEXT("Bold")));
+	EXPECT_TRUE(Style.HasWidgetStyle<FTextBlockStyle>("ButtonText"));
 }
 
 TEST(SlatePaint, ColorBlockTakesItsSizeAndPaintsItsColourAtEveryPaint)

@@ -259,7 +259,8 @@ void FFileManagerGeneric::FindFiles(TArray<FString>& FileNames, const TCHAR* Fil
 	FString Path(Filename);
 	FPaths::NormalizeFilename(Path);
 	const FString Wildcard = CleanWildcard(FPaths::GetCleanFilename(Path));
-	const FString Folder = FPaths::GetPath(Path);
+	// "/*" has an empty folder part too, but means the root, not the working folder.
+	const FString Folder = Path.StartsWith(TEXT("/")) && FPaths::GetPath(Path).IsEmpty() ? FString(TEXT("/")) : FPaths::GetPath(Path);
 	LowLevel().IterateDirectory(Folder.IsEmpty() ? TEXT(".") : *Folder, [&](const TCHAR* Entry, bool bIsDirectory)
 	{
 		const FString Name = FPaths::GetCleanFilename(Entry);

@@ -3,6 +3,7 @@
 #include "HAL/PlatformMisc.h"
 #include "InternedStrings.h"
 #include "Logging/LogMacros.h"
+#include "Testing/PlatformProcessHooks.h"
 
 #include <chrono>
 #include <climits>
@@ -203,9 +204,35 @@ const TCHAR* FPlatformProcess::ApplicationSettingsDir()
 	return InternString(FString(UserSettingsDir()) + TEXT("Epic/"));
 }
 
+namespace
+{
+	std::mutex GExploredFoldersMutex;
+
+	TArray<FString>& ExploredFolders()
+	{
+		static TArray<FString> Folders;
+		return Folders;
+	}
+}
+
 void FPlatformProcess::ExploreFolder(const TCHAR* FilePath)
 {
-	UE_LOG(LogStandIn, Log, TEXT("ExploreFolder: no file browser here; would have shown %s"), FilePath ? FilePath : TEXT(""));
+	const FString Path = FilePath ? FilePath : TEXT("");
+	UE_LOG(LogStandIn, Log, TEXT("ExploreFolder: no file browser here; would have shown %s"), *Path);
+	std::lock_guard<std::mutex> Lock(GExploredFoldersMutex);
+	ExploredFolders().Add(Path);
+}
+
+TArray<FString> FPlatformProcessTestHooks::GetExploredFolders()
+{
+	std::lock_guard<std::mutex> Lock(GExploredFoldersMutex);
+	return ExploredFolders();
+}
+
+void FPlatformProcessTestHooks::Reset()
+{
+	std::lock_guard<std::mutex> Lock(GExploredFoldersMutex);
+	ExploredFolders().Empty();
 }
 
 bool FPlatformProcess::LaunchFileInDefaultExternalApplication(const TCHAR* FileName, const TCHAR* Parms, ELaunchVerb::Type Verb, bool bPromptToOpenOnFailure)

@@ -3,7 +3,8 @@
 #include "CoreMinimal.h"
 
 // Test-only: scripted answers of the desktop dialogs, taken in order by the next dialogs of any kind, and a record
-// of every dialog asked for.
+// of every dialog asked for. Scripted answers come first; without one, a dialog asks in a modal window while the
+// host shows its window (or while a test forces the windows), and otherwise counts as cancelled.
 namespace UE::StandIn::Testing
 {
 	enum class EDesktopDialogKind : uint8
@@ -29,7 +30,7 @@ namespace UE::StandIn::Testing
 		FString DefaultFile;
 		FString FileTypes;
 		uint32 Flags = 0;
-		// False when no answer was scripted: the dialog could not be shown.
+		// False when the dialog could be neither answered from the script nor shown as a window.
 		bool bAnswered = false;
 	};
 
@@ -39,4 +40,7 @@ namespace UE::StandIn::Testing
 	void ResetDesktopDialogs();
 	// False makes FDesktopPlatformModule::Get answer null, as on a platform without dialogs.
 	void SetDesktopPlatformAvailable(bool bAvailable);
+	// True shows unscripted dialogs as modal windows without the host's window (a test driver answers them).
+	void ForceDesktopDialogWindows(bool bForce);
+	bool AreDesktopDialogWindowsForced();
 }

@@ -66,5 +66,7 @@ protected:
 	FOnGetContent OnGetMenuContent;
 	FOnIsOpenChanged OnMenuOpenChanged;
 	FOnComboBoxOpened OnComboBoxOpened;
+	// With the combo-box placement the open menu is at least as wide as the button, as a combo's list is.
+	TAttribute<EMenuPlacement> MenuPlacement = MenuPlacement_ComboBox;
 	TSharedPtr<class SBox> ButtonContentBox;
 };

@@ -4,6 +4,7 @@
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneThumbnails.h"
+#include "ZellvaneZoomLevels.h"
 
 #include "Brushes/SlateColorBrush.h"
 #include "Framework/Application/SlateApplication.h"
@@ -28,10 +29,6 @@ TSet<FString> CopiedTagFilter;
 
 namespace
 {
-	// Tile sizes of the zoom levels 0..5 and their labels.
-	constexpr float ZoomTileSizes[] = {72.0f, 88.0f, 104.0f, 120.0f, 132.0f, 148.0f};
-	const TCHAR* const ZoomLabels[] = {TEXT("很小"), TEXT("小"), TEXT("中"), TEXT("大"), TEXT("很大"), TEXT("最大")};
-
 	FDateTime GetFileTime(const FString& Path)
 	{
 		return IFileManager::Get().GetTimeStamp(*Path);
@@ -83,12 +80,12 @@ void SZellvaneBrowser::Construct(const FArguments& InArgs)
 	ZellvaneActiveBrowser = StaticCastSharedRef<SZellvaneBrowser>(AsShared());
 	RegisterTickers();
 	ZoomOptions.Empty();
-	for (const TCHAR* Label : ZoomLabels)
+	for (const TCHAR* Label : ZellvaneZoom::Labels)
 	{
 		ZoomOptions.Add(MakeZoomOption(Label));
 	}
-	ZoomLevel = FMath::Clamp(ZoomLevel, 0, 5);
-	TileSize = ZoomTileSizes[ZoomLevel];
+	ZoomLevel = ZellvaneZoom::ClampLevel(ZoomLevel);
+	TileSize = ZellvaneZoom::TileSizes[ZoomLevel];
 	CurrentZoomOption = ZoomOptions[ZoomLevel];
 	SubscribeToLibrary();
 	FilterState.SelectedCategory = TEXT("__ALL__");
@@ -277,30 +274,4 @@ FOptionalSize SZellvaneBrowser::DetailsWidthOverrideLambda() const
 		return FOptionalSize();
 	}
 	return FOptionalSize(bDetailsCollapsed ? 34.0f : 290.0f);
-}
-
-void SZellvaneBrowser::SetTileSizeIndex(int32 Level)
-{
-	ZoomLevel = FMath::Clamp(Level, 0, 5);
-	TileSize = ZoomTileSizes[ZoomLevel];
-	if (ZoomOptions.IsValidIndex(ZoomLevel))
-	{
-		CurrentZoomOption = ZoomOptions[ZoomLevel];
-	}
-}
-
-TSharedPtr<FString> SZellvaneBrowser::MakeZoomOption(const FString& Label)
-{
-	return MakeShared<FString>(Label);
-}
-
-FReply SZellvaneBrowser::OnMouseWheel(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
-{
-	(void)MyGeometry;
-	if (!MouseEvent.IsControlDown())
-	{
-		return FReply::Unhandled();
-	}
-	SetTileSizeIndex(MouseEvent.GetWheelDelta() > 0.0f ? ZoomLevel + 1 : ZoomLevel - 1);
-	return FReply::Handled();
 }

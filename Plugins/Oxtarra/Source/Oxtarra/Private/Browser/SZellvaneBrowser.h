@@ -174,6 +174,10 @@ public:
 	// ---- Left drawer ------------------------------------------------------------------------------------------
 
 	TSharedRef<SWidget> BuildLeftDrawer();
+	// The drawer's library combo, its operations button and the own-library area; each built once by BuildLeftDrawer.
+	TSharedRef<SWidget> BuildLibraryCombo();
+	TSharedRef<SWidget> BuildLibraryOpsButton();
+	TSharedRef<SWidget> BuildMineDrawerArea();
 	void OnMineDrawerExpansionChanged(bool bExpanded);
 	FText DrawerTitleLambda(bool bMine) const;
 	void CategorySearchChangedLambda(const FText& NewText);
@@ -186,6 +190,8 @@ public:
 
 	void RebuildLibraryOptions();
 	void SwitchLibrary(TSharedPtr<FString> Option, ESelectInfo::Type SelectInfo);
+	// After a switch or a removal: the history holds "__ALL__" alone, so back has nothing to return to.
+	void ResetCategoryHistoryToAll();
 	TSharedRef<SWidget> BuildLibraryOpsMenu();
 	TSharedRef<SWidget> LibraryOpsMenuEntryLambda(const FText& Label, const FText& ToolTip, TFunction<FReply()> Action);
 	FReply OnAddLibraryClicked();
@@ -204,9 +210,13 @@ public:
 	TSharedRef<SWidget> BuildViewMenu();
 	TSharedRef<SWidget> BuildMoreMenu();
 	TSharedRef<SWidget> MakeMenuRow(const FText& Label, TFunction<FReply()> OnClicked);
+	// A menu row's action that reaches the panel weakly: an open menu may outlast the panel for a moment.
+	TFunction<FReply()> MakePanelAction(FReply (SZellvaneBrowser::*Handler)());
 	TSharedRef<SWidget> BuildStatusBar();
 	FText GetViewButtonText() const;
 	FText GetStatusBarText() const;
+	// The status counts in a pattern: {0} all entries, {1} shown, {2} hidden (never below 0), {3} selected.
+	static FText FormatStatusBarText(const FText& Pattern, int32 Total, int32 Shown, int32 Selected);
 	// The one way the zoom changes: clamps to 0..5 and takes the tile size from the zoom table.
 	void SetTileSizeIndex(int32 Level);
 	static TSharedPtr<FString> MakeZoomOption(const FString& Label);

@@ -25,8 +25,3 @@ EVisibility SZellvaneBrowser::GetExternalDrawerVisibility() const
 {
 	return bExternalInMainArea && FExternalProjectSources::Get().Projects.Num() > 0 ? EVisibility::Visible : EVisibility::Collapsed;
 }
-
-TSharedRef<SWidget> SZellvaneBrowser::BuildOwnLibraryDrawerHeader()
-{
-	return SNullWidget::NullWidget;
-}
