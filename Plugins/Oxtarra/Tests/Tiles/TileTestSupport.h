@@ -30,6 +30,7 @@ struct FZellvaneManagerTestAccess
 		Manager.AvailabilityCache.Add(Id, bInProject);
 	}
 	static TArray<FZellvaneEntryPtr>& ThumbnailQueue() { return FZellvaneManager::Get().ThumbnailQueue; }
+	static TSet<FString>& PriorityThumbnailIds() { return FZellvaneManager::Get().PriorityIds; }
 };
 
 // Tiles built directly, as the capture harness builds them, over a fresh library and project.
