@@ -97,6 +97,20 @@ protected:
 		return Registry.GetAssetByObjectPath(FSoftObjectPath(Entry->PrimaryObjectPath));
 	}
 
+	// A mesh of the open project saved into the library as an entry of its own.
+	static FZellvaneEntryPtr SaveProjectMesh(const FString& PackageName)
+	{
+		const FZellvaneEntryPtr Probe = MakeEntry(TEXT("Probe"), TEXT("P"));
+		const FAssetData Mesh = AddProjectMesh(Probe, PackageName);
+		FZellvaneSaveOptions Options;
+		Options.bSkipSavePreview = true;
+		Options.bSkipMissingDependencyPrompt = true;
+		TArray<FZellvaneEntryPtr> Saved;
+		FZellvaneManager::Get().SaveAssetsToLibrary({Mesh}, Options, Saved);
+		EXPECT_EQ(Saved.Num(), 1) << TCHAR_TO_UTF8(*PackageName);
+		return Saved.Num() == 1 ? Saved[0] : nullptr;
+	}
+
 	static FString ThumbnailKeyOf(const FZellvaneEntryPtr& Entry)
 	{
 		return Entry->Id + TEXT("|") + Entry->PrimaryObjectPath;

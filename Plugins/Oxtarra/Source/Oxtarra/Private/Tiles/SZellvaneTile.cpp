@@ -135,6 +135,7 @@ void SZellvaneTile::Construct(const FArguments& InArgs)
 		UE_LOG(LogOxtarra, Verbose, TEXT("tile \"%s\": thumbnail source = %s"), *Entry->DisplayName,
 			bHasProjectCopy ? TEXT("PROJECT COPY") : TEXT("LIBRARY PNG / external asset"));
 	}
+	InstallToolTip();
 	ChildSlot
 	[
 		BuildCard()

@@ -35,8 +35,27 @@ public:
 	void Construct(const FArguments& InArgs);
 
 	void Tick(const FGeometry& AllottedGeometry, const double InCurrentTime, const float InDeltaTime) override;
+	FReply OnKeyDown(const FGeometry& MyGeometry, const FKeyEvent& InKeyEvent) override;
 	FReply OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
+	FReply OnMouseButtonDoubleClick(const FGeometry& InMyGeometry, const FPointerEvent& InMouseEvent) override;
 	bool SupportsKeyboardFocus() const override { return true; }
+
+	// Opening and deleting the entry.
+	void OpenEntry();
+	// The import's completion: opens the project copy that the import made. Holds the manager and the entry, never
+	// the tile, which the refresh after the import may already have destroyed.
+	static TFunction<void(bool, bool, int32)> OpenImportedCopyLambda(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry,
+		const FString& DisplayName);
+	void ConfirmAndDeleteEntry();
+	void ImportEntry();
+	void CopyEntryPath();
+	void ShowInExplorer();
+
+	// The tooltip's body, built from the tile's state when the tooltip opens.
+	TSharedRef<SWidget> BuildTooltipContent();
+	TSharedRef<SWidget> BuildRegistryTooltip();
+	FString BuildPlainTooltipText() const;
+	static FText GetTagDisplayName(const FName& TagName);
 
 	bool IsInProjectCached();
 	FLinearColor GetTypeColor() const;
@@ -114,6 +133,7 @@ private:
 	void ComputeHasProjectCopy();
 	void SetUpProjectThumbnail();
 	void RecheckThumbnailFile(double CurrentTime);
+	void InstallToolTip();
 	TSharedRef<SWidget> BuildCard();
 	TSharedRef<SWidget> BuildThumbnailArea();
 	TSharedRef<SWidget> BuildNameArea();
