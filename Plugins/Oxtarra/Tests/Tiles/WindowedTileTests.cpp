@@ -4,6 +4,11 @@
 #include "SZellvaneTile.h"
 #include "Testing/XvfbServer.h"
 #include "Zellvane.h"
+#include "Editor.h"
+#include "Editor/EditorEngine.h"
+#include "StandIn/EditorEngineLifetime.h"
+#include "Subsystems/AssetEditorSubsystem.h"
+#include "Widgets/Docking/SDockTab.h"
 #include "ZellvaneSubsystem.h"
 
 #include "AssetRegistry/AssetRegistryModule.h"
@@ -17,6 +22,7 @@
 #include "ZellvaneThumbnailCache.h"
 #include "StandIn/LevelEditorFrame.h"
 #include "StandIn/SlateWindowedHost.h"
+#include "Testing/FramePump.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/WindowedHostTesting.h"
 #include "Widgets/SBoxPanel.h"
@@ -240,4 +246,62 @@ TEST_F(FWindowedTileTest, TheWallShowsTileCardsOfTheSampleLibrary)
 	RunFrames(10);
 	EXPECT_FALSE(TileByName[TEXT("SM_Crate")]->GetNameAreaVisibility().IsVisible());
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTileWallSmallest.png")));
+}
+
+TEST_F(FWindowedTileTest, HoverShowsTheTooltipAndADoubleClickOpensTheCopysEditorTab)
+{
+	ASSERT_NE(UE::StandIn::Editor::StartEditorEngine(), nullptr);
+	TMap<FString, FZellvaneEntryPtr> Saved = SaveSamples({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Table.SM_Table"),
+		TEXT("/Game/Materials/M_Metal.M_Metal")});
+	// The first that can be made self-contained gets its copy under the product folder.
+	FString Copied;
+	for (const TCHAR* Name : {TEXT("SM_Table"), TEXT("SM_Crate"), TEXT("M_Metal")})
+	{
+		FString Error;
+		if (Saved.Contains(Name) && FZellvaneManager::Get().MakeEntrySelfContained(*Saved[Name], Error, true))
+		{
+			Copied = Name;
+			break;
+		}
+	}
+	ASSERT_FALSE(Copied.IsEmpty());
+	for (const TPair<FString, FZellvaneEntryPtr>& Pair : Saved)
+	{
+		RenderThumbnailNow(Pair.Value);
+	}
+	FZellvaneManager::Get().RefreshLibrary();
+
+	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	RunFrames(60);
+	TSharedPtr<SZellvaneTile> Crate;
+	for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType("SZellvaneTile"))
+	{
+		const TSharedRef<SZellvaneTile> Tile = StaticCastSharedRef<SZellvaneTile>(Widget);
+		if (Tile->Entry->DisplayName == Copied)
+		{
+			Crate = Tile;
+		}
+	}
+	ASSERT_TRUE(Crate.IsValid());
+
+	// The tool tip opens after the pointer rests a moment on the application's (running) clock.
+	ASSERT_TRUE(Driver->MoveMouseTo(Crate));
+	ASSERT_TRUE(FTestFrames::PumpUntil([]() { return FSlateApplication::Get().GetOpenToolTip().IsValid(); }, 10.0));
+	RunFrames(2);
+	EXPECT_TRUE(Driver->FindByText(TEXT("库内位置:")).IsValid()) << "the tooltip's rows are on screen";
+	EXPECT_TRUE(Driver->FindByText(TEXT("双击 = 导入到内容浏览器；拖动 = 导入并放到场景里；右键 = 更多操作")).IsValid());
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTileTooltip.png")));
+
+	ASSERT_TRUE(Driver->DoubleClick(Crate));
+	RunFrames(10);
+	UAssetEditorSubsystem* Editors = GEditor->GetEditorSubsystem<UAssetEditorSubsystem>();
+	const TArray<UObject*> Open = Editors->GetAllEditedAssets();
+	ASSERT_EQ(Open.Num(), 1);
+	EXPECT_TRUE(Open[0]->GetPathName().StartsWith(TEXT("/Game/Oxtarra/")));
+	const TSharedPtr<SDockTab> Tab = Editors->FindEditorTab(Open[0]);
+	ASSERT_TRUE(Tab.IsValid());
+	EXPECT_EQ(Tab->GetTabLabel().ToString(), Copied);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTileOpenedEditor.png")));
+	Editors->CloseAllAssetEditors();
+	UE::StandIn::Editor::StopEditorEngine();
 }
