@@ -305,3 +305,36 @@ TEST_F(FWindowedTileTest, HoverShowsTheTooltipAndADoubleClickOpensTheCopysEditor
 	Editors->CloseAllAssetEditors();
 	UE::StandIn::Editor::StopEditorEngine();
 }
+
+TEST_F(FWindowedTileTest, DeleteOnAFocusedTileAsksInAModalWindow)
+{
+	TMap<FString, FZellvaneEntryPtr> Saved = SaveSamples({TEXT("/Game/Materials/M_Metal.M_Metal")});
+	ASSERT_TRUE(Saved.Contains(TEXT("M_Metal")));
+	RenderThumbnailNow(Saved[TEXT("M_Metal")]);
+	FZellvaneManager::Get().RefreshLibrary();
+	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	RunFrames(30);
+	const TSharedPtr<SWidget> Tile = Driver->FindByType("SZellvaneTile");
+	ASSERT_TRUE(Tile.IsValid());
+	ASSERT_TRUE(ClickThroughHost(Tile)) << "a click gives the tile the keyboard focus";
+
+	UE::StandIn::Slate::InstallMessageDialogWindow();
+	FString Question;
+	Driver->SetModalWindowHandler([this, &Question](const TSharedRef<SWindow>& Dialog)
+	{
+		TArray<TSharedRef<SWidget>> Texts = Driver->FindAllByType("STextBlock");
+		for (const TSharedRef<SWidget>& Text : Texts)
+		{
+			if (FSlateTestDriver::GetWidgetText(Text).Contains(TEXT("从Oxtarra删除")))
+			{
+				Question = FSlateTestDriver::GetWidgetText(Text);
+			}
+		}
+		EXPECT_TRUE(Driver->PaintDesktopToPng(ReviewPngPath(TEXT("WindowedTileDeleteConfirm.png"))));
+		Driver->Click(Driver->FindByText(TEXT("No")));
+	});
+	EXPECT_TRUE(Driver->PressKey(EKeys::Delete));
+	UE::StandIn::Slate::RemoveMessageDialogWindow();
+	EXPECT_EQ(Question, TEXT("把 \"M_Metal\" 从Oxtarra删除？\n\n只删库里的副本 —— 已经在工程里的资产不受影响。"));
+	EXPECT_TRUE(FZellvaneManager::Get().FindEntryById(Saved[TEXT("M_Metal")]->Id).IsValid()) << "No keeps the entry";
+}
