@@ -10,6 +10,7 @@
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
 #include "StandIn/EditorEngineLifetime.h"
+#include "Subsystems/AssetEditorSubsystem.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -106,14 +107,24 @@ void UEditorEngine::InitEditor()
 	EditorWorldContext->SetCurrentWorld(UWorld::CreateWorld(EWorldType::Editor, false));
 	SelectedActors = NewObject<USelection>(GetTransientPackage(), FName(TEXT("SelectedActors")), RF_Transient);
 	SelectedObjects = NewObject<USelection>(GetTransientPackage(), FName(TEXT("SelectedObjects")), RF_Transient);
+	AssetEditorSubsystem = NewObject<UAssetEditorSubsystem>(GetTransientPackage(), FName(TEXT("AssetEditorSubsystem")), RF_Transient);
 	// The engine drops a deleted actor from the selection before it goes away.
 	ActorDeletedHandle = OnLevelActorDeleted().AddLambda([this](AActor* Actor) { SelectActor(Actor, false, true); });
+}
+
+UObject* UEditorEngine::GetEditorSubsystemBase(UClass* SubsystemClass) const
+{
+	return SubsystemClass && AssetEditorSubsystem && AssetEditorSubsystem->IsA(SubsystemClass) ? AssetEditorSubsystem : nullptr;
 }
 
 void UEditorEngine::ShutdownEditor()
 {
 	OnLevelActorDeleted().Remove(ActorDeletedHandle);
-	for (UObject* Object : {(UObject*)SelectedActors, (UObject*)SelectedObjects})
+	if (AssetEditorSubsystem)
+	{
+		AssetEditorSubsystem->CloseAllAssetEditors();
+	}
+	for (UObject* Object : {(UObject*)SelectedActors, (UObject*)SelectedObjects, (UObject*)AssetEditorSubsystem})
 	{
 		if (Object)
 		{
@@ -122,6 +133,7 @@ void UEditorEngine::ShutdownEditor()
 	}
 	SelectedActors = nullptr;
 	SelectedObjects = nullptr;
+	AssetEditorSubsystem = nullptr;
 	if (EditorWorldContext && EditorWorldContext->World())
 	{
 		EditorWorldContext->World()->MarkAsGarbage();

@@ -5,6 +5,7 @@
 #include "Selection.h"
 
 class AActor;
+class UAssetEditorSubsystem;
 class FLevelEditorViewportClient;
 class UWorld;
 
@@ -42,6 +43,14 @@ public:
 	bool IsGridSnappingEnabled() const { return bGridEnabled; }
 	void SetGridSnappingEnabled(bool bEnabled) { bGridEnabled = bEnabled; }
 
+	// The editor subsystem of the class (the stand-in has the asset editor subsystem); null for others.
+	template <typename TSubsystemClass>
+	TSubsystemClass* GetEditorSubsystem() const
+	{
+		return static_cast<TSubsystemClass*>(GetEditorSubsystemBase(TSubsystemClass::StaticClass()));
+	}
+	UObject* GetEditorSubsystemBase(UClass* SubsystemClass) const;
+
 	// A console line with the editor world when none is given.
 	bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar = *GLog) override;
 
@@ -54,6 +63,7 @@ private:
 	USelection* SelectedActors = nullptr;
 	USelection* SelectedObjects = nullptr;
 	FDelegateHandle ActorDeletedHandle;
+	UAssetEditorSubsystem* AssetEditorSubsystem = nullptr;
 	TArray<FLevelEditorViewportClient*> LevelViewportClients;
 	int32 CurrentPosGridSize = 2;
 	bool bGridEnabled = true;

@@ -1,4 +1,5 @@
 #include "ThumbnailRendering/ThumbnailManager.h"
+#include "Testing/ThumbnailManagerTestHooks.h"
 
 #include "Engine/SkeletalMesh.h"
 #include "Engine/StaticMesh.h"
@@ -24,8 +25,25 @@ UThumbnailManager& UThumbnailManager::Get()
 	return *Manager;
 }
 
+namespace
+{
+	bool GThumbnailManagerAvailable = true;
+}
+
+namespace UE::StandIn::Testing
+{
+	void SetThumbnailManagerAvailable(bool bAvailable)
+	{
+		GThumbnailManagerAvailable = bAvailable;
+	}
+}
+
 UThumbnailManager* UThumbnailManager::TryGet()
 {
+	if (!GThumbnailManagerAvailable)
+	{
+		return nullptr;
+	}
 	// Rooted and transient: the manager and its renderers live as long as the editor and are never saved.
 	static UThumbnailManager* const Manager = []() -> UThumbnailManager*
 	{

@@ -5,6 +5,7 @@
 #include "UObject/Object.h"
 
 class UThumbnailRenderer;
+class FAssetThumbnailPool;
 
 struct FThumbnailRenderingInfo
 {
@@ -34,6 +35,9 @@ public:
 	// Makes RendererClass (a subclass of UThumbnailRenderer) draw Class and its subclasses.
 	void RegisterCustomRenderer(UClass* Class, UClass* RendererClass);
 	void UnregisterCustomRenderer(UClass* Class);
+	// The pool that editor widgets share for asset thumbnails, made on first use and kept as long as the editor
+	// runs. The editor module provides it (the pool is an editor type).
+	TSharedPtr<FAssetThumbnailPool> GetSharedThumbnailPool();
 
 private:
 	void RegisterStandardRenderers();

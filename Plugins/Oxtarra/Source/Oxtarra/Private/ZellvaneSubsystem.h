@@ -35,6 +35,8 @@ public:
 
 	int32 GetPendingThumbnailCount() const { return ThumbnailQueue.Num(); }
 	int32 GetThumbnailWorkRemaining() const { return ThumbnailWorklist.Num(); }
+	// A placeholder thumbnail that the queue, the work list or the refresh list will still render.
+	bool IsThumbnailGenerationPending(const FZellvaneEntry& Entry) const;
 	void CancelThumbnailWorklist() { ThumbnailWorklist.Reset(); }
 	bool ConsumeThumbnailDrainRequest();
 	int32 ConsumeThumbnailOfferCount();

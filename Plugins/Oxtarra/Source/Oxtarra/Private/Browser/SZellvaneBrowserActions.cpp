@@ -13,27 +13,6 @@
 #include "Widgets/Text/STextBlock.h"
 #include "Widgets/Views/STableRow.h"
 
-TSharedRef<ITableRow> SZellvaneBrowser::OnGenerateTile(FZellvaneEntryPtr Entry, const TSharedRef<STableViewBase>& OwnerTable)
-{
-	const FString Name = Entry.IsValid() ? Entry->DisplayName : FString();
-	return SNew(STableRow<FZellvaneEntryPtr>, OwnerTable)
-		.Style(&FZellvaneStyle::GetTileRowStyle())
-		[
-			SNew(SVerticalBox)
-			+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center)
-			[
-				SNew(SBox).WidthOverride_Lambda([this]() { return FOptionalSize(TileSize); }).HeightOverride_Lambda([this]() { return FOptionalSize(TileSize); })
-				[
-					SNew(SImage).Image(FZellvaneStyle::GetBrush("Zellvane.Placeholder"))
-				]
-			]
-			+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center).Padding(FMargin(2.0f, 4.0f))
-			[
-				SNew(STextBlock).Text(FText::FromString(Name))
-			]
-		];
-}
-
 TSharedPtr<SWidget> SZellvaneBrowser::OnTileContextMenuOpening()
 {
 	return nullptr;

@@ -1,0 +1,488 @@
+#include "SZellvaneTile.h"
+
+#include "ZellvaneLog.h"
+#include "ZellvaneStyle.h"
+#include "ZellvaneSubsystem.h"
+#include "ZellvaneThumbnails.h"
+#include "ZellvaneUtils.h"
+
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "AssetToolsModule.h"
+#include "Framework/Application/SlateApplication.h"
+#include "HAL/FileManager.h"
+#include "IAssetTools.h"
+#include "IAssetTypeActions.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "Styling/CoreStyle.h"
+#include "Styling/StyleColors.h"
+#include "UObject/Class.h"
+#include "UObject/UObjectGlobals.h"
+#include "Widgets/Colors/SColorBlock.h"
+#include "Widgets/Images/SImage.h"
+#include "Widgets/Layout/SBorder.h"
+#include "Widgets/Layout/SBox.h"
+#include "Widgets/SBoxPanel.h"
+#include "Widgets/SNullWidget.h"
+#include "Widgets/SOverlay.h"
+#include "Widgets/Text/STextBlock.h"
+
+#define LOCTEXT_NAMESPACE "ZellvaneTile"
+
+namespace
+{
+	const FLinearColor TileGreyTypeColor(0.35f, 0.35f, 0.35f, 1.0f);
+
+	IAssetRegistry& TileAssetRegistry()
+	{
+		return FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+	}
+
+	bool IsValidRecord(const FAssetData& Data)
+	{
+		return !Data.PackageName.IsNone() && !Data.AssetName.IsNone();
+	}
+
+	// In-memory assets included, filtered assets skipped.
+	FAssetData FindRecordByObjectPath(const FString& ObjectPath)
+	{
+		return TileAssetRegistry().GetAssetByObjectPath(FSoftObjectPath(ObjectPath), false, true);
+	}
+
+	// Class text and type colour per class string, kept until the module unloads; keys ignore case.
+	TMap<FString, FText>& ClassTextCache()
+	{
+		static TMap<FString, FText> Cache;
+		return Cache;
+	}
+
+	TMap<FString, FLinearColor>& TypeColorCache()
+	{
+		static TMap<FString, FLinearColor> Cache;
+		return Cache;
+	}
+
+	UClass* ResolveTypeColorClass(const FString& ClassName)
+	{
+		UClass* Class = nullptr;
+		if (ClassName.Contains(TEXT(".")))
+		{
+			Class = Cast<UClass>(StaticFindObject(UClass::StaticClass(), nullptr, *ClassName));
+		}
+		if (!Class)
+		{
+			Class = Cast<UClass>(StaticLoadObject(UClass::StaticClass(), nullptr, *(TEXT("/Script/Engine.") + ClassName)));
+		}
+		if (!Class)
+		{
+			Class = Cast<UClass>(StaticLoadObject(UClass::StaticClass(), nullptr, *(TEXT("/Script/CoreUObject.") + ClassName)));
+		}
+		return Class;
+	}
+
+	// The type colour the asset type actions give the class; only while the asset tools are already loaded.
+	bool FindActionsTypeColor(const UClass* Class, FLinearColor& OutColor)
+	{
+		if (!FModuleManager::Get().IsModuleLoaded(TEXT("AssetTools")))
+		{
+			return false;
+		}
+		const TSharedPtr<IAssetTypeActions> Actions = FAssetToolsModule::GetModule().GetAssetTypeActionsForClass(Class).Pin();
+		if (!Actions.IsValid())
+		{
+			return false;
+		}
+		const FColor Color = Actions->GetTypeColor();
+		OutColor = FLinearColor(FLinearColor::sRGBToLinearTable[Color.R], FLinearColor::sRGBToLinearTable[Color.G],
+			FLinearColor::sRGBToLinearTable[Color.B], Color.A / 255.0f);
+		return true;
+	}
+}
+
+SZellvaneTile::~SZellvaneTile()
+{
+	ParkThumbnailWidget(ThumbnailKey, ThumbnailWidget);
+}
+
+void SZellvaneTile::Construct(const FArguments& InArgs)
+{
+	Entry = InArgs._Entry;
+	Manager = InArgs._Manager;
+	OnDoubleClicked = InArgs._OnDoubleClicked;
+	OnClicked = InArgs._OnClicked;
+	OnSelectAll = InArgs._OnSelectAll;
+	ThumbnailSize = InArgs._ThumbnailSize.IsSet() ? InArgs._ThumbnailSize : TAttribute<float>(128.0f);
+	IsSelected = InArgs._IsSelected;
+
+	if (Entry.IsValid() && Manager)
+	{
+		bInProject = Manager->IsEntryAvailableInProject(*Entry);
+		FindProjectAssetData();
+		if (IsValidRecord(ProjectAssetData))
+		{
+			SetUpProjectThumbnail();
+		}
+		bHasMissingFiles = Manager->GetMissingFileCountCached(*Entry) > 0;
+		bThumbnailFileMissing = true;
+		if (!Entry->ThumbnailFile.IsEmpty())
+		{
+			bThumbnailFileMissing = !IFileManager::Get().FileExists(*FPaths::Combine(Manager->GetLibraryRoot(), Entry->ThumbnailFile));
+		}
+	}
+	ComputeHasProjectCopy();
+	if (Entry.IsValid())
+	{
+		UE_LOG(LogOxtarra, Verbose, TEXT("tile \"%s\": thumbnail source = %s"), *Entry->DisplayName,
+			bHasProjectCopy ? TEXT("PROJECT COPY") : TEXT("LIBRARY PNG / external asset"));
+	}
+	InstallToolTip();
+	ChildSlot
+	[
+		BuildCard()
+	];
+}
+
+void SZellvaneTile::FindProjectAssetData()
+{
+	if (!Entry->PrimaryObjectPath.IsEmpty())
+	{
+		ProjectAssetData = FindRecordByObjectPath(Entry->PrimaryObjectPath);
+	}
+	if (IsValidRecord(ProjectAssetData) || Entry->PrimaryPackage.IsEmpty())
+	{
+		return;
+	}
+	TArray<FAssetData> Records;
+	TileAssetRegistry().GetAssetsByPackageName(FName(*Entry->PrimaryPackage), Records, false, true);
+	const FAssetData* Found = Records.FindByPredicate([](const FAssetData& Data) { return IsValidRecord(Data); });
+	ProjectAssetData = Found ? *Found : FAssetData();
+}
+
+void SZellvaneTile::ComputeHasProjectCopy()
+{
+	bHasProjectCopy = false;
+	if (!Entry.IsValid() || !Entry->PrimaryPackage.StartsWith(TEXT("/Game/"), ESearchCase::IgnoreCase))
+	{
+		return;
+	}
+	bHasProjectCopy = IsValidRecord(FindRecordByObjectPath(Entry->PrimaryObjectPath));
+	if (!bHasProjectCopy)
+	{
+		const FString CopyPath = FString::Printf(TEXT("/Game/Oxtarra/%s/%s"), *ZellvanePaths::SanitizePathSegment(Entry->DisplayName),
+			*Entry->PrimaryPackage.RightChop(6));
+		bHasProjectCopy = IsValidRecord(FindRecordByObjectPath(CopyPath));
+	}
+}
+
+TSharedRef<SWidget> SZellvaneTile::BuildCard()
+{
+	return SNew(SOverlay)
+		+ SOverlay::Slot()
+		[
+			SNew(SBorder)
+			.BorderImage(this, &SZellvaneTile::GetThumbnailAreaBrush)
+			.Padding(0.0f)
+			[
+				SNew(SVerticalBox)
+				+ SVerticalBox::Slot().AutoHeight()
+				[
+					BuildThumbnailArea()
+				]
+				+ SVerticalBox::Slot().AutoHeight()
+				[
+					SNew(SBox).HeightOverride(3.0f)
+					[
+						SNew(SColorBlock).Color(this, &SZellvaneTile::GetTypeColor)
+					]
+				]
+				+ SVerticalBox::Slot().AutoHeight()
+				[
+					BuildNameArea()
+				]
+			]
+		];
+}
+
+TSharedRef<SWidget> SZellvaneTile::BuildThumbnailArea()
+{
+	const FSlateBrush* TypeIcon = Entry.IsValid() ? ZellvaneThumbnails::GetTypeIconBrush(Entry->PrimaryClass) : nullptr;
+	return SNew(SBox)
+		.WidthOverride(this, &SZellvaneTile::GetThumbnailSize)
+		.HeightOverride(this, &SZellvaneTile::GetThumbnailSize)
+		[
+			SNew(SOverlay)
+			+ SOverlay::Slot()
+			[
+				SNew(SBorder).Padding(0.0f).BorderImage(this, &SZellvaneTile::GetFallbackThumbnailBrush)
+			]
+			+ SOverlay::Slot()
+			[
+				SAssignNew(ProjectThumbnailBox, SBox)
+				.Visibility(this, &SZellvaneTile::GetProjectThumbnailVisibility)
+				[
+					ThumbnailWidget.IsValid() ? ThumbnailWidget.ToSharedRef() : SNullWidget::NullWidget
+				]
+			]
+			+ SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Center).Padding(4.0f)
+			[
+				SNew(SBox)
+				.WidthOverride(this, &SZellvaneTile::GetTypeIconBoxSize)
+				.HeightOverride(this, &SZellvaneTile::GetTypeIconBoxSize)
+				.Visibility(this, &SZellvaneTile::GetTypeIconVisibility)
+				[
+					SNew(SImage).Image(TypeIcon)
+				]
+			]
+			+ SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Center).Padding(4.0f)
+			[
+				SNew(STextBlock)
+				.Text(this, &SZellvaneTile::GetStatusText)
+				.Font(FCoreStyle::GetDefaultFontStyle("Bold", 11))
+				.ColorAndOpacity(FLinearColor(0.62f, 0.68f, 0.74f, 1.0f))
+				.Justification(ETextJustify::Center)
+				.AutoWrapText(true)
+				.Visibility(this, &SZellvaneTile::GetStatusVisibility)
+			]
+			+ SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(3.0f)
+			[
+				SNew(STextBlock)
+				.Text(FText::FromString(TEXT("★")))
+				.Font(FCoreStyle::GetDefaultFontStyle("Bold", 14))
+				.ColorAndOpacity(FLinearColor(1.0f, 0.78f, 0.16f, 1.0f))
+				.Visibility(this, &SZellvaneTile::GetFavoriteVisibility)
+			]
+			+ SOverlay::Slot().HAlign(HAlign_Right).VAlign(VAlign_Top).Padding(FMargin(0.0f, 4.0f, 4.0f, 0.0f))
+			[
+				SNew(SBox).WidthOverride(8.0f).HeightOverride(8.0f)
+				.Visibility(this, &SZellvaneTile::GetInProjectDotVisibility)
+				[
+					SNew(SImage).Image(this, &SZellvaneTile::GetInProjectDotBrush)
+				]
+			]
+			+ SOverlay::Slot().HAlign(HAlign_Right).VAlign(VAlign_Bottom).Padding(3.0f)
+			[
+				SNew(STextBlock)
+				.Text(FText::FromString(TEXT("!")))
+				.Font(FCoreStyle::GetDefaultFontStyle("Bold", 13))
+				.ColorAndOpacity(FLinearColor(1.0f, 0.45f, 0.2f, 1.0f))
+				.ToolTipText(LOCTEXT("TileMissingFilesTip", "entry.json 里列的文件有缺失"))
+				.Visibility(this, &SZellvaneTile::GetMissingFilesVisibility)
+			]
+		];
+}
+
+TSharedRef<SWidget> SZellvaneTile::BuildNameArea()
+{
+	return SNew(SBorder)
+		.BorderImage(this, &SZellvaneTile::GetContentBrush)
+		.Padding(FMargin(2.0f, 3.0f))
+		.Visibility(this, &SZellvaneTile::GetNameAreaVisibility)
+		[
+			SNew(SVerticalBox)
+			+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(2.0f, 2.0f, 0.0f, 0.0f)).HAlign(HAlign_Left)
+			[
+				SNew(SBox).MaxDesiredHeight(42.0f)
+				[
+					SNew(STextBlock)
+					.Text(this, &SZellvaneTile::GetNameText)
+					.Font(this, &SZellvaneTile::GetNameFont)
+					.ColorAndOpacity(this, &SZellvaneTile::GetNameColor)
+					.OverflowPolicy(ETextOverflowPolicy::Ellipsis)
+				]
+			]
+			+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(0.0f, 4.0f, 0.0f, 0.0f))
+			[
+				SNew(STextBlock)
+				.Text(GetClassText(Entry))
+				.Font(this, &SZellvaneTile::GetClassLineFont)
+				.ColorAndOpacity(this, &SZellvaneTile::GetClassLineColor)
+				.OverflowPolicy(ETextOverflowPolicy::Ellipsis)
+			]
+		];
+}
+
+FReply SZellvaneTile::OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
+{
+	// Shift and Control presses belong to the tile view's own multi-selection.
+	if (MouseEvent.IsShiftDown() || MouseEvent.IsControlDown() || MouseEvent.GetEffectingButton() != EKeys::LeftMouseButton)
+	{
+		return FReply::Unhandled();
+	}
+	UE_LOG(LogOxtarra, Verbose, TEXT("Zellvane tile: LMB down on \"%s\""), Entry.IsValid() ? *Entry->DisplayName : TEXT("?"));
+	OnClicked.ExecuteIfBound();
+	return FReply::Handled().SetUserFocus(SharedThis(this), EFocusCause::Mouse);
+}
+
+bool SZellvaneTile::IsInProjectCached()
+{
+	if (!Manager)
+	{
+		return bInProject;
+	}
+	const int32 Revision = Manager->GetAvailabilityRevision();
+	if (Revision == InProjectStamp && !Manager->IsAvailabilityDirty())
+	{
+		return bInProject;
+	}
+	InProjectStamp = Revision;
+	bInProject = Entry.IsValid() && Manager->IsEntryAvailableInProject(*Entry);
+	return bInProject;
+}
+
+FLinearColor SZellvaneTile::GetTypeColor() const
+{
+	return Entry.IsValid() ? ComputeTypeColor(Entry->PrimaryClass) : TileGreyTypeColor;
+}
+
+FLinearColor SZellvaneTile::ComputeTypeColor(const FString& ClassName)
+{
+	if (const FLinearColor* Cached = TypeColorCache().Find(ClassName))
+	{
+		return *Cached;
+	}
+	FLinearColor Color = TileGreyTypeColor;
+	bool bFoundClass = false;
+	bool bFoundActions = false;
+	if (!ClassName.IsEmpty())
+	{
+		if (const UClass* Class = ResolveTypeColorClass(ClassName))
+		{
+			bFoundClass = true;
+			bFoundActions = FindActionsTypeColor(Class, Color);
+		}
+	}
+	UE_LOG(LogOxtarra, Verbose, TEXT("[typecolor] class=\"%s\" foundClass=%d foundActions=%d color=(%.2f,%.2f,%.2f)"), *ClassName,
+		bFoundClass ? 1 : 0, bFoundActions ? 1 : 0, Color.R, Color.G, Color.B);
+	TypeColorCache().Add(ClassName, Color);
+	return Color;
+}
+
+FText SZellvaneTile::GetClassText(const FZellvaneEntryPtr& InEntry)
+{
+	if (!InEntry.IsValid())
+	{
+		return FText::GetEmpty();
+	}
+	const FString& ClassName = InEntry->PrimaryClass;
+	if (const FText* Cached = ClassTextCache().Find(ClassName))
+	{
+		return *Cached;
+	}
+	const UClass* Class = ClassName.IsEmpty() ? nullptr
+		: Cast<UClass>(StaticFindFirstObject(UClass::StaticClass(), *ClassName, EFindFirstObjectOptions::ExactClass));
+	const FText Text = Class ? Class->GetDisplayNameText() : FText::FromString(ClassName.IsEmpty() ? FString(TEXT("Asset")) : ClassName);
+	ClassTextCache().Add(ClassName, Text);
+	return Text;
+}
+
+const FSlateBrush* SZellvaneTile::GetThumbnailAreaBrush() const
+{
+	return FZellvaneStyle::GetBrush("Zellvane.CBTile.ThumbnailAreaBackground");
+}
+
+FOptionalSize SZellvaneTile::GetThumbnailSize() const
+{
+	return FOptionalSize(ThumbnailSize.Get());
+}
+
+FOptionalSize SZellvaneTile::GetTypeIconBoxSize() const
+{
+	return FOptionalSize(FMath::Max(0.9f * ThumbnailSize.Get(), 8.0f));
+}
+
+EVisibility SZellvaneTile::GetNameAreaVisibility() const
+{
+	return ThumbnailSize.Get() >= 48.0f ? EVisibility::Visible : EVisibility::Collapsed;
+}
+
+const FSlateBrush* SZellvaneTile::GetContentBrush() const
+{
+	const bool bSelected = IsSelectedNow();
+	const bool bHovered = IsHovered();
+	if (bSelected && bHovered)
+	{
+		return FZellvaneStyle::GetBrush("Zellvane.CBTile.ContentSelectedHover");
+	}
+	if (bSelected)
+	{
+		return FZellvaneStyle::GetBrush("Zellvane.CBTile.ContentSelected");
+	}
+	return FZellvaneStyle::GetBrush(bHovered ? "Zellvane.CBTile.ContentHover" : "Zellvane.CBTile.Content");
+}
+
+FName SZellvaneTile::GetNameFontName() const
+{
+	const float Size = ThumbnailSize.Get();
+	if (Size >= 85.0f)
+	{
+		return "Zellvane.CBTile.NameFont";
+	}
+	return Size >= 50.0f ? FName("Zellvane.CBTile.NameFontSmall") : FName("Zellvane.CBTile.NameFontVerySmall");
+}
+
+FSlateFontInfo SZellvaneTile::GetNameFont() const
+{
+	return FZellvaneStyle::GetFontStyle(GetNameFontName());
+}
+
+FSlateFontInfo SZellvaneTile::GetClassLineFont() const
+{
+	return FZellvaneStyle::GetFontStyle("Zellvane.CBTile.NameFontSmall");
+}
+
+FSlateColor SZellvaneTile::GetClassLineColor() const
+{
+	return IsSelectedNow() || IsHovered() ? FStyleColors::White : FSlateColor::UseSubduedForeground();
+}
+
+FSlateColor SZellvaneTile::GetNameColor() const
+{
+	return FStyleColors::White;
+}
+
+FText SZellvaneTile::GetNameText() const
+{
+	return Entry.IsValid() ? FText::FromString(Entry->DisplayName) : FText::GetEmpty();
+}
+
+EVisibility SZellvaneTile::GetFavoriteVisibility() const
+{
+	return Entry.IsValid() && Entry->bFavorite ? EVisibility::Visible : EVisibility::Collapsed;
+}
+
+EVisibility SZellvaneTile::GetInProjectDotVisibility() const
+{
+	// The flag is a cache of the manager's answer: refreshing it is no change the caller could see.
+	return Entry.IsValid() && const_cast<SZellvaneTile*>(this)->IsInProjectCached() ? EVisibility::Visible : EVisibility::Collapsed;
+}
+
+const FSlateBrush* SZellvaneTile::GetInProjectDotBrush() const
+{
+	return ZellvaneThumbnails::GetNotInProjectBadgeBrush();
+}
+
+EVisibility SZellvaneTile::GetMissingFilesVisibility() const
+{
+	return bHasMissingFiles ? EVisibility::Visible : EVisibility::Collapsed;
+}
+
+const FSlateBrush* SZellvaneTile::GetTileBrush() const
+{
+	return FZellvaneStyle::GetBrush(IsHovered() ? "Zellvane.TileSelected" : "Zellvane.TileNormal");
+}
+
+const FSlateBrush* SZellvaneTile::GetBorderBrush() const
+{
+	if (IsSelectedNow())
+	{
+		return FZellvaneStyle::GetBrush("Zellvane.CBTile.BorderSelected");
+	}
+	return FZellvaneStyle::GetBrush(IsHovered() ? "Zellvane.CBTile.BorderHover" : "Zellvane.CBTile.Border");
+}
+
+FSlateColor SZellvaneTile::GetRecessedColor() const
+{
+	return FStyleColors::Recessed;
+}
+
+#undef LOCTEXT_NAMESPACE

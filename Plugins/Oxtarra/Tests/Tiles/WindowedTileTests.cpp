@@ -1,0 +1,340 @@
+#include "EditorIntegration/EditorIntegrationTestSupport.h"
+#include "TileTestSupport.h"
+#include "SZellvaneBrowser.h"
+#include "SZellvaneTile.h"
+#include "Testing/XvfbServer.h"
+#include "Zellvane.h"
+#include "Editor.h"
+#include "Editor/EditorEngine.h"
+#include "StandIn/EditorEngineLifetime.h"
+#include "Subsystems/AssetEditorSubsystem.h"
+#include "Widgets/Docking/SDockTab.h"
+#include "ZellvaneSubsystem.h"
+
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "Framework/Application/SlateApplication.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
+#include "Misc/FileHelper.h"
+#include "Misc/FrameLoop.h"
+#include "Misc/PackageName.h"
+#include "UObject/UObjectGlobals.h"
+#include "ZellvaneThumbnailCache.h"
+#include "StandIn/LevelEditorFrame.h"
+#include "StandIn/SlateWindowedHost.h"
+#include "Testing/FramePump.h"
+#include "Testing/SlateTestDriver.h"
+#include "Testing/WindowedHostTesting.h"
+#include "Widgets/SBoxPanel.h"
+#include "Widgets/SWindow.h"
+
+#include <filesystem>
+
+namespace
+{
+	// The editor frame on a virtual display, with a library saved from the sample project's assets.
+	class FWindowedTileTest : public FOxtarraTestEnvironment
+	{
+	protected:
+		void SetUp() override
+		{
+			FOxtarraTestEnvironment::SetUp();
+			FString Reason;
+			if (!Xvfb.Start(Reason, 1400, 900))
+			{
+				GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+			}
+			WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"),
+				*LibraryDir));
+			CopySampleContent();
+			DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {RepositoryPluginsDir()});
+			Driver = MakeUnique<FSlateTestDriver>();
+			// As in the editor, the asset tools are up before the panel: the type strips take their colours.
+			FModuleManager::Get().LoadModule("AssetTools");
+			FModuleManager::Get().LoadModule("LevelEditor");
+			Module.StartupModule();
+			bStarted = true;
+			TSharedPtr<SVerticalBox> TabArea;
+			Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), FVector2D(1280.0, 800.0), TabArea);
+			FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
+			FString Error;
+			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
+			RunFrames(2);
+		}
+
+		void TearDown() override
+		{
+			if (UE::StandIn::Slate::IsHostWindowOpen())
+			{
+				UE::StandIn::Slate::CloseHostWindow();
+			}
+			if (bStarted)
+			{
+				Module.ShutdownModule();
+			}
+			Frame.Reset();
+			Driver.Reset();
+			FModuleManager::Get().UnloadModule("LevelEditor");
+			FModuleManager::Get().UnloadModule("ToolMenus");
+			FModuleManager::Get().UnloadModule("AssetTools");
+			Xvfb.Stop();
+			FOxtarraTestEnvironment::TearDown();
+		}
+
+		void CopySampleContent() const
+		{
+			const std::filesystem::path From = TCHAR_TO_UTF8(*FPaths::Combine(TEXT(OXTARRA_SOURCE_DIR), TEXT("Samples/DemoProject/Content")));
+			const std::filesystem::path To = TCHAR_TO_UTF8(*FPaths::Combine(ProjectDir, TEXT("Content")));
+			std::filesystem::copy(From, To, std::filesystem::copy_options::recursive);
+			FPackageName::RegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
+			IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+			Registry.ScanPathsSynchronous({TEXT("/Game")}, true);
+		}
+
+		// One entry per asset; returns the saved entries by display name.
+		static TMap<FString, FZellvaneEntryPtr> SaveSamples(const TArray<FString>& ObjectPaths)
+		{
+			IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+			TArray<FAssetData> Selection;
+			for (const FString& Path : ObjectPaths)
+			{
+				const FAssetData Data = Registry.GetAssetByObjectPath(FSoftObjectPath(Path));
+				EXPECT_TRUE(Data.IsValid()) << TCHAR_TO_UTF8(*Path);
+				Selection.Add(Data);
+			}
+			FZellvaneSaveOptions Options;
+			Options.bSkipSavePreview = true;
+			Options.bSkipMissingDependencyPrompt = true;
+			TArray<FZellvaneEntryPtr> Saved;
+			FZellvaneManager::Get().SaveAssetsToLibrary(Selection, Options, Saved);
+			TMap<FString, FZellvaneEntryPtr> ByName;
+			for (const FZellvaneEntryPtr& Entry : Saved)
+			{
+				ByName.Add(Entry->DisplayName, Entry);
+			}
+			return ByName;
+		}
+
+		// What the background thumbnail queue does for an entry: its rendered picture replaces the placeholder.
+		static void RenderThumbnailNow(const FZellvaneEntryPtr& Entry)
+		{
+			FZellvaneManagerTestAccess::ThumbnailQueue().Remove(Entry);
+			FZellvaneManagerTestAccess::PriorityThumbnailIds().Remove(Entry->Id);
+			TArray<uint8> Png;
+			// The queue's own fallback for an asset that renders nothing (a Blueprint without a stored picture).
+			if (!ZellvaneThumbnails::RenderAssetThumbnailPng(ZellvaneThumbnails::LoadAssetByObjectPath(Entry->PrimaryObjectPath), 256, Png))
+			{
+				ASSERT_TRUE(ZellvaneThumbnails::MakeFallbackThumbnailPng(Entry->PrimaryClass, 256, Png));
+			}
+			FZellvaneManager& Manager = FZellvaneManager::Get();
+			ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(Png, FPaths::Combine(Manager.GetLibraryRoot(), Entry->ThumbnailFile)));
+			Entry->bThumbnailIsPlaceholder = false;
+			Manager.SaveEntryMetadata(*Entry);
+			FZellvaneThumbnailCache::Get().Invalidate(Entry->ThumbnailFile);
+		}
+
+		// The asset leaves the project: its file goes and its loaded object with it.
+		static void RemoveFromProject(const FString& PackageName, const FString& AssetName)
+		{
+			IFileManager::Get().Delete(*FPackageName::LongPackageNameToFilename(PackageName, TEXT(".uasset")));
+			if (UObject* Loaded = StaticFindObject(UObject::StaticClass(), nullptr, *(PackageName + TEXT(".") + AssetName)))
+			{
+				Loaded->MarkAsGarbage();
+			}
+		}
+
+		static void RunFrames(int32 Count)
+		{
+			for (int32 Index = 0; Index < Count; ++Index)
+			{
+				UE::StandIn::RunFrame(1.0f / 60.0f);
+			}
+		}
+
+		static bool ClickThroughHost(const TSharedPtr<SWidget>& Widget)
+		{
+			if (!Widget.IsValid())
+			{
+				return false;
+			}
+			const FGeometry Geometry = Widget->GetCachedGeometry();
+			const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+			const bool bPushed = UE::StandIn::Slate::Testing::PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
+			RunFrames(2);
+			return bPushed;
+		}
+
+		static bool KeepHostScreenshot(const FString& Name)
+		{
+			TArray<FColor> Pixels;
+			int32 Width = 0, Height = 0;
+			if (!UE::StandIn::Slate::Testing::ReadHostWindowPixels(Pixels, Width, Height))
+			{
+				return false;
+			}
+			IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+			TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
+			if (!Png.IsValid() || !Png->SetRaw(Pixels.GetData(), Pixels.Num() * 4, Width, Height, ERGBFormat::BGRA, 8))
+			{
+				return false;
+			}
+			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
+		}
+
+		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
+		TUniquePtr<FSlateTestDriver> Driver;
+		FZellvaneModule Module;
+		bool bStarted = false;
+		TSharedPtr<SWindow> Frame;
+	};
+}
+
+TEST_F(FWindowedTileTest, TheWallShowsTileCardsOfTheSampleLibrary)
+{
+	TMap<FString, FZellvaneEntryPtr> Saved = SaveSamples({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp"),
+		TEXT("/Game/Props/SM_Table.SM_Table"), TEXT("/Game/Blueprints/BP_LampPost.BP_LampPost"), TEXT("/Game/Textures/T_Wood.T_Wood"),
+		TEXT("/Game/Materials/M_Metal.M_Metal")});
+	ASSERT_TRUE(Saved.Contains(TEXT("SM_Crate")) && Saved.Contains(TEXT("SM_Lamp")) && Saved.Contains(TEXT("BP_LampPost")) && Saved.Contains(TEXT("SM_Table")));
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+
+	// The texture's picture is still being made; the others have theirs.
+	for (const TCHAR* Name : {TEXT("SM_Crate"), TEXT("SM_Lamp"), TEXT("SM_Table"), TEXT("BP_LampPost"), TEXT("M_Metal")})
+	{
+		RenderThumbnailNow(Saved[Name]);
+	}
+	// The crate stays in the project and loses its library picture: its tile shows the project asset instead.
+	IFileManager::Get().Delete(*FPaths::Combine(Manager.GetLibraryRoot(), Saved[TEXT("SM_Crate")]->ThumbnailFile));
+	// The table and the lamp leave the project; the lamp is a favourite; the lamp post misses a file.
+	RemoveFromProject(TEXT("/Game/Props/SM_Table"), TEXT("SM_Table"));
+	RemoveFromProject(TEXT("/Game/Props/SM_Lamp"), TEXT("SM_Lamp"));
+	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);
+	ASSERT_TRUE(Manager.ToggleFavorite(*Saved[TEXT("SM_Lamp")]));
+	const FZellvaneEntryPtr LampPost = Saved[TEXT("BP_LampPost")];
+	ASSERT_GT(LampPost->Files.Num(), 0);
+	IFileManager::Get().Delete(*FPaths::Combine(Manager.GetEntryFolder(*LampPost), LampPost->Files[0].FileNameInEntry.IsEmpty()
+		? LampPost->Files[0].RelativePath : LampPost->Files[0].FileNameInEntry));
+	Manager.RefreshLibrary();
+
+	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
+	ASSERT_TRUE(Panel.IsValid());
+	RunFrames(120);
+	const TArray<TSharedRef<SWidget>> Tiles = Driver->FindAllByType("SZellvaneTile");
+	EXPECT_GE(Tiles.Num(), 6);
+	TMap<FString, TSharedPtr<SZellvaneTile>> TileByName;
+	for (const TSharedRef<SWidget>& Widget : Tiles)
+	{
+		const TSharedRef<SZellvaneTile> Tile = StaticCastSharedRef<SZellvaneTile>(Widget);
+		TileByName.Add(Tile->Entry->DisplayName, Tile);
+	}
+	ASSERT_TRUE(TileByName.Contains(TEXT("SM_Crate")) && TileByName.Contains(TEXT("SM_Lamp")) && TileByName.Contains(TEXT("BP_LampPost")));
+	EXPECT_TRUE(TileByName[TEXT("SM_Crate")]->ShouldShowProjectThumbnail()) << "the project asset stands in for the missing picture";
+	EXPECT_TRUE(TileByName[TEXT("SM_Crate")]->GetInProjectDotVisibility().IsVisible());
+	EXPECT_FALSE(TileByName[TEXT("SM_Lamp")]->GetInProjectDotVisibility().IsVisible());
+	EXPECT_TRUE(TileByName[TEXT("SM_Lamp")]->GetFavoriteVisibility().IsVisible());
+	EXPECT_TRUE(TileByName[TEXT("BP_LampPost")]->GetMissingFilesVisibility().IsVisible());
+
+	// A click selects the tile alone and shows its entry in the details.
+	ASSERT_TRUE(ClickThroughHost(TileByName[TEXT("M_Metal")]));
+	EXPECT_EQ(Panel->FocusedEntry, TileByName[TEXT("M_Metal")]->Entry);
+	EXPECT_EQ(TileByName[TEXT("M_Metal")]->GetContentBrush(), FZellvaneStyle::GetBrush("Zellvane.CBTile.ContentSelectedHover"));
+	EXPECT_EQ(TileByName[TEXT("SM_Crate")]->GetContentBrush(), FZellvaneStyle::GetBrush("Zellvane.CBTile.Content"));
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTileWall.png")));
+
+	// The smallest zoom: names gone, type strips kept.
+	Panel->TileSize = 32.0f;
+	RunFrames(10);
+	EXPECT_FALSE(TileByName[TEXT("SM_Crate")]->GetNameAreaVisibility().IsVisible());
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTileWallSmallest.png")));
+}
+
+TEST_F(FWindowedTileTest, HoverShowsTheTooltipAndADoubleClickOpensTheCopysEditorTab)
+{
+	ASSERT_NE(UE::StandIn::Editor::StartEditorEngine(), nullptr);
+	TMap<FString, FZellvaneEntryPtr> Saved = SaveSamples({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Table.SM_Table"),
+		TEXT("/Game/Materials/M_Metal.M_Metal")});
+	// The first that can be made self-contained gets its copy under the product folder.
+	FString Copied;
+	for (const TCHAR* Name : {TEXT("SM_Table"), TEXT("SM_Crate"), TEXT("M_Metal")})
+	{
+		FString Error;
+		if (Saved.Contains(Name) && FZellvaneManager::Get().MakeEntrySelfContained(*Saved[Name], Error, true))
+		{
+			Copied = Name;
+			break;
+		}
+	}
+	ASSERT_FALSE(Copied.IsEmpty());
+	for (const TPair<FString, FZellvaneEntryPtr>& Pair : Saved)
+	{
+		RenderThumbnailNow(Pair.Value);
+	}
+	FZellvaneManager::Get().RefreshLibrary();
+
+	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	RunFrames(60);
+	TSharedPtr<SZellvaneTile> Crate;
+	for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType("SZellvaneTile"))
+	{
+		const TSharedRef<SZellvaneTile> Tile = StaticCastSharedRef<SZellvaneTile>(Widget);
+		if (Tile->Entry->DisplayName == Copied)
+		{
+			Crate = Tile;
+		}
+	}
+	ASSERT_TRUE(Crate.IsValid());
+
+	// The tool tip opens after the pointer rests a moment on the application's (running) clock.
+	ASSERT_TRUE(Driver->MoveMouseTo(Crate));
+	ASSERT_TRUE(FTestFrames::PumpUntil([]() { return FSlateApplication::Get().GetOpenToolTip().IsValid(); }, 10.0));
+	RunFrames(2);
+	EXPECT_TRUE(Driver->FindByText(TEXT("库内位置:")).IsValid()) << "the tooltip's rows are on screen";
+	EXPECT_TRUE(Driver->FindByText(TEXT("双击 = 导入到内容浏览器；拖动 = 导入并放到场景里；右键 = 更多操作")).IsValid());
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTileTooltip.png")));
+
+	ASSERT_TRUE(Driver->DoubleClick(Crate));
+	RunFrames(10);
+	UAssetEditorSubsystem* Editors = GEditor->GetEditorSubsystem<UAssetEditorSubsystem>();
+	const TArray<UObject*> Open = Editors->GetAllEditedAssets();
+	ASSERT_EQ(Open.Num(), 1);
+	EXPECT_TRUE(Open[0]->GetPathName().StartsWith(TEXT("/Game/Oxtarra/")));
+	const TSharedPtr<SDockTab> Tab = Editors->FindEditorTab(Open[0]);
+	ASSERT_TRUE(Tab.IsValid());
+	EXPECT_EQ(Tab->GetTabLabel().ToString(), Copied);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTileOpenedEditor.png")));
+	Editors->CloseAllAssetEditors();
+	UE::StandIn::Editor::StopEditorEngine();
+}
+
+TEST_F(FWindowedTileTest, DeleteOnAFocusedTileAsksInAModalWindow)
+{
+	TMap<FString, FZellvaneEntryPtr> Saved = SaveSamples({TEXT("/Game/Materials/M_Metal.M_Metal")});
+	ASSERT_TRUE(Saved.Contains(TEXT("M_Metal")));
+	RenderThumbnailNow(Saved[TEXT("M_Metal")]);
+	FZellvaneManager::Get().RefreshLibrary();
+	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	RunFrames(30);
+	const TSharedPtr<SWidget> Tile = Driver->FindByType("SZellvaneTile");
+	ASSERT_TRUE(Tile.IsValid());
+	ASSERT_TRUE(ClickThroughHost(Tile)) << "a click gives the tile the keyboard focus";
+
+	UE::StandIn::Slate::InstallMessageDialogWindow();
+	FString Question;
+	Driver->SetModalWindowHandler([this, &Question](const TSharedRef<SWindow>& Dialog)
+	{
+		TArray<TSharedRef<SWidget>> Texts = Driver->FindAllByType("STextBlock");
+		for (const TSharedRef<SWidget>& Text : Texts)
+		{
+			if (FSlateTestDriver::GetWidgetText(Text).Contains(TEXT("从Oxtarra删除")))
+			{
+				Question = FSlateTestDriver::GetWidgetText(Text);
+			}
+		}
+		EXPECT_TRUE(Driver->PaintDesktopToPng(ReviewPngPath(TEXT("WindowedTileDeleteConfirm.png"))));
+		Driver->Click(Driver->FindByText(TEXT("No")));
+	});
+	EXPECT_TRUE(Driver->PressKey(EKeys::Delete));
+	UE::StandIn::Slate::RemoveMessageDialogWindow();
+	EXPECT_EQ(Question, TEXT("把 \"M_Metal\" 从Oxtarra删除？\n\n只删库里的副本 —— 已经在工程里的资产不受影响。"));
+	EXPECT_TRUE(FZellvaneManager::Get().FindEntryById(Saved[TEXT("M_Metal")]->Id).IsValid()) << "No keeps the entry";
+}
