@@ -179,10 +179,8 @@ void SZellvaneBrowser::RebuildCategoryTree()
 	{
 		AddKeyToTree(TreeRoot, Entry.Key, Entry.Value);
 	}
-	for (const FZellvaneCategoryItemPtr& Item : MakeItem(TreeRoot)->Children)
-	{
-		CategoryRootItems.Add(Item);
-	}
+	const FZellvaneCategoryItemPtr RootItem = MakeItem(TreeRoot);
+	CategoryRootItems.Append(RootItem->Children);
 
 	if (CategoryTree.IsValid())
 	{
