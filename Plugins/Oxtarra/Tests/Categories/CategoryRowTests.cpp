@@ -10,12 +10,14 @@ protected:
 	{
 		FOxtarraTestEnvironment::SetUp();
 		Driver = MakeUnique<FSlateTestDriver>();
+		FZellvaneStyle::Initialize();
 		Owner = SNew(STreeView<FZellvaneCategoryItemPtr>).TreeItemsSource(&Items);
 	}
 
 	void TearDown() override
 	{
 		Owner.Reset();
+		FZellvaneStyle::Shutdown();
 		Driver.Reset();
 		FOxtarraTestEnvironment::TearDown();
 	}
@@ -111,6 +113,8 @@ TEST_F(FCategoryRowTest, HoverBorderFollowsEnterLeaveAndDrop)
 {
 	const TSharedRef<SZellvaneCategoryRow> Row = MakeRow(MakeCategoryItem(TEXT("Trees"), TEXT("Trees")));
 	const TSharedRef<FDragDropOperation> Operation = MakeCategoryOp(TEXT("Rocks"));
+	ASSERT_NE(FZellvaneStyle::GetBrush("Zellvane.Placeholder"), nullptr);
+	ASSERT_NE(FZellvaneStyle::GetBrush("Zellvane.Placeholder"), FZellvaneStyle::GetBrush("Zellvane.TileThumbnailAreaHovered"));
 	EXPECT_EQ(Row->GetBorderBrush(), FZellvaneStyle::GetBrush("Zellvane.Placeholder"));
 	for (int32 Round = 0; Round < 2; ++Round)
 	{
