@@ -1,5 +1,5 @@
 // The breadcrumb bar's contents: history arrows, the library's name and one jump button per segment of the
-// selected category. Rebuilt whole on every change; its buttons hold the panel weakly through the widget tree.
+// selected category. Rebuilt whole on every change; the buttons live inside the panel, so they call it directly.
 #include "SZellvaneBrowser.h"
 #include "ZellvaneSubsystem.h"
 
