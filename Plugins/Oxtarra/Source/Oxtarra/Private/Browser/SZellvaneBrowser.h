@@ -342,9 +342,15 @@ public:
 	void OnGetCategoryChildren(FZellvaneCategoryItemPtr Item, TArray<FZellvaneCategoryItemPtr>& OutChildren);
 	void OnCategorySelectionChanged(FZellvaneCategoryItemPtr Item, ESelectInfo::Type SelectInfo);
 	TSharedPtr<SWidget> OnCategoryContextMenuOpening();
+	// Drops on a category row: a dragged category (empty target = top level), Content Browser assets, library tiles.
+	void OnCategoryDroppedOnCategory(const FString& DraggedPath, const FString& TargetPath);
+	void OnAssetsDroppedOnCategory(const TArray<FString>& PackageNames, FZellvaneCategoryItemPtr Target);
+	void OnTilesDroppedOnCategory(const TArray<FString>& EntryIds, const TArray<FString>& PackageNames, FZellvaneCategoryItemPtr Target);
 	// Records a visited category for back and forward. Other spelling: RecordCategoryHistory.
 	void PushCategoryHistory(const FString& CategoryPath);
 	void RebuildBreadcrumbs();
+	// The "›" separators and jump buttons of the selected category's segments.
+	void AddBreadcrumbSegments();
 
 	// ---- Filter and category model (the logic lives in the Filters area over FilterState) -------------------
 

@@ -88,22 +88,6 @@ void SZellvaneBrowser::OnDetailsTagsLineCommitted(const FText& NewText, ETextCom
 	}
 }
 
-void SZellvaneBrowser::RebuildCategoryTree() {}
-
-TSharedRef<ITableRow> SZellvaneBrowser::OnGenerateCategoryRow(FZellvaneCategoryItemPtr Item, const TSharedRef<STableViewBase>& OwnerTable)
-{
-	return SNew(STableRow<FZellvaneCategoryItemPtr>, OwnerTable)[SNew(STextBlock).Text(FText::FromString(Item.IsValid() ? Item->DisplayName : FString()))];
-}
-
-void SZellvaneBrowser::OnGetCategoryChildren(FZellvaneCategoryItemPtr Item, TArray<FZellvaneCategoryItemPtr>& OutChildren)
-{
-	OutChildren.Reset();
-	if (Item.IsValid())
-	{
-		OutChildren = Item->Children;
-	}
-}
-
 void SZellvaneBrowser::OnCategorySelectionChanged(FZellvaneCategoryItemPtr Item, ESelectInfo::Type SelectInfo)
 {
 	(void)SelectInfo;
@@ -122,6 +106,5 @@ TSharedPtr<SWidget> SZellvaneBrowser::OnCategoryContextMenuOpening()
 }
 
 void SZellvaneBrowser::PushCategoryHistory(const FString& CategoryPath) { (void)CategoryPath; }
-void SZellvaneBrowser::RebuildBreadcrumbs() {}
 
 #undef LOCTEXT_NAMESPACE

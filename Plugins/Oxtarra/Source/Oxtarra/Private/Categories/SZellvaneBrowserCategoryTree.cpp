@@ -1,0 +1,215 @@
+// The category tree of the drawer: built from the categories of the panel's entries and the category folders on
+// disk (so empty categories show too), as a tree of path segments with a count on every row.
+#include "SZellvaneBrowser.h"
+#include "SZellvaneCategoryRow.h"
+#include "ZellvaneBrowserFilter.h"
+#include "ZellvaneCategoryModel.h"
+
+#include "HAL/FileManager.h"
+#include "Misc/Paths.h"
+#include "Widgets/Views/STreeView.h"
+
+#define LOCTEXT_NAMESPACE "ZellvaneBrowser"
+
+namespace
+{
+	// Category key to count, keys compared ignoring letter case, each keeping the case of its first insertion,
+	// in insertion order.
+	class FCategoryCounts
+	{
+	public:
+		void Add(const FString& Key, int32 Amount)
+		{
+			const FString Folded = Key.ToLower();
+			if (const int32* Index = IndexByKey.Find(Folded))
+			{
+				Entries[*Index].Value += Amount;
+				return;
+			}
+			IndexByKey.Add(Folded, Entries.Num());
+			Entries.Emplace(Key, Amount);
+		}
+
+		void KeepContaining(const FString& Text)
+		{
+			Entries.RemoveAll([&Text](const TPair<FString, int32>& Entry) { return !Entry.Key.Contains(Text, ESearchCase::IgnoreCase); });
+		}
+
+		const TArray<TPair<FString, int32>>& GetEntries() const { return Entries; }
+
+	private:
+		TArray<TPair<FString, int32>> Entries;
+		TMap<FString, int32> IndexByKey;
+	};
+
+	// A folder's category path: relative to the categories root, separators as "/".
+	FString FolderCategoryPath(const FString& Folder, const FString& Root)
+	{
+		FString Path = Folder;
+		if (Path.StartsWith(Root, ESearchCase::IgnoreCase))
+		{
+			Path.RightChopInline(Root.Len());
+		}
+		if (Path.StartsWith(TEXT("/")))
+		{
+			Path.RightChopInline(1);
+		}
+		if (Path.StartsWith(TEXT("\\")))
+		{
+			Path.RightChopInline(1);
+		}
+		return Path.Replace(TEXT("\\"), TEXT("/"));
+	}
+
+	// Depth first; folders starting with "_" are the library's own, folders holding "entry.json" are entries.
+	void CollectCategoryFolders(const FString& Root, const FString& Folder, TArray<FString>& OutPaths)
+	{
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(Folder, TEXT("*")), false, true);
+		Names.Sort();
+		for (const FString& Name : Names)
+		{
+			const FString Child = FPaths::Combine(Folder, Name);
+			if (Name.StartsWith(TEXT("_")) || IFileManager::Get().FileExists(*FPaths::Combine(Child, TEXT("entry.json"))))
+			{
+				continue;
+			}
+			OutPaths.Add(FolderCategoryPath(Child, Root));
+			CollectCategoryFolders(Root, Child, OutPaths);
+		}
+	}
+
+	struct FSegmentNode
+	{
+		FString Path;
+		int32 OwnCount = 0;
+		// Segment text as first met, and its node; looked up by the folded segment.
+		TArray<TPair<FString, TUniquePtr<FSegmentNode>>> Children;
+		TMap<FString, int32> IndexBySegment;
+
+		FSegmentNode& FindOrAddChild(const FString& Segment, const FString& ChildPath)
+		{
+			const FString Folded = Segment.ToLower();
+			if (const int32* Index = IndexBySegment.Find(Folded))
+			{
+				return *Children[*Index].Value;
+			}
+			IndexBySegment.Add(Folded, Children.Num());
+			TUniquePtr<FSegmentNode> Child = MakeUnique<FSegmentNode>();
+			Child->Path = ChildPath;
+			FSegmentNode& Made = *Child;
+			Children.Emplace(Segment, MoveTemp(Child));
+			return Made;
+		}
+	};
+
+	void AddKeyToTree(FSegmentNode& Root, const FString& Key, int32 Count)
+	{
+		TArray<FString> Segments;
+		Key.ParseIntoArray(Segments, TEXT("/"), true);
+		if (Segments.Num() == 0)
+		{
+			return;
+		}
+		FSegmentNode* Node = &Root;
+		FString RunningPath;
+		for (const FString& Segment : Segments)
+		{
+			RunningPath = RunningPath.IsEmpty() ? Segment : RunningPath + TEXT("/") + Segment;
+			Node = &Node->FindOrAddChild(Segment, RunningPath);
+		}
+		Node->OwnCount += Count;
+	}
+
+	// A count covers the category and everything below it.
+	FZellvaneCategoryItemPtr MakeItem(FSegmentNode& Node)
+	{
+		FZellvaneCategoryItemPtr Item = MakeShared<FZellvaneCategoryItem>();
+		Item->FullPath = Node.Path;
+		Item->DisplayName = ZellvaneCategoryModel::GetCategoryItemDisplayName(Node.Path);
+		Item->Count = Node.OwnCount;
+		Node.Children.Sort([](const TPair<FString, TUniquePtr<FSegmentNode>>& A, const TPair<FString, TUniquePtr<FSegmentNode>>& B) {
+			return ZellvaneBrowserUtil::NaturalLess(A.Key, B.Key);
+		});
+		for (TPair<FString, TUniquePtr<FSegmentNode>>& Child : Node.Children)
+		{
+			FZellvaneCategoryItemPtr ChildItem = MakeItem(*Child.Value);
+			Item->Count += ChildItem->Count;
+			Item->Children.Add(MoveTemp(ChildItem));
+		}
+		return Item;
+	}
+}
+
+void SZellvaneBrowser::RebuildCategoryTree()
+{
+	FCategoryCounts Counts;
+	for (const FZellvaneEntryPtr& Entry : AllEntries)
+	{
+		if (Entry.IsValid())
+		{
+			Counts.Add(ZellvaneCategoryModel::GetEntryCategoryKey(Entry->Category), 1);
+		}
+	}
+	const FString Root = GetCategoriesRootDir();
+	if (!Root.IsEmpty())
+	{
+		TArray<FString> FolderPaths;
+		CollectCategoryFolders(Root, Root, FolderPaths);
+		for (const FString& Path : FolderPaths)
+		{
+			Counts.Add(GetCategoryDisplayName(Path), 0);
+		}
+	}
+	if (!CategorySearchText.IsEmpty())
+	{
+		Counts.KeepContaining(CategorySearchText);
+	}
+
+	CategoryRootItems.Reset();
+	FZellvaneCategoryItemPtr AllItem = MakeShared<FZellvaneCategoryItem>();
+	AllItem->FullPath = LOCTEXT("AllCategories", "全部").ToString();
+	AllItem->DisplayName = AllItem->FullPath;
+	AllItem->Count = AllEntries.Num();
+	AllItem->bIsAll = true;
+	CategoryRootItems.Add(AllItem);
+
+	FSegmentNode TreeRoot;
+	for (const TPair<FString, int32>& Entry : Counts.GetEntries())
+	{
+		AddKeyToTree(TreeRoot, Entry.Key, Entry.Value);
+	}
+	const FZellvaneCategoryItemPtr RootItem = MakeItem(TreeRoot);
+	CategoryRootItems.Append(RootItem->Children);
+
+	if (CategoryTree.IsValid())
+	{
+		CategoryTree->RequestTreeRefresh();
+		for (const FZellvaneCategoryItemPtr& Item : CategoryRootItems)
+		{
+			CategoryTree->SetItemExpansion(Item, true);
+		}
+	}
+	RebuildBreadcrumbs();
+}
+
+TSharedRef<ITableRow> SZellvaneBrowser::OnGenerateCategoryRow(FZellvaneCategoryItemPtr Item, const TSharedRef<STableViewBase>& OwnerTable)
+{
+	return SNew(SZellvaneCategoryRow, OwnerTable)
+		.Item(Item)
+		.bNextLayout(bNextLayout)
+		.OnCategoryDropped(this, &SZellvaneBrowser::OnCategoryDroppedOnCategory)
+		.OnAssetsDropped(this, &SZellvaneBrowser::OnAssetsDroppedOnCategory)
+		.OnTilesDropped(this, &SZellvaneBrowser::OnTilesDroppedOnCategory);
+}
+
+void SZellvaneBrowser::OnGetCategoryChildren(FZellvaneCategoryItemPtr Item, TArray<FZellvaneCategoryItemPtr>& OutChildren)
+{
+	OutChildren.Reset();
+	if (Item.IsValid())
+	{
+		OutChildren = Item->Children;
+	}
+}
+
+#undef LOCTEXT_NAMESPACE

@@ -1,0 +1,210 @@
+#include "Browser/PanelTestSupport.h"
+#include "CategoryTestSupport.h"
+#include "ZellvaneSettings.h"
+
+#include "Widgets/Input/SButton.h"
+#include "Widgets/SBoxPanel.h"
+
+// A panel whose entries are set by hand, over a library folder whose "Assets" the test shapes. The drawer's
+// tree view and the bar's box are made here the way the panel's layout makes them.
+class FCategoryTreeTest : public FZellvanePanelTest
+{
+protected:
+	void SetUp() override
+	{
+		FZellvanePanelTest::SetUp();
+		FZellvaneSettings::Get().DefaultCategory = TEXT("未分类");
+		OpenPanel(true);
+	}
+
+	void AddEntries(std::initializer_list<const TCHAR*> Categories)
+	{
+		for (const TCHAR* Category : Categories)
+		{
+			FZellvaneEntryPtr Entry = MakeEntry(Category, FString::Printf(TEXT("id-%d"), Panel->AllEntries.Num()));
+			Entry->Category = Category;
+			Panel->AllEntries.Add(Entry);
+		}
+	}
+
+	void MakeFolder(const TCHAR* Relative) { IFileManager::Get().MakeDirectory(*FPaths::Combine(LibraryDir, TEXT("Assets"), Relative), true); }
+
+	static FString Describe(const TArray<FZellvaneCategoryItemPtr>& Items)
+	{
+		TArray<FString> Parts;
+		for (const FZellvaneCategoryItemPtr& Item : Items)
+		{
+			FString Part = FString::Printf(TEXT("%s(%d)"), *Item->DisplayName, Item->Count);
+			if (Item->Children.Num() > 0)
+			{
+				Part += TEXT("[") + Describe(Item->Children) + TEXT("]");
+			}
+			Parts.Add(Part);
+		}
+		return FString::Join(Parts, TEXT(" "));
+	}
+
+	FString Rebuild(const TCHAR* FilterText = TEXT(""))
+	{
+		Panel->CategorySearchText = FilterText;
+		Panel->RebuildCategoryTree();
+		return Describe(Panel->CategoryRootItems);
+	}
+
+	TSharedRef<STreeView<FZellvaneCategoryItemPtr>> ShowTree()
+	{
+		TSharedRef<STreeView<FZellvaneCategoryItemPtr>> Tree = SNew(STreeView<FZellvaneCategoryItemPtr>)
+			.TreeItemsSource(&Panel->CategoryRootItems)
+			.OnGenerateRow(Panel.Get(), &SZellvaneBrowser::OnGenerateCategoryRow)
+			.OnGetChildren(Panel.Get(), &SZellvaneBrowser::OnGetCategoryChildren)
+			.OnSelectionChanged(Panel.Get(), &SZellvaneBrowser::OnCategorySelectionChanged)
+			.SelectionMode(ESelectionMode::Single);
+		Panel->CategoryTree = Tree;
+		TreeWindow = Driver->OpenWindow(Tree, FVector2D(300.0, 400.0), FText::FromString(TEXT("Tree")));
+		return Tree;
+	}
+
+	TSharedPtr<SWindow> TreeWindow;
+};
+
+TEST_F(FCategoryTreeTest, EntriesAndFoldersMakeOneTreeWithSubtreeCounts)
+{
+	AddEntries({TEXT("Trees/Pines"), TEXT("Trees/Pines"), TEXT("Trees")});
+	MakeFolder(TEXT("Rocks"));
+	EXPECT_EQ(Rebuild(), TEXT("全部(3) Rocks(0) Trees(3)[Pines(2)]"));
+	EXPECT_TRUE(Panel->CategoryRootItems[0]->bIsAll);
+	EXPECT_EQ(Panel->CategoryRootItems[2]->Children[0]->FullPath, TEXT("Trees/Pines"));
+}
+
+TEST_F(FCategoryTreeTest, OrderCaseAndTheDefaultCategory)
+{
+	struct FCase
+	{
+		const char* What;
+		TArray<const TCHAR*> Categories;
+		const TCHAR* Expected;
+	};
+	const FCase Cases[] = {
+		{"natural order", {TEXT("Level 10"), TEXT("Level 9")}, TEXT("全部(2) Level 9(1) Level 10(1)")},
+		{"letter case merges, first met wins", {TEXT("Props"), TEXT("props"), TEXT("PROPS/Chairs")}, TEXT("全部(3) Props(3)[Chairs(1)]")},
+		{"empty and Uncategorized are the default", {TEXT(""), TEXT("Uncategorized"), TEXT("未分类")}, TEXT("全部(3) 未分类(3)")},
+		{"a bare separator counts only in all", {TEXT("/"), TEXT("Trees")}, TEXT("全部(2) Trees(1)")},
+		{"empty segments are dropped", {TEXT("/Trees//Pines/"), TEXT("Trees/Pines")}, TEXT("全部(2) Trees(2)[Pines(2)]")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		Panel->AllEntries.Reset();
+		for (const TCHAR* Category : Case.Categories)
+		{
+			AddEntries({Category});
+		}
+		EXPECT_EQ(Rebuild(), FString(Case.Expected)) << Case.What;
+	}
+	Panel->AllEntries.Reset();
+	AddEntries({TEXT("Trees")});
+	Panel->AllEntries.Add(nullptr);
+	EXPECT_EQ(Rebuild(), TEXT("全部(2) Trees(1)")) << "an unset entry is counted only in all";
+}
+
+TEST_F(FCategoryTreeTest, FolderWalkSkipsStagingAndEntryFolders)
+{
+	MakeFolder(TEXT("_staging/Hidden"));
+	MakeFolder(TEXT("Props/Uncategorized"));
+	MakeFolder(TEXT("Props/Chair_01/Inner"));
+	WriteText(FPaths::Combine(LibraryDir, TEXT("Assets/Props/Chair_01/entry.json")), TEXT("{}"));
+	MakeFolder(TEXT("Uncategorized"));
+	const FString Tree = Rebuild();
+	EXPECT_EQ(Tree, TEXT("全部(0) Props(0)[未分类(0)] 未分类(0)")) << TCHAR_TO_UTF8(*Tree);
+	ASSERT_EQ(Panel->CategoryRootItems.Num(), 3);
+	ASSERT_EQ(Panel->CategoryRootItems[1]->Children.Num(), 1);
+	EXPECT_EQ(Panel->CategoryRootItems[1]->Children[0]->FullPath, TEXT("Props/Uncategorized"));
+}
+
+TEST_F(FCategoryTreeTest, FilterTextKeepsTheParentsOfMatches)
+{
+	AddEntries({TEXT("Trees/Pines"), TEXT("Trees"), TEXT("Rocks")});
+	EXPECT_EQ(Rebuild(TEXT("pin")), TEXT("全部(3) Trees(1)[Pines(1)]"));
+	EXPECT_EQ(Rebuild(TEXT("nothing")), TEXT("全部(3)"));
+}
+
+TEST_F(FCategoryTreeTest, RebuildExpandsOnlyTheTopLevelAndAClickSelects)
+{
+	AddEntries({TEXT("Trees/Pines/Old"), TEXT("Trees/Pines"), TEXT("Rocks")});
+	const TSharedRef<STreeView<FZellvaneCategoryItemPtr>> Tree = ShowTree();
+	Panel->RebuildCategoryTree();
+	Driver->Frame(2);
+	const FZellvaneCategoryItemPtr Trees = Panel->CategoryRootItems[2];
+	EXPECT_TRUE(Tree->IsItemExpanded(Panel->CategoryRootItems[0]));
+	EXPECT_TRUE(Tree->IsItemExpanded(Trees));
+	EXPECT_FALSE(Tree->IsItemExpanded(Trees->Children[0]));
+	EXPECT_TRUE(Driver->FindByText(TEXT("(3)")).IsValid());
+
+	ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("Pines"))));
+	EXPECT_EQ(Panel->FilterState.SelectedCategory, TEXT("Trees/Pines"));
+	EXPECT_EQ(Panel->FilteredEntries.Num(), 2);
+	ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("全部"))));
+	EXPECT_EQ(Panel->FilterState.SelectedCategory, TEXT("__ALL__"));
+	EXPECT_EQ(Panel->FilteredEntries.Num(), 3);
+}
+
+class FBreadcrumbTest : public FCategoryTreeTest
+{
+protected:
+	void ShowBar()
+	{
+		Panel->BreadcrumbBox = SNew(SHorizontalBox);
+		BarWindow = Driver->OpenWindow(Panel->BreadcrumbBox.ToSharedRef(), FVector2D(500.0, 40.0), FText::FromString(TEXT("Bar")));
+	}
+
+	bool ArrowEnabled(int32 Index) const { return Panel->BreadcrumbBox->GetChildren()->GetChildAt(Index)->IsEnabled(); }
+
+	void Record(const TCHAR* Selected, TArray<FString> History, int32 Index)
+	{
+		Panel->FilterState.SelectedCategory = Selected;
+		Panel->CategoryHistory = MoveTemp(History);
+		Panel->CategoryHistoryIndex = Index;
+		Panel->RebuildBreadcrumbs();
+		Driver->Frame();
+	}
+
+	TSharedPtr<SWindow> BarWindow;
+};
+
+TEST_F(FBreadcrumbTest, BarReadsArrowsLibraryAndOneButtonPerSegment)
+{
+	ShowBar();
+	Record(TEXT("__ALL__"), {}, -1);
+	EXPECT_EQ(Panel->BreadcrumbBox->GetChildren()->Num(), 3);
+	EXPECT_FALSE(ArrowEnabled(0));
+	EXPECT_FALSE(ArrowEnabled(1));
+
+	Record(TEXT("/Trees//Pines/"), {TEXT("Trees"), TEXT("Trees/Pines"), TEXT("Rocks")}, 1);
+	EXPECT_TRUE(ArrowEnabled(0));
+	EXPECT_TRUE(ArrowEnabled(1));
+	TArray<FString> Texts;
+	FChildren* Children = Panel->BreadcrumbBox->GetChildren();
+	for (int32 Index = 0; Index < Children->Num(); ++Index)
+	{
+		const TSharedRef<SWidget> Child = Children->GetChildAt(Index);
+		const TSharedPtr<SWidget> Label = Child->GetType() == FName(TEXT("SButton")) ? Child->GetChildren()->GetChildAt(0) : TSharedPtr<SWidget>(Child);
+		Texts.Add(FSlateTestDriver::GetWidgetText(Label.ToSharedRef()));
+	}
+	EXPECT_EQ(FString::Join(Texts, TEXT(" ")), TEXT("← → Test › Trees › Pines"));
+
+	Record(TEXT("Rocks"), {TEXT("Trees"), TEXT("Rocks")}, 1);
+	EXPECT_TRUE(ArrowEnabled(0));
+	EXPECT_FALSE(ArrowEnabled(1));
+}
+
+TEST_F(FBreadcrumbTest, SegmentButtonsJumpToTheirRunningPath)
+{
+	AddEntries({TEXT("Trees/Pines"), TEXT("Trees"), TEXT("Rocks")});
+	ShowBar();
+	Record(TEXT("/Trees//Pines/"), {}, -1);
+	ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("Trees"))));
+	EXPECT_EQ(Panel->FilterState.SelectedCategory, TEXT("Trees"));
+	EXPECT_EQ(Panel->FilteredEntries.Num(), 2);
+	Record(TEXT("/Trees//Pines/"), {}, -1);
+	ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("Pines"))));
+	EXPECT_EQ(Panel->FilterState.SelectedCategory, TEXT("Trees/Pines"));
+}
