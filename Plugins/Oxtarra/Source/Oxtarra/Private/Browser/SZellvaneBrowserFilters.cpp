@@ -139,24 +139,10 @@ void SZellvaneBrowser::OnGetCategoryChildren(FZellvaneCategoryItemPtr Item, TArr
 	}
 }
 
-void SZellvaneBrowser::OnCategorySelectionChanged(FZellvaneCategoryItemPtr Item, ESelectInfo::Type SelectInfo)
-{
-	(void)SelectInfo;
-	if (!Item.IsValid())
-	{
-		return;
-	}
-	FilterState.SelectedCategory = Item->bIsAll ? FString(TEXT("__ALL__")) : Item->FullPath;
-	ApplyFilter();
-	PushCategoryHistory(FilterState.SelectedCategory);
-}
-
 TSharedPtr<SWidget> SZellvaneBrowser::OnCategoryContextMenuOpening()
 {
 	return nullptr;
 }
 
-void SZellvaneBrowser::PushCategoryHistory(const FString& CategoryPath) { (void)CategoryPath; }
-void SZellvaneBrowser::RebuildBreadcrumbs() {}
 
 #undef LOCTEXT_NAMESPACE
