@@ -1,6 +1,7 @@
 #include "Containers/Ticker.h"
 #include "Async/Async.h"
 #include "CoreGlobals.h"
+#include "Misc/App.h"
 #include "Testing/FramePump.h"
 #include "Testing/TestClock.h"
 
@@ -127,6 +128,18 @@ TEST_F(TickerTest, DelegateGetsTheFrameTimeAndDeadObjectsAreDropped)
 	FTestFrames::Pump(1, 0.25);
 	EXPECT_EQ(OwnerCalls, 1);
 	EXPECT_EQ(FTSTicker::GetCoreTicker().GetNumTickers(), 1);
+}
+
+// The stall monitors read the frame's time from FApp while the frame's tickers run.
+TEST_F(TickerTest, FApplicationDeltaTimeIsTheFrameBeingRun)
+{
+	double SeenByTicker = 0.0;
+	FTSTicker::GetCoreTicker().AddTicker(TEXT("ReadDelta"), 0.0f, [&SeenByTicker](float) { SeenByTicker = FApp::GetDeltaTime(); return true; });
+	FTestFrames::Pump(1, 0.15);
+	EXPECT_NEAR(SeenByTicker, 0.15, 1e-6);
+	FTestFrames::Pump(1, 0.02);
+	EXPECT_NEAR(SeenByTicker, 0.02, 1e-6);
+	EXPECT_NEAR(FApp::GetDeltaTime(), 0.02, 1e-6);
 }
 
 TEST(GameThreadQueue, RunsQueuedWorkOncePerFrameInOrder)

@@ -424,6 +424,16 @@ namespace UE::StandIn::Slate::Testing
 		return true;
 	}
 
+	bool SetHostControlKeyHeld(bool bHeld)
+	{
+		if (!Host().Window)
+		{
+			return false;
+		}
+		SDL_SetModState(bHeld ? KMOD_LCTRL : KMOD_NONE);
+		return true;
+	}
+
 	bool PushHostText(const FString& Text)
 	{
 		if (!Host().Window)

@@ -5,6 +5,8 @@
 #include "StandIn/SlateWindowedHost.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Misc/FrameLoop.h"
+#include "Widgets/Layout/SBorder.h"
+#include "Widgets/SWindow.h"
 
 #include "Testing/XvfbServer.h"
 
@@ -52,4 +54,38 @@ TEST(SlateWindowedHost, ShowsTheTestWindowInAnSdlWindowAndFeedsItsInputBack)
 	EXPECT_FALSE(UE::StandIn::Slate::IsHostWindowCloseRequested());
 	UE::StandIn::Slate::CloseHostWindow();
 	EXPECT_FALSE(UE::StandIn::Slate::IsHostWindowOpen());
+}
+
+TEST(SlateWindowedHost, AClickWhileControlIsHeldArrivesAsACtrlClick)
+{
+	FXvfbServer Xvfb;
+	FString Reason;
+	if (!Xvfb.Start(Reason))
+	{
+		GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+	}
+	FSlateTestDriver Driver;
+	TArray<bool> ControlDown;
+	TSharedRef<SWindow> Window = SNew(SWindow).Title(FText::FromString(TEXT("Ctrl"))).ClientSize(FVector2D(200.0, 120.0))
+		[
+			SNew(SBorder).OnMouseButtonDown_Lambda([&ControlDown](const FGeometry&, const FPointerEvent& Event)
+			{
+				ControlDown.Add(Event.IsControlDown());
+				return FReply::Handled();
+			})
+		];
+	FSlateApplication::Get().AddWindow(Window);
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Window, Error)) << TCHAR_TO_UTF8(*Error);
+	UE::StandIn::RunFrame(0.016f);
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::PushHostMouseClick(100, 60));
+	UE::StandIn::RunFrame(0.016f);
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::SetHostControlKeyHeld(true));
+	UE::StandIn::Slate::Testing::PushHostMouseClick(100, 60);
+	UE::StandIn::RunFrame(0.016f);
+	UE::StandIn::Slate::Testing::SetHostControlKeyHeld(false);
+	UE::StandIn::Slate::Testing::PushHostMouseClick(100, 60);
+	UE::StandIn::RunFrame(0.016f);
+	EXPECT_EQ(ControlDown, (TArray<bool>{false, true, false}));
+	UE::StandIn::Slate::CloseHostWindow();
 }

@@ -2,6 +2,7 @@
 #include "Containers/Ticker.h"
 #include "HAL/PlatformTLS.h"
 #include "Logging/LogMacros.h"
+#include "Misc/App.h"
 #include "Misc/FrameLoop.h"
 
 #include <atomic>
@@ -113,6 +114,8 @@ namespace UE::StandIn
 			SetGameThread();
 		}
 		checkf(IsInGameThread(), TEXT("RunFrame must run on the game thread"));
+		// As the engine's loop does, the frame's time is known to FApp before anything of the frame runs.
+		FApp::SetDeltaTime(DeltaSeconds);
 		FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
 		RunGameThreadTasks();
 		RunFrameHooks(DeltaSeconds);

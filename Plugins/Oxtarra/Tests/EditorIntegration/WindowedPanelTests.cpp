@@ -6,6 +6,9 @@
 
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
+#include "HAL/IConsoleManager.h"
+#include "ZellvaneSubsystem.h"
+#include "Widgets/Views/STileView.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
@@ -105,6 +108,31 @@ namespace
 			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
 		}
 
+		// An entry in a folder of the older naming, which the console's folder migration renames.
+		void WriteLibraryEntry(const FString& Name, const FString& Id)
+		{
+			FZellvaneEntry Entry;
+			Entry.Id = Id;
+			Entry.DisplayName = Name;
+			Entry.Category = TEXT("Props");
+			Entry.Description = Name + TEXT(" notes");
+			Entry.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets"), TEXT("Props"), Name);
+			FString Error;
+			FDateTime Time;
+			int64 Size = 0;
+			ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+		}
+
+		TSharedPtr<SZellvaneBrowser> OpenPanelThroughTheButton()
+		{
+			if (!ClickThroughHost(Driver->FindByTag("Oxtarra.Open")))
+			{
+				return nullptr;
+			}
+			RunFrames(3);
+			return Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
+		}
+
 		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
 		TUniquePtr<FSlateTestDriver> Driver;
 		FZellvaneModule Module;
@@ -152,4 +180,45 @@ TEST_F(FWindowedEditorTest, ToolsMenuHoldsTheOpenEntry)
 	ASSERT_TRUE(ClickThroughHost(Entry));
 	RunFrames(2);
 	EXPECT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext")).IsValid());
+}
+
+TEST_F(FWindowedEditorTest, TheWallShowsTheLibrarySelectsByClickAndKeepsTheFocusThroughAChange)
+{
+	WriteLibraryEntry(TEXT("Chair"), TEXT("AAAAAAAA000000000000000000000001"));
+	WriteLibraryEntry(TEXT("Lamp"), TEXT("BBBBBBBB000000000000000000000002"));
+	WriteLibraryEntry(TEXT("Table"), TEXT("CCCCCCCC000000000000000000000003"));
+	FZellvaneManager::Get().RefreshLibrary();
+	const TSharedPtr<SZellvaneBrowser> Panel = OpenPanelThroughTheButton();
+	ASSERT_TRUE(Panel.IsValid());
+	RunFrames(2);
+	for (const TCHAR* Name : {TEXT("Chair"), TEXT("Lamp"), TEXT("Table")})
+	{
+		EXPECT_TRUE(Driver->FindByText(Name).IsValid()) << "a tile shows " << TCHAR_TO_UTF8(Name);
+	}
+
+	ASSERT_TRUE(ClickThroughHost(Driver->FindByText(TEXT("Chair"))));
+	ASSERT_TRUE(Panel->FocusedEntry.IsValid());
+	EXPECT_EQ(Panel->FocusedEntry->DisplayName, TEXT("Chair"));
+	EXPECT_EQ(Panel->GetSelectedEntries().Num(), 1);
+	EXPECT_TRUE(Panel->NotesTextBox.IsValid()) << "the details show the chair's notes";
+
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::SetHostControlKeyHeld(true));
+	const bool bCtrlClicked = ClickThroughHost(Driver->FindByText(TEXT("Lamp")));
+	UE::StandIn::Slate::Testing::SetHostControlKeyHeld(false);
+	ASSERT_TRUE(bCtrlClicked);
+	EXPECT_EQ(Panel->GetSelectedEntries().Num(), 2) << "Ctrl-click adds the lamp";
+	EXPECT_EQ(Panel->FocusedEntry->DisplayName, TEXT("Chair"));
+	RunFrames(2);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedPanelWall.png")));
+
+	// The console renames every entry folder and rescans the library; the panel refreshes on the next tick.
+	const FString FocusedId = Panel->FocusedEntry->Id;
+	ASSERT_TRUE(IConsoleManager::Get().ProcessUserConsoleInput(TEXT("Oxtarra.MigrateEntryFolders"), *GLog, nullptr));
+	RunFrames(3);
+	ASSERT_TRUE(Panel->FocusedEntry.IsValid());
+	EXPECT_EQ(Panel->FocusedEntry->Id, FocusedId);
+	EXPECT_TRUE(Panel->FocusedEntry->EntryFolder.EndsWith(TEXT("Chair__AAAAAAAA"))) << "the focus is the entry of the new list";
+	EXPECT_EQ(Panel->AllEntries, FZellvaneManager::Get().GetEntries()) << "the panel refreshed after the change";
+	EXPECT_TRUE(Panel->TileView->IsItemSelected(Panel->FocusedEntry)) << "the focused tile is still selected";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedPanelWallAfterChange.png")));
 }

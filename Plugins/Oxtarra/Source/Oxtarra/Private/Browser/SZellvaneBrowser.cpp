@@ -45,6 +45,11 @@ SZellvaneBrowser::SZellvaneBrowser() = default;
 
 SZellvaneBrowser::~SZellvaneBrowser()
 {
+	// Notes typed just before the panel closes are written now: no debounce tick reaches a closed panel.
+	if (NotesEntry.IsValid() && !NotesTextsMatch(PendingNotes, NotesEntry->Description))
+	{
+		FlushPendingNotes(PendingNotes);
+	}
 	FZellvaneManager::Get().OnLibraryChanged.Remove(LibraryChangedHandle);
 	if (LibraryWatchTicker.IsValid())
 	{

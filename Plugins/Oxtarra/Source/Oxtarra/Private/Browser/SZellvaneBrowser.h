@@ -581,6 +581,17 @@ private:
 	void SubscribeToLibrary();
 	void LoadPendingFields(const FZellvaneEntryPtr& Entry);
 	bool TickStallMonitor(float DeltaTime);
+	// Refresh steps: the focused and notes entries found again by Id, the details after a reload, a slow frame.
+	void RebindEditedEntries();
+	void RefreshDetailsAfterReload();
+	void CountSlowFrame(double FrameMs, double Now);
+	void LogTileSelection(const FString& ChangedName) const;
+	// Two notes texts are the same when only their letter case differs.
+	static bool NotesTextsMatch(const FString& A, const FString& B);
+	// Selects the category's item alone in the tree, as a programmatic selection; false when the tree lacks it.
+	bool SelectCategoryInTree(const FString& CategoryPath);
+	// The notes editor and its section header, inside the details body.
+	TSharedRef<SWidget> BuildNotesSection();
 	bool TickWarmThumbnails(float DeltaTime);
 	bool RunPendingRefresh(float DeltaTime);
 	bool RunMigrationsOnce(float DeltaTime);

@@ -18,16 +18,6 @@ TSharedPtr<SWidget> SZellvaneBrowser::OnTileContextMenuOpening()
 	return nullptr;
 }
 
-float SZellvaneBrowser::GetTileWidth() const
-{
-	return TileSize + 8.0f;
-}
-
-float SZellvaneBrowser::GetTileHeight() const
-{
-	return TileSize >= 48.0f ? TileSize + 53.0f : TileSize + 9.0f;
-}
-
 FReply SZellvaneBrowser::OnDragOver(const FGeometry& MyGeometry, const FDragDropEvent& DragDropEvent)
 {
 	(void)MyGeometry;

@@ -88,23 +88,9 @@ void SZellvaneBrowser::OnDetailsTagsLineCommitted(const FText& NewText, ETextCom
 	}
 }
 
-void SZellvaneBrowser::OnCategorySelectionChanged(FZellvaneCategoryItemPtr Item, ESelectInfo::Type SelectInfo)
-{
-	(void)SelectInfo;
-	if (!Item.IsValid())
-	{
-		return;
-	}
-	FilterState.SelectedCategory = Item->bIsAll ? FString(TEXT("__ALL__")) : Item->FullPath;
-	ApplyFilter();
-	PushCategoryHistory(FilterState.SelectedCategory);
-}
-
 TSharedPtr<SWidget> SZellvaneBrowser::OnCategoryContextMenuOpening()
 {
 	return nullptr;
 }
-
-void SZellvaneBrowser::PushCategoryHistory(const FString& CategoryPath) { (void)CategoryPath; }
 
 #undef LOCTEXT_NAMESPACE

@@ -26,30 +26,6 @@ namespace
 	}
 }
 
-// The wall's items source is DisplayedEntries: the filter replaces it only when the shown list changes.
-TSharedRef<SWidget> SZellvaneBrowser::BuildTileWall()
-{
-	return SNew(SBorder).BorderImage(GetRecessedBrush()).Padding(4.0f).Tag(TEXT("Zellvane.TileWall"))
-		[
-			SAssignNew(TileView, STileView<FZellvaneEntryPtr>)
-				.ListItemsSource(&DisplayedEntries)
-				.OnGenerateTile(this, &SZellvaneBrowser::OnGenerateTile)
-				.OnSelectionChanged(this, &SZellvaneBrowser::OnTileSelectionChanged)
-				.OnContextMenuOpening(this, &SZellvaneBrowser::OnTileContextMenuOpening)
-				.ItemWidth(this, &SZellvaneBrowser::GetTileWidth)
-				.ItemHeight(this, &SZellvaneBrowser::GetTileHeight)
-				.SelectionMode(ESelectionMode::Multi)
-		];
-}
-
-TSharedRef<SWidget> SZellvaneBrowser::BuildFilterChipStrip()
-{
-	return SAssignNew(FilterChipStrip, SBorder).Visibility(EVisibility::Collapsed)[SAssignNew(FilterChipBox, SHorizontalBox)];
-}
-
-void SZellvaneBrowser::GoBackInCategoryHistory() {}
-void SZellvaneBrowser::GoForwardInCategoryHistory() {}
-
 TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsHeader()
 {
 	return SNew(SBorder).BorderImage(GetPanelBrush()).Padding(0.0f).Tag(TEXT("Zellvane.DetailsHeader"))
@@ -77,34 +53,6 @@ bool SZellvaneBrowser::TagRowsByCountLambda(const TMap<FString, int32>& Counts, 
 	const int32* A = Counts.Find(TagA);
 	const int32* B = Counts.Find(TagB);
 	return (A != nullptr ? *A : 0) > (B != nullptr ? *B : 0);
-}
-
-void SZellvaneBrowser::OnNotesTextChangedLambda(const FText& NewText) { PendingNotes = NewText.ToString(); }
-void SZellvaneBrowser::OnNotesCommitted(const FText& NewText, ETextCommit::Type CommitType) { (void)CommitType; PendingNotes = NewText.ToString(); }
-void SZellvaneBrowser::ScheduleNotesFlush() {}
-bool SZellvaneBrowser::NotesFlushTickLambda(float DeltaTime) { (void)DeltaTime; return false; }
-void SZellvaneBrowser::FlushPendingNotes(const FString& Text) { (void)Text; }
-bool SZellvaneBrowser::SaveNotesLambda(FZellvaneEntryPtr Entry, FString Text) { (void)Entry; (void)Text; return false; }
-FReply SZellvaneBrowser::OnSaveNotesClicked() { return Handled(); }
-
-TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsPanel()
-{
-	DetailsEntryId = FocusedEntry.IsValid() ? FocusedEntry->Id : FString();
-	return SNew(SBox).Tag(TEXT("Zellvane.DetailsPanel"));
-}
-
-void SZellvaneBrowser::RebuildDetails()
-{
-	if (DetailsBox.IsValid())
-	{
-		DetailsBox->SetContent(BuildDetailsPanel());
-	}
-}
-
-TSharedRef<SWidget> SZellvaneBrowser::MakeSectionHeader(const FText& Title, bool& bExpandedFlag)
-{
-	(void)bExpandedFlag;
-	return SNew(STextBlock).Text(Title);
 }
 
 const FSlateBrush* SZellvaneBrowser::EntryThumbnailBrushLambda() const

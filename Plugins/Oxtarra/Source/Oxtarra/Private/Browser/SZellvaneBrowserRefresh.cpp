@@ -2,15 +2,22 @@
 
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
+#include "ZellvaneThumbnailCache.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/App.h"
 #include "Misc/Paths.h"
+#include "Widgets/Layout/SBox.h"
 #include "Widgets/Views/STileView.h"
 
 namespace
 {
+	// Thumbnails decoded ahead of their tiles: the first screenful, a few per tick so a refresh never stalls.
+	constexpr int32 WarmEntryLimit = 60;
+	constexpr int32 WarmRequestsPerTick = 4;
+	constexpr float WarmTickSeconds = 0.02f;
+
 	FDateTime GetFileTime(const FString& Path)
 	{
 		return IFileManager::Get().GetTimeStamp(*Path);
@@ -21,15 +28,27 @@ namespace
 		const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&Id](const FZellvaneEntryPtr& Entry) { return Entry.IsValid() && Entry->Id.Equals(Id, ESearchCase::IgnoreCase); });
 		return Found != nullptr ? *Found : nullptr;
 	}
+
+	// One clock read per stage; the line itself only when Display passes.
+	class FRefreshStageTimer
+	{
+	public:
+		FRefreshStageTimer() : Last(FPlatformTime::Seconds()) {}
+		void Stage(const TCHAR* Label)
+		{
+			const double Now = FPlatformTime::Seconds();
+			UE_LOG(LogOxtarra, Display, TEXT("[perf]   %-22s %6.2f ms"), Label, (Now - Last) * 1000.0);
+			Last = Now;
+		}
+
+	private:
+		double Last;
+	};
 }
 
-// The rebuilds of categories, options, tags and details are filled in by their own areas; the order here is the
-// one they rely on.
-void SZellvaneBrowser::RefreshFromLibrary()
+// The entry objects may have been replaced by the reload: the focused and the notes entry are found again by Id.
+void SZellvaneBrowser::RebindEditedEntries()
 {
-	ZellvaneBrowserPhaseMarker.Set(TEXT("RefreshFromLibrary"));
-	FilterState.AvailabilityCache.Empty();
-	AllEntries = FZellvaneManager::Get().GetEntries();
 	if (FocusedEntry.IsValid())
 	{
 		FocusedEntry = FindById(AllEntries, FocusedEntry->Id);
@@ -41,15 +60,55 @@ void SZellvaneBrowser::RefreshFromLibrary()
 			NotesEntry = Rebound;
 		}
 	}
+}
+
+// The details body is rebuilt only when the shown entry changed, and never over notes that are not yet written:
+// a rebuild reloads the editor from the stored text.
+void SZellvaneBrowser::RefreshDetailsAfterReload()
+{
+	const bool bUnsavedNotes = NotesEntry.IsValid() && NotesEntry == FocusedEntry && !NotesEntry->Description.Equals(PendingNotes, ESearchCase::IgnoreCase);
+	if (!bUnsavedNotes)
+	{
+		const FString FocusedId = FocusedEntry.IsValid() ? FocusedEntry->Id : FString();
+		if (!FocusedId.Equals(DetailsEntryId, ESearchCase::IgnoreCase))
+		{
+			DetailsEntryId = FocusedId;
+			DetailsBox->SetContent(BuildDetailsPanel());
+		}
+	}
+	BuildDetailsTagsSection(nullptr);
+}
+
+void SZellvaneBrowser::RefreshFromLibrary()
+{
+	ZellvaneBrowserPhaseMarker.Set(TEXT("RefreshFromLibrary"));
+	FRefreshStageTimer Timer;
+	FilterState.AvailabilityCache.Empty();
+	Timer.Stage(TEXT("reset caches"));
+	AllEntries.Reset();
+	AllEntries.Append(FZellvaneManager::Get().GetEntries());
+	Timer.Stage(TEXT("collect entries"));
+	RebindEditedEntries();
 	RebuildCategoryTree();
+	Timer.Stage(TEXT("rebuild categories"));
 	RebuildEngineVersionOptions();
 	RebuildSourceOptions();
+	Timer.Stage(TEXT("rebuild version options"));
 	RebuildTagFilterBar();
 	RebuildTagPanel();
 	RebuildFilterChips();
+	Timer.Stage(TEXT("rebuild tag chips"));
 	ApplyFilter();
 	RebuildBreadcrumbs();
+	Timer.Stage(TEXT("apply filter"));
 	WarmThumbnails();
+	Timer.Stage(TEXT("warm thumbnails"));
+	if (DetailsBox.IsValid())
+	{
+		RefreshDetailsAfterReload();
+		Timer.Stage(TEXT("rebuild details"));
+	}
+	// Under the guard the selection handler ignores this, so the re-selection does not reload the details.
 	if (TileView.IsValid() && FocusedEntry.IsValid())
 	{
 		bSyncingSelection = true;
@@ -69,6 +128,7 @@ void SZellvaneBrowser::OnLibraryChanged()
 	PendingRefreshTicker = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(this, &SZellvaneBrowser::RunPendingRefresh), 0.0f);
 }
 
+// The handle is dropped before the refresh, so a notification during it queues exactly one more.
 bool SZellvaneBrowser::RunPendingRefresh(float DeltaTime)
 {
 	(void)DeltaTime;
@@ -85,6 +145,7 @@ bool SZellvaneBrowser::TickLibraryWatch(float DeltaTime)
 	const FString ThumbnailsDir = FPaths::Combine(Manager.GetLibraryRoot(), TEXT("Thumbnails"));
 	const FDateTime IndexTime = GetFileTime(IndexFile);
 	const FDateTime ThumbnailsTime = GetFileTime(ThumbnailsDir);
+	// New thumbnails alone need no reload: the tiles pick them up themselves.
 	if (IndexTime == LastIndexFileTime)
 	{
 		LastThumbnailsDirTime = ThumbnailsTime;
@@ -95,22 +156,45 @@ bool SZellvaneBrowser::TickLibraryWatch(float DeltaTime)
 	UE_LOG(LogOxtarra, Display, TEXT("[watch] 库在外部变了 -> 重读一次（索引时间 %s / 缩略图目录时间 %s）"), *IndexTime.ToString(), *ThumbnailsTime.ToString());
 	Manager.RefreshLibrary();
 	RefreshFromLibrary();
-	// The repair of thumbnails from other projects' thumbnail maps joins here with the external-project tools.
+	// Thumbnails repaired from other projects' thumbnail maps join here with the external-project tools: a
+	// repair that wrote any refreshes the panel once more.
 	// What the reload itself rewrote (the index, thumbnails) must not trigger a second reload.
 	LastIndexFileTime = GetFileTime(IndexFile);
 	LastThumbnailsDirTime = GetFileTime(ThumbnailsDir);
 	return true;
 }
 
-// Decoding ahead needs the thumbnail cache's brush lookup; until the cache offers it, a warm-up only rewinds.
+// A warm-up already running starts over from the first entry, since the filtered list just changed.
 void SZellvaneBrowser::WarmThumbnails()
 {
 	WarmCursor = 0;
+	if (bWarmActive)
+	{
+		return;
+	}
+	bWarmActive = true;
+	FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(this, &SZellvaneBrowser::TickWarmThumbnails), WarmTickSeconds);
 }
 
 bool SZellvaneBrowser::TickWarmThumbnails(float DeltaTime)
 {
 	(void)DeltaTime;
+	const int32 Limit = FMath::Min(FilteredEntries.Num(), WarmEntryLimit);
+	const FString LibraryRoot = FZellvaneManager::Get().GetLibraryRoot();
+	int32 Requests = 0;
+	while (WarmCursor < Limit && Requests < WarmRequestsPerTick)
+	{
+		const FZellvaneEntryPtr Entry = FilteredEntries[WarmCursor++];
+		if (Entry.IsValid() && !Entry->ThumbnailFile.IsEmpty())
+		{
+			FZellvaneThumbnailCache::Get().GetBrushForEntry(*Entry, LibraryRoot);
+			++Requests;
+		}
+	}
+	if (WarmCursor < Limit)
+	{
+		return true;
+	}
 	bWarmActive = false;
 	return false;
 }
@@ -122,15 +206,7 @@ bool SZellvaneBrowser::TickStallMonitor(float DeltaTime)
 	const double Now = FPlatformTime::Seconds();
 	if (FrameMs > 33.0 && FApp::HasFocus())
 	{
-		++ZellvaneSlowFrameCount;
-		ZellvaneWorstSlowFrameMs = FMath::Max(ZellvaneWorstSlowFrameMs, FrameMs);
-		if (FrameMs > 100.0)
-		{
-			const double AgeMs = ZellvaneBrowserPhaseMarker.Time > 0.0 ? (Now - ZellvaneBrowserPhaseMarker.Time) * 1000.0 : -1.0;
-			const TCHAR* Label = AgeMs >= 0.0 && AgeMs <= 250.0 ? ZellvaneBrowserPhaseMarker.Label : TEXT("(engine-side / unknown)");
-			UE_LOG(LogOxtarra, Warning, TEXT("[perf] STALL %.0f ms | last phase: %s (marker age %.0f ms) | slow so far: %d"), FrameMs, Label, AgeMs,
-				ZellvaneSlowFrameCount);
-		}
+		CountSlowFrame(FrameMs, Now);
 	}
 	if (ZellvaneSlowFrameWindowStart <= 0.0)
 	{
@@ -147,6 +223,21 @@ bool SZellvaneBrowser::TickStallMonitor(float DeltaTime)
 		ZellvaneSlowFrameWindowStart = Now;
 	}
 	return true;
+}
+
+// A stall is put down to a panel operation only when that operation started at most 250 ms before the frame ended.
+void SZellvaneBrowser::CountSlowFrame(double FrameMs, double Now)
+{
+	++ZellvaneSlowFrameCount;
+	ZellvaneWorstSlowFrameMs = FMath::Max(ZellvaneWorstSlowFrameMs, FrameMs);
+	if (FrameMs <= 100.0)
+	{
+		return;
+	}
+	const bool bHasMarker = ZellvaneBrowserPhaseMarker.Time > 0.0;
+	const double AgeMs = bHasMarker ? (Now - ZellvaneBrowserPhaseMarker.Time) * 1000.0 : -1.0;
+	const TCHAR* Label = bHasMarker && AgeMs >= 0.0 && AgeMs <= 250.0 ? ZellvaneBrowserPhaseMarker.Label : TEXT("(engine-side / unknown)");
+	UE_LOG(LogOxtarra, Warning, TEXT("[perf] STALL %.0f ms | last phase: %s (marker age %.0f ms) | slow so far: %d"), FrameMs, Label, AgeMs, ZellvaneSlowFrameCount);
 }
 
 bool SZellvaneBrowser::RunMigrationsOnce(float DeltaTime)

@@ -19,22 +19,62 @@ void SZellvaneBrowser::OnTileSelectionChanged(FZellvaneEntryPtr Item, ESelectInf
 {
 	(void)SelectInfo;
 	ZellvaneBrowserPhaseMarker.Set(TEXT("OnTileSelectionChanged(选中)"));
-	ZellvaneLastSelectionCallbackTime = FPlatformTime::Seconds();
+	const double Now = FPlatformTime::Seconds();
+	const double SinceLastMs = ZellvaneLastSelectionCallbackTime > 0.0 ? (Now - ZellvaneLastSelectionCallbackTime) * 1000.0 : -1.0;
+	ZellvaneLastSelectionCallbackTime = Now;
+	const FString ItemName = Item.IsValid() ? Item->DisplayName : FString(TEXT("(none)"));
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] click: selection callback (suppressed=%d, since-last=%.1f ms, %s)"), bSyncingSelection ? 1 : 0, SinceLastMs, *ItemName);
 	if (bSyncingSelection)
 	{
 		return;
 	}
+	LogTileSelection(ItemName);
+	const double T0 = FPlatformTime::Seconds();
+	// The entry losing the focus keeps what was typed for it: its notes are written before the fields reload.
 	FlushPendingNotes(FString());
 	FocusedEntry = Item;
 	if (Item.IsValid())
 	{
 		LoadPendingFields(Item);
 	}
+	const double T1 = FPlatformTime::Seconds();
 	if (DetailsBox.IsValid())
 	{
 		DetailsBox->SetContent(BuildDetailsPanel());
 		BuildDetailsTagsSection(nullptr);
 	}
+	const double T2 = FPlatformTime::Seconds();
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] select: fields %.2f ms, details %.2f ms, total %.2f ms  (%s)"), (T1 - T0) * 1000.0, (T2 - T1) * 1000.0,
+		(T2 - T0) * 1000.0, *ItemName);
+}
+
+void SZellvaneBrowser::LogTileSelection(const FString& ChangedName) const
+{
+	if (!TileView.IsValid() || !UE_LOG_ACTIVE(LogOxtarra, Display))
+	{
+		return;
+	}
+	TArray<FString> Names;
+	int32 Lowest = -1;
+	int32 Highest = -1;
+	const TArray<FZellvaneEntryPtr> Selected = TileView->GetSelectedItems();
+	for (const FZellvaneEntryPtr& Entry : Selected)
+	{
+		if (!Entry.IsValid())
+		{
+			continue;
+		}
+		Names.Add(Entry->DisplayName);
+		const int32 Index = FilteredEntries.IndexOfByKey(Entry);
+		if (Index != INDEX_NONE)
+		{
+			Lowest = Lowest < 0 ? Index : FMath::Min(Lowest, Index);
+			Highest = FMath::Max(Highest, Index);
+		}
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("[diag] tile selection changed -> %d selected | changed=\"%s\" | index range=[%d..%d]"), Selected.Num(), *ChangedName, Lowest,
+		Highest);
+	UE_LOG(LogOxtarra, Display, TEXT("[diag]    selected list: %s"), *FString::Join(Names, TEXT(" | ")));
 }
 
 TArray<FZellvaneEntryPtr> SZellvaneBrowser::GetSelectedEntries() const
@@ -79,6 +119,7 @@ void SZellvaneBrowser::SelectAllEntries()
 void SZellvaneBrowser::JumpToCategory(const FString& CategoryPath)
 {
 	FilterState.SelectedCategory = CategoryPath.IsEmpty() ? FString(TEXT("__ALL__")) : CategoryPath;
+	SelectCategoryInTree(FilterState.SelectedCategory);
 	ApplyFilter();
 	PushCategoryHistory(FilterState.SelectedCategory);
 }
@@ -87,7 +128,7 @@ bool SZellvaneBrowser::SelectEntryByName(const FString& NameFragment)
 {
 	const FZellvaneEntryPtr* Found = FilteredEntries.FindByPredicate([&NameFragment](const FZellvaneEntryPtr& Entry)
 	{
-		return Entry.IsValid() && Entry->DisplayName.Contains(NameFragment, ESearchCase::IgnoreCase);
+		return Entry.IsValid() && (NameFragment.IsEmpty() || Entry->DisplayName.Contains(NameFragment, ESearchCase::IgnoreCase));
 	});
 	if (Found == nullptr)
 	{

@@ -1,0 +1,192 @@
+// The notes editor: typed notes wait as PendingNotes for the entry they were typed for (NotesEntry) and are
+// written when the user pauses and leaves the editor, when the focus moves on, when the panel closes, or by the
+// save button.
+#include "SZellvaneBrowser.h"
+
+#include "ZellvaneLog.h"
+#include "ZellvaneSubsystem.h"
+#include "ZellvaneUtils.h"
+
+#include "HAL/PlatformTime.h"
+#include "Misc/Paths.h"
+#include "Styling/AppStyle.h"
+#include "Widgets/Input/SButton.h"
+#include "Widgets/Input/SMultiLineEditableTextBox.h"
+#include "Widgets/Layout/SBox.h"
+#include "Widgets/SBoxPanel.h"
+#include "Widgets/Text/STextBlock.h"
+
+#define LOCTEXT_NAMESPACE "ZellvaneBrowser"
+
+namespace
+{
+	constexpr double NotesPauseSeconds = 0.5;
+	constexpr float NotesTickSeconds = 0.1f;
+	constexpr float NotesEditorHeight = 96.0f;
+
+	FString FirstChars(const FString& Text)
+	{
+		return Text.Left(24);
+	}
+}
+
+bool SZellvaneBrowser::NotesTextsMatch(const FString& A, const FString& B)
+{
+	return A.Len() == B.Len() && A.Equals(B, ESearchCase::IgnoreCase);
+}
+
+void SZellvaneBrowser::OnNotesTextChangedLambda(const FText& NewText)
+{
+	PendingNotes = NewText.ToString();
+	ScheduleNotesFlush();
+	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] notes text changed -> \"%s\" (%d chars)"), *FirstChars(PendingNotes), PendingNotes.Len());
+}
+
+void SZellvaneBrowser::OnNotesCommitted(const FText& NewText, ETextCommit::Type CommitType)
+{
+	(void)CommitType;
+	PendingNotes = NewText.ToString();
+	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] notes committed -> \"%s\" (%d chars); writing is done only by SaveNotesNow/按钮"), *FirstChars(PendingNotes),
+		PendingNotes.Len());
+}
+
+// Every edit pushes the due time out again; one ticker serves the whole burst.
+void SZellvaneBrowser::ScheduleNotesFlush()
+{
+	NotesFlushDueTime = FPlatformTime::Seconds() + NotesPauseSeconds;
+	if (NotesFlushTicker.IsValid())
+	{
+		return;
+	}
+	NotesFlushTicker = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(this, &SZellvaneBrowser::NotesFlushTickLambda), NotesTickSeconds);
+}
+
+// Nothing is written while the user is still in the editor, however long ago the last keystroke was.
+bool SZellvaneBrowser::NotesFlushTickLambda(float DeltaTime)
+{
+	(void)DeltaTime;
+	if (NotesTextBox.IsValid() && NotesTextBox->HasKeyboardFocus())
+	{
+		return true;
+	}
+	if (FPlatformTime::Seconds() < NotesFlushDueTime)
+	{
+		return true;
+	}
+	NotesFlushTicker.Reset();
+	FlushPendingNotes(PendingNotes);
+	return false;
+}
+
+// Writes before it returns: a details rebuild right after (which reloads the editor from the stored text) then
+// finds the typed text already stored, and nothing older can be written back over it later. The text goes only to
+// the entry it was typed for.
+void SZellvaneBrowser::FlushPendingNotes(const FString& Text)
+{
+	if (!bNextLayout)
+	{
+		return;
+	}
+	const FString ToWrite = Text.IsEmpty() ? PendingNotes : Text;
+	const FZellvaneEntryPtr Owner = NotesEntry;
+	// Clearing notes takes the save button or Apply; an automatic flush never empties a note.
+	if (ToWrite.IsEmpty() && Owner.IsValid() && !Owner->Description.IsEmpty())
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush skipped: refusing to overwrite non-empty note with empty text (owner=%s)"), *Owner->DisplayName);
+		return;
+	}
+	const bool bUnchanged = Owner.IsValid() && NotesTextsMatch(ToWrite, Owner->Description);
+	if (!Owner.IsValid() || bUnchanged)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush skipped: ownerValid=%d unchanged=%d text=[%s]"), Owner.IsValid() ? 1 : 0, bUnchanged ? 1 : 0, *FirstChars(ToWrite));
+		return;
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush -> saving \"%s\" (%d chars)"), *FirstChars(ToWrite), ToWrite.Len());
+	PendingNotes = ToWrite;
+	SaveNotesLambda(Owner, ToWrite);
+}
+
+bool SZellvaneBrowser::SaveNotesLambda(FZellvaneEntryPtr Entry, FString Text)
+{
+	if (!Entry.IsValid())
+	{
+		return false;
+	}
+	Entry->Description = Text;
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const bool bOk = Manager.SaveEntryMetadata(*Entry);
+	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes save: ok=%d file=%s"), bOk ? 1 : 0, *FPaths::Combine(Manager.GetEntryFolder(*Entry), TEXT("entry.json")));
+	return false;
+}
+
+// The button writes the pending notes into the entry they were typed for, also when that clears them.
+FReply SZellvaneBrowser::OnSaveNotesClicked()
+{
+	const FZellvaneEntryPtr Target = NotesEntry;
+	if (!Target.IsValid())
+	{
+		ZellvaneNotify::Post(LOCTEXT("SaveNotesNoTarget", "请先在素材墙里选一个素材"), 9.0f, SNotificationItem::CS_None);
+		return FReply::Handled();
+	}
+	if (NotesTextsMatch(Target->Description, PendingNotes))
+	{
+		ZellvaneNotify::Post(LOCTEXT("SaveNotesUnchanged", "备注没有变化"), 5.0f, SNotificationItem::CS_None);
+		return FReply::Handled();
+	}
+	Target->Description = PendingNotes;
+	const bool bOk = FZellvaneManager::Get().SaveEntryMetadata(*Target);
+	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes button-save: ok=%d chars=%d text=%s"), bOk ? 1 : 0, PendingNotes.Len(), *FirstChars(PendingNotes));
+	if (bOk)
+	{
+		ZellvaneNotify::Post(LOCTEXT("SaveNotesOk", "备注已保存"), 5.0f, SNotificationItem::CS_Success);
+	}
+	else
+	{
+		ZellvaneNotify::Post(LOCTEXT("SaveNotesFailed", "备注保存失败（详见通知与日志）"), 9.0f, SNotificationItem::CS_None);
+	}
+	return FReply::Handled();
+}
+
+// The editor starts from PendingNotes (a fixed text, not a binding), so a rebuild shows what is pending.
+TSharedRef<SWidget> SZellvaneBrowser::BuildNotesSection()
+{
+	TSharedRef<SVerticalBox> Section = SNew(SVerticalBox);
+	if (bNextLayout)
+	{
+		Section->AddSlot().AutoHeight().Padding(FMargin(0.0f, 4.0f, 0.0f, 2.0f))
+			[
+				SNew(SHorizontalBox)
+				+ SHorizontalBox::Slot().FillWidth(1.0f)[MakeSectionHeader(LOCTEXT("NextNotesHeader", "备注"), bNotesSectionExpanded)]
+				+ SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center)
+				[
+					SNew(SButton)
+						.ContentPadding(FMargin(8.0f, 2.0f))
+						.ToolTipText(LOCTEXT("SaveNotesTip", "把文本框里的内容写进这个素材的 entry.json"))
+						.OnClicked(this, &SZellvaneBrowser::OnSaveNotesClicked)
+						.Tag(TEXT("Zellvane.SaveNotes"))
+					[
+						SNew(STextBlock).Text(LOCTEXT("SaveNotesButton", "保存备注")).Font(FAppStyle::GetFontStyle("NormalFont"))
+					]
+				]
+			];
+	}
+	if (bNotesSectionExpanded)
+	{
+		Section->AddSlot().AutoHeight().Padding(FMargin(0.0f, 0.0f, 0.0f, 4.0f))
+			[
+				SNew(SBox).HeightOverride(NotesEditorHeight)
+				[
+					SAssignNew(NotesTextBox, SMultiLineEditableTextBox)
+						.Text(FText::FromString(PendingNotes))
+						.Font(FAppStyle::GetFontStyle("NormalFont"))
+						.HintText(LOCTEXT("DescriptionHint", "备注(可选)"))
+						.OnTextChanged(this, &SZellvaneBrowser::OnNotesTextChangedLambda)
+						.OnTextCommitted(this, &SZellvaneBrowser::OnNotesCommitted)
+						.Tag(TEXT("Zellvane.NotesEditor"))
+				]
+			];
+	}
+	return Section;
+}
+
+#undef LOCTEXT_NAMESPACE

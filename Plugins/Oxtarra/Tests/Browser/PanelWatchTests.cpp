@@ -1,0 +1,273 @@
+#include "PanelLibraryTestSupport.h"
+#include "ZellvaneThumbnailCache.h"
+
+#include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
+#include "Misc/App.h"
+
+namespace
+{
+	const TCHAR* const WatchLine = TEXT("[watch] 库在外部变了");
+
+	// A second of frames, and the watch's 1.5 s period with a frame to spare.
+	void PumpSeconds(double Seconds)
+	{
+		FTestFrames::Pump((int32)(Seconds * 60.0) + 1);
+	}
+
+	FZellvaneEntryPtr MakeWarmEntry(int32 Index, bool bWithThumbnail)
+	{
+		FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+		Entry->Id = FString::Printf(TEXT("%032d"), Index);
+		Entry->DisplayName = FString::Printf(TEXT("Entry %d"), Index);
+		Entry->ThumbnailFile = bWithThumbnail ? FString::Printf(TEXT("Thumbnails/warm-%d.png"), Index) : FString();
+		return Entry;
+	}
+
+	bool WasRequested(const FZellvaneEntryPtr& Entry)
+	{
+		return Entry.IsValid() && !Entry->ThumbnailFile.IsEmpty() && FZellvaneThumbnailCache::Get().FindRecord(Entry->ThumbnailFile) != nullptr;
+	}
+
+	int32 CountRequested(const TArray<FZellvaneEntryPtr>& Entries)
+	{
+		int32 Count = 0;
+		for (const FZellvaneEntryPtr& Entry : Entries)
+		{
+			Count += WasRequested(Entry) ? 1 : 0;
+		}
+		return Count;
+	}
+}
+
+class FZellvanePanelWatchTest : public FZellvanePanelLibraryTest
+{
+protected:
+	void SetUp() override
+	{
+		FZellvanePanelLibraryTest::SetUp();
+		AddEntry(TEXT("Chair"), TEXT("AAAAAAAA000000000000000000000001"));
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		Manager.SaveLibraryIndex(Manager.GetLibraryRoot(), Manager.GetEntries());
+		Manager.RefreshLibrary();
+		IndexFile = Manager.GetLibraryIndexFilePath();
+		ThumbnailsDir = FPaths::Combine(Manager.GetLibraryRoot(), TEXT("Thumbnails"));
+		IFileManager::Get().MakeDirectory(*ThumbnailsDir, true);
+		// The scans above saved the index once more, later: that write is over before the panel opens.
+		PumpSeconds(2.0);
+	}
+
+	FString IndexFile;
+	FString ThumbnailsDir;
+};
+
+TEST_F(FZellvanePanelWatchTest, AnIndexChangedOnDiskReloadsWithinTheWatchPeriod)
+{
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	FLogCapture Log;
+	const FDateTime Touched = IFileManager::Get().GetTimeStamp(*IndexFile) + FTimespan::FromSeconds(30.0);
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*IndexFile, Touched));
+	PumpSeconds(1.5);
+	const TArray<FCapturedLogLine> Lines = Log.Find(WatchLine);
+	ASSERT_EQ(Lines.Num(), 1);
+	EXPECT_EQ(Lines[0].Verbosity, ELogVerbosity::Display);
+	EXPECT_EQ(Browser->LastIndexFileTime, Touched);
+	PumpSeconds(3.0);
+	EXPECT_EQ(Log.Count(WatchLine), 1) << "an unchanged index is not reloaded again";
+}
+
+TEST_F(FZellvanePanelWatchTest, NewThumbnailsAloneDoNotReload)
+{
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	FLogCapture Log;
+	const FDateTime Touched = IFileManager::Get().GetTimeStamp(*ThumbnailsDir) + FTimespan::FromSeconds(30.0);
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*ThumbnailsDir, Touched));
+	PumpSeconds(3.0);
+	EXPECT_EQ(Log.Count(WatchLine), 0);
+	EXPECT_EQ(Browser->LastThumbnailsDirTime, Touched) << "the folder time is only stored";
+}
+
+// A missing index has no time, which is compared and stored like any other.
+TEST_F(FZellvanePanelWatchTest, AnIndexThatAppearsOrDisappearsReloadsOnce)
+{
+	const FString Aside = IndexFile + TEXT(".aside");
+	ASSERT_TRUE(IFileManager::Get().Move(*Aside, *IndexFile));
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	FLogCapture Log;
+	PumpSeconds(1.5);
+	EXPECT_EQ(Log.Count(WatchLine), 0) << "still no index: nothing changed";
+	ASSERT_TRUE(IFileManager::Get().Move(*IndexFile, *Aside));
+	PumpSeconds(1.5);
+	EXPECT_EQ(Log.Count(WatchLine), 1) << "the index appeared";
+	PumpSeconds(3.0);
+	EXPECT_EQ(Log.Count(WatchLine), 1);
+
+	Log.Clear();
+	ASSERT_TRUE(IFileManager::Get().Move(*Aside, *IndexFile));
+	PumpSeconds(1.5);
+	EXPECT_EQ(Log.Count(WatchLine), 1) << "the index disappeared";
+}
+
+TEST_F(FZellvanePanelWatchTest, ChangesMadeDuringTheReloadDoNotTriggerAnother)
+{
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	FLogCapture Log;
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	bool bRewritten = false;
+	const FString Index = IndexFile;
+	const FDelegateHandle Handle = Manager.OnLibraryChanged.AddLambda([&bRewritten, Index]()
+	{
+		if (!bRewritten)
+		{
+			bRewritten = true;
+			IFileManager::Get().SetTimeStamp(*Index, FDateTime::UtcNow() + FTimespan::FromSeconds(90.0));
+		}
+	});
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*IndexFile, FDateTime::UtcNow() + FTimespan::FromSeconds(30.0)));
+	PumpSeconds(1.5);
+	EXPECT_TRUE(bRewritten) << "the reload's rescan announced its change";
+	PumpSeconds(3.0);
+	Manager.OnLibraryChanged.Remove(Handle);
+	EXPECT_EQ(Log.Count(WatchLine), 1);
+	EXPECT_EQ(Browser->LastIndexFileTime, IFileManager::Get().GetTimeStamp(*IndexFile));
+}
+
+TEST_F(FZellvanePanelLibraryTest, WarmUpAsksForFourThumbnailsATickAndOnlyTheFirstSixty)
+{
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	FTestFrames::Pump(10);
+	ASSERT_FALSE(Browser->bWarmActive) << "the construction's warm-up is over";
+	TArray<FZellvaneEntryPtr> Entries;
+	for (int32 Index = 0; Index < 200; ++Index)
+	{
+		Entries.Add(MakeWarmEntry(Index, true));
+	}
+	Browser->FilteredEntries = Entries;
+	Browser->WarmThumbnails();
+	int32 Previous = 0;
+	for (int32 Tick = 1; Browser->bWarmActive && Tick < 40; ++Tick)
+	{
+		FTestFrames::Pump(1, 0.02);
+		const int32 Requested = CountRequested(Entries);
+		EXPECT_LE(Requested - Previous, 4) << "tick " << Tick;
+		Previous = Requested;
+	}
+	EXPECT_FALSE(Browser->bWarmActive);
+	EXPECT_EQ(CountRequested(Entries), 60);
+	EXPECT_TRUE(WasRequested(Entries[59]));
+	EXPECT_FALSE(WasRequested(Entries[60])) << "the rest load when their tiles are built";
+}
+
+TEST_F(FZellvanePanelLibraryTest, WarmUpPassesOverEntriesWithoutAThumbnailAndEndsWithAShortList)
+{
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	FTestFrames::Pump(10);
+	TArray<FZellvaneEntryPtr> Entries;
+	for (int32 Index = 0; Index < 10; ++Index)
+	{
+		Entries.Add(MakeWarmEntry(1000 + Index, Index % 2 == 0));
+	}
+	Entries.Insert(nullptr, 3);
+	Browser->FilteredEntries = Entries;
+	Browser->WarmThumbnails();
+	FTestFrames::Pump(1, 0.02);
+	EXPECT_EQ(CountRequested(Entries), 4) << "entries without a thumbnail file are not counted";
+	FTestFrames::Pump(1, 0.02);
+	EXPECT_EQ(CountRequested(Entries), 5);
+	EXPECT_FALSE(Browser->bWarmActive) << "it stops after the last of the eleven";
+	EXPECT_EQ(Browser->WarmCursor, 11);
+
+	// Restarting while a warm-up runs starts over from the first entry, with one ticker.
+	Browser->WarmThumbnails();
+	const int32 Tickers = FTSTicker::GetCoreTicker().GetNumTickers();
+	Browser->WarmThumbnails();
+	EXPECT_EQ(FTSTicker::GetCoreTicker().GetNumTickers(), Tickers);
+	EXPECT_EQ(Browser->WarmCursor, 0);
+}
+
+class FZellvaneStallMonitorTest : public FZellvanePanelLibraryTest
+{
+protected:
+	void SetUp() override
+	{
+		FZellvanePanelLibraryTest::SetUp();
+		Browser = OpenPanel(true);
+		// Past the construction's frames, in a fresh window with no slow frame.
+		FTestFrames::Pump(70);
+		RestartSlowFrameWindow();
+	}
+
+	static void RestartSlowFrameWindow()
+	{
+		ZellvaneSlowFrameCount = 0;
+		ZellvaneWorstSlowFrameMs = 0.0;
+		ZellvaneSlowFrameWindowStart = FPlatformTime::Seconds();
+	}
+
+	void TearDown() override
+	{
+		UE::StandIn::SetApplicationFocusQuery(nullptr);
+		Browser.Reset();
+		FZellvanePanelLibraryTest::TearDown();
+	}
+
+	// One frame of the given length that ends MarkerAgeMs after ApplyFilter started.
+	void SlowFrameAfterFilter(double FrameMs, double MarkerAgeMs)
+	{
+		Browser->ApplyFilter();
+		ZellvaneBrowserPhaseMarker.Time += FrameMs / 1000.0 - MarkerAgeMs / 1000.0;
+		FTestFrames::Pump(1, FrameMs / 1000.0);
+	}
+
+	TSharedPtr<SZellvaneBrowser> Browser;
+};
+
+TEST_F(FZellvaneStallMonitorTest, AStallNamesThePanelOperationThatStartedShortlyBefore)
+{
+	FLogCapture Log;
+	SlowFrameAfterFilter(150.0, 100.0);
+	TArray<FCapturedLogLine> Lines = Log.Find(TEXT("[perf] STALL"));
+	ASSERT_EQ(Lines.Num(), 1);
+	EXPECT_EQ(Lines[0].Verbosity, ELogVerbosity::Warning);
+	EXPECT_EQ(Lines[0].Message, TEXT("[perf] STALL 150 ms | last phase: ApplyFilter (marker age 100 ms) | slow so far: 1"));
+
+	Log.Clear();
+	SlowFrameAfterFilter(150.0, 400.0);
+	Lines = Log.Find(TEXT("[perf] STALL"));
+	ASSERT_EQ(Lines.Num(), 1);
+	EXPECT_EQ(Lines[0].Message, TEXT("[perf] STALL 150 ms | last phase: (engine-side / unknown) (marker age 400 ms) | slow so far: 2"));
+}
+
+TEST_F(FZellvaneStallMonitorTest, SlowFramesCountOnlyWhileTheEditorHasFocusAndSumUpOncePerSecond)
+{
+	FLogCapture Log;
+	UE::StandIn::SetApplicationFocusQuery([]() { return false; });
+	FTestFrames::Pump(1, 0.05);
+	EXPECT_EQ(ZellvaneSlowFrameCount, 0) << "another application had the focus";
+	UE::StandIn::SetApplicationFocusQuery(nullptr);
+	FTestFrames::Pump(70);
+	EXPECT_EQ(Log.Count(TEXT("[perf] slow frames in the last second")), 0) << "a second of fast frames says nothing";
+
+	RestartSlowFrameWindow();
+	FTestFrames::Pump(1, 0.05);
+	FTestFrames::Pump(1, 0.04);
+	EXPECT_EQ(ZellvaneSlowFrameCount, 2);
+	FTestFrames::Pump(65);
+	const TArray<FCapturedLogLine> Lines = Log.Find(TEXT("[perf] slow frames in the last second"));
+	ASSERT_EQ(Lines.Num(), 1);
+	EXPECT_EQ(Lines[0].Message, TEXT("[perf] slow frames in the last second: 2 (worst 50.0 ms)"));
+	EXPECT_EQ(Lines[0].Verbosity, ELogVerbosity::Display);
+	EXPECT_EQ(ZellvaneSlowFrameCount, 0);
+}
+
+TEST_F(FZellvaneStallMonitorTest, TheStartUpOneShotsRunOnceAtThreeAndTwentySeconds)
+{
+	// The construction was about 1.2 s ago.
+	const int32 Before = FTSTicker::GetCoreTicker().GetNumTickers();
+	FTestFrames::Pump(120, 1.0 / 60.0);
+	EXPECT_EQ(FTSTicker::GetCoreTicker().GetNumTickers(), Before - 1) << "the manager warm-up ran at 3 s and ended";
+	FLogCapture Log;
+	FTestFrames::Pump(17 * 20, 0.05);
+	EXPECT_EQ(FTSTicker::GetCoreTicker().GetNumTickers(), Before - 2) << "the migration attempt ran at 20 s and ended";
+	EXPECT_EQ(Log.Count(TEXT("[perf] ProcessPendingMigrations took")), 0) << "a quick attempt leaves no warning";
+}
