@@ -4,6 +4,7 @@
 #include "Engine/StandInEngineClasses.h"
 #include "UObject/Object.h"
 
+class UStaticMesh;
 class UThumbnailRenderer;
 
 struct FThumbnailRenderingInfo
@@ -35,8 +36,14 @@ public:
 	void RegisterCustomRenderer(UClass* Class, UClass* RendererClass);
 	void UnregisterCustomRenderer(UClass* Class);
 
+	// The backdrop of the thumbnail preview scenes: a sky sphere around the subject and a floor plane under it.
+	// A preview scene made while one is null is made without it.
+	UStaticMesh* EditorSkySphere = nullptr;
+	UStaticMesh* EditorPlane = nullptr;
+
 private:
 	void RegisterStandardRenderers();
+	void MakeBackdropMeshes();
 
 	TMap<UClass*, FThumbnailRenderingInfo> RenderInfoByClass;
 };
