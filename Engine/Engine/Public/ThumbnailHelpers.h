@@ -14,7 +14,7 @@ class UWorld;
 
 // A small world that shows one asset the way its thumbnail shows it. When it is made, the thumbnail manager's
 // backdrop meshes that are set (EditorSkySphere, EditorPlane) become a sky sphere around the subject and a floor
-// under it; a reference that is null then leaves that piece out for the scene's whole life.
+// under it; a reference that is null then leaves it out for the scene's whole life.
 class FThumbnailPreviewScene
 {
 public:

@@ -82,13 +82,13 @@ TEST_F(ThumbnailRepairPass, RequestsMergeIntoTheRunningPass)
 
 TEST_F(ThumbnailRepairPass, NewPassSweepsInTheFirst32PlaceholderEntries)
 {
-	TArray<FEntrySpec> Specs;
+	TArray<FEntryLayout> Layouts;
 	for (int32 Index = 0; Index < 100; ++Index)
 	{
-		Specs.Add({FString::Printf(TEXT("Item%03d"), Index), FString(), FString(), true});
+		Layouts.Add({FString::Printf(TEXT("Item%03d"), Index), FString(), FString(), true});
 	}
-	Specs.Add({TEXT("Saved"), FString()});
-	const TArray<FZellvaneEntryPtr> Entries = AddEntries(Specs);
+	Layouts.Add({TEXT("Saved"), FString()});
+	const TArray<FZellvaneEntryPtr> Entries = AddEntries(Layouts);
 	FLogCapture Log;
 	ASSERT_TRUE(OxtarraThumbRepair::ScheduleAfterImport({Entries[100]->Id}, 3.0f, false));
 	const TSharedPtr<FOxtarraThumbRepairPass> Pass = OxtarraThumbRepair::GetCurrentPass();
@@ -223,12 +223,12 @@ TEST_F(ThumbnailRepairPass, BuildingMeshWaitsAndFailedRendersRetryThreeTimes)
 TEST_F(ThumbnailRepairPass, PositionsCountEveryOutcome)
 {
 	const FString Mesh = MakeMesh(TEXT("SM_Box"));
-	TArray<FEntrySpec> Specs;
+	TArray<FEntryLayout> Layouts;
 	for (int32 Index = 0; Index < 5; ++Index)
 	{
-		Specs.Add({FString::Printf(TEXT("Item%d"), Index + 1), Mesh, FString(), Index != 1});
+		Layouts.Add({FString::Printf(TEXT("Item%d"), Index + 1), Mesh, FString(), Index != 1});
 	}
-	const TArray<FZellvaneEntryPtr> Entries = AddEntries(Specs);
+	const TArray<FZellvaneEntryPtr> Entries = AddEntries(Layouts);
 	// The second already has a good thumbnail: skipped without a line, but it takes position 2.
 	ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(ThumbnailTestPictures::PadPngTo(RealThumbnailPng(), 5000), ThumbnailPath(*Entries[1])));
 	Entries[1]->ThumbnailFile = FString::Printf(TEXT("Thumbnails/%s.png"), *Entries[1]->Id);

@@ -31,9 +31,9 @@ struct FZellvaneManagerTestAccess
 class FThumbnailLibraryTest : public FOxtarraTestEnvironment
 {
 protected:
-	struct FEntrySpec
+	struct FEntryLayout
 	{
-		FEntrySpec(const FString& InName, const FString& InObjectPath = FString(), const FString& InThumbnailFile = FString(), bool bInPlaceholder = false,
+		FEntryLayout(const FString& InName, const FString& InObjectPath = FString(), const FString& InThumbnailFile = FString(), bool bInPlaceholder = false,
 			const FString& InPrimaryPackage = FString())
 			: Name(InName), ObjectPath(InObjectPath), ThumbnailFile(InThumbnailFile), bPlaceholder(bInPlaceholder), PrimaryPackage(InPrimaryPackage)
 		{
@@ -80,23 +80,23 @@ protected:
 		return Package + TEXT(".") + Name;
 	}
 
-	// Writes every entry's entry.json, rescans once, and returns the listed entries in the order of the specs.
-	TArray<FZellvaneEntryPtr> AddEntries(const TArray<FEntrySpec>& Specs, int32 FirstNumber = 1)
+	// Writes every entry's entry.json, rescans once, and returns the listed entries in the order of the layouts.
+	TArray<FZellvaneEntryPtr> AddEntries(const TArray<FEntryLayout>& Layouts, int32 FirstNumber = 1)
 	{
 		TArray<FString> Ids;
-		for (int32 Index = 0; Index < Specs.Num(); ++Index)
+		for (int32 Index = 0; Index < Layouts.Num(); ++Index)
 		{
-			const FEntrySpec& Spec = Specs[Index];
+			const FEntryLayout& Layout = Layouts[Index];
 			FZellvaneEntry Entry;
 			Entry.Id = MakeId(FirstNumber + Index);
-			Entry.DisplayName = Spec.Name;
+			Entry.DisplayName = Layout.Name;
 			Entry.Category = TEXT("Props");
 			Entry.PrimaryClass = TEXT("StaticMesh");
-			Entry.PrimaryObjectPath = Spec.ObjectPath;
-			Entry.PrimaryPackage = !Spec.PrimaryPackage.IsEmpty() ? Spec.PrimaryPackage
-				: (Spec.ObjectPath.IsEmpty() ? TEXT("/Game/Props/") + Spec.Name : FPackageName::ObjectPathToPackageName(Spec.ObjectPath));
-			Entry.ThumbnailFile = Spec.ThumbnailFile;
-			Entry.bThumbnailIsPlaceholder = Spec.bPlaceholder;
+			Entry.PrimaryObjectPath = Layout.ObjectPath;
+			Entry.PrimaryPackage = !Layout.PrimaryPackage.IsEmpty() ? Layout.PrimaryPackage
+				: (Layout.ObjectPath.IsEmpty() ? TEXT("/Game/Props/") + Layout.Name : FPackageName::ObjectPathToPackageName(Layout.ObjectPath));
+			Entry.ThumbnailFile = Layout.ThumbnailFile;
+			Entry.bThumbnailIsPlaceholder = Layout.bPlaceholder;
 			Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
 			FString Error;
 			FDateTime Time;

@@ -136,12 +136,12 @@ TEST_F(ThumbnailQueue, TwiceQueuedIsRenderedTwiceAndDeletedEntriesAreDropped)
 
 TEST_F(ThumbnailQueue, FallbacksForPendingTakeTheHeadOfTheQueue)
 {
-	TArray<FEntrySpec> Specs;
+	TArray<FEntryLayout> Layouts;
 	for (int32 Index = 0; Index < 20; ++Index)
 	{
-		Specs.Add({FString::Printf(TEXT("Item%02d"), Index), FString(), Index % 2 == 0 ? FString() : FString::Printf(TEXT("Thumbnails/%s.png"), *MakeId(Index + 1))});
+		Layouts.Add({FString::Printf(TEXT("Item%02d"), Index), FString(), Index % 2 == 0 ? FString() : FString::Printf(TEXT("Thumbnails/%s.png"), *MakeId(Index + 1))});
 	}
-	const TArray<FZellvaneEntryPtr> Entries = AddEntries(Specs);
+	const TArray<FZellvaneEntryPtr> Entries = AddEntries(Layouts);
 	for (int32 Index = 1; Index < 20; Index += 2)
 	{
 		ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(RealThumbnailPng(), ThumbnailPath(*Entries[Index])));
