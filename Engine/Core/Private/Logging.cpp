@@ -20,6 +20,7 @@ bool GIsEditor = true;
 bool GIsRunningUnattendedScript = false;
 bool GIsAutomationTesting = false;
 bool PRIVATE_GIsRunningCommandlet = false;
+bool PRIVATE_GAllowCommandletRendering = false;
 std::atomic<uint64> GFrameCounterAtomic{0};
 
 namespace UE::Delegates::Private

@@ -2,11 +2,15 @@
 
 #include "CoreMinimal.h"
 #include "Math/IntRect.h"
+#include "Misc/GameTime.h"
+#include "SceneViewExtension.h"
 #include "ShowFlags.h"
 
 class FRenderTarget;
 class FSceneInterface;
 class FSceneView;
+class ISceneViewExtension;
+class ISceneViewFamilyScreenPercentage;
 
 // The views rendered together into one target, with what they show.
 class FSceneViewFamily
@@ -23,21 +27,40 @@ public:
 			bRealtimeUpdate = Value;
 			return *this;
 		}
+		ConstructionValues& SetTime(const FGameTime& InTime)
+		{
+			Time = InTime;
+			return *this;
+		}
 
 		const FRenderTarget* RenderTarget = nullptr;
 		FSceneInterface* Scene = nullptr;
 		FEngineShowFlags EngineShowFlags;
 		bool bRealtimeUpdate = false;
+		FGameTime Time;
 	};
 
 	explicit FSceneViewFamily(const ConstructionValues& CVS);
-	virtual ~FSceneViewFamily() = default;
+	virtual ~FSceneViewFamily();
+	FSceneViewFamily(const FSceneViewFamily&) = delete;
+	FSceneViewFamily& operator=(const FSceneViewFamily&) = delete;
+
+	const FGameTime& GetTime() const { return Time; }
+	// The family owns the interface and deletes it with itself or when another replaces it.
+	void SetScreenPercentageInterface(ISceneViewFamilyScreenPercentage* InScreenPercentageInterface);
+	ISceneViewFamilyScreenPercentage* GetScreenPercentageInterface() const { return ScreenPercentageInterface; }
 
 	TArray<const FSceneView*> Views;
 	const FRenderTarget* RenderTarget = nullptr;
 	FSceneInterface* Scene = nullptr;
 	FEngineShowFlags EngineShowFlags;
 	bool bRealtimeUpdate = false;
+	FGameTime Time;
+	// The extensions that set this family up before it renders (GEngine->ViewExtensions gathers them).
+	TArray<TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>> ViewExtensions;
+
+private:
+	ISceneViewFamilyScreenPercentage* ScreenPercentageInterface = nullptr;
 };
 
 // A family that owns its views: they are deleted with it.
@@ -46,8 +69,6 @@ class FSceneViewFamilyContext : public FSceneViewFamily
 public:
 	explicit FSceneViewFamilyContext(const ConstructionValues& CVS) : FSceneViewFamily(CVS) {}
 	~FSceneViewFamilyContext() override;
-	FSceneViewFamilyContext(const FSceneViewFamilyContext&) = delete;
-	FSceneViewFamilyContext& operator=(const FSceneViewFamilyContext&) = delete;
 };
 
 struct FSceneViewInitOptions
@@ -77,6 +98,8 @@ public:
 	FRotator ViewRotation = FRotator(0, 0, 0);
 	float FOV = 90.0f;
 	float DesiredFOV = 90.0f;
+	// What the renderer fills the view with where the scene draws nothing (linear).
+	FLinearColor BackgroundColor = FLinearColor(0.0f, 0.0f, 0.0f, 1.0f);
 
 	bool IsPerspectiveProjection() const { return bPerspective; }
 	float GetOrthoWidth() const { return OrthoWidth; }

@@ -7,6 +7,7 @@
 #include "Misc/FrameLoop.h"
 #include "Styling/CoreStyle.h"
 #include "SlateApplicationPrivate.h"
+#include "Testing/SlateApplicationTestHooks.h"
 
 #include <algorithm>
 
@@ -461,4 +462,17 @@ void FSlateApplication::Tick(float InDeltaTime)
 		ToolTipCandidate.Reset();
 	}
 	PostTickEvent.Broadcast(DeltaTime);
+}
+
+struct FSlateApplicationTestAccess
+{
+	static void SetLastUserInteractionTime(double Seconds) { FSlateApplication::Get().LastUserInteractionTime = Seconds; }
+};
+
+namespace UE::StandIn::Slate::Testing
+{
+	void SetLastUserInteractionTime(double Seconds)
+	{
+		FSlateApplicationTestAccess::SetLastUserInteractionTime(Seconds);
+	}
 }

@@ -1,10 +1,40 @@
 #include "SceneView.h"
 
+#include "LegacyScreenPercentageDriver.h"
+#include "SceneViewExtension.h"
 #include "UnrealClient.h"
 
 FSceneViewFamily::FSceneViewFamily(const ConstructionValues& CVS)
-	: RenderTarget(CVS.RenderTarget), Scene(CVS.Scene), EngineShowFlags(CVS.EngineShowFlags), bRealtimeUpdate(CVS.bRealtimeUpdate)
+	: RenderTarget(CVS.RenderTarget), Scene(CVS.Scene), EngineShowFlags(CVS.EngineShowFlags), bRealtimeUpdate(CVS.bRealtimeUpdate), Time(CVS.Time)
 {
+}
+
+FSceneViewFamily::~FSceneViewFamily()
+{
+	delete ScreenPercentageInterface;
+}
+
+void FSceneViewFamily::SetScreenPercentageInterface(ISceneViewFamilyScreenPercentage* InScreenPercentageInterface)
+{
+	if (InScreenPercentageInterface != ScreenPercentageInterface)
+	{
+		delete ScreenPercentageInterface;
+		ScreenPercentageInterface = InScreenPercentageInterface;
+	}
+}
+
+TArray<TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>> FSceneViewExtensions::GatherActiveExtensions(const FSceneViewExtensionContext& Context) const
+{
+	TArray<TSharedRef<ISceneViewExtension, ESPMode::ThreadSafe>> Active;
+	for (const TWeakPtr<ISceneViewExtension, ESPMode::ThreadSafe>& Known : KnownExtensions)
+	{
+		const TSharedPtr<ISceneViewExtension, ESPMode::ThreadSafe> Extension = Known.Pin();
+		if (Extension.IsValid() && Extension->IsActiveThisFrame(Context))
+		{
+			Active.Add(Extension.ToSharedRef());
+		}
+	}
+	return Active;
 }
 
 FSceneViewFamilyContext::~FSceneViewFamilyContext()

@@ -91,4 +91,21 @@ namespace UE::StandIn
 		OutPixels = MoveTemp(Image.Pixels);
 		return true;
 	}
+
+	bool RenderSceneView(const UWorld* World, const FSceneView& View, const FLinearColor& BackgroundColor, TArray<FColor>& OutPixels)
+	{
+		OutPixels.Reset();
+		const bool bShowMeshes = !View.Family || View.Family->EngineShowFlags.StaticMeshes;
+		FSceneRenderSettings Settings;
+		Settings.bGroundGrid = false;
+		Settings.bGroundAndSky = false;
+		Settings.FlatBackground = BackgroundColor;
+		FThumbnailImage Image;
+		if (!RenderScene(MakeCamera(View), bShowMeshes ? CollectMeshes(World) : TArray<FSceneMeshInstance>(), Settings, Image))
+		{
+			return false;
+		}
+		OutPixels = MoveTemp(Image.Pixels);
+		return true;
+	}
 }

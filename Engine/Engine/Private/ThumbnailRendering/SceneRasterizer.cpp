@@ -306,6 +306,20 @@ namespace UE::StandIn::Thumbnails
 		}
 	}
 
+	namespace
+	{
+		void FillUncovered(FFrame& Frame, const FLinearColor& Background)
+		{
+			for (size_t Index = 0; Index < Frame.Color.size(); ++Index)
+			{
+				if (Frame.Depth[Index] == std::numeric_limits<float>::infinity())
+				{
+					Frame.Color[Index] = Background;
+				}
+			}
+		}
+	}
+
 	bool RenderScene(const FSceneCamera& Camera, const TArray<FSceneMeshInstance>& Meshes, const FSceneRenderSettings& Settings,
 		FThumbnailImage& OutImage)
 	{
@@ -323,7 +337,14 @@ namespace UE::StandIn::Thumbnails
 		{
 			DrawMesh(Frame, Camera, Mesh);
 		}
-		DrawGroundAndSky(Frame, Camera, Settings, CollectShadowCasters(Meshes));
+		if (Settings.bGroundAndSky)
+		{
+			DrawGroundAndSky(Frame, Camera, Settings, CollectShadowCasters(Meshes));
+		}
+		else
+		{
+			FillUncovered(Frame, Settings.FlatBackground);
+		}
 		OutImage.Width = Frame.Width;
 		OutImage.Height = Frame.Height;
 		OutImage.Pixels.SetNumUninitialized(Frame.Width * Frame.Height);

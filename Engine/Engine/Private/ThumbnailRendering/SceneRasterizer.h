@@ -36,6 +36,10 @@ namespace UE::StandIn::Thumbnails
 		// World units between grid lines; every MajorEvery-th line is drawn stronger.
 		float GridSpacing = 100.0f;
 		int32 MajorEvery = 10;
+		// Without the editor's ground and sky, what no mesh covers is one flat fill of this colour (linear), as a
+		// scene renderer clears to a view's background colour.
+		bool bGroundAndSky = true;
+		FLinearColor FlatBackground = FLinearColor(0.0f, 0.0f, 0.0f, 1.0f);
 	};
 
 	// False (and an empty image) when the camera has no pixels.

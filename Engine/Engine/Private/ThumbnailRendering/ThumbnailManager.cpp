@@ -9,6 +9,7 @@
 #include "ThumbnailRendering/SkeletalMeshThumbnailRenderer.h"
 #include "ThumbnailRendering/StaticMeshThumbnailRenderer.h"
 #include "ThumbnailRendering/TextureThumbnailRenderer.h"
+#include "ThumbnailRendering/ThumbnailRasterizer.h"
 #include "ThumbnailRendering/ThumbnailRenderer.h"
 #include "UObject/Class.h"
 #include "UObject/Package.h"
@@ -52,6 +53,7 @@ UThumbnailManager* UThumbnailManager::TryGet()
 		if (NewManager)
 		{
 			NewManager->RegisterStandardRenderers();
+			NewManager->MakeBackdropMeshes();
 		}
 		return NewManager;
 	}();
@@ -64,6 +66,45 @@ void UThumbnailManager::RegisterStandardRenderers()
 	RegisterCustomRenderer(USkeletalMesh::StaticClass(), USkeletalMeshThumbnailRenderer::StaticClass());
 	RegisterCustomRenderer(UMaterialInterface::StaticClass(), UMaterialInstanceThumbnailRenderer::StaticClass());
 	RegisterCustomRenderer(UTexture::StaticClass(), UTextureThumbnailRenderer::StaticClass());
+}
+
+namespace
+{
+	UStaticMesh* MakeBackdropMesh(UObject* Outer, const TCHAR* Name, const UE::StandIn::Thumbnails::FThumbnailGeometry& Geometry)
+	{
+		UStaticMesh* Mesh = NewObject<UStaticMesh>(Outer, FName(Name), RF_Transient);
+		if (!Mesh)
+		{
+			return nullptr;
+		}
+		FStaticMeshLODResources LOD;
+		LOD.Positions = Geometry.Positions;
+		for (const int32 Index : Geometry.Indices)
+		{
+			LOD.Indices.Add((uint32)Index);
+		}
+		TArray<FStaticMeshLODResources> LODs;
+		LODs.Add(MoveTemp(LOD));
+		Mesh->SetLODs(MoveTemp(LODs));
+		return Mesh;
+	}
+
+	// A plane of 2 x 2 units at Z = 0; preview scenes scale it under their subject.
+	UE::StandIn::Thumbnails::FThumbnailGeometry MakeFloorQuad()
+	{
+		UE::StandIn::Thumbnails::FThumbnailGeometry Quad;
+		Quad.Positions = {FVector3f(-1.0f, -1.0f, 0.0f), FVector3f(1.0f, -1.0f, 0.0f), FVector3f(1.0f, 1.0f, 0.0f), FVector3f(-1.0f, 1.0f, 0.0f)};
+		Quad.Indices = {0, 1, 2, 0, 2, 3};
+		return Quad;
+	}
+}
+
+// The engine loads these from its editor content; the stand-in's are generated: a unit sphere, seen from inside
+// when a scene scales it around its subject, and a unit floor.
+void UThumbnailManager::MakeBackdropMeshes()
+{
+	EditorSkySphere = MakeBackdropMesh(this, TEXT("EditorSkySphere"), UE::StandIn::Thumbnails::MakeSphere(32, 16));
+	EditorPlane = MakeBackdropMesh(this, TEXT("EditorPlane"), MakeFloorQuad());
 }
 
 void UThumbnailManager::RegisterCustomRenderer(UClass* Class, UClass* RendererClass)

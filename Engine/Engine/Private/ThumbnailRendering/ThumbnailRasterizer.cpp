@@ -289,6 +289,21 @@ namespace UE::StandIn::Thumbnails
 		}
 	}
 
+	bool ComputeThumbnailFraming(const FThumbnailGeometry& Geometry, FVector3f& OutEye, FVector3f& OutForward, float& OutFovDegrees)
+	{
+		FVector3f Center;
+		float Radius = 0.0f;
+		if (!ComputeBounds(Geometry, Center, Radius))
+		{
+			return false;
+		}
+		const FCamera Camera = MakeCamera(Center, Radius, 1, 1);
+		OutEye = Camera.Eye;
+		OutForward = Camera.Forward;
+		OutFovDegrees = 2.0f * HalfFovRadians * 180.0f / UE_PI;
+		return true;
+	}
+
 	bool RenderGeometry(const FThumbnailGeometry& Geometry, const FLinearColor& BaseColor, int32 Width, int32 Height,
 		FThumbnailImage& OutImage)
 	{

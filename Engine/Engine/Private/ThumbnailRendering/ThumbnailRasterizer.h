@@ -22,6 +22,10 @@ namespace UE::StandIn::Thumbnails
 		TArray<FColor> Pixels;
 	};
 
+	// Where the thumbnail camera stands for the geometry: the eye, the unit view direction and the field of view (the
+	// same across both axes of a square picture). False when no triangle is drawable. Preview scenes frame their
+	// views with it, so that they line up with the thumbnail of the same geometry.
+	bool ComputeThumbnailFraming(const FThumbnailGeometry& Geometry, FVector3f& OutEye, FVector3f& OutForward, float& OutFovDegrees);
 	// Draws the geometry in BaseColor (linear) with a perspective camera fitted to its bounds. False (and an empty
 	// image) when the size is not positive or nothing drawable is left (no triangle, or all degenerate).
 	bool RenderGeometry(const FThumbnailGeometry& Geometry, const FLinearColor& BaseColor, int32 Width, int32 Height,

@@ -6,6 +6,7 @@
 #include "UObject/Object.h"
 
 #include "Misc/OutputDevice.h"
+#include "SceneViewExtension.h"
 
 class AActor;
 
@@ -44,6 +45,9 @@ public:
 	FLevelActorDeletedEvent& OnLevelActorDeleted() { return LevelActorDeletedEvent; }
 	void BroadcastLevelActorAdded(AActor* Actor) { LevelActorAddedEvent.Broadcast(Actor); }
 	void BroadcastLevelActorDeleted(AActor* Actor) { LevelActorDeletedEvent.Broadcast(Actor); }
+
+	// The view extensions that renders gather for their view families.
+	TSharedRef<FSceneViewExtensions> ViewExtensions = MakeShared<FSceneViewExtensions>();
 
 private:
 	TArray<TSharedRef<FWorldContext>> WorldContexts;

@@ -4,6 +4,7 @@
 #include "Engine/StandInEngineClasses.h"
 #include "UObject/Object.h"
 
+class UStaticMesh;
 class UThumbnailRenderer;
 class FAssetThumbnailPool;
 
@@ -39,8 +40,14 @@ public:
 	// runs. The editor module provides it (the pool is an editor type).
 	TSharedPtr<FAssetThumbnailPool> GetSharedThumbnailPool();
 
+	// The backdrop of the thumbnail preview scenes: a sky sphere around the subject and a floor plane under it.
+	// A preview scene made while one is null is made without it.
+	UStaticMesh* EditorSkySphere = nullptr;
+	UStaticMesh* EditorPlane = nullptr;
+
 private:
 	void RegisterStandardRenderers();
+	void MakeBackdropMeshes();
 
 	TMap<UClass*, FThumbnailRenderingInfo> RenderInfoByClass;
 };

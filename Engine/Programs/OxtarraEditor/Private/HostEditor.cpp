@@ -14,6 +14,7 @@
 #include "Widgets/SWindow.h"
 
 #include "Misc/CommandLine.h"
+#include "Misc/Parse.h"
 #include "HAL/IConsoleManager.h"
 #include "Editor.h"
 #include "StandIn/EditorEngineLifetime.h"
@@ -83,6 +84,7 @@ int32 FHostEditor::Run(const TArray<FString>& Args)
 	FCommandLine::Set(*Arguments.CommandLine);
 	GIsRunningUnattendedScript = Arguments.bUnattended;
 	PRIVATE_GIsRunningCommandlet = !Arguments.Commandlet.IsEmpty();
+	PRIVATE_GAllowCommandletRendering = FParse::Param(FCommandLine::Get(), TEXT("AllowCommandletRendering"));
 	FString Error;
 	if (!OpenProject(Error))
 	{

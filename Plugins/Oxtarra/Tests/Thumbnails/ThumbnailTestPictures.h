@@ -77,3 +77,22 @@ namespace ThumbnailTestPictures
 		return Png;
 	}
 }
+
+namespace ThumbnailTestPictures
+{
+	// The PNG grown to exactly Size bytes by an ancillary chunk of padding before its end chunk (decoders skip it).
+	inline TArray<uint8> PadPngTo(const TArray<uint8>& Png, int32 Size)
+	{
+		const int32 Body = Size - Png.Num() - 12;
+		if (Png.Num() < 12 || Body < 0)
+		{
+			return {};
+		}
+		TArray<uint8> Out(Png.GetData(), Png.Num() - 12);
+		TArray<uint8> Padding;
+		Padding.SetNumZeroed(Body);
+		AppendChunk(Out, "zpAd", Padding);
+		Out.Append(Png.GetData() + Png.Num() - 12, 12);
+		return Out;
+	}
+}

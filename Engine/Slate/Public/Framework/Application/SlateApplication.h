@@ -131,6 +131,8 @@ public:
 	static void SetTestingInitialized(bool bInInitialized);
 
 private:
+	friend struct FSlateApplicationTestAccess;
+
 	FSlateApplication();
 
 	void RouteMouseToPath(const FWidgetPath& Path, const FPointerEvent& Event, TFunction<FReply(SWidget&, const FGeometry&)> Handler, FReply& OutReply, TSharedPtr<SWidget>& OutHandler);

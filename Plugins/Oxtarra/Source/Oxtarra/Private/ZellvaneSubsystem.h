@@ -35,8 +35,6 @@ public:
 
 	int32 GetPendingThumbnailCount() const { return ThumbnailQueue.Num(); }
 	int32 GetThumbnailWorkRemaining() const { return ThumbnailWorklist.Num(); }
-	// A placeholder thumbnail that the queue, the work list or the refresh list will still render.
-	bool IsThumbnailGenerationPending(const FZellvaneEntry& Entry) const;
 	void CancelThumbnailWorklist() { ThumbnailWorklist.Reset(); }
 	bool ConsumeThumbnailDrainRequest();
 	int32 ConsumeThumbnailOfferCount();
@@ -82,6 +80,10 @@ public:
 	void QueueThumbnailGeneration(const FZellvaneEntryPtr& Entry, bool bPriority);
 	void QueueThumbnailGenerationDeferred(const FZellvaneEntryPtr& Entry, float DelaySeconds);
 	bool ProcessThumbnailQueue();
+	// A placeholder entry that the queue, the worklist, the refresh list or the repair pass will still render.
+	bool IsThumbnailGenerationPending(const FZellvaneEntry& Entry) const;
+	// Takes up to MaxCount items off the queue's head, giving those without a thumbnail file a placeholder picture.
+	int32 PrepareFallbackThumbnailsForPending(int32 MaxCount);
 
 	// Library layout.
 	FString EnsureLibraryLayout();
@@ -213,6 +215,14 @@ private:
 	void ArmDeferredIndexSave();
 	void RescanUnderSlowTask();
 	void StartThumbnailQueueTicker();
+
+	// Thumbnail queue steps.
+	bool PassThumbnailQueueGates(bool& bOutForeground);
+	FZellvaneEntryPtr PickQueuedThumbnailEntry(bool bForeground);
+	bool RenderQueuedThumbnail(const FZellvaneEntryPtr& Entry);
+	void WriteQueuedThumbnailFallbacks(const FZellvaneEntryPtr& Entry);
+	bool HasThumbnailFile(const FZellvaneEntry& Entry) const;
+	bool WriteQueuedPlaceholder(const FZellvaneEntryPtr& Entry);
 
 	// Zip bundles.
 	void FinishZipBundleCommit(FZellvaneEntry& Record, const FString& Name, const FString& Target, const FString& TempDir);

@@ -1,5 +1,7 @@
 #include "SZellvaneBrowser.h"
 
+#include "ExternalProjectRuns.h"
+
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneThumbnailCache.h"
@@ -156,8 +158,11 @@ bool SZellvaneBrowser::TickLibraryWatch(float DeltaTime)
 	UE_LOG(LogOxtarra, Display, TEXT("[watch] 库在外部变了 -> 重读一次（索引时间 %s / 缩略图目录时间 %s）"), *IndexTime.ToString(), *ThumbnailsTime.ToString());
 	Manager.RefreshLibrary();
 	RefreshFromLibrary();
-	// Thumbnails repaired from other projects' thumbnail maps join here with the external-project tools: a
-	// repair that wrote any refreshes the panel once more.
+	// Thumbnails repaired from other projects' thumbnail maps show at once.
+	if (OxtarraExternalProjectUI::RepairLibraryThumbnailsFromIndexes(false) > 0)
+	{
+		RefreshFromLibrary();
+	}
 	// What the reload itself rewrote (the index, thumbnails) must not trigger a second reload.
 	LastIndexFileTime = GetFileTime(IndexFile);
 	LastThumbnailsDirTime = GetFileTime(ThumbnailsDir);

@@ -1,13 +1,51 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ExternalProjectBrowser.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 
+#include "AssetRegistry/AssetData.h"
+#include "Framework/Application/SlateApplication.h"
+#include "Framework/Docking/TabManager.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/Paths.h"
+#include "Widgets/Docking/SDockTab.h"
+
+namespace
+{
+	// A render that failed this quickly is worth one more try; a slower one is not tried again this session.
+	constexpr double QuickFailureMilliseconds = 1500.0;
+
+	// What the queue remembers for the whole editor session.
+	struct FThumbnailQueueSession
+	{
+		double LastThumbnailRunSeconds = 0.0;
+		TSet<FString> SkippedThumbnailIds;
+		TSet<FString> FailedOnceThumbnailIds;
+	};
+
+	FThumbnailQueueSession& QueueSession()
+	{
+		static FThumbnailQueueSession Session;
+		return Session;
+	}
+
+	FString QueueRelativeThumbnailPath(const FZellvaneEntry& Entry)
+	{
+		return FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id);
+	}
+
+	bool ContainsEntryId(const TArray<FZellvaneEntryPtr>& List, const FString& Id)
+	{
+		return List.ContainsByPredicate([&Id](const FZellvaneEntryPtr& Item) { return Item.IsValid() && Item->Id.Equals(Id, ESearchCase::IgnoreCase); });
+	}
+}
 
 FString FZellvaneManager::GetEntryThumbnailAbsolutePath(const FZellvaneEntry& Entry) const
 {
-	if (!Entry.ThumbnailFile.IsEmpty())
+	// A ThumbnailFile that may not be joined to the root counts as no thumbnail file.
+	if (!Entry.ThumbnailFile.IsEmpty() && !ZellvanePaths::HasUnsafeThumbnailFile(Entry))
 	{
 		return ZellvanePaths::ResolveEntryThumbnailFile(GetLibraryRoot(), Entry);
 	}
@@ -65,10 +103,238 @@ void FZellvaneManager::QueueThumbnailGenerationDeferred(const FZellvaneEntryPtr&
 	}), FMath::Max(DelaySeconds, 0.0f));
 }
 
-// The queue fills, but nothing renders from it yet: the step keeps the queue as it is and stops ticking,
-// so that the next addition starts it again.
+bool FZellvaneManager::HasThumbnailFile(const FZellvaneEntry& Entry) const
+{
+	if (Entry.ThumbnailFile.IsEmpty() || ZellvanePaths::HasUnsafeThumbnailFile(Entry))
+	{
+		return false;
+	}
+	const FString File = ZellvanePaths::ResolveEntryThumbnailFile(GetLibraryRoot(), Entry);
+	return !File.IsEmpty() && FPaths::FileExists(File);
+}
+
+bool FZellvaneManager::PassThumbnailQueueGates(bool& bOutForeground)
+{
+	bOutForeground = true;
+	const bool bSlate = FSlateApplication::IsInitialized();
+	const bool bPriority = PriorityIds.Num() > 0;
+	if (!bForceThumbnailProcessing && bSlate)
+	{
+		const TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(FName(TEXT("ZellvaneBrowserNext"))));
+		bOutForeground = !Tab.IsValid() || Tab->IsForeground();
+		if (!bOutForeground && !bPriority)
+		{
+			return false;
+		}
+	}
+	if (bSlate && FSlateApplication::Get().IsDragDropping())
+	{
+		return false;
+	}
+	const double Now = FPlatformTime::Seconds();
+	const double LastInteraction = bSlate ? FSlateApplication::Get().GetLastUserInteractionTime() : 0.0;
+	if (!bForceThumbnailProcessing && LastInteraction > 0.0 && Now - LastInteraction < (bPriority ? 0.3 : 2.0))
+	{
+		return false;
+	}
+	double& LastRun = QueueSession().LastThumbnailRunSeconds;
+	if (!bForceThumbnailProcessing && LastRun > 0.0 && Now - LastRun < (bPriority ? 0.2 : 0.5))
+	{
+		return false;
+	}
+	LastRun = Now;
+	return true;
+}
+
+FZellvaneEntryPtr FZellvaneManager::PickQueuedThumbnailEntry(bool bForeground)
+{
+	while (ThumbnailQueue.Num() > 0)
+	{
+		int32 Index = 0;
+		if (!bForeground)
+		{
+			// Behind another tab only priority entries are wanted now; the others wait their turn.
+			const int32 Priority = ThumbnailQueue.IndexOfByPredicate([this](const FZellvaneEntryPtr& Item) { return Item.IsValid() && PriorityIds.Contains(Item->Id); });
+			Index = Priority == INDEX_NONE ? 0 : Priority;
+		}
+		const FZellvaneEntryPtr Entry = ThumbnailQueue[Index];
+		ThumbnailQueue.RemoveAt(Index);
+		if (!Entry.IsValid())
+		{
+			continue;
+		}
+		PriorityIds.Remove(Entry->Id);
+		if (!QueueSession().SkippedThumbnailIds.Contains(Entry->Id) && !IsEntryFolderDeleted(GetEntryFolder(*Entry)))
+		{
+			return Entry;
+		}
+	}
+	return nullptr;
+}
+
 bool FZellvaneManager::ProcessThumbnailQueue()
 {
+	bool bForeground = true;
+	if (!PassThumbnailQueueGates(bForeground))
+	{
+		return true;
+	}
+	const FZellvaneEntryPtr Entry = PickQueuedThumbnailEntry(bForeground);
+	if (!Entry.IsValid())
+	{
+		bThumbnailQueueTickerActive = false;
+		UE_LOG(LogOxtarra, Display, TEXT("thumbnail generation queue finished"));
+		OnLibraryChanged.Broadcast();
+		return false;
+	}
+	if (!RenderQueuedThumbnail(Entry))
+	{
+		return true;
+	}
+	OnLibraryChanged.Broadcast();
+	if (ThumbnailQueue.Num() > 0)
+	{
+		return true;
+	}
 	bThumbnailQueueTickerActive = false;
+	OnLibraryChanged.Broadcast();
 	return false;
+}
+
+namespace
+{
+	UObject* LoadQueuedThumbnailAsset(const FZellvaneEntry& Entry)
+	{
+		if (UObject* Object = ZellvaneThumbnails::LoadAssetByObjectPath(Entry.PrimaryObjectPath))
+		{
+			return Object;
+		}
+		TArray<FAssetData> Copies;
+		if (FZellvaneManager::Get().GetProjectCopyAssets(Entry, Copies) && Copies.Num() > 0)
+		{
+			return Copies[0].GetAsset();
+		}
+		return nullptr;
+	}
+
+	void ApplyThumbnailRetryRule(const FZellvaneEntryPtr& Entry, double ElapsedMs, TArray<FZellvaneEntryPtr>& Queue)
+	{
+		FThumbnailQueueSession& Session = QueueSession();
+		if (ElapsedMs > QuickFailureMilliseconds)
+		{
+			Session.SkippedThumbnailIds.Add(Entry->Id);
+			UE_LOG(LogOxtarra, Warning, TEXT("[thumb] \"%s\" took %.0f ms and produced no image -> skipped for the rest of this session (right-click Regenerate thumbnail to retry)"),
+				*Entry->DisplayName, ElapsedMs);
+		}
+		else if (!Session.FailedOnceThumbnailIds.Contains(Entry->Id))
+		{
+			Session.FailedOnceThumbnailIds.Add(Entry->Id);
+			Queue.Add(Entry);
+			UE_LOG(LogOxtarra, Log, TEXT("thumbnail for \"%s\" failed once (%.0f ms) - will retry"), *Entry->DisplayName, ElapsedMs);
+		}
+		else
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[thumb] engine renderer produced no usable image for \"%s\" -> falling back to the type icon"), *Entry->DisplayName);
+		}
+	}
+}
+
+bool FZellvaneManager::RenderQueuedThumbnail(const FZellvaneEntryPtr& Entry)
+{
+	const double Start = FPlatformTime::Seconds();
+	UObject* Object = LoadQueuedThumbnailAsset(*Entry);
+	TArray<uint8> Png;
+	if (Object && ZellvaneThumbnails::RenderAssetThumbnailPng(Object, FZellvaneSettings::Get().ThumbnailSize, Png))
+	{
+		const FString Relative = QueueRelativeThumbnailPath(*Entry);
+		if (!ZellvaneThumbnails::WritePngFile(Png, FPaths::Combine(GetLibraryRoot(), Relative)))
+		{
+			return true;
+		}
+		if (IsEntryFolderDeleted(GetEntryFolder(*Entry)))
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[delete-race] thumbnail finished for a deleted entry, dropping: '%s'"), *Entry->DisplayName);
+			return false;
+		}
+		Entry->ThumbnailFile = Relative;
+		Entry->bThumbnailIsPlaceholder = false;
+		SaveEntryMetadata(*Entry);
+		FZellvaneThumbnailCache::Get().Invalidate(Relative);
+		UE_LOG(LogOxtarra, Display, TEXT("[diag] load+render thumbnail: %.1f ms"), (FPlatformTime::Seconds() - Start) * 1000.0);
+		UE_LOG(LogOxtarra, Display, TEXT("thumbnail generated for \"%s\" (queue left: %d)"), *Entry->DisplayName, ThumbnailQueue.Num());
+		return true;
+	}
+	WriteQueuedThumbnailFallbacks(Entry);
+	ApplyThumbnailRetryRule(Entry, (FPlatformTime::Seconds() - Start) * 1000.0, ThumbnailQueue);
+	return true;
+}
+
+void FZellvaneManager::WriteQueuedThumbnailFallbacks(const FZellvaneEntryPtr& Entry)
+{
+	if (HasThumbnailFile(*Entry))
+	{
+		return;
+	}
+	const FString Relative = QueueRelativeThumbnailPath(*Entry);
+	TArray<uint8> Embedded;
+	if (OxtarraExternalProjectUI::TryGetEntryEmbeddedThumbnailPng(*Entry, Embedded) && Embedded.Num() > 0
+		&& ZellvaneThumbnails::WritePngFile(Embedded, FPaths::Combine(GetLibraryRoot(), Relative)))
+	{
+		Entry->ThumbnailFile = Relative;
+		SaveEntryMetadata(*Entry);
+		FZellvaneThumbnailCache::Get().Invalidate(Relative);
+		UE_LOG(LogOxtarra, Display, TEXT("[thumb] \"%s\" -> entry-embedded thumbnail fallback"), *Entry->DisplayName);
+		return;
+	}
+	if (WriteQueuedPlaceholder(Entry))
+	{
+		PlaceholderThumbnailIds.Add(Entry->Id);
+		UE_LOG(LogOxtarra, Display, TEXT("[thumb] wrote a built-in placeholder thumbnail for \"%s\""), *Entry->DisplayName);
+	}
+}
+
+bool FZellvaneManager::WriteQueuedPlaceholder(const FZellvaneEntryPtr& Entry)
+{
+	const FString Relative = QueueRelativeThumbnailPath(*Entry);
+	TArray<uint8> Placeholder;
+	if (!ZellvaneThumbnails::MakeFallbackThumbnailPng(Entry->PrimaryClass, FZellvaneSettings::Get().ThumbnailSize, Placeholder)
+		|| !ZellvaneThumbnails::WritePngFile(Placeholder, FPaths::Combine(GetLibraryRoot(), Relative)))
+	{
+		return false;
+	}
+	Entry->ThumbnailFile = Relative;
+	Entry->bThumbnailIsPlaceholder = true;
+	SaveEntryMetadata(*Entry);
+	FZellvaneThumbnailCache::Get().Invalidate(Relative);
+	return true;
+}
+
+bool FZellvaneManager::IsThumbnailGenerationPending(const FZellvaneEntry& Entry) const
+{
+	if (!Entry.bThumbnailIsPlaceholder || Entry.Id.IsEmpty())
+	{
+		return false;
+	}
+	if (PriorityIds.Contains(Entry.Id) || ContainsEntryId(ThumbnailQueue, Entry.Id) || ContainsEntryId(ThumbnailWorklist, Entry.Id)
+		|| ContainsEntryId(ThumbnailRefreshList, Entry.Id))
+	{
+		return true;
+	}
+	return OxtarraThumbRepair::IsEntryPending(Entry.Id);
+}
+
+int32 FZellvaneManager::PrepareFallbackThumbnailsForPending(int32 MaxCount)
+{
+	int32 Consumed = 0;
+	while (ThumbnailQueue.Num() > 0 && Consumed < MaxCount)
+	{
+		const FZellvaneEntryPtr Entry = ThumbnailQueue[0];
+		ThumbnailQueue.RemoveAt(0);
+		++Consumed;
+		if (Entry.IsValid() && !HasThumbnailFile(*Entry))
+		{
+			WriteQueuedPlaceholder(Entry);
+		}
+	}
+	return Consumed;
 }

@@ -1,6 +1,7 @@
 #include "ZellvaneThumbnails.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneUtils.h"
 
 #include "CanvasTypes.h"
 #include "Engine/Blueprint.h"
@@ -35,19 +36,6 @@ namespace
 		bool bWasEnabled;
 	};
 
-	bool EncodeBgraPng(const uint8* Bgra, int64 Bytes, int32 Width, int32 Height, TArray<uint8>& OutPng)
-	{
-		OutPng.Reset();
-		IImageWrapperModule& Module = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
-		const TSharedPtr<IImageWrapper> Wrapper = Module.CreateImageWrapper(EImageFormat::PNG);
-		if (!Wrapper.IsValid() || !Wrapper->SetRaw(Bgra, Bytes, Width, Height, ERGBFormat::BGRA, 8))
-		{
-			return false;
-		}
-		OutPng = Wrapper->GetCompressed();
-		return OutPng.Num() > 0;
-	}
-
 	// The thumbnail's picture as PNG, after checking that its data covers its size.
 	bool ThumbnailToPng(const FObjectThumbnail& Thumbnail, TArray<uint8>& OutPng, int32& OutWidth, int32& OutHeight)
 	{
@@ -58,22 +46,7 @@ namespace
 		{
 			return false;
 		}
-		return EncodeBgraPng(Raw.GetData(), (int64)OutWidth * OutHeight * 4, OutWidth, OutHeight, OutPng);
-	}
-
-	UTextureRenderTarget2D* MakeThumbnailTarget(int32 Edge)
-	{
-		UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(GetTransientPackage(), NAME_None, RF_Transient);
-		if (!Target)
-		{
-			return nullptr;
-		}
-		Target->RenderTargetFormat = RTF_RGBA8;
-		Target->ClearColor = FLinearColor(0.0f, 0.0f, 0.0f, 0.0f);
-		Target->bAutoGenerateMips = false;
-		Target->InitCustomFormat((uint32)Edge, (uint32)Edge, PF_B8G8R8A8, false);
-		Target->UpdateResourceImmediate(true);
-		return Target;
+		return ZellvaneThumbnails::EncodeBgraPng(Raw.GetData(), (int64)OutWidth * OutHeight * 4, OutWidth, OutHeight, OutPng);
 	}
 
 	// An opaque flat picture is what a renderer draws when the scene failed; a texture may really be one colour.
@@ -90,6 +63,34 @@ namespace
 
 namespace ZellvaneThumbnails
 {
+	bool EncodeBgraPng(const uint8* Bgra, int64 Bytes, int32 Width, int32 Height, TArray<uint8>& OutPng)
+	{
+		OutPng.Reset();
+		IImageWrapperModule& Module = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+		const TSharedPtr<IImageWrapper> Wrapper = Module.CreateImageWrapper(EImageFormat::PNG);
+		if (!Wrapper.IsValid() || !Wrapper->SetRaw(Bgra, Bytes, Width, Height, ERGBFormat::BGRA, 8))
+		{
+			return false;
+		}
+		OutPng = Wrapper->GetCompressed();
+		return OutPng.Num() > 0;
+	}
+
+	UTextureRenderTarget2D* MakeTransientRenderTarget(int32 Edge, const FLinearColor& ClearColor)
+	{
+		UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(GetTransientPackage(), NAME_None, RF_Transient);
+		if (!Target)
+		{
+			return nullptr;
+		}
+		Target->RenderTargetFormat = RTF_RGBA8;
+		Target->ClearColor = ClearColor;
+		Target->bAutoGenerateMips = false;
+		Target->InitCustomFormat((uint32)Edge, (uint32)Edge, PF_B8G8R8A8, false);
+		Target->UpdateResourceImmediate(true);
+		return Target;
+	}
+
 	UObject* LoadAssetByObjectPath(const FString& ObjectPath)
 	{
 		if (ObjectPath.IsEmpty())
@@ -105,6 +106,32 @@ namespace ZellvaneThumbnails
 		return StaticLoadObject(UObject::StaticClass(), nullptr, *ObjectPath);
 	}
 
+	FString MakeProjectCopyObjectPath(const FString& CopyFolder, const FString& PrimaryPackage)
+	{
+		const FString AssetName = FPaths::GetCleanFilename(PrimaryPackage);
+		const FString SubPath = PrimaryPackage.Replace(TEXT("/Game/"), TEXT(""), ESearchCase::IgnoreCase);
+		return FString::Printf(TEXT("%s/%s.%s"), *CopyFolder, *SubPath, *AssetName);
+	}
+
+	UObject* LoadProjectCopyAsset(const FZellvaneEntry& Entry)
+	{
+		if (Entry.PrimaryPackage.IsEmpty())
+		{
+			return nullptr;
+		}
+		// The import names the copy folder after the display name, else the class; copies made before entries
+		// carried their id in the folder name sit in the older folder.
+		const FString Name = !Entry.DisplayName.IsEmpty() ? Entry.DisplayName : (Entry.PrimaryClass.IsEmpty() ? FString(TEXT("Asset")) : Entry.PrimaryClass);
+		for (const FString& Folder : {ZellvanePaths::ProjectCopyFolderName(Name, Entry.Id), ZellvanePaths::ProjectCopyFolderNameLegacy(Name)})
+		{
+			if (UObject* Object = LoadAssetByObjectPath(MakeProjectCopyObjectPath(TEXT("/Game/Oxtarra/") + Folder, Entry.PrimaryPackage)))
+			{
+				return Object;
+			}
+		}
+		return nullptr;
+	}
+
 	bool CanRenderThumbnail(UObject* Object)
 	{
 		return Object && UThumbnailManager::Get().GetRenderingInfo(Object) != nullptr;
@@ -118,15 +145,6 @@ namespace ZellvaneThumbnails
 	bool IsThumbnailHeadlessMode()
 	{
 		return GThumbnailHeadlessMode;
-	}
-
-	bool RenderTransparentThumbnail(UObject* Object, int32 Size, TArray<uint8>& OutPng)
-	{
-		// The matte needs preview scenes rendered over two backgrounds, which this build does not make yet.
-		(void)Object;
-		(void)Size;
-		OutPng.Reset();
-		return false;
 	}
 
 	bool GetStoredPackageThumbnailPng(UObject* Object, TArray<uint8>& OutPng)
@@ -179,7 +197,7 @@ namespace ZellvaneThumbnails
 			return false;
 		}
 		const int32 Edge = FMath::Clamp(Size, 32, 1024);
-		UTextureRenderTarget2D* Target = MakeThumbnailTarget(Edge);
+		UTextureRenderTarget2D* Target = MakeTransientRenderTarget(Edge, FLinearColor(0.0f, 0.0f, 0.0f, 0.0f));
 		FTextureRenderTargetResource* Resource = Target ? Target->GameThread_GetRenderTargetResource() : nullptr;
 		if (!Resource)
 		{
@@ -273,16 +291,5 @@ namespace ZellvaneThumbnails
 			return false;
 		}
 		return true;
-	}
-}
-
-namespace OxtarraThumbRepair
-{
-	bool ScheduleAfterImport(const TArray<FString>& EntryIds, float DelaySeconds, bool bFast)
-	{
-		(void)DelaySeconds;
-		(void)bFast;
-		UE_LOG(LogOxtarra, Display, TEXT("[auto-repair] no thumbnail repair pass runs yet (%d entr(ies) asked)"), EntryIds.Num());
-		return false;
 	}
 }

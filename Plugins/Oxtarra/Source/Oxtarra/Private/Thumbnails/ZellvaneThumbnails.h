@@ -4,7 +4,12 @@
 #include "ZellvaneThumbnailCache.h"
 #include "ZellvaneTypes.h"
 
+class FSceneView;
+class FSceneViewFamily;
+class FTextureRenderTargetResource;
+class FThumbnailPreviewScene;
 class UObject;
+class UTextureRenderTarget2D;
 struct FSlateBrush;
 
 // Rendering, judging and writing entry thumbnails, and the icons drawn where an entry has no picture.
@@ -25,8 +30,15 @@ namespace ZellvaneThumbnails
 	// The best picture the object has: transparent matte, stored thumbnail, a Blueprint's package thumbnail, then a
 	// canvas render (edge clamped to 32..1024). False when none gives a usable picture.
 	OXTARRA_API bool RenderAssetThumbnailPng(UObject* Object, int32 Size, TArray<uint8>& OutPng);
-	// Meshes and materials with a real alpha channel.
+	// Meshes and materials with a real alpha channel: the stock thumbnail's colours cut out by a matte from the
+	// asset's preview scene rendered over black and over white.
 	bool RenderTransparentThumbnail(UObject* Object, int32 Size, TArray<uint8>& OutPng);
+	// The asset's preview scene without the thumbnail manager's sky sphere and floor; null for other classes.
+	TUniquePtr<FThumbnailPreviewScene> GetThumbnailPreviewScene(UObject* Object);
+	// The subject mask of the scene rendered at Size x Size into the target over black and over white.
+	bool RenderBackgroundDifferenceMask(const FThumbnailPreviewScene& Scene, FTextureRenderTargetResource* Target, int32 Size, TArray<uint8>& OutMask);
+	// Renders one view of the family into the target over the view's background colour and reads it back.
+	bool SetupThumbnailView(FSceneViewFamily& Family, FSceneView* View, FTextureRenderTargetResource* Target, int32 Size, TArray<FColor>& OutPixels);
 	bool RenderCanvasThumbnail(UObject* Object, int32 Size, TArray<uint8>& OutPng);
 	bool GetStoredPackageThumbnailPng(UObject* Object, TArray<uint8>& OutPng);
 	// The commandlet that renders thumbnails of another project sets it: no preview scenes are made then.
@@ -46,6 +58,15 @@ namespace ZellvaneThumbnails
 	OXTARRA_API bool DecodePngBgra(const TArray<uint8>& Png, TArray<uint8>& OutBgra, int32& OutWidth, int32& OutHeight);
 	// Reads a PNG file of at most MaxPngFileBytes.
 	OXTARRA_API bool LoadPngFileBytes(const FString& Path, TArray<uint8>& OutPng);
+	// Encodes Width x Height BGRA pixels (Bytes of them) as PNG; false with an empty output when it cannot.
+	bool EncodeBgraPng(const uint8* Bgra, int64 Bytes, int32 Width, int32 Height, TArray<uint8>& OutPng);
+	// A transient Edge x Edge RGBA8 render target cleared to the colour, its resource made; null when it cannot be.
+	UTextureRenderTarget2D* MakeTransientRenderTarget(int32 Edge, const FLinearColor& ClearColor);
+	// The entry's copy in the open project: its primary asset under "/Game/Oxtarra/<name>__<id8>/", else under the
+	// older "/Game/Oxtarra/<name>/", by full object path; null when neither is on disk.
+	OXTARRA_API UObject* LoadProjectCopyAsset(const FZellvaneEntry& Entry);
+	// "<CopyFolder>/<PrimaryPackage without /Game/>.<asset name>": where a copy folder holds the primary asset.
+	OXTARRA_API FString MakeProjectCopyObjectPath(const FString& CopyFolder, const FString& PrimaryPackage);
 	// The engine's case-insensitive string hash: the colour of generated pictures and brushes per class name.
 	uint32 NameColourHash(const FString& Name);
 
@@ -55,8 +76,4 @@ namespace ZellvaneThumbnails
 	OXTARRA_API const FSlateBrush* GetNotInProjectBadgeBrush();
 }
 
-namespace OxtarraThumbRepair
-{
-	// Starts (or feeds) the repair pass over placeholder thumbnails after an import.
-	OXTARRA_API bool ScheduleAfterImport(const TArray<FString>& EntryIds, float DelaySeconds, bool bFast);
-}
+#include "OxtarraThumbRepair.h"

@@ -1,0 +1,384 @@
+#include "OxtarraThumbRepair.h"
+
+#include "ExternalProjectBrowser.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneSettings.h"
+#include "ZellvaneSubsystem.h"
+#include "ZellvaneThumbnails.h"
+#include "ZellvaneUtils.h"
+
+#include "Containers/Ticker.h"
+#include "Engine/StaticMesh.h"
+#include "Framework/Application/SlateApplication.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
+#include "Misc/Paths.h"
+
+namespace
+{
+	// Below this size a PNG is a placeholder or a failed render rather than a real thumbnail.
+	constexpr int64 MinRealThumbnailBytes = 4000;
+	constexpr int32 MaxRetries = 3;
+	constexpr int32 MaxSweptPlaceholders = 32;
+
+	TSharedPtr<FOxtarraThumbRepairPass>& CurrentPassRef()
+	{
+		static TSharedPtr<FOxtarraThumbRepairPass> Pass;
+		return Pass;
+	}
+
+	bool IsLive(const TSharedPtr<FOxtarraThumbRepairPass>& Pass)
+	{
+		return Pass.IsValid() && !Pass->bCancel;
+	}
+
+	bool ContainsId(const TArray<FString>& Ids, const FString& Id, int32 From = 0)
+	{
+		for (int32 Index = FMath::Max(From, 0); Index < Ids.Num(); ++Index)
+		{
+			if (Ids[Index].Equals(Id, ESearchCase::IgnoreCase))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	// The thumbnail a repair writes, relative to the library root: the recorded one unless it may not be joined
+	// to the root, in which case the entry's own name in the Thumbnails folder takes its place.
+	FString RepairRelativePath(const FZellvaneEntry& Entry)
+	{
+		if (!Entry.ThumbnailFile.IsEmpty() && !ZellvanePaths::HasUnsafeThumbnailFile(Entry))
+		{
+			return Entry.ThumbnailFile;
+		}
+		return FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id);
+	}
+
+	bool IsUserBusy(bool bFast)
+	{
+		if (!FSlateApplication::IsInitialized())
+		{
+			return false;
+		}
+		const double LastInteraction = FSlateApplication::Get().GetLastUserInteractionTime();
+		return LastInteraction > 0.0 && FPlatformTime::Seconds() - LastInteraction < (bFast ? 0.5 : 2.0);
+	}
+
+	bool WriteFallback(const TArray<uint8>& Png, const FString& Target)
+	{
+		return Png.Num() > 0 && ZellvaneThumbnails::WritePngFile(Png, Target);
+	}
+
+	bool TryFallbackSources(const FZellvaneEntry& Entry, const FString& Target, FString& OutTag)
+	{
+		TArray<uint8> Png;
+		if (OxtarraExternalProjectUI::TryGetEntryEmbeddedThumbnailPng(Entry, Png) && WriteFallback(Png, Target))
+		{
+			OutTag = TEXT("entry-embedded");
+			return true;
+		}
+		if (OxtarraExternalProjectUI::TryGetAuthoritativeThumbnailPng(Entry, Png) && WriteFallback(Png, Target))
+		{
+			OutTag = TEXT("embedded-in-uasset");
+			return true;
+		}
+		const FString Local = FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(Entry), TEXT("thumbnail.png"));
+		if (FPaths::FileExists(Local) && ZellvaneThumbnails::LoadPngFileBytes(Local, Png) && WriteFallback(Png, Target))
+		{
+			OutTag = TEXT("entry-thumbnail.png");
+			return true;
+		}
+		return false;
+	}
+
+	void AddRequestedIds(FOxtarraThumbRepairPass& Pass, const TArray<FString>& EntryIds, int32& OutAdded)
+	{
+		OutAdded = 0;
+		for (const FString& Id : EntryIds)
+		{
+			if (!Id.IsEmpty() && !ContainsId(Pass.EntryIds, Id))
+			{
+				Pass.EntryIds.Add(Id);
+				++Pass.Requested;
+				++OutAdded;
+			}
+		}
+	}
+
+	// A new pass also repairs a bounded number of other placeholder entries, in list order.
+	void AddPlaceholderEntries(FOxtarraThumbRepairPass& Pass)
+	{
+		for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+		{
+			if (Pass.PlaceholdersAdded >= MaxSweptPlaceholders)
+			{
+				return;
+			}
+			if (Entry.IsValid() && Entry->bThumbnailIsPlaceholder && !ContainsId(Pass.EntryIds, Entry->Id))
+			{
+				Pass.EntryIds.Add(Entry->Id);
+				++Pass.PlaceholdersAdded;
+			}
+		}
+	}
+
+	void RecordRepairedEntry(FOxtarraThumbRepairPass& Pass, const FZellvaneEntryPtr& Entry, const FString& Tag, double Milliseconds)
+	{
+		const FString Relative = RepairRelativePath(*Entry);
+		FZellvaneThumbnailCache::Get().Invalidate(Entry->ThumbnailFile);
+		FZellvaneThumbnailCache::Get().Invalidate(Relative);
+		Entry->ThumbnailFile = Relative;
+		Entry->bThumbnailIsPlaceholder = false;
+		FZellvaneManager::Get().SaveEntryMetadata(*Entry);
+		++Pass.Fixed;
+		++Pass.Done;
+		UE_LOG(LogOxtarra, Display, TEXT("[auto-repair] %d/%d \"%s\" -> %s (%.0f ms)"), Pass.Done, Pass.Total, *Entry->DisplayName, *Tag, Milliseconds);
+	}
+
+	void VisitEntry(FOxtarraThumbRepairPass& Pass, const FString& Id, const FZellvaneEntryPtr& Entry, const FString& Root)
+	{
+		const int32 Retries = Pass.RetryCounts.FindRef(Id);
+		Pass.CurrentId = Id;
+		const double Start = FPlatformTime::Seconds();
+		int32 Kind = -1;
+		FString Tag;
+		const bool bRepaired = OxtarraThumbRepair::TryRepairEntry(Entry, Root, Kind, Tag, Retries);
+		const double Milliseconds = (FPlatformTime::Seconds() - Start) * 1000.0;
+		Pass.CurrentId.Reset();
+		const double Now = FPlatformTime::Seconds();
+		if (bRepaired)
+		{
+			RecordRepairedEntry(Pass, Entry, Tag, Milliseconds);
+		}
+		else if (Tag.Equals(TEXT("wait"), ESearchCase::IgnoreCase))
+		{
+			Pass.EntryIds.Add(Id);
+			Pass.NextRunSeconds = Now + 1.5;
+		}
+		else if (Tag.Equals(TEXT("retry"), ESearchCase::IgnoreCase))
+		{
+			Pass.RetryCounts.Add(Id, Retries + 1);
+			Pass.NextRunSeconds = Now + 2.0;
+			Pass.EntryIds.Add(Id);
+			UE_LOG(LogOxtarra, Display, TEXT("[auto-repair] \"%s\" -> retry %d/3 in 2 s (render data still building)"), *Entry->DisplayName, Retries + 1);
+		}
+		else
+		{
+			++Pass.Failed;
+			++Pass.Done;
+			UE_LOG(LogOxtarra, Warning, TEXT("[auto-repair] %d/%d \"%s\" -> no usable source (%.0f ms)"), Pass.Done, Pass.Total, *Entry->DisplayName, Milliseconds);
+		}
+	}
+}
+
+namespace OxtarraThumbRepair
+{
+	TSharedPtr<FOxtarraThumbRepairPass> GetCurrentPass()
+	{
+		return CurrentPassRef();
+	}
+
+	bool ScheduleAfterImport(const TArray<FString>& EntryIds, float TickIntervalSeconds, bool bFast)
+	{
+		if (!FZellvaneSettings::Get().AutoRepairThumbnailsAfterImport)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[auto-repair] skipped (AutoRepairThumbnailsAfterImport=false in settings.json)"));
+			return false;
+		}
+		TSharedPtr<FOxtarraThumbRepairPass>& Current = CurrentPassRef();
+		int32 Added = 0;
+		if (IsLive(Current))
+		{
+			AddRequestedIds(*Current, EntryIds, Added);
+			Current->Total += Added;
+			if (Added > 0)
+			{
+				UE_LOG(LogOxtarra, Display, TEXT("[auto-repair] queued %d more entr(ies) into the running pass"), Added);
+			}
+			return true;
+		}
+		const TSharedRef<FOxtarraThumbRepairPass> Pass = MakeShared<FOxtarraThumbRepairPass>();
+		AddRequestedIds(*Pass, EntryIds, Added);
+		AddPlaceholderEntries(*Pass);
+		if (Pass->EntryIds.IsEmpty())
+		{
+			return true;
+		}
+		Pass->Total = Pass->EntryIds.Num();
+		Pass->bFast = bFast;
+		Current = Pass;
+		UE_LOG(LogOxtarra, Display, TEXT("[auto-repair] queued %d entr(ies) after import (imported/saved=%d, placeholders=%d) - background, one at a time"),
+			Pass->Total, Pass->Requested, Pass->PlaceholdersAdded);
+		const TSharedPtr<FOxtarraThumbRepairPass> Held = Pass;
+		FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Held](float) { return Tick(Held); }), FMath::Max(TickIntervalSeconds, 0.1f));
+		return true;
+	}
+
+	bool Tick(TSharedPtr<FOxtarraThumbRepairPass> Pass)
+	{
+		bool bFinished = false;
+		if (Step(Pass, bFinished))
+		{
+			return true;
+		}
+		if (Pass.IsValid() && !Pass->bCancel && bFinished)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[auto-repair] done: fixed=%d skipped=%d failed=%d (imported/saved=%d, placeholders=%d)"), Pass->Fixed, Pass->Skipped,
+				Pass->Failed, Pass->Requested, Pass->PlaceholdersAdded);
+		}
+		if (CurrentPassRef() == Pass)
+		{
+			CurrentPassRef().Reset();
+		}
+		return false;
+	}
+
+	bool Step(const TSharedPtr<FOxtarraThumbRepairPass>& Pass, bool& OutFinished)
+	{
+		OutFinished = false;
+		if (!Pass.IsValid() || Pass->bCancel || Pass->NextIndex >= Pass->EntryIds.Num())
+		{
+			OutFinished = true;
+			return false;
+		}
+		const double Now = FPlatformTime::Seconds();
+		if (IsUserBusy(Pass->bFast) || Now < Pass->NextRunSeconds)
+		{
+			return true;
+		}
+		Pass->NextRunSeconds = Now + 0.5;
+		const FString Id = Pass->EntryIds[Pass->NextIndex++];
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		const FString Root = Manager.GetLibraryRoot();
+		const FZellvaneEntryPtr Entry = Manager.FindEntryById(Id);
+		if (!Entry.IsValid() || !NeedsThumbnailRepair(Entry, Root))
+		{
+			++Pass->Skipped;
+			++Pass->Done;
+			return true;
+		}
+		VisitEntry(*Pass, Id, Entry, Root);
+		return true;
+	}
+
+	bool NeedsThumbnailRepair(const FZellvaneEntryPtr& Entry, const FString& LibraryRoot)
+	{
+		if (!Entry.IsValid())
+		{
+			return false;
+		}
+		if (Entry->bThumbnailIsPlaceholder || ZellvanePaths::HasUnsafeThumbnailFile(*Entry))
+		{
+			return true;
+		}
+		const FString File = FPaths::Combine(LibraryRoot, RepairRelativePath(*Entry));
+		TArray<uint8> Png;
+		if (IFileManager::Get().FileSize(*File) < MinRealThumbnailBytes || !ZellvaneThumbnails::LoadPngFileBytes(File, Png) || Png.Num() < MinRealThumbnailBytes)
+		{
+			return true;
+		}
+		return !ZellvaneThumbnails::LooksLikeTransparentThumbnailPng(Png);
+	}
+
+	UObject* FindProjectCopyAsset(const FZellvaneEntryPtr& Entry)
+	{
+		if (!Entry.IsValid() || !Entry->PrimaryPackage.StartsWith(TEXT("/Game/"), ESearchCase::IgnoreCase))
+		{
+			return nullptr;
+		}
+		if (UObject* Object = ZellvaneThumbnails::LoadAssetByObjectPath(Entry->PrimaryObjectPath))
+		{
+			return Object;
+		}
+		return ZellvaneThumbnails::LoadProjectCopyAsset(*Entry);
+	}
+
+	bool TryRepairEntry(const FZellvaneEntryPtr& Entry, const FString& LibraryRoot, int32& OutKind, FString& OutTag, int32 RetriesUsed)
+	{
+		OutKind = -1;
+		OutTag.Reset();
+		if (!Entry.IsValid())
+		{
+			return false;
+		}
+		const FString Target = FPaths::Combine(LibraryRoot, RepairRelativePath(*Entry));
+		UObject* Object = FindProjectCopyAsset(Entry);
+		if (!Object && !Entry->PrimaryObjectPath.IsEmpty())
+		{
+			Object = ZellvaneThumbnails::LoadAssetByObjectPath(Entry->PrimaryObjectPath);
+		}
+		if (Object && ZellvaneThumbnails::CanRenderThumbnail(Object))
+		{
+			const UStaticMesh* Mesh = Cast<UStaticMesh>(Object);
+			if (Mesh && Mesh->IsCompiling())
+			{
+				OutTag = TEXT("wait");
+				return false;
+			}
+			TArray<uint8> Png;
+			if (ZellvaneThumbnails::RenderAssetThumbnailPng(Object, FZellvaneSettings::Get().ThumbnailSize, Png) && ZellvaneThumbnails::WritePngFile(Png, Target))
+			{
+				const bool bTransparent = ZellvaneThumbnails::LooksLikeTransparentThumbnailPng(Png);
+				OutKind = bTransparent ? 0 : 1;
+				OutTag = bTransparent ? TEXT("transparent-scene") : TEXT("stored-package");
+				return true;
+			}
+			if (RetriesUsed < MaxRetries)
+			{
+				OutTag = TEXT("retry");
+				return false;
+			}
+		}
+		if (TryFallbackSources(*Entry, Target, OutTag))
+		{
+			OutKind = 1;
+			return true;
+		}
+		OutTag.Reset();
+		return false;
+	}
+
+	bool GetProgress(int32& OutDone, int32& OutTotal, FString& OutCurrentName)
+	{
+		OutDone = 0;
+		OutTotal = 0;
+		OutCurrentName.Reset();
+		const TSharedPtr<FOxtarraThumbRepairPass>& Pass = CurrentPassRef();
+		if (!IsLive(Pass))
+		{
+			return false;
+		}
+		OutDone = Pass->Done;
+		OutTotal = Pass->Total;
+		if (Pass->EntryIds.IsValidIndex(Pass->NextIndex))
+		{
+			const FZellvaneEntryPtr Entry = FZellvaneManager::Get().FindEntryById(Pass->EntryIds[Pass->NextIndex]);
+			OutCurrentName = Entry.IsValid() ? Entry->DisplayName : FString();
+		}
+		return true;
+	}
+
+	bool IsActive()
+	{
+		return IsLive(CurrentPassRef());
+	}
+
+	bool IsEntryPending(const FString& EntryId)
+	{
+		const TSharedPtr<FOxtarraThumbRepairPass>& Pass = CurrentPassRef();
+		if (!IsLive(Pass) || EntryId.IsEmpty())
+		{
+			return false;
+		}
+		return Pass->CurrentId.Equals(EntryId, ESearchCase::IgnoreCase) || ContainsId(Pass->EntryIds, EntryId, Pass->NextIndex);
+	}
+
+	void CancelScheduled()
+	{
+		if (CurrentPassRef().IsValid())
+		{
+			CurrentPassRef()->bCancel = true;
+		}
+	}
+}

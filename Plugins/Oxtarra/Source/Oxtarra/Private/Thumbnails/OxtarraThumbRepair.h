@@ -1,0 +1,53 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "ZellvaneTypes.h"
+
+class UObject;
+
+// One background pass that repairs placeholder, missing, small or opaque thumbnails after saves and imports, one
+// entry at a time while the user is idle. At most one pass is registered; later requests merge into it.
+struct FOxtarraThumbRepairPass
+{
+	// Ids to visit in order; an entry that must wait or be retried is appended again.
+	TArray<FString> EntryIds;
+	int32 NextIndex = 0;
+	// Distinct ids scheduled, and those that reached an outcome (fixed, skipped or failed).
+	int32 Total = 0;
+	int32 Done = 0;
+	int32 Fixed = 0;
+	int32 Skipped = 0;
+	int32 Failed = 0;
+	// Ids that came with the requests, and placeholder entries the pass swept in itself.
+	int32 Requested = 0;
+	int32 PlaceholdersAdded = 0;
+	double NextRunSeconds = 0.0;
+	TMap<FString, int32> RetryCounts;
+	bool bCancel = false;
+	bool bFast = false;
+	// Set only while one entry is being repaired.
+	FString CurrentId;
+};
+
+namespace OxtarraThumbRepair
+{
+	// False only when the settings switch the repair off.
+	OXTARRA_API bool ScheduleAfterImport(const TArray<FString>& EntryIds, float TickIntervalSeconds, bool bFast);
+	// True while a pass runs, with its counts and the name of the entry it visits next.
+	OXTARRA_API bool GetProgress(int32& OutDone, int32& OutTotal, FString& OutCurrentName);
+	OXTARRA_API bool IsActive();
+	OXTARRA_API bool IsEntryPending(const FString& EntryId);
+	OXTARRA_API void CancelScheduled();
+
+	// Writes the best thumbnail the entry has to its thumbnail path. OutKind: 0 a transparent render, 1 another
+	// source, -1 none; OutTag names the source, or "wait" (mesh still building) or "retry" (render failed).
+	bool TryRepairEntry(const FZellvaneEntryPtr& Entry, const FString& LibraryRoot, int32& OutKind, FString& OutTag, int32 RetriesUsed);
+	bool NeedsThumbnailRepair(const FZellvaneEntryPtr& Entry, const FString& LibraryRoot);
+	// The entry's asset: where the entry was saved from, else its copy in the project.
+	UObject* FindProjectCopyAsset(const FZellvaneEntryPtr& Entry);
+	// Visits at most one entry; false when the pass is finished (OutFinished) or cancelled.
+	bool Step(const TSharedPtr<FOxtarraThumbRepairPass>& Pass, bool& OutFinished);
+	bool Tick(TSharedPtr<FOxtarraThumbRepairPass> Pass);
+	// The registered pass (null when none), for the panel's waiting window and for tests.
+	TSharedPtr<FOxtarraThumbRepairPass> GetCurrentPass();
+}
