@@ -112,6 +112,29 @@ TEST(ImageWrapperPng, RefusesAHugeClaimBeforeAllocating)
 	}
 }
 
+TEST(ImageWrapperPng, RefusesAClaimItsBytesCannotHoldAndKeepsTheMostCompressedPictures)
+{
+	// Within the decode limit, but a 256 MB buffer for a file of a few dozen bytes: no deflate stream that short
+	// unpacks to that many pixels, so the file is damaged whatever its image stream says.
+	const TArray<uint8> Claim = PngClaiming(8192, 8192);
+	TSharedPtr<IImageWrapper> Decoder = Create(EImageFormat::PNG);
+	EXPECT_FALSE(Decoder->SetCompressed(Claim.GetData(), Claim.Num()));
+	EXPECT_NE(ToStd(Decoder->GetLastError()).find("cannot fit in"), std::string::npos) << ToStd(Decoder->GetLastError());
+
+	// A picture of one colour packs about as tightly as deflate can; it still decodes.
+	TArray<uint8> Zeros;
+	Zeros.SetNumZeroed(1024 * 1024 * 4);
+	TSharedPtr<IImageWrapper> Encoder = Create(EImageFormat::PNG);
+	ASSERT_TRUE(Encoder->SetRaw(Zeros.GetData(), Zeros.Num(), 1024, 1024, ERGBFormat::RGBA, 8));
+	const TArray<uint8> Png = Encoder->GetCompressed();
+	ASSERT_FALSE(Png.IsEmpty());
+	TSharedPtr<IImageWrapper> Packed = Create(EImageFormat::PNG);
+	ASSERT_TRUE(Packed->SetCompressed(Png.GetData(), Png.Num())) << ToStd(Packed->GetLastError()) << " (" << Png.Num() << " bytes)";
+	TArray<uint8> Raw;
+	ASSERT_TRUE(Packed->GetRaw(ERGBFormat::RGBA, 8, Raw));
+	EXPECT_EQ(Raw, Zeros);
+}
+
 TEST(ImageWrapperPng, RefusesDamagedPicturesWithoutCrashing)
 {
 	const TArray<uint8> Claim = PngClaiming(4, 4);
