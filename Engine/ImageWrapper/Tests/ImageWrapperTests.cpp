@@ -176,6 +176,42 @@ TEST(ImageWrapperJpeg, DecodesWhatItEncodesAtTheSameSize)
 	}
 }
 
+TEST(ImageWrapperJpeg, RefusesALargeClaimItsDataCannotFillAndKeepsLargePictures)
+{
+	TArray<uint8> Rgba;
+	Rgba.SetNumZeroed(2560 * 2048 * 4);
+	for (int32 I = 0; I < Rgba.Num(); I += 4)
+	{
+		Rgba[I] = (uint8)(I / 4 % 2560);
+		Rgba[I + 3] = 255;
+	}
+	TSharedPtr<IImageWrapper> Encoder = Create(EImageFormat::JPEG);
+	ASSERT_TRUE(Encoder->SetRaw(Rgba.GetData(), Rgba.Num(), 2560, 2048, ERGBFormat::RGBA, 8));
+	const TArray<uint8> Large = Encoder->GetCompressed();
+	TSharedPtr<IImageWrapper> Decoder = Create(EImageFormat::JPEG);
+	ASSERT_TRUE(Decoder->SetCompressed(Large.GetData(), Large.Num())) << ToStd(Decoder->GetLastError());
+	TArray<uint8> Decoded;
+	ASSERT_TRUE(Decoder->GetRaw(ERGBFormat::RGBA, 8, Decoded)) << "a real picture above the probe size decodes";
+	EXPECT_EQ(Decoded.Num(), Rgba.Num());
+
+	// The same file with its frame header changed to 8192 x 8192, all within the decode limit: the data holds
+	// a fraction of that picture, and a decode would make and fill a buffer of 256 MB.
+	TArray<uint8> Claim = Large;
+	for (int32 At = 2; At + 9 < Claim.Num(); ++At)
+	{
+		if (Claim[At] == 0xFF && Claim[At + 1] == 0xC0)
+		{
+			Claim[At + 5] = Claim[At + 7] = 0x20;
+			Claim[At + 6] = Claim[At + 8] = 0x00;
+			break;
+		}
+	}
+	TSharedPtr<IImageWrapper> Damaged = Create(EImageFormat::JPEG);
+	EXPECT_FALSE(Damaged->SetCompressed(Claim.GetData(), Claim.Num()));
+	EXPECT_NE(ToStd(Damaged->GetLastError()).find("damaged JPEG: its data does not hold 8192 x 8192 pixels"), std::string::npos)
+		<< ToStd(Damaged->GetLastError());
+}
+
 TEST(ImageWrapper, RefusesWhatTheStandInDoesNotHandle)
 {
 	EXPECT_EQ(Create(EImageFormat::EXR), nullptr);
