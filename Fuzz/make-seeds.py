@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the small seed inputs of Corpus/ (run from anywhere; the files are committed, so this only needs to
-run again when a format changes). The binary library index seeds are written by the plugin itself (see README)."""
+run again when a format changes). The library index seed is written by the plugin itself: run the replay test
+FuzzReplay.LibraryIndexSeedIsWhatTheWriterWrites with OXTARRA_WRITE_FUZZ_SEEDS=1."""
 import ctypes
 import ctypes.util
 import io
