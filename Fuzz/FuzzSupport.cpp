@@ -24,6 +24,9 @@ namespace
 		TEXT("LogJson"), TEXT("LogSerialization"), TEXT("LogCore"), TEXT("LogFileManager"), TEXT("LogStandIn"),
 		TEXT("LogStandInAssets"), TEXT("LogAssetRegistry"), TEXT("LogUObjectGlobals"), TEXT("LogTemp"), TEXT("LogInit"),
 		TEXT("LogPluginManager"), TEXT("LogModuleManager"), TEXT("LogThumbnailTools"), TEXT("LogThumbnailManager"),
+		TEXT("LogTaggedStruct"), TEXT("LogClass"), TEXT("LogBulkData"), TEXT("LogStreaming"), TEXT("LogPkgInfo"),
+		TEXT("LogAssetTools"), TEXT("LogFileHelpers"), TEXT("LogThumbnailRenderer"), TEXT("LogRenderTarget"),
+		TEXT("LogConsoleManager"), TEXT("LogSlate"), TEXT("LogSlateStyle"), TEXT("LogEditor"), TEXT("LogWorld"),
 	};
 
 	void QuietLog()
