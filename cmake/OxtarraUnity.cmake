@@ -19,7 +19,7 @@ if(OXTARRA_UNITY)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${OXTARRA_UNITY_BATCH_SIZE})
   # A class deriving from a type of an anonymous namespace is only suspicious in a header; in a batch every
   # source file is an included file, so GCC would flag every test fixture.
-  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  add_compile_options($<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
 endif()
 
 # Turns the lines of the opt-out file into regular expressions over absolute paths.

@@ -59,7 +59,7 @@ bool FImageWrapperBase::SetCompressed(const void* InCompressedData, int64 InComp
 		return Fail(TEXT("no compressed data given"));
 	}
 	Compressed = TArray<uint8>((const uint8*)InCompressedData, (int32)InCompressedSize);
-	if (!ReadHeader() || !CheckDecodeLimit())
+	if (!ReadHeader() || !CheckDecodeLimit() || !CheckCompressedSize())
 	{
 		Compressed.Reset();
 		return false;

@@ -32,6 +32,8 @@ protected:
 	bool Fail(const FString& Reason);
 	// The decode limit, checked from the header before decoding allocates anything.
 	bool CheckDecodeLimit();
+	// Whether the compressed bytes can hold the picture the header claims; checked after the decode limit.
+	virtual bool CheckCompressedSize() { return true; }
 
 	TArray<uint8> Compressed;
 	TArray<uint8> RawRGBA;

@@ -18,6 +18,12 @@ namespace
 	{
 		return UTF8_TO_TCHAR(tjGetErrorStr2(Handle));
 	}
+
+	// Above this many pixels a picture is first decoded at an eighth of its size. The header alone costs a few
+	// bytes, and the decoder fills whatever the data lacks, so a file of some hundred bytes could otherwise
+	// have a buffer of hundreds of megabytes made and filled. The small decode reads all of the data.
+	constexpr int64 ProbeAbovePixels = 4 * 1024 * 1024;
+	constexpr tjscalingfactor ProbeScale = {1, 8};
 }
 
 bool FJpegImageWrapper::ReadHeader()
@@ -35,6 +41,26 @@ bool FJpegImageWrapper::ReadHeader()
 	Height = JpegHeight;
 	BitDepth = 8;
 	Format = Colorspace == TJCS_GRAY ? ERGBFormat::Gray : ERGBFormat::RGBA;
+	return true;
+}
+
+bool FJpegImageWrapper::CheckCompressedSize()
+{
+	if (Width * Height <= ProbeAbovePixels)
+	{
+		return true;
+	}
+	FTurboJpegHandle Handle(tjInitDecompress());
+	const int ProbeWidth = TJSCALED((int)Width, ProbeScale);
+	const int ProbeHeight = TJSCALED((int)Height, ProbeScale);
+	TArray<uint8> Probe;
+	Probe.SetNumUninitialized(ProbeWidth * ProbeHeight * 4);
+	if (!Handle || tjDecompress2(Handle.get(), Compressed.GetData(), (unsigned long)Compressed.Num(), Probe.GetData(), ProbeWidth, 0, ProbeHeight,
+			TJPF_RGBA, TJFLAG_STOPONWARNING) != 0)
+	{
+		return Fail(FString::Printf(TEXT("damaged JPEG: its data does not hold %lld x %lld pixels (%s)"), (long long)Width, (long long)Height,
+			Handle ? *TurboJpegError(Handle.get()) : TEXT("no decoder")));
+	}
 	return true;
 }
 

@@ -8,4 +8,5 @@ protected:
 	bool ReadHeader() override;
 	bool Decode() override;
 	bool Encode(int32 Quality, TArray<uint8>& OutCompressed) override;
+	bool CheckCompressedSize() override;
 };

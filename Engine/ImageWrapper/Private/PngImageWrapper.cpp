@@ -17,6 +17,21 @@ namespace
 	constexpr size_t MaxChunkBytes = 16u * 1024 * 1024;
 	constexpr size_t MaxChunkCacheBytes = 64u * 1024 * 1024;
 
+	// Deflate, which holds a PNG's pixels, cannot pack more than 1032 bytes into one: a file too short for the
+	// pixel bits its header claims is damaged, and is refused before a buffer of the claimed size is made.
+	constexpr int64 MaxDeflateRatio = 1032;
+
+	int64 ChannelsOf(uint8 ColorType)
+	{
+		switch (ColorType)
+		{
+		case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
+		case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
+		case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
+		default: return 1;
+		}
+	}
+
 	FSpngContext OpenDecoder(const TArray<uint8>& Compressed)
 	{
 		FSpngContext Context(spng_ctx_new(0));
@@ -41,8 +56,19 @@ bool FPngImageWrapper::ReadHeader()
 	Width = Header.width;
 	Height = Header.height;
 	BitDepth = Header.bit_depth;
+	StoredBitsPerPixel = (uint64)ChannelsOf(Header.color_type) * FMath::Max<uint8>(Header.bit_depth, 1);
 	const bool bGray = Header.color_type == SPNG_COLOR_TYPE_GRAYSCALE || Header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
 	Format = bGray ? ERGBFormat::Gray : ERGBFormat::RGBA;
+	return true;
+}
+
+bool FPngImageWrapper::CheckCompressedSize()
+{
+	const uint64 MaxPixels = (uint64)Compressed.Num() * MaxDeflateRatio * 8 / StoredBitsPerPixel;
+	if ((uint64)Width * (uint64)Height > MaxPixels)
+	{
+		return Fail(FString::Printf(TEXT("damaged PNG: %lld x %lld pixels cannot fit in %d bytes"), (long long)Width, (long long)Height, Compressed.Num()));
+	}
 	return true;
 }
 

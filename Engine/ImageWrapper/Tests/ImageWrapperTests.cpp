@@ -112,6 +112,29 @@ TEST(ImageWrapperPng, RefusesAHugeClaimBeforeAllocating)
 	}
 }
 
+TEST(ImageWrapperPng, RefusesAClaimItsBytesCannotHoldAndKeepsTheMostCompressedPictures)
+{
+	// Within the decode limit, but a 256 MB buffer for a file of a few dozen bytes: no deflate stream that short
+	// unpacks to that many pixels, so the file is damaged whatever its image stream says.
+	const TArray<uint8> Claim = PngClaiming(8192, 8192);
+	TSharedPtr<IImageWrapper> Decoder = Create(EImageFormat::PNG);
+	EXPECT_FALSE(Decoder->SetCompressed(Claim.GetData(), Claim.Num()));
+	EXPECT_NE(ToStd(Decoder->GetLastError()).find("cannot fit in"), std::string::npos) << ToStd(Decoder->GetLastError());
+
+	// A picture of one colour packs about as tightly as deflate can; it still decodes.
+	TArray<uint8> Zeros;
+	Zeros.SetNumZeroed(1024 * 1024 * 4);
+	TSharedPtr<IImageWrapper> Encoder = Create(EImageFormat::PNG);
+	ASSERT_TRUE(Encoder->SetRaw(Zeros.GetData(), Zeros.Num(), 1024, 1024, ERGBFormat::RGBA, 8));
+	const TArray<uint8> Png = Encoder->GetCompressed();
+	ASSERT_FALSE(Png.IsEmpty());
+	TSharedPtr<IImageWrapper> Packed = Create(EImageFormat::PNG);
+	ASSERT_TRUE(Packed->SetCompressed(Png.GetData(), Png.Num())) << ToStd(Packed->GetLastError()) << " (" << Png.Num() << " bytes)";
+	TArray<uint8> Raw;
+	ASSERT_TRUE(Packed->GetRaw(ERGBFormat::RGBA, 8, Raw));
+	EXPECT_EQ(Raw, Zeros);
+}
+
 TEST(ImageWrapperPng, RefusesDamagedPicturesWithoutCrashing)
 {
 	const TArray<uint8> Claim = PngClaiming(4, 4);
@@ -151,6 +174,42 @@ TEST(ImageWrapperJpeg, DecodesWhatItEncodesAtTheSameSize)
 	{
 		EXPECT_NEAR(Decoded[I], Rgba[I], 24) << "byte " << I;
 	}
+}
+
+TEST(ImageWrapperJpeg, RefusesALargeClaimItsDataCannotFillAndKeepsLargePictures)
+{
+	TArray<uint8> Rgba;
+	Rgba.SetNumZeroed(2560 * 2048 * 4);
+	for (int32 I = 0; I < Rgba.Num(); I += 4)
+	{
+		Rgba[I] = (uint8)(I / 4 % 2560);
+		Rgba[I + 3] = 255;
+	}
+	TSharedPtr<IImageWrapper> Encoder = Create(EImageFormat::JPEG);
+	ASSERT_TRUE(Encoder->SetRaw(Rgba.GetData(), Rgba.Num(), 2560, 2048, ERGBFormat::RGBA, 8));
+	const TArray<uint8> Large = Encoder->GetCompressed();
+	TSharedPtr<IImageWrapper> Decoder = Create(EImageFormat::JPEG);
+	ASSERT_TRUE(Decoder->SetCompressed(Large.GetData(), Large.Num())) << ToStd(Decoder->GetLastError());
+	TArray<uint8> Decoded;
+	ASSERT_TRUE(Decoder->GetRaw(ERGBFormat::RGBA, 8, Decoded)) << "a real picture above the probe size decodes";
+	EXPECT_EQ(Decoded.Num(), Rgba.Num());
+
+	// The same file with its frame header changed to 8192 x 8192, all within the decode limit: the data holds
+	// a fraction of that picture, and a decode would make and fill a buffer of 256 MB.
+	TArray<uint8> Claim = Large;
+	for (int32 At = 2; At + 9 < Claim.Num(); ++At)
+	{
+		if (Claim[At] == 0xFF && Claim[At + 1] == 0xC0)
+		{
+			Claim[At + 5] = Claim[At + 7] = 0x20;
+			Claim[At + 6] = Claim[At + 8] = 0x00;
+			break;
+		}
+	}
+	TSharedPtr<IImageWrapper> Damaged = Create(EImageFormat::JPEG);
+	EXPECT_FALSE(Damaged->SetCompressed(Claim.GetData(), Claim.Num()));
+	EXPECT_NE(ToStd(Damaged->GetLastError()).find("damaged JPEG: its data does not hold 8192 x 8192 pixels"), std::string::npos)
+		<< ToStd(Damaged->GetLastError());
 }
 
 TEST(ImageWrapper, RefusesWhatTheStandInDoesNotHandle)

@@ -132,6 +132,42 @@ TEST_F(ZipReader, RefusesWhatItCannotReadSafely)
 	EXPECT_EQ(FilesOutsideTarget().Num(), 0) << "no refused member reached outside the target";
 }
 
+TEST_F(ZipReader, RefusesMembersThatClaimMoreThanTheArchiveHolds)
+{
+	// One stored member, then its directory entry repeated under other names of the same length, all pointing at
+	// the same data: extracted, a 3 KB archive would write 40 KB, and a larger one gigabytes.
+	const TArray<uint8> Good = BuildZip({{"Bundle/m00", std::string(1000, 'm')}});
+	const int32 EndAt = Good.Num() - 22;
+	const int32 DirectoryAt = (int32)ZellvaneZip::ReadLE32(Good, EndAt + 16);
+	const TArray<uint8> Entry(Good.GetData() + DirectoryAt, EndAt - DirectoryAt);
+	TArray<uint8> Bytes(Good.GetData(), DirectoryAt);
+	constexpr int32 Copies = 40;
+	for (int32 Index = 0; Index < Copies; ++Index)
+	{
+		TArray<uint8> Renamed = Entry;
+		Renamed[46 + 8] = (uint8)('0' + Index / 10);
+		Renamed[46 + 9] = (uint8)('0' + Index % 10);
+		Bytes.Append(Renamed);
+	}
+	TArray<uint8> End(Good.GetData() + EndAt, 22);
+	End[8] = End[10] = (uint8)Copies;
+	const uint32 DirectorySize = (uint32)(Entry.Num() * Copies);
+	for (int32 Byte = 0; Byte < 4; ++Byte)
+	{
+		End[12 + Byte] = (uint8)(DirectorySize >> (8 * Byte));
+	}
+	Bytes.Append(End);
+
+	int32 Count = -1;
+	FString Error;
+	EXPECT_FALSE(Unzip(Bytes, Count, Error));
+	EXPECT_EQ(Error, TEXT("damaged zip (members claim more data than the archive holds)"));
+	EXPECT_EQ(Count, 0);
+	TArray<FString> Written;
+	IFileManager::Get().FindFilesRecursive(Written, *Target(), TEXT("*.*"), true, false);
+	EXPECT_EQ(Written.Num(), 0) << "refused before anything is written";
+}
+
 TEST_F(ZipReader, DeflatedMemberStopsAfterTheMembersBeforeIt)
 {
 	FMember Deflated{"Bundle/b.bin", "compressed?", 8};

@@ -205,6 +205,8 @@ TEST_F(LibraryScan, IndexRejections)
 		{TEXT("negative body"), [FirstRecordAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[FirstRecordAt]) = -5; }, TEXT("has an invalid record size (-5, remaining")},
 		{TEXT("huge body"), [FirstRecordAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[FirstRecordAt]) = 1 << 30; }, TEXT("has an invalid record size (")},
 		{TEXT("count"), [CountAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[CountAt]) = 2000001; }, nullptr},
+		{TEXT("count beyond the file"), [CountAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[CountAt]) = 2000000; },
+			TEXT("library index claims 2000000 entries in")},
 	};
 	for (const FCase& Case : Cases)
 	{

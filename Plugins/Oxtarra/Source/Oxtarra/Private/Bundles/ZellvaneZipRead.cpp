@@ -131,6 +131,28 @@ namespace
 		return true;
 	}
 
+	// Stored members of a sound archive occupy disjoint stretches of it, so together they never claim more bytes
+	// than the file has. Directories that point many members at one stretch would have extraction write the
+	// archive's size many times over. A member that alone claims more than the file is left to the check of its
+	// data, which names it.
+	bool CheckClaimedSizes(const TArray<FZipMember>& Members, int64 ZipSize, FString& OutError)
+	{
+		int64 Claimed = 0;
+		for (const FZipMember& Member : Members)
+		{
+			if (!Member.Name.EndsWith(TEXT("/"), ESearchCase::CaseSensitive))
+			{
+				Claimed += FMath::Min((int64)Member.CompressedSize, ZipSize);
+			}
+		}
+		if (Claimed > ZipSize)
+		{
+			OutError = TEXT("damaged zip (members claim more data than the archive holds)");
+			return false;
+		}
+		return true;
+	}
+
 	bool LocateMemberData(FArchive& Zip, int64 ZipSize, const FZipMember& Member, int64& OutDataStart, FString& OutError)
 	{
 		TArray<uint8> Local;
@@ -156,7 +178,7 @@ namespace
 		Zip.Seek(DataStart);
 		for (int64 Remaining = Size; bOk && Remaining > 0;)
 		{
-			const int64 Chunk = FMath::Min(Remaining, CopyBufferSize);
+			const int64 Chunk = FMath::Min(Remaining, (int64)Buffer.Num());
 			Zip.Serialize(Buffer.GetData(), Chunk);
 			Writer->Serialize(Buffer.GetData(), Chunk);
 			bOk = !Zip.IsError() && !Writer->IsError();
@@ -178,8 +200,14 @@ namespace
 	{
 		TSet<FString> MadeFolders;
 		ZellvaneZip::EnsureDirectoryOnce(TargetFolder, MadeFolders);
+		// No bigger than the largest member: a bundle of small files does not pay for clearing a whole buffer.
+		int64 Largest = 1;
+		for (const FZipMember& Member : Members)
+		{
+			Largest = FMath::Max(Largest, (int64)Member.CompressedSize);
+		}
 		TArray<uint8> Buffer;
-		Buffer.SetNumUninitialized((int32)CopyBufferSize);
+		Buffer.SetNumUninitialized((int32)FMath::Min(Largest, CopyBufferSize));
 		for (const FZipMember& Member : Members)
 		{
 			if (ZellvaneZip::IsUnsafeZipName(Member.Name))
@@ -282,6 +310,10 @@ namespace ZellvaneZip
 		Steps.Step(TEXT("unzip: read central directory"));
 		TArray<FZipMember> Members;
 		if (!ParseDirectory(DirectoryBytes, Directory.Count, Members, OutError))
+		{
+			return false;
+		}
+		if (!CheckClaimedSizes(Members, ZipSize, OutError))
 		{
 			return false;
 		}

@@ -20,6 +20,8 @@ namespace
 	constexpr int32 IndexFormatVersion = 4;
 	constexpr int32 MaxRecordBodyBytes = 67108864;
 	constexpr int32 MaxRecordCount = 2000000;
+	// A record is at least its size field and one byte of body.
+	constexpr int64 MinRecordBytes = 5;
 	constexpr double IndexQuietSeconds = 0.5;
 	constexpr float IndexTickInterval = 1.0f;
 
@@ -192,6 +194,14 @@ namespace
 			return false;
 		}
 		OutBodyStart = File->Tell();
+		// The count sizes the tables before any record is read: one the file cannot hold is damage, not a
+		// reason to reserve room for millions of entries.
+		if ((int64)OutCount * MinRecordBytes > File->TotalSize() - OutBodyStart)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("library index claims %d entries in %lld bytes - falling back to a full scan"), OutCount,
+				(long long)(File->TotalSize() - OutBodyStart));
+			return false;
+		}
 		OutBytes.SetNumUninitialized((int32)File->TotalSize());
 		File->Seek(0);
 		File->Serialize(OutBytes.GetData(), OutBytes.Num());
