@@ -59,7 +59,7 @@ namespace
 		static TArray<uint8> Picture(int32 Shade)
 		{
 			return ThumbnailTestPictures::EncodePng(
-				ThumbnailTestPictures::Fill(32, 32, [Shade](int32 X, int32 Y) { return FColor((uint8)(X * 8), (uint8)(Y * 8), (uint8)Shade, 255); }), 32, 32);
+				ThumbnailTestPictures::Fill(64, 64, [Shade](int32 X, int32 Y) { return FColor((uint8)(X * 4), (uint8)(Y * 4), (uint8)Shade, 255); }), 64, 64);
 		}
 
 		TUniquePtr<FLogCapture> Log;
@@ -131,7 +131,7 @@ TEST_F(FExternalRunCommands, TheEmbeddedScanRunsToTheEndAtOnceWithItsCounters)
 		const FString Package = FString::Printf(TEXT("/Game/Props/SM_%d"), Number);
 		Factory::FStaticMeshPackageDesc Desc;
 		Desc.PackageName = Package;
-		Desc.LODs.Add(Factory::MakeGridLOD(4, 4));
+		Desc.LODs.Add(Factory::MakeGridLOD(40, 40));
 		Desc.ThumbnailPNG = Number < 2 ? Picture(Number * 90) : TArray<uint8>();
 		FString Error;
 		ASSERT_TRUE(Factory::MakeStaticMeshPackage(Desc, OtherFile(Package), Error)) << TCHAR_TO_UTF8(*Error);
