@@ -1,5 +1,6 @@
 #include "ZellvaneCommands.h"
 
+#include "ExternalProjectRuns.h"
 #include "Zellvane.h"
 #include "ZellvaneConsoleCommand.h"
 #include "ZellvaneDedupe.h"
@@ -153,3 +154,43 @@ static FZellvaneConsoleCommand GOxtarraExtProjEngineThumbsCommand(
 	TEXT("Oxtarra.ExtProjEngineThumbs"),
 	TEXT("IE229: render thumbnails with the ENGINE-NATIVE renderer (same as Content Browser) in a full editor. Usage: Oxtarra.ExtProjEngineThumbs <inTsv> <outTsv> <thumbsDir> [max]"),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleExtProjEngineThumbs));
+
+static FZellvaneConsoleCommand GOxtarraExtProjDumpNowCommand(
+	TEXT("Oxtarra.ExtProjDumpNow"),
+	TEXT("Self-check: run the real 'browse external project' dump session for a .uproject (skips only the file dialog). Usage: Oxtarra.ExtProjDumpNow <uproject path>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleExtProjDumpNow));
+
+static FZellvaneConsoleCommand GOxtarraExtProjLoadDumpCommand(
+	TEXT("Oxtarra.ExtProjLoadDump"),
+	TEXT("Load an external-project TSV dump into the 'External Project' source (fills the left drawer's folder tree). Also renders a panel PNG when an output path is given. Usage: Oxtarra.ExtProjLoadDump <tsv> [out.png]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleExtProjLoadDump));
+
+static FZellvaneConsoleCommand GOxtarraExtProjThumbsNowCommand(
+	TEXT("Oxtarra.ExtProjThumbsNow"),
+	TEXT("Self-check: run the real background thumbnail-render pass for a .uproject. Usage: Oxtarra.ExtProjThumbsNow <uproject path>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleExtProjThumbsNow));
+
+static FZellvaneConsoleCommand GOxtarraExtProjThumbProbeCommand(
+	TEXT("Oxtarra.ExtProjThumbProbe"),
+	TEXT("Self-check: count how many external-project thumbnails are decodable right now. Usage: Oxtarra.ExtProjThumbProbe <uproject path>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleExtProjThumbProbe));
+
+static FZellvaneConsoleCommand GOxtarraExtProjRenderAllCommand(
+	TEXT("Oxtarra.ExtProjRenderAll"),
+	TEXT("IE220: render every missing thumbnail of another project in its own full editor (writes PNGs only; never touches that project)"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&OxtarraExternalProjectUI::HandleExtProjRenderAll));
+
+static FZellvaneConsoleCommand GOxtarraExtProjBakeThumbsCommand(
+	TEXT("Oxtarra.ExtProjBakeThumbs"),
+	TEXT("Start a FULL editor process on another project to bake real thumbnails for its meshes/materials. Usage: Oxtarra.ExtProjBakeThumbs <uproject> [asset path] [max]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleExtProjBakeThumbs));
+
+static FZellvaneConsoleCommand GOxtarraExtProjEmbeddedThumbsCommand(
+	TEXT("Oxtarra.ExtProjEmbeddedThumbs"),
+	TEXT("IE214: read embedded thumbnails straight out of an external project's .uasset files (read-only bytes)"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&OxtarraExternalProjectUI::HandleExtProjEmbeddedThumbs));
+
+static FZellvaneConsoleCommand GOxtarraRepairLibraryThumbsCommand(
+	TEXT("Oxtarra.RepairLibraryThumbs"),
+	TEXT("IE225/IE252: fill MISSING thumbnails from the source project. Add force to overwrite existing thumbnails too."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&OxtarraExternalProjectUI::HandleRepairLibraryThumbs));

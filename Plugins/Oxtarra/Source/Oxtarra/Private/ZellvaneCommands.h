@@ -56,6 +56,15 @@ namespace ZellvaneCommands
 	// full render passes its paths there, where blanks and commas survive.
 	OXTARRA_API void HandleExtProjThumbsPng(const TArray<FString>& Args);
 	OXTARRA_API void HandleExtProjEngineThumbs(const TArray<FString>& Args);
+	// Runs of the external-project machinery on a project named by its ".uproject" path.
+	OXTARRA_API void HandleExtProjDumpNow(const TArray<FString>& Words);
+	OXTARRA_API void HandleExtProjThumbsNow(const TArray<FString>& Words);
+	OXTARRA_API void HandleExtProjThumbProbe(const TArray<FString>& Words);
+	// The asset path defaults to "/Game" and the maximum to 400.
+	OXTARRA_API void HandleExtProjBakeThumbs(const TArray<FString>& Words);
+	// Loads the dump (and any from the fourth word on) into the open projects; a second word captures the panel
+	// 75 s later, a third selects that folder once a panel is live.
+	OXTARRA_API void HandleExtProjLoadDump(const TArray<FString>& Words);
 	// Ticker callback: once the shared deadline has passed, runs "Oxtarra.CapturePanel <path> 1600 1000".
 	OXTARRA_API bool CapturePanelAfterLoadDump(float DeltaTime, FString OutputPath, TSharedRef<double> Deadline);
 }

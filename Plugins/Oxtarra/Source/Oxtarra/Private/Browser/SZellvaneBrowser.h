@@ -412,6 +412,8 @@ public:
 	EVisibility GetExternalDrawerVisibility() const;
 	// An empty path closes every project.
 	void CloseExternalProject(const FString& ProjectPath);
+	// Selects the folder of that path in the open external project's tree; false when it is not there.
+	bool SelectExternalFolderByPath(const FString& FolderPath);
 	// Header of the own-library drawer area. Other spelling: BuildExternalProjectDrawerHeader.
 	TSharedRef<SWidget> BuildOwnLibraryDrawerHeader();
 

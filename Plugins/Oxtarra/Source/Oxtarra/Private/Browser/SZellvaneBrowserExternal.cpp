@@ -3,6 +3,7 @@
 #include "SZellvaneBrowser.h"
 
 #include "ExternalProjectBrowser.h"
+#include "ZellvaneLog.h"
 
 #include "Widgets/SNullWidget.h"
 
@@ -20,6 +21,12 @@ void SZellvaneBrowser::SyncExternalFolderTree() {}
 void SZellvaneBrowser::SelectFirstExternalProject() {}
 void SZellvaneBrowser::SyncExternalProjectView() {}
 void SZellvaneBrowser::CloseExternalProject(const FString& ProjectPath) { (void)ProjectPath; }
+
+bool SZellvaneBrowser::SelectExternalFolderByPath(const FString& FolderPath)
+{
+	UE_LOG(LogOxtarra, Display, TEXT("[extproj] no external project view is open; folder not selected: %s"), *FolderPath);
+	return false;
+}
 
 EVisibility SZellvaneBrowser::GetExternalDrawerVisibility() const
 {

@@ -106,6 +106,19 @@ namespace OxtarraExternalProjectUI
 		}), 0.0f);
 	}
 
+	FEmbeddedThumbnailScanCounts GetEmbeddedThumbnailScanCounts()
+	{
+		const FEmbeddedScan& State = Scan();
+		FEmbeddedThumbnailScanCounts Counts;
+		Counts.Project = State.Project;
+		Counts.Cursor = State.Cursor;
+		Counts.Total = State.PackageFiles.Num();
+		Counts.Scanned = State.Scanned;
+		Counts.Extracted = State.Extracted;
+		Counts.WithoutImage = State.WithoutImage;
+		return Counts;
+	}
+
 	void StepEmbeddedThumbnailScan(int32 MaxFiles)
 	{
 		FEmbeddedScan& State = Scan();

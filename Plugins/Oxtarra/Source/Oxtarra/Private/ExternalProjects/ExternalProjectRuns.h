@@ -82,6 +82,17 @@ namespace OxtarraExternalProjectUI
 	OXTARRA_API void BeginEmbeddedThumbnailScan(const FString& ProjectPath);
 	// Below 1 counts as 1.
 	OXTARRA_API void StepEmbeddedThumbnailScan(int32 MaxFiles);
+	// Where the latest embedded scan stands; Project is empty before the first one.
+	struct FEmbeddedThumbnailScanCounts
+	{
+		FString Project;
+		int32 Cursor = 0;
+		int32 Total = 0;
+		int32 Scanned = 0;
+		int32 Extracted = 0;
+		int32 WithoutImage = 0;
+	};
+	OXTARRA_API FEmbeddedThumbnailScanCounts GetEmbeddedThumbnailScanCounts();
 
 	OXTARRA_API void StartExtProjFullThumbRender(const FString& ProjectPath);
 	OXTARRA_API void LaunchFullThumbRender(const FString& ProjectPath);
@@ -97,4 +108,10 @@ namespace OxtarraExternalProjectUI
 	// thumbnails; with force over every thumbnail that differs. Returns the entries whose picture was written.
 	OXTARRA_API int32 RepairLibraryThumbnailsFromIndexes(bool bForce);
 	OXTARRA_API int32 RepairLibraryThumbnailsFromDrawerIndex();
+
+	// Console handlers; their words may quote a path holding blanks.
+	OXTARRA_API void HandleExtProjEmbeddedThumbs(const TArray<FString>& Words);
+	OXTARRA_API void HandleExtProjRenderAll(const TArray<FString>& Words);
+	// "force" among the words (any case) overwrites good thumbnails too.
+	OXTARRA_API void HandleRepairLibraryThumbs(const TArray<FString>& Words);
 }
