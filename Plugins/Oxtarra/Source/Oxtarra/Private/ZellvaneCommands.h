@@ -3,6 +3,8 @@
 #include "CoreMinimal.h"
 #include "HAL/IConsoleManager.h"
 
+class UPackage;
+
 // The module's console variables. Readers read the current value at every use, so a change made at the
 // console applies from the next use on.
 extern TAutoConsoleVariable<int32> CVarOxtarraCopyWorkers;
@@ -58,4 +60,25 @@ namespace ZellvaneCommands
 	OXTARRA_API void HandleExtProjEngineThumbs(const TArray<FString>& Args);
 	// Ticker callback: once the shared deadline has passed, runs "Oxtarra.CapturePanel <path> 1600 1000".
 	OXTARRA_API bool CapturePanelAfterLoadDump(float DeltaTime, FString OutputPath, TSharedRef<double> Deadline);
+
+	// Import, export and bundles. Commands naming an entry take the first entry in the manager's order whose
+	// name holds the fragment, ignoring case.
+	OXTARRA_API void HandleExport(const TArray<FString>& Args);
+	OXTARRA_API void HandleExportZip(const TArray<FString>& Args);
+	OXTARRA_API void HandleImport(const TArray<FString>& Args);
+	OXTARRA_API void HandleImportAsync(const TArray<FString>& Args);
+	OXTARRA_API void HandleImportBundle(const TArray<FString>& Args);
+	// Unpacks on a pool worker and commits on the game thread; returns at once.
+	OXTARRA_API void HandleImportBundleAsync(const TArray<FString>& Args);
+	OXTARRA_API void HandleMakeSelfContained(const TArray<FString>& Args);
+	OXTARRA_API void HandleUpgradeAllEntries(const TArray<FString>& Args);
+	// A project file goes only when it and each of its companion files equal the entry's copies, byte for byte.
+	OXTARRA_API void HandleRemoveOriginalImports(const TArray<FString>& Args);
+	OXTARRA_API void HandleSaveWithExclusion(const TArray<FString>& Args);
+
+	// Package resave. The success notification follows only a save that reported success.
+	OXTARRA_API void ResavePackagesWithSlowTask(const TArray<UPackage*>& Packages, const FText& Label);
+	OXTARRA_API void HandleResaveAsset(const TArray<FString>& Args);
+	// A cancel stops the loading; the packages loaded before it are still saved.
+	OXTARRA_API void HandleResaveFolder(const TArray<FString>& Args);
 }
