@@ -5,6 +5,7 @@
 
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "Framework/Notifications/NotificationManager.h"
+#include "Misc/App.h"
 #include "Misc/PackageName.h"
 #include "Testing/FramePump.h"
 #include "Testing/MessageDialogHooks.h"
@@ -278,4 +279,48 @@ TEST_F(FRemoveOriginalImportsTest, AFragmentLimitsTheRunToMatchingEntries)
 	Exec(TEXT("Oxtarra.RemoveOriginalImports -dry size"));
 	EXPECT_TRUE(Messages(TEXT("[dry]")).IsEmpty());
 	EXPECT_TRUE(HasLine(TEXT("Oxtarra.RemoveOriginalImports: [dry run] 0 file(s) to remove, 1 left alone (this project's own assets)"), ELogVerbosity::Log));
+}
+
+TEST_F(FTransferCommandTest, PackingExistingEntriesTakesEachOnceAndSearchPrintsScores)
+{
+	AddMeshEntry(TEXT("SM_Chair"), 1, TEXT("2025-06-01T00:00:00Z"));
+	AddMeshEntry(TEXT("Old chair"), 2, TEXT("2024-01-01T00:00:00Z"));
+	const FString Out = FPaths::Combine(RootDir, TEXT("packed out"));
+	Exec(FString::Printf(TEXT("Oxtarra.TestPackZipEntries \"%s\" ALL chair"), *Out));
+	EXPECT_TRUE(HasLine(FString::Printf(TEXT("[TESTPACK] entries: targets=2 out=%s"), *Out), ELogVerbosity::Display));
+	EXPECT_TRUE(HasLine(FString::Printf(TEXT("[TESTPACK] entries done: targets=2 zips=2 failed=0 firstError=none")), ELogVerbosity::Display));
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Out, TEXT("SM_Chair.zip"))));
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Out, TEXT("Old chair.zip"))));
+
+	Log = MakeUnique<FLogCapture>();
+	Exec(TEXT("Oxtarra.TestSearch 名称:chair"));
+	EXPECT_EQ(Messages(TEXT("Oxtarra.TestSearch")), TArray<FString>{TEXT("Oxtarra.TestSearch \"名称:chair\" -> 2/2 hit(s); filters: 1, fuzzy tokens: []")});
+	EXPECT_EQ(Messages(TEXT("      score")), (TArray<FString>{TEXT("      score    1   SM_Chair"), TEXT("      score    1   Old chair")}));
+	Exec(TEXT("Oxtarra.TestSearch"));
+	EXPECT_TRUE(HasLine(TEXT("Oxtarra.TestSearch: usage: Oxtarra.TestSearch <query>"), ELogVerbosity::Warning));
+}
+
+TEST_F(FTransferCommandTest, ADoubleSaveUpdatesAndABatchPackRemovesOnlyWhatItCreated)
+{
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/SM_Twice")));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/SM_Fresh")));
+	FAssetRegistryModule::GetRegistry().ScanPathsSynchronous({TEXT("/Game/")}, true);
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
+	Exec(TEXT("Oxtarra.TestDoubleSave /Game/Props/SM_Twice"));
+	EXPECT_TRUE(HasLine(TEXT("[count] created: 1st=1 2nd=0 (2nd 应为 0, 表示走的是更新)"), ELogVerbosity::Display)) << TCHAR_TO_UTF8(*AllText());
+	Exec(TEXT("Oxtarra.TestDoubleSave /Game/Props/SM_Unknown"));
+	EXPECT_TRUE(HasLine(TEXT("TestDoubleSave: nothing found for \"/Game/Props/SM_Unknown\""), ELogVerbosity::Warning));
+	ASSERT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1);
+	const FString Kept = FZellvaneManager::Get().GetEntries()[0]->Id;
+
+	const FString Out = FPaths::Combine(RootDir, TEXT("batch"));
+	Exec(FString::Printf(TEXT("Oxtarra.TestPackZipBatch \"%s\" /Game/Props/SM_Twice.SM_Twice /Game/Props/SM_Fresh /Game/Props/SM_Gone"), *Out));
+	EXPECT_TRUE(HasLine(TEXT("[TESTPACK] asset not found: /Game/Props/SM_Gone"), ELogVerbosity::Warning));
+	const TArray<FString> Done = Messages(TEXT("[TESTPACK] batch done: "));
+	ASSERT_EQ(Done.Num(), 1) << TCHAR_TO_UTF8(*AllText());
+	EXPECT_EQ(Done[0], FString(TEXT("[TESTPACK] batch done: saved=2 zips=2 failed=0 firstError=none"))) << TCHAR_TO_UTF8(*AllText());
+	const TArray<FZellvaneEntryPtr>& Entries = FZellvaneManager::Get().GetEntries();
+	ASSERT_EQ(Entries.Num(), 1) << "the entry the batch created is gone again";
+	EXPECT_EQ(Entries[0]->Id, Kept) << "the entry that existed before stays";
 }

@@ -222,3 +222,29 @@ static FZellvaneConsoleCommand GOxtarraResaveFolderCommand(
 	TEXT("Oxtarra.ResaveFolder"),
 	TEXT("Resave every asset under a folder (recursively). Fixes the 'waiting for static mesh to be ready' freeze caused by old-format assets. Usage: Oxtarra.ResaveFolder /Game/Folder"),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleResaveFolder));
+
+// Test tools.
+static FZellvaneConsoleCommand GOxtarraRunTestScriptCommand(
+	TEXT("Oxtarra.RunTestScript"),
+	TEXT("Execute a text file of console commands (one per line) after a 10s warm-up. Usage: Oxtarra.RunTestScript <file>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleRunTestScript));
+
+static FZellvaneConsoleCommand GOxtarraTestDoubleSaveCommand(
+	TEXT("Oxtarra.TestDoubleSave"),
+	TEXT("Save the same asset twice synchronously and print the entry count (verification helper)."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleTestDoubleSave));
+
+static FZellvaneConsoleCommand GOxtarraTestPackZipBatchCommand(
+	TEXT("Oxtarra.TestPackZipBatch"),
+	TEXT("Automation: Content-Browser-style batch zip (temporary save -> per-entry .zip -> cleanup). Usage: Oxtarra.TestPackZipBatch <outDir> <package> [more...]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleTestPackZipBatch));
+
+static FZellvaneConsoleCommand GOxtarraTestPackZipEntriesCommand(
+	TEXT("Oxtarra.TestPackZipEntries"),
+	TEXT("Automation: panel-batch-style zip of existing entries. Usage: Oxtarra.TestPackZipEntries <outDir> <name fragment|ALL> [more...]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleTestPackZipEntries));
+
+static FZellvaneConsoleCommand GOxtarraTestSearchCommand(
+	TEXT("Oxtarra.TestSearch"),
+	TEXT("Print the fuzzy-search result for a query (verifies the panel search). Usage: Oxtarra.TestSearch <query>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleTestSearch));

@@ -4,6 +4,7 @@
 #include "HAL/IConsoleManager.h"
 
 class UPackage;
+struct FTestScriptState;
 
 // The module's console variables. Readers read the current value at every use, so a change made at the
 // console applies from the next use on.
@@ -81,4 +82,13 @@ namespace ZellvaneCommands
 	OXTARRA_API void HandleResaveAsset(const TArray<FString>& Args);
 	// A cancel stops the loading; the packages loaded before it are still saved.
 	OXTARRA_API void HandleResaveFolder(const TArray<FString>& Args);
+
+	// Test tools. A script's lines run one per 10-second ticker call; "WAIT <seconds>" pauses the run.
+	OXTARRA_API void HandleRunTestScript(const TArray<FString>& Args);
+	OXTARRA_API bool TickTestScript(float DeltaTime, TSharedRef<FTestScriptState, ESPMode::ThreadSafe> State);
+	OXTARRA_API void HandleTestDoubleSave(const TArray<FString>& Args);
+	// Packs entries it saves for the run and deletes the ones the save created.
+	OXTARRA_API void HandleTestPackZipBatch(const TArray<FString>& Args);
+	OXTARRA_API void HandleTestPackZipEntries(const TArray<FString>& Args);
+	OXTARRA_API void HandleTestSearch(const TArray<FString>& Args);
 }
