@@ -324,3 +324,70 @@ TEST_F(FTransferCommandTest, ADoubleSaveUpdatesAndABatchPackRemovesOnlyWhatItCre
 	ASSERT_EQ(Entries.Num(), 1) << "the entry the batch created is gone again";
 	EXPECT_EQ(Entries[0]->Id, Kept) << "the entry that existed before stays";
 }
+
+// Benchmark lines begin with "[perf]", which the shared capture leaves out.
+static TArray<FString> PerfLines(const FLogCapture& Capture, const FString& Prefix)
+{
+	TArray<FString> Out;
+	for (const FCapturedLogLine& Line : Capture.GetLines())
+	{
+		if (Line.Message.StartsWith(Prefix, ESearchCase::CaseSensitive))
+		{
+			Out.Add(Line.Message);
+		}
+	}
+	return Out;
+}
+
+TEST_F(FTransferCommandTest, BenchmarksPickTheirInputAndPrintTheirTimings)
+{
+	AddMeshEntry(TEXT("Newer"), 1, TEXT("2025-06-01T00:00:00Z"));
+	AddMeshEntry(TEXT("Older"), 2, TEXT("2024-06-01T00:00:00Z"));
+	for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+	{
+		Entry->TotalSizeBytes = 3 * 1048576;
+	}
+	const FString Zip = FPaths::Combine(RootDir, TEXT("bench out"), TEXT("largest.zip"));
+	Exec(FString::Printf(TEXT("Oxtarra.BenchExportZip \"%s\""), *Zip));
+	EXPECT_EQ(PerfLines(*Log, TEXT("[perf] bench-exportzip: ")), TArray<FString>{FString::Printf(TEXT("[perf] bench-exportzip: \"Newer\" (1 files, 3.0 MB) -> %s"), *Zip)});
+	ASSERT_EQ(PerfLines(*Log, TEXT("[perf] bench-exportzip ok: total=")).Num(), 1);
+
+	const FString Empty = FPaths::Combine(RootDir, TEXT("empty folder"));
+	IFileManager::Get().MakeDirectory(*Empty, true);
+	Exec(FString::Printf(TEXT("Oxtarra.BenchZipDir \"%s\" \"%s\""), *Empty, *FPaths::Combine(RootDir, TEXT("empty.zip"))));
+	const TArray<FString> ZipDir = PerfLines(*Log, TEXT("[perf] bench-zipdir "));
+	ASSERT_EQ(ZipDir.Num(), 1);
+	EXPECT_TRUE(ZipDir[0].Contains(TEXT(": files=0 total="))) << TCHAR_TO_UTF8(*ZipDir[0]);
+
+	const TPair<const TCHAR*, const TCHAR*> Usage[] = {
+		{TEXT("Oxtarra.BenchExportZip"), TEXT("usage: Oxtarra.BenchExportZip <out.zip>")},
+		{TEXT("Oxtarra.BenchZipDir onlyone"), TEXT("usage: Oxtarra.BenchZipDir <folder> <out.zip>")},
+		{TEXT("Oxtarra.BenchSaveFolder"), TEXT("usage: Oxtarra.BenchSaveFolder <package folder> [maxAssets]")},
+		{TEXT("Oxtarra.BenchSaveFolder /Game/Nothing"), TEXT("Oxtarra.BenchSaveFolder: no assets under /Game/Nothing")},
+	};
+	for (const TPair<const TCHAR*, const TCHAR*>& Case : Usage)
+	{
+		Exec(Case.Key);
+		EXPECT_TRUE(HasLine(Case.Value, ELogVerbosity::Warning)) << TCHAR_TO_UTF8(Case.Key);
+	}
+}
+
+TEST_F(FTransferCommandTest, BenchSaveFolderClampsItsMaximum)
+{
+	for (const TCHAR* Name : {TEXT("SM_B1"), TEXT("SM_B2"), TEXT("SM_B3")})
+	{
+		ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(FString(TEXT("/Game/Bench/")) + Name));
+	}
+	FAssetRegistryModule::GetRegistry().ScanPathsSynchronous({TEXT("/Game/")}, true);
+	const TPair<const TCHAR*, int32> Cases[] = {{TEXT("0"), 1}, {TEXT("x"), 1}, {TEXT("9999"), 3}};
+	for (const TPair<const TCHAR*, int32>& Case : Cases)
+	{
+		Log = MakeUnique<FLogCapture>();
+		Exec(FString::Printf(TEXT("Oxtarra.BenchSaveFolder /Game/Bench %s"), Case.Key));
+		EXPECT_EQ(PerfLines(*Log, TEXT("[perf] bench-save start: ")), TArray<FString>{FString::Printf(TEXT("[perf] bench-save start: %d asset(s) under /Game/Bench"), Case.Value)});
+		ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return !PerfLines(*Log, TEXT("[perf] bench-save done: ")).IsEmpty(); }, 30.0)) << TCHAR_TO_UTF8(Case.Key);
+		EXPECT_TRUE(PerfLines(*Log, TEXT("[perf] bench-save done: "))[0].StartsWith(TEXT("[perf] bench-save done: created="))) << TCHAR_TO_UTF8(Case.Key);
+		EXPECT_TRUE(PerfLines(*Log, TEXT("[perf] bench-save done: "))[0].Contains(TEXT(" cancelled=0 wall="))) << TCHAR_TO_UTF8(Case.Key);
+	}
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 3);
+}

@@ -248,3 +248,19 @@ static FZellvaneConsoleCommand GOxtarraTestSearchCommand(
 	TEXT("Oxtarra.TestSearch"),
 	TEXT("Print the fuzzy-search result for a query (verifies the panel search). Usage: Oxtarra.TestSearch <query>"),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleTestSearch));
+
+// Benchmarks.
+static FZellvaneConsoleCommand GOxtarraBenchExportZipCommand(
+	TEXT("Oxtarra.BenchExportZip"),
+	TEXT("Perf harness: export the largest library entry to a .zip. Usage: Oxtarra.BenchExportZip <out.zip>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleBenchExportZip));
+
+static FZellvaneConsoleCommand GOxtarraBenchSaveFolderCommand(
+	TEXT("Oxtarra.BenchSaveFolder"),
+	TEXT("Perf harness: save up to N assets under a folder to the library (async, one entry per asset). Usage: Oxtarra.BenchSaveFolder <package folder> [maxAssets]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleBenchSaveFolder));
+
+static FZellvaneConsoleCommand GOxtarraBenchZipDirCommand(
+	TEXT("Oxtarra.BenchZipDir"),
+	TEXT("Perf harness: pack a folder into a .zip (store) and log timings. Usage: Oxtarra.BenchZipDir <folder> <out.zip>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleBenchZipDir));

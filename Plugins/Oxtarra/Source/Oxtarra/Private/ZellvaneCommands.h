@@ -91,4 +91,10 @@ namespace ZellvaneCommands
 	OXTARRA_API void HandleTestPackZipBatch(const TArray<FString>& Args);
 	OXTARRA_API void HandleTestPackZipEntries(const TArray<FString>& Args);
 	OXTARRA_API void HandleTestSearch(const TArray<FString>& Args);
+
+	// Benchmarks: each logs one "[perf]" line with its wall time.
+	OXTARRA_API void HandleBenchExportZip(const TArray<FString>& Args);
+	OXTARRA_API void HandleBenchZipDir(const TArray<FString>& Args);
+	OXTARRA_API void HandleBenchSaveFolder(const TArray<FString>& Args);
+	OXTARRA_API void OnBenchSaveDone(int32 Created, bool bCancelled, double StartSeconds);
 }
