@@ -1,3 +1,5 @@
+#include "HAL/PlatformMisc.h"
+#include "Internationalization/Internationalization.h"
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
 #include "Misc/EngineVersion.h"
@@ -215,4 +217,14 @@ TEST(EngineVersion, ComparisonsAndTheOverrideHook)
 		EXPECT_EQ(Narrow(FApp::GetBuildVersion()), "++UE5+Release-5.4-CL-33043543");
 	}
 	EXPECT_EQ(Narrow(FEngineVersion::Current().ToString()), "5.3.2-29314046+++UE5+Release-5.3") << "restored";
+}
+
+TEST(App, ReportFactsTheDiagnosticsRead)
+{
+	EXPECT_EQ(FString(LexToString(EBuildConfiguration::Development)), FString(TEXT("Development")));
+	EXPECT_EQ(FString(LexToString(EBuildConfiguration::DebugGame)), FString(TEXT("DebugGame")));
+	EXPECT_EQ(FInternationalization::Get().GetCurrentCulture()->GetName(), FString(TEXT("en")));
+	const FString Os = FPlatformMisc::GetOSVersion();
+	EXPECT_TRUE(Os.StartsWith(TEXT("Linux "))) << Narrow(Os);
+	EXPECT_GT(Os.Len(), 6) << "the release follows the name";
 }

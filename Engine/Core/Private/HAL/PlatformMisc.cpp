@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include <sys/utsname.h>
+
 namespace
 {
 	std::atomic<int32> GCoresOverride{0};
@@ -142,4 +144,14 @@ void FTestPlatform::ResetNumberOfCores()
 	GCoresOverride.store(0);
 	GLogicalCoresOverride.store(0);
 	GWorkersOverride.store(0);
+}
+
+FString FPlatformMisc::GetOSVersion()
+{
+	struct utsname Name;
+	if (uname(&Name) != 0)
+	{
+		return FString();
+	}
+	return FString(UTF8_TO_TCHAR(Name.sysname)) + TEXT(" ") + FString(UTF8_TO_TCHAR(Name.release));
 }

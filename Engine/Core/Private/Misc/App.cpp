@@ -136,3 +136,16 @@ void FAppOverrides::ClearUnattended()
 {
 	UnattendedOverride.store(0);
 }
+
+const TCHAR* LexToString(EBuildConfiguration Configuration)
+{
+	switch (Configuration)
+	{
+	case EBuildConfiguration::Debug: return TEXT("Debug");
+	case EBuildConfiguration::DebugGame: return TEXT("DebugGame");
+	case EBuildConfiguration::Development: return TEXT("Development");
+	case EBuildConfiguration::Shipping: return TEXT("Shipping");
+	case EBuildConfiguration::Test: return TEXT("Test");
+	default: return TEXT("Unknown");
+	}
+}

@@ -9,6 +9,8 @@ struct FPlatformMisc
 {
 	static int32 NumberOfCores();
 	static int32 NumberOfCoresIncludingHyperthreads();
+	// The kernel's name and release ("Linux 6.1.0-13-amd64"), empty when the system does not say.
+	static FString GetOSVersion();
 	// Base size of the worker pool: the logical cores less one for the game thread, at least one.
 	static int32 NumberOfWorkerThreadsToSpawn();
 	static int32 NumberOfWorkerThreadsToSpawnForBackgroundWork() { return NumberOfWorkerThreadsToSpawn(); }

@@ -16,6 +16,9 @@ enum class EBuildConfiguration : uint8
 	Test,
 };
 
+// The configuration's name as the engine spells it ("Development").
+const TCHAR* LexToString(EBuildConfiguration Configuration);
+
 // Facts about the running application, as the engine's FApp.
 class FApp
 {

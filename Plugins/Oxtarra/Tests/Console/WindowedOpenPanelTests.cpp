@@ -13,6 +13,8 @@
 #include "StandIn/SlateWindowedHost.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/WindowedHostTesting.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 #include "Testing/XvfbServer.h"
 #include "UObject/Package.h"
 #include "Widgets/SBoxPanel.h"

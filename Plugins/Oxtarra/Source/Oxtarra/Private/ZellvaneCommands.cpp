@@ -4,6 +4,7 @@
 #include "Zellvane.h"
 #include "ZellvaneConsoleCommand.h"
 #include "ZellvaneDedupe.h"
+#include "ZellvaneDiagnostics.h"
 
 TAutoConsoleVariable<int32> CVarOxtarraCopyWorkers(
 	TEXT("Oxtarra.CopyWorkers"), 0,
@@ -194,3 +195,112 @@ static FZellvaneConsoleCommand GOxtarraRepairLibraryThumbsCommand(
 	TEXT("Oxtarra.RepairLibraryThumbs"),
 	TEXT("IE225/IE252: fill MISSING thumbnails from the source project. Add force to overwrite existing thumbnails too."),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&OxtarraExternalProjectUI::HandleRepairLibraryThumbs));
+// Import, export and bundles.
+static FZellvaneConsoleCommand GOxtarraExportCommand(
+	TEXT("Oxtarra.Export"),
+	TEXT("Export an asset (with ALL its dependencies) into the zellvane (a folder outside the project). Usage: Oxtarra.Export /Game/Path/AssetName"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleExport));
+
+static FZellvaneConsoleCommand GOxtarraExportZipCommand(
+	TEXT("Oxtarra.ExportZip"),
+	TEXT("Pack a library entry into a .zip you can share (the receiver just unzips it into their library folder). Usage: Oxtarra.ExportZip <part of the library asset name> [output.zip]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleExportZip));
+
+static FZellvaneConsoleCommand GOxtarraImportCommand(
+	TEXT("Oxtarra.Import"),
+	TEXT("Import a library entry into this project and create a reference-correct copy under <Project>/Content/Oxtarra/<asset name>/. Usage: Oxtarra.Import <part of the library asset name>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleImport));
+
+static FZellvaneConsoleCommand GOxtarraImportAsyncCommand(
+	TEXT("Oxtarra.ImportAsync"),
+	TEXT("Import a library entry through the ASYNC path (same as the panel's Import button; this is the path that auto-upgrades an entry to self-contained on first import). Usage: Oxtarra.ImportAsync <part of the library asset name>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleImportAsync));
+
+static FZellvaneConsoleCommand GOxtarraImportBundleCommand(
+	TEXT("Oxtarra.ImportBundle"),
+	TEXT("Import a shared bundle (.zip exported from this plugin) into the library. Usage: Oxtarra.ImportBundle <path to .zip>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleImportBundle));
+
+static FZellvaneConsoleCommand GOxtarraImportBundleAsyncCommand(
+	TEXT("Oxtarra.ImportBundleAsync"),
+	TEXT("Import a shared bundle (.zip) in the background (same pipeline as the panel). Usage: Oxtarra.ImportBundleAsync <path to .zip>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleImportBundleAsync));
+
+static FZellvaneConsoleCommand GOxtarraMakeSelfContainedCommand(
+	TEXT("Oxtarra.MakeSelfContained"),
+	TEXT("Upgrade one library entry to a SELF-CONTAINED one: rewrite package references into /Game/Oxtarra/<name>/ and write the result back into the library (slow, backs the entry up first). Usage: Oxtarra.MakeSelfContained <part of the library asset name>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleMakeSelfContained));
+
+static FZellvaneConsoleCommand GOxtarraUpgradeAllEntriesCommand(
+	TEXT("Oxtarra.UpgradeAllEntries"),
+	TEXT("Upgrade EVERY library entry that is not self-contained yet: rewrite package references into /Game/Oxtarra/<name>/ and store the result back into the library. Slow (one blocking engine copy per entry, up to a minute each), per-entry backup, cancel is honoured between entries. No arguments."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleUpgradeAllEntries));
+
+static FZellvaneConsoleCommand GOxtarraRemoveOriginalImportsCommand(
+	TEXT("Oxtarra.RemoveOriginalImports"),
+	TEXT("Delete the copies imported at their original paths and keep only <Project>/Content/Oxtarra/<name>/. Usage: Oxtarra.RemoveOriginalImports [-dry] [part of the asset name]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleRemoveOriginalImports));
+
+static FZellvaneConsoleCommand GOxtarraSaveWithExclusionCommand(
+	TEXT("Oxtarra.SaveWithExclusion"),
+	TEXT("Save an asset to the library while excluding specific dependency packages (verification helper)."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleSaveWithExclusion));
+
+// Diagnostics.
+static FZellvaneConsoleCommand GOxtarraExportDiagnosticsCommand(
+	TEXT("Oxtarra.ExportDiagnostics"),
+	TEXT("Write an Zellvane diagnostics report (environment, library health, settings, warnings, log tail) into <Project>/Saved/ZellvaneDiagnostics/"),
+	FConsoleCommandDelegate::CreateStatic(&ZellvaneDiagnostics::ExportDiagnosticsAndNotify));
+
+// Package resave.
+static FZellvaneConsoleCommand GOxtarraResaveAssetCommand(
+	TEXT("Oxtarra.ResaveAsset"),
+	TEXT("Resave a single asset package. Usage: Oxtarra.ResaveAsset /Game/Path/AssetName"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleResaveAsset));
+
+static FZellvaneConsoleCommand GOxtarraResaveFolderCommand(
+	TEXT("Oxtarra.ResaveFolder"),
+	TEXT("Resave every asset under a folder (recursively). Fixes the 'waiting for static mesh to be ready' freeze caused by old-format assets. Usage: Oxtarra.ResaveFolder /Game/Folder"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleResaveFolder));
+
+// Test tools.
+static FZellvaneConsoleCommand GOxtarraRunTestScriptCommand(
+	TEXT("Oxtarra.RunTestScript"),
+	TEXT("Execute a text file of console commands (one per line) after a 10s warm-up. Usage: Oxtarra.RunTestScript <file>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleRunTestScript));
+
+static FZellvaneConsoleCommand GOxtarraTestDoubleSaveCommand(
+	TEXT("Oxtarra.TestDoubleSave"),
+	TEXT("Save the same asset twice synchronously and print the entry count (verification helper)."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleTestDoubleSave));
+
+static FZellvaneConsoleCommand GOxtarraTestPackZipBatchCommand(
+	TEXT("Oxtarra.TestPackZipBatch"),
+	TEXT("Automation: Content-Browser-style batch zip (temporary save -> per-entry .zip -> cleanup). Usage: Oxtarra.TestPackZipBatch <outDir> <package> [more...]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleTestPackZipBatch));
+
+static FZellvaneConsoleCommand GOxtarraTestPackZipEntriesCommand(
+	TEXT("Oxtarra.TestPackZipEntries"),
+	TEXT("Automation: panel-batch-style zip of existing entries. Usage: Oxtarra.TestPackZipEntries <outDir> <name fragment|ALL> [more...]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleTestPackZipEntries));
+
+static FZellvaneConsoleCommand GOxtarraTestSearchCommand(
+	TEXT("Oxtarra.TestSearch"),
+	TEXT("Print the fuzzy-search result for a query (verifies the panel search). Usage: Oxtarra.TestSearch <query>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleTestSearch));
+
+// Benchmarks.
+static FZellvaneConsoleCommand GOxtarraBenchExportZipCommand(
+	TEXT("Oxtarra.BenchExportZip"),
+	TEXT("Perf harness: export the largest library entry to a .zip. Usage: Oxtarra.BenchExportZip <out.zip>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleBenchExportZip));
+
+static FZellvaneConsoleCommand GOxtarraBenchSaveFolderCommand(
+	TEXT("Oxtarra.BenchSaveFolder"),
+	TEXT("Perf harness: save up to N assets under a folder to the library (async, one entry per asset). Usage: Oxtarra.BenchSaveFolder <package folder> [maxAssets]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleBenchSaveFolder));
+
+static FZellvaneConsoleCommand GOxtarraBenchZipDirCommand(
+	TEXT("Oxtarra.BenchZipDir"),
+	TEXT("Perf harness: pack a folder into a .zip (store) and log timings. Usage: Oxtarra.BenchZipDir <folder> <out.zip>"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleBenchZipDir));

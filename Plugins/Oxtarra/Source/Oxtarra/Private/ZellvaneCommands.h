@@ -3,6 +3,9 @@
 #include "CoreMinimal.h"
 #include "HAL/IConsoleManager.h"
 
+class UPackage;
+struct FTestScriptState;
+
 // The module's console variables. Readers read the current value at every use, so a change made at the
 // console applies from the next use on.
 extern TAutoConsoleVariable<int32> CVarOxtarraCopyWorkers;
@@ -67,4 +70,40 @@ namespace ZellvaneCommands
 	OXTARRA_API void HandleExtProjLoadDump(const TArray<FString>& Words);
 	// Ticker callback: once the shared deadline has passed, runs "Oxtarra.CapturePanel <path> 1600 1000".
 	OXTARRA_API bool CapturePanelAfterLoadDump(float DeltaTime, FString OutputPath, TSharedRef<double> Deadline);
+
+	// Import, export and bundles. Commands naming an entry take the first entry in the manager's order whose
+	// name holds the fragment, ignoring case.
+	OXTARRA_API void HandleExport(const TArray<FString>& Args);
+	OXTARRA_API void HandleExportZip(const TArray<FString>& Args);
+	OXTARRA_API void HandleImport(const TArray<FString>& Args);
+	OXTARRA_API void HandleImportAsync(const TArray<FString>& Args);
+	OXTARRA_API void HandleImportBundle(const TArray<FString>& Args);
+	// Unpacks on a pool worker and commits on the game thread; returns at once.
+	OXTARRA_API void HandleImportBundleAsync(const TArray<FString>& Args);
+	OXTARRA_API void HandleMakeSelfContained(const TArray<FString>& Args);
+	OXTARRA_API void HandleUpgradeAllEntries(const TArray<FString>& Args);
+	// A project file goes only when it and each of its companion files equal the entry's copies, byte for byte.
+	OXTARRA_API void HandleRemoveOriginalImports(const TArray<FString>& Args);
+	OXTARRA_API void HandleSaveWithExclusion(const TArray<FString>& Args);
+
+	// Package resave. The success notification follows only a save that reported success.
+	OXTARRA_API void ResavePackagesWithSlowTask(const TArray<UPackage*>& Packages, const FText& Label);
+	OXTARRA_API void HandleResaveAsset(const TArray<FString>& Args);
+	// A cancel stops the loading; the packages loaded before it are still saved.
+	OXTARRA_API void HandleResaveFolder(const TArray<FString>& Args);
+
+	// Test tools. A script's lines run one per 10-second ticker call; "WAIT <seconds>" pauses the run.
+	OXTARRA_API void HandleRunTestScript(const TArray<FString>& Args);
+	OXTARRA_API bool TickTestScript(float DeltaTime, TSharedRef<FTestScriptState, ESPMode::ThreadSafe> State);
+	OXTARRA_API void HandleTestDoubleSave(const TArray<FString>& Args);
+	// Packs entries it saves for the run and deletes the ones the save created.
+	OXTARRA_API void HandleTestPackZipBatch(const TArray<FString>& Args);
+	OXTARRA_API void HandleTestPackZipEntries(const TArray<FString>& Args);
+	OXTARRA_API void HandleTestSearch(const TArray<FString>& Args);
+
+	// Benchmarks: each logs one "[perf]" line with its wall time.
+	OXTARRA_API void HandleBenchExportZip(const TArray<FString>& Args);
+	OXTARRA_API void HandleBenchZipDir(const TArray<FString>& Args);
+	OXTARRA_API void HandleBenchSaveFolder(const TArray<FString>& Args);
+	OXTARRA_API void OnBenchSaveDone(int32 Created, bool bCancelled, double StartSeconds);
 }
