@@ -185,7 +185,7 @@ TEST_F(FZellvaneCategoryHistoryTest, BreadcrumbsShowTheLibraryAndOneButtonPerSeg
 {
 	ClickInTree(Deep);
 	FChildren* Crumbs = Panel->BreadcrumbBox->GetChildren();
-	ASSERT_EQ(Crumbs->Num(), 5) << "back, forward, the library, then B and Deep";
+	ASSERT_EQ(Crumbs->Num(), 7) << "back, forward, the library, then a separator before B and before Deep";
 	EXPECT_EQ(FSlateTestDriver::GetWidgetText(Crumbs->GetChildAt(2)), TEXT("Test"));
 	ClickInTree(A);
 	Panel->JumpToCategory(TEXT("B"));

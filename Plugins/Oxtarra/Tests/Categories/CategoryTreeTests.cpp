@@ -64,6 +64,26 @@ protected:
 		return Tree;
 	}
 
+	// The panel's own drawer shows the same rows: the ones meant are those of the test's tree window.
+	TSharedPtr<SWidget> FindInTreeWindow(const FString& Text) const
+	{
+		for (const TSharedRef<SWidget>& Widget : Driver->GetAllWidgets())
+		{
+			if (FSlateTestDriver::GetWidgetText(Widget) != Text)
+			{
+				continue;
+			}
+			for (TSharedPtr<SWidget> Parent = Widget->GetParentWidget(); Parent.IsValid(); Parent = Parent->GetParentWidget())
+			{
+				if (Parent.Get() == static_cast<SWidget*>(TreeWindow.Get()))
+				{
+					return Widget;
+				}
+			}
+		}
+		return nullptr;
+	}
+
 	TSharedPtr<SWindow> TreeWindow;
 };
 
@@ -139,10 +159,10 @@ TEST_F(FCategoryTreeTest, RebuildExpandsOnlyTheTopLevelAndAClickSelects)
 	EXPECT_FALSE(Tree->IsItemExpanded(Trees->Children[0]));
 	EXPECT_TRUE(Driver->FindByText(TEXT("(3)")).IsValid());
 
-	ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("Pines"))));
+	ASSERT_TRUE(Driver->Click(FindInTreeWindow(TEXT("Pines"))));
 	EXPECT_EQ(Panel->FilterState.SelectedCategory, TEXT("Trees/Pines"));
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 2);
-	ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("全部"))));
+	ASSERT_TRUE(Driver->Click(FindInTreeWindow(TEXT("全部"))));
 	EXPECT_EQ(Panel->FilterState.SelectedCategory, TEXT("__ALL__"));
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 3);
 }

@@ -100,6 +100,10 @@ TEST_F(FFilterMenuTest, RebuiltOptionsCountTheWholeLibraryUntilTheNextFilterRun)
 	SetPanelEntries({Versioned(TEXT("A"), TEXT("5.3"), TEXT("P"), true), Versioned(TEXT("B"), TEXT("5.3"), TEXT("P")),
 		Versioned(TEXT("C"), TEXT("5.2"), TEXT("Q"))});
 	Panel->FilterState.bFavoritesOnly = true;
+	// Without the menu's combos nothing filters between the rebuild and the caller's own filter run (a combo's
+	// selection set by code filters, as a user's does).
+	Panel->EngineVersionCombo.Reset();
+	Panel->SourceCombo.Reset();
 	Panel->RebuildEngineVersionOptions();
 	Panel->RebuildSourceOptions();
 	EXPECT_EQ(Panel->FilterState.VersionCounts.FindRef(TEXT("5.3")), 2);

@@ -136,7 +136,23 @@ TEST_F(FWindowedFilterMenuTest, FilterButtonOpensTheMenuAndATickedTypeNarrowsThe
 	EXPECT_FALSE(Panel->FilterChipStrip->GetVisibility().IsVisible());
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedFilterMenuOpen.png")));
 
-	const TSharedPtr<SWidget> MeshName = Driver->FindByText(TEXT("Static Mesh"));
+	// The tile cards carry the same class text: the cell is the one inside the menu's type list.
+	TSharedPtr<SWidget> MeshName;
+	for (const TSharedRef<SWidget>& Widget : Driver->GetAllWidgets())
+	{
+		if (MeshName.IsValid() || FSlateTestDriver::GetWidgetText(Widget) != TEXT("Static Mesh"))
+		{
+			continue;
+		}
+		for (TSharedPtr<SWidget> Parent = Widget->GetParentWidget(); Parent.IsValid(); Parent = Parent->GetParentWidget())
+		{
+			if (Parent->GetTag() == FName(TEXT("Zellvane.FilterMenu.Types")))
+			{
+				MeshName = Widget;
+				break;
+			}
+		}
+	}
 	ASSERT_TRUE(MeshName.IsValid());
 	const TSharedPtr<SWidget> MeshBox = MeshName->GetParentWidget()->GetChildren()->GetChildAt(0);
 	ASSERT_EQ(MeshBox->GetType(), FName(TEXT("SCheckBox")));
