@@ -31,6 +31,28 @@ TEST_F(FZellvaneLibraryPanelTest, ToolbarHoldsBreadcrumbsSearchAndTheThreeMenus)
 	EXPECT_NEAR(Toolbar.GetLocalSize().Y, 31.0 + 10.0, 1.5) << "a row of 31 px between 5 px borders";
 }
 
+TEST_F(FZellvaneLibraryPanelTest, TheFilterButtonRebuildsItsTypeSectionOnEveryOpeningOnly)
+{
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	ASSERT_TRUE(Browser->FilterComboButton.IsValid() && Browser->TypeFilterListBox.IsValid());
+	auto FirstTypeRow = [&Browser]() -> SWidget* {
+		FChildren* Rows = Browser->TypeFilterListBox->GetChildren();
+		return Rows->Num() > 0 ? &Rows->GetChildAt(0).Get() : nullptr;
+	};
+	ASSERT_TRUE(Driver->Click(Browser->FilterComboButton));
+	ASSERT_TRUE(Browser->FilterComboButton->IsOpen());
+	Driver->Frame();
+	EXPECT_TRUE(Driver->FindByTag("Zellvane.FilterMenu").IsValid()) << "the menu built by the filter section is the button's";
+	SWidget* const AfterFirstOpening = FirstTypeRow();
+	ASSERT_NE(AfterFirstOpening, nullptr);
+	Browser->FilterComboButton->SetIsOpen(false);
+	Driver->Frame();
+	EXPECT_EQ(FirstTypeRow(), AfterFirstOpening) << "closing rebuilds nothing";
+	Browser->FilterComboButton->SetIsOpen(true);
+	Driver->Frame();
+	EXPECT_NE(FirstTypeRow(), AfterFirstOpening) << "every opening rebuilds the type section";
+}
+
 TEST_F(FZellvaneLibraryPanelTest, ZoomClampsToTheTableAndAlwaysRelaysTheWallOut)
 {
 	struct FCase
