@@ -2,6 +2,9 @@
 
 #include "CoreMinimal.h"
 #include "Math/Color.h"
+#include "Templates/Function.h"
+
+class SWidget;
 
 // Test hooks of the windowed host: input pushed into SDL's own event queue (so it takes the same way as a
 // person's clicks and keys) and the pixels the SDL window last presented.
@@ -16,4 +19,17 @@ namespace UE::StandIn::Slate::Testing
 	bool PushHostText(const FString& Text);
 	// Reads back what the SDL window shows now.
 	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight);
+	// Writes what the SDL window shows now as a PNG file.
+	bool SaveHostWindowPng(const FString& Filename);
+
+	// Runs frames of the editor loop at 60 frames a second, as fast as they go.
+	void RunHostFrames(int32 Count);
+	// Runs frames at the host's own pace (each followed by a short sleep, so timers and other threads move on)
+	// until the condition holds; false when it still does not hold after the given seconds.
+	bool RunHostFramesUntil(TFunctionRef<bool()> Done, double TimeoutSeconds);
+	// A left click through SDL at the centre of the widget's last painted place, followed by two frames, so the
+	// click arrives as a person's does. False for an invalid widget or without a host window.
+	bool ClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget);
+	// Typed text through SDL, followed by two frames.
+	bool TypeThroughHost(const FString& Text);
 }

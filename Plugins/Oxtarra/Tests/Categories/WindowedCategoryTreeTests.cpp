@@ -1,3 +1,4 @@
+#include "EditorIntegration/EditorIntegrationTestSupport.h"
 #include "Browser/PanelTestSupport.h"
 #include "SZellvaneCategoryRow.h"
 #include "ZellvaneSettings.h"
@@ -14,6 +15,8 @@
 #include "Testing/XvfbServer.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/Views/STreeView.h"
+
+using namespace UE::StandIn::Slate::Testing;
 
 namespace
 {
@@ -57,7 +60,7 @@ namespace
 			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Window.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
 			Panel->RebuildCategoryTree();
 			Panel->ApplyFilter();
-			RunFrames(3);
+			RunHostFrames(3);
 		}
 
 		void TearDown() override
@@ -69,46 +72,6 @@ namespace
 			FZellvaneStyle::Shutdown();
 			Xvfb.Stop();
 			FZellvanePanelTest::TearDown();
-		}
-
-		static void RunFrames(int32 Count)
-		{
-			for (int32 Index = 0; Index < Count; ++Index)
-			{
-				UE::StandIn::RunFrame(1.0f / 60.0f);
-			}
-		}
-
-		static bool ClickThroughHost(const TSharedPtr<SWidget>& Widget)
-		{
-			if (!Widget.IsValid())
-			{
-				return false;
-			}
-			const FGeometry Geometry = Widget->GetCachedGeometry();
-			const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
-			const bool bPushed = UE::StandIn::Slate::Testing::PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
-			RunFrames(2);
-			return bPushed;
-		}
-
-		static bool KeepHostScreenshot(const FString& Name)
-		{
-			TArray<FColor> Pixels;
-			int32 Width = 0, Height = 0;
-			if (!UE::StandIn::Slate::Testing::ReadHostWindowPixels(Pixels, Width, Height))
-			{
-				return false;
-			}
-			IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
-			TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
-			if (!Png.IsValid() || !Png->SetRaw(Pixels.GetData(), Pixels.Num() * 4, Width, Height, ERGBFormat::BGRA, 8))
-			{
-				return false;
-			}
-			const FString Dir = FPaths::Combine(TEXT(OXTARRA_SOURCE_DIR), TEXT("build"), TEXT("review"));
-			IFileManager::Get().MakeDirectory(*Dir, true);
-			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *FPaths::Combine(Dir, Name));
 		}
 
 		// The row widget that shows the text.
@@ -135,12 +98,12 @@ TEST_F(FWindowedCategoryTreeTest, ClickFiltersAndFillsTheBarDragHighlightsTheTar
 	{
 		EXPECT_TRUE(Driver->FindByText(Text).IsValid()) << TCHAR_TO_UTF8(Text);
 	}
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByText(TEXT("Pines"))));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(TEXT("Pines"))));
 	EXPECT_EQ(Panel->FilterState.SelectedCategory, TEXT("Trees/Pines"));
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 2);
 	// The history steps record the click and rebuild the bar; shown here as they leave it.
 	Panel->RebuildBreadcrumbs();
-	RunFrames(2);
+	RunHostFrames(2);
 	EXPECT_TRUE(Driver->FindByText(TEXT("›")).IsValid());
 	EXPECT_TRUE(Driver->FindByText(TEXT("Test")).IsValid());
 
@@ -149,7 +112,7 @@ TEST_F(FWindowedCategoryTreeTest, ClickFiltersAndFillsTheBarDragHighlightsTheTar
 	ASSERT_TRUE(Rocks.IsValid() && Props.IsValid());
 	ASSERT_TRUE(Driver->BeginDrag(Rocks));
 	ASSERT_TRUE(Driver->DragOver(Props));
-	RunFrames(2);
+	RunHostFrames(2);
 	EXPECT_TRUE(Props->bDropHovered);
 	EXPECT_FALSE(Rocks->bDropHovered) << "a category is no target for itself";
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedCategoryTree.png")));

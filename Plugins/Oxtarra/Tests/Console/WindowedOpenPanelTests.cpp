@@ -20,6 +20,8 @@
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/SWindow.h"
 
+using namespace UE::StandIn::Slate::Testing;
+
 namespace
 {
 	// The host's editor frame on a virtual display with the module loaded by name, as the host loads it.
@@ -63,38 +65,6 @@ namespace
 			FMaintenanceTest::TearDown();
 		}
 
-		// Real frames at the host's pace until the condition holds (the selection waits on a 0.25 s ticker).
-		static bool RunFramesUntil(TFunction<bool()> Done, double Seconds)
-		{
-			for (int32 Frame = 0; Frame < (int32)(Seconds * 60.0); ++Frame)
-			{
-				if (Done())
-				{
-					return true;
-				}
-				UE::StandIn::RunFrame(1.0f / 60.0f);
-				FPlatformProcess::Sleep(1.0f / 60.0f);
-			}
-			return Done();
-		}
-
-		static bool KeepHostScreenshot(const FString& Name)
-		{
-			TArray<FColor> Pixels;
-			int32 Width = 0, Height = 0;
-			if (!UE::StandIn::Slate::Testing::ReadHostWindowPixels(Pixels, Width, Height))
-			{
-				return false;
-			}
-			IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
-			TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
-			if (!Png.IsValid() || !Png->SetRaw(Pixels.GetData(), Pixels.Num() * 4, Width, Height, ERGBFormat::BGRA, 8))
-			{
-				return false;
-			}
-			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
-		}
-
 		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
 		TUniquePtr<FSlateTestDriver> Driver;
 		TSharedPtr<SWindow> Frame;
@@ -113,13 +83,13 @@ TEST_F(FWindowedConsoleTest, OpenPanelWithAFragmentShowsThePanelWithTheFirstMatc
 		const TSharedPtr<SZellvaneBrowser> Panel = ZellvaneActiveBrowser.Pin();
 		return Panel.IsValid() && Panel->FocusedEntry.IsValid();
 	};
-	ASSERT_TRUE(RunFramesUntil(Selected, 10.0)) << "the panel opened and the selection ran";
+	ASSERT_TRUE(RunHostFramesUntil(Selected, 10.0)) << "the panel opened and the selection ran";
 	const TSharedPtr<SZellvaneBrowser> Panel = ZellvaneActiveBrowser.Pin();
 	EXPECT_TRUE(Panel->FocusedEntry->DisplayName.Contains(TEXT("rock"))) << TCHAR_TO_UTF8(*Panel->FocusedEntry->DisplayName);
 	EXPECT_EQ(Panel->FocusedEntry->DisplayName, Panel->FilteredEntries.FindByPredicate([](const FZellvaneEntryPtr& Entry)
 	{
 		return Entry->DisplayName.Contains(TEXT("rock"));
 	})->Get()->DisplayName) << "the first shown entry whose name holds the fragment";
-	RunFramesUntil([] { return false; }, 0.5);
+	RunHostFramesUntil([] { return false; }, 0.5);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("ConsoleOpenPanelRock.png")));
 }

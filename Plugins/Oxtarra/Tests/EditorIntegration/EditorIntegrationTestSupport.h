@@ -3,6 +3,7 @@
 #include "OxtarraTestEnvironment.h"
 
 #include "Interfaces/IPluginManager.h"
+#include "Testing/WindowedHostTesting.h"
 
 // Makes the plug-in manager know the repository's Oxtarra plug-in (as the host does), or only the plug-ins of
 // the given folders, so a test decides where the style set finds its icons.
@@ -25,4 +26,10 @@ inline FString ReviewPngPath(const FString& Name)
 	const FString Dir = FPaths::Combine(TEXT(OXTARRA_SOURCE_DIR), TEXT("build"), TEXT("review"));
 	IFileManager::Get().MakeDirectory(*Dir, true);
 	return FPaths::Combine(Dir, Name);
+}
+
+// What the host window shows now, kept as a review PNG under the given name.
+inline bool KeepHostScreenshot(const FString& Name)
+{
+	return UE::StandIn::Slate::Testing::SaveHostWindowPng(ReviewPngPath(Name));
 }

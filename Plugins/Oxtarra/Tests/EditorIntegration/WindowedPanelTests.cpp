@@ -21,6 +21,8 @@
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/SWindow.h"
 
+using namespace UE::StandIn::Slate::Testing;
+
 namespace
 {
 	// The editor frame of the host, shown through SDL on a virtual display, with the module started in it.
@@ -47,7 +49,7 @@ namespace
 			FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
 			FString Error;
 			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
-			RunFrames(2);
+			RunHostFrames(2);
 		}
 
 		void TearDown() override
@@ -68,46 +70,6 @@ namespace
 			FOxtarraTestEnvironment::TearDown();
 		}
 
-		static void RunFrames(int32 Count)
-		{
-			for (int32 Index = 0; Index < Count; ++Index)
-			{
-				UE::StandIn::RunFrame(1.0f / 60.0f);
-			}
-		}
-
-		// A click through SDL at the widget's centre, as a person's click arrives.
-		static bool ClickThroughHost(const TSharedPtr<SWidget>& Widget)
-		{
-			if (!Widget.IsValid())
-			{
-				return false;
-			}
-			const FGeometry Geometry = Widget->GetCachedGeometry();
-			const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
-			const bool bPushed = UE::StandIn::Slate::Testing::PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
-			RunFrames(2);
-			return bPushed;
-		}
-
-		// What the SDL window presents now, as a PNG kept for review.
-		static bool KeepHostScreenshot(const FString& Name)
-		{
-			TArray<FColor> Pixels;
-			int32 Width = 0, Height = 0;
-			if (!UE::StandIn::Slate::Testing::ReadHostWindowPixels(Pixels, Width, Height))
-			{
-				return false;
-			}
-			IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
-			TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
-			if (!Png.IsValid() || !Png->SetRaw(Pixels.GetData(), Pixels.Num() * 4, Width, Height, ERGBFormat::BGRA, 8))
-			{
-				return false;
-			}
-			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
-		}
-
 		// An entry in a folder of the older naming, which the console's folder migration renames.
 		void WriteLibraryEntry(const FString& Name, const FString& Id)
 		{
@@ -125,11 +87,11 @@ namespace
 
 		TSharedPtr<SZellvaneBrowser> OpenPanelThroughTheButton()
 		{
-			if (!ClickThroughHost(Driver->FindByTag("Oxtarra.Open")))
+			if (!ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")))
 			{
 				return nullptr;
 			}
-			RunFrames(3);
+			RunHostFrames(3);
 			return Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
 		}
 
@@ -148,8 +110,8 @@ TEST_F(FWindowedEditorTest, ToolbarButtonOpensThePanelInTheFramesTab)
 	EXPECT_TRUE(Driver->FindByTag("LevelEditor.MainMenu.Tools").IsValid()) << "the frame has its Tools menu";
 	EXPECT_FALSE(Driver->FindByType("SZellvaneBrowser").IsValid());
 
-	ASSERT_TRUE(ClickThroughHost(Button));
-	RunFrames(3);
+	ASSERT_TRUE(ClickWidgetThroughHost(Button));
+	RunHostFrames(3);
 	const TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext"));
 	ASSERT_TRUE(Tab.IsValid()) << "the click opened the Oxtarra tab";
 	EXPECT_EQ(Tab->GetParentWindow(), Frame) << "in the frame's tab area, not a window of its own";
@@ -167,18 +129,18 @@ TEST_F(FWindowedEditorTest, ToolbarButtonOpensThePanelInTheFramesTab)
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedPanel.png")));
 
 	// A second click brings up the same tab.
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
 	EXPECT_EQ(Driver->FindAllByType("SZellvaneBrowserNext").Num(), 1);
 }
 
 TEST_F(FWindowedEditorTest, ToolsMenuHoldsTheOpenEntry)
 {
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("LevelEditor.MainMenu.Tools")));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("LevelEditor.MainMenu.Tools")));
 	const TSharedPtr<SWidget> Entry = Driver->FindByText(TEXT("打开本地Oxtarra"));
 	ASSERT_TRUE(Entry.IsValid()) << "the Tools menu shows the entry";
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedToolsMenu.png")));
-	ASSERT_TRUE(ClickThroughHost(Entry));
-	RunFrames(2);
+	ASSERT_TRUE(ClickWidgetThroughHost(Entry));
+	RunHostFrames(2);
 	EXPECT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext")).IsValid());
 }
 
@@ -190,31 +152,31 @@ TEST_F(FWindowedEditorTest, TheWallShowsTheLibrarySelectsByClickAndKeepsTheFocus
 	FZellvaneManager::Get().RefreshLibrary();
 	const TSharedPtr<SZellvaneBrowser> Panel = OpenPanelThroughTheButton();
 	ASSERT_TRUE(Panel.IsValid());
-	RunFrames(2);
+	RunHostFrames(2);
 	for (const TCHAR* Name : {TEXT("Chair"), TEXT("Lamp"), TEXT("Table")})
 	{
 		EXPECT_TRUE(Driver->FindByText(Name).IsValid()) << "a tile shows " << TCHAR_TO_UTF8(Name);
 	}
 
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByText(TEXT("Chair"))));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(TEXT("Chair"))));
 	ASSERT_TRUE(Panel->FocusedEntry.IsValid());
 	EXPECT_EQ(Panel->FocusedEntry->DisplayName, TEXT("Chair"));
 	EXPECT_EQ(Panel->GetSelectedEntries().Num(), 1);
 	EXPECT_TRUE(Panel->NotesTextBox.IsValid()) << "the details show the chair's notes";
 
 	ASSERT_TRUE(UE::StandIn::Slate::Testing::SetHostControlKeyHeld(true));
-	const bool bCtrlClicked = ClickThroughHost(Driver->FindByText(TEXT("Lamp")));
+	const bool bCtrlClicked = ClickWidgetThroughHost(Driver->FindByText(TEXT("Lamp")));
 	UE::StandIn::Slate::Testing::SetHostControlKeyHeld(false);
 	ASSERT_TRUE(bCtrlClicked);
 	EXPECT_EQ(Panel->GetSelectedEntries().Num(), 2) << "Ctrl-click adds the lamp";
 	EXPECT_EQ(Panel->FocusedEntry->DisplayName, TEXT("Chair"));
-	RunFrames(2);
+	RunHostFrames(2);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedPanelWall.png")));
 
 	// The console renames every entry folder and rescans the library; the panel refreshes on the next tick.
 	const FString FocusedId = Panel->FocusedEntry->Id;
 	ASSERT_TRUE(IConsoleManager::Get().ProcessUserConsoleInput(TEXT("Oxtarra.MigrateEntryFolders"), *GLog, nullptr));
-	RunFrames(3);
+	RunHostFrames(3);
 	ASSERT_TRUE(Panel->FocusedEntry.IsValid());
 	EXPECT_EQ(Panel->FocusedEntry->Id, FocusedId);
 	EXPECT_TRUE(Panel->FocusedEntry->EntryFolder.EndsWith(TEXT("Chair__AAAAAAAA"))) << "the focus is the entry of the new list";

@@ -22,6 +22,8 @@
 #include "Types/ISlateMetaData.h"
 #include "Widgets/Views/STileView.h"
 
+using namespace UE::StandIn::Slate::Testing;
+
 namespace
 {
 	// The host's editor frame through SDL on a virtual display, the panel open in its tab over a library of six
@@ -57,7 +59,7 @@ namespace
 			FString Error;
 			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
 			Pump(2);
-			ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
+			ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
 			Pump(3);
 			Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
 			ASSERT_TRUE(Panel.IsValid()) << "the panel opened in the frame's tab";
@@ -110,48 +112,6 @@ namespace
 			}
 		}
 
-		static FVector2D HostPoint(const TSharedPtr<SWidget>& Widget)
-		{
-			const FGeometry Geometry = Widget->GetCachedGeometry();
-			return Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
-		}
-
-		static bool ClickThroughHost(const TSharedPtr<SWidget>& Widget)
-		{
-			if (!Widget.IsValid())
-			{
-				return false;
-			}
-			const FVector2D Point = HostPoint(Widget);
-			const bool bPushed = UE::StandIn::Slate::Testing::PushHostMouseClick((int32)Point.X, (int32)Point.Y);
-			Pump(2);
-			return bPushed;
-		}
-
-		static bool TypeThroughHost(const FString& Text)
-		{
-			const bool bPushed = UE::StandIn::Slate::Testing::PushHostText(Text);
-			Pump(2);
-			return bPushed;
-		}
-
-		static bool KeepHostScreenshot(const FString& Name)
-		{
-			TArray<FColor> Pixels;
-			int32 Width = 0, Height = 0;
-			if (!UE::StandIn::Slate::Testing::ReadHostWindowPixels(Pixels, Width, Height))
-			{
-				return false;
-			}
-			IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
-			TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
-			if (!Png.IsValid() || !Png->SetRaw(Pixels.GetData(), Pixels.Num() * 4, Width, Height, ERGBFormat::BGRA, 8))
-			{
-				return false;
-			}
-			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
-		}
-
 		// The width the wall gives its first tile now.
 		float FirstTileWidth() const
 		{
@@ -193,7 +153,7 @@ TEST_F(FWindowedToolbarTest, ToolbarDrawerAndStatusLineAsTheUserSeesThem)
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedToolbar.png")));
 
 	// The search box narrows the wall at each keystroke; its clear button brings every entry back.
-	ASSERT_TRUE(ClickThroughHost(Panel->SearchBox));
+	ASSERT_TRUE(ClickWidgetThroughHost(Panel->SearchBox));
 	TArray<int32> Shown;
 	for (const TCHAR* Key : {TEXT("l"), TEXT("a"), TEXT("r")})
 	{
@@ -210,7 +170,7 @@ TEST_F(FWindowedToolbarTest, ToolbarDrawerAndStatusLineAsTheUserSeesThem)
 	Pump(2);
 	EXPECT_TRUE(Driver->FindByText(TEXT("共 6 个素材  |  显示 1  |  已选中 0 个")).IsValid());
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedToolbarSearch.png")));
-	ASSERT_TRUE(ClickThroughHost(FindShownByTag("SearchBox.Clear")));
+	ASSERT_TRUE(ClickWidgetThroughHost(FindShownByTag("SearchBox.Clear")));
 	EXPECT_TRUE(Panel->FilterState.SearchText.IsEmpty());
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 6);
 }
@@ -219,15 +179,15 @@ TEST_F(FWindowedToolbarTest, ViewMenuGrowsTheTiles)
 {
 	const float Before = FirstTileWidth();
 	ASSERT_GT(Before, 0.0f);
-	ASSERT_TRUE(ClickThroughHost(Panel->ViewComboButton));
+	ASSERT_TRUE(ClickWidgetThroughHost(Panel->ViewComboButton));
 	const TSharedPtr<SWidget> Row = Driver->FindByText(TEXT("   很大"));
 	ASSERT_TRUE(Row.IsValid()) << "the view menu shows the zoom rows";
 	EXPECT_TRUE(Driver->FindByText(TEXT("● 中")).IsValid());
-	ASSERT_TRUE(ClickThroughHost(Row));
+	ASSERT_TRUE(ClickWidgetThroughHost(Row));
 	EXPECT_EQ(Panel->ZoomLevel, 4);
 	EXPECT_TRUE(Driver->FindByText(TEXT("● 很大")).IsValid());
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedViewMenu.png")));
-	ASSERT_TRUE(ClickThroughHost(Panel->MoreComboButton));
+	ASSERT_TRUE(ClickWidgetThroughHost(Panel->MoreComboButton));
 	EXPECT_TRUE(Driver->FindByText(TEXT("复制Oxtarra路径")).IsValid());
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedMoreMenu.png")));
 	Panel->ViewComboButton->SetIsOpen(false);
@@ -243,10 +203,10 @@ TEST_F(FWindowedToolbarTest, AddLibraryThroughTheFolderWindowSwitchesTheCombo)
 {
 	const FString NewLibrary = FPaths::Combine(RootDir, TEXT("NewLib"));
 	IFileManager::Get().MakeDirectory(*NewLibrary, true);
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Zellvane.LibraryCombo")));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Zellvane.LibraryCombo")));
 	EXPECT_TRUE(Driver->FindByText(TEXT("Team")).IsValid()) << "the open list shows every library";
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedLibraryCombo.png")));
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Zellvane.LibraryCombo"))) << "a second click closes the list";
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Zellvane.LibraryCombo"))) << "a second click closes the list";
 
 	FString DialogTitle;
 	bool bAnswered = false;
@@ -265,9 +225,9 @@ TEST_F(FWindowedToolbarTest, AddLibraryThroughTheFolderWindowSwitchesTheCombo)
 		EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedFolderDialog.png")));
 		ASSERT_TRUE(Driver->Click(Driver->FindByTag("DesktopDialog.OK")));
 	});
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Zellvane.LibraryOpsButton")));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Zellvane.LibraryOpsButton")));
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedLibraryOpsMenu.png")));
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByText(TEXT("新增Oxtarra…"))));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(TEXT("新增Oxtarra…"))));
 	for (int32 Round = 0; Round < 60 && !bAnswered; ++Round)
 	{
 		Pump(1);

@@ -15,6 +15,8 @@
 #include "Widgets/Input/SComboButton.h"
 #include "Widgets/Layout/SBox.h"
 
+using namespace UE::StandIn::Slate::Testing;
+
 namespace
 {
 	// The panel under a filter button of the toolbar's kind (caption, menu and menu-open event bound to the
@@ -66,45 +68,7 @@ namespace
 			Window = Driver->OpenWindow(Content, FVector2D(1280.0, 800.0), FText::FromString(TEXT("Zellvane")));
 			FString Error;
 			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Window.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
-			RunFrames(2);
-		}
-
-		static void RunFrames(int32 Count)
-		{
-			for (int32 Index = 0; Index < Count; ++Index)
-			{
-				UE::StandIn::RunFrame(1.0f / 60.0f);
-			}
-		}
-
-		static bool ClickThroughHost(const TSharedPtr<SWidget>& Widget)
-		{
-			if (!Widget.IsValid())
-			{
-				return false;
-			}
-			const FGeometry Geometry = Widget->GetCachedGeometry();
-			const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
-			const bool bPushed = UE::StandIn::Slate::Testing::PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
-			RunFrames(2);
-			return bPushed;
-		}
-
-		static bool KeepHostScreenshot(const FString& Name)
-		{
-			TArray<FColor> Pixels;
-			int32 Width = 0, Height = 0;
-			if (!UE::StandIn::Slate::Testing::ReadHostWindowPixels(Pixels, Width, Height))
-			{
-				return false;
-			}
-			IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
-			TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
-			if (!Png.IsValid() || !Png->SetRaw(Pixels.GetData(), Pixels.Num() * 4, Width, Height, ERGBFormat::BGRA, 8))
-			{
-				return false;
-			}
-			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
+			RunHostFrames(2);
 		}
 
 		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
@@ -123,11 +87,11 @@ TEST_F(FWindowedFilterMenuTest, FilterButtonOpensTheMenuAndATickedTypeNarrowsThe
 	});
 	OpenHostedPanel();
 	EXPECT_EQ(JoinedWidgetTexts(FilterButton->GetButton().ToSharedRef()), FString(TEXT("筛选")));
-	ASSERT_TRUE(ClickThroughHost(FilterButton->GetButton()));
+	ASSERT_TRUE(ClickWidgetThroughHost(FilterButton->GetButton()));
 	ASSERT_TRUE(FilterButton->IsOpen()) << "the click opened the menu";
 	// The tag section is refilled at the end of the tag panel's rebuild; here it is filled the same way by hand.
 	Panel->RebuildFilterMenuTagSection();
-	RunFrames(2);
+	RunHostFrames(2);
 	for (const TCHAR* Text : {TEXT("全部版本 (5)"), TEXT("全部来源  (5)"), TEXT("Static Mesh"), TEXT("(2)"), TEXT("Material"), TEXT("只看收藏"), TEXT("Rock"),
 			 TEXT("清除全部筛选")})
 	{
@@ -156,7 +120,7 @@ TEST_F(FWindowedFilterMenuTest, FilterButtonOpensTheMenuAndATickedTypeNarrowsThe
 	ASSERT_TRUE(MeshName.IsValid());
 	const TSharedPtr<SWidget> MeshBox = MeshName->GetParentWidget()->GetChildren()->GetChildAt(0);
 	ASSERT_EQ(MeshBox->GetType(), FName(TEXT("SCheckBox")));
-	ASSERT_TRUE(ClickThroughHost(MeshBox));
+	ASSERT_TRUE(ClickWidgetThroughHost(MeshBox));
 	EXPECT_TRUE(Panel->FilterState.TypeFilter.Contains(TEXT("StaticMesh")));
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 2) << "the wall shows the two meshes";
 	EXPECT_TRUE(Panel->FilterChipStrip->GetVisibility().IsVisible());
@@ -174,10 +138,10 @@ TEST_F(FWindowedFilterMenuTest, VersionComboListsItsOptionsWithCountsAndFiltersO
 		{TEXT("Bark"), TEXT("Nature"), {}, TEXT("Material"), TEXT("Beta"), TEXT("5.2.1"), false},
 	});
 	OpenHostedPanel();
-	ASSERT_TRUE(ClickThroughHost(FilterButton->GetButton()));
+	ASSERT_TRUE(ClickWidgetThroughHost(FilterButton->GetButton()));
 	const TSharedPtr<SComboButton> Versions = Driver->FindByTag<SComboButton>("Zellvane.FilterMenu.Version");
 	ASSERT_TRUE(Versions.IsValid());
-	ASSERT_TRUE(ClickThroughHost(Versions->GetButton()));
+	ASSERT_TRUE(ClickWidgetThroughHost(Versions->GetButton()));
 	ASSERT_TRUE(Versions->IsOpen()) << "the version list opened inside the menu";
 	for (const TCHAR* Row : {TEXT("全部版本 (3)"), TEXT("引擎 5.3 (2)"), TEXT("引擎 5.2 (1)"), TEXT("⚠ Different from this project / 与本工程不一致 (1)")})
 	{
@@ -185,7 +149,7 @@ TEST_F(FWindowedFilterMenuTest, VersionComboListsItsOptionsWithCountsAndFiltersO
 	}
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedFilterMenuVersions.png")));
 
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByText(TEXT("引擎 5.2 (1)"))));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(TEXT("引擎 5.2 (1)"))));
 	EXPECT_EQ(Panel->FilterState.EngineVersionFilter, FString(TEXT("5.2")));
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 1);
 	EXPECT_TRUE(Driver->FindByText(TEXT("版本 5.2  ×")).IsValid());

@@ -30,6 +30,8 @@
 
 #include <filesystem>
 
+using namespace UE::StandIn::Slate::Testing;
+
 namespace
 {
 	// The editor frame on a virtual display with the panel open, over a library of the sample project's assets
@@ -66,7 +68,7 @@ namespace
 			FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
 			FString Error;
 			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
-			RunFrames(2);
+			RunHostFrames(2);
 		}
 
 		void TearDown() override
@@ -121,60 +123,6 @@ namespace
 			}
 		}
 
-		static void RunFrames(int32 Count)
-		{
-			for (int32 Index = 0; Index < Count; ++Index)
-			{
-				UE::StandIn::RunFrame(1.0f / 60.0f);
-			}
-		}
-
-		// Frames in real time, as the editor runs them, until Done or the timeout.
-		static bool RunFramesUntil(TFunction<bool()> Done, double TimeoutSeconds)
-		{
-			const double End = FPlatformTime::Seconds() + TimeoutSeconds;
-			while (!Done())
-			{
-				if (FPlatformTime::Seconds() > End)
-				{
-					return false;
-				}
-				UE::StandIn::RunFrame(1.0f / 60.0f);
-				FPlatformProcess::Sleep(0.01f);
-			}
-			return true;
-		}
-
-		static bool ClickThroughHost(const TSharedPtr<SWidget>& Widget)
-		{
-			if (!Widget.IsValid())
-			{
-				return false;
-			}
-			const FGeometry Geometry = Widget->GetCachedGeometry();
-			const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
-			const bool bPushed = UE::StandIn::Slate::Testing::PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
-			RunFrames(2);
-			return bPushed;
-		}
-
-		static bool KeepHostScreenshot(const FString& Name)
-		{
-			TArray<FColor> Pixels;
-			int32 Width = 0, Height = 0;
-			if (!UE::StandIn::Slate::Testing::ReadHostWindowPixels(Pixels, Width, Height))
-			{
-				return false;
-			}
-			IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
-			TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
-			if (!Png.IsValid() || !Png->SetRaw(Pixels.GetData(), Pixels.Num() * 4, Width, Height, ERGBFormat::BGRA, 8))
-			{
-				return false;
-			}
-			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
-		}
-
 		// The entries' thumbnails as the tiles draw them, from the thumbnail cache, over the panel's background.
 		void OpenThumbnailStrip()
 		{
@@ -224,12 +172,12 @@ namespace
 
 TEST_F(FWindowedRepairTest, PlaceholdersBecomeTransparentThumbnailsOnceTheEditorIsIdle)
 {
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
-	RunFrames(3);
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	RunHostFrames(3);
 	ASSERT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext")).IsValid());
 	ASSERT_EQ(FZellvaneManager::Get().GetEntries().Num(), 5);
 	OpenThumbnailStrip();
-	RunFrames(3);
+	RunHostFrames(3);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRepair-before.png")));
 	EXPECT_TRUE(Driver->PaintWindowToPng(Strip.ToSharedRef(), ReviewPngPath(TEXT("WindowedRepair-tiles-before.png"))));
 	EXPECT_FALSE(AllDecoded(Ids)) << "placeholders draw their type icons";
@@ -238,7 +186,7 @@ TEST_F(FWindowedRepairTest, PlaceholdersBecomeTransparentThumbnailsOnceTheEditor
 	// repairs one entry at a time.
 	FLogCapture Log;
 	ASSERT_TRUE(OxtarraThumbRepair::ScheduleAfterImport(Ids, 0.5f, true));
-	ASSERT_TRUE(RunFramesUntil([]() { return !OxtarraThumbRepair::GetCurrentPass().IsValid(); }, 180.0)) << "the pass ends";
+	ASSERT_TRUE(RunHostFramesUntil([]() { return !OxtarraThumbRepair::GetCurrentPass().IsValid(); }, 180.0)) << "the pass ends";
 	EXPECT_EQ(Log.Count(TEXT("[auto-repair] done: fixed=5 skipped=0 failed=0 (imported/saved=5, placeholders=0)")), 1);
 	EXPECT_EQ(Log.Count(TEXT("[thumb] TRANSPARENT THUMBNAIL (engine CB colour + background-diff alpha)")), 5);
 	for (const FString& Id : Ids)
@@ -250,8 +198,8 @@ TEST_F(FWindowedRepairTest, PlaceholdersBecomeTransparentThumbnailsOnceTheEditor
 		ASSERT_TRUE(ZellvaneThumbnails::LoadPngFileBytes(FPaths::Combine(LibraryDir, Entry->ThumbnailFile), Png));
 		EXPECT_TRUE(ZellvaneThumbnails::LooksLikeTransparentThumbnailPng(Png)) << TCHAR_TO_UTF8(*Entry->DisplayName);
 	}
-	ASSERT_TRUE(RunFramesUntil([this]() { return AllDecoded(Ids); }, 60.0)) << "the tiles' brushes are decoded in the background";
-	RunFrames(3);
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return AllDecoded(Ids); }, 60.0)) << "the tiles' brushes are decoded in the background";
+	RunHostFrames(3);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRepair-after.png")));
 	EXPECT_TRUE(Driver->PaintWindowToPng(Strip.ToSharedRef(), ReviewPngPath(TEXT("WindowedRepair-tiles-after.png"))));
 }

@@ -30,6 +30,8 @@
 
 #include <filesystem>
 
+using namespace UE::StandIn::Slate::Testing;
+
 namespace
 {
 	// The editor frame on a virtual display, with a library saved from the sample project's assets.
@@ -59,7 +61,7 @@ namespace
 			FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
 			FString Error;
 			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
-			RunFrames(2);
+			RunHostFrames(2);
 		}
 
 		void TearDown() override
@@ -143,44 +145,6 @@ namespace
 			}
 		}
 
-		static void RunFrames(int32 Count)
-		{
-			for (int32 Index = 0; Index < Count; ++Index)
-			{
-				UE::StandIn::RunFrame(1.0f / 60.0f);
-			}
-		}
-
-		static bool ClickThroughHost(const TSharedPtr<SWidget>& Widget)
-		{
-			if (!Widget.IsValid())
-			{
-				return false;
-			}
-			const FGeometry Geometry = Widget->GetCachedGeometry();
-			const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
-			const bool bPushed = UE::StandIn::Slate::Testing::PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
-			RunFrames(2);
-			return bPushed;
-		}
-
-		static bool KeepHostScreenshot(const FString& Name)
-		{
-			TArray<FColor> Pixels;
-			int32 Width = 0, Height = 0;
-			if (!UE::StandIn::Slate::Testing::ReadHostWindowPixels(Pixels, Width, Height))
-			{
-				return false;
-			}
-			IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
-			TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
-			if (!Png.IsValid() || !Png->SetRaw(Pixels.GetData(), Pixels.Num() * 4, Width, Height, ERGBFormat::BGRA, 8))
-			{
-				return false;
-			}
-			return FFileHelper::SaveArrayToFile(Png->GetCompressed(), *ReviewPngPath(Name));
-		}
-
 		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
 		TUniquePtr<FSlateTestDriver> Driver;
 		FZellvaneModule Module;
@@ -215,10 +179,10 @@ TEST_F(FWindowedTileTest, TheWallShowsTileCardsOfTheSampleLibrary)
 		? LampPost->Files[0].RelativePath : LampPost->Files[0].FileNameInEntry));
 	Manager.RefreshLibrary();
 
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
 	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
 	ASSERT_TRUE(Panel.IsValid());
-	RunFrames(120);
+	RunHostFrames(120);
 	const TArray<TSharedRef<SWidget>> Tiles = Driver->FindAllByType("SZellvaneTile");
 	EXPECT_GE(Tiles.Num(), 6);
 	TMap<FString, TSharedPtr<SZellvaneTile>> TileByName;
@@ -235,7 +199,7 @@ TEST_F(FWindowedTileTest, TheWallShowsTileCardsOfTheSampleLibrary)
 	EXPECT_TRUE(TileByName[TEXT("BP_LampPost")]->GetMissingFilesVisibility().IsVisible());
 
 	// A click selects the tile alone and shows its entry in the details.
-	ASSERT_TRUE(ClickThroughHost(TileByName[TEXT("M_Metal")]));
+	ASSERT_TRUE(ClickWidgetThroughHost(TileByName[TEXT("M_Metal")]));
 	EXPECT_EQ(Panel->FocusedEntry, TileByName[TEXT("M_Metal")]->Entry);
 	EXPECT_EQ(TileByName[TEXT("M_Metal")]->GetContentBrush(), FZellvaneStyle::GetBrush("Zellvane.CBTile.ContentSelectedHover"));
 	EXPECT_EQ(TileByName[TEXT("SM_Crate")]->GetContentBrush(), FZellvaneStyle::GetBrush("Zellvane.CBTile.Content"));
@@ -243,7 +207,7 @@ TEST_F(FWindowedTileTest, TheWallShowsTileCardsOfTheSampleLibrary)
 
 	// The smallest zoom: names gone, type strips kept.
 	Panel->TileSize = 32.0f;
-	RunFrames(10);
+	RunHostFrames(10);
 	EXPECT_FALSE(TileByName[TEXT("SM_Crate")]->GetNameAreaVisibility().IsVisible());
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTileWallSmallest.png")));
 }
@@ -271,8 +235,8 @@ TEST_F(FWindowedTileTest, HoverShowsTheTooltipAndADoubleClickOpensTheCopysEditor
 	}
 	FZellvaneManager::Get().RefreshLibrary();
 
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
-	RunFrames(60);
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	RunHostFrames(60);
 	TSharedPtr<SZellvaneTile> Crate;
 	for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType("SZellvaneTile"))
 	{
@@ -287,13 +251,13 @@ TEST_F(FWindowedTileTest, HoverShowsTheTooltipAndADoubleClickOpensTheCopysEditor
 	// The tool tip opens after the pointer rests a moment on the application's (running) clock.
 	ASSERT_TRUE(Driver->MoveMouseTo(Crate));
 	ASSERT_TRUE(FTestFrames::PumpUntil([]() { return FSlateApplication::Get().GetOpenToolTip().IsValid(); }, 10.0));
-	RunFrames(2);
+	RunHostFrames(2);
 	EXPECT_TRUE(Driver->FindByText(TEXT("库内位置:")).IsValid()) << "the tooltip's rows are on screen";
 	EXPECT_TRUE(Driver->FindByText(TEXT("双击 = 导入到内容浏览器；拖动 = 导入并放到场景里；右键 = 更多操作")).IsValid());
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTileTooltip.png")));
 
 	ASSERT_TRUE(Driver->DoubleClick(Crate));
-	RunFrames(10);
+	RunHostFrames(10);
 	UAssetEditorSubsystem* Editors = GEditor->GetEditorSubsystem<UAssetEditorSubsystem>();
 	const TArray<UObject*> Open = Editors->GetAllEditedAssets();
 	ASSERT_EQ(Open.Num(), 1);
@@ -312,11 +276,11 @@ TEST_F(FWindowedTileTest, DeleteOnAFocusedTileAsksInAModalWindow)
 	ASSERT_TRUE(Saved.Contains(TEXT("M_Metal")));
 	RenderThumbnailNow(Saved[TEXT("M_Metal")]);
 	FZellvaneManager::Get().RefreshLibrary();
-	ASSERT_TRUE(ClickThroughHost(Driver->FindByTag("Oxtarra.Open")));
-	RunFrames(30);
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	RunHostFrames(30);
 	const TSharedPtr<SWidget> Tile = Driver->FindByType("SZellvaneTile");
 	ASSERT_TRUE(Tile.IsValid());
-	ASSERT_TRUE(ClickThroughHost(Tile)) << "a click gives the tile the keyboard focus";
+	ASSERT_TRUE(ClickWidgetThroughHost(Tile)) << "a click gives the tile the keyboard focus";
 
 	UE::StandIn::Slate::InstallMessageDialogWindow();
 	FString Question;

@@ -1,0 +1,95 @@
+#include "Testing/WindowedHostTesting.h"
+
+#include "Framework/Application/SlateApplication.h"
+#include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
+#include "Logging/LogMacros.h"
+#include "Misc/FrameLoop.h"
+#include "Widgets/SWidget.h"
+
+#include <cairo.h>
+
+namespace UE::StandIn::Slate::Testing
+{
+	bool SaveHostWindowPng(const FString& Filename)
+	{
+		TArray<FColor> Pixels;
+		int32 Width = 0, Height = 0;
+		if (!ReadHostWindowPixels(Pixels, Width, Height) || Width <= 0 || Height <= 0)
+		{
+			UE_LOG(LogTemp, Warning, TEXT("SaveHostWindowPng: no host window to read %s from"), *Filename);
+			return false;
+		}
+		cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
+		if (cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS)
+		{
+			cairo_surface_destroy(Surface);
+			return false;
+		}
+		cairo_surface_flush(Surface);
+		uint8* Data = cairo_image_surface_get_data(Surface);
+		const int32 Stride = cairo_image_surface_get_stride(Surface);
+		for (int32 Y = 0; Y < Height; ++Y)
+		{
+			uint32* Row = reinterpret_cast<uint32*>(Data + (SIZE_T)Y * Stride);
+			for (int32 X = 0; X < Width; ++X)
+			{
+				// The window's pixels are opaque, so they need no premultiplying.
+				const FColor& C = Pixels[Y * Width + X];
+				Row[X] = (0xFFu << 24) | ((uint32)C.R << 16) | ((uint32)C.G << 8) | (uint32)C.B;
+			}
+		}
+		cairo_surface_mark_dirty(Surface);
+		const cairo_status_t Status = cairo_surface_write_to_png(Surface, TCHAR_TO_UTF8(*Filename));
+		cairo_surface_destroy(Surface);
+		if (Status != CAIRO_STATUS_SUCCESS)
+		{
+			UE_LOG(LogTemp, Warning, TEXT("SaveHostWindowPng: could not write %s: %s"), *Filename, UTF8_TO_TCHAR(cairo_status_to_string(Status)));
+			return false;
+		}
+		return true;
+	}
+
+	void RunHostFrames(int32 Count)
+	{
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			UE::StandIn::RunFrame(1.0f / 60.0f);
+		}
+	}
+
+	bool RunHostFramesUntil(TFunctionRef<bool()> Done, double TimeoutSeconds)
+	{
+		const double End = FPlatformTime::Seconds() + TimeoutSeconds;
+		while (!Done())
+		{
+			if (FPlatformTime::Seconds() > End)
+			{
+				return false;
+			}
+			UE::StandIn::RunFrame(1.0f / 60.0f);
+			FPlatformProcess::Sleep(0.01f);
+		}
+		return true;
+	}
+
+	bool ClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget)
+	{
+		if (!Widget.IsValid())
+		{
+			return false;
+		}
+		const FGeometry Geometry = Widget->GetCachedGeometry();
+		const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+		const bool bPushed = PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
+		RunHostFrames(2);
+		return bPushed;
+	}
+
+	bool TypeThroughHost(const FString& Text)
+	{
+		const bool bPushed = PushHostText(Text);
+		RunHostFrames(2);
+		return bPushed;
+	}
+}
