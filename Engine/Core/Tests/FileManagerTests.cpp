@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -420,6 +423,33 @@ TEST_F(FileManagerTest, FaultLayerFailsFlushAndOpen)
 	EXPECT_EQ(ReadText(P(TEXT("g.txt"))), "g");
 	Faults.FailNth(EFileFault::OpenWrite, 1);
 	EXPECT_EQ(FM.CreateFileWriter(*P(TEXT("h.txt"))), nullptr);
+}
+
+TEST_F(FileManagerTest, FaultLayerHoldsACallOnItsThreadUntilReleased)
+{
+	ASSERT_TRUE(WriteText(P(TEXT("src.txt")), "src"));
+	FFaultInjectingPlatformFile Faults;
+	Faults.HoldNth(EFileFault::Copy, 2);
+	std::atomic<int32> Copied{0};
+	std::thread Worker([&]() {
+		for (const TCHAR* Name : {TEXT("a.txt"), TEXT("b.txt"), TEXT("c.txt")})
+		{
+			if (FM.Copy(*P(Name), *P(TEXT("src.txt"))) == COPY_OK)
+			{
+				++Copied;
+			}
+		}
+	});
+	while (!Faults.IsHolding())
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	EXPECT_EQ(Copied.load(), 1) << "the second copy waits before it touches the disk";
+	EXPECT_FALSE(FM.FileExists(*P(TEXT("b.txt"))));
+	Faults.ReleaseHeld();
+	Worker.join();
+	EXPECT_EQ(Copied.load(), 3) << "released, the held call goes on as usual";
+	EXPECT_FALSE(Faults.IsHolding());
 }
 
 TEST_F(FileManagerTest, HardLinksShareIdentityAndCopiesDoNot)

@@ -1,6 +1,7 @@
 #include "Misc/Paths.h"
 #include "HAL/FileManager.h"
 #include "Internationalization/Text.h"
+#include "Testing/PathOverrides.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,7 @@ TEST(Paths, ProjectFoldersFollowTheProjectFile)
 	EXPECT_EQ(U8(FPaths::ProjectPluginsDir()), "/tmp/Demo/Plugins/");
 	EXPECT_EQ(U8(FPaths::ProjectConfigDir()), "/tmp/Demo/Config/");
 	EXPECT_EQ(U8(FPaths::ProjectLogDir()), "/tmp/Demo/Saved/Logs/");
+	EXPECT_EQ(U8(FPaths::ScreenShotDir()), "/tmp/Demo/Saved/Screenshots/Linux/");
 	EXPECT_EQ(U8(FPaths::ProjectUserDir()), "/tmp/Demo/");
 }
 
@@ -262,6 +264,13 @@ TEST(Paths, EngineFoldersComeFromTheBuildOrTheEnvironment)
 	}
 	FScopedEnv Settings("XDG_CONFIG_HOME", "/tmp/settings");
 	EXPECT_EQ(U8(FPaths::EngineSavedDir()), "/tmp/settings/Epic/UnrealEngine/5.3/Saved/");
+
+	// Tests point the intermediate folder elsewhere, so nothing is written into the source tree.
+	EXPECT_EQ(U8(FPaths::EngineIntermediateDir()), std::string(OXTARRA_SOURCE_DIR) + "/Engine/Intermediate/");
+	FPathOverrides::SetEngineIntermediateDir(TEXT("/tmp/inter"));
+	EXPECT_EQ(U8(FPaths::EngineIntermediateDir()), "/tmp/inter/");
+	FPathOverrides::ClearEngineIntermediateDir();
+	EXPECT_EQ(U8(FPaths::EngineIntermediateDir()), std::string(OXTARRA_SOURCE_DIR) + "/Engine/Intermediate/");
 }
 
 TEST(Paths, TempFilenamesAreFreshNames)

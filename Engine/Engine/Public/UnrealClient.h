@@ -79,3 +79,25 @@ protected:
 	uint64 RenderedFrames = 0;
 	bool bInvalidated = true;
 };
+
+// A screenshot of the editor asked for now and written at the end of the next frame: the window's content when the
+// host shows a window, else the main window painted off screen. The stand-in's scene is drawn inside the editor's UI,
+// so a request without UI writes the same picture (and says so in the log).
+class FScreenshotRequest
+{
+public:
+	// An empty file name means "ScreenShot" in FPaths::ScreenShotDir(); ".png" is added when the name has no
+	// extension; with the suffix the first free "<name>NNNNN.png" is taken. HDR pictures are not written here.
+	static void RequestScreenshot(bool bInShowUI);
+	static void RequestScreenshot(const FString& InFilename, bool bInShowUI, bool bAddFilenameSuffix, bool bHDRScreenshot = false);
+	static void Reset();
+	static bool IsScreenshotRequested() { return bIsScreenshotRequested; }
+	static const FString& GetFilename() { return Filename; }
+	static bool ShouldShowUI() { return bShowUI; }
+
+private:
+	static bool bIsScreenshotRequested;
+	static bool bShowUI;
+	static FString Filename;
+};
+

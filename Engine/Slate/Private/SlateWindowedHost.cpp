@@ -395,6 +395,30 @@ namespace UE::StandIn::Slate
 	}
 }
 
+namespace UE::StandIn::Slate
+{
+	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight)
+	{
+		FHostState& State = Host();
+		if (!State.Renderer || SDL_GetRendererOutputSize(State.Renderer, &OutWidth, &OutHeight) != 0)
+		{
+			return false;
+		}
+		TArray<uint32> Packed;
+		Packed.SetNumZeroed(OutWidth * OutHeight);
+		if (SDL_RenderReadPixels(State.Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, Packed.GetData(), OutWidth * 4) != 0)
+		{
+			return false;
+		}
+		OutPixels.SetNumZeroed(Packed.Num());
+		for (int32 Index = 0; Index < Packed.Num(); ++Index)
+		{
+			OutPixels[Index] = FColor(Packed[Index]);
+		}
+		return true;
+	}
+}
+
 namespace UE::StandIn::Slate::Testing
 {
 	bool PushHostMouseClick(int32 X, int32 Y)
@@ -449,22 +473,6 @@ namespace UE::StandIn::Slate::Testing
 
 	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight)
 	{
-		FHostState& State = Host();
-		if (!State.Renderer || SDL_GetRendererOutputSize(State.Renderer, &OutWidth, &OutHeight) != 0)
-		{
-			return false;
-		}
-		TArray<uint32> Packed;
-		Packed.SetNumZeroed(OutWidth * OutHeight);
-		if (SDL_RenderReadPixels(State.Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, Packed.GetData(), OutWidth * 4) != 0)
-		{
-			return false;
-		}
-		OutPixels.SetNumZeroed(Packed.Num());
-		for (int32 Index = 0; Index < Packed.Num(); ++Index)
-		{
-			OutPixels[Index] = FColor(Packed[Index]);
-		}
-		return true;
+		return UE::StandIn::Slate::ReadHostWindowPixels(OutPixels, OutWidth, OutHeight);
 	}
 }

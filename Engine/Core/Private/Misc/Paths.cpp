@@ -1,4 +1,5 @@
 #include "Misc/Paths.h"
+#include "Testing/PathOverrides.h"
 #include "Misc/App.h"
 
 #include "HAL/FileManager.h"
@@ -123,7 +124,32 @@ FString FPaths::EngineDir()
 FString FPaths::EngineContentDir() { return EngineDir() + TEXT("Content/"); }
 FString FPaths::EnginePluginsDir() { return EngineDir() + TEXT("Plugins/"); }
 FString FPaths::EngineConfigDir() { return EngineDir() + TEXT("Config/"); }
-FString FPaths::EngineIntermediateDir() { return EngineDir() + TEXT("Intermediate/"); }
+namespace
+{
+	FString& EngineIntermediateOverride()
+	{
+		static FString Dir;
+		return Dir;
+	}
+}
+
+void FPathOverrides::SetEngineIntermediateDir(const FString& Dir)
+{
+	EngineIntermediateOverride() = AsFolder(FPaths::ConvertRelativePathToFull(Dir));
+}
+
+void FPathOverrides::ClearEngineIntermediateDir()
+{
+	EngineIntermediateOverride().Empty();
+}
+
+FString FPaths::EngineIntermediateDir()
+{
+	const FString& Override = EngineIntermediateOverride();
+	return Override.IsEmpty() ? EngineDir() + TEXT("Intermediate/") : Override;
+}
+
+FString FPaths::ScreenShotDir() { return ProjectSavedDir() + TEXT("Screenshots/Linux/"); }
 
 FString FPaths::EngineUserDir()
 {

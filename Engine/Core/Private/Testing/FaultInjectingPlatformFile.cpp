@@ -4,6 +4,7 @@
 #include "Logging/LogMacros.h"
 #include "Templates/UniquePtr.h"
 
+#include <condition_variable>
 #include <mutex>
 
 struct FFaultInjectingPlatformFile::FState
@@ -18,9 +19,15 @@ struct FFaultInjectingPlatformFile::FState
 	// One call of the kind: counts it and says whether it is to fail.
 	bool Next(EFileFault Kind)
 	{
-		std::lock_guard<std::mutex> Lock(Mutex);
+		std::unique_lock<std::mutex> Lock(Mutex);
 		const int32 Index = (int32)Kind;
 		const int32 Call = ++Counts[Index];
+		if (HoldKind == Index && HoldAt == Call)
+		{
+			bHolding = true;
+			Released.wait(Lock, [this]() { return HoldKind < 0; });
+			bHolding = false;
+		}
 		const FPlan& Plan = Plans[Index];
 		const bool bFail = Plan.bActive && (Call == Plan.FailAt || (Plan.bAndAfter && Call > Plan.FailAt));
 		if (bFail)
@@ -31,6 +38,11 @@ struct FFaultInjectingPlatformFile::FState
 	}
 
 	mutable std::mutex Mutex;
+	std::condition_variable Released;
+	// The call that waits for ReleaseHeld: its kind (-1 = none) and number.
+	int32 HoldKind = -1;
+	int32 HoldAt = 0;
+	bool bHolding = false;
 	int32 Counts[(int32)EFileFault::Num] = {};
 	int32 Failures[(int32)EFileFault::Num] = {};
 	FPlan Plans[(int32)EFileFault::Num];
@@ -100,6 +112,7 @@ FFaultInjectingPlatformFile::FFaultInjectingPlatformFile()
 
 FFaultInjectingPlatformFile::~FFaultInjectingPlatformFile()
 {
+	ReleaseHeld();
 	FPlatformFileManager::Get().RemovePlatformFile(this);
 }
 
@@ -110,6 +123,28 @@ void FFaultInjectingPlatformFile::FailNth(EFileFault Kind, int32 N, bool bAndAft
 	Plan.bActive = N > 0;
 	Plan.bAndAfter = bAndAfter;
 	Plan.FailAt = State->Counts[(int32)Kind] + N;
+}
+
+void FFaultInjectingPlatformFile::HoldNth(EFileFault Kind, int32 N)
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	State->HoldKind = N > 0 ? (int32)Kind : -1;
+	State->HoldAt = State->Counts[(int32)Kind] + N;
+}
+
+bool FFaultInjectingPlatformFile::IsHolding() const
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	return State->bHolding;
+}
+
+void FFaultInjectingPlatformFile::ReleaseHeld()
+{
+	{
+		std::lock_guard<std::mutex> Lock(State->Mutex);
+		State->HoldKind = -1;
+	}
+	State->Released.notify_all();
 }
 
 void FFaultInjectingPlatformFile::ClearFaults()

@@ -41,6 +41,8 @@ public:
 	static FString ProjectPluginsDir();
 	static FString ProjectConfigDir();
 	static FString ProjectLogDir();
+	// Where screenshots go without a file name of their own: Saved/Screenshots/<platform>/ of the project.
+	static FString ScreenShotDir();
 	static FString ProjectUserDir();
 	static FString GeneratedConfigDir();
 	static FString SourceConfigDir() { return ProjectConfigDir(); }

@@ -49,6 +49,11 @@ public:
 	void FailNth(EFileFault Kind, int32 N, bool bAndAfter = false);
 	void FailAll(EFileFault Kind) { FailNth(Kind, 1, true); }
 	void ClearFaults();
+	// Makes the N-th call of the kind counted from now wait, on whatever thread makes it, until ReleaseHeld
+	// (the destructor releases it too), so a test can act while an operation is known to be half-way.
+	void HoldNth(EFileFault Kind, int32 N);
+	bool IsHolding() const;
+	void ReleaseHeld();
 	// Calls of the kind since the layer was installed (or counts were reset), failed ones included.
 	int32 GetCount(EFileFault Kind) const;
 	int32 GetFailureCount(EFileFault Kind) const;

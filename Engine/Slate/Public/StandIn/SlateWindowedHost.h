@@ -22,6 +22,8 @@ namespace UE::StandIn::Slate
 	// Delivers pending SDL events and presents one frame (the frame hook calls it; tests may too).
 	void PumpHostWindow();
 	void CloseHostWindow();
+	// What the SDL window presents now (rows from the top, opaque); false without a window.
+	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight);
 
 	// The host's whole windowed run: opens the window, runs UE::StandIn::RunFrame about 60 times a second
 	// until the window is closed, then closes it. Returns the process exit code (1 when no display).

@@ -7,10 +7,12 @@
 #include "Framework/Notifications/NotificationManager.h"
 #include "Misc/App.h"
 #include "Misc/PackageName.h"
+#include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
 #include "Testing/MessageDialogHooks.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/StandInTestAssetFactory.h"
+#include "Widgets/Text/STextBlock.h"
 
 // The import, export and bundle commands as a user runs them, against entries of real stand-in packages.
 class FTransferCommandTest : public FConsoleCommandTest
@@ -391,3 +393,28 @@ TEST_F(FTransferCommandTest, BenchSaveFolderClampsItsMaximum)
 	}
 	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 3);
 }
+
+TEST_F(FTransferCommandTest, ACancelledBenchSaveReportsItInItsDoneLine)
+{
+	for (const TCHAR* Name : {TEXT("SM_C1"), TEXT("SM_C2"), TEXT("SM_C3")})
+	{
+		ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(FString(TEXT("/Game/Cancel/")) + Name));
+	}
+	FAssetRegistryModule::GetRegistry().ScanPathsSynchronous({TEXT("/Game/")}, true);
+	CVarOxtarraCopyWorkers->Set(1);
+	// The copy's progress notification, with its cancel button, shows over the editor's window.
+	Driver.OpenWindow(SNew(STextBlock).Text(FText::FromString(TEXT("editor"))), FVector2D(800.0, 600.0));
+	FFaultInjectingPlatformFile Faults;
+	// The first package's copy waits, so the cancel lands while the batch is half-way.
+	Faults.HoldNth(EFileFault::Copy, 1);
+	Exec(TEXT("Oxtarra.BenchSaveFolder /Game/Cancel"));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); }, 30.0));
+	Driver.Frame(2);
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("取消")))) << "the copy's notification offers the cancel";
+	Faults.ReleaseHeld();
+	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return !PerfLines(*Log, TEXT("[perf] bench-save done: ")).IsEmpty(); }, 30.0));
+	EXPECT_TRUE(PerfLines(*Log, TEXT("[perf] bench-save done: "))[0].Contains(TEXT(" cancelled=1 wall=")))
+		<< TCHAR_TO_UTF8(*PerfLines(*Log, TEXT("[perf] bench-save done: "))[0]);
+	CVarOxtarraCopyWorkers->Set(0);
+}
+

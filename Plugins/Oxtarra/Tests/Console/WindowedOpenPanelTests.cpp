@@ -7,6 +7,7 @@
 #include "HAL/PlatformProcess.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
+#include "Misc/FileHelper.h"
 #include "Misc/FrameLoop.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/LevelEditorFrame.h"
@@ -92,4 +93,31 @@ TEST_F(FWindowedConsoleTest, OpenPanelWithAFragmentShowsThePanelWithTheFirstMatc
 	})->Get()->DisplayName) << "the first shown entry whose name holds the fragment";
 	RunHostFramesUntil([] { return false; }, 0.5);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("ConsoleOpenPanelRock.png")));
+}
+
+TEST_F(FWindowedConsoleTest, ScreenshotWritesWhatTheWindowShows)
+{
+	RunHostFrames(3);
+	const FString Path = ReviewPngPath(TEXT("ConsoleScreenshot.png"));
+	IFileManager::Get().Delete(*Path);
+	ASSERT_TRUE(GEngine->Exec(nullptr, *FString::Printf(TEXT("Oxtarra.Screenshot \"%s\""), *Path)));
+	RunHostFrames(2);
+	TArray<uint8> Bytes;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Bytes, *Path));
+	IImageWrapperModule& Wrappers = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
+	const TSharedPtr<IImageWrapper> Png = Wrappers.CreateImageWrapper(EImageFormat::PNG);
+	TArray<uint8> Raw;
+	ASSERT_TRUE(Png->SetCompressed(Bytes.GetData(), Bytes.Num()) && Png->GetRaw(ERGBFormat::BGRA, 8, Raw));
+	TArray<FColor> Shown;
+	int32 Width = 0, Height = 0;
+	ASSERT_TRUE(ReadHostWindowPixels(Shown, Width, Height));
+	ASSERT_EQ((int32)Png->GetWidth(), Width);
+	ASSERT_EQ((int32)Png->GetHeight(), Height);
+	int32 Same = 0;
+	for (int32 Index = 0; Index < Shown.Num(); ++Index)
+	{
+		const uint8* P = &Raw[Index * 4];
+		Same += P[0] == Shown[Index].B && P[1] == Shown[Index].G && P[2] == Shown[Index].R ? 1 : 0;
+	}
+	EXPECT_GT(Same, Shown.Num() * 99 / 100) << "the file holds the window's picture";
 }

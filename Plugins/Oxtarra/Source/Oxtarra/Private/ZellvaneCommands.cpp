@@ -289,6 +289,21 @@ static FZellvaneConsoleCommand GOxtarraTestSearchCommand(
 	TEXT("Print the fuzzy-search result for a query (verifies the panel search). Usage: Oxtarra.TestSearch <query>"),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleTestSearch));
 
+static FZellvaneConsoleCommand GOxtarraScreenshotCommand(
+	TEXT("Oxtarra.Screenshot"),
+	TEXT("Save a screenshot of the editor window (with UI by default). Usage: Oxtarra.Screenshot <png path> [0|1]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleScreenshot));
+
+static FZellvaneConsoleCommand GOxtarraStressFillCommand(
+	TEXT("Oxtarra.StressFill"),
+	TEXT("Create N synthetic library entries in a temp folder and time scan+parse (perf benchmark)."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleStressFill));
+
+static FZellvaneConsoleCommand GOxtarraVerifyMeshStatsCommand(
+	TEXT("Oxtarra.VerifyMeshStats"),
+	TEXT("Diagnostic: compare tag-derived mesh stats of library entries against the exact values read from the loaded asset"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleVerifyMeshStats));
+
 // Benchmarks.
 static FZellvaneConsoleCommand GOxtarraBenchExportZipCommand(
 	TEXT("Oxtarra.BenchExportZip"),

@@ -100,6 +100,13 @@ namespace ZellvaneCommands
 	OXTARRA_API void HandleTestPackZipBatch(const TArray<FString>& Args);
 	OXTARRA_API void HandleTestPackZipEntries(const TArray<FString>& Args);
 	OXTARRA_API void HandleTestSearch(const TArray<FString>& Args);
+	// The screenshot is written by the engine at the end of the next frame.
+	OXTARRA_API void HandleScreenshot(const TArray<FString>& Args);
+	// Writes synthetic entry.json files below the engine's intermediate folder, never into a library.
+	OXTARRA_API void HandleStressFill(const TArray<FString>& Args);
+	// The entry count of a stress run: 1000 without argument, else the number held to 10..20000.
+	OXTARRA_API int32 StressFillCount(const TArray<FString>& Args);
+	OXTARRA_API void HandleVerifyMeshStats(const TArray<FString>& Args);
 
 	// Benchmarks: each logs one "[perf]" line with its wall time.
 	OXTARRA_API void HandleBenchExportZip(const TArray<FString>& Args);
