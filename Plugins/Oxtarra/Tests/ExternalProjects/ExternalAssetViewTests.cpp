@@ -8,6 +8,7 @@
 
 #include "HAL/PlatformApplicationMisc.h"
 #include "Styling/AppStyle.h"
+#include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 #include "Testing/PlatformProcessHooks.h"
 #include "Testing/SlateTestDriver.h"
@@ -117,12 +118,12 @@ TEST_F(FExternalAssetViewTest, TypeSearchAndFolderFiltersCombineAndTheSelectAllB
 	EXPECT_EQ(Log.Find(TEXT("[extproj] folder filter:")).Num(), 1) << "the same folder in other letters changes nothing";
 	Driver->Frame(1);
 	EXPECT_TRUE(IsShown(TEXT("Oxtarra.ExtSelectAllInFolder")));
-	EXPECT_EQ(WidgetText(TEXT("Oxtarra.ExtSelectAllInFolder")), TEXT("全选本文件夹 (2)"));
+	EXPECT_TRUE(Driver->FindByText(TEXT("全选本文件夹 (2)")).IsValid());
 
 	View->OnSearchTextChanged(FText::FromString(TEXT(" cup ")));
 	EXPECT_EQ(ShownNames(), TArray<FString>{TEXT("SM_Cup")});
 	Driver->Frame(1);
-	EXPECT_EQ(WidgetText(TEXT("Oxtarra.ExtSelectAllInFolder")), TEXT("全选本文件夹 (1)")) << "counts after the search";
+	EXPECT_TRUE(Driver->FindByText(TEXT("全选本文件夹 (1)")).IsValid()) << "counts after the search";
 	View->OnSearchTextChanged(FText::FromString(TEXT("   ")));
 	View->SetFolderFilter(FString());
 	EXPECT_TRUE(Log.Contains(TEXT("[extproj] folder filter: \"(全部)\" -> 显示 4 / 4")));
@@ -195,11 +196,8 @@ TEST_F(FExternalAssetViewTest, TilesShowTheIndexedPictureOnceDecodedElseTheTypeI
 	FExternalProjectThumbnailIndex::Get().AddMapping(ProjectPath, TEXT("/Game/Props/SM_Chair"), PngPath);
 	OpenView();
 
-	for (int32 Frame = 0; Frame < 200 && FZellvaneThumbnailCache::Get().FindRecord(PngPath) == nullptr; ++Frame)
-	{
-		Driver->Frame(1);
-		FPlatformProcess::Sleep(0.01f);
-	}
+	// The host's frames run the game-thread queue that hands finished decodes back.
+	FTestFrames::PumpUntil([&PngPath]() { return FZellvaneThumbnailCache::Get().FindRecord(PngPath) != nullptr; }, 30.0);
 	ASSERT_NE(FZellvaneThumbnailCache::Get().FindRecord(PngPath), nullptr) << "painting the tile started the decode";
 	const FSlateBrush* Picture = View->GetItemBrush(Items[0]);
 	EXPECT_EQ(Picture, FZellvaneThumbnailCache::Get().GetBrushForAbsoluteFile(PngPath));

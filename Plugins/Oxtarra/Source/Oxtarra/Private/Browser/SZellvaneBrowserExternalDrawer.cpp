@@ -209,6 +209,11 @@ void SZellvaneBrowser::OnExternalDrawerExpanded(FString ProjectPath, bool bExpan
 		if (bThis)
 		{
 			Entry->bExpanded = bExpanded;
+			// The tree that selecting a folder by path works in must be the one of the project it searches.
+			if (bExpanded)
+			{
+				CurrentFolderTree = Entry->TreeView;
+			}
 		}
 		else if (bExpanded)
 		{
