@@ -1,24 +1,16 @@
-#include "EditorIntegration/EditorIntegrationTestSupport.h"
+#include "EditorIntegration/WindowedEditorSession.h"
 #include "ExternalProjectFixture.h"
 
 #include "ExternalProjectEntry.h"
 #include "ExternalProjectRuns.h"
 #include "SExternalProjectAssetBrowser.h"
 #include "SZellvaneBrowser.h"
-#include "Testing/XvfbServer.h"
-#include "Zellvane.h"
 #include "ZellvaneThumbnails.h"
 
-#include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformMemory.h"
-#include "StandIn/LevelEditorFrame.h"
-#include "StandIn/SlateWindowedHost.h"
-#include "Testing/SlateTestDriver.h"
 #include "Testing/TestPlatform.h"
 #include "Testing/WindowedHostTesting.h"
 #include "Widgets/Layout/SExpandableArea.h"
-#include "Widgets/SBoxPanel.h"
-#include "Widgets/SWindow.h"
 #include "Widgets/Views/STreeView.h"
 
 using namespace UE::StandIn::Slate::Testing;
@@ -34,45 +26,28 @@ namespace
 		void SetUp() override
 		{
 			FExternalProjectFixture::SetUp();
-			FString Reason;
-			if (!Xvfb.Start(Reason, 1400, 900))
-			{
-				GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
-			}
 			FPlatformMemoryStats Stats;
 			Stats.AvailablePhysical = 8ull << 30;
 			Stats.UsedPhysical = 1ull << 30;
 			Stats.PeakUsedPhysical = 2ull << 30;
 			FTestPlatform::SetMemoryStats(Stats);
 			MakeContentWithEmbeddedThumbnails();
-			DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {RepositoryPluginsDir()});
-			Driver = MakeUnique<FSlateTestDriver>();
-			FModuleManager::Get().LoadModule("LevelEditor");
-			Module.StartupModule();
-			bStarted = true;
-			TSharedPtr<SVerticalBox> TabArea;
-			Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), FVector2D(1280.0, 800.0), TabArea);
-			FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
-			FString Error;
-			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
-			RunHostFrames(2);
+			FString Reason;
+			bool bSkip = false;
+			if (!Session.Start(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), Reason, bSkip))
+			{
+				if (bSkip)
+				{
+					GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+				}
+				FAIL() << TCHAR_TO_UTF8(*Reason);
+			}
+			Driver = Session.Driver.Get();
 		}
 
 		void TearDown() override
 		{
-			if (UE::StandIn::Slate::IsHostWindowOpen())
-			{
-				UE::StandIn::Slate::CloseHostWindow();
-			}
-			if (bStarted)
-			{
-				Module.ShutdownModule();
-			}
-			Frame.Reset();
-			Driver.Reset();
-			FModuleManager::Get().UnloadModule("LevelEditor");
-			FModuleManager::Get().UnloadModule("ToolMenus");
-			Xvfb.Stop();
+			Session.Stop();
 			FTestPlatform::ResetMemoryStats();
 			FExternalProjectFixture::TearDown();
 		}
@@ -136,11 +111,8 @@ namespace
 			return View.FilteredItems.Num() > 0;
 		}
 
-		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
-		TUniquePtr<FSlateTestDriver> Driver;
-		FZellvaneModule Module;
-		bool bStarted = false;
-		TSharedPtr<SWindow> Frame;
+		FWindowedEditorSession Session;
+		FSlateTestDriver* Driver = nullptr;
 		TSharedPtr<SZellvaneBrowser> Panel;
 	};
 }
