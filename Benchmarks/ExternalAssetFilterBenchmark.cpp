@@ -39,6 +39,8 @@ namespace
 		Filter.SearchText = Search;
 		Filter.FolderPath = Folder;
 		TArray<FExternalAssetItemPtr> Shown;
+		// Made before timing starts: the items stand for a project already open.
+		Items();
 		for (auto _ : State)
 		{
 			OxtarraExternalProjectUI::FilterExternalAssets(Items(), Filter, Shown);
@@ -54,6 +56,7 @@ namespace
 		const FString Needle(Search);
 		const FString Prefix = FString(Folder) + TEXT("/");
 		TArray<FExternalAssetItemPtr> Shown;
+		Items();
 		for (auto _ : State)
 		{
 			Shown.Reset();
