@@ -212,7 +212,9 @@ TEST_F(FExternalRunCommands, LoadDumpRegistersItsDumpsThenCapturesAndSelectsLate
 	const TSharedRef<SZellvaneBrowser> Panel = SNew(SZellvaneBrowser).bNextLayout(true);
 	const TSharedRef<SWindow> Window = Driver->OpenWindow(Panel, FVector2D(1000.0, 600.0), FText::FromString(TEXT("Zellvane")));
 	FTestFrames::Pump(3, 1.0);
-	EXPECT_TRUE(HasDisplay(TEXT("ExtProjLoadDump: 选中文件夹 \"/Game/A\" = 没找到")));
+	EXPECT_TRUE(HasDisplay(TEXT("ExtProjLoadDump: 选中文件夹 \"/Game/A\" = OK"))) << "the first dump's project is the panel's current one";
+	ASSERT_TRUE(Panel->SelectedExternalFolder.IsValid());
+	EXPECT_EQ(Panel->SelectedExternalFolder->Path, TEXT("/Game/A"));
 	FTestFrames::Pump(3, 1.0);
 	EXPECT_EQ(Log->Count(TEXT("ExtProjLoadDump: 选中文件夹")), 1) << "the selection ran once";
 

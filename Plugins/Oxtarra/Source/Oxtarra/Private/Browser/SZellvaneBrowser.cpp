@@ -108,7 +108,7 @@ void SZellvaneBrowser::Construct(const FArguments& InArgs)
 	ChildSlot[BuildWidgetTree()];
 	ExternalProjectsChangedHandle = FExternalProjectSources::Get().OnChanged.AddRaw(this, &SZellvaneBrowser::SelectFirstExternalProject);
 	RebuildExternalProjectDrawer();
-	RebuildExternalProjectRows();
+	SyncExternalFolderTree();
 	if (FExternalProjectSources::Get().Projects.Num() > 0)
 	{
 		if (MineDrawerArea.IsValid())

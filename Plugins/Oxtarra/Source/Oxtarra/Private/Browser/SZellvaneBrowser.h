@@ -45,6 +45,7 @@ struct FSlateBrush;
 // The external-project drawer's records and the external asset view (defined with the external-project browser).
 class IExternalProjectAssetView;
 class SExternalProjectAssetBrowser;
+struct FExternalProjectSource;
 namespace OxtarraExternalProjectUI
 {
 	struct FExternalProjectEntry;
@@ -416,6 +417,18 @@ public:
 	bool SelectExternalFolderByPath(const FString& FolderPath);
 	// Header of the own-library drawer area. Other spelling: BuildExternalProjectDrawerHeader.
 	TSharedRef<SWidget> BuildOwnLibraryDrawerHeader();
+	// The drawer's per-project areas: header, folder tree and the expansion that makes a project current.
+	TSharedRef<SWidget> MakeDrawerIconButton(FName BrushName, const FText& ToolTip, TFunction<FReply()> OnClicked);
+	TSharedRef<SWidget> BuildExternalProjectFolderTree(TSharedPtr<FExternalProjectSource> Source, OxtarraExternalProjectUI::FExternalProjectEntryPtr Entry);
+	TSharedRef<SWidget> BuildExternalProjectAreaHeader(TSharedPtr<FExternalProjectSource> Source);
+	TSharedRef<ITableRow> OnGenerateExternalFolderRow(OxtarraExternalProjectUI::FExtProjFolderItemPtr Item, const TSharedRef<STableViewBase>& OwnerTable);
+	void OnGetExternalFolderChildrenForTree(OxtarraExternalProjectUI::FExtProjFolderItemPtr Item, TArray<OxtarraExternalProjectUI::FExtProjFolderItemPtr>& OutChildren);
+	void OnExternalFolderSelected(OxtarraExternalProjectUI::FExtProjFolderItemPtr Item, ESelectInfo::Type SelectInfo);
+	void OnExternalDrawerExpanded(FString ProjectPath, bool bExpanded);
+	// The open project of CurrentExternalProjectPath, else the first open project, else null.
+	TSharedPtr<FExternalProjectSource> GetCurrentExternalProject() const;
+	// The external view in the main area with a project area active (true), or the tile wall with the own library.
+	void ShowExternalInMainArea(bool bShow);
 
 	// ---- Members, in the order the panel declares them ----------------------------------------------------------
 

@@ -168,13 +168,12 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildOwnLibraryDrawerHeader()
 		]
 		+ SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center)
 		[
-			SNew(SButton)
-				.ButtonStyle(&FAppStyle::Get().GetWidgetStyle<FButtonStyle>("SimpleButton"))
-				.ToolTipText(LOCTEXT("DrawerImportTip", "导入：选一个分享包 .zip，解压进Oxtarra变成一个条目（和右上角「导入」完全一样）"))
-				.OnClicked(this, &SZellvaneBrowser::OnImportBundles)
+			SNew(SBox)
 				.Tag(TEXT("Zellvane.DrawerImportButton"))
 				[
-					SNew(SImage).Image(FAppStyle::Get().GetBrush("Icons.PlusCircle"))
+					MakeDrawerIconButton("Icons.PlusCircle",
+						LOCTEXT("DrawerImportTip", "导入：选一个分享包 .zip，解压进Oxtarra变成一个条目（和右上角「导入」完全一样）"),
+						[this]() { return OnImportBundles(); })
 				]
 		];
 }
