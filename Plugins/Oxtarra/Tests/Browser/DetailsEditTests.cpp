@@ -8,10 +8,7 @@
 
 namespace
 {
-	const TCHAR* const RockId = TEXT("AAAAAAAA000000000000000000000001");
-	const TCHAR* const TreeId = TEXT("BBBBBBBB000000000000000000000002");
-
-	FZellvaneCategoryItemPtr MakeItem(const FString& Path, const FString& Name, TArray<FZellvaneCategoryItemPtr> Children = {})
+	FZellvaneCategoryItemPtr MakeOptionTreeNode(const FString& Path, const FString& Name, TArray<FZellvaneCategoryItemPtr> Children = {})
 	{
 		FZellvaneCategoryItemPtr Item = MakeShared<FZellvaneCategoryItem>();
 		Item->FullPath = Path;
@@ -141,10 +138,10 @@ TEST_F(FZellvaneDetailsTest, TheClassicCategoryBoxAppliesANormalisedPathOnEnter)
 TEST_F(FZellvaneDetailsTest, CategoryOptionsFollowTheTreeWithoutTheAllNodeOrRepeats)
 {
 	OpenPanel(true);
-	FZellvaneCategoryItemPtr All = MakeItem(TEXT("全部"), TEXT("全部"), {MakeItem(TEXT("Hidden"), TEXT("Hidden"))});
+	FZellvaneCategoryItemPtr All = MakeOptionTreeNode(TEXT("全部"), TEXT("全部"), {MakeOptionTreeNode(TEXT("Hidden"), TEXT("Hidden"))});
 	All->bIsAll = true;
-	Panel->CategoryRootItems = {All, MakeItem(TEXT("A"), TEXT("A"), {MakeItem(TEXT("A/B"), TEXT("B"))}), MakeItem(TEXT("Uncategorized"), TEXT("未分类")),
-		MakeItem(TEXT("A"), TEXT("A")), nullptr, MakeItem(TEXT("C"), FString())};
+	Panel->CategoryRootItems = {All, MakeOptionTreeNode(TEXT("A"), TEXT("A"), {MakeOptionTreeNode(TEXT("A/B"), TEXT("B"))}), MakeOptionTreeNode(TEXT("Uncategorized"), TEXT("未分类")),
+		MakeOptionTreeNode(TEXT("A"), TEXT("A")), nullptr, MakeOptionTreeNode(TEXT("C"), FString())};
 	EXPECT_EQ(Panel->CollectCategoryPaths(), TArray<FString>({TEXT("A"), TEXT("A/B"), TEXT("未分类"), TEXT("C")}));
 	Panel->RebuildCategoryOptions();
 	ASSERT_EQ(Panel->CategoryOptions.Num(), 4);

@@ -9,9 +9,7 @@
 
 namespace
 {
-	const TCHAR* const RockId = TEXT("AAAAAAAA000000000000000000000001");
-
-	FZellvaneFileRecord MakeRecord(const FString& RelativePath, int64 Size)
+	FZellvaneFileRecord MakeDetailsFileRecord(const FString& RelativePath, int64 Size)
 	{
 		FZellvaneFileRecord Record;
 		Record.RelativePath = RelativePath;
@@ -35,8 +33,8 @@ protected:
 			Entry.SourceProjectPath = DemoDir;
 			Entry.PrimaryPackage = TEXT("/Game/Props/SM_Rock");
 			Entry.PrimaryClass = TEXT("StaticMesh");
-			Entry.Files = {MakeRecord(TEXT("Game/Props/SM_Rock.uasset"), 1024), MakeRecord(TEXT("Game/Props/SM_Rock.uexp"), 256),
-				MakeRecord(TEXT("Game/Props/SM_Rock.ubulk"), 256)};
+			Entry.Files = {MakeDetailsFileRecord(TEXT("Game/Props/SM_Rock.uasset"), 1024), MakeDetailsFileRecord(TEXT("Game/Props/SM_Rock.uexp"), 256),
+				MakeDetailsFileRecord(TEXT("Game/Props/SM_Rock.ubulk"), 256)};
 			Entry.TotalSizeBytes = 1536;
 		});
 	}
@@ -51,8 +49,10 @@ protected:
 		Asset.ClassPath = TEXT("/Script/Engine.StaticMesh");
 		Asset.Tags = Tags;
 		FPackageName::RegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
+		const FString File = FPackageName::LongPackageNameToFilename(PackageName, TEXT(".uasset"));
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(File), true);
 		FString Error;
-		ASSERT_TRUE(UE::StandIn::WriteStandInPackageToFile(Desc, FPackageName::LongPackageNameToFilename(PackageName, TEXT(".uasset")), Error)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(UE::StandIn::WriteStandInPackageToFile(Desc, File, Error)) << TCHAR_TO_UTF8(*Error);
 		FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);
 	}
 
@@ -231,7 +231,7 @@ TEST_F(FZellvaneDetailsInfoTest, IntegrityNamesTheMissingFilesInItsToolTip)
 	{
 		for (int32 Index = 0; Index < 5; ++Index)
 		{
-			Entry.Files.Add(MakeRecord(FString::Printf(TEXT("Game/Props/F%d.uasset"), Index), 10));
+			Entry.Files.Add(MakeDetailsFileRecord(FString::Printf(TEXT("Game/Props/F%d.uasset"), Index), 10));
 		}
 	});
 	WriteEntryFiles(Rock, 3);
@@ -267,7 +267,7 @@ TEST_F(FZellvaneDetailsInfoTest, TheFileListPopupListsEveryRecordWithItsSize)
 {
 	const FZellvaneEntryPtr Rock = AddEntryWith(TEXT("Rock"), RockId, [](FZellvaneEntry& Entry)
 	{
-		Entry.Files = {MakeRecord(TEXT("Game/A.uasset"), 512), MakeRecord(TEXT("Game/A.uexp"), 2048), MakeRecord(TEXT("Game/A.ubulk"), -1)};
+		Entry.Files = {MakeDetailsFileRecord(TEXT("Game/A.uasset"), 512), MakeDetailsFileRecord(TEXT("Game/A.uexp"), 2048), MakeDetailsFileRecord(TEXT("Game/A.ubulk"), -1)};
 		Entry.TotalSizeBytes = 2560;
 	});
 	OpenPanel(true);

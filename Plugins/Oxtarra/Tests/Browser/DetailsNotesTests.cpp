@@ -2,12 +2,6 @@
 
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
 
-namespace
-{
-	const TCHAR* const RockId = TEXT("AAAAAAAA000000000000000000000001");
-	const TCHAR* const TreeId = TEXT("BBBBBBBB000000000000000000000002");
-}
-
 class FZellvaneDetailsNotesTest : public FZellvaneDetailsTest
 {
 protected:

@@ -10,11 +10,9 @@
 
 namespace
 {
-	const TCHAR* const RockId = TEXT("AAAAAAAA000000000000000000000001");
-	const TCHAR* const TreeId = TEXT("BBBBBBBB000000000000000000000002");
-	const TCHAR* const EmptyTitle = TEXT("选择素材查看详情");
+	const TCHAR* const DetailsEmptyTitle = TEXT("选择素材查看详情");
 
-	TArray<FString> ChipTexts(const TSharedPtr<SWrapBox>& Box)
+	TArray<FString> DetailsChipTexts(const TSharedPtr<SWrapBox>& Box)
 	{
 		TArray<FString> Texts;
 		FChildren* Children = Box.IsValid() ? Box->GetChildren() : nullptr;
@@ -42,7 +40,7 @@ TEST_F(FZellvaneDetailsTest, WithoutAFocusedEntryBothLayoutsShowTheEmptyStateAnd
 		Driver->Frame(1);
 		const TArray<FString> Texts = PaneTexts();
 		ASSERT_EQ(Texts.Num(), 2) << "layout " << bNext;
-		EXPECT_EQ(Texts[0], EmptyTitle);
+		EXPECT_EQ(Texts[0], DetailsEmptyTitle);
 		EXPECT_TRUE(Texts[1].StartsWith(TEXT("在缩略图墙里选一个素材")));
 		EXPECT_EQ(Panel->PendingNotes, TEXT("typed before"));
 		EXPECT_EQ(Panel->EntryThumbnailBrushLambda(), FAppStyle::GetBrush("GenericFile"));
@@ -150,9 +148,9 @@ TEST_F(FZellvaneDetailsTest, ChipsAreSortedIgnoringCaseAndHideAutomaticTags)
 	const FZellvaneEntryPtr Tree = AddEntryWith(TEXT("Tree"), TreeId, [](FZellvaneEntry& Entry) { Entry.Tags = {TEXT("体积:大"), TEXT("分类:Props")}; });
 	OpenPanel(true);
 	Select(Rock);
-	EXPECT_EQ(ChipTexts(Panel->DetailsTagsBox), TArray<FString>({TEXT("A  ×"), TEXT("b  ×"), TEXT("C  ×"), TEXT("＋ 添加标签")}));
+	EXPECT_EQ(DetailsChipTexts(Panel->DetailsTagsBox), TArray<FString>({TEXT("A  ×"), TEXT("b  ×"), TEXT("C  ×"), TEXT("＋ 添加标签")}));
 	Select(Tree);
-	EXPECT_EQ(ChipTexts(Panel->DetailsTagsBox), TArray<FString>({TEXT("（暂无标签）"), TEXT("＋ 添加标签")}));
+	EXPECT_EQ(DetailsChipTexts(Panel->DetailsTagsBox), TArray<FString>({TEXT("（暂无标签）"), TEXT("＋ 添加标签")}));
 
 	Panel->FocusedEntry.Reset();
 	Panel->NotesEntry.Reset();
@@ -165,14 +163,14 @@ TEST_F(FZellvaneDetailsTest, ARemovedChipTakesEveryCaseOfItsTagAndStaysRemovedAf
 	const FZellvaneEntryPtr Rock = AddEntryWith(TEXT("Rock"), RockId, [](FZellvaneEntry& Entry) { Entry.Tags = {TEXT("Wood"), TEXT("stone"), TEXT("wood")}; });
 	OpenPanel(false);
 	Select(Rock);
-	EXPECT_EQ(ChipTexts(Panel->DetailsTagsBox), TArray<FString>({TEXT("stone  ×"), TEXT("Wood  ×"), TEXT("wood  ×"), TEXT("＋ 添加标签")}));
+	EXPECT_EQ(DetailsChipTexts(Panel->DetailsTagsBox), TArray<FString>({TEXT("stone  ×"), TEXT("Wood  ×"), TEXT("wood  ×"), TEXT("＋ 添加标签")}));
 	FChildren* Chips = Panel->DetailsTagsBox->GetChildren();
 	ASSERT_TRUE(Driver->Click(Chips->GetChildAt(1)));
 	Driver->Frame(2);
 	EXPECT_EQ(Rock->Tags, TArray<FString>({TEXT("stone")}));
 	EXPECT_EQ(StoredTags(Rock), TArray<FString>({TEXT("stone")}));
 	EXPECT_EQ(Panel->PendingTags, TEXT("stone")) << "the pending tag text follows the stored tags";
-	EXPECT_EQ(ChipTexts(Panel->DetailsTagsBox), TArray<FString>({TEXT("stone  ×"), TEXT("＋ 添加标签")}));
+	EXPECT_EQ(DetailsChipTexts(Panel->DetailsTagsBox), TArray<FString>({TEXT("stone  ×"), TEXT("＋ 添加标签")}));
 	EXPECT_EQ(Panel->DetailsTagsTextBox->GetText().ToString(), TEXT("stone"));
 
 	Panel->OnDetailsNameCommitted(FText::FromString(TEXT("Rock")), ETextCommit::OnEnter);
@@ -298,4 +296,29 @@ TEST_F(FZellvaneDetailsTest, SelectAllBuildsTheDetailsOnceForTheFirstEntry)
 	EXPECT_EQ(Panel->PendingName, Panel->FilteredEntries[0]->DisplayName);
 	EXPECT_TRUE(PaneShows(Panel->FilteredEntries[0]->DisplayName));
 	EXPECT_EQ(Log.Count(TEXT("[diag] SelectAllEntries: 20 entries selected")), 1);
+}
+
+TEST_F(FZellvaneDetailsTest, ChipsWrapAtTheWidthOfTheColumn)
+{
+	const FZellvaneEntryPtr Rock = AddEntryWith(TEXT("Rock"), RockId, [](FZellvaneEntry& Entry)
+	{
+		for (int32 Index = 0; Index < 12; ++Index)
+		{
+			Entry.Tags.Add(FString::Printf(TEXT("material-%02d"), Index));
+		}
+	});
+	OpenPanel(true);
+	Select(Rock);
+	Driver->Frame(2);
+	FChildren* Chips = Panel->DetailsTagsBox->GetChildren();
+	ASSERT_EQ(Chips->Num(), 13);
+	const FGeometry& First = Chips->GetChildAt(0)->GetCachedGeometry();
+	const FGeometry& Last = Chips->GetChildAt(12)->GetCachedGeometry();
+	EXPECT_GT(Last.GetAbsolutePosition().Y, First.GetAbsolutePosition().Y + 10.0) << "later chips go to lower lines";
+	const double Right = Panel->DetailsTagsBox->GetCachedGeometry().GetAbsolutePosition().X + Panel->DetailsTagsBox->GetCachedGeometry().GetLocalSize().X;
+	for (int32 Index = 0; Index < Chips->Num(); ++Index)
+	{
+		const FGeometry& Chip = Chips->GetChildAt(Index)->GetCachedGeometry();
+		EXPECT_LE(Chip.GetAbsolutePosition().X + Chip.GetLocalSize().X, Right + 0.5) << "chip " << Index << " inside the box";
+	}
 }

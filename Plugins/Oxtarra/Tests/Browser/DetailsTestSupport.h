@@ -3,6 +3,7 @@
 #include "PanelLibraryTestSupport.h"
 
 #include "Misc/PackageName.h"
+#include "ZellvaneUtils.h"
 #include "Styling/SlateColor.h"
 #include "Templates/Function.h"
 #include "Widgets/IToolTip.h"
@@ -16,6 +17,8 @@ class FZellvaneDetailsTest : public FZellvanePanelLibraryTest
 {
 protected:
 	using FEntryEdit = TFunction<void(FZellvaneEntry&)>;
+	static constexpr const TCHAR* RockId = TEXT("AAAAAAAA000000000000000000000001");
+	static constexpr const TCHAR* TreeId = TEXT("BBBBBBBB000000000000000000000002");
 
 	// Writes entry.json with the fields the edit sets (Category "Props" unless it sets another) and rescans.
 	FZellvaneEntryPtr AddEntryWith(const FString& Name, const FString& Id, const FEntryEdit& Edit)
