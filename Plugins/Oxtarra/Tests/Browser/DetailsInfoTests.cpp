@@ -294,3 +294,25 @@ TEST_F(FZellvaneDetailsInfoTest, AssetInfoLabelsMapDisplayKeysIgnoringCase)
 	EXPECT_EQ(SZellvaneBrowser::GetAssetInfoLabel(TEXT("Collision Primitives")).ToString(), TEXT("碰撞图元数"));
 	EXPECT_EQ(SZellvaneBrowser::GetAssetInfoLabel(TEXT("Dimensions")).ToString(), TEXT("Dimensions")) << "a registry tag is not a display key";
 }
+
+TEST_F(FZellvaneDetailsInfoTest, AModifiedProjectCopyShowsTheWarningAndTheClassicUpdateButton)
+{
+	const FZellvaneEntryPtr Rock = AddEntryWith(TEXT("Rock"), RockId, [](FZellvaneEntry& Entry)
+	{
+		Entry.Files = {MakeDetailsFileRecord(TEXT("Game/Readme.txt"), 3)};
+		Entry.ContentSignature = TEXT("signature of the stored copy");
+	});
+	FPackageName::RegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
+	WriteText(FPaths::Combine(FPaths::ProjectContentDir(), TEXT("Oxtarra"), ZellvanePaths::ProjectCopyFolderName(TEXT("Rock"), RockId), TEXT("Readme.txt")),
+		TEXT("edited in the project"));
+	ASSERT_TRUE(FZellvaneManager::Get().IsEntryModifiedInProject(*Rock));
+	const TCHAR* const Warning = TEXT("工程里的那份副本已被修改 —— 点【更新库】可以同步回来。");
+	for (const bool bNext : {true, false})
+	{
+		OpenPanel(bNext);
+		Select(FZellvaneManager::Get().FindEntryById(RockId));
+		EXPECT_EQ(ColorOf(PaneText(Warning)), FStyleColors::Warning) << "layout " << bNext;
+		EXPECT_EQ(PaneShows(TEXT("Update library / 更新库")), !bNext) << "the name row shows only in the classic layout";
+		EXPECT_EQ(Panel->GetUpdateEntryVisibility(), EVisibility::Visible);
+	}
+}
