@@ -249,6 +249,10 @@ public:
 	FReply NewTagFromTagPanelLambda();
 	// Tag A before tag B when it is used more often. Other spelling: TagsByCountDescLambda.
 	static bool TagRowsByCountLambda(const TMap<FString, int32>& Counts, const FString& TagA, const FString& TagB);
+	// Details tag chips: a chip's remove action (every copy of the tag, ignoring case, leaves the shown entry and the
+	// pending tag text) and the add-tag button's menu.
+	FReply RemoveEntryTagLambda(FString Tag);
+	FReply NewTagDialogLambda();
 
 	void OnNotesTextChangedLambda(const FText& NewText);
 	void OnNotesCommitted(const FText& NewText, ETextCommit::Type CommitType);
@@ -607,6 +611,20 @@ private:
 	bool SelectCategoryInTree(const FString& CategoryPath);
 	// The notes editor and its section header, inside the details body.
 	TSharedRef<SWidget> BuildNotesSection();
+	// The details pane's columns and rows, built for the shown entry by BuildDetailsPanel.
+	TSharedRef<SWidget> BuildDetailsSummaryHead(const FZellvaneEntryPtr& Entry);
+	TSharedRef<SWidget> BuildDetailsNameRow();
+	TSharedRef<SWidget> BuildDetailsCategoryTagRow();
+	TSharedRef<SVerticalBox> BuildDetailsEditColumn(const FZellvaneEntryPtr& Entry);
+	TSharedRef<SVerticalBox> BuildDetailsInfoColumn(const FZellvaneEntryPtr& Entry);
+	void AddDetailsSourceAndFactRows(const TSharedRef<SVerticalBox>& Column, const FZellvaneEntry& Entry);
+	void AddDetailsStatusRows(const TSharedRef<SVerticalBox>& Column, const FZellvaneEntry& Entry);
+	void AddDetailsRegistryRows(const TSharedRef<SVerticalBox>& Column, const FZellvaneEntry& Entry);
+	void AddDetailsIntegrityRows(const TSharedRef<SVerticalBox>& Column, const FZellvaneEntry& Entry);
+	// The entry a chip or the add-tag button acts on: the notes entry, else the focused one.
+	FZellvaneEntryPtr GetDetailsTagTarget() const;
+	// Takes every copy of the tag (ignoring case) out of PendingTags.
+	void RemoveTagFromPendingTags(const FString& Tag);
 	bool TickWarmThumbnails(float DeltaTime);
 	bool RunPendingRefresh(float DeltaTime);
 	bool RunMigrationsOnce(float DeltaTime);

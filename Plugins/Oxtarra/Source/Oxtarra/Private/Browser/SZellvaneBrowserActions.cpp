@@ -32,7 +32,6 @@ FReply SZellvaneBrowser::OnDrop(const FGeometry& MyGeometry, const FDragDropEven
 	return FReply::Unhandled();
 }
 
-FReply SZellvaneBrowser::OnApplyDetailsClicked() { return FReply::Handled(); }
 FReply SZellvaneBrowser::OnUpdateEntryFromProject() { return FReply::Handled(); }
 FReply SZellvaneBrowser::OnImportToProject() { return FReply::Handled(); }
 FReply SZellvaneBrowser::OnShowInExplorer() { return FReply::Handled(); }

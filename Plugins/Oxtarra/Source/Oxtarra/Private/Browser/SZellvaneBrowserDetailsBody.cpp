@@ -1,14 +1,21 @@
-// The details body as far as the notes editor needs it: the empty state, the focused entry's name above its notes,
-// and the rebuild that never drops typed notes. The other rows of the pane come with the details work.
+// The details pane's frame: the empty state, the summary head, the collapsible section headers, the layout
+// bindings, and the build that assembles the edit and information columns of the focused entry. Every change
+// builds the pane afresh; nothing in it is patched in place.
 #include "SZellvaneBrowser.h"
 
 #include "ZellvaneStyle.h"
+#include "ZellvaneSubsystem.h"
+#include "ZellvaneThumbnailCache.h"
+#include "ZellvaneUtils.h"
 
 #include "Styling/AppStyle.h"
 #include "Styling/StyleColors.h"
+#include "Widgets/Images/SImage.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Layout/SBorder.h"
 #include "Widgets/Layout/SBox.h"
+#include "Widgets/Layout/SScrollBox.h"
+#include "Widgets/Layout/SSpacer.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/Text/STextBlock.h"
 
@@ -37,8 +44,10 @@ namespace
 	}
 }
 
-// Every build starts the notes editor from the stored description. Notes still pending for their entry are
-// written first, so no rebuild (a section toggle, a collapse, a selection) reverts what was typed.
+// Notes still pending for their entry are written before the build. The editor is reloaded from the stored
+// description only when the shown entry does not own unsaved pending notes: where the write could not happen
+// (the classic layout writes only on Apply, a refused save), the typed text stays in the editor instead of
+// being replaced by the old one.
 TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsPanel()
 {
 	const FZellvaneEntryPtr Entry = FocusedEntry;
@@ -51,14 +60,64 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsPanel()
 	{
 		FlushPendingNotes(PendingNotes);
 	}
+	const bool bOwnsUnsavedNotes = NotesEntry == Entry && !NotesTextsMatch(PendingNotes, Entry->Description);
 	NotesEntry = Entry;
-	PendingNotes = Entry->Description;
+	if (!bOwnsUnsavedNotes)
+	{
+		PendingNotes = Entry->Description;
+	}
+	const TSharedRef<SVerticalBox> EditColumn = BuildDetailsEditColumn(Entry);
+	const TSharedRef<SVerticalBox> InfoColumn = BuildDetailsInfoColumn(Entry);
+	if (!bNextLayout)
+	{
+		return SNew(SHorizontalBox).Tag(TEXT("Zellvane.DetailsPanel"))
+			+ SHorizontalBox::Slot().FillWidth(0.52f).Padding(FMargin(0.0f, 0.0f, 8.0f, 0.0f))[EditColumn]
+			+ SHorizontalBox::Slot().FillWidth(0.48f)[InfoColumn];
+	}
 	return SNew(SVerticalBox).Tag(TEXT("Zellvane.DetailsPanel"))
-		+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(0.0f, 2.0f, 0.0f, 6.0f))
+		+ SVerticalBox::Slot().AutoHeight()[EditColumn]
+		+ SVerticalBox::Slot().AutoHeight()[MakeSectionHeader(LOCTEXT("SectionAssetInfoHeader", "Asset info"), bAssetInfoSectionExpanded)]
+		+ SVerticalBox::Slot().FillHeight(bAssetInfoSectionExpanded ? 1.0f : 0.0f)
 		[
-			SNew(STextBlock).Text(FText::FromString(Entry->DisplayName)).Font(FAppStyle::GetFontStyle("BoldFont")).AutoWrapText(true)
+			SNew(SScrollBox).Visibility(this, &SZellvaneBrowser::GetAssetInfoBodyVisibility).Tag(TEXT("Zellvane.DetailsInfoScroll"))
+			+ SScrollBox::Slot()[InfoColumn]
+		];
+}
+
+TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsSummaryHead(const FZellvaneEntryPtr& Entry)
+{
+	return SNew(SHorizontalBox).Tag(TEXT("Zellvane.DetailsSummary"))
+		+ SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Top).Padding(FMargin(0.0f, 0.0f, 6.0f, 0.0f))
+		[
+			SNew(SBox).WidthOverride(64.0f).HeightOverride(64.0f)
+			[
+				SNew(SImage).Image(this, &SZellvaneBrowser::EntryThumbnailBrushLambda).Tag(TEXT("Zellvane.DetailsThumbnail"))
+			]
 		]
-		+ SVerticalBox::Slot().AutoHeight()[BuildNotesSection()];
+		+ SHorizontalBox::Slot().FillWidth(1.0f)
+		[
+			SNew(SVerticalBox)
+			+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(0.0f, 2.0f, 0.0f, 0.0f))
+			[
+				SNew(STextBlock).Text(FText::FromString(Entry->DisplayName)).Font(FAppStyle::GetFontStyle("BoldFont")).AutoWrapText(true).Tag(TEXT("Zellvane.DetailsName"))
+			]
+			+ SVerticalBox::Slot().FillHeight(1.0f)[SNew(SSpacer)]
+			+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(0.0f, 2.0f, 0.0f, 0.0f))
+			[
+				SNew(SHorizontalBox)
+				+ SHorizontalBox::Slot().FillWidth(1.0f).HAlign(HAlign_Left)
+				[
+					SNew(STextBlock).Text(ZellvanePaths::GetClassDisplayName(Entry->PrimaryClass)).Font(FAppStyle::GetFontStyle("NormalFont"))
+						.ColorAndOpacity(FSlateColor::UseSubduedForeground()).Tag(TEXT("Zellvane.DetailsClass"))
+				]
+				+ SHorizontalBox::Slot().AutoWidth().HAlign(HAlign_Right)
+				[
+					SNew(STextBlock).Text(FText::FromString(ZellvanePaths::ShortEngineVersion(Entry->EngineVersion))).Font(FAppStyle::GetFontStyle("NormalFont"))
+						.ColorAndOpacity(FSlateColor::UseSubduedForeground()).ToolTipText(LOCTEXT("EntryEngineVersionTip", "这条素材存进来时所在的引擎版本"))
+						.Tag(TEXT("Zellvane.DetailsEngineVersion"))
+				]
+			]
+		];
 }
 
 void SZellvaneBrowser::RebuildDetails()
@@ -89,6 +148,7 @@ TSharedRef<SWidget> SZellvaneBrowser::MakeSectionHeader(const FText& Title, bool
 			RebuildDetails();
 			return FReply::Handled();
 		})
+		.Tag(TEXT("Zellvane.SectionHeader"))
 		[
 			SNew(SHorizontalBox)
 			+ SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(FMargin(0.0f, 0.0f, 4.0f, 0.0f))
@@ -100,6 +160,24 @@ TSharedRef<SWidget> SZellvaneBrowser::MakeSectionHeader(const FText& Title, bool
 				SNew(STextBlock).Text(Title).Font(FAppStyle::GetFontStyle("BoldFont"))
 			]
 		];
+}
+
+const FSlateBrush* SZellvaneBrowser::EntryThumbnailBrushLambda() const
+{
+	if (!FocusedEntry.IsValid())
+	{
+		return FAppStyle::GetBrush("GenericFile");
+	}
+	return FZellvaneThumbnailCache::Get().GetBrushForEntry(*FocusedEntry, FZellvaneManager::Get().GetLibraryRoot());
+}
+
+EVisibility SZellvaneBrowser::GetClassicOnlyVisibility() const { return bNextLayout ? EVisibility::Collapsed : EVisibility::Visible; }
+EVisibility SZellvaneBrowser::GetNextOnlyVisibility() const { return bNextLayout ? EVisibility::Visible : EVisibility::Collapsed; }
+EVisibility SZellvaneBrowser::GetAssetInfoBodyVisibility() const { return bAssetInfoSectionExpanded ? EVisibility::Visible : EVisibility::Collapsed; }
+
+EVisibility SZellvaneBrowser::GetUpdateEntryVisibility() const
+{
+	return FocusedEntry.IsValid() && FZellvaneManager::Get().IsEntryModifiedInProject(*FocusedEntry) ? EVisibility::Visible : EVisibility::Collapsed;
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -97,6 +97,12 @@ void SZellvaneBrowser::SelectAllEntries()
 	{
 		return;
 	}
+	// The selection callback would rebuild the details for every addition; it is held off and the pane is built
+	// once, for the first entry, whose texts become the pending ones (never another entry's, which an apply
+	// would write into the focused one).
+	const bool bHadSelection = TileView->GetNumItemsSelected() > 0;
+	FlushPendingNotes(FString());
+	bSyncingSelection = true;
 	TileView->ClearSelection();
 	for (const FZellvaneEntryPtr& Entry : FilteredEntries)
 	{
@@ -105,14 +111,22 @@ void SZellvaneBrowser::SelectAllEntries()
 			TileView->SetItemSelection(Entry, true, ESelectInfo::Direct);
 		}
 	}
-	if (FilteredEntries.Num() > 0)
+	bSyncingSelection = false;
+	const FZellvaneEntryPtr* First = FilteredEntries.FindByPredicate([](const FZellvaneEntryPtr& Entry) { return Entry.IsValid(); });
+	if (First != nullptr)
 	{
-		FocusedEntry = FilteredEntries[0];
+		FocusedEntry = *First;
+		LoadPendingFields(*First);
+	}
+	else if (bHadSelection)
+	{
+		FocusedEntry.Reset();
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] SelectAllEntries: %d entries selected"), FilteredEntries.Num());
 	if (DetailsBox.IsValid())
 	{
 		DetailsBox->SetContent(BuildDetailsPanel());
+		BuildDetailsTagsSection(nullptr);
 	}
 }
 
