@@ -104,7 +104,6 @@ namespace
 		TEXT("Oxtarra.SelfTest"),
 		TEXT("Oxtarra.StressFill"),
 		TEXT("Oxtarra.TestFacetCounts"),
-		TEXT("Oxtarra.TestGhostPerf"),
 		TEXT("Oxtarra.VerifyMeshStats"),
 		TEXT("Zellvane.SelfTest.Async"),
 		TEXT("Zellvane.SelfTest.AsyncSave"),
