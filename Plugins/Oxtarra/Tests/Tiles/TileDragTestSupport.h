@@ -126,26 +126,8 @@ protected:
 		TArray<FZellvaneEntryPtr> Saved;
 		FZellvaneManager::Get().SaveAssetsToLibrary({Asset}, Options, Saved);
 		EXPECT_EQ(Saved.Num(), 1) << TCHAR_TO_UTF8(*PackageName);
-		RemovePackage(PackageName);
+		RemoveAssetFromProject(PackageName);
 		return Saved.Num() == 1 ? Saved[0] : nullptr;
-	}
-
-	static void RemovePackage(const FString& PackageName)
-	{
-		IFileManager::Get().Delete(*FPackageName::LongPackageNameToFilename(PackageName, TEXT(".uasset")));
-		// The saved asset was loaded: it and its package move out of the way, so that a later import loads afresh.
-		const FString ObjectPath = PackageName + TEXT(".") + FPaths::GetBaseFilename(PackageName);
-		if (UObject* Loaded = StaticFindObject(UObject::StaticClass(), nullptr, *ObjectPath))
-		{
-			Loaded->Rename(*(Loaded->GetName() + TEXT("_Removed")));
-			Loaded->MarkAsGarbage();
-		}
-		if (UPackage* Package = FindPackage(nullptr, *PackageName))
-		{
-			Package->Rename(*(TEXT("/Temp/Removed") + PackageName));
-			Package->MarkAsGarbage();
-		}
-		FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);
 	}
 
 	static bool IsInProjectFolder(const FString& PackageName)
