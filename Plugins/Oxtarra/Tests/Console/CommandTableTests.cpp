@@ -102,7 +102,6 @@ namespace
 		TEXT("Oxtarra.RepairThumbnails"),
 		TEXT("Oxtarra.SelfTest"),
 		TEXT("Oxtarra.TestFacetCounts"),
-		TEXT("Oxtarra.TestGhostPerf"),
 		TEXT("Zellvane.SelfTest.Async"),
 		TEXT("Zellvane.SelfTest.AsyncSave"),
 		TEXT("Zellvane.SelfTest.Export"),

@@ -8,11 +8,34 @@
 #include "ZellvaneThumbnails.h"
 
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "HAL/FileManager.h"
+#include "Misc/PackageName.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/StandInTestAssetFactory.h"
 #include "Testing/TestClock.h"
 
 inline bool IsShown(EVisibility Visibility) { return Visibility != EVisibility::Collapsed; }
+
+// The asset leaves the open project: its file goes, and the loaded asset and its package move out of the way so
+// that a later import of the same package loads it afresh.
+inline void RemoveAssetFromProject(const FString& PackageName)
+{
+	IFileManager::Get().Delete(*FPackageName::LongPackageNameToFilename(PackageName, TEXT(".uasset")));
+	const FString ObjectPath = PackageName + TEXT(".") + FPaths::GetBaseFilename(PackageName);
+	if (UObject* Loaded = StaticFindObject(UObject::StaticClass(), nullptr, *ObjectPath))
+	{
+		Loaded->Rename(*(Loaded->GetName() + TEXT("_Removed")));
+		Loaded->MarkAsGarbage();
+	}
+	if (UPackage* Package = FindPackage(nullptr, *PackageName))
+	{
+		Package->Rename(*(TEXT("/Temp/Removed") + PackageName));
+		Package->MarkAsGarbage();
+	}
+	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);
+}
 
 // The manager state that decides what a tile shows: the in-project answers and the thumbnail queue.
 struct FZellvaneManagerTestAccess

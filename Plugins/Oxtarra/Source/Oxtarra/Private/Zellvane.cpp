@@ -4,6 +4,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneStyle.h"
+#include "ZellvaneTileDragState.h"
 
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
@@ -61,6 +62,7 @@ void FZellvaneModule::ShutdownModule()
 	FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(GetClassicTabId());
 	FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(GetNextTabId());
 	FZellvaneStyle::Shutdown();
+	ZellvaneTileDrag::UnregisterDragDiagVariable();
 }
 
 void FZellvaneModule::OnModulesChanged(FName ModuleName, EModuleChangeReason Reason)

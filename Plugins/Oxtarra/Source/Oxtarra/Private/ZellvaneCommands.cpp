@@ -1,6 +1,7 @@
 #include "ZellvaneCommands.h"
 
 #include "ExternalProjectRuns.h"
+#include "SZellvaneTile.h"
 #include "Zellvane.h"
 #include "ZellvaneConsoleCommand.h"
 #include "ZellvaneDedupe.h"
@@ -268,6 +269,11 @@ static FZellvaneConsoleCommand GOxtarraRunTestScriptCommand(
 	TEXT("Oxtarra.RunTestScript"),
 	TEXT("Execute a text file of console commands (one per line) after a 10s warm-up. Usage: Oxtarra.RunTestScript <file>"),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleRunTestScript));
+
+static FZellvaneConsoleCommand GOxtarraTestGhostPerfCommand(
+	TEXT("Oxtarra.TestGhostPerf"),
+	TEXT("IE209: measure our own drag ghost (spawn + moves) and report whether the engine preview path is empty"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&SZellvaneTile::RunGhostPerfTest));
 
 static FZellvaneConsoleCommand GOxtarraTestDoubleSaveCommand(
 	TEXT("Oxtarra.TestDoubleSave"),

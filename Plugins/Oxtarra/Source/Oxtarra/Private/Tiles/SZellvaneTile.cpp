@@ -102,6 +102,8 @@ namespace
 SZellvaneTile::~SZellvaneTile()
 {
 	ParkThumbnailWidget(ThumbnailKey, ThumbnailWidget);
+	// A panel refresh during a drag takes the tile away before the drop could; its ghost must not stay in the level.
+	DestroyDragGhost();
 }
 
 void SZellvaneTile::Construct(const FArguments& InArgs)
@@ -308,9 +310,9 @@ FReply SZellvaneTile::OnMouseButtonDown(const FGeometry& MyGeometry, const FPoin
 	{
 		return FReply::Unhandled();
 	}
-	UE_LOG(LogOxtarra, Verbose, TEXT("Zellvane tile: LMB down on \"%s\""), Entry.IsValid() ? *Entry->DisplayName : TEXT("?"));
+	UE_LOG(LogOxtarra, Verbose, TEXT("Zellvane tile: LMB down on \"%s\" - drag detection armed"), Entry.IsValid() ? *Entry->DisplayName : TEXT("?"));
 	OnClicked.ExecuteIfBound();
-	return FReply::Handled().SetUserFocus(SharedThis(this), EFocusCause::Mouse);
+	return FReply::Handled().DetectDrag(SharedThis(this), EKeys::LeftMouseButton).SetUserFocus(SharedThis(this), EFocusCause::Mouse);
 }
 
 bool SZellvaneTile::IsInProjectCached()

@@ -4,12 +4,23 @@
 #include "AssetRegistry/AssetData.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
+#include "Math/IntPoint.h"
+#include "Stats/Stats.h"
+#include "UObject/WeakObjectPtrTemplates.h"
 #include "ZellvaneTypes.h"
 
+class AActor;
+class AStaticMeshActor;
+class FLevelEditorViewportClient;
+class FSceneView;
+class FZellvaneTileDragDropOp;
+class UObject;
+class UWorld;
 class FAssetThumbnail;
 class FAssetThumbnailPool;
 class FZellvaneManager;
 class SBox;
+class SWindow;
 struct FSlateBrush;
 
 // The card of one library entry on the panel's tile wall: a square thumbnail area with its overlays (library or
@@ -38,6 +49,7 @@ public:
 	FReply OnKeyDown(const FGeometry& MyGeometry, const FKeyEvent& InKeyEvent) override;
 	FReply OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
 	FReply OnMouseButtonDoubleClick(const FGeometry& InMyGeometry, const FPointerEvent& InMouseEvent) override;
+	FReply OnDragDetected(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
 	bool SupportsKeyboardFocus() const override { return true; }
 
 	// Opening and deleting the entry.
@@ -98,6 +110,32 @@ public:
 	static void TrimThumbnailMap();
 	static void ParkThumbnailWidget(const FString& Key, const TSharedPtr<SWidget>& Widget);
 
+	// Dragging the tile out of the panel: the two core-ticker bodies one drag registers (each true to run again
+	// next frame), and the routines that find and import the entry's assets for the drag.
+	static bool DragEndPollLambda(float DeltaTime, FZellvaneEntryPtr DraggedEntry, TWeakPtr<SZellvaneTile> WeakTile);
+	static bool DragTrackingLambda(float DeltaTime, TWeakPtr<SZellvaneTile> WeakTile, TWeakPtr<FZellvaneTileDragDropOp> WeakOp);
+	static TArray<FAssetData> ImportForDrag(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry);
+	static FAssetData CollectProjectAssetData(const FZellvaneEntryPtr& InEntry);
+	static void LoadDragObjects(const TArray<FAssetData>& Assets, TArray<UObject*>& OutObjects);
+	static bool IsDragAssetMissing(const FAssetData& Asset);
+
+	// Dropping into a level viewport: runs once per drag and places what the viewport did not.
+	void HandleViewportDrop();
+	static FLevelEditorViewportClient* FindViewportUnderCursor(const FVector2D& ScreenPosition);
+	static bool ScreenToViewportPixel(FLevelEditorViewportClient* Client, const FVector2D& ScreenPosition, FIntPoint& OutPixel);
+	static int32 CountLevelActors(UWorld* World);
+	static bool CatchUpPlaceLambda(float DeltaTime, TWeakPtr<SZellvaneTile> WeakTile, TArray<FAssetData> Assets, FIntPoint Pixel);
+
+	// The ghost that shows where the drag will land while the cursor is over a level viewport.
+	void UpdateDragGhost(FLevelEditorViewportClient* Client, const FVector2D& ScreenPosition, const TSharedPtr<FZellvaneTileDragDropOp>& Operation);
+	static AStaticMeshActor* SpawnDragGhost(UWorld* World, UObject* Object, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
+	static bool TraceGhostLocation(FLevelEditorViewportClient* Client, const FIntPoint& Pixel, FVector& OutLocation);
+	static bool DeprojectCursor(FLevelEditorViewportClient* Client, const FSceneView*& OutView);
+	void DestroyDragGhost();
+	static TStatId GetGhostTraceStatId();
+	// "Oxtarra.TestGhostPerf": the cost of spawning and moving a ghost in the current level viewport.
+	static void RunGhostPerfTest(const TArray<FString>& Args);
+
 	// The module-wide thumbnail maps, for diagnostics and tests.
 	static bool IsThumbnailShared(const FString& Key);
 	static TSharedPtr<SWidget> FindParkedThumbnailWidget(const FString& Key);
@@ -125,6 +163,15 @@ public:
 	double LastThumbnailCheckTime = 0.0;
 	FAssetData ProjectAssetData;
 
+	// The drag in progress (one at a time) and its ghost.
+	bool bDragLeftPanel = false;
+	TWeakPtr<FZellvaneTileDragDropOp> ActiveDragOp;
+	bool bDropHandled = false;
+	int32 LevelActorCountAtDragStart = -1;
+	TWeakObjectPtr<AActor> GhostActor;
+	bool bGhostIsPlaceholder = false;
+	FIntPoint LastGhostPixel = FIntPoint(-1, -1);
+
 private:
 	bool IsSelectedNow() const { return IsSelected.IsSet() && IsSelected.Get(); }
 	bool ShowsTypeIcon() const;
@@ -137,6 +184,12 @@ private:
 	TSharedRef<SWidget> BuildCard();
 	TSharedRef<SWidget> BuildThumbnailArea();
 	TSharedRef<SWidget> BuildNameArea();
+	TArray<FAssetData> CollectDragStartAssets();
+	bool IsCursorOutsidePanel(const FVector2D& CursorPosition, const TSharedRef<SWindow>& Window) const;
+	void OnFirstPanelLeave(const TSharedPtr<FZellvaneTileDragDropOp>& Operation);
+	void MoveGhostTo(FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
+	void PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
+	void DropAtPixel(const TArray<FAssetData>& Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 
 	// The box of the project thumbnail layer; a widget made after construction goes into it.
 	TSharedPtr<SBox> ProjectThumbnailBox;

@@ -1,0 +1,401 @@
+#include "SZellvaneTile.h"
+
+#include "SZellvaneBrowser.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneSubsystem.h"
+#include "ZellvaneThumbnailCache.h"
+#include "ZellvaneTileDragDropOp.h"
+#include "ZellvaneTileDragState.h"
+#include "ZellvaneUtils.h"
+
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "Containers/Ticker.h"
+#include "Editor.h"
+#include "LevelEditorViewport.h"
+#include "Engine/Texture.h"
+#include "Framework/Application/SlateApplication.h"
+#include "HAL/IConsoleManager.h"
+#include "Materials/MaterialInterface.h"
+#include "Misc/PackageName.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "UObject/UObjectGlobals.h"
+#include "Widgets/SWindow.h"
+
+namespace
+{
+	IAssetRegistry& DragAssetRegistry()
+	{
+		return FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+	}
+
+	bool HasNegativeCoordinate(const FVector2D& Position)
+	{
+		return Position.X < 0.0 || Position.Y < 0.0;
+	}
+
+	FAssetData FindAssetAtObjectPath(const FString& ObjectPath)
+	{
+		if (ObjectPath.IsEmpty())
+		{
+			return FAssetData();
+		}
+		return DragAssetRegistry().GetAssetByObjectPath(FSoftObjectPath(ObjectPath), false, true);
+	}
+
+	// The asset of the entry's primary package, through the first of its file records that names that package.
+	FAssetData FindPrimaryPackageAsset(const FZellvaneEntry& Entry)
+	{
+		for (const FZellvaneFileRecord& Record : Entry.Files)
+		{
+			if (Record.IsAssetPackageFile() && Record.PackageName.Equals(Entry.PrimaryPackage, ESearchCase::IgnoreCase))
+			{
+				TArray<FAssetData> Found;
+				DragAssetRegistry().GetAssetsByPackageName(FName(*Record.PackageName), Found, false, true);
+				return Found.Num() > 0 ? Found[0] : FAssetData();
+			}
+		}
+		return FAssetData();
+	}
+
+	bool IsMaterialOrTexture(const UObject* Object)
+	{
+		return Object && (Object->IsA<UMaterialInterface>() || Object->IsA<UTexture>());
+	}
+
+	FZellvaneImportOptions MakeDragImportOptions(EZellvaneImportConflictPolicy Policy)
+	{
+		FZellvaneImportOptions Options;
+		Options.bInteractive = true;
+		Options.ConflictPolicy = Policy;
+		Options.bSyncContentBrowser = false;
+		Options.bPrimaryPackageOnly = true;
+		return Options;
+	}
+
+	// Of what an import handed back, the asset the entry names as its primary one.
+	FAssetData PickPrimaryAsset(const FZellvaneEntryPtr& Entry, const TArray<FAssetData>& Assets)
+	{
+		FString Package, ObjectName;
+		if (Entry->PrimaryObjectPath.Split(TEXT("."), &Package, &ObjectName, ESearchCase::CaseSensitive, ESearchDir::FromEnd) && !ObjectName.IsEmpty())
+		{
+			for (const FAssetData& Asset : Assets)
+			{
+				if (Asset.IsValid() && Asset.AssetName.ToString().Equals(ObjectName, ESearchCase::IgnoreCase))
+				{
+					return Asset;
+				}
+			}
+		}
+		const FAssetData Registered = SZellvaneTile::CollectProjectAssetData(Entry);
+		if (Registered.IsValid())
+		{
+			return Registered;
+		}
+		return Assets[0].IsValid() ? Assets[0] : FAssetData();
+	}
+
+	void LogDragDiagnostics(const FZellvaneEntryPtr& Entry, const FZellvaneManager& Manager)
+	{
+		const IConsoleVariable* DragDiag = ZellvaneTileDrag::FindOrCreateDragDiagVariable();
+		if (!DragDiag || DragDiag->GetInt() <= 0)
+		{
+			return;
+		}
+		const FString Root = Manager.GetLibraryRoot();
+		UE_LOG(LogOxtarra, Display, TEXT("[dragdiag] drag started: entry=%s library=%s"), Entry.IsValid() ? *Entry->DisplayName : TEXT("<none>"),
+			Root.IsEmpty() ? TEXT("<none>") : *Root);
+	}
+}
+
+FReply SZellvaneTile::OnDragDetected(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
+{
+	if (!Entry.IsValid() || !Manager)
+	{
+		return FReply::Unhandled();
+	}
+	if (!ZellvanePaths::CanUseEntryInCurrentEngine(Entry->EngineVersion))
+	{
+		ZellvaneNotify::Warning(FText::FromString(FString::Printf(
+			TEXT("「%s」是 %s 版本的素材；当前工程是 %s。素材版本比当前工程**新**，只能查看，不能导入/拖放到视口（低版本素材可以导入到高版本工程）。"),
+			*Entry->DisplayName, *ZellvanePaths::FormatEngineVersionForDisplay(Entry->EngineVersion),
+			*ZellvanePaths::FormatEngineVersionForDisplay(ZellvanePaths::GetEngineVersionString()))), 9.0f);
+		return FReply::Unhandled();
+	}
+	TArray<FAssetData> Assets = CollectDragStartAssets();
+	// A viewport closed since the last drag must not be reached through what that drag remembered.
+	ZellvaneTileDrag::ClearDragTracking();
+	ZellvaneTileDrag::ClearSceneViewCache();
+	const TWeakPtr<SZellvaneTile> WeakTile = StaticCastSharedRef<SZellvaneTile>(AsShared());
+	FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateStatic(&SZellvaneTile::DragEndPollLambda, Entry, WeakTile), 0.0f);
+	UE_LOG(LogOxtarra, Log, TEXT("Zellvane tile drag: \"%s\" -> dragging %d asset(s) (native asset drag, viewport will create them)"), *Entry->DisplayName,
+		Assets.Num());
+
+	const FSlateBrush* Fallback = GetFallbackThumbnailBrush();
+	bool bUseTypeIcon = bThumbnailFileMissing;
+	const FString ThumbnailFile = Entry->ThumbnailFile.IsEmpty() ? FString::Printf(TEXT("Thumbnails/%s.png"), *Entry->Id) : Entry->ThumbnailFile;
+	if (FPaths::FileExists(FPaths::Combine(Manager->GetLibraryRoot(), ThumbnailFile)))
+	{
+		bUseTypeIcon = false;
+	}
+	bUseTypeIcon = bUseTypeIcon || FZellvaneThumbnailCache::Get().UsesTypeIcon(*Entry);
+	LogDragDiagnostics(Entry, *Manager);
+
+	const TSharedRef<FZellvaneTileDragDropOp> Operation = FZellvaneTileDragDropOp::New(MoveTemp(Assets), Fallback ? *Fallback : FSlateBrush(),
+		bUseTypeIcon, Entry->PrimaryClass, FText::FromString(Entry->DisplayName), Entry, WeakTile);
+	bDragLeftPanel = false;
+	LastGhostPixel = FIntPoint(-1, -1);
+	FTSTicker::GetCoreTicker().AddTicker(
+		FTickerDelegate::CreateStatic(&SZellvaneTile::DragTrackingLambda, WeakTile, TWeakPtr<FZellvaneTileDragDropOp>(Operation)), 0.0f);
+	ActiveDragOp = Operation;
+	bDropHandled = false;
+	LevelActorCountAtDragStart = GEditor ? CountLevelActors(ZellvaneTileDrag::GetEditorWorld()) : -1;
+	return FReply::Handled().BeginDragDrop(Operation);
+}
+
+TArray<FAssetData> SZellvaneTile::CollectDragStartAssets()
+{
+	TArray<FAssetData> Assets;
+	FAssetData Found = FindAssetAtObjectPath(Entry->PrimaryObjectPath);
+	if (!Found.IsValid())
+	{
+		Found = FindPrimaryPackageAsset(*Entry);
+	}
+	if (Found.IsValid())
+	{
+		Assets.Add(Found);
+	}
+	const int32 Removed = Assets.RemoveAll([](const FAssetData& Asset) { return IsDragAssetMissing(Asset); });
+	if (Removed > 0)
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("[drag] filtered out %d asset(s) whose package file is missing on disk (would make the viewport ensure 'AssetObj was null')"),
+			Removed);
+	}
+	if (Assets.Num() > 0)
+	{
+		bInProject = true;
+	}
+	else
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": not in the project yet -> drag starts with **zero writes**; will import when the cursor leaves the panel"),
+			*Entry->DisplayName);
+	}
+	return Assets;
+}
+
+bool SZellvaneTile::DragTrackingLambda(float DeltaTime, TWeakPtr<SZellvaneTile> WeakTile, TWeakPtr<FZellvaneTileDragDropOp> WeakOp)
+{
+	const TSharedPtr<SZellvaneTile> Tile = WeakTile.Pin();
+	if (!Tile.IsValid())
+	{
+		return false;
+	}
+	if (!FSlateApplication::IsInitialized() || !FSlateApplication::Get().IsDragDropping())
+	{
+		Tile->HandleViewportDrop();
+		return false;
+	}
+	const TSharedPtr<SWindow> Window = FSlateApplication::Get().FindWidgetWindow(Tile.ToSharedRef());
+	if (!Window.IsValid())
+	{
+		return true;
+	}
+	const FVector2D Cursor = FSlateApplication::Get().GetCursorPos();
+	const TSharedPtr<FZellvaneTileDragDropOp> Operation = WeakOp.Pin();
+	FVector2D Screen = Operation.IsValid() ? Operation->LastScreenPosition : FVector2D(-1.0, -1.0);
+	if (HasNegativeCoordinate(Screen) && !HasNegativeCoordinate(Cursor))
+	{
+		Screen = Cursor;
+	}
+	if (!HasNegativeCoordinate(Screen))
+	{
+		ZellvaneTileDrag::SetLastDragScreenPosition(Screen);
+		if (FLevelEditorViewportClient* Client = FindViewportUnderCursor(Screen))
+		{
+			ZellvaneTileDrag::SetLastDragViewportClient(Client);
+			if (Operation.IsValid())
+			{
+				Tile->UpdateDragGhost(Client, Screen, Operation);
+			}
+		}
+	}
+	if (Tile->IsCursorOutsidePanel(Cursor, Window.ToSharedRef()) && !Tile->bDragLeftPanel)
+	{
+		Tile->OnFirstPanelLeave(Operation);
+	}
+	return true;
+}
+
+bool SZellvaneTile::IsCursorOutsidePanel(const FVector2D& CursorPosition, const TSharedRef<SWindow>& Window) const
+{
+	const TSharedPtr<SZellvaneBrowser> Panel = ZellvaneActiveBrowser.Pin();
+	if (Panel.IsValid())
+	{
+		const FGeometry& Geometry = Panel->GetCachedGeometry();
+		const FVector2D Size = Geometry.GetLocalSize();
+		if (Size.X > 1.0 && Size.Y > 1.0)
+		{
+			const FSlateRenderTransform Transform = Geometry.GetAccumulatedRenderTransform();
+			const FVector2D TopLeft = Transform.TransformPoint(FVector2D(0.0, 0.0));
+			const FVector2D BottomRight = Transform.TransformPoint(Size);
+			return !FSlateRect(TopLeft, BottomRight).ContainsPoint(CursorPosition);
+		}
+	}
+	const FVector2D Origin = Window->GetPositionInScreen();
+	const FVector2D End = Origin + Window->GetSizeInScreen();
+	return CursorPosition.X < Origin.X || CursorPosition.Y < Origin.Y || CursorPosition.X > End.X || CursorPosition.Y > End.Y;
+}
+
+void SZellvaneTile::OnFirstPanelLeave(const TSharedPtr<FZellvaneTileDragDropOp>& Operation)
+{
+	bDragLeftPanel = true;
+	const FString Name = Entry.IsValid() ? Entry->DisplayName : TEXT("?");
+	TArray<FAssetData> Taken;
+	if (Manager && Entry.IsValid())
+	{
+		const FAssetData Found = FindAssetAtObjectPath(Entry->PrimaryObjectPath);
+		if (Found.IsValid())
+		{
+			Taken.Add(Found);
+		}
+		else
+		{
+			Taken = ImportForDrag(Manager, Entry);
+		}
+	}
+	if (Operation.IsValid() && Taken.Num() > 0)
+	{
+		TArray<UObject*> Objects;
+		LoadDragObjects(Taken, Objects);
+		if (Objects.Num() > 0 && IsMaterialOrTexture(Objects[0]))
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": material/texture -> import only (NOT handed to the viewport, so it cannot re-material the actor under the cursor)"),
+				*Name);
+		}
+		else
+		{
+			Operation->Init(Taken, TArray<FString>(), nullptr);
+			UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": imported on leaving the panel -> %d asset(s) ready to drop"), *Name, Operation->GetAssets().Num());
+		}
+		bInProject = true;
+		bThumbnailFileMissing = false;
+		Invalidate(EInvalidateWidgetReason::Layout);
+	}
+	UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": cursor left the library panel window -> (step3 imports here)"), *Name);
+}
+
+bool SZellvaneTile::DragEndPollLambda(float DeltaTime, FZellvaneEntryPtr DraggedEntry, TWeakPtr<SZellvaneTile> WeakTile)
+{
+	if (FSlateApplication::IsInitialized() && FSlateApplication::Get().IsDragDropping())
+	{
+		return true;
+	}
+	const TSharedPtr<SZellvaneTile> Tile = WeakTile.Pin();
+	if (!Tile.IsValid() || !Tile->bDragLeftPanel)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] released inside the panel -> cancelled, zero writes"));
+		return false;
+	}
+	if (DraggedEntry.IsValid())
+	{
+		FZellvaneImportOptions Options = MakeDragImportOptions(FZellvaneManager::GetConfiguredConflictPolicy());
+		const FString Name = DraggedEntry->DisplayName;
+		FZellvaneManager::Get().ImportEntryAsync(*DraggedEntry, Options, [Name](bool bSucceeded, bool bCancelled, int32 NumAssets)
+		{
+			if (bSucceeded && !bCancelled)
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("background import finished for \"%s\""), *Name);
+			}
+		});
+	}
+	return false;
+}
+
+TArray<FAssetData> SZellvaneTile::ImportForDrag(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry)
+{
+	if (!InManager || !InEntry.IsValid())
+	{
+		return TArray<FAssetData>();
+	}
+	FZellvaneImportOptions Options = MakeDragImportOptions(EZellvaneImportConflictPolicy::Skip);
+	TArray<FAssetData> Assets;
+	if (InManager->ImportEntry(*InEntry, Options, Assets) && Assets.Num() == 0)
+	{
+		const FAssetData Registered = CollectProjectAssetData(InEntry);
+		if (Registered.IsValid())
+		{
+			Assets.Add(Registered);
+			UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": import wrote to disk but handed back an empty list -> registry gave the asset back (no rewrite)"),
+				*InEntry->DisplayName);
+		}
+	}
+	if (Assets.Num() == 0)
+	{
+		Options.ConflictPolicy = EZellvaneImportConflictPolicy::OverwriteWithBackup;
+		TArray<FAssetData> Again;
+		if (InManager->ImportEntry(*InEntry, Options, Again) && Again.Num() > 0)
+		{
+			Assets = MoveTemp(Again);
+		}
+		else if (const FAssetData Registered = CollectProjectAssetData(InEntry); Registered.IsValid())
+		{
+			Assets.Add(Registered);
+		}
+	}
+	if (Assets.Num() == 0)
+	{
+		return Assets;
+	}
+	const FAssetData Primary = PickPrimaryAsset(InEntry, Assets);
+	return Primary.IsValid() ? TArray<FAssetData>({Primary}) : TArray<FAssetData>();
+}
+
+FAssetData SZellvaneTile::CollectProjectAssetData(const FZellvaneEntryPtr& InEntry)
+{
+	if (!InEntry.IsValid())
+	{
+		return FAssetData();
+	}
+	if (!InEntry->PrimaryObjectPath.IsEmpty())
+	{
+		StaticLoadObject(UObject::StaticClass(), nullptr, *InEntry->PrimaryObjectPath);
+		const FAssetData Found = FindAssetAtObjectPath(InEntry->PrimaryObjectPath);
+		if (Found.IsValid())
+		{
+			return Found;
+		}
+	}
+	if (!InEntry->PrimaryPackage.IsEmpty())
+	{
+		TArray<FAssetData> Found;
+		DragAssetRegistry().GetAssetsByPackageName(FName(*InEntry->PrimaryPackage), Found, false, true);
+		if (Found.Num() > 0 && Found[0].IsValid())
+		{
+			return Found[0];
+		}
+	}
+	return FAssetData();
+}
+
+void SZellvaneTile::LoadDragObjects(const TArray<FAssetData>& Assets, TArray<UObject*>& OutObjects)
+{
+	for (const FAssetData& Asset : Assets)
+	{
+		if (!Asset.IsValid())
+		{
+			continue;
+		}
+		UObject* Object = Asset.GetAsset();
+		Object = Object ? Object : StaticLoadObject(UObject::StaticClass(), nullptr, *Asset.GetObjectPathString());
+		if (Object)
+		{
+			OutObjects.Add(Object);
+		}
+	}
+}
+
+bool SZellvaneTile::IsDragAssetMissing(const FAssetData& Asset)
+{
+	return !Asset.IsValid() || !FPackageName::DoesPackageExist(Asset.PackageName.ToString())
+		|| !StaticLoadObject(UObject::StaticClass(), nullptr, *Asset.GetObjectPathString());
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Math/IntPoint.h"
+
+class FLevelEditorViewportClient;
+class FSceneView;
+class FSceneViewFamilyContext;
+class IConsoleVariable;
+class UWorld;
+
+// What one tile drag remembers across frames, module-wide because the editor runs one drag at a time: where the
+// cursor was, the level viewport under it, and the scene view the ghost deprojects through.
+namespace ZellvaneTileDrag
+{
+	OXTARRA_API FVector2D GetLastDragScreenPosition();
+	OXTARRA_API void SetLastDragScreenPosition(const FVector2D& Position);
+	// The remembered client, or null once the editor no longer lists it (its viewport was closed).
+	OXTARRA_API FLevelEditorViewportClient* GetLastDragViewportClient();
+	OXTARRA_API void SetLastDragViewportClient(FLevelEditorViewportClient* Client);
+	OXTARRA_API void ClearDragTracking();
+	// The editor's world; null without the editor.
+	OXTARRA_API UWorld* GetEditorWorld();
+	// Whether the editor still lists the client among its level viewport clients.
+	OXTARRA_API bool IsLiveViewportClient(const FLevelEditorViewportClient* Client);
+
+	// The scene view built for a client at a view size, location and rotation; null when none is cached.
+	struct FSceneViewCache
+	{
+		const FLevelEditorViewportClient* Client = nullptr;
+		FIntPoint Size = FIntPoint(0, 0);
+		FVector Location = FVector(0, 0, 0);
+		FRotator Rotation = FRotator(0, 0, 0);
+		TUniquePtr<FSceneViewFamilyContext> Family;
+		const FSceneView* View = nullptr;
+	};
+	OXTARRA_API FSceneViewCache& GetSceneViewCache();
+	OXTARRA_API void ClearSceneViewCache();
+	// How many times the cache was (re)built since load; diagnostics and tests.
+	OXTARRA_API int32 GetSceneViewBuildCount();
+	OXTARRA_API void NoteSceneViewBuilt();
+
+	// Where the ghost stood when a drop took it away, for the placement log.
+	OXTARRA_API FVector GetLastGhostLocation();
+	OXTARRA_API void SetLastGhostLocation(const FVector& Location);
+
+	// "Oxtarra.DragDiag": made by the first drag that may start, withdrawn when the module unloads.
+	OXTARRA_API IConsoleVariable* FindOrCreateDragDiagVariable();
+	OXTARRA_API IConsoleVariable* FindDragDiagVariable();
+	OXTARRA_API void UnregisterDragDiagVariable();
+}

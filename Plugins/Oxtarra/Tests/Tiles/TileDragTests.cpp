@@ -1,0 +1,213 @@
+#include "TileDragTestSupport.h"
+
+#include "HAL/IConsoleManager.h"
+#include "Misc/EngineVersion.h"
+#include "Testing/EngineVersionOverride.h"
+#include "Widgets/Notifications/SNotificationList.h"
+
+namespace
+{
+	int32 CountFiles(const FString& Folder)
+	{
+		TArray<FString> Files;
+		IFileManager::Get().FindFilesRecursive(Files, *Folder, TEXT("*"), true, false);
+		return Files.Num();
+	}
+}
+
+TEST_F(FTileDragTest, ShiftControlAndOtherButtonsAreLeftToTheTileView)
+{
+	const TSharedRef<SZellvaneTile> Tile = MakeTile(MakeEntry(TEXT("SM_Rock"), TEXT("rock-1")));
+	FModifierKeysState Shift(true, false, false, false, false, false, false, false, false);
+	FModifierKeysState RightControl(false, false, false, true, false, false, false, false, false);
+	const struct
+	{
+		const char* What;
+		FKey Button;
+		FModifierKeysState Modifiers;
+		bool bHandled;
+	} Cases[] = {
+		{"shift", EKeys::LeftMouseButton, Shift, false},
+		{"right control", EKeys::LeftMouseButton, RightControl, false},
+		{"right button", EKeys::RightMouseButton, FModifierKeysState(), false},
+		{"middle button", EKeys::MiddleMouseButton, FModifierKeysState(), false},
+		{"plain left", EKeys::LeftMouseButton, FModifierKeysState(), true},
+	};
+	for (const auto& Case : Cases)
+	{
+		const FPointerEvent Press(FVector2D(5, 5), FVector2D(5, 5), {Case.Button}, Case.Button, 0.0f, Case.Modifiers);
+		const FReply Reply = Tile->OnMouseButtonDown(Tile->GetCachedGeometry(), Press);
+		EXPECT_EQ(Reply.IsEventHandled(), Case.bHandled) << Case.What;
+		EXPECT_EQ(Reply.GetDetectDragRequest().IsValid(), Case.bHandled) << Case.What;
+	}
+}
+
+TEST_F(FTileDragTest, AnEntryOfANewerEngineWarnsForNineSecondsAndDoesNotDrag)
+{
+	const FZellvaneEntryPtr Entry = SaveThenRemoveFromProject(TEXT("/Game/Props/SM_Future"));
+	ASSERT_TRUE(Entry.IsValid());
+	Entry->EngineVersion = TEXT("5.4.1-0+++UE5+Release-5.4");
+	FZellvaneManager::Get().SaveEntryMetadata(*Entry);
+	OpenPanelAndViewport();
+	const TSharedPtr<SZellvaneTile> Tile = FindTile(TEXT("SM_Future"));
+	ASSERT_TRUE(Tile.IsValid());
+	EXPECT_FALSE(Driver->BeginDrag(Tile));
+	EXPECT_FALSE(FSlateApplication::Get().IsDragDropping());
+	bool bWarned = false;
+	for (const TSharedRef<SNotificationItem>& Item : Driver->GetNotifications())
+	{
+		bWarned = bWarned || Item->GetText().ToString().Contains(TEXT("是 5.4.1 版本的素材；当前工程是"));
+	}
+	EXPECT_TRUE(bWarned);
+	EXPECT_EQ(ZellvaneTileDrag::FindDragDiagVariable(), nullptr) << "a refused drag makes no variable";
+	EXPECT_EQ(IConsoleManager::Get().FindConsoleVariable(TEXT("Oxtarra.DragDiag")), nullptr);
+}
+
+TEST_F(FTileDragTest, AnEntryInTheProjectDragsOneAssetAndWritesNothingAndDragDiagComesWithTheFirstDrag)
+{
+	const FZellvaneEntryPtr Saved = SaveProjectMesh(TEXT("/Game/Props/SM_Here"));
+	ASSERT_TRUE(Saved.IsValid());
+	OpenPanelAndViewport();
+	const TSharedPtr<SZellvaneTile> Tile = FindTile(TEXT("SM_Here"));
+	ASSERT_TRUE(Tile.IsValid());
+	EXPECT_EQ(IConsoleManager::Get().FindConsoleVariable(TEXT("Oxtarra.DragDiag")), nullptr);
+	const int32 ProjectFiles = CountFiles(ProjectDir);
+	const int32 LibraryFiles = CountFiles(LibraryDir);
+
+	ASSERT_TRUE(Driver->BeginDrag(Tile));
+	const TSharedPtr<FZellvaneTileDragDropOp> Operation = StaticCastSharedPtr<FZellvaneTileDragDropOp>(FSlateApplication::Get().GetDragDroppingContent());
+	ASSERT_TRUE(Operation.IsValid());
+	EXPECT_EQ(Operation->GetAssets().Num(), 1);
+	EXPECT_EQ(Operation->Entry, Tile->Entry);
+	EXPECT_TRUE(Log.Contains(TEXT("Zellvane tile drag: \"SM_Here\" -> dragging 1 asset(s)")));
+	IConsoleVariable* DragDiag = IConsoleManager::Get().FindConsoleVariable(TEXT("Oxtarra.DragDiag"));
+	ASSERT_NE(DragDiag, nullptr) << "made by the first drag";
+	EXPECT_FALSE(Log.Contains(TEXT("[dragdiag]")));
+	Driver->DragTo(PanelPoint(Tile), 2);
+	Pump(2);
+	Driver->Drop();
+	Pump(3);
+	EXPECT_EQ(CountFiles(ProjectDir), ProjectFiles);
+	EXPECT_EQ(CountFiles(LibraryDir), LibraryFiles);
+
+	DragDiag->Set(1);
+	ASSERT_TRUE(Driver->BeginDrag(Tile));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[dragdiag] drag started: entry=SM_Here library=%s"), *FZellvaneManager::Get().GetLibraryRoot())));
+	Driver->Drop();
+	Pump(2);
+}
+
+TEST_F(FTileDragTest, AssetsWhosePackageIsGoneFromDiskAreFilteredWithAWarning)
+{
+	const FZellvaneEntryPtr Saved = SaveProjectMesh(TEXT("/Game/Props/SM_Gone"));
+	ASSERT_TRUE(Saved.IsValid());
+	OpenPanelAndViewport();
+	// The file goes while the registry still lists it.
+	IFileManager::Get().Delete(*FPackageName::LongPackageNameToFilename(TEXT("/Game/Props/SM_Gone"), TEXT(".uasset")));
+	if (UObject* Loaded = StaticFindObject(UObject::StaticClass(), nullptr, TEXT("/Game/Props/SM_Gone.SM_Gone")))
+	{
+		Loaded->MarkAsGarbage();
+	}
+	const TSharedPtr<SZellvaneTile> Tile = FindTile(TEXT("SM_Gone"));
+	ASSERT_TRUE(Tile.IsValid());
+	ASSERT_TRUE(Driver->BeginDrag(Tile));
+	const TArray<FCapturedLogLine> Lines = Log.Find(TEXT("[drag] filtered out 1 asset(s) whose package file is missing on disk"));
+	ASSERT_EQ(Lines.Num(), 1);
+	EXPECT_EQ(Lines[0].Verbosity, ELogVerbosity::Warning);
+	EXPECT_EQ(StaticCastSharedPtr<FZellvaneTileDragDropOp>(FSlateApplication::Get().GetDragDroppingContent())->GetAssets().Num(), 0);
+	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Gone\": not in the project yet -> drag starts with **zero writes**")));
+	Driver->Drop();
+	Pump(2);
+}
+
+TEST_F(FTileDragTest, ReleasingInsideThePanelWritesNothingAndLogsTheCancelTwice)
+{
+	const FZellvaneEntryPtr Entry = SaveThenRemoveFromProject(TEXT("/Game/Props/SM_Stay"));
+	ASSERT_TRUE(Entry.IsValid());
+	OpenPanelAndViewport();
+	const TSharedPtr<SZellvaneTile> Tile = FindTile(TEXT("SM_Stay"));
+	ASSERT_TRUE(Tile.IsValid());
+	const int32 ProjectFiles = CountFiles(ProjectDir);
+	ASSERT_TRUE(Driver->BeginDrag(Tile));
+	Pump(2);
+	Driver->DragTo(PanelPoint(Tile), 3);
+	Pump(2);
+	Driver->Drop();
+	Pump(3);
+	EXPECT_FALSE(IsInProjectFolder(TEXT("/Game/Props/SM_Stay")));
+	EXPECT_EQ(CountFiles(ProjectDir), ProjectFiles);
+	EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Stay\": released inside the panel -> cancelled, zero writes")), 1);
+	EXPECT_EQ(Log.Count(TEXT("[drag] released inside the panel -> cancelled, zero writes")), 1);
+	EXPECT_EQ(LevelActors(true).Num(), 0) << "no ghost left behind";
+	EXPECT_FALSE(Log.Contains(TEXT("background import finished")));
+}
+
+TEST_F(FTileDragTest, TheFirstLeaveImportsOnceAndHandsTheMeshToTheOpAndTheBackgroundImportFollowsTheDrop)
+{
+	const FZellvaneEntryPtr Entry = SaveThenRemoveFromProject(TEXT("/Game/Props/SM_Travel"));
+	ASSERT_TRUE(Entry.IsValid());
+	OpenPanelAndViewport();
+	const TSharedPtr<SZellvaneTile> Tile = FindTile(TEXT("SM_Travel"));
+	ASSERT_TRUE(Tile.IsValid());
+	ASSERT_TRUE(Driver->BeginDrag(Tile));
+	const TSharedPtr<FZellvaneTileDragDropOp> Operation = StaticCastSharedPtr<FZellvaneTileDragDropOp>(FSlateApplication::Get().GetDragDroppingContent());
+	EXPECT_EQ(Operation->GetAssets().Num(), 0);
+	Pump(1);
+	EXPECT_FALSE(IsInProjectFolder(TEXT("/Game/Props/SM_Travel"))) << "nothing is written inside the panel";
+
+	Driver->DragTo(ViewportPoint(), 3);
+	Pump(1);
+	EXPECT_TRUE(IsInProjectFolder(TEXT("/Game/Props/SM_Travel")));
+	EXPECT_EQ(Operation->GetAssets().Num(), 1);
+	EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Travel\": imported on leaving the panel -> 1 asset(s) ready to drop")), 1);
+	EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Travel\": cursor left the library panel window")), 1);
+	// Back over the panel and out again: no second import.
+	Driver->DragTo(PanelPoint(Tile), 2);
+	Pump(1);
+	Driver->DragTo(ViewportPoint(0.4, 0.5), 2);
+	Pump(1);
+	EXPECT_EQ(Log.Count(TEXT("imported on leaving the panel")), 1);
+	EXPECT_EQ(Log.Count(TEXT("cursor left the library panel window")), 1);
+
+	const int32 Before = SZellvaneTile::CountLevelActors(EditorWorld());
+	Driver->Drop();
+	EXPECT_EQ(SZellvaneTile::CountLevelActors(EditorWorld()), Before + 1) << "the viewport placed the mesh it was handed";
+	EXPECT_FALSE(Log.Contains(TEXT("catch-up")));
+	EXPECT_EQ(LevelActors(true).Num(), 0) << "previews and ghost are gone";
+	EXPECT_TRUE(FTestFrames::PumpUntil([this]() { return Log.Contains(TEXT("background import finished for \"SM_Travel\"")); }));
+}
+
+TEST_F(FTileDragTest, AMaterialIsImportedOnLeavingButNeverHandedToTheViewport)
+{
+	ASSERT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(TEXT("/Game/Materials/M_Red"), FLinearColor(0.8f, 0.1f, 0.1f, 1.0f)));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/SM_Under")));
+	const FZellvaneEntryPtr Entry = SaveThenRemoveFromProject(TEXT("/Game/Materials/M_Red"));
+	ASSERT_TRUE(Entry.IsValid());
+	OpenPanelAndViewport();
+	// An actor under the cursor whose material must stay as it is.
+	TArray<AActor*> Placed;
+	UObject* Under = LoadObject<UObject>(nullptr, TEXT("/Game/Props/SM_Under.SM_Under"));
+	const FVector2D Target = ViewportPoint();
+	FIntPoint Pixel;
+	ASSERT_TRUE(SZellvaneTile::ScreenToViewportPixel(&Viewport->GetLevelViewportClient(), Target, Pixel));
+	ASSERT_TRUE(Viewport->GetLevelViewportClient().DropObjectsAtCoordinates(Pixel.X, Pixel.Y, {Under}, Placed));
+	AStaticMeshActor* Actor = Cast<AStaticMeshActor>(Placed[0]);
+	const UMaterialInterface* MaterialBefore = Actor->GetStaticMeshComponent()->GetMaterial(0);
+
+	const TSharedPtr<SZellvaneTile> Tile = FindTile(TEXT("M_Red"));
+	ASSERT_TRUE(Tile.IsValid());
+	ASSERT_TRUE(Driver->BeginDrag(Tile));
+	const TSharedPtr<FZellvaneTileDragDropOp> Operation = StaticCastSharedPtr<FZellvaneTileDragDropOp>(FSlateApplication::Get().GetDragDroppingContent());
+	Driver->DragTo(Target, 3);
+	Pump(1);
+	EXPECT_TRUE(IsInProjectFolder(TEXT("/Game/Materials/M_Red")));
+	EXPECT_EQ(Operation->GetAssets().Num(), 0);
+	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"M_Red\": material/texture -> import only (NOT handed to the viewport")));
+	const int32 Before = SZellvaneTile::CountLevelActors(EditorWorld());
+	Driver->Drop();
+	Pump(5);
+	EXPECT_EQ(SZellvaneTile::CountLevelActors(EditorWorld()), Before);
+	EXPECT_EQ(Actor->GetStaticMeshComponent()->GetMaterial(0), MaterialBefore);
+	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"M_Red\": material/texture -> imported only, not dropped into the viewport")));
+	EXPECT_EQ(LevelActors(true).Num(), 0);
+}

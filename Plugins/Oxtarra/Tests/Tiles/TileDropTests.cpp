@@ -1,0 +1,131 @@
+#include "TileDragTestSupport.h"
+
+#include "Testing/LevelEditorTestHooks.h"
+
+namespace
+{
+	// A scene viewport whose widget was never laid out: it has a size and a mouse position but no geometry.
+	class FUnlaidViewport : public FSceneViewport
+	{
+	public:
+		FUnlaidViewport(FViewportClient* Client, const FIntPoint& Size, const FIntPoint& Mouse) : FSceneViewport(Client, nullptr)
+		{
+			SetSizeXY(Size);
+			MousePosition = Mouse;
+		}
+	};
+}
+
+// The drop handling, driven from the state a drag leaves behind (the op, the tile's members and the drag memory).
+class FTileDropTest : public FTileDragTest
+{
+protected:
+	void SetUp() override
+	{
+		FTileDragTest::SetUp();
+		Entry = SaveThenRemoveFromProject(TEXT("/Game/Props/SM_Late"));
+		ASSERT_TRUE(Entry.IsValid());
+		OpenPanelAndViewport();
+		Tile = FindTile(TEXT("SM_Late"));
+		ASSERT_TRUE(Tile.IsValid());
+	}
+
+	void TearDown() override
+	{
+		Operation.Reset();
+		Tile.Reset();
+		FTileDragTest::TearDown();
+	}
+
+	// The tile as a drag that left the panel with an empty op leaves it at the drop.
+	void ArmDroppedDrag(const FVector2D& Screen, FLevelEditorViewportClient* Client, int32 CountAtStart)
+	{
+		Operation = FZellvaneTileDragDropOp::New({}, FSlateBrush(), false, TEXT("StaticMesh"), FText::FromString(Entry->DisplayName), Entry, Tile);
+		Tile->ActiveDragOp = Operation;
+		Tile->bDropHandled = false;
+		Tile->bDragLeftPanel = true;
+		Tile->LevelActorCountAtDragStart = CountAtStart;
+		ZellvaneTileDrag::SetLastDragScreenPosition(Screen);
+		ZellvaneTileDrag::SetLastDragViewportClient(Client);
+	}
+
+	FZellvaneEntryPtr Entry;
+	TSharedPtr<SZellvaneTile> Tile;
+	TSharedPtr<FZellvaneTileDragDropOp> Operation;
+};
+
+TEST_F(FTileDropTest, AnEmptyOpIsCaughtUpByImportingAndPlacingAtTheConvertedPixelOnceForTwoCalls)
+{
+	const FVector2D Screen = ViewportPoint(0.5, 0.6);
+	FIntPoint Expected;
+	ASSERT_TRUE(SZellvaneTile::ScreenToViewportPixel(&Viewport->GetLevelViewportClient(), Screen, Expected));
+	ArmDroppedDrag(Screen, &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
+	Tile->HandleViewportDrop();
+	Tile->HandleViewportDrop();
+	EXPECT_EQ(Log.Count(TEXT("drop point")), 1) << "the op and the tracking ticker both call it; it runs once";
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("viewport pixel (%d, %d) [converted=yes, viewport size=X=420 Y=320, drag moves=0]"), Expected.X, Expected.Y)));
+	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Late\": nothing was placed and the drag object was still empty -> catch-up import + place")));
+	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Late\": catch-up placed 1 actor(s) from 1 object(s) (viewport said ok)")));
+	EXPECT_TRUE(IsInProjectFolder(TEXT("/Game/Props/SM_Late")));
+	EXPECT_EQ(LevelActors(false).Num(), 1);
+	EXPECT_FALSE(Tile->ActiveDragOp.IsValid());
+	EXPECT_EQ(ZellvaneTileDrag::GetLastDragScreenPosition(), FVector2D(-1.0, -1.0));
+	Pump(10);
+	EXPECT_FALSE(Log.Contains(TEXT("catch-up retry")));
+}
+
+TEST_F(FTileDropTest, AnActorCountThatChangedMeansTheEnginePlacedAndNothingMoreHappens)
+{
+	ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()) + 1);
+	Tile->HandleViewportDrop();
+	EXPECT_FALSE(Log.Contains(TEXT("drop point")));
+	EXPECT_FALSE(IsInProjectFolder(TEXT("/Game/Props/SM_Late")));
+	EXPECT_EQ(Tile->LevelActorCountAtDragStart, -1);
+	EXPECT_EQ(ZellvaneTileDrag::GetLastDragViewportClient(), nullptr);
+}
+
+TEST_F(FTileDropTest, ACountUnknownAtTheStartAlwaysRunsTheCatchUp)
+{
+	ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), -1);
+	Tile->HandleViewportDrop();
+	EXPECT_TRUE(Log.Contains(TEXT("catch-up placed 1 actor(s)")));
+}
+
+TEST_F(FTileDropTest, AViewportWithoutGeometryTakesItsOwnMousePosition)
+{
+	const TSharedPtr<FLevelEditorViewportClient> Client = MakeShared<FLevelEditorViewportClient>();
+	FUnlaidViewport Unlaid(Client.Get(), FIntPoint(300, 200), FIntPoint(150, 120));
+	Client->Viewport = &Unlaid;
+	ArmDroppedDrag(FVector2D(5000.0, 5000.0), Client.Get(), SZellvaneTile::CountLevelActors(EditorWorld()));
+	Tile->HandleViewportDrop();
+	EXPECT_TRUE(Log.Contains(TEXT("viewport pixel (150, 120) [converted=no, viewport size=X=300 Y=200")));
+	EXPECT_TRUE(Log.Contains(TEXT("catch-up placed 1 actor(s)")));
+	Client->Viewport = nullptr;
+}
+
+TEST_F(FTileDropTest, ARefusedDropGetsExactlyOneRetryAfterFiftyMilliseconds)
+{
+	Viewport->GetLevelViewportClient().SetCurrentViewport();
+	ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
+	UE::StandIn::Testing::FailNextDropObjectsAtCoordinates();
+	Tile->HandleViewportDrop();
+	EXPECT_TRUE(Log.Contains(TEXT("catch-up placed 0 actor(s) from 1 object(s) (viewport said no)")));
+	Pump(1);
+	EXPECT_FALSE(Log.Contains(TEXT("catch-up retry"))) << "not before 0.05 s";
+	Pump(4);
+	EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Late\": catch-up retry placed 1 actor(s) (viewport said ok)")), 1);
+	Pump(20);
+	EXPECT_EQ(Log.Count(TEXT("catch-up retry")), 1);
+	EXPECT_EQ(LevelActors(false).Num(), 1);
+}
+
+TEST_F(FTileDropTest, NoViewportAtAllPlacesNothingWithAWarning)
+{
+	ArmDroppedDrag(FVector2D(-1.0, -1.0), nullptr, SZellvaneTile::CountLevelActors(EditorWorld()));
+	GCurrentLevelEditingViewportClient = nullptr;
+	Tile->HandleViewportDrop();
+	const TArray<FCapturedLogLine> Lines = Log.Find(TEXT("[drag] \"SM_Late\": no level viewport under the cursor -> nothing was placed"));
+	ASSERT_EQ(Lines.Num(), 1);
+	EXPECT_EQ(Lines[0].Verbosity, ELogVerbosity::Warning);
+	EXPECT_EQ(LevelActors(false).Num(), 0);
+}
