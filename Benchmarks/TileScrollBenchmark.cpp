@@ -4,6 +4,7 @@
 // The counters give the cost per generated row of each and their ratio.
 #include "BenchmarkLibrarySandbox.h"
 #include "CoreMinimal.h"
+#include "Framework/Application/SlateApplication.h"
 #include "Modules/ModuleManager.h"
 #include "SZellvaneBrowser.h"
 #include "Testing/SlateTestDriver.h"
