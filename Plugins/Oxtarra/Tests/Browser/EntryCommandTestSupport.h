@@ -2,6 +2,7 @@
 
 #include "PanelLibraryTestSupport.h"
 #include "Thumbnails/ThumbnailTestPictures.h"
+#include "ZipTestSupport.h"
 
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Notifications/NotificationManager.h"
@@ -134,14 +135,7 @@ protected:
 		return ThumbnailTestPictures::EncodePng(Bgra, 96, 96);
 	}
 
-	static int32 UnzipTest(const FString& ZipPath, FString& OutText)
-	{
-		int32 ReturnCode = -1;
-		FString StdErr;
-		FPlatformProcess::ExecProcess(TEXT("/usr/bin/unzip"), *(TEXT("-t ") + ZipPath), &ReturnCode, &OutText, &StdErr);
-		OutText += StdErr;
-		return ReturnCode;
-	}
+	static int32 UnzipTest(const FString& ZipPath, FString& OutText) { return RunUnzipTest(ZipPath, OutText); }
 
 	TArray<TSharedRef<SNotificationItem>> SeenItems;
 	TArray<FSeenNotification> Seen;
