@@ -24,6 +24,8 @@ namespace UE::StandIn::Slate
 	void CloseHostWindow();
 	// What the SDL window presents now (rows from the top, opaque); false without a window.
 	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight);
+	// The SDL window while the host shows this Slate window in it; null for any other window and headless.
+	void* GetHostOSWindowHandle(const SWindow& Window);
 
 	// The host's whole windowed run: opens the window, runs UE::StandIn::RunFrame about 60 times a second
 	// until the window is closed, then closes it. Returns the process exit code (1 when no display).

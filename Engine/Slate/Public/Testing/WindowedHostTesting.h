@@ -12,6 +12,8 @@ namespace UE::StandIn::Slate::Testing
 {
 	// Queues a left click (press and release) at a point of the SDL window.
 	bool PushHostMouseClick(int32 X, int32 Y);
+	// Queues a pointer move to a point of the SDL window and a turn of the wheel there (positive = away from the user).
+	bool PushHostMouseWheel(int32 X, int32 Y, int32 Steps);
 	// Holds the Ctrl key down (or lets it go) in SDL's keyboard state, which the host reads for every input event
 	// it delivers: a click queued while it is held arrives as a Ctrl-click.
 	bool SetHostControlKeyHeld(bool bHeld);

@@ -1,5 +1,6 @@
 #include "MenuTestSupport.h"
 #include "ZellvaneZipPack.h"
+#include "ZipTestSupport.h"
 
 namespace
 {
@@ -32,14 +33,7 @@ namespace
 			return Asset(Package);
 		}
 
-		static int32 UnzipTest(const FString& ZipPath, FString& OutText)
-		{
-			int32 ReturnCode = -1;
-			FString StdErr;
-			FPlatformProcess::ExecProcess(TEXT("/usr/bin/unzip"), *(TEXT("-t ") + ZipPath), &ReturnCode, &OutText, &StdErr);
-			OutText += StdErr;
-			return ReturnCode;
-		}
+		static int32 UnzipTest(const FString& ZipPath, FString& OutText) { return RunUnzipTest(ZipPath, OutText); }
 
 		FString OutputDir;
 	};

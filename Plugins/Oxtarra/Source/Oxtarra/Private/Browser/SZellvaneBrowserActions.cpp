@@ -4,12 +4,9 @@
 
 #include "ZellvaneStyle.h"
 
-#include "Framework/Application/SlateApplication.h"
-#include "GenericPlatform/GenericWindow.h"
 #include "Widgets/Images/SImage.h"
 #include "Widgets/Layout/SBox.h"
 #include "Widgets/SBoxPanel.h"
-#include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
 #include "Widgets/Views/STableRow.h"
 
@@ -32,26 +29,5 @@ FReply SZellvaneBrowser::OnDrop(const FGeometry& MyGeometry, const FDragDropEven
 	return FReply::Unhandled();
 }
 
-FReply SZellvaneBrowser::OnUpdateEntryFromProject() { return FReply::Handled(); }
 FReply SZellvaneBrowser::OnImportToProject() { return FReply::Handled(); }
-FReply SZellvaneBrowser::OnShowInExplorer() { return FReply::Handled(); }
-FReply SZellvaneBrowser::OnHealthCleanDuplicates() { return FReply::Handled(); }
 FReply SZellvaneBrowser::OnImportBundles() { return FReply::Handled(); }
-
-const void* SZellvaneBrowser::GetDialogParentWindowHandle() const
-{
-	if (!FSlateApplication::IsInitialized())
-	{
-		return nullptr;
-	}
-	TSharedPtr<SWindow> Window = FSlateApplication::Get().FindWidgetWindow(ConstCastSharedRef<SWidget>(AsShared()));
-	if (!Window.IsValid() || !Window->GetNativeWindow().IsValid())
-	{
-		Window = FSlateApplication::Get().GetActiveTopLevelWindow();
-	}
-	if (Window.IsValid() && Window->GetNativeWindow().IsValid())
-	{
-		return Window->GetNativeWindow()->GetOSWindowHandle();
-	}
-	return nullptr;
-}
