@@ -269,3 +269,38 @@ TEST_F(FCategoryEditTest, StandaloneRuleLooksAtEverySegment)
 	EXPECT_FALSE(SZellvaneBrowser::PathHasUncategorizedSegment(TEXT("Misc/Unsorted"))) << "a default with \"/\" never equals one segment";
 	EXPECT_TRUE(SZellvaneBrowser::PathHasUncategorizedSegment(TEXT("Misc/Uncategorized")));
 }
+
+TEST_F(FCategoryEditTest, MenuWithoutACategoryOffersOnlyCreateAndClean)
+{
+	MakeFolder(TEXT("Empty"));
+	Reload();
+	Panel->CategoryTree->ClearSelection();
+	const TSharedPtr<SWidget> Menu = Panel->OnCategoryContextMenuOpening();
+	ASSERT_TRUE(Menu.IsValid());
+	const TSharedRef<SWindow> MenuWindow = Driver->OpenWindow(Menu.ToSharedRef(), FVector2D(300.0, 200.0), FText::FromString(TEXT("Menu")));
+	TArray<FString> Texts;
+	for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType(TEXT("STextBlock")))
+	{
+		for (TSharedPtr<SWidget> Parent = Widget->GetParentWidget(); Parent.IsValid(); Parent = Parent->GetParentWidget())
+		{
+			if (Parent.Get() == static_cast<SWidget*>(&MenuWindow.Get()))
+			{
+				Texts.Add(FSlateTestDriver::GetWidgetText(Widget));
+				break;
+			}
+		}
+	}
+	Texts.Remove(FString());
+	// The title bar shows the window title.
+	Texts.Remove(TEXT("Menu"));
+	EXPECT_EQ(Texts, (TArray<FString>{TEXT("分类"), TEXT("新建分类…"), TEXT("清理空分类（1）")}));
+}
+
+TEST_F(FCategoryEditTest, NewCategoryButtonPrefixesTheSelectedLeaf)
+{
+	Panel->FilterState.SelectedCategory = TEXT("Trees/Pines");
+	AnswerPromptWith(TEXT("Cones"));
+	EXPECT_TRUE(Panel->OnNewCategoryClicked().IsEventHandled());
+	EXPECT_EQ(PromptTitle, TEXT("新建分类(用 / 分层, 例如 Trees/Pines)"));
+	EXPECT_TRUE(Exists(TEXT("Pines/Cones")));
+}

@@ -65,6 +65,7 @@ TEST_F(FCategoryEditTest, DropOnTheAllRowPromotesToTheTop)
 	Panel->OnCategoryDroppedOnCategory(TEXT("Props/Rocks"), TEXT(""));
 	EXPECT_EQ(EntryFolders(), TEXT("Rocks"));
 	EXPECT_EQ(TakeNotes(), TArray<FString>{TEXT("已提升到顶层：Props/Rocks -> Rocks")});
+	EXPECT_EQ(Panel->PendingCategory, TEXT("Rocks")) << "the details pane edits the moved entry's new category";
 	Panel->OnCategoryDroppedOnCategory(TEXT("Rocks"), TEXT(""));
 	EXPECT_EQ(TakeNotes(), TArray<FString>{TEXT("“Rocks”已经是顶层分类")});
 }
