@@ -138,19 +138,42 @@ protected:
 		});
 	}
 
+	static bool IsInWindow(const TSharedRef<SWidget>& Widget, const TSharedRef<SWindow>& InWindow)
+	{
+		for (TSharedPtr<SWidget> Parent = Widget->GetParentWidget(); Parent.IsValid(); Parent = Parent->GetParentWidget())
+		{
+			if (Parent.Get() == static_cast<SWidget*>(&InWindow.Get()))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
 	TSharedPtr<SWidget> FindInWindow(const TSharedRef<SWindow>& InWindow, const TCHAR* TypeName) const
 	{
 		for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType(TypeName))
 		{
-			for (TSharedPtr<SWidget> Parent = Widget->GetParentWidget(); Parent.IsValid(); Parent = Parent->GetParentWidget())
+			if (IsInWindow(Widget, InWindow))
 			{
-				if (Parent.Get() == static_cast<SWidget*>(&InWindow.Get()))
-				{
-					return Widget;
-				}
+				return Widget;
 			}
 		}
 		return nullptr;
+	}
+
+	// The non-empty texts of the window's text blocks, title bar included, in order.
+	TArray<FString> TextsInWindow(const TSharedRef<SWindow>& InWindow) const
+	{
+		TArray<FString> Texts;
+		for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType(TEXT("STextBlock")))
+		{
+			if (IsInWindow(Widget, InWindow) && !FSlateTestDriver::GetWidgetText(Widget).IsEmpty())
+			{
+				Texts.Add(FSlateTestDriver::GetWidgetText(Widget));
+			}
+		}
+		return Texts;
 	}
 
 	FString Selected() const { return Panel->FilterState.SelectedCategory; }

@@ -278,19 +278,7 @@ TEST_F(FCategoryEditTest, MenuWithoutACategoryOffersOnlyCreateAndClean)
 	const TSharedPtr<SWidget> Menu = Panel->OnCategoryContextMenuOpening();
 	ASSERT_TRUE(Menu.IsValid());
 	const TSharedRef<SWindow> MenuWindow = Driver->OpenWindow(Menu.ToSharedRef(), FVector2D(300.0, 200.0), FText::FromString(TEXT("Menu")));
-	TArray<FString> Texts;
-	for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType(TEXT("STextBlock")))
-	{
-		for (TSharedPtr<SWidget> Parent = Widget->GetParentWidget(); Parent.IsValid(); Parent = Parent->GetParentWidget())
-		{
-			if (Parent.Get() == static_cast<SWidget*>(&MenuWindow.Get()))
-			{
-				Texts.Add(FSlateTestDriver::GetWidgetText(Widget));
-				break;
-			}
-		}
-	}
-	Texts.Remove(FString());
+	TArray<FString> Texts = TextsInWindow(MenuWindow);
 	// The title bar shows the window title.
 	Texts.Remove(TEXT("Menu"));
 	EXPECT_EQ(Texts, (TArray<FString>{TEXT("分类"), TEXT("新建分类…"), TEXT("清理空分类（1）")}));

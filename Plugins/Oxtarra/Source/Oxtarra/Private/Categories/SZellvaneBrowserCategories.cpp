@@ -25,17 +25,9 @@ namespace
 {
 	void Notify(const FText& Text) { ZellvaneNotify::Post(Text, 5.0f, SNotificationItem::CS_None); }
 
-	// The category an entry is filed under as stored: its Category, or the default category setting when empty.
-	FString StoredCategory(const FZellvaneEntry& Entry)
-	{
-		return Entry.Category.IsEmpty() ? FZellvaneSettings::Get().DefaultCategory : Entry.Category;
-	}
-
-	// Compared in the clean form of both paths: a record's "/abs/x" is the category abs/x that the tree shows.
 	bool IsInsideCategory(const FZellvaneEntry& Entry, const FString& Category)
 	{
-		return ZellvaneCategoryModel::IsSameOrBelowCategory(ZellvaneCategoryFolders::CleanCategoryPath(StoredCategory(Entry)),
-			ZellvaneCategoryFolders::CleanCategoryPath(Category));
+		return ZellvaneCategoryModel::IsSameOrBelowCategory(ZellvaneCategoryFolders::CleanStoredCategory(Entry), ZellvaneCategoryFolders::CleanCategoryPath(Category));
 	}
 
 	// The part of the path before its last "/"; empty for a top-level path.
@@ -43,12 +35,6 @@ namespace
 	{
 		int32 Slash = INDEX_NONE;
 		return Path.FindLastChar('/', Slash) ? Path.Left(Slash) : FString();
-	}
-
-	FString LeafOf(const FString& Path)
-	{
-		int32 Slash = INDEX_NONE;
-		return Path.FindLastChar('/', Slash) ? Path.Mid(Slash + 1) : Path;
 	}
 
 	// Split at "/" only, empty pieces dropped, each piece cleaned for a folder name (a blank piece becomes "Asset";
@@ -81,7 +67,7 @@ namespace
 		TSet<FString> Children;
 		for (const FZellvaneEntryPtr& Entry : Entries)
 		{
-			const FString Stored = Entry.IsValid() ? ZellvaneCategoryFolders::CleanCategoryPath(StoredCategory(*Entry)) : FString();
+			const FString Stored = Entry.IsValid() ? ZellvaneCategoryFolders::CleanStoredCategory(*Entry) : FString();
 			if (Stored.StartsWith(Prefix, ESearchCase::IgnoreCase))
 			{
 				FString Child = Stored.Mid(Prefix.Len());
@@ -221,7 +207,7 @@ void SZellvaneBrowser::RenameCategory(const FString& OldPath)
 	const FString Parent = ParentOf(OldPath);
 	const FString Prefix = Parent.IsEmpty() ? FString() : Parent + TEXT("/");
 	FString Answer;
-	if (!SZellvaneNameDialog::OpenModal(LOCTEXT("RenameCategoryTitle", "重命名分类"), LeafOf(OldPath), Answer, FText::GetEmpty(), Prefix, true))
+	if (!SZellvaneNameDialog::OpenModal(LOCTEXT("RenameCategoryTitle", "重命名分类"), GetCategoryLeafName(OldPath), Answer, FText::GetEmpty(), Prefix, true))
 	{
 		return;
 	}

@@ -9,12 +9,6 @@
 
 namespace
 {
-	FString LeafOfDragged(const FString& Path)
-	{
-		int32 Slash = INDEX_NONE;
-		return Path.FindLastChar('/', Slash) ? Path.Mid(Slash + 1) : Path;
-	}
-
 	bool MovedCleanly(const SZellvaneBrowser::FCategoryMoveOutcome& Outcome)
 	{
 		return Outcome.Result == SZellvaneBrowser::ECategoryMoveResult::Moved && Outcome.FailedEntries == 0;
@@ -32,7 +26,7 @@ void SZellvaneBrowser::OnCategoryDroppedOnCategory(const FString& DraggedPath, c
 		ZellvaneNotify::Post(LOCTEXT("UncategorizedNoMove", "“未分类”是独立分类：不能作为父级或子级"), 5.0f, SNotificationItem::CS_None);
 		return;
 	}
-	const FString Leaf = LeafOfDragged(DraggedPath);
+	const FString Leaf = GetCategoryLeafName(DraggedPath);
 	if (!TargetPath.IsEmpty())
 	{
 		if (TargetPath.Equals(DraggedPath, ESearchCase::IgnoreCase) || TargetPath.StartsWith(DraggedPath + TEXT("/"), ESearchCase::IgnoreCase))

@@ -4,7 +4,6 @@
 #include "ZellvaneCategoryFolders.h"
 #include "ZellvaneCategoryModel.h"
 #include "ZellvaneLog.h"
-#include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
@@ -14,12 +13,6 @@
 
 namespace
 {
-	// The stored category in the form paths compare in: a record's "/abs/x" is the category abs/x the tree shows.
-	FString CleanStoredCategory(const FZellvaneEntry& Entry)
-	{
-		return ZellvaneCategoryFolders::CleanCategoryPath(Entry.Category.IsEmpty() ? FZellvaneSettings::Get().DefaultCategory : Entry.Category);
-	}
-
 	FString FullDirectory(const FString& Folder)
 	{
 		// Made absolute with "." and ".." collapsed.
@@ -97,7 +90,7 @@ SZellvaneBrowser::FCategoryMoveOutcome SZellvaneBrowser::ApplyCategoryMove(const
 		return Outcome;
 	}
 	const TArray<FZellvaneEntryPtr> Inside = AllEntries.FilterByPredicate([&Old](const FZellvaneEntryPtr& Entry) {
-		return Entry.IsValid() && ZellvaneCategoryModel::IsSameOrBelowCategory(CleanStoredCategory(*Entry), Old);
+		return Entry.IsValid() && ZellvaneCategoryModel::IsSameOrBelowCategory(ZellvaneCategoryFolders::CleanStoredCategory(*Entry), Old);
 	});
 	const FString OldFolder = GetCategoryFolder(Old);
 	const FString NewFolderBefore = GetCategoryFolder(New);
@@ -105,7 +98,7 @@ SZellvaneBrowser::FCategoryMoveOutcome SZellvaneBrowser::ApplyCategoryMove(const
 	int32 Moved = 0;
 	for (const FZellvaneEntryPtr& Entry : Inside)
 	{
-		const FString Stored = CleanStoredCategory(*Entry);
+		const FString Stored = ZellvaneCategoryFolders::CleanStoredCategory(*Entry);
 		const FString Target = Stored.Equals(Old, ESearchCase::IgnoreCase) ? New : New + TEXT("/") + Stored.Mid(Old.Len() + 1);
 		Moved += FZellvaneManager::Get().MoveEntryToCategory(*Entry, CanonicalCategoryName(Target)) ? 1 : 0;
 		PendingCategory = GetCategoryLeafName(Target);

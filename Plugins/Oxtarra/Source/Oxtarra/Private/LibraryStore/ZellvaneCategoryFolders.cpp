@@ -1,5 +1,7 @@
 #include "ZellvaneCategoryFolders.h"
 
+#include "ZellvaneSettings.h"
+#include "ZellvaneTypes.h"
 #include "ZellvaneUtils.h"
 
 #include "HAL/FileManager.h"
@@ -56,6 +58,11 @@ namespace ZellvaneCategoryFolders
 			}
 		}
 		return FString::Join(Clean, TEXT("/"));
+	}
+
+	FString CleanStoredCategory(const FZellvaneEntry& Entry)
+	{
+		return CleanCategoryPath(Entry.Category.IsEmpty() ? FZellvaneSettings::Get().DefaultCategory : Entry.Category);
 	}
 
 	FString ResolveFolder(const FString& Root, const TArray<FString>& Segments)
