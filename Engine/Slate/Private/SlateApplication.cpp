@@ -172,6 +172,9 @@ void FSlateApplication::AddModalWindow(TSharedRef<SWindow> InSlateWindow, const 
 {
 	InSlateWindow->SetAsModalWindow();
 	AddWindow(InSlateWindow, true);
+	// A modal window opened from a press handler (a menu entry, a button) would otherwise leave the pointer captured
+	// by that widget, and no click would reach the new window until the next release.
+	ReleaseAllPointerCapture();
 	++ModalDepth;
 	int32 Rounds = 0;
 	while (Windows.Contains(InSlateWindow))

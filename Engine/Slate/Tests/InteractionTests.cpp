@@ -341,6 +341,45 @@ TEST(SlateWindows, ModalWindowIsAnsweredAndCloseByTitleBarCallsOnlyTheCloseEvent
 	EXPECT_FALSE(Driver.FindWindowByTitle(TEXT("选择要一起打包的依赖")).IsValid());
 }
 
+TEST(SlateWindows, AModalWindowOpenedFromAMenuEntryTakesTheNextClicks)
+{
+	FSlateTestDriver Driver;
+	FString Typed;
+	auto Ask = [&Typed]() {
+		TSharedPtr<SWindow> Dialog;
+		TSharedPtr<SEditableTextBox> Box;
+		SAssignNew(Dialog, SWindow).Title(FText::FromString(TEXT("Question"))).ClientSize(FVector2D(200, 80))
+		[
+			SNew(SVerticalBox)
+			+ SVerticalBox::Slot().AutoHeight()[SAssignNew(Box, SEditableTextBox)]
+			+ SVerticalBox::Slot().AutoHeight()[SNew(SButton).Text(FText::FromString(TEXT("OK"))).OnClicked_Lambda([&Dialog]() {
+				Dialog->RequestDestroyWindow();
+				return FReply::Handled();
+			})]
+		];
+		FSlateApplication::Get().AddModalWindow(Dialog.ToSharedRef(), nullptr);
+		Typed = Box->GetText().ToString();
+	};
+	TSharedPtr<SBorder> Area;
+	Driver.OpenWindow(SAssignNew(Area, SBorder).OnMouseButtonUp_Lambda([&Ask, &Area](const FGeometry&, const FPointerEvent& Event) {
+		FMenuBuilder Builder(true, nullptr);
+		Builder.AddMenuEntry(FText::FromString(TEXT("Ask")), FText::GetEmpty(), FSlateIcon(), FUIAction(FExecuteAction::CreateLambda(Ask)));
+		FSlateApplication::Get().PushMenu(Area.ToSharedRef(), Event.GetEventPath() ? *Event.GetEventPath() : FWidgetPath(), Builder.MakeWidget(),
+			Event.GetScreenSpacePosition(), FPopupTransitionEffect(FPopupTransitionEffect::ContextMenu));
+		return FReply::Handled();
+	})[SNew(SBox).WidthOverride(300.0f).HeightOverride(200.0f)],
+		FVector2D(300, 200));
+	Driver.SetModalWindowHandler([&Driver](const TSharedRef<SWindow>&) {
+		Driver.Frame();
+		Driver.Click(Driver.FindByType(TEXT("SEditableText")));
+		Driver.TypeText(TEXT("Oak"));
+		Driver.Click(Driver.FindByText(TEXT("OK")));
+	});
+	Driver.RightClick(Area);
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("Ask"))));
+	EXPECT_EQ(Typed, TEXT("Oak")) << "the entry whose release opened the window does not keep the pointer";
+}
+
 TEST(SlateWindows, ModalWindowWithNobodyToAnswerIsClosedWithAWarning)
 {
 	FSlateTestDriver Driver;

@@ -169,3 +169,33 @@ TEST(SlateWindowedHost, AWheelTurnArrivesWhereThePointerIsWithItsModifiers)
 	EXPECT_TRUE(Probe->Turns[1].bControl);
 	UE::StandIn::Slate::CloseHostWindow();
 }
+
+TEST(SlateWindowedHost, ARightClickThroughTheHostArrivesWithTheRightButton)
+{
+	FXvfbServer Xvfb;
+	FString Reason;
+	if (!Xvfb.Start(Reason))
+	{
+		GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+	}
+	FSlateTestDriver Driver;
+	// True for each right press.
+	TArray<bool> Buttons;
+	TSharedPtr<SBorder> Area;
+	TSharedRef<SWindow> Window = SNew(SWindow).Title(FText::FromString(TEXT("Right"))).ClientSize(FVector2D(200.0, 120.0))
+		[
+			SAssignNew(Area, SBorder).OnMouseButtonDown_Lambda([&Buttons](const FGeometry&, const FPointerEvent& Event)
+			{
+				Buttons.Add(Event.GetEffectingButton() == EKeys::RightMouseButton);
+				return FReply::Handled();
+			})
+		];
+	FSlateApplication::Get().AddWindow(Window);
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Window, Error)) << TCHAR_TO_UTF8(*Error);
+	UE::StandIn::Slate::Testing::RunHostFrames(2);
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::RightClickWidgetThroughHost(Area));
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::ClickWidgetThroughHost(Area));
+	EXPECT_EQ(Buttons, (TArray<bool>{true, false}));
+	UE::StandIn::Slate::CloseHostWindow();
+}

@@ -10,8 +10,8 @@ class SWidget;
 // person's clicks and keys) and the pixels the SDL window last presented.
 namespace UE::StandIn::Slate::Testing
 {
-	// Queues a left click (press and release) at a point of the SDL window.
-	bool PushHostMouseClick(int32 X, int32 Y);
+	// Queues a click (press and release) of the left, or the right, mouse button at a point of the SDL window.
+	bool PushHostMouseClick(int32 X, int32 Y, bool bRightButton = false);
 	// Queues a pointer move to a point of the SDL window and a turn of the wheel there (positive = away from the user).
 	bool PushHostMouseWheel(int32 X, int32 Y, int32 Steps);
 	// Holds the Ctrl key down (or lets it go) in SDL's keyboard state, which the host reads for every input event
@@ -32,6 +32,8 @@ namespace UE::StandIn::Slate::Testing
 	// A left click through SDL at the centre of the widget's last painted place, followed by two frames, so the
 	// click arrives as a person's does. False for an invalid widget or without a host window.
 	bool ClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget);
+	// The same with the right mouse button (which opens context menus).
+	bool RightClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget);
 	// Typed text through SDL, followed by two frames.
 	bool TypeThroughHost(const FString& Text);
 }

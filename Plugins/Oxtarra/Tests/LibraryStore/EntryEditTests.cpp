@@ -1,4 +1,5 @@
 #include "OxtarraTestEnvironment.h"
+#include "ZellvaneCategoryFolders.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 
@@ -114,6 +115,45 @@ TEST_F(EntryEdits, MoveToCategory)
 	EXPECT_TRUE(Manager.MoveEntryToCategory(*Entry, TEXT("Lights/Desk")));
 	EXPECT_TRUE(Entry->EntryFolder.Equals(FPaths::Combine(LibraryDir, TEXT("Assets/Lights/Desk/Lamp__EEEEEEEE"))));
 	EXPECT_TRUE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, TEXT("Assets/Props")))) << "emptied category folders stay";
+}
+
+TEST_F(EntryEdits, MoveToCategoryInOtherLetterCaseReusesTheExistingFolder)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Add(TEXT("Chair"), TEXT("EEEEEEEE000000000000000000000015"), TEXT("Props/Rocks"));
+	const FZellvaneEntryPtr Lamp = Add(TEXT("Lamp"), TEXT("EEEEEEEE000000000000000000000016"), TEXT("Lights"));
+	EXPECT_TRUE(Manager.MoveEntryToCategory(*Lamp, TEXT("props/ROCKS/Small")));
+	EXPECT_TRUE(Lamp->EntryFolder.Equals(FPaths::Combine(LibraryDir, TEXT("Assets/Props/Rocks/Small/Lamp__EEEEEEEE")), ESearchCase::CaseSensitive))
+		<< TCHAR_TO_UTF8(*Lamp->EntryFolder);
+	EXPECT_EQ(Lamp->Category, TEXT("props/ROCKS/Small")) << "the record keeps the category as given";
+	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, TEXT("Assets/props"))));
+}
+
+TEST_F(EntryEdits, CategoryFoldersAreCleanedAndStayBelowTheRoot)
+{
+	const FString Root = FPaths::Combine(LibraryDir, TEXT("Assets"));
+	struct FCase
+	{
+		const TCHAR* Category;
+		const TCHAR* Expected;
+	};
+	const FCase Cases[] = {
+		{TEXT("../../Outside"), TEXT("Asset/Asset/Outside")},
+		{TEXT("/abs/x"), TEXT("abs/x")},
+		{TEXT("C:/x"), TEXT("C_/x")},
+		{TEXT(" A \\ B /./C/"), TEXT("A/B/Asset/C")},
+		{TEXT("A/ /B"), TEXT("A/Asset/B")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FString Folder = ZellvaneCategoryFolders::ResolveCategoryFolder(Root, Case.Category);
+		EXPECT_EQ(Folder, FPaths::Combine(Root, Case.Expected)) << TCHAR_TO_UTF8(Case.Category);
+		EXPECT_TRUE(ZellvaneCategoryFolders::IsStrictlyBelow(Folder, Root)) << TCHAR_TO_UTF8(Case.Category);
+	}
+	EXPECT_EQ(ZellvaneCategoryFolders::CleanCategoryPath(TEXT(" A\\ B /C/ ")), TEXT("A/B/C"));
+	EXPECT_FALSE(ZellvaneCategoryFolders::IsStrictlyBelow(Root, Root));
+	EXPECT_FALSE(ZellvaneCategoryFolders::IsStrictlyBelow(FPaths::Combine(Root, TEXT("../Thumbnails")), Root));
+	EXPECT_FALSE(ZellvaneCategoryFolders::IsStrictlyBelow(Root + TEXT("Other"), Root));
 }
 
 TEST_F(EntryEdits, FavouriteTogglesAndUseIsRecordedOncePerMinute)

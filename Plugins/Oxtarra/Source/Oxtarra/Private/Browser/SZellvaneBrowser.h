@@ -353,6 +353,34 @@ public:
 	void OnCategoryDroppedOnCategory(const FString& DraggedPath, const FString& TargetPath);
 	void OnAssetsDroppedOnCategory(const TArray<FString>& PackageNames, FZellvaneCategoryItemPtr Target);
 	void OnTilesDroppedOnCategory(const TArray<FString>& EntryIds, const TArray<FString>& PackageNames, FZellvaneCategoryItemPtr Target);
+	// Category editing and moves (the tree's context menu and the category drop). A move says what it did so that
+	// its callers report success only after one.
+	enum class ECategoryMoveResult : uint8
+	{
+		Refused,
+		NothingMoved,
+		Moved,
+	};
+	struct FCategoryMoveOutcome
+	{
+		ECategoryMoveResult Result = ECategoryMoveResult::Refused;
+		// Entries that stayed in their old category because their folder could not be moved.
+		int32 FailedEntries = 0;
+	};
+	FReply OnNewCategoryClicked();
+	// Asks for a new category's path below the fixed prefix and creates it.
+	void PromptNewCategory(FString Prefix);
+	void CreateCategory(const FString& Path);
+	void RenameCategory(const FString& OldPath);
+	void DeleteCategory(const FString& Path);
+	// The menu's clean entry: asks, sweeps, reports.
+	void CleanEmptyCategories();
+	static int32 SweepEmptyCategoryFolders(const FString& Root);
+	static bool PathHasUncategorizedSegment(const FString& Path);
+	FCategoryMoveOutcome ApplyCategoryMove(const FString& OldPath, const FString& NewPath);
+	static int32 RemoveEmptyCategoryFolders(const FString& Root, const FString& Start, const FString& Keep);
+	// The folder of a category path, composed as the manager composes an entry's category folders.
+	FString GetCategoryFolder(const FString& CategoryPath) const;
 	// Records a visited category for back and forward. Other spelling: RecordCategoryHistory.
 	void PushCategoryHistory(const FString& CategoryPath);
 	void RebuildBreadcrumbs();

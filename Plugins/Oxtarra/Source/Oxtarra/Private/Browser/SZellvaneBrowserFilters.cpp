@@ -88,9 +88,4 @@ void SZellvaneBrowser::OnDetailsTagsLineCommitted(const FText& NewText, ETextCom
 	}
 }
 
-TSharedPtr<SWidget> SZellvaneBrowser::OnCategoryContextMenuOpening()
-{
-	return nullptr;
-}
-
 #undef LOCTEXT_NAMESPACE

@@ -1,11 +1,56 @@
-// What a drop on a category row does to the library. The moves themselves are not built yet; until they are, a
-// drop says so in the log and changes nothing, rather than seeming to succeed.
+// What a drop on a category row does to the library. A dragged category moves below the row's category (or to the
+// top level on the all-categories row). The asset and tile drops are not built yet; until they are, such a drop
+// says so in the log and changes nothing, rather than seeming to succeed.
 #include "SZellvaneBrowser.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneUtils.h"
+
+#define LOCTEXT_NAMESPACE "ZellvaneBrowser"
+
+namespace
+{
+	bool MovedCleanly(const SZellvaneBrowser::FCategoryMoveOutcome& Outcome)
+	{
+		return Outcome.Result == SZellvaneBrowser::ECategoryMoveResult::Moved && Outcome.FailedEntries == 0;
+	}
+}
 
 void SZellvaneBrowser::OnCategoryDroppedOnCategory(const FString& DraggedPath, const FString& TargetPath)
 {
-	UE_LOG(LogOxtarra, Warning, TEXT("Moving category \"%s\" onto \"%s\" is not available yet; nothing was moved."), *DraggedPath, *TargetPath);
+	if (DraggedPath.IsEmpty())
+	{
+		return;
+	}
+	if (PathHasUncategorizedSegment(DraggedPath) || PathHasUncategorizedSegment(TargetPath))
+	{
+		ZellvaneNotify::Post(LOCTEXT("UncategorizedNoMove", "“未分类”是独立分类：不能作为父级或子级"), 5.0f, SNotificationItem::CS_None);
+		return;
+	}
+	const FString Leaf = GetCategoryLeafName(DraggedPath);
+	if (!TargetPath.IsEmpty())
+	{
+		if (TargetPath.Equals(DraggedPath, ESearchCase::IgnoreCase) || TargetPath.StartsWith(DraggedPath + TEXT("/"), ESearchCase::IgnoreCase))
+		{
+			return;
+		}
+		const FString NewPath = TargetPath + TEXT("/") + Leaf;
+		if (MovedCleanly(ApplyCategoryMove(DraggedPath, NewPath)))
+		{
+			ZellvaneNotify::Post(FText::Format(LOCTEXT("CategoryMovedFmt", "分类已移动: {0} -> {1}"), FText::FromString(DraggedPath), FText::FromString(NewPath)), 5.0f,
+				SNotificationItem::CS_None);
+		}
+		return;
+	}
+	if (!DraggedPath.Contains(TEXT("/")))
+	{
+		ZellvaneNotify::Post(FText::Format(LOCTEXT("CategoryAlreadyTopFmt", "“{0}”已经是顶层分类"), FText::FromString(DraggedPath)), 5.0f, SNotificationItem::CS_None);
+		return;
+	}
+	if (!Leaf.IsEmpty() && !Leaf.Equals(DraggedPath, ESearchCase::IgnoreCase) && MovedCleanly(ApplyCategoryMove(DraggedPath, Leaf)))
+	{
+		ZellvaneNotify::Post(FText::Format(LOCTEXT("CategoryPromotedFmt", "已提升到顶层：{0} -> {1}"), FText::FromString(DraggedPath), FText::FromString(Leaf)), 5.0f,
+			SNotificationItem::CS_None);
+	}
 }
 
 void SZellvaneBrowser::OnAssetsDroppedOnCategory(const TArray<FString>& PackageNames, FZellvaneCategoryItemPtr Target)
@@ -19,3 +64,5 @@ void SZellvaneBrowser::OnTilesDroppedOnCategory(const TArray<FString>& EntryIds,
 	UE_LOG(LogOxtarra, Warning, TEXT("Moving %d dropped entries (%d packages) into \"%s\" is not available yet; nothing was moved."), EntryIds.Num(),
 		PackageNames.Num(), Target.IsValid() ? *Target->FullPath : TEXT(""));
 }
+
+#undef LOCTEXT_NAMESPACE

@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneCategoryFolders.h"
 #include "ZellvaneUtils.h"
 
 #include "HAL/FileManager.h"
@@ -19,27 +20,14 @@ FString FZellvaneManager::EnsureLibraryLayout()
 FString FZellvaneManager::MakeEntryFolderPath(const FString& Category, const FString& DisplayName, const FString& Id) const
 {
 	const FString& Configured = FZellvaneSettings::Get().DefaultCategory;
-	const FString DefaultSegment = Configured.IsEmpty() ? FString(TEXT("未分类")) : Configured;
-
-	TArray<FString> Segments;
-	Category.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive).ParseIntoArray(Segments, TEXT("/"), true);
+	TArray<FString> Segments = ZellvaneCategoryFolders::CleanSegments(Category);
 	if (Segments.Num() == 0)
 	{
-		Segments.Add(DefaultSegment);
+		Segments = ZellvaneCategoryFolders::CleanSegments(Configured.IsEmpty() ? FString(TEXT("未分类")) : Configured);
 	}
-	FString CategoryPath;
-	for (const FString& Segment : Segments)
-	{
-		FString Clean = ZellvanePaths::SanitizePathSegment(Segment.TrimStartAndEnd());
-		if (Clean.IsEmpty())
-		{
-			Clean = ZellvanePaths::SanitizePathSegment(DefaultSegment);
-		}
-		CategoryPath = CategoryPath.IsEmpty() ? Clean : CategoryPath + TEXT("/") + Clean;
-	}
-
+	// A category folder that exists in other letter case is the same category: reuse it rather than make a twin.
+	const FString Base = ZellvaneCategoryFolders::ResolveFolder(FPaths::Combine(GetLibraryRoot(), TEXT("Assets")), Segments);
 	const FString Name = ZellvanePaths::SanitizePathSegment(DisplayName.IsEmpty() ? FString(TEXT("Asset")) : DisplayName);
-	const FString Base = FPaths::Combine(GetLibraryRoot(), TEXT("Assets"), CategoryPath);
 	const FString Short = ZellvanePaths::ShortId(Id);
 	return FPaths::Combine(Base, Short.IsEmpty() ? Name : FString::Printf(TEXT("%s__%s"), *Name, *Short));
 }

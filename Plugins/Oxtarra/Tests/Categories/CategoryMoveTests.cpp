@@ -1,0 +1,139 @@
+#include "CategoryEditTestSupport.h"
+
+#include "Testing/FaultInjectingPlatformFile.h"
+
+TEST_F(FCategoryEditTest, DropOnACategoryMovesTheSubtreeBelowIt)
+{
+	AddEntries(TEXT("Props"), 1);
+	AddEntries(TEXT("Props/Rocks"), 1);
+	MakeFolder(TEXT("Env"));
+	Reload();
+	Panel->OnCategoryDroppedOnCategory(TEXT("Props"), TEXT("Env"));
+	EXPECT_EQ(EntryCategories(), TEXT("Item0=Env/Props Item1=Env/Props/Rocks"));
+	EXPECT_EQ(EntryFolders(), TEXT("Env/Props Env/Props/Rocks"));
+	EXPECT_FALSE(Exists(TEXT("Props")));
+	EXPECT_TRUE(Exists(TEXT("")));
+	EXPECT_EQ(Selected(), TEXT("Env/Props"));
+	EXPECT_TRUE(Log.Contains(TEXT("category move: removed 1 empty folder(s) left behind (Props -> Env/Props)")));
+	EXPECT_EQ(TakeNotes(), TArray<FString>{TEXT("分类已移动: Props -> Env/Props")});
+}
+
+TEST_F(FCategoryEditTest, DropOnAnAncestorRemovesTheEmptiedFoldersUpToIt)
+{
+	AddEntries(TEXT("A/B/C"), 1);
+	Reload();
+	Panel->OnCategoryDroppedOnCategory(TEXT("A/B/C"), TEXT("A"));
+	EXPECT_EQ(EntryFolders(), TEXT("A/C"));
+	EXPECT_FALSE(Exists(TEXT("A/B")));
+	EXPECT_TRUE(Exists(TEXT("A")));
+	EXPECT_TRUE(Log.Contains(TEXT("category move: removed 2 empty folder(s) left behind (A/B/C -> A/C)")));
+
+	// A/C onto A: the new path is the dragged one; nothing changes and nothing shows.
+	TakeNotes();
+	Panel->OnCategoryDroppedOnCategory(TEXT("A/C"), TEXT("A"));
+	EXPECT_EQ(EntryFolders(), TEXT("A/C"));
+	EXPECT_TRUE(TakeNotes().IsEmpty());
+}
+
+TEST_F(FCategoryEditTest, DropMergesIntoAnExistingCategory)
+{
+	AddEntries(TEXT("Trees"), 1);
+	AddEntries(TEXT("Props/Trees"), 1);
+	Reload();
+	Panel->OnCategoryDroppedOnCategory(TEXT("Trees"), TEXT("Props"));
+	EXPECT_EQ(EntryFolders(), TEXT("Props/Trees Props/Trees"));
+	EXPECT_FALSE(Exists(TEXT("Trees")));
+	EXPECT_EQ(TakeNotes(), TArray<FString>{TEXT("分类已移动: Trees -> Props/Trees")});
+}
+
+TEST_F(FCategoryEditTest, ACategoryWithoutEntriesMovesItsFolderWithItsEmptySubFolders)
+{
+	MakeFolder(TEXT("Lone/Sub/Deeper"));
+	MakeFolder(TEXT("Env"));
+	Reload();
+	Panel->OnCategoryDroppedOnCategory(TEXT("Lone"), TEXT("Env"));
+	EXPECT_TRUE(Exists(TEXT("Env/Lone/Sub/Deeper")));
+	EXPECT_FALSE(Exists(TEXT("Lone")));
+	EXPECT_EQ(Selected(), TEXT("Env/Lone"));
+	EXPECT_EQ(TakeNotes(), TArray<FString>{TEXT("分类已移动: Lone -> Env/Lone")});
+}
+
+TEST_F(FCategoryEditTest, DropOnTheAllRowPromotesToTheTop)
+{
+	AddEntries(TEXT("Props/Rocks"), 1);
+	Reload();
+	Panel->OnCategoryDroppedOnCategory(TEXT("Props/Rocks"), TEXT(""));
+	EXPECT_EQ(EntryFolders(), TEXT("Rocks"));
+	EXPECT_EQ(TakeNotes(), TArray<FString>{TEXT("已提升到顶层：Props/Rocks -> Rocks")});
+	EXPECT_EQ(Panel->PendingCategory, TEXT("Rocks")) << "the details pane edits the moved entry's new category";
+	Panel->OnCategoryDroppedOnCategory(TEXT("Rocks"), TEXT(""));
+	EXPECT_EQ(TakeNotes(), TArray<FString>{TEXT("“Rocks”已经是顶层分类")});
+}
+
+TEST_F(FCategoryEditTest, RefusedAndEmptyMovesChangeNothing)
+{
+	AddEntries(TEXT("Props"), 1);
+	AddEntries(TEXT(""), 1);
+	Reload();
+	const FString Before = EntryFolders();
+	struct FDropCase
+	{
+		const char* What;
+		const TCHAR* Dragged;
+		const TCHAR* Target;
+		const TCHAR* ExpectedNote;
+	};
+	const FDropCase Cases[] = {
+		{"default category dragged", TEXT("未分类"), TEXT("Props"), TEXT("“未分类”是独立分类：不能作为父级或子级")},
+		{"onto the default category", TEXT("Props"), TEXT("未分类"), TEXT("“未分类”是独立分类：不能作为父级或子级")},
+		{"Uncategorized segment", TEXT("Props"), TEXT("Env/Uncategorized"), TEXT("“未分类”是独立分类：不能作为父级或子级")},
+		{"onto itself", TEXT("Props"), TEXT("props"), nullptr},
+		{"onto its own child", TEXT("Props"), TEXT("Props/Rocks"), nullptr},
+	};
+	for (const FDropCase& Case : Cases)
+	{
+		Panel->OnCategoryDroppedOnCategory(Case.Dragged, Case.Target);
+		EXPECT_EQ(TakeNotes(), Case.ExpectedNote != nullptr ? TArray<FString>{Case.ExpectedNote} : TArray<FString>()) << Case.What;
+		EXPECT_EQ(EntryFolders(), Before) << Case.What;
+	}
+	EXPECT_EQ(Panel->ApplyCategoryMove(TEXT("Props"), TEXT(" PROPS/ ")).Result, SZellvaneBrowser::ECategoryMoveResult::Refused) << "letter case alone";
+	EXPECT_EQ(Panel->ApplyCategoryMove(TEXT("Props"), TEXT("Props\\Rocks")).Result, SZellvaneBrowser::ECategoryMoveResult::Refused);
+	EXPECT_EQ(TakeNotes(), TArray<FString>{TEXT("Cannot move \"Props\" into itself (\"Props/Rocks\"). Pick a path outside it.")});
+	EXPECT_EQ(Panel->ApplyCategoryMove(TEXT("Nowhere"), TEXT("Else")).Result, SZellvaneBrowser::ECategoryMoveResult::NothingMoved);
+	EXPECT_EQ(EntryFolders(), Before);
+}
+
+TEST_F(FCategoryEditTest, AMoveIntoOtherLetterCaseReusesTheExistingFolder)
+{
+	AddEntries(TEXT("Props"), 1);
+	AddEntries(TEXT("Old"), 1);
+	Reload();
+	Panel->ApplyCategoryMove(TEXT("Old"), TEXT("props"));
+	EXPECT_EQ(EntryFolders(), TEXT("Props Props")) << "no second folder \"props\"";
+	EXPECT_EQ(EntryCategories(), TEXT("Item0=Props Item1=props"));
+}
+
+TEST_F(FCategoryEditTest, CategoriesFromEntryRecordsNeverReachOutsideTheLibrary)
+{
+	// Beside the library: what "Assets/../../Outside" would name if the path were joined as it stands.
+	const FString Sentinel = FPaths::Combine(RootDir, TEXT("Outside"));
+	IFileManager::Get().MakeDirectory(*FPaths::Combine(Sentinel, TEXT("Empty")), true);
+	AddEntry(TEXT("Up"), TEXT("../../Outside"));
+	AddEntry(TEXT("Abs"), TEXT("/abs/x"));
+	AddEntry(TEXT("Drive"), TEXT("C:/x"));
+	Reload();
+	ASSERT_EQ(EntryCategories(), TEXT("Abs=/abs/x Drive=C:/x Up=../../Outside"));
+
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
+	Panel->DeleteCategory(TEXT("../../Outside"));
+	Panel->OnCategoryDroppedOnCategory(TEXT("/abs/x"), TEXT("Env"));
+	Panel->ApplyCategoryMove(TEXT("C:/x"), TEXT("../../Outside"));
+	Panel->ApplyCategoryMove(TEXT("../.."), TEXT("Gone"));
+	EXPECT_EQ(SZellvaneBrowser::RemoveEmptyCategoryFolders(AssetsDir(), FPaths::Combine(AssetsDir(), TEXT("../../Outside/Empty")), FString()), 0);
+	EXPECT_TRUE(FPaths::DirectoryExists(FPaths::Combine(Sentinel, TEXT("Empty")))) << "nothing outside the categories root was removed";
+	EXPECT_EQ(EntryCategories(), TEXT("Abs=Env/x Drive=Gone/Outside Up=未分类"));
+	for (const FZellvaneEntryPtr& Entry : Panel->AllEntries)
+	{
+		EXPECT_TRUE(FPaths::ConvertRelativePathToFull(Entry->EntryFolder).StartsWith(AssetsDir() + TEXT("/"))) << TCHAR_TO_UTF8(*Entry->EntryFolder);
+	}
+}
