@@ -11,14 +11,11 @@ class FWindowedRegenerateTest : public FWindowedThumbnailLibraryTest
 
 TEST_F(FWindowedRegenerateTest, ForcedRegenerationRedoesEveryEntryAndTheTilesPickUpTheNewPictures)
 {
-	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
-	RunHostFrames(3);
-	ASSERT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext")).IsValid());
-	ASSERT_EQ(FZellvaneManager::Get().GetEntries().Num(), 5);
-	OpenThumbnailStrip();
-	RunHostFrames(3);
-	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRegenerate-before.png")));
-	EXPECT_FALSE(AllDecoded(Ids)) << "placeholders draw their type icons";
+	OpenPanelAndStrip(TEXT("WindowedRegenerate"));
+	if (HasFatalFailure())
+	{
+		return;
+	}
 
 	FLogCapture Log;
 	ASSERT_NE(GEngine, nullptr);

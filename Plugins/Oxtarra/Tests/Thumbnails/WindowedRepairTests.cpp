@@ -9,15 +9,11 @@ class FWindowedRepairTest : public FWindowedThumbnailLibraryTest
 
 TEST_F(FWindowedRepairTest, PlaceholdersBecomeTransparentThumbnailsOnceTheEditorIsIdle)
 {
-	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
-	RunHostFrames(3);
-	ASSERT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext")).IsValid());
-	ASSERT_EQ(FZellvaneManager::Get().GetEntries().Num(), 5);
-	OpenThumbnailStrip();
-	RunHostFrames(3);
-	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRepair-before.png")));
-	EXPECT_TRUE(Driver->PaintWindowToPng(Strip.ToSharedRef(), ReviewPngPath(TEXT("WindowedRepair-tiles-before.png"))));
-	EXPECT_FALSE(AllDecoded(Ids)) << "placeholders draw their type icons";
+	OpenPanelAndStrip(TEXT("WindowedRepair"));
+	if (HasFatalFailure())
+	{
+		return;
+	}
 
 	// As after a save of several entries: the pass starts, waits for the user to leave the editor alone, then
 	// repairs one entry at a time.

@@ -121,6 +121,22 @@ protected:
 		}
 	}
 
+	// Opens the panel through the frame's toolbar button and the thumbnail strip beside it, and keeps both as they
+	// look before any thumbnail work, under the given name prefix.
+	void OpenPanelAndStrip(const FString& ShotPrefix)
+	{
+		using namespace UE::StandIn::Slate::Testing;
+		ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+		RunHostFrames(3);
+		ASSERT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext")).IsValid());
+		ASSERT_EQ(FZellvaneManager::Get().GetEntries().Num(), 5);
+		OpenThumbnailStrip();
+		RunHostFrames(3);
+		EXPECT_TRUE(KeepHostScreenshot(ShotPrefix + TEXT("-before.png")));
+		EXPECT_TRUE(Driver->PaintWindowToPng(Strip.ToSharedRef(), ReviewPngPath(ShotPrefix + TEXT("-tiles-before.png"))));
+		EXPECT_FALSE(AllDecoded(Ids)) << "placeholders draw their type icons";
+	}
+
 	// The entries' thumbnails as the tiles draw them, from the thumbnail cache, over the panel's background.
 	void OpenThumbnailStrip()
 	{
