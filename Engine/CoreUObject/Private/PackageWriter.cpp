@@ -2,6 +2,8 @@
 
 #include "PackageWriterPrivate.h"
 
+#include "Misc/FileHelper.h"
+
 #include <fstream>
 #include <map>
 
@@ -428,9 +430,8 @@ namespace UE::StandIn
 		{
 			return false;
 		}
-		std::ofstream Stream(UE::StandIn::FStringToUtf8(Filename), std::ios::binary | std::ios::trunc);
-		Stream.write(reinterpret_cast<const char*>(Bytes.GetData()), Bytes.Num());
-		if (!Stream.good())
+		// Through the platform file chain, as every file the engine writes: read-only files and file layers apply.
+		if (!FFileHelper::SaveArrayToFile(Bytes, *Filename))
 		{
 			OutError = FString::Printf(TEXT("cannot write %s"), *Filename);
 			return false;

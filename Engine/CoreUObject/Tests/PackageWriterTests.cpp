@@ -2,6 +2,7 @@
 #include "UObject/StandInPackageWriter.h"
 
 #include "PackageTestUtils.h"
+#include "Testing/FaultInjectingPlatformFile.h"
 
 #include <cstring>
 
@@ -141,6 +142,21 @@ TEST(PackageWriter, KeepsNonAsciiNamesAndReadsBackFromAFile)
 	EXPECT_TRUE(Info.PackageName.Equals(Desc.PackageName));
 	EXPECT_TRUE(Info.Exports[0].ObjectName.Equals(Desc.Assets[0].Name));
 	EXPECT_TRUE(Info.Exports[0].bHasStandInData);
+}
+
+TEST(PackageWriter, WritesFilesThroughThePlatformFileChain)
+{
+	FTempDir Dir;
+	const FString File = ToF((Dir.Get() / "SM_Rock.uasset").string());
+	FString Error;
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailAll(EFileFault::OpenWrite);
+		EXPECT_FALSE(UE::StandIn::WriteStandInPackageToFile(MakeMeshPackage(), File, Error)) << "a failed write is a failed save";
+		EXPECT_FALSE(Error.IsEmpty());
+		EXPECT_EQ(Faults.GetCount(EFileFault::OpenWrite), 1);
+	}
+	EXPECT_TRUE(UE::StandIn::WriteStandInPackageToFile(MakeMeshPackage(), File, Error)) << ToStd(Error);
 }
 
 TEST(PackageWriter, RefusesDescriptionsItCannotWriteFaithfully)

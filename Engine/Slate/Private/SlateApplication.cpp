@@ -441,6 +441,14 @@ void FSlateApplication::LayoutWindows()
 	}
 }
 
+void FSlateApplication::PumpMessages()
+{
+	if (MessagePump)
+	{
+		MessagePump();
+	}
+}
+
 void FSlateApplication::Tick(float InDeltaTime)
 {
 	const double Now = FPlatformTime::Seconds();

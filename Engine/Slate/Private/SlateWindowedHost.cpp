@@ -260,6 +260,7 @@ namespace UE::StandIn::Slate
 			std::this_thread::sleep_for(std::chrono::milliseconds(16));
 			return !IsHostWindowCloseRequested();
 		});
+		App.SetMessagePump([]() { PumpHostEvents(); });
 		State.FrameHookId = UE::StandIn::AddFrameHook([](float) { PumpHostWindow(); });
 		InstallMessageDialogWindow();
 		UE_LOG(LogSlateWindowed, Log, TEXT("Host window open (%dx%d)."), (int32)Size.X, (int32)Size.Y);
@@ -283,7 +284,7 @@ namespace UE::StandIn::Slate
 		return Host().bCloseRequested;
 	}
 
-	void PumpHostWindow()
+	void PumpHostEvents()
 	{
 		if (!Host().Window || !FSlateApplication::IsInitialized())
 		{
@@ -294,6 +295,15 @@ namespace UE::StandIn::Slate
 		{
 			DeliverEvent(Event);
 		}
+	}
+
+	void PumpHostWindow()
+	{
+		if (!Host().Window || !FSlateApplication::IsInitialized())
+		{
+			return;
+		}
+		PumpHostEvents();
 		Present();
 	}
 
@@ -309,6 +319,7 @@ namespace UE::StandIn::Slate
 		if (FSlateApplication::IsInitialized())
 		{
 			FSlateApplication::Get().SetModalFramePump(nullptr);
+			FSlateApplication::Get().SetMessagePump(nullptr);
 		}
 		if (State.Texture)
 		{

@@ -199,3 +199,29 @@ TEST(SlateWindowedHost, ARightClickThroughTheHostArrivesWithTheRightButton)
 	EXPECT_EQ(Buttons, (TArray<bool>{true, false}));
 	UE::StandIn::Slate::CloseHostWindow();
 }
+
+TEST(SlateWindowedHost, PumpMessagesDeliversPendingInputWithoutAFrameAndDoesNothingHeadless)
+{
+	FSlateTestDriver Driver;
+	SlateTest::FTestWindow Test = SlateTest::MakeTestWindow();
+	FSlateApplication::Get().PumpMessages();
+	EXPECT_EQ(*Test.Clicks, 0) << "headless there is no platform input";
+
+	FXvfbServer Xvfb;
+	FString Reason;
+	if (!Xvfb.Start(Reason))
+	{
+		GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+	}
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Test.Window, Error)) << TCHAR_TO_UTF8(*Error);
+	UE::StandIn::RunFrame(0.016f);
+	const FGeometry ButtonGeometry = Test.Button->GetCachedGeometry();
+	const FVector2D ButtonCenter = ButtonGeometry.GetAbsolutePosition() + ButtonGeometry.GetAbsoluteSize() * 0.5;
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::PushHostMouseClick((int32)ButtonCenter.X, (int32)ButtonCenter.Y));
+	FSlateApplication::Get().PumpMessages();
+	EXPECT_EQ(*Test.Clicks, 1) << "a blocked loop that pumps still takes the click";
+	UE::StandIn::Slate::CloseHostWindow();
+	FSlateApplication::Get().PumpMessages();
+	EXPECT_EQ(*Test.Clicks, 1);
+}

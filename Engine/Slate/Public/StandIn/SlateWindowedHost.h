@@ -19,6 +19,8 @@ namespace UE::StandIn::Slate
 	bool IsHostWindowOpen();
 	// True once the user closed the SDL window; the host then ends its loop.
 	bool IsHostWindowCloseRequested();
+	// Delivers pending SDL events to the Slate application (FSlateApplication::PumpMessages calls it).
+	void PumpHostEvents();
 	// Delivers pending SDL events and presents one frame (the frame hook calls it; tests may too).
 	void PumpHostWindow();
 	void CloseHostWindow();

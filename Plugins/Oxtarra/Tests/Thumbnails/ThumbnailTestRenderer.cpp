@@ -47,3 +47,9 @@ bool DrawTestDisc(uint32 Width, uint32 Height, TArray<FColor>& OutPixels)
 	}
 	return true;
 }
+
+bool DrawNothing(uint32 Width, uint32 Height, TArray<FColor>& OutPixels)
+{
+	OutPixels.Reset();
+	return false;
+}

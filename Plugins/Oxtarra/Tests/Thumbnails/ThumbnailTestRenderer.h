@@ -26,3 +26,6 @@ public:
 
 // A disc on a transparent background: what a successful render of a small subject looks like.
 bool DrawTestDisc(uint32 Width, uint32 Height, TArray<FColor>& OutPixels);
+
+// A render whose data is never ready: the renderer draws nothing.
+bool DrawNothing(uint32 Width, uint32 Height, TArray<FColor>& OutPixels);

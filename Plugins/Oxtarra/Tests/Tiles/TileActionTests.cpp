@@ -220,3 +220,22 @@ TEST_F(FTileActionTest, UnreachedMembersDoTheirOneThing)
 	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return NotificationTexts().ContainsByPredicate([](const FString& Text) { return Text.StartsWith(TEXT("已导入 SM_Pine")); }); }, 30.0));
 	EXPECT_TRUE(SavedTile->bInProject);
 }
+
+TEST_F(FTileActionTest, RegenerateThumbnailHandsTheEntryToTheManager)
+{
+	const FZellvaneEntryPtr Saved = SaveProjectMesh(TEXT("/Game/Props/SM_Birch"));
+	ASSERT_TRUE(Saved.IsValid());
+	const FString Target = FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Thumbnails"), Saved->Id + TEXT(".png"));
+	IFileManager::Get().Delete(*Target);
+	Saved->ThumbnailFile.Reset();
+	Saved->bThumbnailIsPlaceholder = true;
+	MakeTile(Saved)->RegenerateThumbnail();
+	EXPECT_EQ(Saved->ThumbnailFile, FString::Printf(TEXT("Thumbnails/%s.png"), *Saved->Id));
+	EXPECT_FALSE(Saved->bThumbnailIsPlaceholder);
+	EXPECT_TRUE(FPaths::FileExists(Target));
+
+	const FZellvaneEntryPtr Loose = MakeEntry(TEXT("Loose"), TEXT("0A0A0A0A000000000000000000000002"));
+	const TSharedRef<SZellvaneTile> Unmanaged = SNew(SZellvaneTile).Entry(Loose);
+	Unmanaged->RegenerateThumbnail();
+	EXPECT_TRUE(Loose->ThumbnailFile.IsEmpty()) << "a tile without a manager does nothing";
+}

@@ -128,6 +128,10 @@ public:
 	const FModalWindowHandler& GetModalWindowHandler() const { return ModalWindowHandler; }
 	// Set by the windowed host: runs one frame (events, tick, present) while a modal window waits.
 	void SetModalFramePump(TFunction<bool()> InPump) { ModalFramePump = InPump; }
+	// Delivers the platform's pending input to the widgets; headless there is none, and it does nothing.
+	void PumpMessages();
+	// Set by the windowed host: drains its window's pending events.
+	void SetMessagePump(TFunction<void()> InPump) { MessagePump = InPump; }
 	static void SetTestingInitialized(bool bInInitialized);
 
 private:
@@ -188,4 +192,5 @@ private:
 	FSlateTickEvent PostTickEvent;
 	FModalWindowHandler ModalWindowHandler;
 	TFunction<bool()> ModalFramePump;
+	TFunction<void()> MessagePump;
 };

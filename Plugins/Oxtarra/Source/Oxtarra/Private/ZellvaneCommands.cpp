@@ -196,6 +196,28 @@ static FZellvaneConsoleCommand GOxtarraRepairLibraryThumbsCommand(
 	TEXT("Oxtarra.RepairLibraryThumbs"),
 	TEXT("IE225/IE252: fill MISSING thumbnails from the source project. Add force to overwrite existing thumbnails too."),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&OxtarraExternalProjectUI::HandleRepairLibraryThumbs));
+
+// Thumbnails.
+static FZellvaneConsoleCommand GOxtarraFillMissingThumbnailsCommand(
+	TEXT("Oxtarra.FillMissingThumbnails"),
+	TEXT("Give every library entry that has NO thumbnail one (typically the heavy assets you chose not to render when saving them in a batch). It loads each asset in turn, so it is slow; cancel is honoured between entries and entries that already have a thumbnail are left alone. Optional argument: max number of entries to process. Usage: Oxtarra.FillMissingThumbnails [max count]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleFillMissingThumbnails));
+
+static FZellvaneConsoleCommand GOxtarraRegenerateThumbnailsCommand(
+	TEXT("Oxtarra.RegenerateThumbnails"),
+	TEXT("Re-render the stored thumbnails of every library entry (entries whose source asset is not in the current project are skipped)"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleRegenerateThumbnails));
+
+static FZellvaneConsoleCommand GOxtarraRepairThumbnailsCommand(
+	TEXT("Oxtarra.RepairThumbnails"),
+	TEXT("Repair missing thumbnails: adopt entry-local thumbnail.png, otherwise render from the in-project copy."),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleRepairThumbnails));
+
+static FZellvaneConsoleCommand GOxtarraBakeThumbnailsCommand(
+	TEXT("Oxtarra.BakeThumbnails"),
+	TEXT("Render REAL thumbnails for meshes/materials IN THE EDITOR and cache them into their packages (then run Oxtarra.ResaveFolder to save). Usage: Oxtarra.BakeThumbnails /Game/Folder [max count]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleBakeThumbnails));
+
 // Import, export and bundles.
 static FZellvaneConsoleCommand GOxtarraExportCommand(
 	TEXT("Oxtarra.Export"),

@@ -2,8 +2,10 @@
 
 #include "CoreMinimal.h"
 #include "HAL/IConsoleManager.h"
+#include "ZellvaneTypes.h"
 
 class UPackage;
+struct FRegenerateThumbnailsState;
 struct FTestScriptState;
 
 // The module's console variables. Readers read the current value at every use, so a change made at the
@@ -85,6 +87,17 @@ namespace ZellvaneCommands
 	// A project file goes only when it and each of its companion files equal the entry's copies, byte for byte.
 	OXTARRA_API void HandleRemoveOriginalImports(const TArray<FString>& Args);
 	OXTARRA_API void HandleSaveWithExclusion(const TArray<FString>& Args);
+
+	// Thumbnails in bulk. A maximum count word gives its leading integer, at least 1; without one there is no limit.
+	OXTARRA_API int32 ParseMaxCountArgument(const TArray<FString>& Args, int32 Index);
+	// Runs behind a modal progress dialog; a cancel is honoured between entries.
+	OXTARRA_API void HandleFillMissingThumbnails(const TArray<FString>& Args);
+	// Collects at once, then redoes one entry per ticker call in the background.
+	OXTARRA_API void HandleRegenerateThumbnails(const TArray<FString>& Args);
+	OXTARRA_API bool TickRegenerateThumbnails(float DeltaTime, TSharedRef<FRegenerateThumbnailsState> State,
+		TSharedRef<TArray<FZellvaneEntryPtr>> WorkList, FString LibraryRoot);
+	OXTARRA_API void HandleRepairThumbnails(const TArray<FString>& Args);
+	OXTARRA_API void HandleBakeThumbnails(const TArray<FString>& Args);
 
 	// Package resave. The success notification follows only a save that reported success.
 	OXTARRA_API void ResavePackagesWithSlowTask(const TArray<UPackage*>& Packages, const FText& Label);

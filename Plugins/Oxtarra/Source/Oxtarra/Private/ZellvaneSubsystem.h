@@ -84,6 +84,19 @@ public:
 	bool IsThumbnailGenerationPending(const FZellvaneEntry& Entry) const;
 	// Takes up to MaxCount items off the queue's head, giving those without a thumbnail file a placeholder picture.
 	int32 PrepareFallbackThumbnailsForPending(int32 MaxCount);
+	// Renders the entry's thumbnail now and records it; true also when a retry was scheduled because the asset's
+	// render data is not ready yet. The outcome is shown in a notification.
+	bool RegenerateThumbnail(FZellvaneEntry& Entry);
+	// Tries the render again every 0.5 s on a copy of the entry, at most MaxAttempts times.
+	void RetryThumbnailAsync(const FZellvaneEntry& Entry, int32 MaxAttempts);
+	// Regenerates the entries one per core tick, so that a large selection does not freeze the editor.
+	void RefreshThumbnailsForEntries(const TArray<FZellvaneEntryPtr>& InEntries);
+	bool TickRefreshThumbnails(float DeltaTime);
+	// Thumbnail repair in steps the caller controls: the worklist of missing, placeholder, small or opaque
+	// thumbnails, one regeneration per call, and renders for entries without any thumbnail file.
+	int32 StartThumbnailWorklist();
+	bool GenerateNextWorklistThumbnail();
+	int32 GenerateMissingThumbnails(int32 MaxCount);
 
 	// Library layout.
 	FString EnsureLibraryLayout();

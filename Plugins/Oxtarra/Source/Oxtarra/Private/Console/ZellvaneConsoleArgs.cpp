@@ -1,5 +1,7 @@
 #include "ZellvaneCommands.h"
 
+#include "Misc/CString.h"
+
 namespace ZellvaneCommands
 {
 	TArray<FString> JoinQuotedArguments(const TArray<FString>& Words)
@@ -30,5 +32,14 @@ namespace ZellvaneCommands
 			Args.Add(Joined);
 		}
 		return Args;
+	}
+
+	int32 ParseMaxCountArgument(const TArray<FString>& Args, int32 Index)
+	{
+		if (!Args.IsValidIndex(Index) || Args[Index].IsEmpty())
+		{
+			return MAX_int32;
+		}
+		return FMath::Max(1, FCString::Atoi(*Args[Index]));
 	}
 }

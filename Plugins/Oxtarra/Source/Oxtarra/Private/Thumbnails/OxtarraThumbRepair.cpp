@@ -44,15 +44,9 @@ namespace
 		return false;
 	}
 
-	// The thumbnail a repair writes, relative to the library root: the recorded one unless it may not be joined
-	// to the root, in which case the entry's own name in the Thumbnails folder takes its place.
 	FString RepairRelativePath(const FZellvaneEntry& Entry)
 	{
-		if (!Entry.ThumbnailFile.IsEmpty() && !ZellvanePaths::HasUnsafeThumbnailFile(Entry))
-		{
-			return Entry.ThumbnailFile;
-		}
-		return FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id);
+		return ZellvaneThumbnails::EntryThumbnailRelativePath(Entry);
 	}
 
 	bool IsUserBusy(bool bFast)
@@ -70,6 +64,10 @@ namespace
 		return Png.Num() > 0 && ZellvaneThumbnails::WritePngFile(Png, Target);
 	}
 
+}
+
+namespace OxtarraThumbRepair
+{
 	bool TryFallbackSources(const FZellvaneEntry& Entry, const FString& Target, FString& OutTag)
 	{
 		TArray<uint8> Png;
@@ -91,7 +89,10 @@ namespace
 		}
 		return false;
 	}
+}
 
+namespace
+{
 	void AddRequestedIds(FOxtarraThumbRepairPass& Pass, const TArray<FString>& EntryIds, int32& OutAdded)
 	{
 		OutAdded = 0;
@@ -330,7 +331,7 @@ namespace OxtarraThumbRepair
 				return false;
 			}
 		}
-		if (TryFallbackSources(*Entry, Target, OutTag))
+		if (OxtarraThumbRepair::TryFallbackSources(*Entry, Target, OutTag))
 		{
 			OutKind = 1;
 			return true;

@@ -42,6 +42,9 @@ namespace OxtarraThumbRepair
 	// Writes the best thumbnail the entry has to its thumbnail path. OutKind: 0 a transparent render, 1 another
 	// source, -1 none; OutTag names the source, or "wait" (mesh still building) or "retry" (render failed).
 	bool TryRepairEntry(const FZellvaneEntryPtr& Entry, const FString& LibraryRoot, int32& OutKind, FString& OutTag, int32 RetriesUsed);
+	// The sources that need no render, in order: the PNG inside the entry's own package file, the external
+	// projects' caches, the entry folder's "thumbnail.png". The first one written to Target names OutTag.
+	OXTARRA_API bool TryFallbackSources(const FZellvaneEntry& Entry, const FString& Target, FString& OutTag);
 	bool NeedsThumbnailRepair(const FZellvaneEntryPtr& Entry, const FString& LibraryRoot);
 	// The entry's asset: where the entry was saved from, else its copy in the project.
 	UObject* FindProjectCopyAsset(const FZellvaneEntryPtr& Entry);

@@ -113,6 +113,15 @@ namespace ZellvaneThumbnails
 		return FString::Printf(TEXT("%s/%s.%s"), *CopyFolder, *SubPath, *AssetName);
 	}
 
+	FString EntryThumbnailRelativePath(const FZellvaneEntry& Entry)
+	{
+		if (!Entry.ThumbnailFile.IsEmpty() && !ZellvanePaths::HasUnsafeThumbnailFile(Entry))
+		{
+			return Entry.ThumbnailFile;
+		}
+		return FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id);
+	}
+
 	UObject* LoadProjectCopyAsset(const FZellvaneEntry& Entry)
 	{
 		if (Entry.PrimaryPackage.IsEmpty())

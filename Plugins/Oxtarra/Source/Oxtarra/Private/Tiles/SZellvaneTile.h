@@ -63,6 +63,7 @@ public:
 	void ConfirmAndDeleteEntry();
 	void ImportEntry();
 	void CopyEntryPath();
+	void RegenerateThumbnail();
 	void ShowInExplorer();
 
 	// The tooltip's body, built from the tile's state when the tooltip opens.

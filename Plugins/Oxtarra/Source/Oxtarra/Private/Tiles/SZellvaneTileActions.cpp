@@ -211,6 +211,14 @@ void SZellvaneTile::CopyEntryPath()
 	ZellvaneNotify::Info(FText::FromString(FString::Printf(TEXT("Copied: %s"), *Path)), 5.0f);
 }
 
+void SZellvaneTile::RegenerateThumbnail()
+{
+	if (Entry.IsValid() && Manager)
+	{
+		Manager->RegenerateThumbnail(*Entry);
+	}
+}
+
 void SZellvaneTile::ShowInExplorer()
 {
 	if (Entry.IsValid() && Manager)
