@@ -9,6 +9,23 @@
 
 #include <cairo.h>
 
+namespace
+{
+	// A click at the centre of the widget's last painted place, then two frames so that it has arrived.
+	bool ClickWidgetCentreThroughHost(const TSharedPtr<SWidget>& Widget, bool bRightButton)
+	{
+		if (!Widget.IsValid())
+		{
+			return false;
+		}
+		const FGeometry Geometry = Widget->GetCachedGeometry();
+		const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+		const bool bPushed = UE::StandIn::Slate::Testing::PushHostMouseClick((int32)Centre.X, (int32)Centre.Y, bRightButton);
+		UE::StandIn::Slate::Testing::RunHostFrames(2);
+		return bPushed;
+	}
+}
+
 namespace UE::StandIn::Slate::Testing
 {
 	bool SaveHostWindowPng(const FString& Filename)
@@ -75,15 +92,12 @@ namespace UE::StandIn::Slate::Testing
 
 	bool ClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget)
 	{
-		if (!Widget.IsValid())
-		{
-			return false;
-		}
-		const FGeometry Geometry = Widget->GetCachedGeometry();
-		const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
-		const bool bPushed = PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
-		RunHostFrames(2);
-		return bPushed;
+		return ClickWidgetCentreThroughHost(Widget, false);
+	}
+
+	bool RightClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget)
+	{
+		return ClickWidgetCentreThroughHost(Widget, true);
 	}
 
 	bool TypeThroughHost(const FString& Text)

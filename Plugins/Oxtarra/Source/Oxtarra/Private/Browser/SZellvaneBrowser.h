@@ -336,6 +336,8 @@ public:
 	void OnDetailsTagPicked(TSharedPtr<FString> Option, ESelectInfo::Type SelectInfo);
 	// The details tags text box's commit; Enter applies the details.
 	void OnDetailsTagsLineCommitted(const FText& NewText, ETextCommit::Type CommitType);
+	// The details pane's add-tag button: a menu of the library's tags the shown entry lacks, and a new tag.
+	FReply NewTagDialogLambda();
 
 	void RebuildCategoryTree();
 	TSharedRef<ITableRow> OnGenerateCategoryRow(FZellvaneCategoryItemPtr Item, const TSharedRef<STableViewBase>& OwnerTable);
