@@ -172,6 +172,9 @@ void FSlateApplication::AddModalWindow(TSharedRef<SWindow> InSlateWindow, const 
 {
 	InSlateWindow->SetAsModalWindow();
 	AddWindow(InSlateWindow, true);
+	// A modal window opened from a click handler (a button, a menu entry) would otherwise leave the clicked widget
+	// holding the mouse, and the window could not be clicked until the next release.
+	ReleaseAllPointerCapture();
 	++ModalDepth;
 	int32 Rounds = 0;
 	while (Windows.Contains(InSlateWindow))

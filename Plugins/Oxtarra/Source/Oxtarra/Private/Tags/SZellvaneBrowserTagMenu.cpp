@@ -30,6 +30,12 @@ namespace
 		}
 	}
 
+	// A modal question must not open under the menu that asked for it.
+	void DismissMenusBeforeAsking()
+	{
+		FSlateApplication::Get().DismissAllMenus();
+	}
+
 	void RefreshAfterTagEdit(const FTagMenuPanel& Weak)
 	{
 		if (const TSharedPtr<SZellvaneBrowser> Panel = Weak.Pin())
@@ -72,6 +78,7 @@ namespace
 	// A change of letter case alone is no rename: tags compare without case everywhere.
 	void RenameTagFromMenu(const FTagMenuPanel& Weak, const FString& Tag)
 	{
+		DismissMenusBeforeAsking();
 		FString NewName;
 		if (!SZellvaneNameDialog::OpenModal(FText::Format(LOCTEXT("TagRenameTitleFmt", "重命名标签\"{0}\"（输入已有名字=合并）"), FText::FromString(Tag)), Tag, NewName))
 		{
@@ -92,6 +99,7 @@ namespace
 	// The question shows the count taken when the menu opened; the result, what was actually written.
 	void DeleteTagFromMenu(const FTagMenuPanel& Weak, const FString& Tag, int32 CountAtOpening)
 	{
+		DismissMenusBeforeAsking();
 		const FText Question = FText::Format(LOCTEXT("TagDeleteConfirmFmt", "从 {1} 个素材上删除标签\"{0}\"？\n\n此操作不可撤销。"), FText::FromString(Tag),
 			FText::AsNumber(CountAtOpening));
 		if (FMessageDialog::Open(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
@@ -167,7 +175,8 @@ namespace
 
 void SZellvaneBrowser::ShowTagContextMenu(const FString& Tag)
 {
-	const int32* Found = FZellvaneManager::Get().ComputeTagCounts().Find(Tag);
+	const TMap<FString, int32> Counts = FZellvaneManager::Get().ComputeTagCounts();
+	const int32* Found = Counts.Find(Tag);
 	FSlateApplication& App = FSlateApplication::Get();
 	App.PushMenu(AsShared(), FWidgetPath(), MakeTagMenu(*this, Tag, Found != nullptr ? *Found : 0), App.GetCursorPos(),
 		FPopupTransitionEffect(FPopupTransitionEffect::ContextMenu));

@@ -66,6 +66,8 @@ namespace
 
 	void PromptNewTagForDetailsEntry(TWeakPtr<SZellvaneBrowser> Weak)
 	{
+		// The prompt is modal: the add menu that offered it must not stay open above it.
+		FSlateApplication::Get().DismissAllMenus();
 		FString Name;
 		if (!SZellvaneNameDialog::OpenModal(LOCTEXT("NewTagTitle", "新建标签（会加到当前选中的素材上）"), FString(), Name))
 		{
