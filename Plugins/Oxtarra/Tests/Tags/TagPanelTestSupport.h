@@ -33,22 +33,36 @@ protected:
 		return JoinedWidgetTexts(Panel->TagPanelBox.ToSharedRef());
 	}
 
-	// The text block showing exactly this text inside the widget, depth first; null when there is none.
-	static TSharedPtr<SWidget> FindTextUnder(const TSharedRef<SWidget>& Root, const FString& Text)
+	// The first widget inside the root (the root included), depth first, that passes the test; null when none does.
+	static TSharedPtr<SWidget> FindUnder(const TSharedRef<SWidget>& Root, TFunctionRef<bool(const TSharedRef<SWidget>&)> Test)
 	{
-		if (Root->GetType() == FName(TEXT("STextBlock")) && FSlateTestDriver::GetWidgetText(Root) == Text)
+		if (Test(Root))
 		{
 			return Root;
 		}
 		FChildren* Children = Root->GetChildren();
 		for (int32 Index = 0; Children != nullptr && Index < Children->Num(); ++Index)
 		{
-			if (TSharedPtr<SWidget> Found = FindTextUnder(Children->GetChildAt(Index), Text))
+			if (TSharedPtr<SWidget> Found = FindUnder(Children->GetChildAt(Index), Test))
 			{
 				return Found;
 			}
 		}
 		return nullptr;
+	}
+
+	// The text block showing exactly this text.
+	static TSharedPtr<SWidget> FindTextUnder(const TSharedRef<SWidget>& Root, const FString& Text)
+	{
+		return FindUnder(Root, [&Text](const TSharedRef<SWidget>& Widget)
+		{
+			return Widget->GetType() == FName(TEXT("STextBlock")) && FSlateTestDriver::GetWidgetText(Widget) == Text;
+		});
+	}
+
+	static TSharedPtr<SWidget> FindTypeUnder(const TSharedRef<SWidget>& Root, const TCHAR* Type)
+	{
+		return FindUnder(Root, [Type](const TSharedRef<SWidget>& Widget) { return Widget->GetType() == FName(Type); });
 	}
 
 	// The tag row's name in the drawer's tag panel (not the filter menu's row of the same tag).
@@ -127,24 +141,6 @@ protected:
 		FString Text;
 		ASSERT_TRUE(FFileHelper::LoadFileToString(Text, *Path));
 		ASSERT_TRUE(FFileHelper::SaveStringToFile(Text + TEXT("\n\n"), *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM));
-	}
-
-	// The first widget of the type inside the widget, depth first.
-	static TSharedPtr<SWidget> FindTypeUnder(const TSharedRef<SWidget>& Root, const TCHAR* Type)
-	{
-		if (Root->GetType() == FName(Type))
-		{
-			return Root;
-		}
-		FChildren* Children = Root->GetChildren();
-		for (int32 Index = 0; Children != nullptr && Index < Children->Num(); ++Index)
-		{
-			if (TSharedPtr<SWidget> Found = FindTypeUnder(Children->GetChildAt(Index), Type))
-			{
-				return Found;
-			}
-		}
-		return nullptr;
 	}
 
 	// Answers every name prompt: replaces its text by the answer and confirms, or closes it when the answer is

@@ -42,6 +42,12 @@ namespace
 			];
 	}
 
+	// The default button style below a list: the new-tag and low-value buttons.
+	TSharedRef<SWidget> TagPanelListButton(const FText& ToolTip, FOnClicked OnClicked, const TCHAR* Tag, const TSharedRef<SWidget>& Content)
+	{
+		return SNew(SButton).ContentPadding(FMargin(6.0f, 2.0f, 6.0f, 2.0f)).ToolTipText(ToolTip).OnClicked(OnClicked).Tag(FName(Tag))[Content];
+	}
+
 	void AddTagPanelRow(SVerticalBox& Box, const TSharedRef<SHorizontalBox>& Row)
 	{
 		Box.AddSlot().AutoHeight().Padding(0.0f, 0.0f, 0.0f, 4.0f)[Row];
@@ -116,14 +122,9 @@ namespace
 		}
 		Panel.TagPanelBox->AddSlot().AutoHeight().Padding(0.0f, 2.0f, 0.0f, 6.0f)
 			[
-				SNew(SButton)
-				.ContentPadding(FMargin(6.0f, 2.0f, 6.0f, 2.0f))
-				.ToolTipText(LOCTEXT("NewTagTip", "输入一个新标签名，它会加到当前选中的素材上（并出现在这里）"))
-				.OnClicked(&Panel, &SZellvaneBrowser::NewTagFromTagPanelLambda)
-				.Tag(TEXT("Zellvane.TagPanel.NewTag"))
-				[
-					SNew(STextBlock).Text(LOCTEXT("NewTagButton", "＋  新建标签")).Font(TagPanelFont("NormalFont"))
-				]
+				TagPanelListButton(LOCTEXT("NewTagTip", "输入一个新标签名，它会加到当前选中的素材上（并出现在这里）"),
+					FOnClicked::CreateSP(&Panel, &SZellvaneBrowser::NewTagFromTagPanelLambda), TEXT("Zellvane.TagPanel.NewTag"),
+					SNew(STextBlock).Text(LOCTEXT("NewTagButton", "＋  新建标签")).Font(TagPanelFont("NormalFont")))
 			];
 	}
 
@@ -150,18 +151,13 @@ namespace
 		}
 		Panel.TagPanelBox->AddSlot().AutoHeight().Padding(0.0f, 6.0f, 0.0f, 2.0f)
 			[
-				SNew(SButton)
-				.ContentPadding(FMargin(6.0f, 2.0f, 6.0f, 2.0f))
-				.ToolTipText(LOCTEXT("ShowAllTagsTip", "这些标签几乎每个素材都有（或只有一个），默认收起，因为它们让筛选失去意义"))
-				.OnClicked(&Panel, &SZellvaneBrowser::ToggleShowAllTagsLambda)
-				.Tag(TEXT("Zellvane.TagPanel.LowValue"))
-				[
+				TagPanelListButton(LOCTEXT("ShowAllTagsTip", "这些标签几乎每个素材都有（或只有一个），默认收起，因为它们让筛选失去意义"),
+					FOnClicked::CreateSP(&Panel, &SZellvaneBrowser::ToggleShowAllTagsLambda), TEXT("Zellvane.TagPanel.LowValue"),
 					SNew(STextBlock)
 					.Text(FText::Format(LOCTEXT("ShowAllTagsFmt", "{0} 个低价值标签（{1}）"), FText::AsNumber(LowValueCount),
 						FText::FromString(Panel.bShowAllTags ? TEXT("hide") : TEXT("show"))))
 					.Font(TagPanelFont("NormalFont"))
-					.ColorAndOpacity(FStyleColors::ForegroundHeader)
-				]
+					.ColorAndOpacity(FStyleColors::ForegroundHeader))
 			];
 	}
 }
