@@ -247,7 +247,7 @@ namespace UE::StandIn::Slate
 		Style.Set("ContentBrowser.TileViewTooltip.NameFont", Font(TEXT("Regular"), 12.0f));
 		const TCHAR* Glyphs[][2] = {{TEXT("Icons.ChevronDown"), TEXT("ChevronDown")}, {TEXT("Icons.ChevronRight"), TEXT("ChevronRight")},
 			{TEXT("Icons.ChevronUp"), TEXT("ChevronUp")}, {TEXT("Icons.Filter"), TEXT("Filter")}, {TEXT("Icons.PlusCircle"), TEXT("PlusCircle")},
-			{TEXT("Icons.Plus"), TEXT("Plus")}, {TEXT("Icons.Menu"), TEXT("Menu")}, {TEXT("Icons.X"), TEXT("X")}, {TEXT("Icons.Search"), TEXT("Search")},
+			{TEXT("Icons.Plus"), TEXT("Plus")}, {TEXT("Icons.Menu"), TEXT("Menu")}, {TEXT("Icons.Comment"), TEXT("Comment")}, {TEXT("Icons.X"), TEXT("X")}, {TEXT("Icons.Search"), TEXT("Search")},
 			{TEXT("Icons.Refresh"), TEXT("Refresh")}, {TEXT("Icons.Clipboard"), TEXT("Clipboard")}, {TEXT("Icons.Folder"), TEXT("Folder")},
 			{TEXT("Icons.FolderOpen"), TEXT("FolderOpen")}, {TEXT("Icons.SuccessWithColor"), TEXT("Success")}, {TEXT("Icons.ErrorWithColor"), TEXT("Fail")},
 			{TEXT("Icons.Warning"), TEXT("Fail")}, {TEXT("Icons.Info"), TEXT("Info")}, {TEXT("ClassIcon.Default"), TEXT("ClassIcon")}, {TEXT("GenericFile"), TEXT("File")}};

@@ -602,6 +602,15 @@ namespace UE::StandIn::Slate
 			Line(Cx - (6 - Shrink) * U, Cy, Cx + (6 - Shrink) * U, Cy);
 			Line(Cx - (6 - 2 * Shrink) * U, Cy + 4 * U, Cx + (6 - 2 * Shrink) * U, Cy + 4 * U);
 		}
+		else if (Name == TEXT("Comment"))
+		{
+			// A speech bubble: a rounded box with a tail at its lower left.
+			const double Radii[4] = {2 * U, 2 * U, 2 * U, 2 * U};
+			RoundedRectPath(Cr, Cx - 6 * U, Cy - 5 * U, 12 * U, 8 * U, Radii);
+			cairo_stroke(Cr);
+			Line(Cx - 3 * U, Cy + 3 * U, Cx - 4 * U, Cy + 6 * U);
+			Line(Cx - 4 * U, Cy + 6 * U, Cx, Cy + 3 * U);
+		}
 		else if (Name == TEXT("CheckBoxUnchecked") || Name == TEXT("CheckBoxChecked") || Name == TEXT("CheckBoxUndetermined"))
 		{
 			const double Radii[4] = {2 * U, 2 * U, 2 * U, 2 * U};

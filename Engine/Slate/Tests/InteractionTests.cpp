@@ -380,6 +380,33 @@ TEST(SlateWindows, AModalWindowOpenedFromAMenuEntryTakesTheNextClicks)
 	EXPECT_EQ(Typed, TEXT("Oak")) << "the entry whose release opened the window does not keep the pointer";
 }
 
+// The button that opens the window still holds the mouse while its handler runs; the window must take clicks.
+TEST(SlateWindows, ModalWindowOpenedByAClickTakesClicksAtOnce)
+{
+	FSlateTestDriver Driver;
+	int32 OkClicks = 0;
+	Driver.SetModalWindowHandler([&Driver](const TSharedRef<SWindow>& Window) { Driver.Click(Driver.FindByText(TEXT("Confirm"))); });
+	const TSharedRef<SWidget> Opener = SNew(SButton).Text(FText::FromString(TEXT("Open"))).OnClicked_Lambda([&OkClicks]()
+	{
+		TSharedPtr<SWindow> Dialog;
+		SAssignNew(Dialog, SWindow).Title(FText::FromString(TEXT("Question"))).ClientSize(FVector2D(200, 80))
+			[
+				SNew(SButton).Text(FText::FromString(TEXT("Confirm"))).OnClicked_Lambda([&OkClicks, &Dialog]()
+				{
+					++OkClicks;
+					Dialog->RequestDestroyWindow();
+					return FReply::Handled();
+				})
+			];
+		FSlateApplication::Get().AddModalWindow(Dialog.ToSharedRef(), nullptr);
+		return FReply::Handled();
+	});
+	Driver.OpenWindow(Opener, FVector2D(400, 300));
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("Open"))));
+	EXPECT_EQ(OkClicks, 1) << "the first click in the window reached its button";
+	EXPECT_FALSE(FSlateApplication::Get().HasAnyMouseCaptor());
+}
+
 TEST(SlateWindows, ModalWindowWithNobodyToAnswerIsClosedWithAWarning)
 {
 	FSlateTestDriver Driver;

@@ -83,6 +83,7 @@ TEST(SlatePaint, StyleTellsWhetherANameIsDefined)
 	EXPECT_FALSE(Style.HasWidgetStyle<FButtonStyle>("NoSuchButton"));
 	EXPECT_EQ(Style.GetWidgetStyle<FCheckBoxStyle>("ToggleButtonCheckbox").CheckBoxType, ESlateCheckBoxType::ToggleButton);
 	EXPECT_NE(Style.GetOptionalBrush("GenericFile", nullptr, nullptr), nullptr);
+	EXPECT_NE(Style.GetOptionalBrush("Icons.Comment", nullptr, nullptr), nullptr) << "the icon of menu entries that stand for a tag";
 	EXPECT_FALSE(Style.HasWidgetStyle<FCheckBoxStyle>("SimpleButton")) << "a name of another style type is not this type";
 	EXPECT_EQ(&Style.GetWidgetStyle<FComboBoxStyle>("NoSuchCombo"), &FComboBoxStyle::GetDefault());
 	EXPECT_EQ(Style.GetFontStyle("BoldFont").TypefaceFontName, FName(TEXT("Bold")));

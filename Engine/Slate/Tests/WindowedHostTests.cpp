@@ -84,11 +84,13 @@ TEST(SlateWindowedHost, AClickWhileControlIsHeldArrivesAsACtrlClick)
 	}
 	FSlateTestDriver Driver;
 	TArray<bool> ControlDown;
+	TArray<FKey> Buttons;
 	TSharedRef<SWindow> Window = SNew(SWindow).Title(FText::FromString(TEXT("Ctrl"))).ClientSize(FVector2D(200.0, 120.0))
 		[
-			SNew(SBorder).OnMouseButtonDown_Lambda([&ControlDown](const FGeometry&, const FPointerEvent& Event)
+			SNew(SBorder).OnMouseButtonDown_Lambda([&ControlDown, &Buttons](const FGeometry&, const FPointerEvent& Event)
 			{
 				ControlDown.Add(Event.IsControlDown());
+				Buttons.Add(Event.GetEffectingButton());
 				return FReply::Handled();
 			})
 		];
@@ -104,7 +106,11 @@ TEST(SlateWindowedHost, AClickWhileControlIsHeldArrivesAsACtrlClick)
 	UE::StandIn::Slate::Testing::SetHostControlKeyHeld(false);
 	UE::StandIn::Slate::Testing::PushHostMouseClick(100, 60);
 	UE::StandIn::RunFrame(0.016f);
-	EXPECT_EQ(ControlDown, (TArray<bool>{false, true, false}));
+	UE::StandIn::Slate::Testing::PushHostMouseClick(100, 60, true);
+	UE::StandIn::RunFrame(0.016f);
+	EXPECT_EQ(ControlDown, (TArray<bool>{false, true, false, false}));
+	EXPECT_EQ(Buttons, (TArray<FKey>{EKeys::LeftMouseButton, EKeys::LeftMouseButton, EKeys::LeftMouseButton, EKeys::RightMouseButton}))
+		<< "a right click arrives as the right button";
 	UE::StandIn::Slate::CloseHostWindow();
 }
 

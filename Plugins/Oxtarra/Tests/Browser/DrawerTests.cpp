@@ -17,13 +17,14 @@ TEST_F(FZellvaneLibraryPanelTest, DrawerShowsTheLibraryRowAndTheOwnLibraryArea)
 	EXPECT_TRUE(Driver->FindByTag("Zellvane.DrawerImportButton").IsValid()) << "the own-library header carries the bundle import";
 	EXPECT_GT(RegionSize(TEXT("Zellvane.MineDrawerArea")).Y, 300.0) << "the own-library area fills the drawer";
 
-	// The search row and the tag panel stay off screen; the refresh still finds the tag panel's box.
+	// The search row stays off screen; the tag panel sits at the drawer's foot and the refresh fills its box.
 	EXPECT_FALSE(IsRegionShown(TEXT("Zellvane.DrawerSearchRow")));
-	EXPECT_FALSE(IsRegionShown(TEXT("Zellvane.TagPanelRegion")));
+	EXPECT_TRUE(IsRegionShown(TEXT("Zellvane.TagPanelRegion")));
 	EXPECT_TRUE(Browser->TagPanelBox.IsValid());
 	Browser->RefreshFromLibrary();
 	Driver->Frame();
-	EXPECT_FALSE(IsRegionShown(TEXT("Zellvane.TagPanelRegion")));
+	EXPECT_TRUE(IsRegionShown(TEXT("Zellvane.TagPanelRegion")));
+	EXPECT_TRUE(Driver->FindByTag("Zellvane.TagPanel.NewTag").IsValid()) << "an empty library still shows the new-tag button";
 }
 
 TEST_F(FZellvaneLibraryPanelTest, CategoryFilterIgnoresAChangeOfLetterCaseAlone)

@@ -1,5 +1,6 @@
 #include "FilterMenuTestSupport.h"
 
+#include "Framework/Application/SlateApplication.h"
 #include "Input/Events.h"
 #include "Widgets/Input/SCheckBox.h"
 #include "Widgets/Layout/SBox.h"
@@ -150,7 +151,9 @@ TEST_F(FFilterMenuTest, TagRowsToggleTheTagFilterAndCountZeroForTagsNoEntryLeftC
 	EXPECT_EQ(Panel->GetFilterButtonText().ToString(), FString(TEXT("筛选 · 2")));
 	EXPECT_EQ(ChipTexts(), FString(TEXT("标签 Wood  × | 只看收藏  × | 清除全部")));
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 0) << "no favourite carries Wood";
-	ASSERT_TRUE(Driver->Click(Wood));
+	// The toggle rebuilt the tag panel, and with it this section: the row is a new one.
+	Driver->Frame();
+	ASSERT_TRUE(Driver->Click(CheckBoxOf(Panel->TagFilterListBox, TEXT("Wood"))));
 	EXPECT_EQ(Panel->FilterState.TagFilter.Num(), 0);
 	EXPECT_EQ(Panel->GetFilterButtonText().ToString(), FString(TEXT("筛选 · 1")));
 }
@@ -163,6 +166,8 @@ TEST_F(FFilterMenuTest, OnlyTheRightButtonOnATagRowIsTaken)
 	EXPECT_FALSE(Panel->OnTagRowMouseButtonDown(FGeometry(), PressOf(EKeys::LeftMouseButton), TEXT("Stone")).IsEventHandled());
 	ASSERT_TRUE(Driver->RightClick(CheckBoxOf(Panel->TagFilterListBox, TEXT("Stone"))));
 	EXPECT_EQ(Panel->FilterState.TagFilter.Num(), 0) << "a right click leaves the box alone";
+	EXPECT_TRUE(FSlateApplication::Get().AnyMenusVisible()) << "it opens the tag's menu";
+	FSlateApplication::Get().DismissAllMenus();
 	ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("Stone"))));
 	EXPECT_EQ(Panel->FilterState.TagFilter.Num(), 0) << "the name is not part of the box";
 }

@@ -5,6 +5,7 @@
 
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "Misc/FileHelper.h"
 #include "Testing/LogCapture.h"
 #include "Testing/StandInTestAssetFactory.h"
 
@@ -296,6 +297,40 @@ TEST_F(AutoTags, RenameMergesAndKeepsOrder)
 	EXPECT_EQ(Manager.DeleteTag(TEXT("c")), 3);
 	EXPECT_TRUE(JoinTags(TagsOnDisk(Three)).IsEmpty());
 	EXPECT_TRUE(Log.Contains(TEXT("DeleteTag: \"c\" removed from 3 entr(ies)")));
+}
+
+// An entry whose "entry.json" another program rewrote keeps the edit in memory only: it is not reported as
+// changed, and the refused ones come back through the optional count.
+TEST_F(AutoTags, RenameAndDeleteCountOnlyTheEntriesWritten)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr One = Add(TEXT("One"), TEXT("AAAAAAAA000000000000000000000001"), {TEXT("wood")});
+	const FZellvaneEntryPtr Two = Add(TEXT("Two"), TEXT("BBBBBBBB000000000000000000000002"), {TEXT("Wood"), TEXT("stone")});
+	ASSERT_TRUE(One.IsValid() && Two.IsValid());
+	const FString TwoJson = FPaths::Combine(Two->EntryFolder, TEXT("entry.json"));
+	FString OnDisk;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(OnDisk, *TwoJson));
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(OnDisk + TEXT("\n\n"), *TwoJson, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM));
+
+	FLogCapture Log;
+	int32 NotSaved = -1;
+	EXPECT_EQ(Manager.RenameTag(TEXT("wood"), TEXT("timber"), &NotSaved), 1);
+	EXPECT_EQ(NotSaved, 1);
+	EXPECT_TRUE(Log.Contains(TEXT("RenameTag: \"wood\" -> \"timber\" on 1 entr(ies)")));
+	EXPECT_TRUE(JoinTags(TagsOnDisk(One)).Equals(TEXT("timber"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(JoinTags(TagsOnDisk(Two)).Equals(TEXT("Wood|stone"), ESearchCase::CaseSensitive)) << "the other program's file is left alone";
+
+	NotSaved = -1;
+	EXPECT_EQ(Manager.DeleteTag(TEXT("stone"), &NotSaved), 0);
+	EXPECT_EQ(NotSaved, 1);
+	EXPECT_TRUE(Log.Contains(TEXT("DeleteTag: \"stone\" removed from 0 entr(ies)")));
+
+	NotSaved = -1;
+	EXPECT_EQ(Manager.DeleteTag(TEXT("timber"), &NotSaved), 1) << "Two carries timber in memory only";
+	EXPECT_EQ(NotSaved, 1);
+	NotSaved = -1;
+	EXPECT_EQ(Manager.RenameTag(TEXT("x"), TEXT("X"), &NotSaved), 0);
+	EXPECT_EQ(NotSaved, 0) << "a refused rename sets the count too";
 }
 
 TEST_F(AutoTags, TagCountsFoldLetterCase)

@@ -116,8 +116,10 @@ public:
 	int32 AutoTagLibrary();
 	int32 RebuildAutoTags();
 	int32 ClearAutoTags();
-	int32 RenameTag(const FString& OldTag, const FString& NewTag);
-	int32 DeleteTag(const FString& Tag);
+	// Both count only the entries whose "entry.json" was written; the refused ones (changed on disk, folder
+	// deleted) keep the edit in memory and are counted in OutNotSaved when given.
+	int32 RenameTag(const FString& OldTag, const FString& NewTag, int32* OutNotSaved = nullptr);
+	int32 DeleteTag(const FString& Tag, int32* OutNotSaved = nullptr);
 	TMap<FString, int32> ComputeTagCounts() const;
 
 	// Availability in the project and content signatures.

@@ -252,7 +252,7 @@ public:
 	// Tag A before tag B when it is used more often. Other spelling: TagsByCountDescLambda.
 	static bool TagRowsByCountLambda(const TMap<FString, int32>& Counts, const FString& TagA, const FString& TagB);
 	// Details tag chips: a chip's remove action (every copy of the tag, ignoring case, leaves the shown entry and the
-	// pending tag text) and the add-tag button's menu.
+	// pending tag text) and the add-tag button's menu (the library's tags the shown entry lacks, and a new tag).
 	FReply RemoveEntryTagLambda(FString Tag);
 	FReply NewTagDialogLambda();
 

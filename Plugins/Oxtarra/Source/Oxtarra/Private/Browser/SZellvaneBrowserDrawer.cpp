@@ -61,20 +61,19 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildLeftDrawer()
 					SAssignNew(ExternalDrawerSplitter, SSplitter).Orientation(Orient_Vertical)
 				]
 			]
-			// The tag panel has no place on screen: the refresh still fills its box, so the box must exist.
+			// The tag panel at the drawer's foot, capped so that a library of many tags scrolls here instead of
+			// pushing the category tree away.
 			+ SVerticalBox::Slot().AutoHeight()
 			[
 				SNew(SBorder)
-					.Visibility(EVisibility::Collapsed)
 					.BorderImage(FZellvaneStyle::GetBrush("Zellvane.PanelBackground"))
 					.Padding(4.0f)
 					.Tag(TEXT("Zellvane.TagPanelRegion"))
 					[
-						SNew(SVerticalBox)
-						+ SVerticalBox::Slot()
+						SNew(SBox).MaxDesiredHeight(320.0f)
 						[
 							SNew(SScrollBox)
-							+ SScrollBox::Slot()[SAssignNew(TagPanelBox, SVerticalBox).Visibility(EVisibility::Collapsed)]
+							+ SScrollBox::Slot()[SAssignNew(TagPanelBox, SVerticalBox)]
 						]
 					]
 			]

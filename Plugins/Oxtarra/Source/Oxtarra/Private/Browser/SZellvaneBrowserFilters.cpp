@@ -1,5 +1,5 @@
 // The entry filter, facet counts, tags and categories as the panel calls them. The filter shows every entry in
-// the manager's order until the filter logic over FZellvaneFilterState lands; the rebuilds do nothing yet.
+// the manager's order until the filter logic over FZellvaneFilterState lands.
 #include "SZellvaneBrowser.h"
 #include "ZellvaneBrowserFilter.h"
 #include "ZellvaneLog.h"
@@ -68,24 +68,6 @@ void SZellvaneBrowser::OnSearchTextChanged(const FText& NewText)
 {
 	FilterState.SearchText = NewText.ToString();
 	ApplyFilter();
-}
-
-void SZellvaneBrowser::RebuildTagFilterBar() {}
-void SZellvaneBrowser::RebuildTagPanel() {}
-
-void SZellvaneBrowser::OnDetailsTagPicked(TSharedPtr<FString> Option, ESelectInfo::Type SelectInfo)
-{
-	(void)Option;
-	(void)SelectInfo;
-}
-
-void SZellvaneBrowser::OnDetailsTagsLineCommitted(const FText& NewText, ETextCommit::Type CommitType)
-{
-	PendingTags = NewText.ToString();
-	if (CommitType == ETextCommit::OnEnter)
-	{
-		OnApplyDetailsClicked();
-	}
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -285,10 +285,4 @@ FReply SZellvaneBrowser::OnTagRowMouseButtonDown(const FGeometry& Geometry, cons
 	return FReply::Handled();
 }
 
-// The tag's context menu (rename, merge, delete) comes with the tag panel's work.
-void SZellvaneBrowser::ShowTagContextMenu(const FString& Tag)
-{
-	(void)Tag;
-}
-
 #undef LOCTEXT_NAMESPACE

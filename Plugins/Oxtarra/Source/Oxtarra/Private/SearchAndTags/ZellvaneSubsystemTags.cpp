@@ -43,6 +43,36 @@ namespace
 		return FAssetData();
 	}
 
+	void SetNotSavedCount(int32* OutNotSaved, int32 Count)
+	{
+		if (OutNotSaved != nullptr)
+		{
+			*OutNotSaved = Count;
+		}
+	}
+
+	// A library-wide tag edit reports only what reached the disk: an entry whose "entry.json" was refused still
+	// carries the edit in memory, and counting it would tell the user a change was kept that the next reload drops.
+	struct FTagEditTally
+	{
+		int32 Saved = 0;
+		int32 NotSaved = 0;
+
+		void Add(bool bSaved)
+		{
+			++(bSaved ? Saved : NotSaved);
+		}
+
+		void Report(const TCHAR* Operation, int32* OutNotSaved) const
+		{
+			if (NotSaved > 0)
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("%s: %d entr(ies) not saved (entry.json changed on disk or folder deleted)"), Operation, NotSaved);
+			}
+			SetNotSavedCount(OutNotSaved, NotSaved);
+		}
+	};
+
 	void AddAllAutoTags(const FZellvaneManager& Manager, FZellvaneEntry& Entry)
 	{
 		ZellvaneSubsystem::BuildAutoTagsForEntry(Entry, Entry.TotalSizeBytes);
@@ -121,15 +151,16 @@ int32 FZellvaneManager::ClearAutoTags()
 	return Count;
 }
 
-int32 FZellvaneManager::RenameTag(const FString& OldTag, const FString& NewTag)
+int32 FZellvaneManager::RenameTag(const FString& OldTag, const FString& NewTag, int32* OutNotSaved)
 {
+	SetNotSavedCount(OutNotSaved, 0);
 	const FString From = OldTag.TrimStartAndEnd();
 	const FString To = NewTag.TrimStartAndEnd();
 	if (From.IsEmpty() || To.IsEmpty() || From.Equals(To, ESearchCase::IgnoreCase))
 	{
 		return 0;
 	}
-	int32 Count = 0;
+	FTagEditTally Tally;
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{
 		if (!Entry.IsValid() || !HasTag(*Entry, From))
@@ -142,39 +173,40 @@ int32 FZellvaneManager::RenameTag(const FString& OldTag, const FString& NewTag)
 		{
 			Entry->Tags.Add(To);
 		}
-		SaveEntryMetadata(*Entry);
-		++Count;
+		Tally.Add(SaveEntryMetadata(*Entry));
 	}
-	if (Count > 0)
+	if (Tally.Saved > 0)
 	{
 		OnLibraryChanged.Broadcast();
 	}
-	UE_LOG(LogOxtarra, Display, TEXT("RenameTag: \"%s\" -> \"%s\" on %d entr(ies)"), *From, *To, Count);
-	return Count;
+	UE_LOG(LogOxtarra, Display, TEXT("RenameTag: \"%s\" -> \"%s\" on %d entr(ies)"), *From, *To, Tally.Saved);
+	Tally.Report(TEXT("RenameTag"), OutNotSaved);
+	return Tally.Saved;
 }
 
-int32 FZellvaneManager::DeleteTag(const FString& Tag)
+int32 FZellvaneManager::DeleteTag(const FString& Tag, int32* OutNotSaved)
 {
+	SetNotSavedCount(OutNotSaved, 0);
 	const FString Trimmed = Tag.TrimStartAndEnd();
 	if (Trimmed.IsEmpty())
 	{
 		return 0;
 	}
-	int32 Count = 0;
+	FTagEditTally Tally;
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{
 		if (Entry.IsValid() && RemoveTag(*Entry, Trimmed) > 0)
 		{
-			SaveEntryMetadata(*Entry);
-			++Count;
+			Tally.Add(SaveEntryMetadata(*Entry));
 		}
 	}
-	if (Count > 0)
+	if (Tally.Saved > 0)
 	{
 		OnLibraryChanged.Broadcast();
 	}
-	UE_LOG(LogOxtarra, Display, TEXT("DeleteTag: \"%s\" removed from %d entr(ies)"), *Trimmed, Count);
-	return Count;
+	UE_LOG(LogOxtarra, Display, TEXT("DeleteTag: \"%s\" removed from %d entr(ies)"), *Trimmed, Tally.Saved);
+	Tally.Report(TEXT("DeleteTag"), OutNotSaved);
+	return Tally.Saved;
 }
 
 TMap<FString, int32> FZellvaneManager::ComputeTagCounts() const

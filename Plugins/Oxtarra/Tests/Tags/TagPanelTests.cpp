@@ -1,0 +1,152 @@
+#include "TagPanelTestSupport.h"
+
+#include "Widgets/Input/SCheckBox.h"
+
+namespace
+{
+	// Ten entries: two spellings of one user tag, a user tag on every entry, automatic tags of four groups
+	// with counts on either side of the low-value limits (2 to 8 listed for ten entries).
+	TArray<FFixtureEntry> TenEntryLibrary()
+	{
+		TArray<FFixtureEntry> Entries;
+		for (int32 Index = 0; Index < 10; ++Index)
+		{
+			TArray<FString> Tags = {TEXT("Everywhere"), TEXT("版本:5.3")};
+			if (Index == 0)
+			{
+				Tags.Append({TEXT("Wood"), TEXT("Alpha")});
+			}
+			if (Index == 1)
+			{
+				Tags.Add(TEXT("wood"));
+			}
+			if (Index < 5)
+			{
+				Tags.Add(TEXT("类型:静态网格体"));
+			}
+			if (Index == 5 || Index == 6)
+			{
+				Tags.Add(TEXT("类型:材质"));
+			}
+			if (Index < 3)
+			{
+				Tags.Add(TEXT("路径:Props"));
+			}
+			if (Index >= 3 && Index <= 5)
+			{
+				Tags.Add(TEXT("UV:2"));
+			}
+			if (Index == 9)
+			{
+				Tags.Add(TEXT("面数:低"));
+			}
+			Entries.Add({nullptr, TEXT("Props"), Tags, TEXT("StaticMesh"), TEXT("Alpha"), TEXT("5.3.2")});
+		}
+		return Entries;
+	}
+}
+
+class FTagPanelListTest : public FTagPanelTest
+{
+protected:
+	void WriteTenEntryLibrary()
+	{
+		TArray<FFixtureEntry> Entries = TenEntryLibrary();
+		for (int32 Index = 0; Index < Entries.Num(); ++Index)
+		{
+			Entries[Index].Name = StoredName(FString::Printf(TEXT("E%d"), Index));
+		}
+		WriteLibrary(Entries);
+	}
+};
+
+TEST_F(FTagPanelListTest, EmptyLibraryShowsOnlyTheSortRowAndTheNewTagButton)
+{
+	OpenTagPanel(true);
+	EXPECT_EQ(TagPanelTexts(), TEXT("按字母顺序排列过滤器 | ＋  新建标签"));
+	EXPECT_TRUE(Panel->AllTagItems.IsEmpty());
+}
+
+TEST_F(FTagPanelListTest, UserTagsThenTheGroupsInTheirOrderWithLowValueTagsCollapsed)
+{
+	WriteTenEntryLibrary();
+	OpenTagPanel(true);
+	EXPECT_EQ(TagPanelTexts(), TEXT("按字母顺序排列过滤器 | 我的标签  (3) | Alpha | (1) | Everywhere | (10) | Wood | (2) | ＋  新建标签 | "
+								   "类型  (2) | 类型:材质 | (2) | 类型:静态网格体 | (5) | UV  (1) | UV:2 | (3) | 路径  (1) | 路径:Props | (3) | "
+								   "2 个低价值标签（show）"))
+		<< "Wood and wood are one row counting 2, a user tag on every entry stays, 版本:5.3 (10) and 面数:低 (1) collapse";
+
+	Panel->bShowAllTags = true;
+	Panel->RebuildTagPanel();
+	EXPECT_EQ(ListAfterHeader(TEXT("面数  (1)")), TEXT("面数:低"));
+	EXPECT_EQ(ListAfterHeader(TEXT("版本  (1)")), TEXT("版本:5.3"));
+	EXPECT_TRUE(TagPanelTexts().EndsWith(TEXT("UV  (1) | UV:2 | (3) | 版本  (1) | 版本:5.3 | (10) | 路径  (1) | 路径:Props | (3) | 2 个低价值标签（hide）")))
+		<< TCHAR_TO_UTF8(*TagPanelTexts());
+}
+
+TEST_F(FTagPanelListTest, OneOrTwoEntriesCollapseEveryAutomaticTag)
+{
+	WriteLibrary({
+		{TEXT("Boulder"), TEXT("Props"), {TEXT("Mine"), TEXT("类型:静态网格体"), TEXT("版本:5.3")}, TEXT("StaticMesh"), TEXT(""), TEXT("5.3.2")},
+		{TEXT("Pebble"), TEXT("Props"), {TEXT("Mine"), TEXT("类型:材质")}, TEXT("Material"), TEXT(""), TEXT("5.3.2")},
+	});
+	OpenTagPanel(true);
+	EXPECT_EQ(TagPanelTexts(), TEXT("按字母顺序排列过滤器 | 我的标签  (1) | Mine | (2) | ＋  新建标签 | 3 个低价值标签（show）"));
+	Panel->bShowAllTags = true;
+	Panel->RebuildTagPanel();
+	EXPECT_EQ(ListAfterHeader(TEXT("类型  (2)")), TEXT("类型:材质, 类型:静态网格体"));
+	EXPECT_EQ(ListAfterHeader(TEXT("版本  (1)")), TEXT("版本:5.3"));
+	EXPECT_TRUE(TagPanelTexts().EndsWith(TEXT("3 个低价值标签（hide）")));
+}
+
+TEST_F(FTagPanelListTest, SortSwitchOrdersEveryListByCountAndBack)
+{
+	WriteTenEntryLibrary();
+	const TSharedRef<SWidget> Menu = OpenPanelWithMenu(true);
+	(void)Menu;
+	Panel->RefreshFromLibrary();
+	Driver->Frame();
+	EXPECT_EQ(ListAfterHeader(TEXT("我的标签  (3)")), TEXT("Alpha, Everywhere, Wood"));
+	EXPECT_TRUE(SectionLines(Panel->TagFilterListBox).StartsWith(TEXT("Alpha Everywhere UV:2"))) << TCHAR_TO_UTF8(*SectionLines(Panel->TagFilterListBox));
+
+	const TSharedPtr<SWidget> Switch = FindTypeUnder(Panel->TagPanelBox.ToSharedRef(), TEXT("SCheckBox"));
+	ASSERT_TRUE(Switch.IsValid());
+	ASSERT_EQ(Switch->GetTag(), FName(TEXT("Zellvane.TagPanel.Sort")));
+	ASSERT_TRUE(Driver->Click(Switch));
+	EXPECT_FALSE(GSortTagsAlphabetically);
+	EXPECT_EQ(ListAfterHeader(TEXT("我的标签  (3)")), TEXT("Everywhere, Wood, Alpha"));
+	EXPECT_EQ(ListAfterHeader(TEXT("类型  (2)")), TEXT("类型:静态网格体, 类型:材质"));
+	const FString ByCount = SectionLines(Panel->TagFilterListBox);
+	EXPECT_TRUE(ByCount.StartsWith(TEXT("Everywhere 版本:5.3 类型:静态网格体")) || ByCount.StartsWith(TEXT("版本:5.3 Everywhere 类型:静态网格体")))
+		<< "the filter menu's section follows, the two tags on every entry first: " << TCHAR_TO_UTF8(*ByCount);
+
+	ASSERT_TRUE(Driver->Click(FindTypeUnder(Panel->TagPanelBox.ToSharedRef(), TEXT("SCheckBox"))));
+	EXPECT_TRUE(GSortTagsAlphabetically);
+	EXPECT_EQ(ListAfterHeader(TEXT("我的标签  (3)")), TEXT("Alpha, Everywhere, Wood"));
+}
+
+TEST_F(FTagPanelListTest, ClassicLayoutAddsResetCopyAndPasteAboveTheLists)
+{
+	WriteLibrary({{TEXT("Boulder"), TEXT("Props"), {TEXT("Mine")}, TEXT("StaticMesh"), TEXT(""), TEXT("5.3.2")}});
+	OpenTagPanel(false);
+	EXPECT_TRUE(TagPanelTexts().StartsWith(TEXT("重设过滤器 | 按字母顺序排列过滤器 | 拷贝过滤器 | 粘贴过滤器 | 我的标签  (1)"))) << TCHAR_TO_UTF8(*TagPanelTexts());
+	for (const TCHAR* Tag : {TEXT("Zellvane.TagPanel.Reset"), TEXT("Zellvane.TagPanel.Copy"), TEXT("Zellvane.TagPanel.Paste")})
+	{
+		EXPECT_TRUE(Driver->FindByTag(FName(Tag)).IsValid()) << TCHAR_TO_UTF8(Tag);
+	}
+	OpenTagPanel(true);
+	EXPECT_FALSE(TagPanelTexts().Contains(TEXT("重设过滤器")) || TagPanelTexts().Contains(TEXT("拷贝过滤器"))) << TCHAR_TO_UTF8(*TagPanelTexts());
+}
+
+TEST_F(FTagPanelListTest, OpeningTheFilterMenuRefillsItsTagSectionAndTheTagOptions)
+{
+	WriteLibrary({{TEXT("Boulder"), TEXT("Props"), {TEXT("Mine")}, TEXT("StaticMesh"), TEXT(""), TEXT("5.3.2")}});
+	OpenPanelWithMenu(true);
+	EXPECT_FALSE(SectionLines(Panel->TagFilterListBox).Contains(TEXT("Fresh")));
+	FZellvaneManager::Get().GetEntries()[0]->Tags.Add(TEXT("Fresh"));
+	Panel->OnFilterMenuOpenChanged(true);
+	EXPECT_EQ(SectionLines(Panel->TagFilterListBox), TEXT("Fresh Mine"));
+	ASSERT_EQ(Panel->AllTagItems.Num(), 2);
+	EXPECT_EQ(*Panel->AllTagItems[0], TEXT("Fresh"));
+	EXPECT_EQ(ListAfterHeader(TEXT("我的标签  (2)")), TEXT("Fresh, Mine"));
+}
