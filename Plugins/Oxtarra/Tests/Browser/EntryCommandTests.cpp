@@ -196,16 +196,16 @@ TEST_F(FZellvaneEntryCommandTest, RefreshThumbnailsQueuesTheSelectionElseTheEntr
 {
 	const TArray<FZellvaneEntryPtr> Entries = OpenPanelWith({TEXT("A"), TEXT("B"), TEXT("C")});
 	FZellvaneManager& Manager = FZellvaneManager::Get();
-	const int32 Before = Manager.GetPendingThumbnailCount();
+	const int32 Before = Manager.GetThumbnailRefreshCount();
 	Select({Entries[0], Entries[1]});
 	Panel->RefreshThumbnailsLambda(Entries[2]);
-	EXPECT_EQ(Manager.GetPendingThumbnailCount(), Before + 2) << "the selection, not the captured entry";
+	EXPECT_EQ(Manager.GetThumbnailRefreshCount(), Before + 2) << "the selection, not the captured entry";
 	EXPECT_EQ(SeenTexts(), TArray<FString>({TEXT("正在刷新 2 个缩略图（后台逐条处理，面板会自动更新）")}));
 	EXPECT_EQ(Seen[0].Seconds, 5.0f);
 
 	Select({});
 	Panel->RefreshThumbnailsLambda(Entries[2]);
-	EXPECT_EQ(Manager.GetPendingThumbnailCount(), Before + 3);
+	EXPECT_EQ(Manager.GetThumbnailRefreshCount(), Before + 3);
 	EXPECT_EQ(SeenTexts().Last(), TEXT("正在刷新 1 个缩略图（后台逐条处理，面板会自动更新）"));
 	Panel->RefreshThumbnailsLambda(nullptr);
 	EXPECT_EQ(Seen.Num(), 2) << "nothing to refresh posts nothing";

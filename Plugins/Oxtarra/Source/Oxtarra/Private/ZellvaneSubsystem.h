@@ -34,6 +34,7 @@ public:
 	bool IsAvailabilityDirty() const { return bAvailabilityDirty; }
 
 	int32 GetPendingThumbnailCount() const { return ThumbnailQueue.Num(); }
+	int32 GetThumbnailRefreshCount() const { return ThumbnailRefreshList.Num(); }
 	int32 GetThumbnailWorkRemaining() const { return ThumbnailWorklist.Num(); }
 	void CancelThumbnailWorklist() { ThumbnailWorklist.Reset(); }
 	bool ConsumeThumbnailDrainRequest();

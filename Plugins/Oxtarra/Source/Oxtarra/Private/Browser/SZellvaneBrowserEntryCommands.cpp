@@ -161,11 +161,7 @@ void SZellvaneBrowser::RefreshThumbnailsLambda(FZellvaneEntryPtr Entry)
 	{
 		return;
 	}
-	FZellvaneManager& Manager = FZellvaneManager::Get();
-	for (const FZellvaneEntryPtr& Item : List)
-	{
-		Manager.QueueThumbnailGeneration(Item, true);
-	}
+	FZellvaneManager::Get().RefreshThumbnailsForEntries(List);
 	ZellvaneNotify::Info(FText::Format(LOCTEXT("RefreshThumbQueuedFmt", "正在刷新 {0} 个缩略图（后台逐条处理，面板会自动更新）"), FText::AsNumber(List.Num())), 5.0f);
 }
 
