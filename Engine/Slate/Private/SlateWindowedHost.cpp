@@ -397,7 +397,7 @@ namespace UE::StandIn::Slate
 
 namespace UE::StandIn::Slate::Testing
 {
-	bool PushHostMouseClick(int32 X, int32 Y)
+	bool PushHostMouseClick(int32 X, int32 Y, bool bRightButton)
 	{
 		if (!Host().Window)
 		{
@@ -414,7 +414,7 @@ namespace UE::StandIn::Slate::Testing
 			Event = {};
 			Event.type = Type;
 			Event.button.windowID = SDL_GetWindowID(Host().Window);
-			Event.button.button = SDL_BUTTON_LEFT;
+			Event.button.button = bRightButton ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
 			Event.button.state = Type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
 			Event.button.clicks = 1;
 			Event.button.x = X;

@@ -89,3 +89,34 @@ TEST(SlateWindowedHost, AClickWhileControlIsHeldArrivesAsACtrlClick)
 	EXPECT_EQ(ControlDown, (TArray<bool>{false, true, false}));
 	UE::StandIn::Slate::CloseHostWindow();
 }
+
+TEST(SlateWindowedHost, ARightClickArrivesWithTheRightButton)
+{
+	FXvfbServer Xvfb;
+	FString Reason;
+	if (!Xvfb.Start(Reason))
+	{
+		GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+	}
+	FSlateTestDriver Driver;
+	TArray<FKey> Buttons;
+	TSharedPtr<SBorder> Target;
+	TSharedRef<SWindow> Window = SNew(SWindow).Title(FText::FromString(TEXT("Right"))).ClientSize(FVector2D(200.0, 120.0))
+		[
+			SAssignNew(Target, SBorder).OnMouseButtonDown_Lambda([&Buttons](const FGeometry&, const FPointerEvent& Event)
+			{
+				Buttons.Add(Event.GetEffectingButton());
+				return FReply::Handled();
+			})
+		];
+	FSlateApplication::Get().AddWindow(Window);
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Window, Error)) << TCHAR_TO_UTF8(*Error);
+	UE::StandIn::RunFrame(0.016f);
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::PushHostMouseClick(100, 60, true));
+	UE::StandIn::RunFrame(0.016f);
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::RightClickWidgetThroughHost(Target));
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::ClickWidgetThroughHost(Target));
+	EXPECT_EQ(Buttons, (TArray<FKey>{EKeys::RightMouseButton, EKeys::RightMouseButton, EKeys::LeftMouseButton}));
+	UE::StandIn::Slate::CloseHostWindow();
+}

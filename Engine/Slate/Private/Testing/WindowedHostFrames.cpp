@@ -73,7 +73,7 @@ namespace UE::StandIn::Slate::Testing
 		return true;
 	}
 
-	bool ClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget)
+	static bool ClickWidgetCentreThroughHost(const TSharedPtr<SWidget>& Widget, bool bRightButton)
 	{
 		if (!Widget.IsValid())
 		{
@@ -81,10 +81,14 @@ namespace UE::StandIn::Slate::Testing
 		}
 		const FGeometry Geometry = Widget->GetCachedGeometry();
 		const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
-		const bool bPushed = PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
+		const bool bPushed = PushHostMouseClick((int32)Centre.X, (int32)Centre.Y, bRightButton);
 		RunHostFrames(2);
 		return bPushed;
 	}
+
+	bool ClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget) { return ClickWidgetCentreThroughHost(Widget, false); }
+
+	bool RightClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget) { return ClickWidgetCentreThroughHost(Widget, true); }
 
 	bool TypeThroughHost(const FString& Text)
 	{

@@ -10,8 +10,8 @@ class SWidget;
 // person's clicks and keys) and the pixels the SDL window last presented.
 namespace UE::StandIn::Slate::Testing
 {
-	// Queues a left click (press and release) at a point of the SDL window.
-	bool PushHostMouseClick(int32 X, int32 Y);
+	// Queues a click (press and release) of the left button, or of the right one, at a point of the SDL window.
+	bool PushHostMouseClick(int32 X, int32 Y, bool bRightButton = false);
 	// Holds the Ctrl key down (or lets it go) in SDL's keyboard state, which the host reads for every input event
 	// it delivers: a click queued while it is held arrives as a Ctrl-click.
 	bool SetHostControlKeyHeld(bool bHeld);
@@ -30,6 +30,8 @@ namespace UE::StandIn::Slate::Testing
 	// A left click through SDL at the centre of the widget's last painted place, followed by two frames, so the
 	// click arrives as a person's does. False for an invalid widget or without a host window.
 	bool ClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget);
+	// The same with the right button, as a person opens a context menu.
+	bool RightClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget);
 	// Typed text through SDL, followed by two frames.
 	bool TypeThroughHost(const FString& Text);
 }

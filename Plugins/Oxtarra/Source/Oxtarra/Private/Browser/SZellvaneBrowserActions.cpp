@@ -18,26 +18,10 @@ TSharedPtr<SWidget> SZellvaneBrowser::OnTileContextMenuOpening()
 	return nullptr;
 }
 
-FReply SZellvaneBrowser::OnDragOver(const FGeometry& MyGeometry, const FDragDropEvent& DragDropEvent)
-{
-	(void)MyGeometry;
-	(void)DragDropEvent;
-	return FReply::Unhandled();
-}
-
-FReply SZellvaneBrowser::OnDrop(const FGeometry& MyGeometry, const FDragDropEvent& DragDropEvent)
-{
-	(void)MyGeometry;
-	(void)DragDropEvent;
-	return FReply::Unhandled();
-}
-
 FReply SZellvaneBrowser::OnApplyDetailsClicked() { return FReply::Handled(); }
 FReply SZellvaneBrowser::OnUpdateEntryFromProject() { return FReply::Handled(); }
-FReply SZellvaneBrowser::OnImportToProject() { return FReply::Handled(); }
 FReply SZellvaneBrowser::OnShowInExplorer() { return FReply::Handled(); }
 FReply SZellvaneBrowser::OnHealthCleanDuplicates() { return FReply::Handled(); }
-FReply SZellvaneBrowser::OnImportBundles() { return FReply::Handled(); }
 
 const void* SZellvaneBrowser::GetDialogParentWindowHandle() const
 {
