@@ -3,8 +3,10 @@
 #include "PanelLibraryTestSupport.h"
 #include "ZellvaneSaveTypes.h"
 #include "ZellvaneSettings.h"
+#include "ZellvaneUtils.h"
 
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "StandIn/EditorEngineLifetime.h"
 #include "Testing/ContentBrowserTestHooks.h"
 #include "Testing/DesktopPlatformTestHooks.h"
 #include "Testing/EngineVersionOverride.h"
@@ -31,6 +33,11 @@ protected:
 	void SetUp() override
 	{
 		FZellvanePanelLibraryTest::SetUp();
+		// Saves ask nothing: no preview, no thumbnail render.
+		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\", ")
+			TEXT("\"ShowSavePreview\": false, \"bShowDependencyPicker\": false, \"GenerateThumbnail\": false}"), *LibraryDir));
+		// The editor object the import hands its Content Browser sync to.
+		ASSERT_NE(UE::StandIn::Editor::StartEditorEngine(), nullptr);
 		EngineDir = FPaths::Combine(RootDir, TEXT("Engine"));
 		IFileManager::Get().MakeDirectory(*FPaths::Combine(EngineDir, TEXT("Content")), true);
 		setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(EngineDir + TEXT("/"))), 1);
@@ -45,6 +52,7 @@ protected:
 		UE::StandIn::Testing::ResetContentBrowser();
 		unsetenv("OXTARRA_ENGINE_DIR");
 		FZellvanePanelLibraryTest::TearDown();
+		UE::StandIn::Editor::StopEditorEngine();
 	}
 
 	static IAssetRegistry& Registry() { return FAssetRegistryModule::GetRegistry(); }

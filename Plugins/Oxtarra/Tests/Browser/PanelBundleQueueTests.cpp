@@ -1,5 +1,7 @@
 #include "PanelActionTestSupport.h"
 
+#include "IDesktopPlatform.h"
+
 namespace
 {
 	const TCHAR* const RefreshStageLine = TEXT("[perf]   collect entries");

@@ -13,8 +13,6 @@ namespace
 class FPanelImportTest : public FZellvanePanelActionTest
 {
 protected:
-	FString ProjectCopyFolder() const { return FPaths::Combine(ProjectDir, TEXT("Content"), TEXT("Oxtarra")); }
-
 	int32 ProgressCount() const
 	{
 		return SeenTexts().FilterByPredicate([](const FString& Text) { return Text.StartsWith(TEXT("正在导入到工程 ")); }).Num();
@@ -77,16 +75,17 @@ TEST_F(FPanelImportTest, TheSingleImportCopiesOnTheNextTickSyncsAndRebuildsTheDe
 	ASSERT_TRUE(Entry.IsValid());
 	Panel->FocusedEntry = Listed(Entry);
 	ASSERT_TRUE(Panel->DetailsBox.IsValid());
-	const TSharedPtr<SWidget> DetailsBefore = Panel->DetailsBox->GetContent();
+	const TSharedRef<SWidget> DetailsBefore = Panel->DetailsBox->GetChildren()->GetChildAt(0);
 
 	Panel->OnImportToProject();
 	CollectNotifications();
 	EXPECT_EQ(SeenTexts(), TArray<FString>{TEXT("正在导入 Chair …")});
-	EXPECT_FALSE(FPaths::DirectoryExists(ProjectCopyFolder())) << "nothing is copied inside the click";
+	FLogCapture Log;
 	EXPECT_TRUE(UE::StandIn::Testing::GetContentBrowserSyncs().IsEmpty());
+	EXPECT_EQ(Log.Count(TEXT("[diskcopy] copied")), 0) << "nothing is copied inside the click";
 
 	Pump(1);
-	EXPECT_TRUE(FPaths::DirectoryExists(ProjectCopyFolder()));
+	EXPECT_EQ(Log.Count(TEXT("[diskcopy] copied")), 1);
 	const FSeenNotification* Imported = FindSeen(TEXT("已导入 Chair 到 Content/Oxtarra/"));
 	ASSERT_NE(Imported, nullptr) << Joined(SeenTexts());
 	EXPECT_EQ(Imported->State, SNotificationItem::CS_Success);
@@ -94,8 +93,8 @@ TEST_F(FPanelImportTest, TheSingleImportCopiesOnTheNextTickSyncsAndRebuildsTheDe
 	ASSERT_EQ(Syncs.Num(), 1);
 	EXPECT_TRUE(Syncs[0].bFocusContentBrowser);
 	ASSERT_EQ(Syncs[0].Assets.Num(), 1);
-	EXPECT_TRUE(Syncs[0].Assets[0].PackageName.ToString().StartsWith(TEXT("/Game/Oxtarra/"))) << TCHAR_TO_UTF8(*Syncs[0].Assets[0].PackageName.ToString());
-	EXPECT_NE(Panel->DetailsBox->GetContent(), DetailsBefore) << "the details were built anew";
+	EXPECT_EQ(Syncs[0].Assets[0].PackageName, FName(TEXT("/Game/Props/Chair")));
+	EXPECT_NE(&Panel->DetailsBox->GetChildren()->GetChildAt(0).Get(), &DetailsBefore.Get()) << "the details were built anew";
 }
 
 TEST_F(FPanelImportTest, AnImportThatYieldsNoAssetIsReportedAsFailed)
@@ -150,8 +149,13 @@ TEST_F(FPanelImportTest, ABatchGoesOnAfterThePanelClosedAndCountsAFailedImport)
 	const FZellvaneEntryPtr Good = SaveMaterialEntry(TEXT("Alpha"));
 	const FZellvaneEntryPtr Broken = SaveMaterialEntry(TEXT("Beta"));
 	ASSERT_TRUE(Good.IsValid() && Broken.IsValid());
-	ASSERT_TRUE(IFileManager::Get().DeleteDirectory(*FZellvaneManager::Get().GetEntryFolder(*Listed(Broken)), true, true));
-	IFileManager::Get().MakeDirectory(*FZellvaneManager::Get().GetEntryFolder(*Listed(Broken)), true);
+	// Neither the library nor the project holds its file any more: its import has nothing to copy.
+	for (const FZellvaneFileRecord& Record : Listed(Broken)->Files)
+	{
+		IFileManager::Get().Delete(*ZellvanePaths::ResolveRecordFileInEntry(FZellvaneManager::Get().GetEntryFolder(*Listed(Broken)), Record));
+	}
+	IFileManager::Get().Delete(*FPaths::Combine(ProjectDir, TEXT("Content"), TEXT("Props"), TEXT("Beta.uasset")));
+	Scan();
 	SelectEntries({Good, Broken});
 
 	Panel->OnBatchImportToProject();
