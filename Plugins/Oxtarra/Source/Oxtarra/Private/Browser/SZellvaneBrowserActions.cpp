@@ -13,11 +13,6 @@
 #include "Widgets/Text/STextBlock.h"
 #include "Widgets/Views/STableRow.h"
 
-TSharedPtr<SWidget> SZellvaneBrowser::OnTileContextMenuOpening()
-{
-	return nullptr;
-}
-
 FReply SZellvaneBrowser::OnApplyDetailsClicked() { return FReply::Handled(); }
 FReply SZellvaneBrowser::OnUpdateEntryFromProject() { return FReply::Handled(); }
 FReply SZellvaneBrowser::OnShowInExplorer() { return FReply::Handled(); }
