@@ -71,20 +71,20 @@ namespace
 	class FStandInDesktopPlatform : public IDesktopPlatform
 	{
 	public:
-		bool OpenFileDialog(const void*, const FString& Title, const FString& DefaultPath, const FString& DefaultFile, const FString& FileTypes,
+		bool OpenFileDialog(const void* Parent, const FString& Title, const FString& DefaultPath, const FString& DefaultFile, const FString& FileTypes,
 			uint32 Flags, TArray<FString>& OutFilenames) override
 		{
-			return Answer({EDesktopDialogKind::OpenFile, Title, DefaultPath, DefaultFile, FileTypes, Flags, false}, OutFilenames);
+			return Answer({EDesktopDialogKind::OpenFile, Title, DefaultPath, DefaultFile, FileTypes, Flags, false, Parent}, OutFilenames);
 		}
-		bool SaveFileDialog(const void*, const FString& Title, const FString& DefaultPath, const FString& DefaultFile, const FString& FileTypes,
+		bool SaveFileDialog(const void* Parent, const FString& Title, const FString& DefaultPath, const FString& DefaultFile, const FString& FileTypes,
 			uint32 Flags, TArray<FString>& OutFilenames) override
 		{
-			return Answer({EDesktopDialogKind::SaveFile, Title, DefaultPath, DefaultFile, FileTypes, Flags, false}, OutFilenames);
+			return Answer({EDesktopDialogKind::SaveFile, Title, DefaultPath, DefaultFile, FileTypes, Flags, false, Parent}, OutFilenames);
 		}
-		bool OpenDirectoryDialog(const void*, const FString& Title, const FString& DefaultPath, FString& OutFolderName) override
+		bool OpenDirectoryDialog(const void* Parent, const FString& Title, const FString& DefaultPath, FString& OutFolderName) override
 		{
 			TArray<FString> Paths;
-			const bool bAccepted = Answer({EDesktopDialogKind::OpenDirectory, Title, DefaultPath, FString(), FString(), 0, false}, Paths);
+			const bool bAccepted = Answer({EDesktopDialogKind::OpenDirectory, Title, DefaultPath, FString(), FString(), 0, false, Parent}, Paths);
 			OutFolderName = bAccepted ? Paths[0] : FString();
 			return bAccepted;
 		}

@@ -36,7 +36,8 @@ TEST(DesktopPlatform, ScriptedAnswersAndNoDialogService)
 	EXPECT_EQ(Files.Num(), 1) << "a save dialog gives one file";
 	EXPECT_FALSE(Platform->SaveFileDialog(nullptr, TEXT("Export"), TEXT("/tmp"), TEXT("x.zip"), TEXT("*.zip"), EFileDialogFlags::None, Files));
 	FString Folder;
-	EXPECT_TRUE(Platform->OpenDirectoryDialog(nullptr, TEXT("Library"), TEXT("/tmp"), Folder));
+	int ParentStandIn = 0;
+	EXPECT_TRUE(Platform->OpenDirectoryDialog(&ParentStandIn, TEXT("Library"), TEXT("/tmp"), Folder));
 	EXPECT_EQ(Folder, TEXT("/tmp/folder"));
 
 	const TArray<FDesktopDialogRecord>& Records = GetDesktopDialogRecords();
@@ -44,6 +45,8 @@ TEST(DesktopPlatform, ScriptedAnswersAndNoDialogService)
 	EXPECT_FALSE(Records[0].bAnswered);
 	EXPECT_EQ(Records[2].DefaultFile, TEXT("x.zip"));
 	EXPECT_EQ(Records[4].Kind, EDesktopDialogKind::OpenDirectory);
+	EXPECT_EQ(Records[0].ParentWindowHandle, nullptr);
+	EXPECT_EQ(Records[4].ParentWindowHandle, &ParentStandIn) << "the parent handle is recorded as passed";
 }
 
 TEST(DesktopPlatform, ThePlatformCanBeMissing)

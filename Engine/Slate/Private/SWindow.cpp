@@ -7,6 +7,24 @@
 #include "Framework/Application/SlateApplication.h"
 #include "Styling/AppStyle.h"
 #include "Styling/StyleColors.h"
+#include "GenericPlatform/GenericWindow.h"
+#include "StandIn/SlateWindowedHost.h"
+
+namespace
+{
+	// Asks the windowed host each time: the same Slate window is shown in an SDL window only while the host runs.
+	class FStandInNativeWindow : public FGenericWindow
+	{
+	public:
+		explicit FStandInNativeWindow(const SWindow& InWindow) : Window(&InWindow) {}
+		void* GetOSWindowHandle() const override { return UE::StandIn::Slate::GetHostOSWindowHandle(*Window); }
+
+	private:
+		// The owning SWindow keeps this object, so the pointer never outlives it unless a caller holds the
+		// native window past the Slate window, which the engine does not support either.
+		const SWindow* Window;
+	};
+}
 
 SWindow::SWindow() = default;
 
@@ -193,6 +211,15 @@ void SWindow::DestroyWindowImmediately()
 	{
 		FSlateApplication::Get().DestroyWindowImmediately(SharedThis(this));
 	}
+}
+
+TSharedPtr<FGenericWindow> SWindow::GetNativeWindow() const
+{
+	if (!NativeWindow.IsValid())
+	{
+		NativeWindow = MakeShared<FStandInNativeWindow>(*this);
+	}
+	return NativeWindow;
 }
 
 void SWindow::NotifyWindowBeingDestroyed()

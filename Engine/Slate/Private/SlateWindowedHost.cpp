@@ -142,12 +142,9 @@ namespace UE::StandIn::Slate
 				App.ProcessMouseButtonUpEvent(MouseEvent(Event.button.x, Event.button.y, ButtonFromSdl(Event.button.button)));
 				break;
 			case SDL_MOUSEWHEEL:
-			{
-				int32 X = 0, Y = 0;
-				SDL_GetMouseState(&X, &Y);
-				App.ProcessMouseWheelOrGestureEvent(MouseEvent(X, Y, FKey(), (float)Event.wheel.y), nullptr);
+				// The event carries the pointer's place in the window, as SDL saw it when the wheel turned.
+				App.ProcessMouseWheelOrGestureEvent(MouseEvent(Event.wheel.mouseX, Event.wheel.mouseY, FKey(), (float)Event.wheel.y), nullptr);
 				break;
-			}
 			case SDL_KEYDOWN:
 			case SDL_KEYUP:
 			{
@@ -267,6 +264,13 @@ namespace UE::StandIn::Slate
 		InstallMessageDialogWindow();
 		UE_LOG(LogSlateWindowed, Log, TEXT("Host window open (%dx%d)."), (int32)Size.X, (int32)Size.Y);
 		return true;
+	}
+
+	void* GetHostOSWindowHandle(const SWindow& Window)
+	{
+		const FHostState& State = Host();
+		const TSharedPtr<SWindow> Shown = State.MainWindow.Pin();
+		return State.Window != nullptr && Shown.Get() == &Window ? static_cast<void*>(State.Window) : nullptr;
 	}
 
 	bool IsHostWindowOpen()
@@ -422,6 +426,29 @@ namespace UE::StandIn::Slate::Testing
 			SDL_PushEvent(&Event);
 		}
 		return true;
+	}
+
+	bool PushHostMouseWheel(int32 X, int32 Y, int32 Steps)
+	{
+		if (!Host().Window)
+		{
+			return false;
+		}
+		SDL_Event Event = {};
+		Event.type = SDL_MOUSEMOTION;
+		Event.motion.windowID = SDL_GetWindowID(Host().Window);
+		Event.motion.x = X;
+		Event.motion.y = Y;
+		SDL_PushEvent(&Event);
+		Event = {};
+		Event.type = SDL_MOUSEWHEEL;
+		Event.wheel.windowID = SDL_GetWindowID(Host().Window);
+		Event.wheel.y = Steps;
+		Event.wheel.preciseY = (float)Steps;
+		Event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+		Event.wheel.mouseX = X;
+		Event.wheel.mouseY = Y;
+		return SDL_PushEvent(&Event) == 1;
 	}
 
 	bool SetHostControlKeyHeld(bool bHeld)

@@ -7,6 +7,7 @@
 #include "Misc/FrameLoop.h"
 #include "Widgets/Layout/SBorder.h"
 #include "Widgets/SWindow.h"
+#include "GenericPlatform/GenericWindow.h"
 
 #include "Testing/XvfbServer.h"
 
@@ -52,8 +53,25 @@ TEST(SlateWindowedHost, ShowsTheTestWindowInAnSdlWindowAndFeedsItsInputBack)
 	UE::StandIn::RunFrame(0.016f);
 	EXPECT_EQ(Test.TextBox->GetText().ToString(), TEXT("素材"));
 	EXPECT_FALSE(UE::StandIn::Slate::IsHostWindowCloseRequested());
+
+	// Only the shown window has an operating-system handle, and only while the host shows it.
+	ASSERT_TRUE(Test.Window->GetNativeWindow().IsValid());
+	EXPECT_NE(Test.Window->GetNativeWindow()->GetOSWindowHandle(), nullptr);
+	const TSharedRef<SWindow> Other = SNew(SWindow).ClientSize(FVector2D(100.0, 100.0));
+	EXPECT_EQ(Other->GetNativeWindow()->GetOSWindowHandle(), nullptr);
 	UE::StandIn::Slate::CloseHostWindow();
 	EXPECT_FALSE(UE::StandIn::Slate::IsHostWindowOpen());
+	EXPECT_EQ(Test.Window->GetNativeWindow()->GetOSWindowHandle(), nullptr);
+}
+
+TEST(SlateWindowedHost, HeadlessWindowsHaveANativeWindowWithoutAHandle)
+{
+	FSlateTestDriver Driver;
+	SlateTest::FTestWindow Test = SlateTest::MakeTestWindow();
+	const TSharedPtr<FGenericWindow> Native = Test.Window->GetNativeWindow();
+	ASSERT_TRUE(Native.IsValid());
+	EXPECT_EQ(Native, Test.Window->GetNativeWindow()) << "one native window per Slate window";
+	EXPECT_EQ(Native->GetOSWindowHandle(), nullptr);
 }
 
 TEST(SlateWindowedHost, AClickWhileControlIsHeldArrivesAsACtrlClick)
@@ -91,6 +109,35 @@ TEST(SlateWindowedHost, AClickWhileControlIsHeldArrivesAsACtrlClick)
 }
 
 TEST(SlateWindowedHost, ARightClickArrivesWithTheRightButton)
+
+namespace
+{
+	// Records every wheel turn that reaches it.
+	class SWheelProbe : public SCompoundWidget
+	{
+	public:
+		SLATE_BEGIN_ARGS(SWheelProbe) {}
+		SLATE_END_ARGS()
+
+		void Construct(const FArguments&) {}
+		FVector2D ComputeDesiredSize(float) const override { return FVector2D(200.0, 120.0); }
+		FReply OnMouseWheel(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override
+		{
+			Turns.Add({MouseEvent.GetWheelDelta(), MouseEvent.IsControlDown(), MyGeometry.AbsoluteToLocal(MouseEvent.GetScreenSpacePosition())});
+			return FReply::Handled();
+		}
+
+		struct FTurn
+		{
+			float Delta;
+			bool bControl;
+			FVector2D Local;
+		};
+		TArray<FTurn> Turns;
+	};
+}
+
+TEST(SlateWindowedHost, AWheelTurnArrivesWhereThePointerIsWithItsModifiers)
 {
 	FXvfbServer Xvfb;
 	FString Reason;
@@ -108,6 +155,11 @@ TEST(SlateWindowedHost, ARightClickArrivesWithTheRightButton)
 				Buttons.Add(Event.GetEffectingButton());
 				return FReply::Handled();
 			})
+
+	TSharedPtr<SWheelProbe> Probe;
+	TSharedRef<SWindow> Window = SNew(SWindow).Title(FText::FromString(TEXT("Wheel"))).ClientSize(FVector2D(300.0, 200.0))
+		[
+			SAssignNew(Probe, SWheelProbe)
 		];
 	FSlateApplication::Get().AddWindow(Window);
 	FString Error;
@@ -118,5 +170,20 @@ TEST(SlateWindowedHost, ARightClickArrivesWithTheRightButton)
 	ASSERT_TRUE(UE::StandIn::Slate::Testing::RightClickWidgetThroughHost(Target));
 	ASSERT_TRUE(UE::StandIn::Slate::Testing::ClickWidgetThroughHost(Target));
 	EXPECT_EQ(Buttons, (TArray<FKey>{EKeys::RightMouseButton, EKeys::RightMouseButton, EKeys::LeftMouseButton}));
+
+	const FVector2D Origin = Probe->GetCachedGeometry().GetAbsolutePosition();
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::PushHostMouseWheel((int32)Origin.X + 40, (int32)Origin.Y + 30, 1));
+	UE::StandIn::RunFrame(0.016f);
+	UE::StandIn::Slate::Testing::SetHostControlKeyHeld(true);
+	UE::StandIn::Slate::Testing::PushHostMouseWheel((int32)Origin.X + 40, (int32)Origin.Y + 30, -1);
+	UE::StandIn::RunFrame(0.016f);
+	UE::StandIn::Slate::Testing::SetHostControlKeyHeld(false);
+	ASSERT_EQ(Probe->Turns.Num(), 2);
+	EXPECT_EQ(Probe->Turns[0].Delta, 1.0f);
+	EXPECT_FALSE(Probe->Turns[0].bControl);
+	EXPECT_NEAR(Probe->Turns[0].Local.X, 40.0, 1.0);
+	EXPECT_NEAR(Probe->Turns[0].Local.Y, 30.0, 1.0);
+	EXPECT_EQ(Probe->Turns[1].Delta, -1.0f);
+	EXPECT_TRUE(Probe->Turns[1].bControl);
 	UE::StandIn::Slate::CloseHostWindow();
 }

@@ -32,6 +32,8 @@ namespace UE::StandIn::Testing
 		uint32 Flags = 0;
 		// False when the dialog could be neither answered from the script nor shown as a window.
 		bool bAnswered = false;
+		// The parent window handle the caller passed (null without a parent).
+		const void* ParentWindowHandle = nullptr;
 	};
 
 	void PushDesktopDialogAnswer(const FDesktopDialogAnswer& Answer);

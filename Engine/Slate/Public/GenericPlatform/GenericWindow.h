@@ -2,8 +2,9 @@
 
 #include "CoreMinimal.h"
 
-// A platform window behind an SWindow. The stand-in paints its windows itself and has none of these, so
-// SWindow::GetNativeWindow is always null here; callers that want a native handle find none and go on without.
+// A platform window behind an SWindow. The stand-in paints its windows itself: only the window that the windowed
+// host shows has an operating-system window (its SDL window); every other window, and every window headless,
+// answers a null handle, and callers that want a native handle go on without one.
 class FGenericWindow
 {
 public:

@@ -22,6 +22,8 @@ namespace UE::StandIn::Slate
 	// Delivers pending SDL events and presents one frame (the frame hook calls it; tests may too).
 	void PumpHostWindow();
 	void CloseHostWindow();
+	// The SDL window while the host shows this Slate window in it; null for any other window and headless.
+	void* GetHostOSWindowHandle(const SWindow& Window);
 
 	// The host's whole windowed run: opens the window, runs UE::StandIn::RunFrame about 60 times a second
 	// until the window is closed, then closes it. Returns the process exit code (1 when no display).

@@ -12,6 +12,8 @@ namespace UE::StandIn::Slate::Testing
 {
 	// Queues a click (press and release) of the left button, or of the right one, at a point of the SDL window.
 	bool PushHostMouseClick(int32 X, int32 Y, bool bRightButton = false);
+	// Queues a pointer move to a point of the SDL window and a turn of the wheel there (positive = away from the user).
+	bool PushHostMouseWheel(int32 X, int32 Y, int32 Steps);
 	// Holds the Ctrl key down (or lets it go) in SDL's keyboard state, which the host reads for every input event
 	// it delivers: a click queued while it is held arrives as a Ctrl-click.
 	bool SetHostControlKeyHeld(bool bHeld);

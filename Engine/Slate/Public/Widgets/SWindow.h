@@ -153,7 +153,8 @@ public:
 	void SetRequestDestroyWindowOverride(const FRequestDestroyWindowOverride& InDelegate) { RequestDestroyWindowOverride = InDelegate; }
 	void SetWidgetToFocusOnActivate(TSharedPtr<SWidget> InWidget) { WidgetToFocusOnActivate = InWidget; }
 	TSharedPtr<SWidget> GetWidgetToFocusOnActivate() const { return WidgetToFocusOnActivate.Pin(); }
-	TSharedPtr<class FGenericWindow> GetNativeWindow() const { return nullptr; }
+	// Always set: its OS handle is the host's SDL window while this window is the one the host shows, else null.
+	TSharedPtr<class FGenericWindow> GetNativeWindow() const;
 	bool IsDestroyRequested() const { return bDestroyRequested; }
 
 	// The title bar's close button: clicking it asks the application to destroy the window.
@@ -197,4 +198,5 @@ private:
 	FOnWindowClosed OnWindowClosed;
 	FOnWindowClosedEvent WindowClosedEvent;
 	FRequestDestroyWindowOverride RequestDestroyWindowOverride;
+	mutable TSharedPtr<class FGenericWindow> NativeWindow;
 };

@@ -82,6 +82,8 @@ namespace
 		Result->Children = MoveTemp(Children);
 		return Result;
 	}
+
+	const TCHAR* const SelfContainedLabel = TEXT("设为自包含（首次较慢，之后导入秒级）");
 }
 
 class FTileMenuTest : public FZellvanePanelActionTest
@@ -141,23 +143,39 @@ TEST_F(FTileMenuTest, NoFocusedEntryOpensNoMenu)
 	EXPECT_FALSE(Panel->OnTileContextMenuOpening().IsValid());
 }
 
-// One tile: the entry's own section alone; with only the all root there is no move line.
-TEST_F(FTileMenuTest, OneTileShowsTheEntrySection)
+// One tile: the entry's own section and the danger section; with only the all root there is no move line.
+TEST_F(FTileMenuTest, OneTileShowsTheEntrySectionAndTheDangerSection)
 {
 	OpenPanel(true);
 	const FZellvaneEntryPtr Entry = AddEntry(TEXT("Chair"), TEXT("chair001"));
 	SelectEntries({Entry});
 	Panel->CategoryRootItems = {Item(TEXT("全部"), TEXT("全部"), true)};
 	Panel->FocusedEntry = Listed(Entry);
-	const TArray<FString> Expected = {TEXT("# 素材"), TEXT("导入到内容浏览器"), TEXT("在资源管理器中显示")};
+	const TArray<FString> Expected = {TEXT("# 素材"), TEXT("导入到内容浏览器"), SelfContainedLabel, TEXT("收藏 / 取消收藏"), TEXT("刷新缩略图"),
+		TEXT("在资源管理器中显示"), TEXT("打包.zip"), TEXT("复制资产路径"), TEXT("---"), TEXT("# 危险操作"), TEXT("从Oxtarra删除")};
 	EXPECT_EQ(Show(Panel->OnTileContextMenuOpening()), Expected) << Joined(Lines);
-	EXPECT_TRUE(ShowsBrush(Row(TEXT("导入到内容浏览器")).ToSharedRef(), FZellvaneStyle::GetBrush("Oxtarra.Import")));
-	EXPECT_TRUE(ShowsBrush(Row(TEXT("在资源管理器中显示")).ToSharedRef(), FZellvaneStyle::GetBrush("Oxtarra.Folder")));
+
+	struct FIcon
+	{
+		const TCHAR* Label;
+		const FSlateBrush* Brush;
+	};
+	const FIcon Icons[] = {{TEXT("导入到内容浏览器"), FZellvaneStyle::GetBrush("Oxtarra.Import")}, {SelfContainedLabel, FZellvaneStyle::GetBrush("Oxtarra.Save")},
+		{TEXT("收藏 / 取消收藏"), FZellvaneStyle::GetBrush("Oxtarra.Folder")}, {TEXT("刷新缩略图"), FZellvaneStyle::GetBrush("Oxtarra.Save")},
+		{TEXT("在资源管理器中显示"), FZellvaneStyle::GetBrush("Oxtarra.Folder")}, {TEXT("打包.zip"), FZellvaneStyle::GetBrush("Oxtarra.Folder")},
+		{TEXT("复制资产路径"), FAppStyle::GetBrush("Icons.Clipboard")}, {TEXT("从Oxtarra删除"), FZellvaneStyle::GetBrush("Oxtarra.Delete")}};
+	for (const FIcon& Icon : Icons)
+	{
+		const TSharedPtr<SWidget> Line = Row(Icon.Label);
+		ASSERT_TRUE(Line.IsValid()) << TCHAR_TO_UTF8(Icon.Label);
+		EXPECT_TRUE(ShowsBrush(Line.ToSharedRef(), Icon.Brush)) << TCHAR_TO_UTF8(Icon.Label);
+	}
 	EXPECT_EQ(ToolTipOf(Row(TEXT("导入到内容浏览器")).ToSharedRef()), TEXT("把该素材(含全部依赖)复制进当前工程, 并在内容浏览器里选中"));
-	EXPECT_EQ(ToolTipOf(Row(TEXT("在资源管理器中显示")).ToSharedRef()), TEXT("打开Oxtarra目录里的这个素材"));
+	EXPECT_EQ(ToolTipOf(Row(TEXT("从Oxtarra删除")).ToSharedRef()), TEXT("只删除库里的副本, 不会影响当前工程里已有的资产"));
+	EXPECT_EQ(ToolTipOf(Row(TEXT("打包.zip")).ToSharedRef()), TEXT("把这个条目打包成 .zip。收到的人只要解压进他的Oxtarra目录即可 —— 不需要懂插件。"));
 }
 
-// Three selected: the batch section follows, headed with the count.
+// Three selected: the batch section between the two, headed with the count, its move sub-menu always there.
 TEST_F(FTileMenuTest, ThreeSelectedTilesAddTheBatchSectionWithTheCount)
 {
 	OpenPanel(true);
@@ -168,12 +186,30 @@ TEST_F(FTileMenuTest, ThreeSelectedTilesAddTheBatchSectionWithTheCount)
 	Panel->FocusedEntry = Listed(B);
 	ASSERT_GT(Panel->CategoryRootItems.Num(), 1) << "the entries' category is in the tree";
 	const TArray<FString> Menu = Show(Panel->OnTileContextMenuOpening());
-	const TArray<FString> Expected = {TEXT("# 素材"), TEXT("导入到内容浏览器"), TEXT("在资源管理器中显示"), TEXT("移动到分类"), TEXT("---"),
-		TEXT("# 批量操作（已选 3 个）"), TEXT("导入选中项到当前工程")};
+	const TArray<FString> Expected = {TEXT("# 素材"), TEXT("导入到内容浏览器"), SelfContainedLabel, TEXT("收藏 / 取消收藏"), TEXT("刷新缩略图"),
+		TEXT("在资源管理器中显示"), TEXT("打包.zip"), TEXT("复制资产路径"), TEXT("移动到分类"), TEXT("---"), TEXT("# 批量操作（已选 3 个）"),
+		TEXT("给选中的素材加标签…"), TEXT("移动选中的到分类"), TEXT("导入选中项到当前工程"), TEXT("从Oxtarra删除选中项"), TEXT("---"), TEXT("# 危险操作"),
+		TEXT("从Oxtarra删除")};
 	EXPECT_EQ(Menu, Expected) << Joined(Menu);
+	EXPECT_TRUE(ShowsBrush(Row(TEXT("给选中的素材加标签…")).ToSharedRef(), FAppStyle::GetBrush("Icons.Plus")));
 	EXPECT_TRUE(ShowsBrush(Row(TEXT("导入选中项到当前工程")).ToSharedRef(), FZellvaneStyle::GetBrush("Oxtarra.Import")));
-	EXPECT_EQ(ToolTipOf(Row(TEXT("移动到分类")).ToSharedRef()), TEXT("把这条素材移到别的分类"));
+	EXPECT_TRUE(ShowsBrush(Row(TEXT("从Oxtarra删除选中项")).ToSharedRef(), FZellvaneStyle::GetBrush("Oxtarra.Delete")));
+	EXPECT_EQ(ToolTipOf(Row(TEXT("移动选中的到分类")).ToSharedRef()), TEXT("把选中的每个条目移动到另一个分类"));
 	EXPECT_EQ(ToolTipOf(Row(TEXT("导入选中项到当前工程")).ToSharedRef()), TEXT("把每个选中条目（含其全部依赖）复制进当前工程"));
+}
+
+TEST_F(FTileMenuTest, ASelfContainedEntryGreysOutItsLine)
+{
+	OpenPanel(true);
+	const FZellvaneEntryPtr Entry = SaveMaterialEntry(TEXT("M_Self"));
+	ASSERT_TRUE(Entry.IsValid());
+	FString Error;
+	const bool bMade = FZellvaneManager::Get().MakeEntrySelfContained(*Listed(Entry), Error, true);
+	ASSERT_TRUE(bMade) << TCHAR_TO_UTF8(*Error);
+	ASSERT_TRUE(FZellvaneManager::Get().IsEntrySelfContained(*Listed(Entry)));
+	Panel->FocusedEntry = Listed(Entry);
+	Show(Panel->OnTileContextMenuOpening());
+	EXPECT_TRUE(Lines.Contains(FString(SelfContainedLabel) + TEXT(" (off)"))) << Joined(Lines);
 }
 
 // A parent is a sub-menu: itself, a separator, its children. Only the entry's own category is greyed out, with

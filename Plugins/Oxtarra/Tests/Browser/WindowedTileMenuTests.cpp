@@ -98,9 +98,9 @@ namespace
 	};
 }
 
-// Three tiles selected, one of them right-clicked as a person would: the menu opens with its entry and batch
-// sections, and stays on screen for the screenshot.
-TEST_F(FWindowedTileMenuTest, RightClickingOneOfThreeSelectedTilesShowsTheEntryAndBatchSections)
+// Three tiles selected, one of them right-clicked as a person would: the menu opens with its entry, batch and
+// danger sections, and stays on screen for the screenshot.
+TEST_F(FWindowedTileMenuTest, RightClickingOneOfThreeSelectedTilesShowsTheThreeSections)
 {
 	SaveSamples({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp"), TEXT("/Game/Materials/M_Metal.M_Metal")});
 	FZellvaneManager::Get().RefreshLibrary();
@@ -125,7 +125,7 @@ TEST_F(FWindowedTileMenuTest, RightClickingOneOfThreeSelectedTilesShowsTheEntryA
 	ASSERT_TRUE(RunHostFramesUntil([this]() { return Driver->FindByText(TEXT("批量操作（已选 3 个）")).IsValid(); }, 10.0));
 	RunHostFrames(4);
 	EXPECT_EQ(Panel->GetSelectedEntries().Num(), 3) << "the right click kept the selection";
-	for (const TCHAR* Text : {TEXT("素材"), TEXT("导入到内容浏览器"), TEXT("移动到分类"), TEXT("导入选中项到当前工程")})
+	for (const TCHAR* Text : {TEXT("素材"), TEXT("危险操作"), TEXT("导入到内容浏览器"), TEXT("导入选中项到当前工程"), TEXT("从Oxtarra删除")})
 	{
 		EXPECT_TRUE(Driver->FindByText(Text).IsValid()) << TCHAR_TO_UTF8(Text);
 	}

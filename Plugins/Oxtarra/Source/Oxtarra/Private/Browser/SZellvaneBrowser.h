@@ -57,6 +57,8 @@ namespace OxtarraExternalProjectUI
 }
 
 class SZellvaneBrowser;
+// One running batch job's state (defined with the batch jobs).
+struct FZellvaneBatchJob;
 // The stand-alone facet count's selection and result (defined with the filter logic).
 struct FZellvaneFacetSelection;
 struct FZellvaneFacetCounts;
@@ -415,6 +417,35 @@ public:
 	void MoveEntryToPickedCategory(const FZellvaneEntryPtr& Entry, const FString& CategoryPath);
 	// The native handle of the panel's window, else of the active top-level window, else null: folder dialogs' parent.
 	const void* GetDialogParentWindowHandle() const;
+	// The active top-level window's native handle, else null: the parent when the panel's own window has none.
+	static const void* FindDialogParentWindow();
+
+	// Tile attributes: the zoom table's size, the highlight (focused, or selected in the wall) and the number of
+	// entries the commands would act on (at least 1).
+	float GetTileSize() const;
+	bool IsTileHighlighted(const FZellvaneEntryPtr& Entry) const;
+	int32 GetTileSelectedCount() const;
+	// The click's selection step: the clicked entry alone, unless it already is the only selected entry.
+	void SyncTileSelectionToClick(const FZellvaneEntryPtr& Entry);
+
+	// Entry commands. The handled-reply ones act on FocusedEntry; the ...Lambda ones on the entry a menu captured.
+	FReply OnDeleteFromLibrary();
+	// More than one selected entry: the batch export instead.
+	void PackZipLambda(FZellvaneEntryPtr Entry);
+	void CopyEntryPathLambda(FZellvaneEntryPtr Entry);
+	// The selection, else the captured entry.
+	void RefreshThumbnailsLambda(FZellvaneEntryPtr Entry);
+	FReply OnToggleFavorite();
+	void MakeSelfContainedLambda(FZellvaneEntryPtr Entry);
+
+	// Batch jobs on the selection: delete and export step one entry per tick and outlive the panel; move and
+	// tagging run at once. The steps return true to be called again.
+	void ConfirmBatchDeleteLambda();
+	static bool BatchDeleteStep(const TSharedRef<FZellvaneBatchJob>& Job);
+	FReply OnBatchExportZip();
+	static bool BatchExportZipStep(const TSharedRef<FZellvaneBatchJob>& Job);
+	void OnBatchMoveToCategory(const FString& CategoryPath);
+	void OnBatchAddTags();
 
 	// ---- External projects ------------------------------------------------------------------------------------
 

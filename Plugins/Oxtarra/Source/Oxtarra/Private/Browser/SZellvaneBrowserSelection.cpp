@@ -165,25 +165,3 @@ void SZellvaneBrowser::OnThumbnailCacheChanged()
 {
 	Invalidate(EInvalidateWidgetReason::Paint);
 }
-
-FReply SZellvaneBrowser::TileClickedLambda(FZellvaneEntryPtr Entry)
-{
-	if (!Entry.IsValid())
-	{
-		return FReply::Handled();
-	}
-	FlushPendingNotes(FString());
-	FocusedEntry = Entry;
-	LoadPendingFields(Entry);
-	if (TileView.IsValid())
-	{
-		bSyncingSelection = true;
-		TileView->SetSelection(Entry, ESelectInfo::Direct);
-		bSyncingSelection = false;
-	}
-	if (DetailsBox.IsValid())
-	{
-		DetailsBox->SetContent(BuildDetailsPanel());
-	}
-	return FReply::Handled();
-}

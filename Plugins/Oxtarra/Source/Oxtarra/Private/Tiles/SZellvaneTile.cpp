@@ -113,6 +113,7 @@ void SZellvaneTile::Construct(const FArguments& InArgs)
 	OnSelectAll = InArgs._OnSelectAll;
 	ThumbnailSize = InArgs._ThumbnailSize.IsSet() ? InArgs._ThumbnailSize : TAttribute<float>(128.0f);
 	IsSelected = InArgs._IsSelected;
+	SelectedCount = InArgs._SelectedCount.IsSet() ? InArgs._SelectedCount : TAttribute<int32>(1);
 
 	if (Entry.IsValid() && Manager)
 	{

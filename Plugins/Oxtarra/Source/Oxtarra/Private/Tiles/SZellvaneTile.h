@@ -27,6 +27,8 @@ public:
 		SLATE_EVENT(FSimpleDelegate, OnSelectAll)
 		SLATE_ATTRIBUTE(float, ThumbnailSize)
 		SLATE_ATTRIBUTE(bool, IsSelected)
+		// How many entries the panel's commands would act on (at least 1).
+		SLATE_ATTRIBUTE(int32, SelectedCount)
 	SLATE_END_ARGS()
 
 	SZellvaneTile() = default;
@@ -117,6 +119,7 @@ public:
 
 	bool bHasProjectCopy = false;
 	TAttribute<bool> IsSelected;
+	TAttribute<int32> SelectedCount;
 	bool bInProject = false;
 	// The manager's availability revision that bInProject belongs to; -1 until it was computed against one.
 	int32 InProjectStamp = -1;
