@@ -108,8 +108,6 @@ TEST(SlateWindowedHost, AClickWhileControlIsHeldArrivesAsACtrlClick)
 	UE::StandIn::Slate::CloseHostWindow();
 }
 
-TEST(SlateWindowedHost, ARightClickArrivesWithTheRightButton)
-
 namespace
 {
 	// Records every wheel turn that reaches it.
@@ -146,16 +144,6 @@ TEST(SlateWindowedHost, AWheelTurnArrivesWhereThePointerIsWithItsModifiers)
 		GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
 	}
 	FSlateTestDriver Driver;
-	TArray<FKey> Buttons;
-	TSharedPtr<SBorder> Target;
-	TSharedRef<SWindow> Window = SNew(SWindow).Title(FText::FromString(TEXT("Right"))).ClientSize(FVector2D(200.0, 120.0))
-		[
-			SAssignNew(Target, SBorder).OnMouseButtonDown_Lambda([&Buttons](const FGeometry&, const FPointerEvent& Event)
-			{
-				Buttons.Add(Event.GetEffectingButton());
-				return FReply::Handled();
-			})
-
 	TSharedPtr<SWheelProbe> Probe;
 	TSharedRef<SWindow> Window = SNew(SWindow).Title(FText::FromString(TEXT("Wheel"))).ClientSize(FVector2D(300.0, 200.0))
 		[
@@ -165,12 +153,6 @@ TEST(SlateWindowedHost, AWheelTurnArrivesWhereThePointerIsWithItsModifiers)
 	FString Error;
 	ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Window, Error)) << TCHAR_TO_UTF8(*Error);
 	UE::StandIn::RunFrame(0.016f);
-	ASSERT_TRUE(UE::StandIn::Slate::Testing::PushHostMouseClick(100, 60, true));
-	UE::StandIn::RunFrame(0.016f);
-	ASSERT_TRUE(UE::StandIn::Slate::Testing::RightClickWidgetThroughHost(Target));
-	ASSERT_TRUE(UE::StandIn::Slate::Testing::ClickWidgetThroughHost(Target));
-	EXPECT_EQ(Buttons, (TArray<FKey>{EKeys::RightMouseButton, EKeys::RightMouseButton, EKeys::LeftMouseButton}));
-
 	const FVector2D Origin = Probe->GetCachedGeometry().GetAbsolutePosition();
 	ASSERT_TRUE(UE::StandIn::Slate::Testing::PushHostMouseWheel((int32)Origin.X + 40, (int32)Origin.Y + 30, 1));
 	UE::StandIn::RunFrame(0.016f);
@@ -185,5 +167,36 @@ TEST(SlateWindowedHost, AWheelTurnArrivesWhereThePointerIsWithItsModifiers)
 	EXPECT_NEAR(Probe->Turns[0].Local.Y, 30.0, 1.0);
 	EXPECT_EQ(Probe->Turns[1].Delta, -1.0f);
 	EXPECT_TRUE(Probe->Turns[1].bControl);
+	UE::StandIn::Slate::CloseHostWindow();
+}
+
+TEST(SlateWindowedHost, ARightClickArrivesWithTheRightButton)
+{
+	FXvfbServer Xvfb;
+	FString Reason;
+	if (!Xvfb.Start(Reason))
+	{
+		GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+	}
+	FSlateTestDriver Driver;
+	TArray<FKey> Buttons;
+	TSharedPtr<SBorder> Target;
+	TSharedRef<SWindow> Window = SNew(SWindow).Title(FText::FromString(TEXT("Right"))).ClientSize(FVector2D(200.0, 120.0))
+		[
+			SAssignNew(Target, SBorder).OnMouseButtonDown_Lambda([&Buttons](const FGeometry&, const FPointerEvent& Event)
+			{
+				Buttons.Add(Event.GetEffectingButton());
+				return FReply::Handled();
+			})
+		];
+	FSlateApplication::Get().AddWindow(Window);
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Window, Error)) << TCHAR_TO_UTF8(*Error);
+	UE::StandIn::RunFrame(0.016f);
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::PushHostMouseClick(100, 60, true));
+	UE::StandIn::RunFrame(0.016f);
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::RightClickWidgetThroughHost(Target));
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::ClickWidgetThroughHost(Target));
+	EXPECT_EQ(Buttons, (TArray<FKey>{EKeys::RightMouseButton, EKeys::RightMouseButton, EKeys::LeftMouseButton}));
 	UE::StandIn::Slate::CloseHostWindow();
 }
