@@ -9,6 +9,7 @@
 #include "Engine/Level.h"
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
+#include "Modules/ModuleManager.h"
 #include "StandIn/EditorEngineLifetime.h"
 #include "Subsystems/AssetEditorSubsystem.h"
 #include "UObject/Package.h"
@@ -110,6 +111,30 @@ void UEditorEngine::InitEditor()
 	AssetEditorSubsystem = NewObject<UAssetEditorSubsystem>(GetTransientPackage(), FName(TEXT("AssetEditorSubsystem")), RF_Transient);
 	// The engine drops a deleted actor from the selection before it goes away.
 	ActorDeletedHandle = OnLevelActorDeleted().AddLambda([this](AActor* Actor) { SelectActor(Actor, false, true); });
+}
+
+void UEditorEngine::SyncBrowserToObjects(const TArray<UObject*>& InObjectsToSync, bool bFocusContentBrowser)
+{
+	TArray<FAssetData> Assets;
+	for (UObject* Object : InObjectsToSync)
+	{
+		const FAssetData Asset = IsValid(Object) ? FAssetData(Object) : FAssetData();
+		if (Asset.IsValid())
+		{
+			Assets.Add(Asset);
+		}
+	}
+	SyncBrowserToObjects(Assets, bFocusContentBrowser);
+}
+
+void UEditorEngine::SyncBrowserToObjects(const TArray<FAssetData>& InAssetsToSync, bool bFocusContentBrowser)
+{
+	if (InAssetsToSync.IsEmpty())
+	{
+		return;
+	}
+	FContentBrowserModule& ContentBrowser = FModuleManager::LoadModuleChecked<FContentBrowserModule>(FName(TEXT("ContentBrowser")));
+	ContentBrowser.Get().SyncBrowserToAssets(InAssetsToSync, false, bFocusContentBrowser);
 }
 
 UObject* UEditorEngine::GetEditorSubsystemBase(UClass* SubsystemClass) const

@@ -8,6 +8,10 @@
 #include "Modules/ModuleManager.h"
 #include "StandIn/EditorEngineLifetime.h"
 #include "Testing/LevelEditorTestHooks.h"
+#include "Testing/ContentBrowserTestHooks.h"
+#include "Materials/Material.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +160,25 @@ TEST_F(FEditorEngineTest, LevelViewportMenuGetsTheSelectedActors)
 
 	EXPECT_EQ(UE::StandIn::Testing::BuildLevelViewportContextMenuExtenders().Num(), 1);
 	EXPECT_EQ(MenuActors, (TArray<AActor*>{A, B}));
+}
+
+// The editor hands the assets of the objects to the Content Browser; objects that are no asset are left out, and
+// nothing at all is asked of the browser when none is left.
+TEST_F(FEditorEngineTest, SyncBrowserToObjectsSelectsTheObjectsAssets)
+{
+	UE::StandIn::Testing::ResetContentBrowser();
+	UPackage* Package = CreatePackage(TEXT("/Game/Sync/M_Synced"));
+	UMaterial* Material = NewObject<UMaterial>(Package, FName(TEXT("M_Synced")), EObjectFlags(RF_Public | RF_Standalone));
+	ASSERT_NE(Material, nullptr);
+
+	GEditor->SyncBrowserToObjects(TArray<UObject*>{nullptr});
+	EXPECT_TRUE(UE::StandIn::Testing::GetContentBrowserSyncs().IsEmpty()) << "no asset: no sync";
+
+	GEditor->SyncBrowserToObjects(TArray<UObject*>{Material, nullptr}, true);
+	const auto& Syncs = UE::StandIn::Testing::GetContentBrowserSyncs();
+	ASSERT_EQ(Syncs.Num(), 1);
+	ASSERT_EQ(Syncs[0].Assets.Num(), 1);
+	EXPECT_EQ(Syncs[0].Assets[0].PackageName, FName(TEXT("/Game/Sync/M_Synced")));
+	EXPECT_TRUE(Syncs[0].bFocusContentBrowser);
+	UE::StandIn::Testing::ResetContentBrowser();
 }

@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "Engine/Engine.h"
 #include "Selection.h"
+#include "AssetRegistry/AssetData.h"
 
 class AActor;
 class UAssetEditorSubsystem;
@@ -50,6 +51,10 @@ public:
 		return static_cast<TSubsystemClass*>(GetEditorSubsystemBase(TSubsystemClass::StaticClass()));
 	}
 	UObject* GetEditorSubsystemBase(UClass* SubsystemClass) const;
+
+	// Selects the objects' assets in the Content Browser (the objects that are not assets are left out).
+	void SyncBrowserToObjects(const TArray<UObject*>& InObjectsToSync, bool bFocusContentBrowser = true);
+	void SyncBrowserToObjects(const TArray<FAssetData>& InAssetsToSync, bool bFocusContentBrowser = true);
 
 	// A console line with the editor world when none is given.
 	bool Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar = *GLog) override;

@@ -3,6 +3,7 @@
 #include "HAL/FileManager.h"
 #include "Misc/App.h"
 #include "CoreGlobals.h"
+#include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/Layout/SBox.h"
 #include "Widgets/Views/STileView.h"
 

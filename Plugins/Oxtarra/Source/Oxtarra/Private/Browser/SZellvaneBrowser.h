@@ -16,6 +16,7 @@
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
 
+class FMenuBuilder;
 class ITableRow;
 class STableViewBase;
 class SBorder;
@@ -41,6 +42,8 @@ class STileView;
 template <typename ItemType>
 class STreeView;
 struct FSlateBrush;
+// What a bundle's prepare step hands to its commit on the game thread (defined with the bundle queue).
+struct FZellvaneBundleImportResult;
 
 // The external-project drawer's records and the external asset view (defined with the external-project browser).
 class IExternalProjectAssetView;
@@ -425,6 +428,26 @@ public:
 	FReply OnShowInExplorer();
 	FReply OnHealthCleanDuplicates();
 	FReply OnImportBundles();
+
+	// Import into the project: the single one refuses an entry of a newer engine and copies on the next tick; the
+	// batch starts one import per frame, and an entry left alone after the version check goes the single way.
+	FReply OnBatchImportToProject();
+	void ImportEntryToProject(const FZellvaneEntryPtr& Entry);
+	// The bundle queue: one bundle in flight, unpacked on a pool worker and committed on the game thread. The two
+	// halves hold the panel weakly: a panel closed meanwhile still gets its bundle committed, and no more.
+	void StartNextBundleImport();
+	static void PrepareBundleWorker(TWeakPtr<SZellvaneBrowser> WeakPanel, FString ZipPath, FString LibraryRoot);
+	static void CommitBundleOnGameThread(TWeakPtr<SZellvaneBrowser> WeakPanel, TSharedRef<FZellvaneBundleImportResult> Result);
+
+	// Category pickers of the tile menu: one line per category, a sub-menu (itself, a separator, its children)
+	// per parent; lines of the current category are greyed out. The callback gets the picked path.
+	using FOnCategoryPicked = TFunction<void(const FString&)>;
+	static void BuildCategorySubmenu(FMenuBuilder& MenuBuilder, const TArray<FZellvaneCategoryItemPtr>& Items, const FString& CurrentCategory,
+		FOnCategoryPicked OnPicked);
+	static void BuildMoveToCategoryMenu(FMenuBuilder& MenuBuilder, const FString& CategoryPath, const FText& Label, const FString& CurrentCategory,
+		FOnCategoryPicked OnPicked);
+	// The tile menu's move of one entry; the details follow only a move the manager made.
+	void MoveEntryToPickedCategory(const FZellvaneEntryPtr& Entry, const FString& CategoryPath);
 	// The native handle of the panel's window, else of the active top-level window, else null: folder dialogs' parent.
 	const void* GetDialogParentWindowHandle() const;
 	// The active top-level window's native handle, else null: the parent when the panel's own window has none.

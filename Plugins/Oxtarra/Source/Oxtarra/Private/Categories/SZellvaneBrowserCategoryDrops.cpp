@@ -53,16 +53,4 @@ void SZellvaneBrowser::OnCategoryDroppedOnCategory(const FString& DraggedPath, c
 	}
 }
 
-void SZellvaneBrowser::OnAssetsDroppedOnCategory(const TArray<FString>& PackageNames, FZellvaneCategoryItemPtr Target)
-{
-	UE_LOG(LogOxtarra, Warning, TEXT("Moving %d dropped assets into \"%s\" is not available yet; nothing was moved."), PackageNames.Num(),
-		Target.IsValid() ? *Target->FullPath : TEXT(""));
-}
-
-void SZellvaneBrowser::OnTilesDroppedOnCategory(const TArray<FString>& EntryIds, const TArray<FString>& PackageNames, FZellvaneCategoryItemPtr Target)
-{
-	UE_LOG(LogOxtarra, Warning, TEXT("Moving %d dropped entries (%d packages) into \"%s\" is not available yet; nothing was moved."), EntryIds.Num(),
-		PackageNames.Num(), Target.IsValid() ? *Target->FullPath : TEXT(""));
-}
-
 #undef LOCTEXT_NAMESPACE
