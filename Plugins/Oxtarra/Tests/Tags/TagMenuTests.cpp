@@ -169,3 +169,27 @@ TEST_F(FTagMenuTest, DetailsEntryAddsTheTagToThePendingLineOfTheFocusedEntryOnly
 	EXPECT_EQ(Panel->PendingTags, TEXT("wood, stone"));
 	EXPECT_EQ(TagsOnDisk(EntryNamed(TEXT("Boulder"))), TEXT("wood|stone")) << "nothing is written before the details are applied";
 }
+
+TEST_F(FTagMenuTest, EditsOfTheFocusedEntrysTagsFollowInItsPendingTagText)
+{
+	WriteLibrary({
+		{TEXT("Boulder"), TEXT("Props"), {TEXT("wood"), TEXT("moss")}, TEXT("StaticMesh"), TEXT(""), TEXT("5.3.2")},
+		{TEXT("Pebble"), TEXT("Props"), {TEXT("wood")}, TEXT("StaticMesh"), TEXT(""), TEXT("5.3.2")},
+	});
+	OpenTagPanel(true);
+	Panel->TileClickedLambda(EntryNamed(TEXT("Boulder")));
+	ASSERT_EQ(Panel->PendingTags, TEXT("wood, moss"));
+
+	AnswerNamePrompts(TEXT("timber"));
+	ASSERT_TRUE(OpenTagMenu(TEXT("wood")));
+	ASSERT_TRUE(ChooseInMenu(TEXT("重命名标签…")));
+	EXPECT_EQ(Panel->PendingTags, TEXT("moss, timber"));
+
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
+	ASSERT_TRUE(OpenTagMenu(TEXT("moss")));
+	ASSERT_TRUE(ChooseInMenu(TEXT("从Oxtarra删除这个标签")));
+	EXPECT_EQ(Panel->PendingTags, TEXT("timber"));
+
+	Panel->OnApplyDetailsClicked();
+	EXPECT_EQ(TagsOnDisk(EntryNamed(TEXT("Boulder"))), TEXT("timber")) << "the apply brings back no renamed or deleted tag";
+}

@@ -36,6 +36,45 @@ namespace
 		FSlateApplication::Get().DismissAllMenus();
 	}
 
+	bool HasTag(const FZellvaneEntryPtr& Entry, const FString& Tag)
+	{
+		return Entry.IsValid() && Entry->Tags.ContainsByPredicate([&Tag](const FString& Existing) { return Existing.Equals(Tag, ESearchCase::IgnoreCase); });
+	}
+
+	// Whether the focused entry, whose tags the pending tag text holds, carries the tag before an edit.
+	bool FocusedHasTag(const FTagMenuPanel& Weak, const FString& Tag)
+	{
+		const TSharedPtr<SZellvaneBrowser> Panel = Weak.Pin();
+		return Panel.IsValid() && HasTag(Panel->FocusedEntry, Tag);
+	}
+
+	// The pending tag text is what the next apply (and every category pick) writes: when the edit changed the
+	// focused entry's stored tags, the text changes alike, or the apply would bring the old tag back. An empty
+	// new tag means the tag was deleted.
+	void FollowTagEditInPendingTags(const FTagMenuPanel& Weak, const FString& OldTag, const FString& NewTag, bool bFocusedHadTag)
+	{
+		const TSharedPtr<SZellvaneBrowser> Panel = Weak.Pin();
+		if (!Panel.IsValid() || !bFocusedHadTag || HasTag(Panel->FocusedEntry, OldTag))
+		{
+			return;
+		}
+		Panel->RemoveTagFromPendingTags(OldTag);
+		if (!NewTag.IsEmpty())
+		{
+			TArray<FString> Parts;
+			Panel->PendingTags.ParseIntoArray(Parts, TEXT(","), true);
+			const bool bListed = Parts.ContainsByPredicate([&NewTag](const FString& Part) { return Part.TrimStartAndEnd().Equals(NewTag, ESearchCase::IgnoreCase); });
+			if (!bListed)
+			{
+				Panel->PendingTags = Panel->PendingTags.IsEmpty() ? NewTag : Panel->PendingTags + TEXT(", ") + NewTag;
+			}
+		}
+		if (Panel->DetailsTagsTextBox.IsValid())
+		{
+			Panel->DetailsTagsTextBox->SetText(FText::FromString(Panel->PendingTags));
+		}
+	}
+
 	void RefreshAfterTagEdit(const FTagMenuPanel& Weak)
 	{
 		if (const TSharedPtr<SZellvaneBrowser> Panel = Weak.Pin())
@@ -69,7 +108,9 @@ namespace
 	void MergeTag(const FTagMenuPanel& Weak, const FString& Source, const FString& Target)
 	{
 		int32 NotSaved = 0;
+		const bool bFocusedHad = FocusedHasTag(Weak, Source);
 		const int32 Changed = FZellvaneManager::Get().RenameTag(Source, Target, &NotSaved);
+		FollowTagEditInPendingTags(Weak, Source, Target, bFocusedHad);
 		ReportTagEdit(FText::Format(LOCTEXT("TagMergedFmt", "已把\"{0}\"合并进\"{1}\"（{2} 个素材）"), FText::FromString(Source), FText::FromString(Target),
 			FText::AsNumber(Changed)), NotSaved);
 		RefreshAfterTagEdit(Weak);
@@ -90,7 +131,9 @@ namespace
 			return;
 		}
 		int32 NotSaved = 0;
+		const bool bFocusedHad = FocusedHasTag(Weak, Tag);
 		const int32 Changed = FZellvaneManager::Get().RenameTag(Tag, NewName, &NotSaved);
+		FollowTagEditInPendingTags(Weak, Tag, NewName, bFocusedHad);
 		ReportTagEdit(FText::Format(LOCTEXT("TagRenamedFmt", "已在 {2} 个素材上把\"{0}\"改名为\"{1}\""), FText::FromString(Tag), FText::FromString(NewName),
 			FText::AsNumber(Changed)), NotSaved);
 		RefreshAfterTagEdit(Weak);
@@ -107,7 +150,9 @@ namespace
 			return;
 		}
 		int32 NotSaved = 0;
+		const bool bFocusedHad = FocusedHasTag(Weak, Tag);
 		const int32 Changed = FZellvaneManager::Get().DeleteTag(Tag, &NotSaved);
+		FollowTagEditInPendingTags(Weak, Tag, FString(), bFocusedHad);
 		ReportTagEdit(FText::Format(LOCTEXT("TagDeletedFmt", "已从 {1} 个素材上删除\"{0}\""), FText::FromString(Tag), FText::AsNumber(Changed)), NotSaved);
 		if (const TSharedPtr<SZellvaneBrowser> Panel = Weak.Pin())
 		{
