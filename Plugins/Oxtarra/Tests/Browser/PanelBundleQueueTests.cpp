@@ -4,7 +4,7 @@
 
 namespace
 {
-	const TCHAR* const RefreshStageLine = TEXT("[perf]   collect entries");
+	const TCHAR* const BundleRefreshStageLine = TEXT("[perf]   collect entries");
 }
 
 // Bundles written by the library's own export, then taken out of the library so that the queue brings them back.
@@ -105,7 +105,7 @@ TEST_F(FPanelBundleQueueTest, ThreeBundlesWithADamagedOneGoOneByOneAndEndWithASu
 	EXPECT_EQ(Seen[7].State, SNotificationItem::CS_Success);
 	EXPECT_EQ(Log.Count(TEXT("async import failed for ") + Damaged + TEXT(": ")), 1);
 	EXPECT_TRUE(IsInLibrary(TEXT("Alpha")) && IsInLibrary(TEXT("Gamma")));
-	EXPECT_GE(Log.Count(RefreshStageLine), 1);
+	EXPECT_GE(Log.Count(BundleRefreshStageLine), 1);
 	EXPECT_EQ(Panel->BundleImportSucceeded, 2);
 	EXPECT_EQ(Panel->BundleImportFailed, 1);
 }
@@ -121,7 +121,7 @@ TEST_F(FPanelBundleQueueTest, AQueueThatOnlyFailsSummarisesWithoutRefreshingTheP
 	ASSERT_TRUE(WaitUntilIdle());
 	Pump(3);
 	EXPECT_EQ(SeenTexts().Last(), TEXT("导入完成：成功 0 / 2（失败 2）")) << Joined(SeenTexts());
-	EXPECT_EQ(Log.Count(RefreshStageLine), 0);
+	EXPECT_EQ(Log.Count(BundleRefreshStageLine), 0);
 }
 
 TEST_F(FPanelBundleQueueTest, ASecondPressWhileBusyIsRefusedAndLeavesTheQueueAlone)

@@ -258,6 +258,8 @@ public:
 	// pending tag text) and the add-tag button's menu (the library's tags the shown entry lacks, and a new tag).
 	FReply RemoveEntryTagLambda(FString Tag);
 	FReply NewTagDialogLambda();
+	// Takes every copy of the tag (ignoring case) out of PendingTags.
+	void RemoveTagFromPendingTags(const FString& Tag);
 
 	void OnNotesTextChangedLambda(const FText& NewText);
 	void OnNotesCommitted(const FText& NewText, ETextCommit::Type CommitType);
@@ -705,8 +707,6 @@ private:
 	void AddDetailsIntegrityRows(const TSharedRef<SVerticalBox>& Column, const FZellvaneEntry& Entry);
 	// The entry a chip or the add-tag button acts on: the notes entry, else the focused one.
 	FZellvaneEntryPtr GetDetailsTagTarget() const;
-	// Takes every copy of the tag (ignoring case) out of PendingTags.
-	void RemoveTagFromPendingTags(const FString& Tag);
 	bool TickWarmThumbnails(float DeltaTime);
 	bool RunPendingRefresh(float DeltaTime);
 	bool RunMigrationsOnce(float DeltaTime);
