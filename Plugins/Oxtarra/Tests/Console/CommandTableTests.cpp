@@ -101,17 +101,10 @@ namespace
 		TEXT("Oxtarra.RegenerateThumbnails"),
 		TEXT("Oxtarra.RepairThumbnails"),
 		TEXT("Oxtarra.Screenshot"),
-		TEXT("Oxtarra.SelfTest"),
 		TEXT("Oxtarra.StressFill"),
 		TEXT("Oxtarra.TestFacetCounts"),
 		TEXT("Oxtarra.TestGhostPerf"),
 		TEXT("Oxtarra.VerifyMeshStats"),
-		TEXT("Zellvane.SelfTest.Async"),
-		TEXT("Zellvane.SelfTest.AsyncSave"),
-		TEXT("Zellvane.SelfTest.Export"),
-		TEXT("Zellvane.SelfTest.Finish"),
-		TEXT("Zellvane.SelfTest.Library"),
-		TEXT("Zellvane.SelfTest.Prepare"),
 	};
 
 	struct FVariableRow
