@@ -236,6 +236,9 @@ TEST_F(FSelfTestCommands, LibraryPhasePassesWithTwoUserLibrariesAndReusesALeftov
 	EXPECT_EQ(CountLines(TEXT("[SELFTEST] PASS  write refused because entry.json on disk changed (optimistic concurrency guard)")), 1);
 	EXPECT_EQ(Messages(TEXT("[SELFTEST] PASS  unwritable library detected correctly (")).Num(), 1);
 	EXPECT_NE(Messages(TEXT("[SELFTEST] PASS  unwritable library detected correctly ()")).Num(), 1) << "the reason text is printed";
+	// Thumbnail work the temp library queued must not land in the user's library on later frames.
+	FTestFrames::PumpUntil([]() { return FZellvaneManager::Get().GetPendingThumbnailCount() == 0; }, 5.0);
+	FTestFrames::Pump(30, 1.0);
 	ExpectUserStateUnchanged();
 	ExpectProjectClean();
 }
