@@ -1,6 +1,7 @@
 #include "Logging/LogMacros.h"
 #include "CoreGlobals.h"
 #include "Delegates/Delegate.h"
+#include "Misc/OutputDeviceError.h"
 #include "Internationalization/Text.h"
 #include "Testing/LogCapture.h"
 
@@ -22,6 +23,18 @@ bool GIsAutomationTesting = false;
 bool PRIVATE_GIsRunningCommandlet = false;
 bool PRIVATE_GAllowCommandletRendering = false;
 std::atomic<uint64> GFrameCounterAtomic{0};
+
+void FOutputDeviceError::Serialize(const TCHAR* V, ELogVerbosity::Type Verbosity, const FName& Category)
+{
+	GLog->Serialize(V, ELogVerbosity::Error, Category);
+}
+
+namespace
+{
+	FOutputDeviceError GErrorDevice;
+}
+
+FOutputDeviceError* GError = &GErrorDevice;
 
 namespace UE::Delegates::Private
 {

@@ -1,6 +1,9 @@
 #include "ObjectTools.h"
 
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "HAL/FileManager.h"
 #include "Misc/PackageName.h"
+#include "Misc/Paths.h"
 #include "ThumbnailRendering/ThumbnailManager.h"
 #include "ThumbnailRendering/ThumbnailRenderer.h"
 #include "UObject/Package.h"
@@ -9,6 +12,7 @@
 #include <cstring>
 
 DEFINE_LOG_CATEGORY_STATIC(LogThumbnailTools, Log, All);
+DEFINE_LOG_CATEGORY_STATIC(LogObjectTools, Log, All);
 
 namespace
 {
@@ -139,5 +143,89 @@ namespace ThumbnailTools
 			}
 		}
 		return true;
+	}
+}
+
+namespace
+{
+	// Moves the object out of its path into the transient package and marks it garbage, so nothing finds it by
+	// its old name and a new object may take that name.
+	void RetireObject(UObject* Object, const TCHAR* BaseName)
+	{
+		const FName Retired = MakeUniqueObjectName(GetTransientPackage(), Object->GetClass(), FName(BaseName));
+		Object->ClearFlags(RF_Public | RF_Standalone);
+		Object->Rename(*Retired.ToString(), GetTransientPackage());
+		Object->MarkAsGarbage();
+	}
+
+	// Innermost first: an object's path is made from its outers, which must still stand while it moves.
+	void RetireInnerObjects(const UObject* Outer)
+	{
+		TArray<UObject*> Inner = GetObjectsWithOuter(Outer, true);
+		for (int32 Index = Inner.Num() - 1; Index >= 0; --Index)
+		{
+			RetireObject(Inner[Index], TEXT("DeletedObject"));
+		}
+	}
+
+	bool PackageHoldsAsset(const UPackage* Package)
+	{
+		for (UObject* Object : GetObjectsWithOuter(Package, false))
+		{
+			if (Object && !Object->IsGarbage() && Object->IsAsset())
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	void DeleteEmptyPackage(UPackage* Package)
+	{
+		const FString PackageName = Package->GetName();
+		FAssetRegistryModule::PackageDeleted(Package);
+		RetireInnerObjects(Package);
+		RetireObject(Package, TEXT("DeletedPackage"));
+		FString FileName;
+		for (const FString& Extension : {FPackageName::GetAssetPackageExtension(), FPackageName::GetMapPackageExtension()})
+		{
+			if (FPackageName::TryConvertLongPackageNameToFilename(PackageName, FileName, Extension) && FPaths::FileExists(FileName)
+				&& !IFileManager::Get().Delete(*FileName, false, true, true))
+			{
+				UE_LOG(LogObjectTools, Error, TEXT("Could not delete the package file %s"), *FileName);
+			}
+		}
+	}
+}
+
+namespace ObjectTools
+{
+	int32 DeleteObjects(const TArray<UObject*>& ObjectsToDelete, bool bShowConfirmation)
+	{
+		TArray<UPackage*> Packages;
+		int32 Deleted = 0;
+		for (UObject* Object : ObjectsToDelete)
+		{
+			if (!Object || Object->IsGarbage() || Object->IsA(UPackage::StaticClass()))
+			{
+				continue;
+			}
+			if (UPackage* Package = Object->GetOutermost(); Package && Package != GetTransientPackage())
+			{
+				Packages.AddUnique(Package);
+			}
+			FAssetRegistryModule::AssetDeleted(Object);
+			RetireInnerObjects(Object);
+			RetireObject(Object, TEXT("DeletedObject"));
+			++Deleted;
+		}
+		for (UPackage* Package : Packages)
+		{
+			if (!PackageHoldsAsset(Package))
+			{
+				DeleteEmptyPackage(Package);
+			}
+		}
+		return Deleted;
 	}
 }

@@ -7,6 +7,14 @@ class UObject;
 class UPackage;
 class FTextureRenderTargetResource;
 
+namespace ObjectTools
+{
+	// Deletes the objects: each leaves the asset registry and the object system (its name is free again at once),
+	// and the package file of every package left without an asset is deleted and the registry told. No dialog is
+	// shown here, so bShowConfirmation changes nothing. Returns the number of objects deleted.
+	int32 DeleteObjects(const TArray<UObject*>& ObjectsToDelete, bool bShowConfirmation = true);
+}
+
 namespace ThumbnailTools
 {
 	namespace EThumbnailTextureFlushMode

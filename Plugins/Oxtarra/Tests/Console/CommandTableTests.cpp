@@ -96,14 +96,7 @@ namespace
 		TEXT("Oxtarra.CapturePanel"),
 		TEXT("Oxtarra.CaptureTile"),
 		TEXT("Oxtarra.CaptureTileView"),
-		TEXT("Oxtarra.SelfTest"),
 		TEXT("Oxtarra.TestFacetCounts"),
-		TEXT("Zellvane.SelfTest.Async"),
-		TEXT("Zellvane.SelfTest.AsyncSave"),
-		TEXT("Zellvane.SelfTest.Export"),
-		TEXT("Zellvane.SelfTest.Finish"),
-		TEXT("Zellvane.SelfTest.Library"),
-		TEXT("Zellvane.SelfTest.Prepare"),
 	};
 
 	struct FVariableRow

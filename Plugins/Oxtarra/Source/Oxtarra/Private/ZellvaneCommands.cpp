@@ -6,6 +6,7 @@
 #include "ZellvaneConsoleCommand.h"
 #include "ZellvaneDedupe.h"
 #include "ZellvaneDiagnostics.h"
+#include "ZellvaneSelfTest.h"
 
 TAutoConsoleVariable<int32> CVarOxtarraCopyWorkers(
 	TEXT("Oxtarra.CopyWorkers"), 0,
@@ -274,6 +275,42 @@ static FZellvaneConsoleCommand GOxtarraExportDiagnosticsCommand(
 	TEXT("Oxtarra.ExportDiagnostics"),
 	TEXT("Write an Zellvane diagnostics report (environment, library health, settings, warnings, log tail) into <Project>/Saved/ZellvaneDiagnostics/"),
 	FConsoleCommandDelegate::CreateStatic(&ZellvaneDiagnostics::ExportDiagnosticsAndNotify));
+
+// Self-test.
+static FZellvaneConsoleCommand GZellvaneSelfTestSelfTestCommand(
+	TEXT("Oxtarra.SelfTest"),
+	TEXT("Zellvane self test: run both phases in one session (the strict registry check is skipped; prefer .Prepare + .Finish in two sessions)"),
+	FConsoleCommandDelegate::CreateStatic(&ZellvaneSelfTest::HandleSelfTest));
+
+static FZellvaneConsoleCommand GZellvaneSelfTestPrepareCommand(
+	TEXT("Zellvane.SelfTest.Prepare"),
+	TEXT("Zellvane self test phase 1: create a test asset, save it into the library, verify the vault, delete the project copy"),
+	FConsoleCommandDelegate::CreateStatic(&ZellvaneSelfTest::HandlePrepare));
+
+static FZellvaneConsoleCommand GZellvaneSelfTestFinishCommand(
+	TEXT("Zellvane.SelfTest.Finish"),
+	TEXT("Zellvane self test phase 2 (fresh session): load the entry, import it back, verify, check the safe default and the backup policy, clean up"),
+	FConsoleCommandDelegate::CreateStatic(&ZellvaneSelfTest::HandleFinish));
+
+static FZellvaneConsoleCommand GZellvaneSelfTestAsyncCommand(
+	TEXT("Zellvane.SelfTest.Async"),
+	TEXT("Zellvane self test phase 3: exercise the background copy runner (async worker + progress + completion callback)"),
+	FConsoleCommandDelegate::CreateStatic(&ZellvaneSelfTest::HandleAsync));
+
+static FZellvaneConsoleCommand GZellvaneSelfTestAsyncSaveCommand(
+	TEXT("Zellvane.SelfTest.AsyncSave"),
+	TEXT("Zellvane self test phase 4: async save to library (background copy + completion callback + vault verification)"),
+	FConsoleCommandDelegate::CreateStatic(&ZellvaneSelfTest::HandleAsyncSave));
+
+static FZellvaneConsoleCommand GZellvaneSelfTestLibraryCommand(
+	TEXT("Zellvane.SelfTest.Library"),
+	TEXT("Zellvane self test phase 5: multiple libraries (personal/shared), atomic writes, read-only detection and concurrency guards"),
+	FConsoleCommandDelegate::CreateStatic(&ZellvaneSelfTest::HandleLibrary));
+
+static FZellvaneConsoleCommand GZellvaneSelfTestExportCommand(
+	TEXT("Zellvane.SelfTest.Export"),
+	TEXT("Zellvane self test phase 6: export to a self-contained folder (kept structure + manifest + restore check)"),
+	FConsoleCommandDelegate::CreateStatic(&ZellvaneSelfTest::HandleExport));
 
 // Package resave.
 static FZellvaneConsoleCommand GOxtarraResaveAssetCommand(

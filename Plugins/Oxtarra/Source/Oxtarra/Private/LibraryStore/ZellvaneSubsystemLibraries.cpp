@@ -13,6 +13,10 @@ void FZellvaneManager::RescanUnderSlowTask()
 	FScopedSlowTask Task(2.0f, LOCTEXT("SwitchLibrarySlowTask", "正在切换Oxtarra…"));
 	Task.MakeDialogDelayed(0.3f, false);
 	Task.EnterProgressFrame(1.0f, LOCTEXT("SwitchLibraryScanning", "扫描库里的条目…"));
+	// Queued thumbnail work belongs to the library being left: done later, it would write into the new one.
+	ThumbnailQueue.Reset();
+	ThumbnailWorklist.Reset();
+	MissingThumbnailRetryAt.Reset();
 	RefreshLibrary();
 	Task.EnterProgressFrame(1.0f, LOCTEXT("SwitchLibraryRebuilding", "重建界面…"));
 	OnLibraryChanged.Broadcast();
