@@ -94,9 +94,6 @@ namespace
 	// Commands whose handlers are still to come; each later change moves its names out of this list.
 	const TCHAR* const PendingCommands[] = {
 		TEXT("Oxtarra.BakeThumbnails"),
-		TEXT("Oxtarra.CapturePanel"),
-		TEXT("Oxtarra.CaptureTile"),
-		TEXT("Oxtarra.CaptureTileView"),
 		TEXT("Oxtarra.FillMissingThumbnails"),
 		TEXT("Oxtarra.RegenerateThumbnails"),
 		TEXT("Oxtarra.RepairThumbnails"),
