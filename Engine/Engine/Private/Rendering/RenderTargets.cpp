@@ -2,7 +2,9 @@
 #include "Engine/Engine.h"
 #include "Engine/TextureRenderTarget2D.h"
 #include "RHI.h"
+#include "Rendering/SurfaceBlending.h"
 #include "TextureResource.h"
+#include "Testing/RenderTargetTestHooks.h"
 #include "UnrealClient.h"
 
 IMPLEMENT_STANDIN_CLASS(UTextureRenderTarget, "/Script/Engine.TextureRenderTarget")
@@ -22,28 +24,22 @@ namespace
 	// Render targets larger than this are refused, as a GPU refuses textures beyond its limit.
 	constexpr int32 MaxRenderTargetSide = 16384;
 
-	uint8 Blend(uint8 Over, uint8 Under, uint32 OverAlpha, uint32 UnderAlpha, uint32 OutAlpha)
-	{
-		if (OutAlpha == 0)
-		{
-			return 0;
-		}
-		const uint32 Value = (Over * OverAlpha * 255 + Under * UnderAlpha * (255 - OverAlpha) + OutAlpha * 127) / (OutAlpha * 255);
-		return (uint8)FMath::Min<uint32>(Value, 255u);
-	}
+	bool bReadBackFails = false;
+}
 
-	// Straight-alpha "over" of one pixel.
-	FColor BlendOver(const FColor& Over, const FColor& Under)
-	{
-		const uint32 A = Over.A, B = Under.A;
-		const uint32 OutAlpha = A + (B * (255 - A) + 127) / 255;
-		return FColor(Blend(Over.R, Under.R, A, B, OutAlpha), Blend(Over.G, Under.G, A, B, OutAlpha), Blend(Over.B, Under.B, A, B, OutAlpha), (uint8)OutAlpha);
-	}
+void UE::StandIn::Testing::SetRenderTargetReadBackFails(bool bFails)
+{
+	bReadBackFails = bFails;
 }
 
 bool FRenderTarget::ReadPixels(TArray<FColor>& OutImageData, FReadSurfaceDataFlags InFlags, FIntRect InSrcRect)
 {
 	OutImageData.Reset();
+	if (bReadBackFails)
+	{
+		UE_LOG(LogRenderTarget, Warning, TEXT("ReadPixels: the surface could not be read back"));
+		return false;
+	}
 	TArray<FColor>* Pixels = GetStandInPixels();
 	const FIntPoint Size = GetSizeXY();
 	if (!Pixels || Size.X <= 0 || Size.Y <= 0 || Pixels->Num() < Size.X * Size.Y)
@@ -196,7 +192,7 @@ void FCanvas::DrawItem(const FItem& Item, TArray<FColor>& Target, const FIntPoin
 			if (X >= 0 && X < Size.X)
 			{
 				FColor& Under = Target[Y * Size.X + X];
-				Under = BlendOver(Item.Pixels[Row * Item.Width + Column], Under);
+				Under = UE::StandIn::BlendOver(Item.Pixels[Row * Item.Width + Column], Under);
 			}
 		}
 	}

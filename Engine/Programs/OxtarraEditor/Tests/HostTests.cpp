@@ -256,3 +256,34 @@ TEST_F(HostProgramTest, AtATerminalCommandsAreReadAfterTheExecCmds)
 	EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Output;
 	EXPECT_NE(Output.find("Executing console command: QUIT_EDITOR"), std::string::npos) << Output;
 }
+
+// What a commandlet process has registered once the plugin's modules are loaded: the plugin's commands and its
+// load-time variables, one JSON line each.
+TEST_F(HostProgramTest, ListConsoleObjectsPrintsThePluginsCommandsAndVariables)
+{
+	FString StdErr, StdOut;
+	const FString Params = FString::Printf(TEXT("\"%s\" -run=ListConsoleObjects Oxtarra. -unattended"), *Project());
+	ASSERT_EQ(RunHost(TEXT("OxtarraEditor-Cmd"), Params, &StdErr, &StdOut), 0) << TCHAR_TO_UTF8(*StdErr);
+	std::istringstream Lines(TCHAR_TO_UTF8(*StdOut));
+	std::set<std::string> Commands, Variables;
+	simdjson::dom::parser LineParser;
+	for (std::string Line; std::getline(Lines, Line);)
+	{
+		simdjson::dom::object Printed;
+		ASSERT_EQ(LineParser.parse(Line).get(Printed), simdjson::SUCCESS) << "not a JSON line: " << Line;
+		const std::string Name(Printed["name"].get_string().value());
+		const std::string Kind(Printed["kind"].get_string().value());
+		EXPECT_FALSE(Printed["help"].get_string().value().empty()) << Line;
+		(Kind == "command" ? Commands : Variables).insert(Name);
+	}
+	for (const char* Name : {"Oxtarra.CopyWorkers", "Oxtarra.BenchSkipMissingDepPrompt", "Oxtarra.FinalizeByteCheck", "Oxtarra.FinalizeWriteWorkers",
+			 "Oxtarra.UseDiskCopy"})
+	{
+		EXPECT_EQ(Variables.count(Name), 1u) << Name;
+	}
+	EXPECT_EQ(Variables.size(), 5u) << "the drag variable waits for the first drag";
+	for (const char* Name : {"Oxtarra.CapturePanel", "Oxtarra.CaptureTile", "Oxtarra.CaptureTileView", "Oxtarra.OpenPanel", "Oxtarra.Open"})
+	{
+		EXPECT_EQ(Commands.count(Name), 1u) << Name;
+	}
+}

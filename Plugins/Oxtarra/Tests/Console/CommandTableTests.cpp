@@ -93,9 +93,6 @@ namespace
 
 	// Commands whose handlers are still to come; each later change moves its names out of this list.
 	const TCHAR* const PendingCommands[] = {
-		TEXT("Oxtarra.CapturePanel"),
-		TEXT("Oxtarra.CaptureTile"),
-		TEXT("Oxtarra.CaptureTileView"),
 		TEXT("Oxtarra.TestFacetCounts"),
 	};
 

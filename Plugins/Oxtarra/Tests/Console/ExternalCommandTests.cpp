@@ -132,27 +132,22 @@ TEST_F(FThumbRenderCommands, WithoutWordsThePathsComeFromTheCommandLine)
 
 TEST_F(FConsoleCommandTest, PanelCaptureRunsOnceItsDeadlineHasPassed)
 {
-	bool bRan = false;
-	FString Seen;
-	FAutoConsoleCommand Capture(TEXT("Oxtarra.CapturePanel"), TEXT(""), FConsoleCommandWithArgsDelegate::CreateLambda([&](const TArray<FString>& Args)
-	{
-		bRan = true;
-		Seen = FString::Join(ZellvaneCommands::JoinQuotedArguments(Args), TEXT("|"));
-	}));
 	FTestClock::Freeze();
+	const FString Path = FPaths::Combine(RootDir, TEXT("My Panel.png"));
 	const TSharedRef<double> Deadline = MakeShared<double>(FPlatformTime::Seconds() + 75.0);
-	FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateStatic(&ZellvaneCommands::CapturePanelAfterLoadDump, FString(TEXT("/out/My Panel.png")), Deadline), 1.0f);
+	FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateStatic(&ZellvaneCommands::CapturePanelAfterLoadDump, Path, Deadline), 1.0f);
 	FTestFrames::Pump(74, 1.0);
-	EXPECT_FALSE(bRan);
+	EXPECT_FALSE(HasLine(TEXT("panel capture scheduled (4s)"), ELogVerbosity::Display));
 	FTestFrames::Pump(2, 1.0);
-	EXPECT_TRUE(bRan);
-	EXPECT_EQ(Seen, TEXT("/out/My Panel.png|1600|1000"));
+	EXPECT_TRUE(HasLine(TEXT("panel capture scheduled (4s)"), ELogVerbosity::Display));
+	FTestFrames::Pump(5, 1.0);
+	EXPECT_TRUE(HasLine(FString::Printf(TEXT("panel rendered to %s (1600x1000)"), *Path), ELogVerbosity::Display)) << TCHAR_TO_UTF8(*AllText());
 
-	bRan = false;
+	Log->Clear();
 	*Deadline = FPlatformTime::Seconds();
 	FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateStatic(&ZellvaneCommands::CapturePanelAfterLoadDump, FString(TEXT("/out/a\" b.png")), Deadline), 1.0f);
 	FTestFrames::Pump(3, 1.0);
-	EXPECT_FALSE(bRan) << "a quote in the path would split it into other arguments";
+	EXPECT_FALSE(HasLine(TEXT("panel capture scheduled (4s)"), ELogVerbosity::Display)) << "a quote in the path would split it into other arguments";
 	EXPECT_TRUE(Log->Contains(TEXT("no panel capture to a path holding a double quote")));
 	FTestClock::Unfreeze();
 }

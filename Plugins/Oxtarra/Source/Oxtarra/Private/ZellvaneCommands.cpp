@@ -7,6 +7,7 @@
 #include "ZellvaneDedupe.h"
 #include "ZellvaneDiagnostics.h"
 #include "ZellvaneSelfTest.h"
+#include "ZellvaneTileCapture.h"
 
 TAutoConsoleVariable<int32> CVarOxtarraCopyWorkers(
 	TEXT("Oxtarra.CopyWorkers"), 0,
@@ -358,6 +359,21 @@ static FZellvaneConsoleCommand GOxtarraScreenshotCommand(
 	TEXT("Oxtarra.Screenshot"),
 	TEXT("Save a screenshot of the editor window (with UI by default). Usage: Oxtarra.Screenshot <png path> [0|1]"),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneCommands::HandleScreenshot));
+
+static FZellvaneConsoleCommand GOxtarraCaptureTileCommand(
+	TEXT("Oxtarra.CaptureTile"),
+	TEXT("Render one Zellvane tile widget into a PNG so its pixels can be measured (usage: <name fragment> <out.png> [thumbnail size])"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneTileCapture::HandleCaptureTile));
+
+static FZellvaneConsoleCommand GOxtarraCaptureTileViewCommand(
+	TEXT("Oxtarra.CaptureTileView"),
+	TEXT("Render a whole Zellvane tile view (rows + tiles) into a PNG - used to verify row/list backgrounds (usage: <out.png> [thumbnail size] [count])"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneTileCapture::HandleCaptureTileView));
+
+static FZellvaneConsoleCommand GOxtarraCapturePanelCommand(
+	TEXT("Oxtarra.CapturePanel"),
+	TEXT("Render the real Zellvane panel widget into a PNG (usage: <out.png> [width] [height])"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneTileCapture::HandleCapturePanel));
 
 static FZellvaneConsoleCommand GOxtarraStressFillCommand(
 	TEXT("Oxtarra.StressFill"),
