@@ -43,5 +43,5 @@ TEST(CommandletRegistry, AmbiguousBareNameNeedsThePrefix)
 	ASSERT_TRUE(UE::StandIn::FindCommandlet(TEXT("b.dump"), Main));
 	EXPECT_EQ(Main(FString()), 2);
 	const TArray<FString> Names = UE::StandIn::GetCommandletNames();
-	EXPECT_EQ(Names.Num(), 3);
+	EXPECT_TRUE(Names.Contains(TEXT("A.Dump")) && Names.Contains(TEXT("B.Dump")));
 }

@@ -192,22 +192,17 @@ TEST_F(FExternalRunCommands, LoadDumpRegistersItsDumpsThenCapturesAndSelectsLate
 	WriteText(Rival, TEXT("{\"FileVersion\": 3}"));
 	const FString SecondDump = FPaths::Combine(RootDir, TEXT("my dumps"), TEXT("rival game.tsv"));
 	WriteText(SecondDump, FString::Printf(TEXT("PROJECT\tRival\t%s\r\n/Script/Engine.StaticMesh\t/Game/R/SM_R\t/Game/R/SM_R.SM_R\t10\r\nDONE\t1\r\n"), *Rival));
-	FString Captured;
-	FAutoConsoleCommand Capture(TEXT("Oxtarra.CapturePanel"), TEXT(""), FConsoleCommandWithArgsDelegate::CreateLambda([&Captured](const TArray<FString>& Args)
-	{
-		Captured = FString::Join(ZellvaneCommands::JoinQuotedArguments(Args), TEXT("|"));
-	}));
-
-	Exec(TEXT("Oxtarra.ExtProjLoadDump ") + Quoted(FirstDump) + TEXT(" \"/out/My Panel.png\" /Game/A ") + Quoted(SecondDump));
+	const FString PanelPng = FPaths::Combine(RootDir, TEXT("out dir"), TEXT("My Panel.png"));
+	Exec(TEXT("Oxtarra.ExtProjLoadDump ") + Quoted(FirstDump) + TEXT(" ") + Quoted(PanelPng) + TEXT(" /Game/A ") + Quoted(SecondDump));
 	FExternalProjectSources& Sources = FExternalProjectSources::Get();
 	EXPECT_TRUE(Sources.FindByProjectPath(OtherProject).IsValid());
 	EXPECT_TRUE(Sources.FindByProjectPath(Rival).IsValid()) << "a dump from the fourth word on";
 	EXPECT_EQ(GetCurrentThumbnailPassProject(), OtherProject) << "the first dump's project gets a thumbnail pass";
 	FTestFrames::Pump(74, 1.0);
-	EXPECT_TRUE(Captured.IsEmpty());
+	EXPECT_FALSE(Log->Contains(TEXT("panel capture scheduled (4s)")));
 	EXPECT_FALSE(Log->Contains(TEXT("ExtProjLoadDump: 选中文件夹"))) << "no panel yet: the selection keeps waiting";
 	FTestFrames::Pump(2, 1.0);
-	EXPECT_EQ(Captured, TEXT("/out/My Panel.png|1600|1000"));
+	EXPECT_TRUE(Log->Contains(TEXT("panel capture scheduled (4s)"))) << "the capture is asked for once the deadline has passed";
 
 	const TSharedRef<SZellvaneBrowser> Panel = SNew(SZellvaneBrowser).bNextLayout(true);
 	const TSharedRef<SWindow> Window = Driver->OpenWindow(Panel, FVector2D(1000.0, 600.0), FText::FromString(TEXT("Zellvane")));

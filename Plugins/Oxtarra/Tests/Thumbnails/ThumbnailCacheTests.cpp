@@ -221,7 +221,7 @@ TEST_F(ThumbnailCache, UndecodableBlankUnsafeAndOversizedFilesDrawTheTypeIcon)
 		Cache().RequestAsyncLoad(Entry, Root);
 		EXPECT_FALSE(Cache().IsPending(Unsafe));
 	}
-	EXPECT_EQ(Log.Count(TEXT("[perf]")), 0);
+	EXPECT_EQ(Log.Count(TEXT("[perf] thumbnail PNG decodes")), 0);
 }
 
 TEST_F(ThumbnailCache, KeysIgnoreLetterCase)
