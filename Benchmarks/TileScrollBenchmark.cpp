@@ -128,4 +128,4 @@ static void BM_TileWallScroll(benchmark::State& State)
 	State.counters["bare_us_per_row"] = BarePerRow * 1e6 / Iterations;
 	State.counters["ratio"] = BarePerRow > 0.0 ? PanelPerRow / BarePerRow : 0.0;
 }
-BENCHMARK(BM_TileWallScroll)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_TileWallScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
