@@ -1,4 +1,5 @@
 #include "OxtarraTestEnvironment.h"
+#include "ZellvaneIndexRecord.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 
@@ -7,6 +8,10 @@
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
+#include "UObject/ScriptStruct.h"
+#include "UObject/UnrealType.h"
+
+#include <climits>
 
 // A library on disk with a few entries, and a manager started on it.
 class LibraryScan : public FOxtarraTestEnvironment
@@ -148,7 +153,7 @@ TEST_F(LibraryScan, IndexRoundTripAndHeader)
 	EXPECT_EQ(Bytes[1], 0x54);
 	EXPECT_EQ(Bytes[2], 0x58);
 	EXPECT_EQ(Bytes[3], 0x4F);
-	EXPECT_EQ(Bytes[4], 4);
+	EXPECT_EQ(Bytes[4], 5);
 	EXPECT_TRUE(FPaths::GetCleanFilename(Manager.GetLibraryIndexFilePath()).Equals(TEXT("library_index_5.3.bin")));
 
 	TMap<FString, FZellvaneEntryPtr> Loaded;
@@ -198,7 +203,7 @@ TEST_F(LibraryScan, IndexRejections)
 	};
 	const FCase Cases[] = {
 		{TEXT("magic"), [](TArray<uint8>& B) { B[0] = 0; }, TEXT("library index skipped (magic=")},
-		{TEXT("version"), [](TArray<uint8>& B) { B[4] = 3; }, TEXT("expected v4 in library_index_5.3.bin) - rebuilding from a full scan")},
+		{TEXT("version"), [](TArray<uint8>& B) { B[4] = 3; }, TEXT("expected v5 in library_index_5.3.bin) - rebuilding from a full scan")},
 		{TEXT("engine text"), [](TArray<uint8>& B) { B[12] = '4'; }, TEXT("library index was written by a different engine/plugin")},
 		{TEXT("plugin text"), [PluginAt](TArray<uint8>& B) { B[PluginAt + 4] = 'x'; }, TEXT("library index was written by a different engine/plugin")},
 		{TEXT("zero body"), [FirstRecordAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[FirstRecordAt]) = 0; }, TEXT("has an invalid record size (0, remaining")},
@@ -293,4 +298,250 @@ TEST_F(LibraryScan, DeletingAFolderByHandMarksTheIndexDirty)
 	Manager.RefreshLibrary();
 	EXPECT_EQ(Manager.GetEntries().Num(), 1);
 	EXPECT_TRUE(Log.Contains(TEXT("index dirty (deferred save)")));
+}
+
+namespace
+{
+	// Every reflected field of the entry set to a value of its own: texts alternate between ASCII and text beyond
+	// the Basic Multilingual Plane, numbers and flags differ from their defaults.
+	void FillEveryField(FZellvaneEntry& Entry)
+	{
+		int32 Index = 0;
+		for (const std::unique_ptr<FProperty>& Property : FZellvaneEntry::StaticStruct()->GetPropertiesInOrder())
+		{
+			++Index;
+			if (const FStrProperty* Text = CastField<FStrProperty>(Property.get()))
+			{
+				Text->SetPropertyValue_InContainer(&Entry, Index % 2 ? FString::Printf(TEXT("%s-%d"), *Property->GetName(), Index)
+					: FString::Printf(TEXT("名前 %d é 😀"), Index));
+			}
+			else if (const FIntProperty* Int = CastField<FIntProperty>(Property.get()))
+			{
+				Int->SetPropertyValue_InContainer(&Entry, -1000003 * Index);
+			}
+			else if (const FBoolProperty* Flag = CastField<FBoolProperty>(Property.get()))
+			{
+				Flag->SetPropertyValue_InContainer(&Entry, true);
+			}
+		}
+		Entry.Id = TEXT("c0ffee-Id_42");
+		Entry.Tags = {TEXT("wood"), TEXT("类型:StaticMesh"), TEXT(""), TEXT("emoji 😀")};
+		Entry.LODTriangleCounts = {0, -1, 2147483647};
+		for (int32 File = 0; File < 3; ++File)
+		{
+			FZellvaneFileRecord& Record = Entry.Files.AddDefaulted_GetRef();
+			Record.PackageName = FString::Printf(TEXT("/Game/椅子/Chair_%d"), File);
+			Record.ClassName = File == 1 ? FString() : FString(TEXT("StaticMesh"));
+			Record.RelativePath = FString::Printf(TEXT("Game/椅子/Chair_%d.uasset"), File);
+			Record.SizeBytes = (int64)5000000000 + File;
+			Record.FileNameInEntry = FString::Printf(TEXT("Chair_%d 😀.uasset"), File);
+		}
+		Entry.RecomputeTotalSize();
+	}
+
+	void ExpectSameFields(const FZellvaneEntry& Read, const FZellvaneEntry& Written)
+	{
+		for (const std::unique_ptr<FProperty>& Property : FZellvaneEntry::StaticStruct()->GetPropertiesInOrder())
+		{
+			EXPECT_TRUE(Property->Identical(Property->ContainerPtrToValuePtr<void>(&Read), Property->ContainerPtrToValuePtr<void>(&Written)))
+				<< TCHAR_TO_UTF8(*Property->GetName());
+		}
+		EXPECT_TRUE(Read.EntryFolder.Equals(Written.EntryFolder, ESearchCase::CaseSensitive)) << TCHAR_TO_UTF8(*Read.EntryFolder);
+		EXPECT_EQ(Read.EntryJsonTimestamp, Written.EntryJsonTimestamp);
+		EXPECT_EQ(Read.EntryJsonSize, Written.EntryJsonSize);
+	}
+
+	FString JsonPathIn(const FZellvaneEntry& Entry) { return FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")); }
+
+	// Offsets inside the first record of an index file.
+	struct FFirstRecord
+	{
+		int32 LengthAt = 0;
+		int32 FieldsAt = 0;
+	};
+
+	FFirstRecord LocateFirstRecord(const TArray<uint8>& Bytes)
+	{
+		auto Int32At = [&Bytes](int32 At) { return *reinterpret_cast<const int32*>(&Bytes[At]); };
+		const int32 PluginAt = 12 + Int32At(8);
+		FFirstRecord Record;
+		Record.LengthAt = PluginAt + 4 + Int32At(PluginAt) + 4;
+		const int32 BodyAt = Record.LengthAt + 4;
+		Record.FieldsAt = BodyAt + 4 + Int32At(BodyAt) + 16;
+		return Record;
+	}
+}
+
+// The index carries every reflected field (texts beyond ASCII, empty texts and arrays, large sizes) and the runtime
+// fields it restores, also for an entry folder whose path is not ASCII.
+TEST_F(LibraryScan, IndexRoundTripKeepsEveryField)
+{
+	EXPECT_EQ(FZellvaneEntry::StaticStruct()->GetPropertiesInOrder().size(), (size_t)ZellvaneIndexRecord::NumEntryFields)
+		<< "a new reflected field must be added to the index record";
+	EXPECT_EQ(FZellvaneFileRecord::StaticStruct()->GetPropertiesInOrder().size(), (size_t)ZellvaneIndexRecord::NumFileFields);
+	FZellvaneEntry Full;
+	FillEveryField(Full);
+	Full.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets/Möbel/Stuhl 椅子__c0ffee"));
+	Full.EntryJsonTimestamp = FDateTime(2026, 3, 4, 5, 6, 7, 891);
+	Full.EntryJsonSize = 1234;
+	FZellvaneEntry Empty;
+	Empty.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets/x/Empty__00000000"));
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.SaveLibraryIndex(LibraryDir, {MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(Full), MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(Empty)});
+
+	TMap<FString, FZellvaneEntryPtr> Loaded;
+	ASSERT_TRUE(Manager.LoadLibraryIndex(LibraryDir, Loaded));
+	ASSERT_EQ(Loaded.Num(), 2);
+	for (const FZellvaneEntry* Written : {&Full, &Empty})
+	{
+		const FZellvaneEntryPtr* Read = Loaded.Find(JsonPathIn(*Written));
+		ASSERT_TRUE(Read && Read->IsValid()) << TCHAR_TO_UTF8(*Written->EntryFolder);
+		ExpectSameFields(**Read, *Written);
+	}
+}
+
+// Damage inside a record's fields, where the framing is still sound, is refused with the truncation warning and an
+// empty map; the scan then reads every entry.json and loses nothing. No flipped byte of a record makes the loader
+// read past the record or hand back part of the list.
+TEST_F(LibraryScan, IndexDamageInsideARecordIsRefusedCleanly)
+{
+	for (int32 I = 1; I <= 3; ++I)
+	{
+		AddEntryOnDisk(TEXT("Props"), FString::Printf(TEXT("E%d"), I), Id(I), TEXT("2026-01-01T00:00:00Z"), 2);
+	}
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
+	const FString IndexPath = Manager.GetLibraryIndexFilePath();
+	TArray<uint8> Good;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Good, *IndexPath));
+	const FFirstRecord First = LocateFirstRecord(Good);
+	const int32 IdAt = First.FieldsAt + 6;
+	const int32 FirstBodyBytes = *reinterpret_cast<const int32*>(&Good[First.LengthAt]);
+
+	struct FCase
+	{
+		const TCHAR* Name;
+		TFunction<void(TArray<uint8>&)> Damage;
+	};
+	const FCase Cases[] = {
+		{TEXT("field count"), [&](TArray<uint8>& B) { B[First.FieldsAt] = 29; }},
+		{TEXT("file field count"), [&](TArray<uint8>& B) { B[First.FieldsAt + 1] = 4; }},
+		{TEXT("text longer than the record"), [&](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[IdAt]) = 0x7FFFFFFF; }},
+		{TEXT("wide text longer than the record"), [&](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[IdAt]) = -0x40000000; }},
+		{TEXT("text of impossible length"), [&](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[IdAt]) = INT_MIN; }},
+		{TEXT("fields cut short"), [&](TArray<uint8>& B) {
+			 const int32 Cut = FirstBodyBytes - (First.FieldsAt - First.LengthAt - 4) - 3;
+			 *reinterpret_cast<int32*>(&B[First.LengthAt]) = FirstBodyBytes - Cut;
+			 B.RemoveAt(First.LengthAt + 4 + FirstBodyBytes - Cut, Cut);
+		 }},
+	};
+	int32 Round = 0;
+	for (const FCase& Case : Cases)
+	{
+		TArray<uint8> Bytes = Good;
+		Case.Damage(Bytes);
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *IndexPath));
+		IFileManager::Get().SetTimeStamp(*IndexPath, FDateTime::UtcNow() + FTimespan::FromSeconds(++Round));
+		FLogCapture Log;
+		TMap<FString, FZellvaneEntryPtr> Loaded;
+		EXPECT_FALSE(Manager.LoadLibraryIndex(LibraryDir, Loaded)) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Loaded.Num(), 0) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_TRUE(Log.Contains(TEXT("library index is truncated at entry 0 - falling back to a full scan"))) << TCHAR_TO_UTF8(Case.Name);
+		Manager.RefreshLibrary();
+		EXPECT_TRUE(Log.Contains(TEXT("Library refreshed: 3 asset(s) (index: miss, reused 0, re-read 3)"))) << TCHAR_TO_UTF8(Case.Name);
+	}
+
+	for (int32 At = First.LengthAt + 4; At < First.LengthAt + 4 + FirstBodyBytes; ++At)
+	{
+		TArray<uint8> Bytes = Good;
+		Bytes[At] ^= 0xA5;
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *IndexPath));
+		FLogCapture Quiet;
+		TMap<FString, FZellvaneEntryPtr> Loaded;
+		const bool bLoaded = Manager.LoadLibraryIndex(LibraryDir, Loaded);
+		EXPECT_EQ(Loaded.Num(), bLoaded ? 3 : 0) << At;
+	}
+}
+
+// An index of another format version or another plug-in version is refused from its header: the records after it
+// are never looked at (here a damaged first record length would otherwise be reported).
+TEST_F(LibraryScan, IndexOfAnotherVersionIsRefusedBeforeItsRecords)
+{
+	AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
+	const FString IndexPath = Manager.GetLibraryIndexFilePath();
+	TArray<uint8> Good;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Good, *IndexPath));
+	const FFirstRecord First = LocateFirstRecord(Good);
+	const int32 PluginAt = 12 + *reinterpret_cast<const int32*>(&Good[8]);
+
+	struct FCase
+	{
+		int32 Version;
+		bool bOtherPlugin;
+		const TCHAR* LogText;
+	};
+	const FCase Cases[] = {
+		{4, false, TEXT("library index skipped (magic=1331188818 version=4, expected v5 in library_index_5.3.bin) - rebuilding from a full scan")},
+		{6, false, TEXT("library index skipped (magic=1331188818 version=6, expected v5 in library_index_5.3.bin) - rebuilding from a full scan")},
+		{5, true, TEXT("library index was written by a different engine/plugin")},
+	};
+	int32 Round = 0;
+	for (const FCase& Case : Cases)
+	{
+		TArray<uint8> Bytes = Good;
+		*reinterpret_cast<int32*>(&Bytes[4]) = Case.Version;
+		Bytes[PluginAt + 4] ^= Case.bOtherPlugin ? 0x01 : 0;
+		*reinterpret_cast<int32*>(&Bytes[First.LengthAt]) = -5;
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *IndexPath));
+		IFileManager::Get().SetTimeStamp(*IndexPath, FDateTime::UtcNow() + FTimespan::FromSeconds(++Round));
+		FLogCapture Log;
+		TMap<FString, FZellvaneEntryPtr> Loaded;
+		EXPECT_FALSE(Manager.LoadLibraryIndex(LibraryDir, Loaded)) << Case.Version;
+		EXPECT_TRUE(Log.Contains(Case.LogText)) << Case.Version;
+		EXPECT_FALSE(Log.Contains(TEXT("invalid record size"))) << Case.Version;
+		EXPECT_FALSE(Log.Contains(TEXT("index: read file"))) << Case.Version;
+		Manager.RefreshLibrary();
+		EXPECT_TRUE(Log.Contains(TEXT("Library refreshed: 1 asset(s) (index: miss, reused 0, re-read 1)"))) << Case.Version;
+	}
+}
+
+// A list larger than the part of the file the loader holds at a time: records straddle its edges and one record
+// is larger than all of it. Every record comes back; a cut anywhere is still refused whole.
+TEST_F(LibraryScan, IndexRecordsLargerThanTheReadWindow)
+{
+	TArray<FZellvaneEntryPtr> List;
+	for (int32 I = 0; I < 300; ++I)
+	{
+		FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+		Entry->Id = Id(1000 + I);
+		Entry->EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets/Big"), Entry->Id);
+		const int32 Length = I == 150 ? 3 * 1024 * 1024 : 3000 + 7 * I;
+		Entry->Description = FString::ChrN(Length, I % 3 == 0 ? TCHAR(0x6905) : TCHAR('a' + I % 26));
+		Entry->Files.AddDefaulted();
+		List.Add(Entry);
+	}
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.SaveLibraryIndex(LibraryDir, List);
+	TMap<FString, FZellvaneEntryPtr> Loaded;
+	ASSERT_TRUE(Manager.LoadLibraryIndex(LibraryDir, Loaded));
+	ASSERT_EQ(Loaded.Num(), List.Num());
+	for (const FZellvaneEntryPtr& Written : List)
+	{
+		const FZellvaneEntryPtr* Read = Loaded.Find(JsonPathIn(*Written));
+		ASSERT_TRUE(Read) << TCHAR_TO_UTF8(*Written->Id);
+		EXPECT_TRUE((*Read)->Description.Equals(Written->Description, ESearchCase::CaseSensitive)) << TCHAR_TO_UTF8(*Written->Id);
+	}
+
+	TArray<uint8> Bytes;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Bytes, *Manager.GetLibraryIndexFilePath()));
+	for (const int32 Length : {600000, 1100000, 3000000, Bytes.Num() - 1})
+	{
+		const TArray<uint8> Cut(Bytes.GetData(), Length);
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Cut, *Manager.GetLibraryIndexFilePath()));
+		TMap<FString, FZellvaneEntryPtr> Partial;
+		EXPECT_FALSE(Manager.LoadLibraryIndex(LibraryDir, Partial)) << Length;
+		EXPECT_EQ(Partial.Num(), 0) << Length;
+	}
 }

@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneIndexRecord.h"
 #include "ZellvaneLog.h"
 
 #include "Async/ParallelFor.h"
@@ -9,15 +10,14 @@
 #include "Misc/EngineVersion.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
-#include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
 #include "Templates/UniquePtr.h"
-#include "UObject/ScriptStruct.h"
 
 namespace
 {
 	constexpr int32 IndexMagic = 0x4F585452;
-	constexpr int32 IndexFormatVersion = 4;
+	// 5: records carry the compact field list of ZellvaneIndexRecord; 4 carried the tagged properties.
+	constexpr int32 IndexFormatVersion = 5;
 	constexpr int32 MaxRecordBodyBytes = 67108864;
 	constexpr int32 MaxRecordCount = 2000000;
 	// A record is at least its size field and one byte of body.
@@ -52,64 +52,23 @@ namespace
 		return Files;
 	}
 
-	// One record body: the "entry.json" path, the two stamps, then the tagged fields of the entry.
-	TArray<uint8> WriteRecordBody(const FZellvaneEntry& Entry)
+	// Appends one record: the body's length, then the body, whose length is filled in once it is written.
+	void AppendRecord(TArray<uint8>& Out, const FZellvaneEntry& Entry)
 	{
-		TArray<uint8> Body;
-		FMemoryWriter Writer(Body, true);
-		const FString JsonPath = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
-		const FTCHARToUTF8 Utf8(*JsonPath);
-		int32 PathBytes = Utf8.Length();
-		Writer << PathBytes;
-		Writer.Serialize(const_cast<ANSICHAR*>(Utf8.Get()), PathBytes);
-		int64 Ticks = Entry.EntryJsonTimestamp.GetTicks();
-		int64 Size = Entry.EntryJsonSize;
-		Writer << Ticks;
-		Writer << Size;
-		FZellvaneEntry Copy = Entry;
-		FZellvaneEntry::StaticStruct()->SerializeItem(Writer, &Copy, nullptr);
-		return Body;
-	}
-
-	// Reads one record body. False for any damage; OutTruncated tells the damage that is worth a warning.
-	bool ReadRecordBody(const uint8* Body, int32 BodyBytes, FString& OutPath, FZellvaneEntry& OutEntry, bool& OutTruncated)
-	{
-		OutTruncated = false;
-		FMemoryReaderView Reader(Body, BodyBytes, true);
-		int32 PathBytes = 0;
-		Reader << PathBytes;
-		if (Reader.IsError() || PathBytes < 0 || PathBytes > BodyBytes || Reader.TotalSize() - Reader.Tell() < PathBytes)
-		{
-			return false;
-		}
-		OutPath = UE::StandIn::Utf8ToFString(std::string_view(reinterpret_cast<const char*>(Body + Reader.Tell()), (size_t)PathBytes));
-		Reader.Seek(Reader.Tell() + PathBytes);
-		if (Reader.TotalSize() - Reader.Tell() < 16)
-		{
-			return false;
-		}
-		int64 Ticks = 0;
-		int64 Size = -1;
-		Reader << Ticks;
-		Reader << Size;
-		FZellvaneEntry::StaticStruct()->SerializeItem(Reader, &OutEntry, nullptr);
-		if (Reader.IsError())
-		{
-			OutTruncated = true;
-			return false;
-		}
-		OutEntry.EntryJsonTimestamp = FDateTime(Ticks);
-		OutEntry.EntryJsonSize = Size;
-		return true;
+		const int32 LengthAt = Out.Num();
+		Out.AddUninitialized((int32)sizeof(int32));
+		ZellvaneIndexRecord::AppendBody(Out, Entry);
+		const int32 BodyBytes = Out.Num() - LengthAt - (int32)sizeof(int32);
+		FMemory::Memcpy(Out.GetData() + LengthAt, &BodyBytes, sizeof(int32));
 	}
 }
 
 namespace
 {
-	// Where one record's body lies in the file's bytes.
+	// Where one record's body lies in the window of the file held in memory.
 	struct FRecordSpan
 	{
-		int64 Offset = 0;
+		int32 Offset = 0;
 		int32 Bytes = 0;
 	};
 
@@ -118,31 +77,34 @@ namespace
 	{
 		enum class EFailure : uint8 { None, Damaged, Truncated, UnusableId };
 		FString JsonPath;
-		FZellvaneEntry Entry;
+		FZellvaneEntryPtr Entry;
 		EFailure Failure = EFailure::None;
 	};
 
 	// Runs on any thread: reads only the record's own bytes.
 	void DecodeRecord(const uint8* Body, int32 BodyBytes, FDecodedRecord& Out)
 	{
-		bool bTruncated = false;
-		if (!ReadRecordBody(Body, BodyBytes, Out.JsonPath, Out.Entry, bTruncated))
+		Out.Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+		const ZellvaneIndexRecord::EBodyRead Read = ZellvaneIndexRecord::ReadBody(Body, BodyBytes, Out.JsonPath, *Out.Entry);
+		if (Read != ZellvaneIndexRecord::EBodyRead::Read)
 		{
-			Out.Failure = bTruncated ? FDecodedRecord::EFailure::Truncated : FDecodedRecord::EFailure::Damaged;
+			Out.Failure = Read == ZellvaneIndexRecord::EBodyRead::Truncated ? FDecodedRecord::EFailure::Truncated : FDecodedRecord::EFailure::Damaged;
+			Out.Entry.Reset();
 			return;
 		}
 		// An id that could act as a path must come through the "entry.json" reader, which replaces it.
-		if (!Out.Entry.Id.IsEmpty() && !IsUsableIndexedId(Out.Entry.Id))
+		if (!Out.Entry->Id.IsEmpty() && !IsUsableIndexedId(Out.Entry->Id))
 		{
 			Out.Failure = FDecodedRecord::EFailure::UnusableId;
+			Out.Entry.Reset();
 			return;
 		}
-		Out.Entry.EntryFolder = FPaths::GetPath(Out.JsonPath);
-		Out.Entry.RefreshRuntimeFields();
+		Out.Entry->EntryFolder = FPaths::GetPath(Out.JsonPath);
+		Out.Entry->RefreshRuntimeFields();
 	}
 
 	// Records per task of the parallel decode.
-	constexpr int32 DecodeBatchSize = 64;
+	constexpr int32 DecodeBatchSize = 32;
 }
 
 namespace ZellvaneSubsystem
@@ -157,12 +119,12 @@ namespace ZellvaneSubsystem
 namespace
 {
 	// The header is read and checked before the body: an index of another format or another engine or plug-in
-	// version is refused without reading the rest of it. On success Bytes holds the whole file and BodyStart is
-	// where the first record begins.
-	bool ReadLibraryIndexFile(const FString& Path, TArray<uint8>& OutBytes, int64& OutBodyStart, int32& OutCount)
+	// version is refused without reading the rest of it. On success the file stands at the first record.
+	bool OpenLibraryIndexFile(const FString& Path, TUniquePtr<FArchive>& OutFile, int32& OutCount)
 	{
-		const TUniquePtr<FArchive> File(IFileManager::Get().CreateFileReader(*Path, FILEREAD_Silent));
-		if (!File.IsValid() || File->TotalSize() <= 0)
+		OutFile.Reset(IFileManager::Get().CreateFileReader(*Path, FILEREAD_Silent));
+		FArchive* const File = OutFile.Get();
+		if (!File || File->TotalSize() <= 0)
 		{
 			return false;
 		}
@@ -172,8 +134,8 @@ namespace
 		*File << Version;
 		if (File->IsError() || Magic != IndexMagic || Version != IndexFormatVersion)
 		{
-			UE_LOG(LogOxtarra, Display, TEXT("library index skipped (magic=%d version=%d, expected v4 in %s) - rebuilding from a full scan"),
-				Magic, Version, *FPaths::GetCleanFilename(Path));
+			UE_LOG(LogOxtarra, Display, TEXT("library index skipped (magic=%d version=%d, expected v%d in %s) - rebuilding from a full scan"),
+				Magic, Version, IndexFormatVersion, *FPaths::GetCleanFilename(Path));
 			return false;
 		}
 		FString IndexEngine;
@@ -193,19 +155,161 @@ namespace
 		{
 			return false;
 		}
-		OutBodyStart = File->Tell();
 		// The count sizes the tables before any record is read: one the file cannot hold is damage, not a
 		// reason to reserve room for millions of entries.
-		if ((int64)OutCount * MinRecordBytes > File->TotalSize() - OutBodyStart)
+		const int64 BodyBytes = File->TotalSize() - File->Tell();
+		if ((int64)OutCount * MinRecordBytes > BodyBytes)
 		{
-			UE_LOG(LogOxtarra, Warning, TEXT("library index claims %d entries in %lld bytes - falling back to a full scan"), OutCount,
-				(long long)(File->TotalSize() - OutBodyStart));
+			UE_LOG(LogOxtarra, Warning, TEXT("library index claims %d entries in %lld bytes - falling back to a full scan"), OutCount, (long long)BodyBytes);
 			return false;
 		}
-		OutBytes.SetNumUninitialized((int32)File->TotalSize());
-		File->Seek(0);
-		File->Serialize(OutBytes.GetData(), OutBytes.Num());
-		return !File->IsError();
+		return true;
+	}
+
+	// Bytes of the file held at a time: records are framed and decoded window by window, so the file is never
+	// held whole beside the entries made from it.
+	constexpr int64 ReadWindowBytes = 1 << 19;
+
+	// The part of the file in memory: Bytes[0] is at file offset Start; [Used, Filled) is read but not yet framed.
+	struct FRecordWindow
+	{
+		TArray<uint8> Bytes;
+		int64 Start = 0;
+		int32 Used = 0;
+		int32 Filled = 0;
+
+		int32 Unframed() const { return Filled - Used; }
+		int32 LengthAtUsed() const
+		{
+			int32 Length = 0;
+			FMemory::Memcpy(&Length, Bytes.GetData() + Used, sizeof(int32));
+			return Length;
+		}
+	};
+
+	// Why framing stopped: a length that cannot be right, with what it found.
+	struct FBadLength
+	{
+		bool bFound = false;
+		int32 Length = 0;
+		int64 Remaining = 0;
+	};
+
+	// Frames the whole records in the window, at most Limit of them, up to the first length that cannot be right.
+	void FrameRecords(FRecordWindow& Window, int64 FileSize, int32 Limit, TArray<FRecordSpan>& OutSpans, FBadLength& OutBad)
+	{
+		while (OutSpans.Num() < Limit && Window.Unframed() >= (int32)sizeof(int32))
+		{
+			const int32 BodyBytes = Window.LengthAtUsed();
+			const int64 Remaining = FileSize - (Window.Start + Window.Used + (int64)sizeof(int32));
+			if (BodyBytes < 1 || BodyBytes > Remaining || BodyBytes > MaxRecordBodyBytes)
+			{
+				OutBad = {true, BodyBytes, Remaining};
+				return;
+			}
+			if (Window.Unframed() - (int32)sizeof(int32) < BodyBytes)
+			{
+				return;
+			}
+			OutSpans.Add({Window.Used + (int32)sizeof(int32), BodyBytes});
+			Window.Used += (int32)sizeof(int32) + BodyBytes;
+		}
+	}
+
+	// Keeps the unframed rest, made room for the next record when its length is known, and reads on. False when
+	// nothing more could be read.
+	bool RefillWindow(FArchive& File, FRecordWindow& Window)
+	{
+		const int32 Rest = Window.Unframed();
+		FMemory::Memmove(Window.Bytes.GetData(), Window.Bytes.GetData() + Window.Used, Rest);
+		Window.Start += Window.Used;
+		Window.Used = 0;
+		Window.Filled = Rest;
+		// Framing has checked a known length against the file's size and the largest record.
+		const int32 Needed = Rest >= (int32)sizeof(int32) ? (int32)sizeof(int32) + Window.LengthAtUsed() : (int32)sizeof(int32);
+		if (Needed > Window.Bytes.Num())
+		{
+			Window.Bytes.SetNumUninitialized(Needed);
+		}
+		const int64 FileLeft = File.TotalSize() - (Window.Start + Window.Filled);
+		const int32 ToRead = (int32)FMath::Min<int64>(Window.Bytes.Num() - Window.Filled, FileLeft);
+		if (ToRead <= 0)
+		{
+			return false;
+		}
+		File.Serialize(Window.Bytes.GetData() + Window.Filled, ToRead);
+		Window.Filled += ToRead;
+		return !File.IsError();
+	}
+
+	// The bodies of one window decode independently, spread over the pool; their verdicts are then taken in file
+	// order, so the first damaged record decides, as when they were read one after another.
+	bool DecodeWindow(const FRecordWindow& Window, const TArray<FRecordSpan>& Spans, int32 FirstIndex, TArray<FDecodedRecord>& Decoded,
+		TMap<FString, FZellvaneEntryPtr>& OutEntries)
+	{
+		Decoded.Reset();
+		Decoded.SetNum(Spans.Num());
+		ParallelFor(TEXT("ZellvaneIndexDecode"), Spans.Num(), DecodeBatchSize,
+			[&](int32 Index) { DecodeRecord(Window.Bytes.GetData() + Spans[Index].Offset, Spans[Index].Bytes, Decoded[Index]); });
+		for (int32 Index = 0; Index < Decoded.Num(); ++Index)
+		{
+			FDecodedRecord& Record = Decoded[Index];
+			if (Record.Failure != FDecodedRecord::EFailure::None)
+			{
+				if (Record.Failure == FDecodedRecord::EFailure::Truncated)
+				{
+					UE_LOG(LogOxtarra, Warning, TEXT("library index is truncated at entry %d - falling back to a full scan"), FirstIndex + Index);
+				}
+				return false;
+			}
+			OutEntries.Add(MoveTemp(Record.JsonPath), MoveTemp(Record.Entry));
+		}
+		return true;
+	}
+
+	void LogBadLength(int32 Index, int32 Length, int64 Remaining)
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("library index entry %d has an invalid record size (%d, remaining %d) - falling back to a full scan"),
+			Index, Length, (int32)Remaining);
+	}
+
+	// Reads Count records from the file's position on; false (with the warning the damage calls for) at the first
+	// record that cannot be taken.
+	bool ReadRecords(FArchive& File, int32 Count, TMap<FString, FZellvaneEntryPtr>& OutEntries)
+	{
+		const int64 FileSize = File.TotalSize();
+		FRecordWindow Window;
+		Window.Start = File.Tell();
+		Window.Bytes.SetNumUninitialized((int32)FMath::Min<int64>(ReadWindowBytes, FileSize - Window.Start));
+		TArray<FRecordSpan> Spans;
+		TArray<FDecodedRecord> Decoded;
+		int32 Done = 0;
+		while (Done < Count)
+		{
+			Spans.Reset();
+			FBadLength Bad;
+			FrameRecords(Window, FileSize, Count - Done, Spans, Bad);
+			if (!DecodeWindow(Window, Spans, Done, Decoded, OutEntries))
+			{
+				return false;
+			}
+			Done += Spans.Num();
+			if (Bad.bFound)
+			{
+				LogBadLength(Done, Bad.Length, Bad.Remaining);
+				return false;
+			}
+			if (Done < Count && !RefillWindow(File, Window))
+			{
+				// The file ends inside the next record's length (or could not be read further).
+				if (!File.IsError())
+				{
+					LogBadLength(Done, 0, FileSize - (Window.Start + Window.Used));
+				}
+				return false;
+			}
+		}
+		return true;
 	}
 }
 
@@ -214,62 +318,18 @@ bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString
 	OutEntries.Reset();
 	const FString Path = FPaths::Combine(LibraryRoot, FPaths::GetCleanFilename(GetLibraryIndexFilePath()));
 	const double ReadStart = FPlatformTime::Seconds();
-	TArray<uint8> Bytes;
-	int64 BodyStart = 0;
+	TUniquePtr<FArchive> File;
 	int32 Count = 0;
-	if (!ReadLibraryIndexFile(Path, Bytes, BodyStart, Count))
+	if (!OpenLibraryIndexFile(Path, File, Count))
 	{
 		return false;
 	}
-	UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: read file %.1f ms (%d KB)"), (FPlatformTime::Seconds() - ReadStart) * 1000.0, (int32)(Bytes.Num() / 1024));
+	UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: read file %.1f ms (%d KB)"), (FPlatformTime::Seconds() - ReadStart) * 1000.0, (int32)(File->TotalSize() / 1024));
 
 	const double ParseStart = FPlatformTime::Seconds();
 	OutEntries.Reserve(Count);
-	// Framing first, on this thread: every record's place, up to the first length that cannot be right.
-	TArray<FRecordSpan> Spans;
-	Spans.Reserve(Count);
-	FMemoryReaderView Reader(Bytes.GetData(), Bytes.Num(), true);
-	Reader.Seek(BodyStart);
-	int32 BadSize = 0;
-	int64 BadRemaining = 0;
-	for (int32 Index = 0; Index < Count; ++Index)
+	if (!ReadRecords(*File, Count, OutEntries))
 	{
-		int32 BodyBytes = 0;
-		Reader << BodyBytes;
-		const int64 Remaining = Reader.TotalSize() - Reader.Tell();
-		if (Reader.IsError() || BodyBytes < 1 || BodyBytes > Remaining || BodyBytes > MaxRecordBodyBytes)
-		{
-			BadSize = BodyBytes;
-			BadRemaining = Remaining;
-			break;
-		}
-		Spans.Add({Reader.Tell(), BodyBytes});
-		Reader.Seek(Reader.Tell() + BodyBytes);
-	}
-	// The bodies decode independently, spread over the pool; their verdicts are then taken in file order, so the
-	// first damaged record decides, as when they were read one after another.
-	TArray<FDecodedRecord> Decoded;
-	Decoded.SetNum(Spans.Num());
-	ParallelFor(TEXT("ZellvaneIndexDecode"), Spans.Num(), DecodeBatchSize,
-		[&](int32 Index) { DecodeRecord(Bytes.GetData() + Spans[Index].Offset, Spans[Index].Bytes, Decoded[Index]); });
-	for (int32 Index = 0; Index < Decoded.Num(); ++Index)
-	{
-		FDecodedRecord& Record = Decoded[Index];
-		if (Record.Failure != FDecodedRecord::EFailure::None)
-		{
-			if (Record.Failure == FDecodedRecord::EFailure::Truncated)
-			{
-				UE_LOG(LogOxtarra, Warning, TEXT("library index is truncated at entry %d - falling back to a full scan"), Index);
-			}
-			OutEntries.Reset();
-			return false;
-		}
-		OutEntries.Add(Record.JsonPath, MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Record.Entry)));
-	}
-	if (Spans.Num() < Count)
-	{
-		UE_LOG(LogOxtarra, Warning, TEXT("library index entry %d has an invalid record size (%d, remaining %d) - falling back to a full scan"),
-			Spans.Num(), BadSize, (int32)BadRemaining);
 		OutEntries.Reset();
 		return false;
 	}
@@ -309,10 +369,7 @@ void FZellvaneManager::SaveLibraryIndex(const FString& LibraryRoot, const TArray
 		{
 			continue;
 		}
-		TArray<uint8> Body = WriteRecordBody(*Entry);
-		int32 BodyBytes = Body.Num();
-		Writer << BodyBytes;
-		Writer.Serialize(Body.GetData(), BodyBytes);
+		AppendRecord(Bytes, *Entry);
 	}
 
 	const FString Path = FPaths::Combine(LibraryRoot, FPaths::GetCleanFilename(GetLibraryIndexFilePath()));

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "ZellvaneTypes.h"
+
+// One record body of the library index: the entry's "entry.json" path (UTF-8), the file's two stamps, then the
+// entry's reflected fields in their declared order, without names or tags. Strings take the engine archive's string
+// form, counts and numbers are little-endian, flags one byte. The fields open with the number of fields of an entry
+// and of a file record, so a record of another field list is refused, never misread. Decoding reads the bytes in
+// place: the only allocations are the entry's own strings and arrays.
+namespace ZellvaneIndexRecord
+{
+	// Reflected fields of FZellvaneEntry and FZellvaneFileRecord that a record carries.
+	constexpr uint8 NumEntryFields = 30;
+	constexpr uint8 NumFileFields = 5;
+
+	enum class EBodyRead : uint8
+	{
+		Read,
+		// The path or the stamps do not fit in the body.
+		Damaged,
+		// The fields end early or are not of this form.
+		Truncated,
+	};
+
+	/** Appends the record body of an entry that has an entry folder. */
+	void AppendBody(TArray<uint8>& Out, const FZellvaneEntry& Entry);
+
+	/** Reads a record body into the path and a default entry (its fields and the two stamps). Bytes after the
+	 *  fields are ignored. */
+	EBodyRead ReadBody(const uint8* Body, int32 Bytes, FString& OutJsonPath, FZellvaneEntry& OutEntry);
+}
