@@ -14,21 +14,16 @@ namespace
 	class FWindowedDetailsTest : public FOxtarraWindowedEditorTest
 	{
 	protected:
-		FWindowedDetailsTest() { bSampleContent = true; }
+		FWindowedDetailsTest()
+		{
+			bSampleContent = true;
+			Session.Options.bAssetTools = true;
+		}
 
 		static TArray<FZellvaneEntryPtr> SaveSamples(const TArray<FString>& ObjectPaths)
 		{
-			IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
-			TArray<FAssetData> Selection;
-			for (const FString& Path : ObjectPaths)
-			{
-				Selection.Add(Registry.GetAssetByObjectPath(FSoftObjectPath(Path)));
-			}
-			FZellvaneSaveOptions Options;
-			Options.bSkipSavePreview = true;
-			Options.bSkipMissingDependencyPrompt = true;
 			TArray<FZellvaneEntryPtr> Saved;
-			FZellvaneManager::Get().SaveAssetsToLibrary(Selection, Options, Saved);
+			SaveSampleAssets(ObjectPaths, true, Saved);
 			return Saved;
 		}
 
