@@ -14,18 +14,7 @@ namespace
 	class FWindowedDetailsTest : public FOxtarraWindowedEditorTest
 	{
 	protected:
-		FWindowedDetailsTest()
-		{
-			bSampleContent = true;
-			Session.Options.bAssetTools = true;
-		}
-
-		static TArray<FZellvaneEntryPtr> SaveSamples(const TArray<FString>& ObjectPaths)
-		{
-			TArray<FZellvaneEntryPtr> Saved;
-			SaveSampleAssets(ObjectPaths, true, Saved);
-			return Saved;
-		}
+		FWindowedDetailsTest() { bSampleContent = true; }
 
 		TSharedPtr<SWidget> TileOf(const FZellvaneEntryPtr& Entry) const
 		{
@@ -76,7 +65,8 @@ namespace
 
 TEST_F(FWindowedDetailsTest, NotesTypedInTheDetailsSurviveASectionToggleAndAVisitToAnotherTile)
 {
-	const TArray<FZellvaneEntryPtr> Saved = SaveSamples({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp")});
+	TArray<FZellvaneEntryPtr> Saved;
+	SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp")}, true, Saved);
 	ASSERT_EQ(Saved.Num(), 2);
 	const FZellvaneEntryPtr Crate = Saved[0];
 	const FZellvaneEntryPtr Lamp = Saved[1];

@@ -12,11 +12,7 @@ namespace
 	class FWindowedTileMenuTest : public FOxtarraWindowedEditorTest
 	{
 	protected:
-		FWindowedTileMenuTest()
-		{
-			bSampleContent = true;
-			Session.Options.bAssetTools = true;
-		}
+		FWindowedTileMenuTest() { bSampleContent = true; }
 
 		static void SaveSamples(const TArray<FString>& ObjectPaths)
 		{

@@ -149,8 +149,9 @@ private:
 };
 
 // A test over the windowed editor with a fresh library "Test" in the settings; with bSampleContent the sample
-// project's assets are in the project and scanned. A fixture prepares its project and library in PrepareProject,
-// before the module starts. Skips without an X server.
+// project's assets are in the project and scanned, and the asset tools are up as in the editor (the saved
+// samples' type strips take their colours). A fixture prepares its project and library in PrepareProject, before
+// the module starts. Skips without an X server.
 class FOxtarraWindowedEditorTest : public FOxtarraTestEnvironment
 {
 protected:
@@ -172,6 +173,7 @@ protected:
 		{
 			return;
 		}
+		Session.Options.bAssetTools |= bSampleContent;
 		FString Error;
 		ASSERT_TRUE(Session.OpenFrame(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), Error)) << TCHAR_TO_UTF8(*Error);
 	}

@@ -23,11 +23,7 @@ using namespace UE::StandIn::Slate::Testing;
 class FWindowedTileTest : public FOxtarraWindowedEditorTest
 {
 protected:
-	FWindowedTileTest()
-	{
-		bSampleContent = true;
-		Session.Options.bAssetTools = true;
-	}
+	FWindowedTileTest() { bSampleContent = true; }
 
 	// One entry per asset; returns the saved entries by display name.
 	static TMap<FString, FZellvaneEntryPtr> SaveSamples(const TArray<FString>& ObjectPaths)
