@@ -3,41 +3,25 @@
 // the same 10,000 thumbnail files, in pairs per iteration.
 #include "CoreMinimal.h"
 #include "BenchmarkLibrarySandbox.h"
+#include "BenchmarkThumbnailLibrary.h"
 #include "ExternalProjectRuns.h"
 #include "OxtarraExternalProject.h"
 #include "ZellvaneSubsystem.h"
 
-#include "IImageWrapper.h"
-#include "IImageWrapperModule.h"
-#include "Modules/ModuleManager.h"
-
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+using namespace BenchmarkThumbnailLibrary;
 
 namespace
 {
 	constexpr int32 NumEntries = 10000;
 
-	// A 256 x 256 picture like a rendered thumbnail: a shaded disc on a flat background, differing per seed.
+	// A picture like a rendered thumbnail: a shaded disc on a flat background, differing per seed.
 	TArray<uint8> MakePicture(int32 Seed)
 	{
-		TArray<uint8> Bgra;
-		Bgra.Reserve(256 * 256 * 4);
-		for (int32 Y = 0; Y < 256; ++Y)
-		{
-			for (int32 X = 0; X < 256; ++X)
-			{
-				const int32 DX = X - 128, DY = Y - 120 - Seed;
-				const bool bInside = DX * DX + DY * DY < 90 * 90;
-				const uint8 Shade = (uint8)FMath::Clamp(220 - (DX + DY) / 2, 0, 255);
-				Bgra.Append(bInside ? TArray<uint8>({(uint8)(Shade / 3), (uint8)(Shade / 2 + Seed), Shade, 255}) : TArray<uint8>({48, 48, 48, 255}));
-			}
-		}
-		IImageWrapperModule& Module = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper")));
-		const TSharedPtr<IImageWrapper> Wrapper = Module.CreateImageWrapper(EImageFormat::PNG);
-		Wrapper->SetRaw(Bgra.GetData(), Bgra.Num(), 256, 256, ERGBFormat::BGRA, 8);
-		return Wrapper->GetCompressed();
+		return MakeDiscPicture(Seed, [Seed](bool bInside, uint8 Shade, int32) {
+			return bInside ? TArray<uint8>({(uint8)(Shade / 3), (uint8)(Shade / 2 + Seed), Shade, 255}) : TArray<uint8>({48, 48, 48, 255});
+		});
 	}
 
 	// Entries of another project with a thumbnail map naming each of their packages, repaired once, so every
@@ -60,17 +44,9 @@ namespace
 			FString Map;
 			for (int32 I = 0; I < NumEntries; ++I)
 			{
-				FZellvaneEntry Entry;
-				Entry.Id = FString::Printf(TEXT("%08X-0000-0000-0000-%012d"), I, I);
-				Entry.DisplayName = FString::Printf(TEXT("SM_%05d"), I);
-				Entry.Category = TEXT("Props");
-				Entry.PrimaryPackage = FString::Printf(TEXT("/Game/Props/SM_%05d"), I);
+				FZellvaneEntry Entry = MakeNumberedMeshEntry(I);
 				Entry.SourceProjectName = TEXT("CityKit");
-				Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
-				FString Error;
-				FDateTime Time;
-				int64 Size = 0;
-				FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size);
+				WriteEntry(Entry);
 				const FString Png = FPaths::Combine(PngDir, FString::Printf(TEXT("%05d.png"), I));
 				FFileHelper::SaveArrayToFile(Pictures[I % Pictures.Num()], *Png);
 				Map += Entry.PrimaryPackage + TEXT("\t") + Png + TEXT("\r\n");
@@ -82,11 +58,6 @@ namespace
 			OxtarraExternalProjectUI::RepairLibraryThumbnailsFromIndexes(false);
 		}
 	};
-
-	double SecondsBetween(std::chrono::steady_clock::time_point Start, std::chrono::steady_clock::time_point End)
-	{
-		return std::chrono::duration<double>(End - Start).count();
-	}
 }
 
 static void BM_RepairOfRightThumbnailsAgainstStat(benchmark::State& State)

@@ -434,23 +434,39 @@ namespace UE::StandIn::Slate
 	}
 }
 
+namespace UE::StandIn::Slate
+{
+	namespace
+	{
+		// A click or a wheel turn lands where the pointer is: the pointer moves there first. False without a window.
+		bool PushHostPointerMove(int32 X, int32 Y)
+		{
+			if (!Host().Window)
+			{
+				return false;
+			}
+			SDL_Event Event = {};
+			Event.type = SDL_MOUSEMOTION;
+			Event.motion.windowID = SDL_GetWindowID(Host().Window);
+			Event.motion.x = X;
+			Event.motion.y = Y;
+			SDL_PushEvent(&Event);
+			return true;
+		}
+	}
+}
+
 namespace UE::StandIn::Slate::Testing
 {
 	bool PushHostMouseClick(int32 X, int32 Y, bool bRightButton)
 	{
-		if (!Host().Window)
+		if (!PushHostPointerMove(X, Y))
 		{
 			return false;
 		}
-		SDL_Event Event = {};
-		Event.type = SDL_MOUSEMOTION;
-		Event.motion.windowID = SDL_GetWindowID(Host().Window);
-		Event.motion.x = X;
-		Event.motion.y = Y;
-		SDL_PushEvent(&Event);
 		for (const Uint32 Type : {(Uint32)SDL_MOUSEBUTTONDOWN, (Uint32)SDL_MOUSEBUTTONUP})
 		{
-			Event = {};
+			SDL_Event Event = {};
 			Event.type = Type;
 			Event.button.windowID = SDL_GetWindowID(Host().Window);
 			Event.button.button = bRightButton ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
@@ -465,17 +481,11 @@ namespace UE::StandIn::Slate::Testing
 
 	bool PushHostMouseWheel(int32 X, int32 Y, int32 Steps)
 	{
-		if (!Host().Window)
+		if (!PushHostPointerMove(X, Y))
 		{
 			return false;
 		}
 		SDL_Event Event = {};
-		Event.type = SDL_MOUSEMOTION;
-		Event.motion.windowID = SDL_GetWindowID(Host().Window);
-		Event.motion.x = X;
-		Event.motion.y = Y;
-		SDL_PushEvent(&Event);
-		Event = {};
 		Event.type = SDL_MOUSEWHEEL;
 		Event.wheel.windowID = SDL_GetWindowID(Host().Window);
 		Event.wheel.y = Steps;

@@ -16,22 +16,6 @@ namespace
 	protected:
 		FWindowedDetailsTest() { bSampleContent = true; }
 
-		static TArray<FZellvaneEntryPtr> SaveSamples(const TArray<FString>& ObjectPaths)
-		{
-			IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
-			TArray<FAssetData> Selection;
-			for (const FString& Path : ObjectPaths)
-			{
-				Selection.Add(Registry.GetAssetByObjectPath(FSoftObjectPath(Path)));
-			}
-			FZellvaneSaveOptions Options;
-			Options.bSkipSavePreview = true;
-			Options.bSkipMissingDependencyPrompt = true;
-			TArray<FZellvaneEntryPtr> Saved;
-			FZellvaneManager::Get().SaveAssetsToLibrary(Selection, Options, Saved);
-			return Saved;
-		}
-
 		TSharedPtr<SWidget> TileOf(const FZellvaneEntryPtr& Entry) const
 		{
 			for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType("SZellvaneTile"))
@@ -81,7 +65,8 @@ namespace
 
 TEST_F(FWindowedDetailsTest, NotesTypedInTheDetailsSurviveASectionToggleAndAVisitToAnotherTile)
 {
-	const TArray<FZellvaneEntryPtr> Saved = SaveSamples({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp")});
+	TArray<FZellvaneEntryPtr> Saved;
+	SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp")}, true, Saved);
 	ASSERT_EQ(Saved.Num(), 2);
 	const FZellvaneEntryPtr Crate = Saved[0];
 	const FZellvaneEntryPtr Lamp = Saved[1];

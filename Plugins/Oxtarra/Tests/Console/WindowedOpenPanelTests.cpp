@@ -1,25 +1,15 @@
-#include "EditorIntegration/EditorIntegrationTestSupport.h"
+#include "EditorIntegration/WindowedEditorFixture.h"
 #include "Maintenance/MaintenanceTestLibrary.h"
 #include "SZellvaneBrowser.h"
 
 #include "Engine/Engine.h"
-#include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformProcess.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
 #include "Misc/FrameLoop.h"
-#include "Modules/ModuleManager.h"
-#include "StandIn/LevelEditorFrame.h"
-#include "StandIn/SlateWindowedHost.h"
-#include "Testing/SlateTestDriver.h"
-#include "Testing/WindowedHostTesting.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
-#include "Testing/XvfbServer.h"
-#include "UObject/Package.h"
-#include "Widgets/SBoxPanel.h"
-#include "Widgets/SWindow.h"
 
 using namespace UE::StandIn::Slate::Testing;
 
@@ -33,43 +23,25 @@ namespace
 		{
 			FMaintenanceTest::SetUp();
 			FString Reason;
-			if (!Xvfb.Start(Reason, 1400, 900))
+			if (!Session.StartDisplay(Reason))
 			{
 				GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
 			}
-			DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {RepositoryPluginsDir()});
-			Driver = MakeUnique<FSlateTestDriver>();
+			Session.Options.bModuleByName = true;
+			Session.Options.SettleFrames = 0;
 			GEngine = NewObject<UEngine>(GetTransientPackage());
-			FModuleManager::Get().LoadModule("LevelEditor");
-			ASSERT_NE(FModuleManager::Get().LoadModule("Oxtarra"), nullptr);
-			TSharedPtr<SVerticalBox> TabArea;
-			Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), FVector2D(1280.0, 800.0), TabArea);
-			FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
 			FString Error;
-			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
-			bStarted = true;
+			ASSERT_TRUE(Session.OpenFrame(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), Error)) << TCHAR_TO_UTF8(*Error);
 		}
 
 		void TearDown() override
 		{
-			if (bStarted)
-			{
-				UE::StandIn::Slate::CloseHostWindow();
-				FModuleManager::Get().UnloadModule("Oxtarra");
-				FModuleManager::Get().UnloadModule("LevelEditor");
-				FModuleManager::Get().UnloadModule("ToolMenus");
-			}
-			Frame.Reset();
-			Driver.Reset();
+			Session.Stop();
 			GEngine = nullptr;
-			Xvfb.Stop();
 			FMaintenanceTest::TearDown();
 		}
 
-		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
-		TUniquePtr<FSlateTestDriver> Driver;
-		TSharedPtr<SWindow> Frame;
-		bool bStarted = false;
+		FWindowedEditorSession Session;
 	};
 }
 

@@ -1,24 +1,157 @@
 #pragma once
 
 #include "EditorIntegrationTestSupport.h"
-#include "Testing/XvfbServer.h"
 #include "Zellvane.h"
+#include "ZellvaneSaveTypes.h"
+#include "ZellvaneSubsystem.h"
 
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Misc/PackageName.h"
 #include "Modules/ModuleManager.h"
+#include "StandIn/EditorEngineLifetime.h"
 #include "StandIn/LevelEditorFrame.h"
 #include "StandIn/SlateWindowedHost.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/WindowedHostTesting.h"
+#include "Testing/XvfbServer.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/SWindow.h"
 
 #include <filesystem>
 
-// The editor frame of the host shown through SDL on a virtual display, with the module started in it and a fresh
-// library; with bSampleContent the sample project's assets are in the project and scanned. Skips without an X server.
+// What differs between the windowed tests in how the editor comes up around the panel.
+struct FWindowedEditorOptions
+{
+	// The asset tools up before the panel, as in the editor: the type strips take their colours.
+	bool bAssetTools = false;
+	// A running editor engine, for the tests whose thumbnails render.
+	bool bEditorEngine = false;
+	// The module loaded by name through the module manager, as the host loads it, rather than started directly.
+	bool bModuleByName = false;
+	// Frames run once the window shows, before the test's first click.
+	int32 SettleFrames = 2;
+};
+
+// The editor frame of the host shown through SDL on a virtual display, with the module started in it: what a
+// windowed test of the panel needs before its first click, and the teardown in the reverse order.
+class FWindowedEditorSession
+{
+public:
+	// False with the reason when there is no X server (the test skips).
+	bool StartDisplay(FString& OutReason)
+	{
+		return Xvfb.Start(OutReason, 1400, 900);
+	}
+
+	// The module started and the frame shown in the host window; false with the reason when either fails.
+	bool OpenFrame(const FString& ProjectFile, FString& OutError)
+	{
+		if (Options.bEditorEngine)
+		{
+			UE::StandIn::Editor::StartEditorEngine();
+			bEngineStarted = true;
+		}
+		DiscoverOxtarraPlugin(ProjectFile, {RepositoryPluginsDir()});
+		Driver = MakeUnique<FSlateTestDriver>();
+		if (Options.bAssetTools)
+		{
+			FModuleManager::Get().LoadModule("AssetTools");
+		}
+		FModuleManager::Get().LoadModule("LevelEditor");
+		if (!StartModule(OutError))
+		{
+			return false;
+		}
+		TSharedPtr<SVerticalBox> TabArea;
+		Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), FVector2D(1280.0, 800.0), TabArea);
+		FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
+		if (!UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), OutError))
+		{
+			return false;
+		}
+		UE::StandIn::Slate::Testing::RunHostFrames(Options.SettleFrames);
+		return true;
+	}
+
+	// The display and the frame at once. False with the reason: bOutSkip when there is no X server (the test
+	// skips); otherwise the window did not open, which is an error.
+	bool Start(const FString& ProjectFile, FString& OutReason, bool& bOutSkip)
+	{
+		bOutSkip = !StartDisplay(OutReason);
+		return !bOutSkip && OpenFrame(ProjectFile, OutReason);
+	}
+
+	void Stop()
+	{
+		if (UE::StandIn::Slate::IsHostWindowOpen())
+		{
+			UE::StandIn::Slate::CloseHostWindow();
+		}
+		StopModule();
+		Frame.Reset();
+		Driver.Reset();
+		FModuleManager::Get().UnloadModule("LevelEditor");
+		FModuleManager::Get().UnloadModule("ToolMenus");
+		if (Options.bAssetTools)
+		{
+			FModuleManager::Get().UnloadModule("AssetTools");
+		}
+		if (bEngineStarted)
+		{
+			UE::StandIn::Editor::StopEditorEngine();
+			bEngineStarted = false;
+		}
+		Xvfb.Stop();
+	}
+
+	FWindowedEditorOptions Options;
+	UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
+	TUniquePtr<FSlateTestDriver> Driver;
+	FZellvaneModule Module;
+	bool bStarted = false;
+	bool bEngineStarted = false;
+	TSharedPtr<SWindow> Frame;
+
+private:
+	bool StartModule(FString& OutError)
+	{
+		if (!Options.bModuleByName)
+		{
+			Module.StartupModule();
+			bStarted = true;
+			return true;
+		}
+		bStarted = FModuleManager::Get().LoadModule("Oxtarra") != nullptr;
+		if (!bStarted)
+		{
+			OutError = TEXT("the Oxtarra module did not load");
+		}
+		return bStarted;
+	}
+
+	void StopModule()
+	{
+		if (!bStarted)
+		{
+			return;
+		}
+		bStarted = false;
+		if (Options.bModuleByName)
+		{
+			FModuleManager::Get().UnloadModule("Oxtarra");
+		}
+		else
+		{
+			Module.ShutdownModule();
+		}
+	}
+};
+
+// A test over the windowed editor with a fresh library "Test" in the settings; with bSampleContent the sample
+// project's assets are in the project and scanned, and the asset tools are up as in the editor (the saved
+// samples' type strips take their colours). A fixture prepares its project and library in PrepareProject, before
+// the module starts. Skips without an X server.
 class FOxtarraWindowedEditorTest : public FOxtarraTestEnvironment
 {
 protected:
@@ -26,7 +159,7 @@ protected:
 	{
 		FOxtarraTestEnvironment::SetUp();
 		FString Reason;
-		if (!Xvfb.Start(Reason, 1400, 900))
+		if (!Session.StartDisplay(Reason))
 		{
 			GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
 		}
@@ -35,37 +168,24 @@ protected:
 		{
 			CopySampleContent();
 		}
-		DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {RepositoryPluginsDir()});
-		Driver = MakeUnique<FSlateTestDriver>();
-		FModuleManager::Get().LoadModule("AssetTools");
-		FModuleManager::Get().LoadModule("LevelEditor");
-		Module.StartupModule();
-		bStarted = true;
-		TSharedPtr<SVerticalBox> TabArea;
-		Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), FVector2D(1280.0, 800.0), TabArea);
-		FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
+		PrepareProject();
+		if (IsSkipped() || HasFatalFailure())
+		{
+			return;
+		}
+		Session.Options.bAssetTools |= bSampleContent;
 		FString Error;
-		ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
-		UE::StandIn::Slate::Testing::RunHostFrames(2);
+		ASSERT_TRUE(Session.OpenFrame(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), Error)) << TCHAR_TO_UTF8(*Error);
 	}
 
 	void TearDown() override
 	{
-		if (UE::StandIn::Slate::IsHostWindowOpen())
-		{
-			UE::StandIn::Slate::CloseHostWindow();
-		}
-		if (bStarted)
-		{
-			Module.ShutdownModule();
-		}
-		Frame.Reset();
-		Driver.Reset();
-		FModuleManager::Get().UnloadModule("LevelEditor");
-		FModuleManager::Get().UnloadModule("ToolMenus");
-		FModuleManager::Get().UnloadModule("AssetTools");
-		Xvfb.Stop();
+		Session.Stop();
 		FOxtarraTestEnvironment::TearDown();
+	}
+
+	virtual void PrepareProject()
+	{
 	}
 
 	void CopySampleContent() const
@@ -76,10 +196,27 @@ protected:
 		FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);
 	}
 
+	// The assets saved into the library as a selection in the content browser, without the save dialogs; the
+	// number saved.
+	static int32 SaveSampleAssets(const TArray<FString>& ObjectPaths, bool bGenerateThumbnail, TArray<FZellvaneEntryPtr>& OutSaved)
+	{
+		IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+		TArray<FAssetData> Selection;
+		for (const FString& Path : ObjectPaths)
+		{
+			const FAssetData Data = Registry.GetAssetByObjectPath(FSoftObjectPath(Path));
+			EXPECT_TRUE(Data.IsValid()) << TCHAR_TO_UTF8(*Path);
+			Selection.Add(Data);
+		}
+		FZellvaneSaveOptions Options;
+		Options.bSkipSavePreview = true;
+		Options.bSkipMissingDependencyPrompt = true;
+		Options.bGenerateThumbnail = bGenerateThumbnail;
+		return FZellvaneManager::Get().SaveAssetsToLibrary(Selection, Options, OutSaved);
+	}
+
 	bool bSampleContent = false;
-	UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
-	TUniquePtr<FSlateTestDriver> Driver;
-	FZellvaneModule Module;
-	bool bStarted = false;
-	TSharedPtr<SWindow> Frame;
+	FWindowedEditorSession Session;
+	TUniquePtr<FSlateTestDriver>& Driver = Session.Driver;
+	TSharedPtr<SWindow>& Frame = Session.Frame;
 };

@@ -1,75 +1,24 @@
-#include "EditorIntegrationTestSupport.h"
+#include "WindowedEditorFixture.h"
 #include "SZellvaneBrowser.h"
 #include "SZellvaneBrowserNext.h"
-#include "Testing/XvfbServer.h"
-#include "Zellvane.h"
 
-#include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
 #include "HAL/IConsoleManager.h"
-#include "ZellvaneSubsystem.h"
 #include "Widgets/Views/STileView.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
 #include "Misc/FrameLoop.h"
-#include "StandIn/LevelEditorFrame.h"
-#include "StandIn/SlateWindowedHost.h"
-#include "Testing/SlateTestDriver.h"
-#include "Testing/WindowedHostTesting.h"
 #include "Widgets/Docking/SDockTab.h"
-#include "Widgets/SBoxPanel.h"
-#include "Widgets/SWindow.h"
 
 using namespace UE::StandIn::Slate::Testing;
 
 namespace
 {
 	// The editor frame of the host, shown through SDL on a virtual display, with the module started in it.
-	class FWindowedEditorTest : public FOxtarraTestEnvironment
+	class FWindowedEditorTest : public FOxtarraWindowedEditorTest
 	{
 	protected:
-		void SetUp() override
-		{
-			FOxtarraTestEnvironment::SetUp();
-			FString Reason;
-			if (!Xvfb.Start(Reason, 1400, 900))
-			{
-				GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
-			}
-			WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"),
-				*LibraryDir));
-			DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {RepositoryPluginsDir()});
-			Driver = MakeUnique<FSlateTestDriver>();
-			FModuleManager::Get().LoadModule("LevelEditor");
-			Module.StartupModule();
-			bStarted = true;
-			TSharedPtr<SVerticalBox> TabArea;
-			Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), FVector2D(1280.0, 800.0), TabArea);
-			FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
-			FString Error;
-			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
-			RunHostFrames(2);
-		}
-
-		void TearDown() override
-		{
-			if (UE::StandIn::Slate::IsHostWindowOpen())
-			{
-				UE::StandIn::Slate::CloseHostWindow();
-			}
-			if (bStarted)
-			{
-				Module.ShutdownModule();
-			}
-			Frame.Reset();
-			Driver.Reset();
-			FModuleManager::Get().UnloadModule("LevelEditor");
-			FModuleManager::Get().UnloadModule("ToolMenus");
-			Xvfb.Stop();
-			FOxtarraTestEnvironment::TearDown();
-		}
-
 		// An entry in a folder of the older naming, which the console's folder migration renames.
 		void WriteLibraryEntry(const FString& Name, const FString& Id)
 		{
@@ -94,12 +43,6 @@ namespace
 			RunHostFrames(3);
 			return Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
 		}
-
-		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
-		TUniquePtr<FSlateTestDriver> Driver;
-		FZellvaneModule Module;
-		bool bStarted = false;
-		TSharedPtr<SWindow> Frame;
 	};
 }
 

@@ -1,24 +1,14 @@
-#include "EditorIntegrationTestSupport.h"
+#include "WindowedEditorFixture.h"
 #include "SZellvaneBrowser.h"
-#include "Testing/XvfbServer.h"
-#include "Zellvane.h"
-#include "ZellvaneSubsystem.h"
 
-#include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformProcess.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
 #include "Misc/FrameLoop.h"
-#include "StandIn/LevelEditorFrame.h"
-#include "StandIn/SlateWindowedHost.h"
 #include "Testing/DesktopPlatformTestHooks.h"
-#include "Testing/SlateTestDriver.h"
-#include "Testing/WindowedHostTesting.h"
 #include "Widgets/Input/SComboButton.h"
 #include "Widgets/Input/SSearchBox.h"
-#include "Widgets/SBoxPanel.h"
-#include "Widgets/SWindow.h"
 #include "Types/ISlateMetaData.h"
 #include "Widgets/Views/STileView.h"
 
@@ -29,17 +19,17 @@ namespace
 	// The host's editor frame through SDL on a virtual display, the panel open in its tab over a library of six
 	// entries. Input goes through SDL where a person's would; the folder window, being modal, is answered from
 	// the driver's modal handler.
-	class FWindowedToolbarTest : public FOxtarraTestEnvironment
+	class FWindowedToolbarTest : public FOxtarraWindowedEditorTest
 	{
 	protected:
-		void SetUp() override
+		// The frame's first frames run at the host's pace, as the panel's own do.
+		FWindowedToolbarTest()
 		{
-			FOxtarraTestEnvironment::SetUp();
-			FString Reason;
-			if (!Xvfb.Start(Reason, 1400, 900))
-			{
-				GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
-			}
+			Session.Options.SettleFrames = 0;
+		}
+
+		void PrepareProject() override
+		{
 			WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}, {\"Name\": \"Team\", \"Path\": \"%s/Team\"}],")
 				TEXT(" \"ActiveLibrary\": \"Test\"}"), *LibraryDir, *RootDir));
 			int32 Number = 1;
@@ -48,16 +38,15 @@ namespace
 				WriteEntry(Name, Number++);
 			}
 			UE::StandIn::Testing::ResetDesktopDialogs();
-			DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {RepositoryPluginsDir()});
-			Driver = MakeUnique<FSlateTestDriver>();
-			FModuleManager::Get().LoadModule("LevelEditor");
-			Module.StartupModule();
-			bStarted = true;
-			TSharedPtr<SVerticalBox> TabArea;
-			Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), FVector2D(1280.0, 800.0), TabArea);
-			FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
-			FString Error;
-			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
+		}
+
+		void SetUp() override
+		{
+			FOxtarraWindowedEditorTest::SetUp();
+			if (IsSkipped() || HasFatalFailure())
+			{
+				return;
+			}
 			Pump(2);
 			ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
 			Pump(3);
@@ -68,25 +57,12 @@ namespace
 		void TearDown() override
 		{
 			Panel.Reset();
-			if (UE::StandIn::Slate::IsHostWindowOpen())
-			{
-				UE::StandIn::Slate::CloseHostWindow();
-			}
-			if (bStarted)
-			{
-				Module.ShutdownModule();
-			}
 			if (Driver.IsValid())
 			{
 				Driver->SetModalWindowHandler(nullptr);
 			}
-			Frame.Reset();
-			Driver.Reset();
-			FModuleManager::Get().UnloadModule("LevelEditor");
-			FModuleManager::Get().UnloadModule("ToolMenus");
+			FOxtarraWindowedEditorTest::TearDown();
 			UE::StandIn::Testing::ResetDesktopDialogs();
-			Xvfb.Stop();
-			FOxtarraTestEnvironment::TearDown();
 		}
 
 		void WriteEntry(const FString& Name, int32 Number)
@@ -132,12 +108,6 @@ namespace
 			}
 			return nullptr;
 		}
-
-		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
-		TUniquePtr<FSlateTestDriver> Driver;
-		FZellvaneModule Module;
-		bool bStarted = false;
-		TSharedPtr<SWindow> Frame;
 		TSharedPtr<SZellvaneBrowser> Panel;
 	};
 }

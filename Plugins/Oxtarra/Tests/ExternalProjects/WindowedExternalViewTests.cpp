@@ -1,4 +1,4 @@
-#include "EditorIntegration/WindowedEditorSession.h"
+#include "EditorIntegration/WindowedEditorFixture.h"
 #include "ExternalProjectFixture.h"
 
 #include "ExternalProjectEntry.h"

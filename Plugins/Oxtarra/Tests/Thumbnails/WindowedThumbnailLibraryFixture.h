@@ -1,14 +1,11 @@
 #pragma once
 
-#include "EditorIntegration/EditorIntegrationTestSupport.h"
+#include "EditorIntegration/WindowedEditorFixture.h"
 #include "ThumbnailTestPictures.h"
-#include "Zellvane.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneStyle.h"
-#include "ZellvaneSubsystem.h"
 #include "ZellvaneThumbnails.h"
 
-#include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
@@ -16,78 +13,42 @@
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
 #include "Misc/FrameLoop.h"
-#include "Misc/PackageName.h"
-#include "StandIn/EditorEngineLifetime.h"
-#include "StandIn/LevelEditorFrame.h"
-#include "StandIn/SlateWindowedHost.h"
 #include "Testing/LogCapture.h"
-#include "Testing/SlateTestDriver.h"
-#include "Testing/WindowedHostTesting.h"
-#include "Testing/XvfbServer.h"
 #include "Widgets/Images/SImage.h"
 #include "Widgets/Layout/SBorder.h"
 #include "Widgets/Layout/SBox.h"
-#include "Widgets/SBoxPanel.h"
-#include "Widgets/SWindow.h"
-
-#include <filesystem>
 
 // The editor frame on a virtual display with the panel open, over a library of the sample project's assets
 // whose thumbnails are still generated placeholders.
-class FWindowedThumbnailLibraryTest : public FOxtarraTestEnvironment
+class FWindowedThumbnailLibraryTest : public FOxtarraWindowedEditorTest
 {
 protected:
-	void SetUp() override
+	FWindowedThumbnailLibraryTest()
 	{
-		FOxtarraTestEnvironment::SetUp();
+		Session.Options.bEditorEngine = true;
+	}
+
+	void PrepareProject() override
+	{
 		unsetenv("OXTARRA_ENGINE_DIR");
 		const std::filesystem::path Sample = std::filesystem::path(OXTARRA_SOURCE_DIR) / "Samples/DemoProject/Content";
 		if (!std::filesystem::exists(Sample / "Props"))
 		{
 			GTEST_SKIP() << "the sample project has no content";
 		}
-		FString Reason;
-		if (!Xvfb.Start(Reason, 1400, 900))
-		{
-			GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
-		}
 		std::filesystem::copy(Sample, TCHAR_TO_UTF8(*FPaths::Combine(ProjectDir, TEXT("Content"))),
 			std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
 		WritePlaceholderEntries();
-		UE::StandIn::Editor::StartEditorEngine();
-		DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {RepositoryPluginsDir()});
-		Driver = MakeUnique<FSlateTestDriver>();
-		FModuleManager::Get().LoadModule("LevelEditor");
-		Module.StartupModule();
-		bStarted = true;
-		TSharedPtr<SVerticalBox> TabArea;
-		Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), FVector2D(1280.0, 800.0), TabArea);
-		FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
-		FString Error;
-		ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
-		UE::StandIn::Slate::Testing::RunHostFrames(2);
 	}
 
 	void TearDown() override
 	{
-		if (UE::StandIn::Slate::IsHostWindowOpen())
-		{
-			UE::StandIn::Slate::CloseHostWindow();
-		}
-		if (bStarted)
+		if (Session.bStarted)
 		{
 			OxtarraThumbRepair::CancelScheduled();
-			Module.ShutdownModule();
 		}
 		Strip.Reset();
-		Frame.Reset();
-		Driver.Reset();
-		FModuleManager::Get().UnloadModule("LevelEditor");
-		FModuleManager::Get().UnloadModule("ToolMenus");
-		UE::StandIn::Editor::StopEditorEngine();
-		Xvfb.Stop();
-		FOxtarraTestEnvironment::TearDown();
+		FOxtarraWindowedEditorTest::TearDown();
 	}
 
 	// Entries as a large save leaves them: a generated placeholder each, the real render still to come.
@@ -174,11 +135,6 @@ protected:
 		return true;
 	}
 
-	UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
-	TUniquePtr<FSlateTestDriver> Driver;
-	FZellvaneModule Module;
-	bool bStarted = false;
-	TSharedPtr<SWindow> Frame;
 	TSharedPtr<SWindow> Strip;
 	TArray<FString> Ids;
 };

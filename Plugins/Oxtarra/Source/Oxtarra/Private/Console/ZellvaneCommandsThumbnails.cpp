@@ -17,8 +17,6 @@
 
 namespace
 {
-	// Below this size a stored PNG is a placeholder or a failed render rather than a real thumbnail.
-	constexpr int64 MinGoodThumbnailBytes = 4000;
 	constexpr int32 MaxRenderRetries = 3;
 	constexpr double HeavyAssetMilliseconds = 3000.0;
 
@@ -93,7 +91,7 @@ namespace
 	{
 		TArray<uint8> Png;
 		const FString File = FPaths::Combine(Root, ZellvaneThumbnails::EntryThumbnailRelativePath(Entry));
-		return ZellvaneThumbnails::LoadPngFileBytes(File, Png) && !Entry.bThumbnailIsPlaceholder && Png.Num() >= MinGoodThumbnailBytes
+		return ZellvaneThumbnails::LoadPngFileBytes(File, Png) && !Entry.bThumbnailIsPlaceholder && Png.Num() >= ZellvaneThumbnails::MinGoodThumbnailBytes
 			&& ZellvaneThumbnails::LooksLikeTransparentThumbnailPng(Png);
 	}
 

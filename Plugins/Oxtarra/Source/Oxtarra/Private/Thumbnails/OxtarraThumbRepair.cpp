@@ -16,8 +16,6 @@
 
 namespace
 {
-	// Below this size a PNG is a placeholder or a failed render rather than a real thumbnail.
-	constexpr int64 MinRealThumbnailBytes = 4000;
 	constexpr int32 MaxRetries = 3;
 	constexpr int32 MaxSweptPlaceholders = 32;
 
@@ -275,7 +273,7 @@ namespace OxtarraThumbRepair
 		}
 		const FString File = FPaths::Combine(LibraryRoot, RepairRelativePath(*Entry));
 		TArray<uint8> Png;
-		if (IFileManager::Get().FileSize(*File) < MinRealThumbnailBytes || !ZellvaneThumbnails::LoadPngFileBytes(File, Png) || Png.Num() < MinRealThumbnailBytes)
+		if (IFileManager::Get().FileSize(*File) < ZellvaneThumbnails::MinGoodThumbnailBytes || !ZellvaneThumbnails::LoadPngFileBytes(File, Png) || Png.Num() < ZellvaneThumbnails::MinGoodThumbnailBytes)
 		{
 			return true;
 		}

@@ -11,8 +11,6 @@
 
 namespace
 {
-	// Below this size a stored PNG is a placeholder or a failed render rather than a real thumbnail.
-	constexpr int64 MinGoodThumbnailBytes = 4000;
 	constexpr double MissingThumbnailRetryDelaySeconds = 60.0;
 
 	UObject* LoadMissingThumbnailAsset(const FZellvaneEntry& Entry)
@@ -43,7 +41,7 @@ int32 FZellvaneManager::StartThumbnailWorklist()
 		const bool bSafe = !Entry->ThumbnailFile.IsEmpty() && !ZellvanePaths::HasUnsafeThumbnailFile(*Entry);
 		const FString File = bSafe ? FPaths::Combine(Root, Entry->ThumbnailFile) : FString();
 		const int64 Size = bSafe ? IFileManager::Get().FileSize(*File) : -1;
-		const bool bNeedsWork = Entry->bThumbnailIsPlaceholder || (Size >= 0 && Size < MinGoodThumbnailBytes);
+		const bool bNeedsWork = Entry->bThumbnailIsPlaceholder || (Size >= 0 && Size < ZellvaneThumbnails::MinGoodThumbnailBytes);
 		DecodeIndex.Add(Size < 0 || bNeedsWork || PlaceholderThumbnailIds.Contains(Entry->Id) ? INDEX_NONE : ToDecode.Add(File));
 		Listed.Add(Entry);
 	}

@@ -19,6 +19,8 @@ namespace ZellvaneThumbnails
 	// bundles and shared folders, and one hostile file must not exhaust the editor's memory.
 	constexpr int64 MaxPngFileBytes = 64ll * 1024 * 1024;
 	constexpr int32 MaxPngSide = 4096;
+	// Below this size a stored PNG is a placeholder or a failed render rather than a real thumbnail.
+	constexpr int64 MinGoodThumbnailBytes = 4000;
 
 	// Loads an asset by object path; none when the path is empty or its package is not on disk.
 	OXTARRA_API UObject* LoadAssetByObjectPath(const FString& ObjectPath);
