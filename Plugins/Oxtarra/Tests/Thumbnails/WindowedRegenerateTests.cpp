@@ -22,7 +22,13 @@ TEST_F(FWindowedRegenerateTest, ForcedRegenerationRedoesEveryEntryAndTheTilesPic
 	EXPECT_TRUE(GEngine->Exec(nullptr, TEXT("Oxtarra.RegenerateThumbnails force")));
 	EXPECT_EQ(Log.Count(TEXT("Oxtarra.RegenerateThumbnails: 5 entr(ies) to redo (0 already transparent, 0 skipped)")), 1);
 	ASSERT_TRUE(RunHostFramesUntil([&Log]() { return Log.Contains(TEXT("Oxtarra.RegenerateThumbnails: done in ")); }, 180.0));
-	EXPECT_EQ(Log.Count(TEXT("[thumb-repair] ")), 5) << "one line per entry";
+	// One result line per entry; a slow render also logs a "took" line under the same prefix.
+	int32 ResultLines = 0;
+	for (int32 Position = 0; Position <= 5; ++Position)
+	{
+		ResultLines += Log.Count(FString::Printf(TEXT("[thumb-repair] %d/5 \""), Position));
+	}
+	EXPECT_EQ(ResultLines, 5) << "one line per entry";
 	EXPECT_EQ(Log.Count(TEXT("transparent=5, stored-fallback=0, already-good=0, skipped=0, failed=0 (total=5)")), 1);
 	for (const FString& Id : Ids)
 	{
