@@ -312,7 +312,7 @@ TEST_F(FConsoleCommandTest, CommandsThatReadNoArgumentsIgnoreWordsAfterThem)
 	Rock.PrimaryClass = TEXT("StaticMesh");
 	Rock.SourceProjectName = TEXT("Cliffs");
 	Rock.EngineVersion = TEXT("5.3.2");
-	Rock.Tags = {TEXT("Mine")};
+	Rock.Tags = {TEXT("Mine"), TEXT("类型:StaticMesh")};
 	FZellvaneEntry Lamp = MakeEntry(TEXT("Lamp"), 2);
 	Lamp.PrimaryClass = TEXT("Blueprint");
 	for (const TCHAR* Command : {TEXT("Oxtarra.CountEntries"), TEXT("Oxtarra.ListLibraries"), TEXT("Oxtarra.AutoTagLibrary"), TEXT("Oxtarra.ClearAutoTags"),
@@ -328,8 +328,19 @@ TEST_F(FConsoleCommandTest, CommandsThatReadNoArgumentsIgnoreWordsAfterThem)
 			FTestFrames::Pump(3, 0.05);
 			Log->Clear();
 			Exec(Pass == 0 ? FString(Command) : FString(Command) + TEXT(" some \"quoted words\" 42 -dry"));
-			FTestFrames::Pump(3, 0.05);
 			Runs[Pass] = WithoutDurations(Messages());
+			// Later lines of the command itself (the dialog command waits for the panel); the panel's and the
+			// index's own reactions to a changed library come at their own pace and are left out.
+			const int32 Said = Runs[Pass].Num();
+			FTestFrames::Pump(3, 0.05);
+			const TArray<FString> Later = WithoutDurations(Messages());
+			for (int32 Index = Said; Index < Later.Num(); ++Index)
+			{
+				if (Later[Index].Contains(FString(Command).RightChop(8)))
+				{
+					Runs[Pass].Add(Later[Index]);
+				}
+			}
 		}
 		EXPECT_FALSE(Runs[0].IsEmpty()) << TCHAR_TO_UTF8(Command);
 		EXPECT_EQ(Runs[0], Runs[1]) << TCHAR_TO_UTF8(Command) << "\n" << TCHAR_TO_UTF8(*FString::Join(Runs[0], TEXT("\n"))) << "\n---\n"
