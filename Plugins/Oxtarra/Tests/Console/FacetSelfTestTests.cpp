@@ -1,4 +1,4 @@
-#include "ConsoleTestSupport.h"
+#include "OffscreenWidgetTestSupport.h"
 #include "EditorIntegration/EditorIntegrationTestSupport.h"
 
 #include "FacetCountRun.h"
@@ -8,15 +8,10 @@
 
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "HAL/FileManager.h"
-#include "IImageWrapper.h"
-#include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
 #include "Misc/PackageName.h"
-#include "Modules/ModuleManager.h"
 #include "Testing/EngineVersionOverride.h"
 #include "Testing/FramePump.h"
-#include "Testing/SlateTestDriver.h"
-#include "Testing/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -44,49 +39,13 @@ namespace
 		{TEXT("Moss"), TEXT("Nature"), TEXT("5.3.0"), TEXT(""), TEXT("Material"), {}},
 		{TEXT("Sign"), TEXT("Town"), TEXT("5.4.0"), TEXT(""), TEXT("Texture2D"), {TEXT("Wall")}},
 	};
-
-	struct FDecodedImage
-	{
-		int32 Width = 0;
-		int32 Height = 0;
-	};
-
-	bool DecodeImage(const FString& Path, FDecodedImage& Out)
-	{
-		TArray<uint8> Bytes;
-		TArray<uint8> Raw;
-		IImageWrapperModule& Module = FModuleManager::LoadModuleChecked<IImageWrapperModule>(TEXT("ImageWrapper"));
-		const TSharedPtr<IImageWrapper> Wrapper = Module.CreateImageWrapper(EImageFormat::PNG);
-		if (!FFileHelper::LoadFileToArray(Bytes, *Path) || !Wrapper || !Wrapper->SetCompressed(Bytes.GetData(), Bytes.Num())
-			|| !Wrapper->GetRaw(ERGBFormat::BGRA, 8, Raw))
-		{
-			return false;
-		}
-		Out.Width = (int32)Wrapper->GetWidth();
-		Out.Height = (int32)Wrapper->GetHeight();
-		return Raw.Num() == Out.Width * Out.Height * 4;
-	}
 }
 
 // The self-test as a user starts it: through the console, on the library the manager has, with a Slate
 // application for the off-screen panel, 4 s after the command.
-class FFacetSelfTest : public FConsoleCommandTest
+class FFacetSelfTest : public FOffscreenWidgetTest
 {
 protected:
-	void SetUp() override
-	{
-		FConsoleCommandTest::SetUp();
-		Driver = MakeUnique<FSlateTestDriver>();
-		FTestClock::Freeze();
-	}
-
-	void TearDown() override
-	{
-		FTestClock::Unfreeze();
-		Driver.Reset();
-		FConsoleCommandTest::TearDown();
-	}
-
 	void AddEntries(const TArray<FLibraryEntry>& Entries)
 	{
 		int32 Number = 100;
@@ -102,11 +61,6 @@ protected:
 			WriteEntry(Entry);
 		}
 		FZellvaneManager::Get().RefreshLibrary();
-	}
-
-	FString InProject(const FString& Relative) const
-	{
-		return FPaths::ConvertRelativePathToFull(FPaths::Combine(FPaths::ProjectDir(), Relative));
 	}
 
 	// Runs the command and waits out its delay; nothing is written before the 4 s are up.
@@ -135,8 +89,8 @@ protected:
 		{
 			const FString Path = InProject(Prefix + TEXT("_") + Step + TEXT(".jpg"));
 			EXPECT_TRUE(HasLine(TEXT("[facet-test] screenshot: ") + Path, ELogVerbosity::Display)) << TCHAR_TO_UTF8(*Path);
-			FDecodedImage Image;
-			ASSERT_TRUE(DecodeImage(Path, Image)) << TCHAR_TO_UTF8(*Path);
+			FDecodedPng Image;
+			ASSERT_TRUE(DecodePng(Path, Image)) << TCHAR_TO_UTF8(*Path);
 			EXPECT_EQ(Image.Width, Width);
 			EXPECT_EQ(Image.Height, Height);
 		}
@@ -159,7 +113,6 @@ protected:
 	}
 
 	FScopedEngineVersionOverride Engine{FEngineVersion(5, 3, 2, 29314046, TEXT("++UE5+Release-5.3"))};
-	TUniquePtr<FSlateTestDriver> Driver;
 };
 
 TEST_F(FFacetSelfTest, NestedCategoriesAndPatchVersionsPassWithTheReportsExactLines)
@@ -268,8 +221,8 @@ TEST_F(FFacetSelfTest, AnEmptyLibraryRunsTheFirstStepOnlyAndAMissingPrefixGivesT
 	EXPECT_EQ(Lines[3], TEXT("picked: category=\"\" version=\"\" source=\"\""));
 	EXPECT_EQ(Lines[5], TEXT("[00_all] category=\"\" version=\"\" source=\"\""));
 	EXPECT_TRUE(Lines[9].StartsWith(TEXT("RESULT: PASS  ("))) << TCHAR_TO_UTF8(*Lines[9]);
-	FDecodedImage Image;
-	ASSERT_TRUE(DecodeImage(Prefix + TEXT("_00_all.jpg"), Image));
+	FDecodedPng Image;
+	ASSERT_TRUE(DecodePng(Prefix + TEXT("_00_all.jpg"), Image));
 	EXPECT_EQ(Image.Width, 1600) << "the default size";
 	EXPECT_EQ(Image.Height, 1000);
 }
