@@ -282,8 +282,22 @@ TEST_F(HostProgramTest, ListConsoleObjectsPrintsThePluginsCommandsAndVariables)
 		EXPECT_EQ(Variables.count(Name), 1u) << Name;
 	}
 	EXPECT_EQ(Variables.size(), 5u) << "the drag variable waits for the first drag";
-	for (const char* Name : {"Oxtarra.CapturePanel", "Oxtarra.CaptureTile", "Oxtarra.CaptureTileView", "Oxtarra.OpenPanel", "Oxtarra.Open"})
+	for (const char* Name : {"Oxtarra.CapturePanel", "Oxtarra.CaptureTile", "Oxtarra.CaptureTileView", "Oxtarra.OpenPanel", "Oxtarra.Open",
+			 "Oxtarra.TestFacetCounts"})
 	{
 		EXPECT_EQ(Commands.count(Name), 1u) << Name;
 	}
+	// The plugin's 73 commands: 67 under "Oxtarra." and the six self-test phases under "Zellvane.SelfTest.".
+	EXPECT_EQ(Commands.size(), 67u);
+	const FString SelfTestParams = FString::Printf(TEXT("\"%s\" -run=ListConsoleObjects Zellvane.SelfTest. -unattended"), *Project());
+	ASSERT_EQ(RunHost(TEXT("OxtarraEditor-Cmd"), SelfTestParams, &StdErr, &StdOut), 0) << TCHAR_TO_UTF8(*StdErr);
+	std::istringstream SelfTestLines(TCHAR_TO_UTF8(*StdOut));
+	size_t SelfTestCommands = 0;
+	for (std::string Line; std::getline(SelfTestLines, Line);)
+	{
+		simdjson::dom::object Printed;
+		ASSERT_EQ(LineParser.parse(Line).get(Printed), simdjson::SUCCESS) << "not a JSON line: " << Line;
+		SelfTestCommands += std::string(Printed["kind"].get_string().value()) == "command" ? 1 : 0;
+	}
+	EXPECT_EQ(SelfTestCommands, 6u);
 }

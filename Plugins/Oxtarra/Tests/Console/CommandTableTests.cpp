@@ -1,9 +1,16 @@
 #include "ConsoleTestSupport.h"
 
+#include "SZellvaneBrowser.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneConsoleCommand.h"
 
+#include "Dom/JsonObject.h"
 #include "HAL/IConsoleManager.h"
+#include "HAL/PlatformProcess.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "Testing/FramePump.h"
+#include "Testing/SlateTestDriver.h"
 
 namespace
 {
@@ -91,10 +98,8 @@ namespace
 		{TEXT("Zellvane.SelfTest.Prepare"), false, TEXT("Zellvane self test phase 1: create a test asset, save it into the library, verify the vault, delete the project copy")},
 	};
 
-	// Commands whose handlers are still to come; each later change moves its names out of this list.
-	const TCHAR* const PendingCommands[] = {
-		TEXT("Oxtarra.TestFacetCounts"),
-	};
+	// Every command of the table is registered now; a command whose handler is still to come would be listed here.
+	const TArray<const TCHAR*> PendingCommands;
 
 	struct FVariableRow
 	{
@@ -153,6 +158,8 @@ TEST(ConsoleTable, RegisteredAndPendingAreExactlyTheTableWithTheTablesKindsAndHe
 		EXPECT_EQ(Kinds[Row.Name], Row.bTakesArguments) << "kind of " << TCHAR_TO_UTF8(Row.Name);
 	}
 	EXPECT_EQ(Table.Num(), 73);
+	EXPECT_EQ(PendingCommands.Num(), 0) << "the table is complete";
+	EXPECT_EQ(ModuleConsoleCommands().Num(), 73);
 	for (const FString& Name : Pending)
 	{
 		EXPECT_TRUE(Table.Contains(Name)) << "pending but not in the table: " << TCHAR_TO_UTF8(*Name);
@@ -213,5 +220,130 @@ TEST(ConsoleArguments, QuotedWordsJoinIntoOneArgument)
 	for (const FCase& Case : Cases)
 	{
 		EXPECT_EQ(ZellvaneCommands::JoinQuotedArguments(Case.Words), Case.Expected) << TCHAR_TO_UTF8(*FString::Join(Case.Words, TEXT("|")));
+	}
+}
+
+namespace
+{
+	// "name" -> "kind: help" for every object a commandlet process prints, one JSON object a line.
+	bool ReadListedObjects(const FString& StdOut, TMap<FString, FString>& OutObjects)
+	{
+		TArray<FString> Lines;
+		StdOut.ParseIntoArrayLines(Lines);
+		for (const FString& Line : Lines)
+		{
+			TSharedPtr<FJsonObject> Object;
+			if (!FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Line), Object) || !Object.IsValid())
+			{
+				ADD_FAILURE() << "not a JSON line: " << TCHAR_TO_UTF8(*Line);
+				return false;
+			}
+			OutObjects.Add(Object->GetStringField(TEXT("name")), Object->GetStringField(TEXT("kind")) + TEXT(": ") + Object->GetStringField(TEXT("help")));
+		}
+		return true;
+	}
+}
+
+// A commandlet process on a project registers what the editor does: the whole table with its help texts and the
+// five variables made at load; the drag variable waits for a drag there too.
+TEST_F(FConsoleCommandTest, ACommandletProcessListsTheWholeTableAndTheLoadTimeVariables)
+{
+	const FString Host = FPaths::Combine(FPaths::EngineDir(), TEXT("Binaries/Win64/UnrealEditor-Cmd.exe"));
+	int32 Code = -1;
+	FString StdOut, StdErr;
+	ASSERT_TRUE(FPlatformProcess::ExecProcess(*Host, *FString::Printf(TEXT("\"%s\" -run=ListConsoleObjects -unattended"), *FPaths::GetProjectFilePath()),
+		&Code, &StdOut, &StdErr));
+	ASSERT_EQ(Code, 0) << TCHAR_TO_UTF8(*StdErr);
+	TMap<FString, FString> Listed;
+	ASSERT_TRUE(ReadListedObjects(StdOut, Listed));
+	int32 Commands = 0, Variables = 0;
+	for (const TPair<FString, FString>& Pair : Listed)
+	{
+		const bool bModule = Pair.Key.StartsWith(TEXT("Oxtarra.")) || Pair.Key.StartsWith(TEXT("Zellvane.SelfTest."));
+		Commands += bModule && Pair.Value.StartsWith(TEXT("command: ")) ? 1 : 0;
+		Variables += bModule && Pair.Value.StartsWith(TEXT("variable: ")) ? 1 : 0;
+	}
+	EXPECT_EQ(Commands, 73);
+	EXPECT_EQ(Variables, 5);
+	for (const FCommandRow& Row : CommandTable)
+	{
+		EXPECT_EQ(Listed.FindRef(Row.Name), FString(TEXT("command: ")) + Row.Help) << TCHAR_TO_UTF8(Row.Name);
+	}
+	for (const FVariableRow& Row : LoadTimeVariables)
+	{
+		EXPECT_EQ(Listed.FindRef(Row.Name), FString(TEXT("variable: ")) + Row.Help) << TCHAR_TO_UTF8(Row.Name);
+	}
+}
+
+namespace
+{
+	// Durations differ from run to run; everything else a command logs must not. A number with a decimal point
+	// stands for a duration.
+	TArray<FString> WithoutDurations(const TArray<FString>& Lines)
+	{
+		TArray<FString> Out;
+		for (const FString& Line : Lines)
+		{
+			FString Kept;
+			for (int32 Index = 0; Index < Line.Len();)
+			{
+				int32 End = Index;
+				while (End < Line.Len() && (FChar::IsDigit(Line[End]) || (Line[End] == TEXT('.') && End > Index)))
+				{
+					++End;
+				}
+				const FString Run = Line.Mid(Index, End - Index);
+				Kept += Run.IsEmpty() ? FString::Chr(Line[Index]) : (Run.Contains(TEXT(".")) ? FString(TEXT("#")) : Run);
+				Index = Run.IsEmpty() ? Index + 1 : End;
+			}
+			Out.Add(Kept);
+		}
+		return Out;
+	}
+}
+
+// Commands registered with arguments whose handlers read none: words after them change nothing.
+TEST_F(FConsoleCommandTest, CommandsThatReadNoArgumentsIgnoreWordsAfterThem)
+{
+	FSlateTestDriver Driver;
+	const TSharedRef<SZellvaneBrowser> Panel = SNew(SZellvaneBrowser).bNextLayout(true);
+	const TSharedRef<SWindow> Window = Driver.OpenWindow(Panel, FVector2D(800.0, 500.0), FText::FromString(TEXT("Zellvane")));
+	FZellvaneEntry Rock = MakeEntry(TEXT("Rock"), 1);
+	Rock.PrimaryClass = TEXT("StaticMesh");
+	Rock.SourceProjectName = TEXT("Cliffs");
+	Rock.EngineVersion = TEXT("5.3.2");
+	Rock.Tags = {TEXT("Mine"), TEXT("类型:StaticMesh")};
+	FZellvaneEntry Lamp = MakeEntry(TEXT("Lamp"), 2);
+	Lamp.PrimaryClass = TEXT("Blueprint");
+	for (const TCHAR* Command : {TEXT("Oxtarra.CountEntries"), TEXT("Oxtarra.ListLibraries"), TEXT("Oxtarra.AutoTagLibrary"), TEXT("Oxtarra.ClearAutoTags"),
+			 TEXT("Oxtarra.RebuildAutoTags"), TEXT("Oxtarra.DebugAddLibraryDialog"), TEXT("Oxtarra.RepairThumbnails")})
+	{
+		TArray<FString> Runs[2];
+		for (int32 Pass = 0; Pass < 2; ++Pass)
+		{
+			// Each run starts from the same library: the tag commands change it.
+			WriteEntry(Rock);
+			WriteEntry(Lamp);
+			FZellvaneManager::Get().RefreshLibrary();
+			FTestFrames::Pump(3, 0.05);
+			Log->Clear();
+			Exec(Pass == 0 ? FString(Command) : FString(Command) + TEXT(" some \"quoted words\" 42 -dry"));
+			Runs[Pass] = WithoutDurations(Messages());
+			// Later lines of the command itself (the dialog command waits for the panel); the panel's and the
+			// index's own reactions to a changed library come at their own pace and are left out.
+			const int32 Said = Runs[Pass].Num();
+			FTestFrames::Pump(3, 0.05);
+			const TArray<FString> Later = WithoutDurations(Messages());
+			for (int32 Index = Said; Index < Later.Num(); ++Index)
+			{
+				if (Later[Index].Contains(FString(Command).RightChop(8)))
+				{
+					Runs[Pass].Add(Later[Index]);
+				}
+			}
+		}
+		EXPECT_FALSE(Runs[0].IsEmpty()) << TCHAR_TO_UTF8(Command);
+		EXPECT_EQ(Runs[0], Runs[1]) << TCHAR_TO_UTF8(Command) << "\n" << TCHAR_TO_UTF8(*FString::Join(Runs[0], TEXT("\n"))) << "\n---\n"
+									<< TCHAR_TO_UTF8(*FString::Join(Runs[1], TEXT("\n")));
 	}
 }

@@ -1,4 +1,4 @@
-#include "ConsoleTestSupport.h"
+#include "OffscreenWidgetTestSupport.h"
 #include "EditorIntegration/EditorIntegrationTestSupport.h"
 
 #include "SZellvaneBrowser.h"
@@ -7,52 +7,15 @@
 
 #include "Containers/Ticker.h"
 #include "HAL/FileManager.h"
-#include "IImageWrapper.h"
-#include "IImageWrapperModule.h"
 #include "ImageUtils.h"
-#include "Misc/FileHelper.h"
-#include "Modules/ModuleManager.h"
 #include "Testing/FramePump.h"
 #include "Testing/RenderTargetTestHooks.h"
-#include "Testing/SlateTestDriver.h"
-#include "Testing/TestClock.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 	const FColor ThumbnailColor(120, 30, 40, 255);
-
-	struct FDecodedPng
-	{
-		int32 Width = 0;
-		int32 Height = 0;
-		TArray<uint8> Bgra;
-
-		FColor At(int32 X, int32 Y) const
-		{
-			const int32 I = (Y * Width + X) * 4;
-			return FColor(Bgra[I + 2], Bgra[I + 1], Bgra[I], Bgra[I + 3]);
-		}
-	};
-
-	bool DecodePng(const FString& Path, FDecodedPng& Out)
-	{
-		TArray<uint8> Bytes;
-		if (!FFileHelper::LoadFileToArray(Bytes, *Path))
-		{
-			return false;
-		}
-		IImageWrapperModule& Module = FModuleManager::LoadModuleChecked<IImageWrapperModule>(TEXT("ImageWrapper"));
-		TSharedPtr<IImageWrapper> Wrapper = Module.CreateImageWrapper(EImageFormat::PNG);
-		if (!Wrapper || !Wrapper->SetCompressed(Bytes.GetData(), Bytes.Num()) || !Wrapper->GetRaw(ERGBFormat::BGRA, 8, Out.Bgra))
-		{
-			return false;
-		}
-		Out.Width = (int32)Wrapper->GetWidth();
-		Out.Height = (int32)Wrapper->GetHeight();
-		return Out.Bgra.Num() == Out.Width * Out.Height * 4;
-	}
 
 	bool IsThumbnailColor(const FColor& Color)
 	{
@@ -61,23 +24,14 @@ namespace
 }
 
 // Captures run through the console as a user runs them, after their delay, with a Slate application.
-class FWidgetCaptureTest : public FConsoleCommandTest
+class FWidgetCaptureTest : public FOffscreenWidgetTest
 {
 protected:
-	void SetUp() override
-	{
-		FConsoleCommandTest::SetUp();
-		Driver = MakeUnique<FSlateTestDriver>();
-		FTestClock::Freeze();
-	}
-
 	void TearDown() override
 	{
-		FTestClock::Unfreeze();
 		UE::StandIn::Testing::SetRenderTargetCreationFails(false);
 		UE::StandIn::Testing::SetRenderTargetReadBackFails(false);
-		Driver.Reset();
-		FConsoleCommandTest::TearDown();
+		FOffscreenWidgetTest::TearDown();
 	}
 
 	// An entry whose library thumbnail is one flat colour, so the tile's picture area can be recognised.
@@ -126,11 +80,6 @@ protected:
 		FTestFrames::Pump((int32)(Seconds * 4.0) + 1, 0.25);
 	}
 
-	FString InProject(const FString& Relative) const
-	{
-		return FPaths::ConvertRelativePathToFull(FPaths::Combine(FPaths::ProjectDir(), Relative));
-	}
-
 	static void ExpectOpaque(const FDecodedPng& Png)
 	{
 		for (int32 Index = 3; Index < Png.Bgra.Num(); Index += 4)
@@ -138,8 +87,6 @@ protected:
 			ASSERT_EQ(Png.Bgra[Index], 255) << "pixel " << Index / 4;
 		}
 	}
-
-	TUniquePtr<FSlateTestDriver> Driver;
 };
 
 TEST_F(FWidgetCaptureTest, TileCaptureIsUprightWithTheThumbnailAboveTheName)

@@ -1,5 +1,7 @@
 #include "FixtureLibrary.h"
 
+#include <string>
+
 namespace
 {
 	int32 CountOf(const TMap<FString, int32>& Counts, const TCHAR* Key)
@@ -100,7 +102,8 @@ TEST_F(FFilterTest, StandAloneCountsForASelection)
 	EXPECT_EQ(Empty.SourceTotal, 7);
 	EXPECT_EQ(Empty.TypeTagTotal, 7);
 	EXPECT_EQ(Empty.MismatchCount, 3);
-	EXPECT_EQ(CountOf(Empty.VersionCounts, TEXT("5.3.0")), 1) << "keyed by the display version";
+	EXPECT_EQ(CountOf(Empty.VersionCounts, TEXT("5.3")), 3) << "keyed by the short version, as the panel counts: 5.3.0-1234, 5.3.2 and 5.3";
+	EXPECT_FALSE(Empty.VersionCounts.Contains(TEXT("5.3.2")));
 	EXPECT_EQ(CountOf(Empty.VersionCounts, TEXT("(unknown)")), 1);
 	EXPECT_FALSE(Empty.VersionCounts.Contains(TEXT("__MISMATCH__")));
 	EXPECT_EQ(CountOf(Empty.SourceCounts, TEXT("")), 1) << "no total under the empty key here";
@@ -123,4 +126,84 @@ TEST_F(FFilterTest, StandAloneCountsForASelection)
 	const FZellvaneFacetCounts Other = ZellvaneBrowserFilter::ComputeFacetCounts(Library, Mismatch);
 	EXPECT_EQ(Other.TypeTagTotal, 1) << "Barrel alone";
 	EXPECT_EQ(Other.VersionTotal, 3);
+}
+
+namespace
+{
+	// Nested categories with a leaf name met under two parents, patch-numbered versions, the default category's
+	// spellings and source projects in two letter cases.
+	TArray<FZellvaneEntryPtr> MakeNestedLibrary()
+	{
+		const FFixtureEntry Fields[] = {
+			{TEXT("Boulder"), TEXT("Nature/Rocks"), {TEXT("Rock")}, TEXT("StaticMesh"), TEXT("Cliffs"), TEXT("5.3.2-29314046+++UE5"), false},
+			{TEXT("Pebble"), TEXT("Nature/Rocks/Small"), {TEXT("Rock")}, TEXT("StaticMesh"), TEXT("cliffs"), TEXT("5.3.1"), false},
+			{TEXT("Brick"), TEXT("Town/Rocks"), {TEXT("Wall")}, TEXT("StaticMesh"), TEXT("Town"), TEXT("5.2.1"), false},
+			{TEXT("Moss"), TEXT("Nature"), {}, TEXT("Material"), TEXT(""), TEXT("5.3.0"), false},
+			{TEXT("Sign"), TEXT("Uncategorized"), {TEXT("Wall")}, TEXT("Texture2D"), TEXT("Town"), TEXT("5.4.0"), false},
+			{TEXT("Lamp"), TEXT(""), {}, TEXT("Blueprint"), TEXT("Cliffs"), TEXT(""), false},
+		};
+		TArray<FZellvaneEntryPtr> Entries;
+		for (const FFixtureEntry& Entry : Fields)
+		{
+			Entries.Add(MakeFixtureEntry(Entry));
+		}
+		return Entries;
+	}
+
+	// The map's non-zero counts as "key=count" in key order, keys in lower case (the maps ignore letter case),
+	// leaving out a key the stand-alone count has no row for.
+	std::string Described(const TMap<FString, int32>& Counts, const TCHAR* Without = nullptr)
+	{
+		TArray<FString> Rows;
+		for (const TPair<FString, int32>& Pair : Counts)
+		{
+			if (Pair.Value != 0 && !(Without && Pair.Key.Equals(Without, ESearchCase::IgnoreCase)))
+			{
+				Rows.Add(Pair.Key.ToLower() + TEXT("=") + FString::FromInt(Pair.Value));
+			}
+		}
+		Rows.Sort();
+		return TCHAR_TO_UTF8(*FString::Join(Rows, TEXT(", ")));
+	}
+}
+
+// The stand-alone count is the reference the panel's numbers are checked against: for every selection of the
+// three facets it must give what the panel's recount shows.
+TEST_F(FFilterTest, StandAloneCountsEqualThePanelsRecountForEverySelection)
+{
+	const TArray<FZellvaneEntryPtr> Library = MakeNestedLibrary();
+	for (const TCHAR* Category : {TEXT(""), TEXT("Nature"), TEXT("nature/rocks"), TEXT("Town/Rocks"), TEXT("未分类")})
+	{
+		for (const TCHAR* Version : {TEXT(""), TEXT("5.3"), TEXT("5.2"), TEXT("__MISMATCH__"), TEXT("(unknown)")})
+		{
+			for (const TCHAR* Source : {TEXT(""), TEXT("CLIFFS"), TEXT("Town")})
+			{
+				FZellvaneFilterState State;
+				State.SelectedCategory = *Category ? Category : TEXT("__ALL__");
+				State.EngineVersionFilter = Version;
+				State.SourceFilter = Source;
+				ZellvaneBrowserFilter::RecomputeFacetCounts(Library, State, nullptr, {});
+				const FZellvaneFacetCounts Counts = ZellvaneBrowserFilter::ComputeFacetCounts(Library, {Category, Version, Source});
+				const FString What = FString::Printf(TEXT("category=%s version=%s source=%s"), Category, Version, Source);
+				EXPECT_EQ(Counts.CategoryTotal, State.CategoryTotal) << TCHAR_TO_UTF8(*What);
+				EXPECT_EQ(Counts.VersionTotal, State.VersionTotal) << TCHAR_TO_UTF8(*What);
+				EXPECT_EQ(Counts.SourceTotal, State.SourceTotal) << TCHAR_TO_UTF8(*What);
+				EXPECT_EQ(Counts.MismatchCount, CountOf(State.VersionCounts, TEXT("__MISMATCH__"))) << TCHAR_TO_UTF8(*What);
+				EXPECT_EQ(Described(Counts.CategoryCounts), Described(State.CategoryCounts)) << TCHAR_TO_UTF8(*What);
+				EXPECT_EQ(Described(Counts.VersionCounts), Described(State.VersionCounts, TEXT("__MISMATCH__"))) << TCHAR_TO_UTF8(*What);
+				EXPECT_EQ(Described(Counts.SourceCounts, TEXT("")), Described(State.SourceCounts, TEXT(""))) << TCHAR_TO_UTF8(*What);
+				EXPECT_EQ(Described(Counts.TypeCounts), Described(State.TypeCounts)) << TCHAR_TO_UTF8(*What);
+				EXPECT_EQ(Described(Counts.TagCounts), Described(State.TagCounts)) << TCHAR_TO_UTF8(*What);
+			}
+		}
+	}
+
+	FZellvaneFacetSelection Patch;
+	Patch.EngineVersion = TEXT("5.3");
+	const FZellvaneFacetCounts Counts = ZellvaneBrowserFilter::ComputeFacetCounts(Library, Patch);
+	EXPECT_EQ(Counts.TypeTagTotal, 3) << "5.3.2 with its build suffix, 5.3.1 and 5.3.0 are all 5.3";
+	EXPECT_EQ(CountOf(Counts.VersionCounts, TEXT("5.3")), 3);
+	FZellvaneFacetSelection Default;
+	Default.Category = TEXT("未分类");
+	EXPECT_EQ(ZellvaneBrowserFilter::ComputeFacetCounts(Library, Default).TypeTagTotal, 2) << "Uncategorized and the empty category";
 }

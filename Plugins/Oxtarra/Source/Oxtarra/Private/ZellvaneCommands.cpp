@@ -6,6 +6,7 @@
 #include "ZellvaneConsoleCommand.h"
 #include "ZellvaneDedupe.h"
 #include "ZellvaneDiagnostics.h"
+#include "ZellvaneFacetTest.h"
 #include "ZellvaneSelfTest.h"
 #include "ZellvaneTileCapture.h"
 
@@ -374,6 +375,11 @@ static FZellvaneConsoleCommand GOxtarraCapturePanelCommand(
 	TEXT("Oxtarra.CapturePanel"),
 	TEXT("Render the real Zellvane panel widget into a PNG (usage: <out.png> [width] [height])"),
 	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneTileCapture::HandleCapturePanel));
+
+static FZellvaneConsoleCommand GOxtarraTestFacetCountsCommand(
+	TEXT("Oxtarra.TestFacetCounts"),
+	TEXT("Automated verification of facet counts (numbers linked to filters). usage: <out_prefix> [width] [height]"),
+	FConsoleCommandWithArgsDelegate::CreateStatic(&ZellvaneTileCapture::HandleTestFacetCounts));
 
 static FZellvaneConsoleCommand GOxtarraStressFillCommand(
 	TEXT("Oxtarra.StressFill"),

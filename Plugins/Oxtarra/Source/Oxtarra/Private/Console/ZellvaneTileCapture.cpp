@@ -2,6 +2,7 @@
 
 #include "SZellvaneBrowser.h"
 #include "SZellvaneTile.h"
+#include "ZellvaneActivePanelRestore.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneStyle.h"
@@ -54,14 +55,6 @@ namespace
 		IFileManager::Get().MakeDirectory(*FPaths::GetPath(FullPath), true);
 		return Bytes.Num() > 0 && FFileHelper::SaveArrayToFile(Bytes, *FullPath);
 	}
-
-	// The panel built for a capture takes over the live-panel pointer while it exists; console commands must keep
-	// reaching the docked panel afterwards, so the pointer it held before is put back.
-	struct FActivePanelRestore
-	{
-		TWeakPtr<SZellvaneBrowser> Previous = ZellvaneActiveBrowser;
-		~FActivePanelRestore() { ZellvaneActiveBrowser = Previous; }
-	};
 }
 
 FString ZellvaneTileCapture::ResolveOutputPath(const FString& Path)

@@ -279,21 +279,21 @@ bool ZellvaneBrowserFilter::PassesCategoryFilter(const FZellvaneEntry& Entry, co
 	{
 		return true;
 	}
-	const FString Own = Entry.Category.IsEmpty() ? ZellvaneCategoryModel::GetDefaultCategoryName() : Entry.Category;
-	return ZellvaneCategoryModel::IsSameOrBelowCategory(Own, Category);
+	// The panel's category key, so that every spelling of the default category is the one the panel counts.
+	return ZellvaneCategoryModel::IsSameOrBelowCategory(ZellvaneCategoryModel::GetEntryCategoryKey(Entry.Category), Category);
 }
 
+// The same version rule as the panel's entry test: a reference that keyed versions otherwise would report a
+// correct panel wrong for every version with a patch number.
 bool ZellvaneBrowserFilter::PassesEngineVersionFilter(const FZellvaneEntry& Entry, const FZellvaneFacetSelection& Selection)
 {
-	if (Selection.EngineVersion.IsEmpty())
-	{
-		return true;
-	}
-	if (Selection.EngineVersion.Equals(TEXT("__MISMATCH__"), ESearchCase::IgnoreCase))
-	{
-		return !ZellvanePaths::IsSameEngineMinorVersion(Entry.EngineVersion);
-	}
-	return ZellvanePaths::FormatEngineVersionForDisplay(Entry.EngineVersion).Equals(Selection.EngineVersion, ESearchCase::IgnoreCase);
+	return PassesVersionStep(Entry, Selection.EngineVersion);
+}
+
+FString ZellvaneBrowserFilter::GetVersionKey(const FString& EngineVersion)
+{
+	const FString Short = ZellvanePaths::ShortEngineVersion(EngineVersion);
+	return Short.IsEmpty() ? FString(UnknownVersion) : Short;
 }
 
 int32 ZellvaneBrowserFilter::GetActiveFilterCount(const FZellvaneFilterState& State)

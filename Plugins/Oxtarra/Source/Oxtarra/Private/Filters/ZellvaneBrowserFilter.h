@@ -83,9 +83,13 @@ namespace ZellvaneBrowserFilter
 		const TArray<FZellvaneCategoryItemPtr>& CategoryRoots);
 	// Counts for a selection of category, engine version and source only, without a panel.
 	OXTARRA_API FZellvaneFacetCounts ComputeFacetCounts(const TArray<FZellvaneEntryPtr>& Entries, const FZellvaneFacetSelection& Selection);
-	// The entry's category (or the default name when empty) is the category or lies below it; unmapped otherwise.
+	// The entry's category key (the default category's name for each of its spellings) is the category or lies
+	// below it.
 	OXTARRA_API bool PassesCategoryFilter(const FZellvaneEntry& Entry, const FString& Category);
+	// The panel's version rule: short version (major.minor), "(unknown)" for none, "__MISMATCH__" for another minor.
 	OXTARRA_API bool PassesEngineVersionFilter(const FZellvaneEntry& Entry, const FZellvaneFacetSelection& Selection);
+	// The key a version is counted and filtered under: the short version, or "(unknown)" when the entry has none.
+	OXTARRA_API FString GetVersionKey(const FString& EngineVersion);
 	// Version, source, each tag, each type and favourites; category and search do not count.
 	OXTARRA_API int32 GetActiveFilterCount(const FZellvaneFilterState& State);
 }

@@ -4,8 +4,6 @@
 
 namespace
 {
-	const TCHAR* const UnknownVersionKey = TEXT("(unknown)");
-
 	void AddCount(TMap<FString, int32>& Counts, const FString& Key)
 	{
 		++Counts.FindOrAdd(Key);
@@ -36,8 +34,7 @@ namespace
 		if (EntryPassesFiltersExcept(Entry, Query, State, Probe, EZellvaneFilterFacet::EngineVersion))
 		{
 			++State.VersionTotal;
-			const FString Short = ZellvanePaths::ShortEngineVersion(Entry.EngineVersion);
-			AddCount(State.VersionCounts, Short.IsEmpty() ? FString(UnknownVersionKey) : Short);
+			AddCount(State.VersionCounts, ZellvaneBrowserFilter::GetVersionKey(Entry.EngineVersion));
 			bMismatch = !ZellvanePaths::IsSameEngineMinorVersion(Entry.EngineVersion);
 		}
 		if (EntryPassesFiltersExcept(Entry, Query, State, Probe, EZellvaneFilterFacet::Source))
@@ -98,12 +95,12 @@ namespace
 		if (bVersion && bSource)
 		{
 			++Counts.CategoryTotal;
-			AddCount(Counts.CategoryCounts, ZellvaneCategoryModel::GetCategoryDisplayName(Entry.Category));
+			AddCount(Counts.CategoryCounts, ZellvaneCategoryModel::GetEntryCategoryKey(Entry.Category));
 		}
 		if (bCategory && bSource)
 		{
 			++Counts.VersionTotal;
-			AddCount(Counts.VersionCounts, ZellvanePaths::FormatEngineVersionForDisplay(Entry.EngineVersion));
+			AddCount(Counts.VersionCounts, ZellvaneBrowserFilter::GetVersionKey(Entry.EngineVersion));
 			Counts.MismatchCount += ZellvanePaths::IsSameEngineMinorVersion(Entry.EngineVersion) ? 0 : 1;
 		}
 		if (bCategory && bVersion)
