@@ -225,3 +225,34 @@ TEST_F(Dedupe, ConsoleCommandIsRegistered)
 	EXPECT_TRUE(Command->AsCommand()->Execute({TEXT("dry")}, nullptr, *GLog));
 	EXPECT_NE(InodeOf(FileA), InodeOf(FileB));
 }
+
+// Enough repeats to be compared and linked on the worker threads: every one is linked to its own first copy, and
+// the counts and progress lines come out as one pass in listed order would give them.
+TEST_F(Dedupe, ManyRepeatsAreEachLinkedToTheirOwnFirstCopy)
+{
+	constexpr int32 NumFiles = 210;
+	TArray<TPair<FString, FString>> Files;
+	for (int32 Index = 0; Index < NumFiles; ++Index)
+	{
+		Files.Add({FString::Printf(TEXT("File%03d.uasset"), Index), FString::Printf(TEXT("package bytes number %d"), Index)});
+	}
+	const FZellvaneEntryPtr Original = AddEntry(TEXT("Original"), 1, Files);
+	const FZellvaneEntryPtr Copy = AddEntry(TEXT("Copy"), 2, Files);
+	ASSERT_TRUE(Original.IsValid() && Copy.IsValid());
+	FLogCapture Log;
+	const FZellvaneDedupeStats Stats = ZellvaneDedupe::DedupeLibrary(Live);
+	EXPECT_EQ(Stats.Scanned, 2 * NumFiles);
+	EXPECT_EQ(Stats.Linked, NumFiles);
+	EXPECT_EQ(Stats.Verified, NumFiles);
+	EXPECT_EQ(Stats.Failed, 0);
+	for (const TPair<FString, FString>& File : Files)
+	{
+		const FString Kept = FPaths::Combine(Original->EntryFolder, File.Key);
+		const FString Linked = FPaths::Combine(Copy->EntryFolder, File.Key);
+		EXPECT_EQ(InodeOf(Kept), InodeOf(Linked)) << TCHAR_TO_UTF8(*File.Key);
+		EXPECT_EQ(ReadText(Linked), File.Value);
+		EXPECT_FALSE(FPaths::FileExists(Linked + TEXT(".dedupe_tmp")));
+	}
+	EXPECT_EQ(Log.Count(TEXT("[dedupe] progress: 200 linked, saved 0 MB")), 1);
+	EXPECT_EQ(Log.Count(TEXT("[dedupe] progress:")), 1);
+}

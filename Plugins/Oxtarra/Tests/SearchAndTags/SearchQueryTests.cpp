@@ -2,6 +2,8 @@
 #include "ZellvaneTypes.h"
 #include "ZellvaneUtils.h"
 
+#include <random>
+
 using ZellvanePaths::FZellvaneSearchFilter;
 
 namespace
@@ -182,6 +184,9 @@ TEST(SearchQuery, ScoreFollowsEveryChangeOfTheEntry)
 		{"tags emptied", [](FZellvaneEntry& E) { E.Tags.Reset(); }, TEXT("木头"), 0},
 		{"source project", [](FZellvaneEntry& E) { E.SourceProjectName = TEXT("Forest"); }, TEXT("forest"), 100},
 		{"class", [](FZellvaneEntry& E) { E.PrimaryClass = TEXT("Texture2D"); }, TEXT("texture2d"), 100},
+		{"a letter changed in place", [](FZellvaneEntry& E) { E.DisplayName[4] = TCHAR('n'); }, TEXT("chain"), 100},
+		{"a tag changed in place", [](FZellvaneEntry& E) { E.Tags[0][1] = TCHAR(u'材'); }, TEXT("木材"), 100},
+		{"a field lower-cased in place", [](FZellvaneEntry& E) { E.SourceProjectName.ToLowerInline(); }, TEXT("citykit"), 100},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -189,6 +194,105 @@ TEST(SearchQuery, ScoreFollowsEveryChangeOfTheEntry)
 		Case.Change(Changed);
 		EXPECT_EQ(Score(Changed, Case.Query), Case.Score) << Case.What;
 		EXPECT_EQ(Score(Before, TEXT("chair")), 100) << Case.What << ": a copy's change leaves the original's search as it was";
+	}
+}
+
+namespace
+{
+	// The score as the query language defines it: each field lower-cased, the tags joined by single spaces, the
+	// best field score per token, a token that scores nothing drops the entry.
+	int32 ScoreFieldByField(const FZellvaneEntry& Entry, const TArray<FString>& Tokens)
+	{
+		const FString Fields[] = {Entry.DisplayName.ToLower(), Entry.PrimaryPackage.ToLower(), Entry.PrimaryClass.ToLower(), Entry.Category.ToLower(),
+			Entry.Description.ToLower(), Entry.SourceProjectName.ToLower(), Entry.EngineVersion.ToLower(), FString::Join(Entry.Tags, TEXT(" ")).ToLower()};
+		int32 Total = 0;
+		for (const FString& Token : Tokens)
+		{
+			int32 Best = 0;
+			for (const FString& Field : Fields)
+			{
+				Best = FMath::Max(Best, ZellvanePaths::ScoreSearchTokenInField(Field, Token));
+			}
+			if (Best == 0)
+			{
+				return 0;
+			}
+			Total += Best;
+		}
+		return Total;
+	}
+
+	// Short texts over a small alphabet, so that tokens often occur, start fields or occur only in order.
+	struct FRandomTexts
+	{
+		std::mt19937 Random{20261215};
+
+		int32 Below(int32 Bound) { return (int32)(Random() % (uint32)Bound); }
+
+		FString Text(int32 MaxLen)
+		{
+			static const TCHAR* const Alphabet[] = {TEXT("a"), TEXT("b"), TEXT("c"), TEXT("A"), TEXT("B"), TEXT("Z"), TEXT("木"), TEXT("头"), TEXT("椅"),
+				TEXT(" "), TEXT(":"), TEXT("5"), TEXT("`"), TEXT("@")};
+			FString Made;
+			for (int32 Count = Below(MaxLen + 1); Count > 0; --Count)
+			{
+				Made += Alphabet[Below(UE_ARRAY_COUNT(Alphabet))];
+			}
+			return Made;
+		}
+
+		FZellvaneEntry Entry()
+		{
+			FZellvaneEntry Made;
+			for (FString* Field : {&Made.DisplayName, &Made.PrimaryPackage, &Made.PrimaryClass, &Made.Category, &Made.Description,
+					 &Made.SourceProjectName, &Made.EngineVersion})
+			{
+				*Field = Text(Below(4) == 0 ? 40 : 8);
+			}
+			for (int32 Count = Below(5); Count > 0; --Count)
+			{
+				Made.Tags.Add(Text(6));
+			}
+			return Made;
+		}
+
+		// Half of the tokens are cut from the entry's own fields, as typed or lower-cased.
+		FString Token(const FZellvaneEntry& Entry)
+		{
+			const FString Source = Below(2) == 0 ? Text(4) : (Below(2) == 0 ? Entry.DisplayName : FString::Join(Entry.Tags, TEXT(" ")));
+			if (Source.IsEmpty())
+			{
+				return Text(3);
+			}
+			const int32 Start = Below(Source.Len());
+			const FString Cut = Source.Mid(Start, 1 + Below(Source.Len() - Start));
+			return Below(3) == 0 ? Cut : Cut.ToLower();
+		}
+	};
+}
+
+// Random entries (capitals, Chinese, empty fields and tags, long fields) and tokens (capitals, spaces, pieces of the
+// fields) score the same as the definition field by field.
+TEST(SearchQuery, EntryScoreEqualsTheScoreFieldByField)
+{
+	FRandomTexts Texts;
+	int32 Scored[5] = {};
+	for (int32 Round = 0; Round < 20000; ++Round)
+	{
+		const FZellvaneEntry Entry = Texts.Entry();
+		TArray<FString> Tokens;
+		for (int32 Count = 1 + Texts.Below(3); Count > 0; --Count)
+		{
+			Tokens.Add(Texts.Token(Entry));
+		}
+		const int32 Expected = ScoreFieldByField(Entry, Tokens);
+		ASSERT_EQ(ZellvanePaths::ScoreEntryForSearch(Entry, Tokens), Expected) << "round " << Round << ": " << TCHAR_TO_UTF8(*FString::Join(Tokens, TEXT("|")));
+		const int32 First = ScoreFieldByField(Entry, {Tokens[0]});
+		++Scored[First == 100 ? 0 : First == 80 ? 1 : First == 50 ? 2 : First == 20 ? 3 : 4];
+	}
+	for (const int32 Count : Scored)
+	{
+		EXPECT_GT(Count, 200) << "every row of the score table is met";
 	}
 }
 

@@ -37,18 +37,6 @@ struct OXTARRA_API FZellvaneFileRecord
 	bool IsAssetPackageFile() const;
 };
 
-// The texts that free-text search scores an entry against, lower-cased once, with the texts they were made from
-// so that a change of the entry is seen and they are made again. Never written anywhere.
-struct FZellvaneEntrySearchText
-{
-	static constexpr int32 NumFields = 8;
-	// The scored fields back to back as the entry held them, and the same lower-cased.
-	FString Source;
-	FString Lower;
-	// Where each field ends in both texts; field I starts where field I - 1 ends.
-	int32 Ends[NumFields] = {};
-};
-
 // One library entry. The reflected fields, in this order, are the persistent format of "entry.json" and of
 // the index cache; new fields must come with defaults so that older files keep reading.
 USTRUCT()
@@ -156,9 +144,6 @@ struct OXTARRA_API FZellvaneEntry
 	// the basis of the optimistic change test. 0 / -1 = none recorded.
 	FDateTime EntryJsonTimestamp = FDateTime(0);
 	int64 EntryJsonSize = -1;
-	// Made by the search on first use and again after the entry changes (game thread). Copies of the entry share
-	// it; a change makes a new one rather than altering the shared one.
-	mutable TSharedPtr<const FZellvaneEntrySearchText, ESPMode::ThreadSafe> SearchText;
 
 	FString GetPrimaryRelativePath() const;
 	bool HasGameContent() const;

@@ -49,31 +49,59 @@ namespace
 			FString Digest;
 		};
 
+		enum class ELinkOutcome : uint8
+		{
+			NotTried,
+			Linked,
+			LinkFailed,
+			ReplaceFailed,
+		};
+
+		// What was found and done to a file with the digest and size of an earlier one, its first copy.
+		struct FHandledRepeat
+		{
+			bool bSameFile = false;
+			bool bIdentical = false;
+			ELinkOutcome Link = ELinkOutcome::NotTried;
+			bool bVerified = false;
+		};
+
 		static FHashedFile HashFile(const FString& File);
-		void VisitFile(const FString& File, const FHashedFile& Hashed);
-		bool IsSameFile(const FString& A, const FString& B) const;
-		void LinkToFirstCopy(const FString& File, const FString& FirstCopy, int64 Size);
+		static TArray<int32> FindFirstCopies(const TArray<FHashedFile>& Hashed);
+		FHandledRepeat HandleRepeat(const FString& File, const FString& FirstCopy) const;
+		void CountFile(const FString& File, const FHashedFile& Hashed, const FString* FirstCopy, const FHandledRepeat& Handled);
+		void CountLink(const FString& File, const FString& FirstCopy, int64 Size, const FHandledRepeat& Handled);
+		static bool IsSameFile(const FString& A, const FString& B);
+		static ELinkOutcome LinkToFirstCopy(const FString& File, const FString& FirstCopy);
 
 		FZellvaneDedupeStats Stats;
-		TMap<FString, FString> FirstCopies;
-		TArray<uint8> CompareBufferA;
-		TArray<uint8> CompareBufferB;
 	};
 
 	// Files hashed per task of the parallel pass.
 	constexpr int32 HashBatchSize = 4;
 
-	// Hashing, the reading of every byte, is spread over the thread pool while the editor waits; grouping and
-	// linking then take the files one after another in the listed order, as they are counted and logged.
+	// Hashing, the byte comparison of each repeat with its first copy and its replacement by a link are spread over
+	// the thread pool while the editor waits: each repeat is a file of its own and only its first copy is read
+	// beside it, which no other repeat changes. The outcomes are then counted and logged one after another in the
+	// listed order.
 	void FDedupeRun::Run(const TArray<FString>& Files)
 	{
 		TArray<FHashedFile> Hashed;
 		Hashed.SetNum(Files.Num());
 		ParallelFor(TEXT("ZellvaneDedupeHash"), Files.Num(), HashBatchSize, [&](int32 Index) { Hashed[Index] = HashFile(Files[Index]); });
-		FirstCopies.Reserve(Files.Num());
+		const TArray<int32> FirstCopyOf = FindFirstCopies(Hashed);
+		TArray<FHandledRepeat> Handled;
+		Handled.SetNum(Files.Num());
+		ParallelFor(TEXT("ZellvaneDedupeLink"), Files.Num(), HashBatchSize, [&](int32 Index)
+		{
+			if (FirstCopyOf[Index] != INDEX_NONE)
+			{
+				Handled[Index] = HandleRepeat(Files[Index], Files[FirstCopyOf[Index]]);
+			}
+		});
 		for (int32 Index = 0; Index < Files.Num(); ++Index)
 		{
-			VisitFile(Files[Index], Hashed[Index]);
+			CountFile(Files[Index], Hashed[Index], FirstCopyOf[Index] != INDEX_NONE ? &Files[FirstCopyOf[Index]] : nullptr, Handled[Index]);
 		}
 	}
 
@@ -96,57 +124,112 @@ namespace
 		return Out;
 	}
 
-	void FDedupeRun::VisitFile(const FString& File, const FHashedFile& Hashed)
+	// For each file, the index of the first earlier file with its digest and size; INDEX_NONE for a first copy
+	// and for files the run leaves alone.
+	TArray<int32> FDedupeRun::FindFirstCopies(const TArray<FHashedFile>& Hashed)
+	{
+		TArray<int32> FirstCopyOf;
+		FirstCopyOf.Init(INDEX_NONE, Hashed.Num());
+		TMap<FString, int32> FirstCopies;
+		FirstCopies.Reserve(Hashed.Num());
+		for (int32 Index = 0; Index < Hashed.Num(); ++Index)
+		{
+			if (!Hashed[Index].bConsidered || Hashed[Index].Digest.IsEmpty())
+			{
+				continue;
+			}
+			const FString Key = FString::Printf(TEXT("%s|%lld"), *Hashed[Index].Digest, (long long)Hashed[Index].Size);
+			if (const int32* First = FirstCopies.Find(Key))
+			{
+				FirstCopyOf[Index] = *First;
+			}
+			else
+			{
+				FirstCopies.Add(Key, Index);
+			}
+		}
+		return FirstCopyOf;
+	}
+
+	// Runs on any thread. Equal digests only make a match likely; a link is forever, so the bytes decide.
+	FDedupeRun::FHandledRepeat FDedupeRun::HandleRepeat(const FString& File, const FString& FirstCopy) const
+	{
+		thread_local TArray<uint8> BufferA;
+		thread_local TArray<uint8> BufferB;
+		FHandledRepeat Out;
+		Out.bSameFile = IsSameFile(File, FirstCopy);
+		Out.bIdentical = !Out.bSameFile && ZellvaneDedupe::AreFilesByteIdentical(File, FirstCopy, &BufferA, &BufferB);
+		if (Out.bIdentical && !Stats.bDryRun)
+		{
+			Out.Link = LinkToFirstCopy(File, FirstCopy);
+			Out.bVerified = Out.Link == ELinkOutcome::Linked && IsSameFile(File, FirstCopy);
+		}
+		return Out;
+	}
+
+	void FDedupeRun::CountFile(const FString& File, const FHashedFile& Hashed, const FString* FirstCopy, const FHandledRepeat& Handled)
 	{
 		if (!Hashed.bConsidered)
 		{
 			return;
 		}
-		const int64 Size = Hashed.Size;
-		const FString& Digest = Hashed.Digest;
-		if (Digest.IsEmpty())
+		if (Hashed.Digest.IsEmpty())
 		{
 			++Stats.Failed;
 			return;
 		}
 		++Stats.Scanned;
-		const FString Key = FString::Printf(TEXT("%s|%lld"), *Digest, (long long)Size);
-		const FString* FirstCopy = FirstCopies.Find(Key);
 		if (!FirstCopy)
 		{
-			FirstCopies.Add(Key, File);
 			return;
 		}
-		const FString First = *FirstCopy;
-		if (IsSameFile(File, First))
+		if (Handled.bSameFile)
 		{
 			++Stats.AlreadyLinked;
 			return;
 		}
-		// Equal digests only make a match likely; a link is forever, so the bytes decide.
-		if (!ZellvaneDedupe::AreFilesByteIdentical(File, First, &CompareBufferA, &CompareBufferB))
+		if (!Handled.bIdentical)
 		{
 			++Stats.DigestCollisions;
-			UE_LOG(LogOxtarra, Warning, TEXT("[dedupe] same digest and size but different bytes, kept apart: %s vs %s"), *File, *First);
+			UE_LOG(LogOxtarra, Warning, TEXT("[dedupe] same digest and size but different bytes, kept apart: %s vs %s"), *File, **FirstCopy);
 			return;
 		}
 		if (Stats.bDryRun)
 		{
 			++Stats.Linked;
-			Stats.SavedBytes += Size;
+			Stats.SavedBytes += Hashed.Size;
 			return;
 		}
-		LinkToFirstCopy(File, First, Size);
+		CountLink(File, *FirstCopy, Hashed.Size, Handled);
 	}
 
-	bool FDedupeRun::IsSameFile(const FString& A, const FString& B) const
+	void FDedupeRun::CountLink(const FString& File, const FString& FirstCopy, int64 Size, const FHandledRepeat& Handled)
+	{
+		if (Handled.Link != ELinkOutcome::Linked)
+		{
+			++Stats.Failed;
+			UE_CLOG(Handled.Link == ELinkOutcome::LinkFailed, LogOxtarra, Warning, TEXT("[dedupe] hard link failed: %s -> %s"), *File, *FirstCopy);
+			UE_CLOG(Handled.Link != ELinkOutcome::LinkFailed, LogOxtarra, Warning, TEXT("[dedupe] replace failed (kept original): %s"), *File);
+			return;
+		}
+		++Stats.Linked;
+		Stats.SavedBytes += Size;
+		Stats.Verified += Handled.bVerified ? 1 : 0;
+		if (Stats.Linked % 200 == 0)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[dedupe] progress: %d linked, saved %.0f MB"), Stats.Linked, (double)Stats.SavedBytes / BytesPerMegabyte);
+		}
+	}
+
+	bool FDedupeRun::IsSameFile(const FString& A, const FString& B)
 	{
 		uint64 IdentityA = 0;
 		uint64 IdentityB = 0;
 		return ZellvaneDedupe::GetFileIdentity(A, IdentityA) && ZellvaneDedupe::GetFileIdentity(B, IdentityB) && IdentityA == IdentityB;
 	}
 
-	void FDedupeRun::LinkToFirstCopy(const FString& File, const FString& FirstCopy, int64 Size)
+	// Runs on any thread: the file is replaced through a temporary link beside it, so a failure keeps the copy.
+	FDedupeRun::ELinkOutcome FDedupeRun::LinkToFirstCopy(const FString& File, const FString& FirstCopy)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 		IFileManager& FileManager = IFileManager::Get();
@@ -159,27 +242,14 @@ namespace
 		}
 		if (!CreateHardLinkW(*Temp, *FirstCopy, nullptr))
 		{
-			++Stats.Failed;
-			UE_LOG(LogOxtarra, Warning, TEXT("[dedupe] hard link failed: %s -> %s"), *File, *FirstCopy);
-			return;
+			return ELinkOutcome::LinkFailed;
 		}
 		if (!FileManager.Move(*File, *Temp, true, true, false, true))
 		{
 			FileManager.Delete(*Temp, false, true, true);
-			++Stats.Failed;
-			UE_LOG(LogOxtarra, Warning, TEXT("[dedupe] replace failed (kept original): %s"), *File);
-			return;
+			return ELinkOutcome::ReplaceFailed;
 		}
-		++Stats.Linked;
-		Stats.SavedBytes += Size;
-		if (IsSameFile(File, FirstCopy))
-		{
-			++Stats.Verified;
-		}
-		if (Stats.Linked % 200 == 0)
-		{
-			UE_LOG(LogOxtarra, Display, TEXT("[dedupe] progress: %d linked, saved %.0f MB"), Stats.Linked, (double)Stats.SavedBytes / BytesPerMegabyte);
-		}
+		return ELinkOutcome::Linked;
 	}
 
 	bool IsDryRunArgument(const TArray<FString>& Args)

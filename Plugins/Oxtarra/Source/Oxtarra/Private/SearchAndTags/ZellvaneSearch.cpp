@@ -3,7 +3,6 @@
 #include "ZellvaneTypes.h"
 
 #include <cstring>
-#include <string_view>
 
 // The query language of the panel's search box, its facet counts and "Oxtarra.TestSearch". Filters read the
 // automatic tags, so a filter can only find what those tags describe. Runs over every entry on every
@@ -223,151 +222,208 @@ namespace
 		return IsOrderedSubsequence(Field, Token) ? 20 : 0;
 	}
 
-	constexpr int32 NumScoredFields = FZellvaneEntrySearchText::NumFields;
 
-	// Calls Visit with each scored field of the entry in order; the tags make one text, joined by spaces.
-	template <typename VisitorType>
-	void ForEachScoredSource(const FZellvaneEntry& Entry, VisitorType&& Visit)
+	// An entry's score reads its fields where they are, folding letter case while it compares: a copy of the
+	// fields, lower-cased or kept from an earlier search, would cost an allocation per keystroke or a check per
+	// entry that the copy still matches the fields, which code anywhere may change.
+	constexpr int32 NumScoredFields = 8;
+
+	// One scored field: a single string, or the tags, read as if joined by single spaces without being joined.
+	struct FScoredField
 	{
-		for (const FString* Field : {&Entry.DisplayName, &Entry.PrimaryPackage, &Entry.PrimaryClass, &Entry.Category, &Entry.Description,
-				 &Entry.SourceProjectName, &Entry.EngineVersion})
+		const FString* Pieces;
+		int32 NumPieces;
+	};
+
+	// The fields in scoring order. JoinedTags, when given, stands for the tags (a token holding a space can match
+	// across two of them).
+	void GetScoredFields(const FZellvaneEntry& Entry, const FString* JoinedTags, FScoredField (&OutFields)[NumScoredFields])
+	{
+		const FString* const Singles[] = {&Entry.DisplayName, &Entry.PrimaryPackage, &Entry.PrimaryClass, &Entry.Category, &Entry.Description,
+			&Entry.SourceProjectName, &Entry.EngineVersion};
+		for (int32 Field = 0; Field < NumScoredFields - 1; ++Field)
 		{
-			Visit(*Field, true);
+			OutFields[Field] = {Singles[Field], 1};
 		}
-		for (int32 Index = 0; Index < Entry.Tags.Num(); ++Index)
-		{
-			Visit(Entry.Tags[Index], Index == Entry.Tags.Num() - 1);
-		}
-		if (Entry.Tags.IsEmpty())
-		{
-			Visit(FString(), true);
-		}
+		OutFields[NumScoredFields - 1] = JoinedTags ? FScoredField{JoinedTags, 1} : FScoredField{Entry.Tags.GetData(), Entry.Tags.Num()};
 	}
 
-	// True when the search text was made from the entry's fields as they are now: one pass of plain comparisons,
-	// much cheaper than lower-casing them again.
-	bool IsSearchTextCurrent(const FZellvaneEntry& Entry, const FZellvaneEntrySearchText& Text)
+	// Where a character was found in a field of several pieces; Piece -1 when nowhere.
+	struct FPlaceInField
 	{
-		const TCHAR* Source = *Text.Source;
-		int32 Position = 0;
-		int32 Field = 0;
-		bool bSame = true;
-		ForEachScoredSource(Entry, [&](const FString& Part, bool bEndsField)
-		{
-			const int32 End = Field < NumScoredFields ? Text.Ends[Field] : -1;
-			bSame = bSame && Position + Part.Len() <= End && std::memcmp(Source + Position, *Part, sizeof(TCHAR) * (size_t)Part.Len()) == 0;
-			Position += Part.Len();
-			if (!bEndsField)
-			{
-				bSame = bSame && Position < End && Source[Position] == TCHAR(' ');
-				++Position;
-			}
-			else
-			{
-				bSame = bSame && Position == End;
-				++Field;
-			}
-		});
-		return bSame && Field == NumScoredFields;
+		int32 Piece = -1;
+		int32 At = -1;
+	};
+
+	constexpr uint64 Lanes = 0x0001000100010001ull;
+	constexpr uint64 LaneLows = Lanes * 0x7FFF;
+	constexpr uint64 LaneTops = Lanes * 0x8000;
+
+	// The top bit of each of the four characters of Word that is zero, and no other bit.
+	uint64 ZeroLanes(uint64 Word) { return ~(((Word & LaneLows) + LaneLows) | Word) & LaneTops; }
+
+	// The lowest lane holds the first of the four characters (the engine's platforms are little-endian).
+	int32 FirstLaneOf(uint64 Met) { return (int32)(FMath::CountTrailingZeros64(Met) / 16); }
+
+	uint64 ReadFourChars(const TCHAR* Chars)
+	{
+		uint64 Word;
+		std::memcpy(&Word, Chars, sizeof(Word));
+		return Word;
 	}
 
-	TSharedPtr<const FZellvaneEntrySearchText, ESPMode::ThreadSafe> MakeSearchText(const FZellvaneEntry& Entry)
+	// A character to look for in lower-cased text, as four lanes to compare with: setting the case bit and comparing
+	// with the pattern leaves a zero exactly where it is met. Lower case is ASCII-only, so a small letter is met in
+	// either case and a capital never is (all bits set leaves no zero).
+	struct FFoldedChar
 	{
-		const TSharedPtr<FZellvaneEntrySearchText, ESPMode::ThreadSafe> Text = MakeShared<FZellvaneEntrySearchText, ESPMode::ThreadSafe>();
-		int32 Field = 0;
-		ForEachScoredSource(Entry, [&](const FString& Part, bool bEndsField)
+		TCHAR Char;
+		uint64 CaseBit;
+		uint64 Pattern;
+	};
+
+	FFoldedChar FoldedChar(TCHAR Wanted)
+	{
+		if (FChar::IsUpper(Wanted))
 		{
-			Text->Source.Append(Part);
-			if (!bEndsField)
-			{
-				Text->Source.AppendChar(TCHAR(' '));
-			}
-			else
-			{
-				Text->Ends[Field++] = Text->Source.Len();
-			}
-		});
-		Text->Lower = Text->Source.ToLower();
-		return Text;
+			return {Wanted, ~0ull, 0};
+		}
+		return {Wanted, FChar::IsLower(Wanted) ? Lanes * 0x20 : 0, Lanes * (uint64)Wanted};
 	}
 
-	bool HasAsciiUpperCase(const FString& Text)
+	// The first position at or after From whose character, lower-cased, is Wanted; -1 when there is none. Looks at
+	// four characters at a time, the last four ending at the field's end, so that the few characters left cost no
+	// loop of their own.
+	int32 FindFolded(FFieldView Field, int32 From, const FFoldedChar& Wanted)
 	{
-		for (const TCHAR C : Text)
+		if (Field.Len < 4)
 		{
-			if (C >= 'A' && C <= 'Z')
+			for (int32 At = From; At < Field.Len; ++At)
 			{
-				return true;
+				if (FChar::ToLower(Field.Chars[At]) == Wanted.Char)
+				{
+					return At;
+				}
+			}
+			return -1;
+		}
+		int32 At = From;
+		for (; At + 4 <= Field.Len; At += 4)
+		{
+			const uint64 Met = ZeroLanes((ReadFourChars(Field.Chars + At) | Wanted.CaseBit) ^ Wanted.Pattern);
+			if (Met != 0)
+			{
+				return At + FirstLaneOf(Met);
+			}
+		}
+		if (At < Field.Len)
+		{
+			const int32 Start = Field.Len - 4;
+			const uint64 Met = ZeroLanes((ReadFourChars(Field.Chars + Start) | Wanted.CaseBit) ^ Wanted.Pattern) & (~0ull << (16 * (At - Start)));
+			return Met != 0 ? Start + FirstLaneOf(Met) : -1;
+		}
+		return -1;
+	}
+
+	// The rest of the token follows At, whose character matches its first, in the lower-cased field.
+	bool OccursAt(FFieldView Field, FFieldView Token, int32 At)
+	{
+		if (At + Token.Len > Field.Len)
+		{
+			return false;
+		}
+		int32 Matched = 1;
+		while (Matched < Token.Len && FChar::ToLower(Field.Chars[At + Matched]) == Token.Chars[Matched])
+		{
+			++Matched;
+		}
+		return Matched == Token.Len;
+	}
+
+	// Rows 100 and 80 of the score table: the lower-cased field equals or starts with the token, ignoring case.
+	// With several tags, a token without spaces can only start the first one.
+	int32 ScoreAtStart(const FScoredField& Field, FFieldView Token)
+	{
+		if (Field.NumPieces == 0)
+		{
+			return 0;
+		}
+		const FFieldView Head = ViewOf(Field.Pieces[0]);
+		if (Token.Len > Head.Len || !RangeEqualsIgnoringCase(Head.Chars, Token.Chars, Token.Len))
+		{
+			return 0;
+		}
+		return Field.NumPieces == 1 && Head.Len == Token.Len ? 100 : 80;
+	}
+
+	// Row 50: the token occurs in the lower-cased field. Notes where the token's first character first occurs,
+	// where the test for the characters in order starts.
+	bool OccursInField(const FScoredField& Field, FFieldView Token, const FFoldedChar& TokenStart, FPlaceInField& OutFirst)
+	{
+		OutFirst = {};
+		for (int32 Piece = 0; Piece < Field.NumPieces; ++Piece)
+		{
+			const FFieldView View = ViewOf(Field.Pieces[Piece]);
+			int32 At = FindFolded(View, 0, TokenStart);
+			OutFirst = OutFirst.Piece < 0 && At >= 0 ? FPlaceInField{Piece, At} : OutFirst;
+			for (; At >= 0; At = FindFolded(View, At + 1, TokenStart))
+			{
+				if (OccursAt(View, Token, At))
+				{
+					return true;
+				}
 			}
 		}
 		return false;
 	}
 
-	FFieldView FieldOf(const FZellvaneEntrySearchText& Text, int32 Field)
+	// Row 20: the rest of the token's characters in order after the first one's first place, gaps allowed.
+	bool RestFollowsInOrder(const FScoredField& Field, FFieldView Token, FPlaceInField First)
 	{
-		const int32 Start = Field == 0 ? 0 : Text.Ends[Field - 1];
-		return {*Text.Lower + Start, Text.Ends[Field] - Start};
+		int32 Next = 1;
+		int32 From = First.At + 1;
+		for (int32 Piece = First.Piece; Piece >= 0 && Piece < Field.NumPieces && Next < Token.Len;)
+		{
+			const int32 At = FindFolded(ViewOf(Field.Pieces[Piece]), From, FoldedChar(Token.Chars[Next]));
+			Piece += At < 0 ? 1 : 0;
+			Next += At < 0 ? 0 : 1;
+			From = At + 1;
+		}
+		return First.Piece >= 0 && Next == Token.Len;
 	}
 
-	// The best score of a token over the eight fields, field by field.
-	int32 BestScoreFieldByField(const FZellvaneEntrySearchText& Text, const FString& Token)
+	// The best score of a non-empty token over the fields, taken in order. Once a field holds the token only a
+	// field that starts with it can score more; the characters-in-order row counts only when no field holds it.
+	int32 BestScore(const FScoredField (&Fields)[NumScoredFields], FFieldView Token)
 	{
+		const FFoldedChar TokenStart = FoldedChar(Token.Chars[0]);
+		FPlaceInField Firsts[NumScoredFields];
 		int32 Best = 0;
 		for (int32 Field = 0; Field < NumScoredFields && Best < 100; ++Field)
 		{
-			Best = FMath::Max(Best, ScoreTokenInView(FieldOf(Text, Field), ViewOf(Token)));
+			Best = FMath::Max(Best, ScoreAtStart(Fields[Field], Token));
+			Best = Best < 50 && OccursInField(Fields[Field], Token, TokenStart, Firsts[Field]) ? 50 : Best;
+		}
+		for (int32 Field = 0; Field < NumScoredFields && Best == 0; ++Field)
+		{
+			Best = RestFollowsInOrder(Fields[Field], Token, Firsts[Field]) ? 20 : 0;
 		}
 		return Best;
 	}
 
-	// The same best score from one search of the whole text: an occurrence inside a field scores 100, 80 or 50 by
-	// where it lies in it; only when there is none are the fields tried for the characters in order (20). A token
-	// with capitals keeps the field-by-field rule, whose first two rows ignore case.
-	int32 BestScore(const FZellvaneEntrySearchText& Text, const FString& Token)
+	bool AnyHoldsSpace(const TArray<FString>& Tokens)
 	{
-		if (Token.IsEmpty() || HasAsciiUpperCase(Token))
+		for (const FString& Token : Tokens)
 		{
-			return Token.IsEmpty() ? 0 : BestScoreFieldByField(Text, Token);
-		}
-		const std::u16string_view Whole(*Text.Lower, (size_t)Text.Lower.Len());
-		const std::u16string_view Needle(*Token, (size_t)Token.Len());
-		int32 Best = 0;
-		int32 Field = 0;
-		for (size_t At = Whole.find(Needle); At != std::u16string_view::npos && Best < 100; At = Whole.find(Needle, At + 1))
-		{
-			while ((int32)At >= Text.Ends[Field])
+			for (const TCHAR C : Token)
 			{
-				++Field;
-			}
-			const int32 Start = Field == 0 ? 0 : Text.Ends[Field - 1];
-			const int32 End = (int32)At + Token.Len();
-			if (End <= Text.Ends[Field])
-			{
-				Best = FMath::Max(Best, (int32)At == Start ? (End == Text.Ends[Field] ? 100 : 80) : 50);
+				if (C == TCHAR(' '))
+				{
+					return true;
+				}
 			}
 		}
-		if (Best > 0 || !IsOrderedSubsequence({*Text.Lower, Text.Lower.Len()}, ViewOf(Token)))
-		{
-			return Best;
-		}
-		for (Field = 0; Field < NumScoredFields; ++Field)
-		{
-			if (IsOrderedSubsequence(FieldOf(Text, Field), ViewOf(Token)))
-			{
-				return 20;
-			}
-		}
-		return 0;
-	}
-
-	// The entry's lower-case search text, made again only when the entry changed since it was last made.
-	const FZellvaneEntrySearchText& SearchTextOf(const FZellvaneEntry& Entry)
-	{
-		if (!Entry.SearchText.IsValid() || !IsSearchTextCurrent(Entry, *Entry.SearchText))
-		{
-			Entry.SearchText = MakeSearchText(Entry);
-		}
-		return *Entry.SearchText;
+		return false;
 	}
 }
 
@@ -435,11 +491,15 @@ namespace ZellvanePaths
 		{
 			return 0;
 		}
-		const FZellvaneEntrySearchText& Text = SearchTextOf(Entry);
+		// Tokens come without spaces from the query; only a caller's own token can span two tags.
+		const bool bJoinTags = AnyHoldsSpace(Tokens);
+		const FString JoinedTags = bJoinTags ? FString::Join(Entry.Tags, TEXT(" ")) : FString();
+		FScoredField Fields[NumScoredFields];
+		GetScoredFields(Entry, bJoinTags ? &JoinedTags : nullptr, Fields);
 		int32 Total = 0;
 		for (const FString& Token : Tokens)
 		{
-			const int32 Best = BestScore(Text, Token);
+			const int32 Best = Token.IsEmpty() ? 0 : BestScore(Fields, ViewOf(Token));
 			if (Best == 0)
 			{
 				return 0;
