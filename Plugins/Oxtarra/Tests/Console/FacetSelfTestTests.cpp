@@ -163,8 +163,7 @@ TEST_F(FFacetSelfTest, NestedCategoriesAndPatchVersionsPassWithTheReportsExactLi
 		TEXT("FacetSelfTest_04_category_version.png"));
 }
 
-// The panel shows source captions with the count in full-width parentheses, which the test reads as no count:
-// with a source project in the library, those captions and only those fail.
+// The panel shows source captions with the count in full-width parentheses ("Cliffs（2）"); they are read as counts.
 TEST_F(FFacetSelfTest, SourceProjectsAddTheirStepsAndAChineseNameMakesTheReportUtf16)
 {
 	AddEntries({
@@ -191,20 +190,12 @@ TEST_F(FFacetSelfTest, SourceProjectsAddTheirStepsAndAChineseNameMakesTheReportU
 	EXPECT_TRUE(IsUtf16WithMark(ReportPath)) << "UTF-16 with a byte-order mark once a name is not ASCII";
 	ExpectScreenshots(TEXT("FacetSources/run"), Steps, 640, 400, TEXT("FacetSelfTest_05_version_source.png"));
 
+	EXPECT_TRUE(Lines.Contains(TEXT("[03_source] category=\"\" version=\"\" source=\"Cliffs\"")));
 	const int32 Result = Lines.IndexOfByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("RESULT: ")); });
 	ASSERT_NE(Result, INDEX_NONE);
-	EXPECT_TRUE(Lines[Result].StartsWith(TEXT("RESULT: FAIL  ("))) << TCHAR_TO_UTF8(*Lines[Result]);
-	ASSERT_GT(Lines.Num(), Result + 1);
-	for (int32 Index = Result + 1; Index < Lines.Num(); ++Index)
-	{
-		const FString& Failure = Lines[Index];
-		const bool bSourceCaption = Failure.Contains(TEXT("] source row key=")) || Failure.Contains(TEXT("] CACHED source row key="))
-			|| Failure.Contains(TEXT("] source button label text="));
-		const bool bNoCount = Failure.Contains(TEXT("）\": expected ")) && Failure.EndsWith(TEXT(", actual -2147483648"));
-		EXPECT_TRUE(Failure.StartsWith(TEXT("  FAIL: [")) && bSourceCaption && bNoCount) << TCHAR_TO_UTF8(*Failure);
-	}
-	EXPECT_TRUE(HasLine(TEXT("[facet-test]   [03_source] source button label text=\"Cliffs（2）\": expected 2, actual -2147483648"), ELogVerbosity::Error))
-		<< TCHAR_TO_UTF8(*AllText());
+	EXPECT_TRUE(Lines[Result].StartsWith(TEXT("RESULT: PASS  ("))) << TCHAR_TO_UTF8(*FString::Join(Lines, TEXT("\n")));
+	EXPECT_EQ(Lines.Num(), Result + 1) << "no failure lines";
+	EXPECT_EQ(Messages(TEXT("[facet-test] RESULT: PASS (")).Num(), 1) << TCHAR_TO_UTF8(*AllText());
 }
 
 TEST_F(FFacetSelfTest, AnEmptyLibraryRunsTheFirstStepOnlyAndAMissingPrefixGivesTheUsage)
@@ -292,7 +283,7 @@ namespace
 }
 
 // The library a user gets by saving the sample project's assets: every step the picks allow, a screenshot each,
-// and no failure but the source captions' full-width parentheses.
+// and no failure.
 TEST_F(FFacetSelfTest, TheSampleLibraryRunsEveryStepItsPicksAllow)
 {
 	const std::filesystem::path From = TCHAR_TO_UTF8(*FPaths::Combine(TEXT(OXTARRA_SOURCE_DIR), TEXT("Samples/DemoProject/Content")));
@@ -332,14 +323,8 @@ TEST_F(FFacetSelfTest, TheSampleLibraryRunsEveryStepItsPicksAllow)
 	}
 	EXPECT_EQ(Steps, StepsForPicks(!Category.IsEmpty(), !Version.IsEmpty(), !Source.IsEmpty())) << TCHAR_TO_UTF8(*Lines[3]);
 	ExpectScreenshots(TEXT("Saved/FacetSample/sample"), Steps, 1000, 640, TEXT("FacetSelfTest_SampleLibrary.png"));
-	for (const FString& Line : Lines)
-	{
-		if (Line.StartsWith(TEXT("  FAIL: ")))
-		{
-			EXPECT_TRUE(Line.Contains(TEXT("source row key=")) || Line.Contains(TEXT("source button label text="))) << TCHAR_TO_UTF8(*Line);
-			EXPECT_TRUE(Line.EndsWith(TEXT(", actual -2147483648"))) << TCHAR_TO_UTF8(*Line);
-		}
-	}
-	const bool bPass = Lines.ContainsByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("RESULT: PASS  (")); });
-	EXPECT_EQ(bPass, Source.IsEmpty()) << TCHAR_TO_UTF8(*FString::Join(Lines, TEXT("\n")));
+	EXPECT_FALSE(Lines.ContainsByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("  FAIL: ")); }))
+		<< TCHAR_TO_UTF8(*FString::Join(Lines, TEXT("\n")));
+	EXPECT_TRUE(Lines.ContainsByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("RESULT: PASS  (")); }))
+		<< TCHAR_TO_UTF8(*FString::Join(Lines, TEXT("\n")));
 }

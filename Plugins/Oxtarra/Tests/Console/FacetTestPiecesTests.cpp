@@ -7,27 +7,35 @@
 
 TEST(FacetTestPieces, ParseTrailingCountReadsOnlyTheLastAsciiParentheses)
 {
+	// Source labels are read with either form of parentheses: the panel writes their counts full-width.
 	struct FCase
 	{
 		const TCHAR* Text;
 		int32 Expected;
+		int32 ExpectedAsSource;
 	};
+	constexpr int32 None = ZellvaneTileCapture::NoTrailingCount;
 	const FCase Cases[] = {
-		{TEXT("Props (3)"), 3},
-		{TEXT("(3)"), 3},
-		{TEXT("5.3 ( -2 )"), -2},
-		{TEXT("Props/Rocks (2) (14)"), 14},
-		{TEXT("all (1.5)"), 1},
-		{TEXT("Props（3）"), ZellvaneTileCapture::NoTrailingCount},
-		{TEXT("Props"), ZellvaneTileCapture::NoTrailingCount},
-		{TEXT("Props ()"), ZellvaneTileCapture::NoTrailingCount},
-		{TEXT("Props (x)"), ZellvaneTileCapture::NoTrailingCount},
-		{TEXT("Props )3("), ZellvaneTileCapture::NoTrailingCount},
-		{TEXT("Props (3"), ZellvaneTileCapture::NoTrailingCount},
+		{TEXT("Props (3)"), 3, 3},
+		{TEXT("(3)"), 3, 3},
+		{TEXT("5.3 ( -2 )"), -2, -2},
+		{TEXT("Props/Rocks (2) (14)"), 14, 14},
+		{TEXT("all (1.5)"), 1, 1},
+		{TEXT("Props（3）"), None, 3},
+		{TEXT("全部来源  (7)"), 7, 7},
+		{TEXT("Cliffs (2)（5）"), 2, 5},
+		{TEXT("Props（3)"), None, 3},
+		{TEXT("Props"), None, None},
+		{TEXT("Props ()"), None, None},
+		{TEXT("Props（）"), None, None},
+		{TEXT("Props (x)"), None, None},
+		{TEXT("Props )3("), None, None},
+		{TEXT("Props (3"), None, None},
 	};
 	for (const FCase& Case : Cases)
 	{
 		EXPECT_EQ(ZellvaneTileCapture::ParseTrailingCount(Case.Text), Case.Expected) << TCHAR_TO_UTF8(Case.Text);
+		EXPECT_EQ(ZellvaneTileCapture::ParseSourceLabelCount(Case.Text), Case.ExpectedAsSource) << TCHAR_TO_UTF8(Case.Text);
 	}
 	EXPECT_EQ(ZellvaneTileCapture::NoTrailingCount, -2147483648LL);
 }

@@ -109,7 +109,7 @@ void FFacetCountRun::CheckCaptions(const FFacetTestStep& Step, const FZellvaneFa
 	Report.ExpectEqual(TEXT("version button label"), Step, ExpectedVersionCount(Expected, Step.Version), ParseTrailingCount(VersionText),
 		FString::Printf(TEXT("text=\"%s\""), *VersionText));
 	const FString SourceText = Panel->GetSourceFilterText().ToString();
-	Report.ExpectEqual(TEXT("source button label"), Step, ExpectedSourceCount(Expected, Step.Source), ParseTrailingCount(SourceText),
+	Report.ExpectEqual(TEXT("source button label"), Step, ExpectedSourceCount(Expected, Step.Source), ParseSourceLabelCount(SourceText),
 		FString::Printf(TEXT("text=\"%s\""), *SourceText));
 }
 
@@ -119,21 +119,21 @@ void FFacetCountRun::CheckOptionRows(const FFacetTestStep& Step, const FZellvane
 	const auto SourceRule = [&Expected](const FString& Key) { return ExpectedSourceCount(Expected, Key); };
 	TArray<FString> Labels, Keys;
 	CollectVersionOptionRows(*Panel, Labels, Keys);
-	CheckRows(TEXT("version row"), Step, Labels, Keys, VersionRule);
+	CheckRows(TEXT("version row"), Step, Labels, Keys, VersionRule, &ParseTrailingCount);
 	CollectSourceOptionRows(*Panel, Labels, Keys);
-	CheckRows(TEXT("source row"), Step, Labels, Keys, SourceRule);
+	CheckRows(TEXT("source row"), Step, Labels, Keys, SourceRule, &ParseSourceLabelCount);
 	ReadCachedVersionRowLabels(*Panel, Labels);
-	CheckRows(TEXT("CACHED version row"), Step, Labels, CachedVersionKeys, VersionRule);
+	CheckRows(TEXT("CACHED version row"), Step, Labels, CachedVersionKeys, VersionRule, &ParseTrailingCount);
 	ReadCachedSourceRowLabels(*Panel, Labels);
-	CheckRows(TEXT("CACHED source row"), Step, Labels, CachedSourceKeys, SourceRule);
+	CheckRows(TEXT("CACHED source row"), Step, Labels, CachedSourceKeys, SourceRule, &ParseSourceLabelCount);
 }
 
 void FFacetCountRun::CheckRows(const TCHAR* Check, const FFacetTestStep& Step, const TArray<FString>& Labels, const TArray<FString>& Keys,
-	const TFunction<int32(const FString&)>& ExpectedFor)
+	const TFunction<int32(const FString&)>& ExpectedFor, int32 (*ParseCount)(const FString&))
 {
 	for (int32 Index = 0; Index < FMath::Min(Labels.Num(), Keys.Num()); ++Index)
 	{
-		Report.ExpectEqual(Check, Step, ExpectedFor(Keys[Index]), ParseTrailingCount(Labels[Index]),
+		Report.ExpectEqual(Check, Step, ExpectedFor(Keys[Index]), ParseCount(Labels[Index]),
 			FString::Printf(TEXT("key=\"%s\" text=\"%s\""), *Keys[Index], *Labels[Index]));
 	}
 }

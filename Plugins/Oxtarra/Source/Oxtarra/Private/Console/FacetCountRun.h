@@ -30,7 +30,7 @@ private:
 	void CheckCaptions(const FFacetTestStep& Step, const FZellvaneFacetCounts& Expected);
 	void CheckOptionRows(const FFacetTestStep& Step, const FZellvaneFacetCounts& Expected);
 	void CheckRows(const TCHAR* Check, const FFacetTestStep& Step, const TArray<FString>& Labels, const TArray<FString>& Keys,
-		const TFunction<int32(const FString&)>& ExpectedFor);
+		const TFunction<int32(const FString&)>& ExpectedFor, int32 (*ParseCount)(const FString&));
 
 	TSharedRef<SZellvaneBrowser> Panel;
 	TArray<FZellvaneEntryPtr> Entries;

@@ -11,6 +11,11 @@ int32 ZellvaneTileCapture::ParseTrailingCount(const FString& Text)
 	return Inner.IsNumeric() ? FCString::Atoi(*Inner) : NoTrailingCount;
 }
 
+int32 ZellvaneTileCapture::ParseSourceLabelCount(const FString& Text)
+{
+	return ParseTrailingCount(Text.Replace(TEXT("（"), TEXT("(")).Replace(TEXT("）"), TEXT(")")));
+}
+
 FString ZellvaneTileCapture::PickLargestBucket(const TMap<FString, int32>& Counts)
 {
 	FString Best;

@@ -16,6 +16,8 @@ namespace ZellvaneTileCapture
 
 	// The number in the last ASCII parentheses of the label ("Props (12)" gives 12), else NoTrailingCount.
 	OXTARRA_API int32 ParseTrailingCount(const FString& Text);
+	// Source captions and rows put their count in full-width parentheses ("Cliffs（2）"); read either form.
+	OXTARRA_API int32 ParseSourceLabelCount(const FString& Text);
 	// The non-empty key with the largest count above 0; on ties the key met first wins; empty when none.
 	OXTARRA_API FString PickLargestBucket(const TMap<FString, int32>& Counts);
 
