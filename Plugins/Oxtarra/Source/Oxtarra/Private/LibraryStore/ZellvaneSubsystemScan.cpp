@@ -155,18 +155,40 @@ namespace ZellvaneSubsystem
 
 void FZellvaneManager::SortEntries()
 {
-	Entries.Sort([](const FZellvaneEntryPtr& A, const FZellvaneEntryPtr& B) {
-		if (!A.IsValid() || !B.IsValid())
+	// The keys are gathered side by side and sorted in place of the entries: the comparisons, and so the order
+	// the sort gives, are those of comparing the entries themselves, without reaching into every entry each time.
+	struct FSortKey
+	{
+		const TCHAR* Time = nullptr;
+		const TCHAR* Name = nullptr;
+		int32 Index = 0;
+	};
+	TArray<FSortKey> Keys;
+	Keys.SetNum(Entries.Num());
+	for (int32 Index = 0; Index < Entries.Num(); ++Index)
+	{
+		const FZellvaneEntryPtr& Entry = Entries[Index];
+		Keys[Index] = {Entry.IsValid() ? *Entry->UpdatedUtc : nullptr, Entry.IsValid() ? *Entry->DisplayName : nullptr, Index};
+	}
+	Keys.Sort([](const FSortKey& A, const FSortKey& B) {
+		if (!A.Time || !B.Time)
 		{
-			return A.IsValid() && !B.IsValid();
+			return A.Time && !B.Time;
 		}
-		const int32 ByTime = A->UpdatedUtc.Compare(B->UpdatedUtc, ESearchCase::IgnoreCase);
+		const int32 ByTime = FCString::Stricmp(A.Time, B.Time);
 		if (ByTime != 0)
 		{
 			return ByTime > 0;
 		}
-		return A->DisplayName.Compare(B->DisplayName, ESearchCase::IgnoreCase) < 0;
+		return FCString::Stricmp(A.Name, B.Name) < 0;
 	});
+	TArray<FZellvaneEntryPtr> Sorted;
+	Sorted.Reserve(Entries.Num());
+	for (const FSortKey& Key : Keys)
+	{
+		Sorted.Add(MoveTemp(Entries[Key.Index]));
+	}
+	Entries = MoveTemp(Sorted);
 }
 
 FZellvaneEntryPtr FZellvaneManager::FindEntryById(const FString& Id) const
