@@ -86,7 +86,7 @@ TEST_F(LibraryListing, ReusedOnlyWhenANewWalkWouldListTheSame)
 		{"category removed", [](const FString& B) { DeleteTree(B / TEXT("Props/Sub")); }, false},
 		{"category renamed into a skipped name", [](const FString& B) { Move(B / TEXT("Props/_Sub"), B / TEXT("Props/Sub")); }, false},
 		{"skipped folder renamed back in", [](const FString& B) { Move(B / TEXT("Staging"), B / TEXT("_staging")); }, false},
-		{"entry added below a skipped folder", [](const FString& B) { Touch(B / TEXT("_staging/More__8/entry.json")); }, true},
+		{"entry added below a skipped folder", [](const FString& B) { Touch(B / TEXT("_staging/More__8/entry.json")); }, false},
 		{"category made read-only", [](const FString& B) { ASSERT_TRUE(FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*(B / TEXT("Props")), true)); }, false},
 		{"entry added and the folder's time set back",
 			[](const FString& B) {

@@ -28,8 +28,7 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart,
 	Forget();
 	bSettled = true;
 	OutJsonPaths.Reset();
-	WalkFolder(WalkBase, WalkBase, WalkStart - SettledMargin(), OutJsonPaths);
-	// Pruned folders already left out everything below them; this keeps the rule for the files themselves.
+	WalkFolder(WalkBase, WalkStart - SettledMargin(), OutJsonPaths);
 	int32 Kept = 0;
 	for (int32 Index = 0; Index < OutJsonPaths.Num(); ++Index)
 	{
@@ -50,7 +49,7 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart,
 	JsonPaths = OutJsonPaths;
 }
 
-void FZellvaneLibraryListing::WalkFolder(const FString& WalkBase, const FString& Folder, FDateTime SettledBefore, TArray<FString>& OutJsonPaths)
+void FZellvaneLibraryListing::WalkFolder(const FString& Folder, FDateTime SettledBefore, TArray<FString>& OutJsonPaths)
 {
 	// The stamps are taken before the listing: a change made while the folder is listed then shows next time.
 	const FFileStatData Stat = IFileManager::Get().GetStatData(*Folder);
@@ -85,13 +84,11 @@ void FZellvaneLibraryListing::WalkFolder(const FString& WalkBase, const FString&
 	{
 		FoldersWithThumbnail.Add(bThumbnail);
 	}
+	// Skipped folders are walked too (the skip rule is applied to the paths found, as before): weighing each
+	// folder's name against the rule costs a cold scan more than the few skipped folders do.
 	for (const FString& SubFolder : SubFolders)
 	{
-		// Everything below a skipped folder is skipped, so its contents cannot change the result.
-		if (!ZellvaneSubsystem::IsSkippedLibraryPath(WalkBase, SubFolder))
-		{
-			WalkFolder(WalkBase, SubFolder, SettledBefore, OutJsonPaths);
-		}
+		WalkFolder(SubFolder, SettledBefore, OutJsonPaths);
 	}
 }
 

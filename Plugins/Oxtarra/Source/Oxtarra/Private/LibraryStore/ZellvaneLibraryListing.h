@@ -39,7 +39,7 @@ private:
 		bool bReadOnly = false;
 	};
 
-	void WalkFolder(const FString& WalkBase, const FString& Folder, FDateTime SettledBefore, TArray<FString>& OutJsonPaths);
+	void WalkFolder(const FString& Folder, FDateTime SettledBefore, TArray<FString>& OutJsonPaths);
 	static bool FolderUnchanged(const FFolder& Folder);
 
 	FString Base;
