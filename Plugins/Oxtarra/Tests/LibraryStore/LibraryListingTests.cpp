@@ -163,6 +163,7 @@ TEST_F(LibraryListing, AFreshWalkOrAnotherLibraryIsNotReused)
 // listing; a removed entry is seen; the list is what a full walk gives each time.
 TEST_F(LibraryListing, ScanOfASettledLibraryMatchesAFullWalk)
 {
+	WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
 	const FString Assets = LibraryDir / TEXT("Assets");
 	for (int32 I = 0; I < 4; ++I)
 	{
@@ -175,9 +176,9 @@ TEST_F(LibraryListing, ScanOfASettledLibraryMatchesAFullWalk)
 		FString Error;
 		FDateTime Time;
 		int64 Size;
+		ASSERT_TRUE(IFileManager::Get().MakeDirectory(*Entry.EntryFolder, true));
 		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size));
 	}
-	WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
 	// Not a timing condition: the stamps only have to lie before the walk by the margin.
 	std::this_thread::sleep_for(std::chrono::duration<double>(FZellvaneLibraryListing::SettledMargin().GetTotalSeconds() + 0.5));
 
