@@ -108,6 +108,9 @@ TEST_F(LibraryListing, ReusedOnlyWhenANewWalkWouldListTheSame)
 		EXPECT_EQ(Walked, FullWalk(Base));
 		EXPECT_EQ(Walked.Num(), 3);
 
+		// The walk is told it ran long after the tree was made; the change must then come at a later clock tick
+		// than the tree's stamps, as it would in real use (a file system clock ticks every few milliseconds).
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		Case.Change(Base);
 		TArray<FString> Paths;
 		const bool bReused = Listing.ReuseIfUnchanged(Base, Paths);
