@@ -26,6 +26,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 // Heap accounting for the peak-memory comparison: every C++ allocation of the program goes through here.
 namespace
@@ -324,6 +325,9 @@ static void BM_RefreshUnchanged(benchmark::State& State)
 {
 	const TArray<FString>& Paths = Fixture().JsonPaths;
 	FZellvaneManager& Manager = FZellvaneManager::Get();
+	// A walk does not vouch for folders stamped close to its start, so the next refresh walks again: the
+	// library was just written, so its stamps are let settle before the walk that the loop then relies on.
+	std::this_thread::sleep_for(std::chrono::duration<double>(FZellvaneLibraryListing::SettledMargin().GetTotalSeconds() + 0.5));
 	Manager.RefreshLibrary();
 	double RefreshSeconds = 0.0;
 	double FloorSeconds = 0.0;

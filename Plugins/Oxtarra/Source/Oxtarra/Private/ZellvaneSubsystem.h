@@ -6,6 +6,7 @@
 #include "ZellvaneTypes.h"
 #include "ZellvaneSaveTypes.h"
 #include "ZellvaneImportTypes.h"
+#include "ZellvaneLibraryListing.h"
 
 struct FAssetData;
 class IAssetRegistry;
@@ -226,7 +227,10 @@ private:
 	void RevalidateThumbnailCacheAfterScan(const FString& Root);
 	// Probes the root once per root; true when it probed.
 	bool ProbeLibraryWritability(const FString& Root, bool bLogWhenReadOnly);
-	int32 AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty);
+	// KnownWithoutLocal: entries whose folder is known to hold no "thumbnail.png" (no need to look).
+	int32 AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty, const TSet<const FZellvaneEntry*>* KnownWithoutLocal = nullptr);
+	// The entry folder's "thumbnail.png" when the entry should take it, else empty; reads files only.
+	FString AdoptableLocalThumbnail(const FZellvaneEntryPtr& Entry, bool bOnlyWhenEmpty, bool bKnownWithoutLocal) const;
 	void QueueMissingThumbnails();
 	void ArmDeferredIndexSave();
 	void RescanUnderSlowTask();
@@ -344,6 +348,8 @@ private:
 	FTSTicker::FDelegateHandle IndexSaveTickerHandle;
 
 	TArray<FZellvaneEntryPtr> Entries;
+	// What the last scan's walk listed, so an unchanged library is not walked again.
+	FZellvaneLibraryListing LibraryListing;
 	TArray<FZellvaneEntryPtr> PendingMigrations;
 	FString LastProbedLibraryRoot;
 

@@ -51,13 +51,20 @@ namespace
 	{
 		FZellvaneEntryPtr Entry;
 		bool bReused = false;
+		// The path came from the remembered listing and is no file now: the listing is out of date.
+		bool bVanished = false;
 	};
 
 	// Runs on any thread: reads only the map of known entries and the file.
-	FScannedPath ScanOnePath(const FString& Path, const TMap<FString, FZellvaneEntryPtr>& Known)
+	FScannedPath ScanOnePath(const FString& Path, const TMap<FString, FZellvaneEntryPtr>& Known, bool bFromRememberedListing)
 	{
 		FScannedPath Out;
 		const FFileStatData Stat = IFileManager::Get().GetStatData(*Path);
+		if (bFromRememberedListing && (!Stat.bIsValid || Stat.bIsDirectory))
+		{
+			Out.bVanished = true;
+			return Out;
+		}
 		const FZellvaneEntryPtr* Cached = Known.Find(Path);
 		if (Cached && Cached->IsValid() && StampsMatch(**Cached, Stat))
 		{
@@ -72,6 +79,63 @@ namespace
 			Out.Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Entry));
 		}
 		return Out;
+	}
+
+	// Each path is looked at on its own (its time and size, and its entry.json read when it changed), spread over
+	// the thread pool with the game thread taking part; the results keep the order of the listing.
+	TArray<FScannedPath> ScanPaths(const TArray<FString>& JsonPaths, const TMap<FString, FZellvaneEntryPtr>& Known, bool bFromRememberedListing)
+	{
+		TArray<FScannedPath> Scanned;
+		Scanned.SetNum(JsonPaths.Num());
+		ParallelFor(TEXT("ZellvaneLibraryScan"), JsonPaths.Num(), ScanBatchSize,
+			[&](int32 Index) { Scanned[Index] = ScanOnePath(JsonPaths[Index], Known, bFromRememberedListing); });
+		return Scanned;
+	}
+
+	// The "entry.json" paths below the walk base: the last walk's when none of its folders changed since (true),
+	// else those of a new walk, in WalkedPaths (false).
+	bool ListEntryJsonFiles(FZellvaneLibraryListing& Listing, const FString& WalkBase, TArray<FString>& WalkedPaths)
+	{
+		if (!FPaths::DirectoryExists(WalkBase))
+		{
+			Listing.Forget();
+			return false;
+		}
+		if (Listing.IsUnchanged(WalkBase))
+		{
+			return true;
+		}
+		Listing.Walk(WalkBase, FDateTime::UtcNow(), WalkedPaths);
+		return false;
+	}
+
+	bool IsJsonPathOfFolder(const FString& Path, const FString& Folder)
+	{
+		static const FString Tail = TEXT("/entry.json");
+		return Path.Len() == Folder.Len() + Tail.Len() && Path.StartsWith(Folder, ESearchCase::CaseSensitive) && Path.EndsWith(Tail, ESearchCase::CaseSensitive);
+	}
+
+	// Entries whose folder the listing saw without a "thumbnail.png". Only for an entry whose folder is the listed
+	// one letter for letter: another spelling can name another folder.
+	// Scanned runs over the listing's paths (reused, or just walked).
+	TSet<const FZellvaneEntry*> EntriesListedWithoutThumbnail(const FZellvaneLibraryListing& Listing, const TArray<FScannedPath>& Scanned)
+	{
+		TSet<const FZellvaneEntry*> Without;
+		const TArray<FString>& JsonPaths = Listing.GetJsonPaths();
+		if (JsonPaths.Num() != Scanned.Num())
+		{
+			return Without;
+		}
+		Without.Reserve(Scanned.Num());
+		for (int32 Index = 0; Index < Scanned.Num(); ++Index)
+		{
+			const FZellvaneEntryPtr& Entry = Scanned[Index].Entry;
+			if (Entry.IsValid() && !Listing.FolderListedThumbnail(Index) && IsJsonPathOfFolder(JsonPaths[Index], Entry->EntryFolder))
+			{
+				Without.Add(Entry.Get());
+			}
+		}
+		return Without;
 	}
 }
 
@@ -91,18 +155,40 @@ namespace ZellvaneSubsystem
 
 void FZellvaneManager::SortEntries()
 {
-	Entries.Sort([](const FZellvaneEntryPtr& A, const FZellvaneEntryPtr& B) {
-		if (!A.IsValid() || !B.IsValid())
+	// The keys are gathered side by side and sorted in place of the entries: the comparisons, and so the order
+	// the sort gives, are those of comparing the entries themselves, without reaching into every entry each time.
+	struct FSortKey
+	{
+		const TCHAR* Time = nullptr;
+		const TCHAR* Name = nullptr;
+		int32 Index = 0;
+	};
+	TArray<FSortKey> Keys;
+	Keys.SetNum(Entries.Num());
+	for (int32 Index = 0; Index < Entries.Num(); ++Index)
+	{
+		const FZellvaneEntryPtr& Entry = Entries[Index];
+		Keys[Index] = {Entry.IsValid() ? *Entry->UpdatedUtc : nullptr, Entry.IsValid() ? *Entry->DisplayName : nullptr, Index};
+	}
+	Keys.Sort([](const FSortKey& A, const FSortKey& B) {
+		if (!A.Time || !B.Time)
 		{
-			return A.IsValid() && !B.IsValid();
+			return A.Time && !B.Time;
 		}
-		const int32 ByTime = A->UpdatedUtc.Compare(B->UpdatedUtc, ESearchCase::IgnoreCase);
+		const int32 ByTime = FCString::Stricmp(A.Time, B.Time);
 		if (ByTime != 0)
 		{
 			return ByTime > 0;
 		}
-		return A->DisplayName.Compare(B->DisplayName, ESearchCase::IgnoreCase) < 0;
+		return FCString::Stricmp(A.Name, B.Name) < 0;
 	});
+	TArray<FZellvaneEntryPtr> Sorted;
+	Sorted.Reserve(Entries.Num());
+	for (const FSortKey& Key : Keys)
+	{
+		Sorted.Add(MoveTemp(Entries[Key.Index]));
+	}
+	Entries = MoveTemp(Sorted);
 }
 
 FZellvaneEntryPtr FZellvaneManager::FindEntryById(const FString& Id) const
@@ -119,6 +205,7 @@ bool FZellvaneManager::LoadKnownEntries(const FString& IndexPath, TMap<FString, 
 	// The index on disk is the one this process last wrote or read: the list in memory stands in for it.
 	if (Entries.Num() > 0 && IndexTime == IndexFileTimestamp && IndexSize == IndexFileSize)
 	{
+		OutKnown.Reserve(Entries.Num());
 		for (const FZellvaneEntryPtr& Entry : Entries)
 		{
 			if (Entry.IsValid() && !Entry->EntryFolder.IsEmpty())
@@ -146,21 +233,21 @@ void FZellvaneManager::RefreshLibrary()
 	const bool bIndexLoaded = LoadKnownEntries(GetLibraryIndexFilePath(), Known);
 	Timer.Stage(TEXT("load library index"));
 
-	TArray<FString> JsonPaths;
-	if (FPaths::DirectoryExists(WalkBase))
-	{
-		IFileManager::Get().FindFilesRecursive(JsonPaths, *WalkBase, TEXT("entry.json"), true, false);
-		JsonPaths.RemoveAll([&WalkBase](const FString& Path) { return ZellvaneSubsystem::IsSkippedLibraryPath(WalkBase, Path); });
-	}
+	TArray<FString> WalkedPaths;
+	bool bListingReused = ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths);
 	Timer.Stage(TEXT("walk library folder"));
 
-	// Each path is looked at on its own (its time and size, and its entry.json read when it changed), spread over
-	// the thread pool with the game thread taking part; the list is then gathered in the order of the listing.
-	TArray<FScannedPath> Scanned;
-	Scanned.SetNum(JsonPaths.Num());
-	ParallelFor(TEXT("ZellvaneLibraryScan"), JsonPaths.Num(), ScanBatchSize, [&](int32 Index) { Scanned[Index] = ScanOnePath(JsonPaths[Index], Known); });
+	TArray<FScannedPath> Scanned = ScanPaths(bListingReused ? LibraryListing.GetJsonPaths() : WalkedPaths, Known, bListingReused);
+	if (bListingReused && Scanned.ContainsByPredicate([](const FScannedPath& Each) { return Each.bVanished; }))
+	{
+		// A file went away after its folder was checked: take the tree as it is now.
+		LibraryListing.Walk(WalkBase, FDateTime::UtcNow(), WalkedPaths);
+		bListingReused = false;
+		Scanned = ScanPaths(WalkedPaths, Known, false);
+	}
+	const TSet<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(LibraryListing, Scanned);
 	TArray<FZellvaneEntryPtr> NewList;
-	NewList.Reserve(JsonPaths.Num());
+	NewList.Reserve(Scanned.Num());
 	int32 Reused = 0;
 	int32 Reread = 0;
 	for (FScannedPath& Each : Scanned)
@@ -194,7 +281,7 @@ void FZellvaneManager::RefreshLibrary()
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] RefreshLibrary TOTAL: %.2f ms (%d entries)"), Timer.TotalMs(), Entries.Num());
 
-	AdoptEntryLocalThumbnails(Entries, false);
+	AdoptEntryLocalThumbnails(Entries, false, &WithoutLocalThumbnail);
 	QueueMissingThumbnails();
 	OnLibraryChanged.Broadcast();
 }
@@ -233,28 +320,49 @@ bool FZellvaneManager::ProbeLibraryWritability(const FString& Root, bool bLogWhe
 	return true;
 }
 
-int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty)
+FString FZellvaneManager::AdoptableLocalThumbnail(const FZellvaneEntryPtr& Entry, bool bOnlyWhenEmpty, bool bKnownWithoutLocal) const
 {
+	if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty())
+	{
+		return FString();
+	}
+	if (!Entry->ThumbnailFile.IsEmpty())
+	{
+		const FString Current = GetEntryThumbnailAbsolutePath(*Entry);
+		if (bOnlyWhenEmpty || (!Current.IsEmpty() && FPaths::FileExists(Current)))
+		{
+			return FString();
+		}
+	}
+	if (bKnownWithoutLocal)
+	{
+		return FString();
+	}
+	const FString Local = FPaths::Combine(Entry->EntryFolder, TEXT("thumbnail.png"));
+	return FPaths::FileExists(Local) ? Local : FString();
+}
+
+int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty, const TSet<const FZellvaneEntry*>* KnownWithoutLocal)
+{
+	// The files are looked at for all entries first (reads only, spread over the thread pool); the adopting
+	// entries are then written one after the other in list order.
+	TArray<FString> LocalFiles;
+	LocalFiles.SetNum(Candidates.Num());
+	ParallelFor(TEXT("ZellvaneThumbnailAdoption"), Candidates.Num(), ScanBatchSize,
+		[&](int32 Index) {
+			const bool bKnownWithoutLocal = KnownWithoutLocal && KnownWithoutLocal->Contains(Candidates[Index].Get());
+			LocalFiles[Index] = AdoptableLocalThumbnail(Candidates[Index], bOnlyWhenEmpty, bKnownWithoutLocal);
+		});
 	const FString Root = GetLibraryRoot();
 	int32 Adopted = 0;
-	for (const FZellvaneEntryPtr& Entry : Candidates)
+	for (int32 Index = 0; Index < Candidates.Num(); ++Index)
 	{
-		if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty())
+		if (LocalFiles[Index].IsEmpty())
 		{
 			continue;
 		}
-		const bool bEmpty = Entry->ThumbnailFile.IsEmpty();
-		const FString Current = GetEntryThumbnailAbsolutePath(*Entry);
-		if (!bEmpty && (bOnlyWhenEmpty || (!Current.IsEmpty() && FPaths::FileExists(Current))))
-		{
-			continue;
-		}
-		const FString Local = FPaths::Combine(Entry->EntryFolder, TEXT("thumbnail.png"));
-		if (!FPaths::FileExists(Local))
-		{
-			continue;
-		}
-		FString Relative = Local;
+		const FZellvaneEntryPtr& Entry = Candidates[Index];
+		FString Relative = LocalFiles[Index];
 		FPaths::MakePathRelativeTo(Relative, *(Root / TEXT("")));
 		Entry->ThumbnailFile = Relative;
 		if (WriteEntryJson(*Entry))

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+// The "entry.json" files below a library's "Assets" folder as the last walk listed them, with the stamps of every
+// folder that walk looked into. A folder's entries cannot be added, removed or renamed without its modification
+// time changing, and its change time cannot be set back by anyone, so when every one of those folders still has
+// the stamps it had before the walk listed it, walking again would list the same paths in the same order.
+class OXTARRA_API FZellvaneLibraryListing
+{
+public:
+	// Lists every "entry.json" below WalkBase in the order of the engine's recursive file search, leaving out
+	// library-skipped folders, and remembers the result. WalkStart is when the scan began: a folder stamped
+	// too close to it may change again within the same tick unseen, so such a walk is not reused.
+	void Walk(const FString& WalkBase, FDateTime WalkStart, TArray<FString>& OutJsonPaths);
+
+	// Gives the last walk's paths when that walk was of WalkBase, settled, and none of its folders changed since.
+	bool ReuseIfUnchanged(const FString& WalkBase, TArray<FString>& OutJsonPaths) const;
+	// The same check without a copy: true when GetJsonPaths() is what a walk of WalkBase would list now.
+	bool IsUnchanged(const FString& WalkBase) const;
+	const TArray<FString>& GetJsonPaths() const { return JsonPaths; }
+
+	// Whether the folder of the last walk's path at PathIndex listed a "thumbnail.png" (in exactly that case).
+	// While the folders are unchanged, one that did not list it still has none.
+	bool FolderListedThumbnail(int32 PathIndex) const { return FoldersWithThumbnail.IsValidIndex(PathIndex) && FoldersWithThumbnail[PathIndex]; }
+
+	void Forget();
+
+	// How far before the walk's start a folder's stamps must lie: covers file systems that keep times in
+	// two-second steps and the clock of a file server running behind.
+	static FTimespan SettledMargin() { return FTimespan::FromSeconds(3.0); }
+
+private:
+	struct FFolder
+	{
+		FString Path;
+		FDateTime Modified;
+		FDateTime Changed;
+		bool bReadOnly = false;
+	};
+
+	void WalkFolder(const FString& Folder, FDateTime SettledBefore, TArray<FString>& OutJsonPaths);
+	static bool FolderUnchanged(const FFolder& Folder);
+
+	FString Base;
+	TArray<FFolder> Folders;
+	TArray<FString> JsonPaths;
+	// Per path of JsonPaths.
+	TArray<bool> FoldersWithThumbnail;
+	bool bSettled = false;
+};

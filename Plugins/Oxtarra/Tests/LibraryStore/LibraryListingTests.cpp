@@ -1,0 +1,228 @@
+#include "OxtarraTestEnvironment.h"
+#include "ZellvaneLibraryListing.h"
+#include "ZellvaneSettings.h"
+#include "ZellvaneSubsystem.h"
+
+#include "HAL/PlatformFileManager.h"
+#include "Misc/Timespan.h"
+#include "Testing/LogCapture.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+// A remembered listing must never give other paths than a new walk of the same tree: every kind of change is
+// made to a small library that was walked before, and the listing's answer is held against the engine's
+// recursive file search with the library's skip rule.
+class LibraryListing : public FOxtarraTestEnvironment
+{
+protected:
+	static void Touch(const FString& Path, const FString& Text = TEXT("{}")) { WriteText(Path, Text); }
+
+	// Three categories at different depths, an empty one, a nested entry folder with a sub-folder, and
+	// two folders the library skips.
+	static void MakeTree(const FString& Base)
+	{
+		Touch(Base / TEXT("Props/Chair__1/entry.json"));
+		Touch(Base / TEXT("Props/Chair__1/Chair.uasset"), TEXT("abc"));
+		Touch(Base / TEXT("Props/Lamp__2/entry.json"));
+		Touch(Base / TEXT("Props/Lamp__2/Textures/T_Lamp.uasset"), TEXT("abc"));
+		Touch(Base / TEXT("Props/Sub/Deep/Vase__3/entry.json"));
+		IFileManager::Get().MakeDirectory(*(Base / TEXT("Empty")), true);
+		Touch(Base / TEXT("_staging/Hidden__4/entry.json"));
+		Touch(Base / TEXT("Old_replaced_1/Gone__5/entry.json"));
+	}
+
+	// The walk that the remembered listing stands in for.
+	static TArray<FString> FullWalk(const FString& Base)
+	{
+		TArray<FString> Paths;
+		if (FPaths::DirectoryExists(Base))
+		{
+			IFileManager::Get().FindFilesRecursive(Paths, *Base, TEXT("entry.json"), true, false);
+			Paths.RemoveAll([&Base](const FString& Path) { return ZellvaneSubsystem::IsSkippedLibraryPath(Base, Path); });
+		}
+		return Paths;
+	}
+
+	// A walk long after the tree was last changed: nothing is too fresh to vouch for.
+	static FDateTime LongAfter() { return FDateTime::UtcNow() + FTimespan::FromHours(1.0); }
+
+	static void DeleteTree(const FString& Path) { ASSERT_TRUE(IFileManager::Get().DeleteDirectory(*Path, true, true)); }
+	static void Move(const FString& To, const FString& From) { ASSERT_TRUE(IFileManager::Get().Move(*To, *From)); }
+};
+
+TEST_F(LibraryListing, ReusedOnlyWhenANewWalkWouldListTheSame)
+{
+	struct FCase
+	{
+		const char* Name;
+		std::function<void(const FString& Base)> Change;
+		bool bReused;
+	};
+	const FCase Cases[] = {
+		{"nothing changed", [](const FString&) {}, true},
+		{"entry.json edited in place", [](const FString& B) { Touch(B / TEXT("Props/Chair__1/entry.json"), TEXT("{\"Id\": \"longer now\"}")); }, true},
+		{"entry added to a category", [](const FString& B) { Touch(B / TEXT("Props/Stool__6/entry.json")); }, false},
+		{"entry added to an empty category", [](const FString& B) { Touch(B / TEXT("Empty/Stool__6/entry.json")); }, false},
+		{"entry folder removed", [](const FString& B) { DeleteTree(B / TEXT("Props/Lamp__2")); }, false},
+		{"entry folder renamed", [](const FString& B) { Move(B / TEXT("Props/Lamp__9"), B / TEXT("Props/Lamp__2")); }, false},
+		{"entry folder replaced by another of the same name",
+			[](const FString& B) {
+				DeleteTree(B / TEXT("Props/Chair__1"));
+				Touch(B / TEXT("Props/Chair__1/entry.json"), TEXT("{\"Id\": \"another\"}"));
+			},
+			false},
+		{"entry.json removed from its folder", [](const FString& B) { ASSERT_TRUE(IFileManager::Get().Delete(*(B / TEXT("Props/Chair__1/entry.json")))); }, false},
+		{"entry.json replaced by a folder of that name",
+			[](const FString& B) {
+				ASSERT_TRUE(IFileManager::Get().Delete(*(B / TEXT("Props/Chair__1/entry.json"))));
+				Touch(B / TEXT("Props/Chair__1/entry.json/entry.json"));
+			},
+			false},
+		{"entry.json appears below an entry folder", [](const FString& B) { Touch(B / TEXT("Props/Lamp__2/Textures/entry.json")); }, false},
+		{"entry.json in other letter case", [](const FString& B) { Touch(B / TEXT("Empty/ENTRY.JSON")); }, false},
+		{"new category at depth", [](const FString& B) { Touch(B / TEXT("Props/Sub/Deep/New/Er/Bowl__7/entry.json")); }, false},
+		{"category removed", [](const FString& B) { DeleteTree(B / TEXT("Props/Sub")); }, false},
+		{"category renamed into a skipped name", [](const FString& B) { Move(B / TEXT("Props/_Sub"), B / TEXT("Props/Sub")); }, false},
+		{"skipped folder renamed back in", [](const FString& B) { Move(B / TEXT("Staging"), B / TEXT("_staging")); }, false},
+		{"entry added below a skipped folder", [](const FString& B) { Touch(B / TEXT("_staging/More__8/entry.json")); }, false},
+		{"category made read-only", [](const FString& B) { ASSERT_TRUE(FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*(B / TEXT("Props")), true)); }, false},
+		{"entry added and the folder's time set back",
+			[](const FString& B) {
+				const FDateTime Before = IFileManager::Get().GetStatData(*(B / TEXT("Props"))).ModificationTime;
+				Touch(B / TEXT("Props/Stool__6/entry.json"));
+				ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*(B / TEXT("Props")), Before));
+			},
+			false},
+		{"walk base removed", [](const FString& B) { DeleteTree(B); }, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FString Base = RootDir / UTF8_TO_TCHAR(Case.Name) / TEXT("Assets");
+		MakeTree(Base);
+		FZellvaneLibraryListing Listing;
+		TArray<FString> Walked;
+		Listing.Walk(Base, LongAfter(), Walked);
+		EXPECT_EQ(Walked, FullWalk(Base));
+		EXPECT_EQ(Walked.Num(), 3);
+
+		// The walk is told it ran long after the tree was made; the change must then come at a later clock tick
+		// than the tree's stamps, as it would in real use (a file system clock ticks every few milliseconds).
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		Case.Change(Base);
+		TArray<FString> Paths;
+		const bool bReused = Listing.ReuseIfUnchanged(Base, Paths);
+		EXPECT_EQ(bReused, Case.bReused);
+		if (bReused)
+		{
+			EXPECT_EQ(Paths, FullWalk(Base));
+		}
+		else
+		{
+			Listing.Walk(Base, LongAfter(), Paths);
+			EXPECT_EQ(Paths, FullWalk(Base));
+		}
+	}
+}
+
+TEST_F(LibraryListing, AFreshWalkOrAnotherLibraryIsNotReused)
+{
+	const FString Base = RootDir / TEXT("One/Assets");
+	MakeTree(Base);
+	FZellvaneLibraryListing Listing;
+	TArray<FString> Paths;
+	EXPECT_FALSE(Listing.ReuseIfUnchanged(Base, Paths)) << "nothing walked yet";
+
+	// Folders stamped within the margin before the walk could change again in the same tick without their
+	// stamps showing it: such a walk vouches for nothing.
+	Listing.Walk(Base, FDateTime::UtcNow(), Paths);
+	EXPECT_EQ(Paths, FullWalk(Base));
+	EXPECT_FALSE(Listing.ReuseIfUnchanged(Base, Paths));
+	Listing.Walk(Base, FDateTime::UtcNow() + FZellvaneLibraryListing::SettledMargin() + FTimespan::FromSeconds(1.0), Paths);
+	EXPECT_TRUE(Listing.ReuseIfUnchanged(Base, Paths));
+
+	// Another library (switched, or the path spelled otherwise) is walked.
+	const FString Other = RootDir / TEXT("Two/Assets");
+	MakeTree(Other);
+	EXPECT_FALSE(Listing.ReuseIfUnchanged(Other, Paths));
+	EXPECT_FALSE(Listing.ReuseIfUnchanged(RootDir / TEXT("One/Assets/"), Paths));
+
+	// The library moved away and another one put at its place: the folders there are not the ones walked,
+	// whatever their modification times. (The pause makes the two trees' stamps differ on a coarse clock.)
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	const FString Third = RootDir / TEXT("Three/Assets");
+	MakeTree(Third);
+	Move(RootDir / TEXT("OneMoved"), RootDir / TEXT("One"));
+	Move(RootDir / TEXT("One"), RootDir / TEXT("Three"));
+	EXPECT_FALSE(Listing.ReuseIfUnchanged(Base, Paths));
+
+	Listing.Forget();
+	EXPECT_FALSE(Listing.ReuseIfUnchanged(Base, Paths));
+}
+
+// The whole scan on a library whose folders have settled: an unchanged library and an edit in place keep the
+// listing; a removed entry is seen; the list is what a full walk gives each time.
+TEST_F(LibraryListing, ScanOfASettledLibraryMatchesAFullWalk)
+{
+	WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+	const FString Assets = LibraryDir / TEXT("Assets");
+	for (int32 I = 0; I < 4; ++I)
+	{
+		FZellvaneEntry Entry;
+		Entry.Id = FString::Printf(TEXT("%08X000000000000000000000000"), I + 1);
+		Entry.DisplayName = FString::Printf(TEXT("Prop%d"), I);
+		Entry.Category = I < 2 ? TEXT("Props") : TEXT("Props/Small");
+		Entry.UpdatedUtc = Entry.CreatedUtc = FString::Printf(TEXT("2026-01-0%dT00:00:00Z"), I + 1);
+		Entry.EntryFolder = Assets / Entry.Category / Entry.DisplayName;
+		FString Error;
+		FDateTime Time;
+		int64 Size;
+		ASSERT_TRUE(IFileManager::Get().MakeDirectory(*Entry.EntryFolder, true));
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size));
+	}
+	// Not a timing condition: the stamps only have to lie before the walk by the margin.
+	std::this_thread::sleep_for(std::chrono::duration<double>(FZellvaneLibraryListing::SettledMargin().GetTotalSeconds() + 0.5));
+
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	const auto FoldersOfList = [&Manager] {
+		TArray<FString> Folders;
+		for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+		{
+			Folders.Add(Entry->EntryFolder / TEXT("entry.json"));
+		}
+		Folders.Sort();
+		return Folders;
+	};
+	const auto FullWalkSorted = [&Assets] {
+		TArray<FString> Paths = FullWalk(Assets);
+		Paths.Sort();
+		return Paths;
+	};
+	ASSERT_EQ(Manager.GetEntries().Num(), 4);
+
+	FLogCapture Log;
+	Manager.RefreshLibrary();
+	EXPECT_TRUE(Log.Contains(TEXT("Library refreshed: 4 asset(s) (index: hit, reused 4, re-read 0)")));
+	EXPECT_EQ(FoldersOfList(), FullWalkSorted());
+
+	// Rewritten in place with another size: the folder is unchanged, the file is read again.
+	FZellvaneEntryPtr Edited = Manager.FindEntryById(TEXT("00000001000000000000000000000000"));
+	ASSERT_TRUE(Edited.IsValid());
+	const FString EditedJson = Edited->EntryFolder / TEXT("entry.json");
+	WriteText(EditedJson, ReadText(EditedJson).Replace(TEXT("Prop0"), TEXT("Prop0 renamed")));
+	Log.Clear();
+	Manager.RefreshLibrary();
+	EXPECT_TRUE(Log.Contains(TEXT("Library refreshed: 4 asset(s) (index: hit, reused 3, re-read 1)")));
+	EXPECT_TRUE(Manager.FindEntryById(TEXT("00000001000000000000000000000000"))->DisplayName.Equals(TEXT("Prop0 renamed")));
+	EXPECT_EQ(FoldersOfList(), FullWalkSorted());
+
+	// Removed by hand in a settled folder: the folder's stamps show it.
+	ASSERT_TRUE(IFileManager::Get().DeleteDirectory(*(Assets / TEXT("Props/Small/Prop3")), true, true));
+	Log.Clear();
+	Manager.RefreshLibrary();
+	EXPECT_TRUE(Log.Contains(TEXT("Library refreshed: 3 asset(s) (index: hit, reused 3, re-read 0)")));
+	EXPECT_EQ(FoldersOfList(), FullWalkSorted());
+}
