@@ -107,6 +107,9 @@ public:
 
 	// "entry.json". The two static operations touch no manager state and may run on worker threads.
 	static bool ReadEntryJson(const FString& JsonPath, FZellvaneEntry& OutEntry);
+	// The bytes of an "entry.json" into the entry (its fields absent from the text keep their values); false when
+	// they are not an entry, with the converter's log lines saying why.
+	static bool ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry& InOutEntry);
 	static bool WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize);
 	bool WriteEntryJson(const FZellvaneEntry& Entry);
 	bool HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FString& OutReason) const;
