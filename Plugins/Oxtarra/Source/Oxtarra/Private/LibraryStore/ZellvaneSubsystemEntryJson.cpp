@@ -85,6 +85,33 @@ bool FZellvaneManager::ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry
 
 bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, FZellvaneEntry& OutEntry)
 {
+	if (!ReadEntryJsonFields(JsonPath, OutEntry))
+	{
+		return false;
+	}
+	const FFileStatData Stat = IFileManager::Get().GetStatData(*JsonPath);
+	OutEntry.EntryJsonTimestamp = Stat.ModificationTime;
+	OutEntry.EntryJsonSize = Stat.FileSize;
+	return true;
+}
+
+bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, const FFileStatData& StatBeforeRead, FZellvaneEntry& OutEntry)
+{
+	if (!StatBeforeRead.bIsValid || StatBeforeRead.bIsDirectory)
+	{
+		return ReadEntryJson(JsonPath, OutEntry);
+	}
+	if (!ReadEntryJsonFields(JsonPath, OutEntry))
+	{
+		return false;
+	}
+	OutEntry.EntryJsonTimestamp = StatBeforeRead.ModificationTime;
+	OutEntry.EntryJsonSize = StatBeforeRead.FileSize;
+	return true;
+}
+
+bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEntry& OutEntry)
+{
 	TArray<uint8> Bytes;
 	if (!FFileHelper::LoadFileToArray(Bytes, *JsonPath, FILEREAD_Silent))
 	{
@@ -108,9 +135,6 @@ bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, FZellvaneEntry& Ou
 	{
 		OutEntry.UpdatedUtc = OutEntry.CreatedUtc;
 	}
-	const FFileStatData Stat = IFileManager::Get().GetStatData(*JsonPath);
-	OutEntry.EntryJsonTimestamp = Stat.ModificationTime;
-	OutEntry.EntryJsonSize = Stat.FileSize;
 	return true;
 }
 
