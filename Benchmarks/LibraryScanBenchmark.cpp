@@ -1,6 +1,7 @@
 // Scanning a library of realistic entries, each against its floor in the same run over the same files:
 // - cold (every entry.json parsed in every iteration) against a walk that reads and parses the same files with
-//   simdjson on one thread;
+//   simdjson on one thread, at 1,000, 10,000 and 50,000 entries;
+// - the parse of entry.json bytes into the entry against simdjson's parse of the same bytes;
 // - a start from the index (empty list, valid index file) against the project's own cold start;
 // - a refresh of an unchanged library against stat of the same entry.json files;
 // - the time per entry at 1,000, 10,000 and 50,000 entries, and the peak heap of a start from the index against
@@ -9,6 +10,8 @@
 #include "ZellvaneSubsystem.h"
 
 #include "HAL/FileManager.h"
+#include "JsonObjectConverter.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
 
@@ -27,6 +30,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Heap accounting for the peak-memory comparison: every C++ allocation of the program goes through here.
 namespace
@@ -248,10 +252,12 @@ namespace
 }
 
 // Every iteration parses every "entry.json" (the log says "re-read 10000"); the floor runs in the same iteration
-// over the same files: the reported time is the scan's, "floor_ms" the floor's, "ratio" their quotient.
+// over the same files: the reported time is the scan's, "floor_ms" the floor's, "ratio" their quotient, and
+// "us_per_entry" / "floor_us_per_entry" the times per entry, to compare across library sizes.
 static void BM_ScanCold(benchmark::State& State)
 {
-	Fixture();
+	const int32 Count = (int32)State.range(0);
+	Fixture(Count);
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	double ScanSeconds = 0.0;
 	double FloorSeconds = 0.0;
@@ -272,8 +278,63 @@ static void BM_ScanCold(benchmark::State& State)
 	State.counters["floor_parsed"] = FloorParsed;
 	State.counters["floor_ms"] = FloorSeconds * 1000.0 / (double)State.iterations();
 	State.counters["ratio"] = ScanSeconds / FloorSeconds;
+	State.counters["us_per_entry"] = ScanSeconds * 1e6 / (double)State.iterations() / (double)Count;
+	State.counters["floor_us_per_entry"] = FloorSeconds * 1e6 / (double)State.iterations() / (double)Count;
 }
-BENCHMARK(BM_ScanCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ScanCold)->Arg(1000)->Arg(NumEntries)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The parse alone, from bytes in memory, so that files and threads play no part: the one pass into the entry, the
+// converter route it replaced (engine string, value tree, fields), and simdjson's parse of the same bytes, in
+// turn over the same 1,000 written entries. Reported: the one pass's time; "ratio" of it to simdjson's parse,
+// "converter_ratio" of the converter route to it.
+static void BM_ParseEntryJsonAgainstSimdjson(benchmark::State& State)
+{
+	std::vector<TArray<uint8>> Files;
+	for (int32 I = 0; I < 1000; ++I)
+	{
+		FString Text;
+		FJsonObjectConverter::UStructToJsonObjectString(MakeEntry(I), Text, 0, 0, 4, nullptr, true);
+		const std::string Utf8 = UE::StandIn::FStringToUtf8(Text);
+		Files.emplace_back((const uint8*)Utf8.data(), (int32)Utf8.size());
+	}
+	simdjson::dom::parser Parser;
+	double OnePassSeconds = 0.0;
+	double ConverterSeconds = 0.0;
+	double FloorSeconds = 0.0;
+	for (auto _ : State)
+	{
+		const auto Start = std::chrono::steady_clock::now();
+		for (const TArray<uint8>& Bytes : Files)
+		{
+			FZellvaneEntry Entry;
+			benchmark::DoNotOptimize(FZellvaneManager::ParseEntryJson(Bytes, Entry));
+		}
+		const auto AfterOnePass = std::chrono::steady_clock::now();
+		for (const TArray<uint8>& Bytes : Files)
+		{
+			FZellvaneEntry Entry;
+			FString Text;
+			FFileHelper::BufferToString(Text, Bytes.GetData(), Bytes.Num());
+			benchmark::DoNotOptimize(FJsonObjectConverter::JsonObjectStringToUStruct(Text, &Entry, 0, 0));
+		}
+		const auto AfterConverter = std::chrono::steady_clock::now();
+		for (const TArray<uint8>& Bytes : Files)
+		{
+			simdjson::dom::element Document;
+			benchmark::DoNotOptimize(Parser.parse((const char*)Bytes.GetData(), (size_t)Bytes.Num()).get(Document));
+		}
+		const auto End = std::chrono::steady_clock::now();
+		OnePassSeconds += SecondsBetween(Start, AfterOnePass);
+		ConverterSeconds += SecondsBetween(AfterOnePass, AfterConverter);
+		FloorSeconds += SecondsBetween(AfterConverter, End);
+		State.SetIterationTime(SecondsBetween(Start, AfterOnePass));
+	}
+	State.counters["us_per_file"] = OnePassSeconds * 1e6 / (double)State.iterations() / (double)Files.size();
+	State.counters["floor_us_per_file"] = FloorSeconds * 1e6 / (double)State.iterations() / (double)Files.size();
+	State.counters["ratio"] = OnePassSeconds / FloorSeconds;
+	State.counters["converter_ratio"] = ConverterSeconds / OnePassSeconds;
+}
+BENCHMARK(BM_ParseEntryJsonAgainstSimdjson)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // A start (no list in memory) from a valid index against a cold start (damaged index), in pairs per iteration,
 // at 1,000, 10,000 and 50,000 entries. Reported: the index start's time; "us_per_entry" of both; "ratio" of

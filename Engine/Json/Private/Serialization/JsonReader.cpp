@@ -1,6 +1,7 @@
 #include "Serialization/JsonReader.h"
 
 #include "Dom/JsonObject.h"
+#include "Serialization/JsonParserShared.h"
 
 #include <simdjson.h>
 
@@ -12,23 +13,12 @@ namespace
 	// Integers beyond this lose digits in a double; they are kept as their text.
 	constexpr uint64 MaxExactDoubleInteger = 1ull << 53;
 
-	// Most keys and values are ASCII: widen those directly and leave the rest to the UTF-8 decoder.
+	using UE::StandIn::Json::AssignUtf8View;
+
 	FString Utf8ViewToFString(std::string_view Utf8)
 	{
-		for (const char Byte : Utf8)
-		{
-			if ((unsigned char)Byte >= 0x80)
-			{
-				return UE::StandIn::Utf8ToFString(Utf8);
-			}
-		}
 		FString Result;
-		std::u16string& Units = Result.GetStdMutable();
-		Units.resize(Utf8.size());
-		for (size_t Index = 0; Index < Utf8.size(); ++Index)
-		{
-			Units[Index] = (char16_t)(unsigned char)Utf8[Index];
-		}
+		AssignUtf8View(Result, Utf8);
 		return Result;
 	}
 
@@ -107,6 +97,43 @@ namespace
 	}
 }
 
+// Most keys and values are ASCII: widen those directly (into the storage the string already has) and leave
+// the rest to the UTF-8 decoder.
+void UE::StandIn::Json::AssignUtf8View(FString& Out, std::string_view Utf8)
+{
+	for (const char Byte : Utf8)
+	{
+		if ((unsigned char)Byte >= 0x80)
+		{
+			Out = UE::StandIn::Utf8ToFString(Utf8);
+			return;
+		}
+	}
+	std::u16string& Units = Out.GetStdMutable();
+	Units.resize(Utf8.size());
+	for (size_t Index = 0; Index < Utf8.size(); ++Index)
+	{
+		Units[Index] = (char16_t)(unsigned char)Utf8[Index];
+	}
+}
+
+FString UE::StandIn::Json::DescribeParseError(simdjson::error_code Error)
+{
+	return FString::Printf(TEXT("Invalid Json: %s"), UTF8_TO_TCHAR(simdjson::error_message(Error)));
+}
+
+bool UE::StandIn::Json::PrepareParser(simdjson::dom::parser& Parser, FString& OutError)
+{
+	// A document nested deeper than this is refused rather than risking the stack while converting it.
+	constexpr size_t MaxDepth = 512;
+	if (Parser.max_depth() != MaxDepth && Parser.allocate(Parser.capacity(), MaxDepth) != simdjson::SUCCESS)
+	{
+		OutError = TEXT("Out of memory for the JSON parser");
+		return false;
+	}
+	return true;
+}
+
 std::string UE::StandIn::Json::MakeParserInput(const FString& JsonString)
 {
 	std::string Utf8 = UE::StandIn::FStringToUtf8(JsonString);
@@ -120,12 +147,9 @@ std::string UE::StandIn::Json::MakeParserInput(const FString& JsonString)
 bool UE::StandIn::Json::ParseUtf8Document(const std::string& PaddedUtf8, TSharedPtr<FJsonValue>& OutValue, FString& OutError)
 {
 	OutValue.Reset();
-	// A document nested deeper than this is refused rather than risking the stack while converting it.
-	constexpr size_t MaxDepth = 512;
 	simdjson::dom::parser& Parser = GetThreadParser();
-	if (Parser.max_depth() != MaxDepth && Parser.allocate(Parser.capacity(), MaxDepth) != simdjson::SUCCESS)
+	if (!PrepareParser(Parser, OutError))
 	{
-		OutError = TEXT("Out of memory for the JSON parser");
 		return false;
 	}
 	const bool bPadded = PaddedUtf8.capacity() >= PaddedUtf8.size() + simdjson::SIMDJSON_PADDING;
@@ -133,9 +157,31 @@ bool UE::StandIn::Json::ParseUtf8Document(const std::string& PaddedUtf8, TShared
 	const simdjson::error_code Error = Parser.parse(PaddedUtf8.data(), PaddedUtf8.size(), !bPadded).get(Root);
 	if (Error != simdjson::SUCCESS)
 	{
-		OutError = FString::Printf(TEXT("Invalid Json: %s"), UTF8_TO_TCHAR(simdjson::error_message(Error)));
+		OutError = DescribeParseError(Error);
 		return false;
 	}
 	OutValue = ConvertElement(Root);
+	return true;
+}
+
+bool UE::StandIn::Json::MakeParserInput(FArchive& Archive, std::string& OutUtf8, FString& OutError)
+{
+	const int64 Total = Archive.TotalSize();
+	const int64 At = Archive.Tell();
+	if (Total < 0 || At < 0 || At > Total)
+	{
+		OutError = TEXT("The archive does not tell how much JSON text it holds");
+		return false;
+	}
+	const size_t Length = (size_t)(Total - At);
+	OutUtf8.reserve(Length + simdjson::SIMDJSON_PADDING);
+	OutUtf8.resize(Length);
+	Archive.Serialize(OutUtf8.data(), (int64)Length);
+	if (Archive.IsError())
+	{
+		OutUtf8.clear();
+		OutError = TEXT("The archive could not be read to its end");
+		return false;
+	}
 	return true;
 }

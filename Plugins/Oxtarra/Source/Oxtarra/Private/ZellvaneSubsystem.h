@@ -9,6 +9,7 @@
 #include "ZellvaneLibraryListing.h"
 
 struct FAssetData;
+struct FFileStatData;
 class IAssetRegistry;
 
 // The library manager: the one object through which the rest of the system reads and changes the library.
@@ -108,6 +109,12 @@ public:
 
 	// "entry.json". The two static operations touch no manager state and may run on worker threads.
 	static bool ReadEntryJson(const FString& JsonPath, FZellvaneEntry& OutEntry);
+	// With the file's time and size looked up just before (a scan has them): the entry records those, so a file
+	// replaced while it was read is seen as changed at the next look rather than taken as current.
+	static bool ReadEntryJson(const FString& JsonPath, const FFileStatData& StatBeforeRead, FZellvaneEntry& OutEntry);
+	// The bytes of an "entry.json" into the entry (its fields absent from the text keep their values); false when
+	// they are not an entry, with the converter's log lines saying why.
+	static bool ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry& InOutEntry);
 	static bool WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize);
 	bool WriteEntryJson(const FZellvaneEntry& Entry);
 	bool HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FString& OutReason) const;
@@ -215,6 +222,8 @@ public:
 	int32 SaveAssetsTemporaryForZip(const TArray<FAssetData>& Selection, TArray<FZellvaneEntryPtr>& OutEntries, TSet<FString>& OutExistingIds, FString& OutError);
 
 private:
+	// The fields of an "entry.json" with the folder, category, id and time fixed up; the caller records its stamp.
+	static bool ReadEntryJsonFields(const FString& JsonPath, FZellvaneEntry& OutEntry);
 	friend struct FZellvaneManagerTestAccess;
 
 	FZellvaneManager();

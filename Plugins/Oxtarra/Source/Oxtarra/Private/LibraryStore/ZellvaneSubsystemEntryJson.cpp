@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneJsonStructReader.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 
@@ -9,6 +10,7 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
+#include "Serialization/MemoryReader.h"
 
 #define LOCTEXT_NAMESPACE "ZellvaneSubsystem"
 
@@ -32,6 +34,33 @@ namespace
 		return true;
 	}
 
+	bool StartsWithUtf16ByteOrderMark(const TArray<uint8>& Bytes)
+	{
+		return Bytes.Num() >= 2 && ((Bytes[0] == 0xFF && Bytes[1] == 0xFE) || (Bytes[0] == 0xFE && Bytes[1] == 0xFF));
+	}
+
+	// The one pass takes only plain UTF-8 (a byte-order mark allowed). UTF-16 text, or a zero byte at which the
+	// text would end, is left to the converter, which decodes those the way every other text file is decoded.
+	bool StreamEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry& InOutEntry)
+	{
+		if (StartsWithUtf16ByteOrderMark(Bytes) || Bytes.Contains((uint8)0))
+		{
+			return false;
+		}
+		const bool bUtf8Bom = Bytes.Num() >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF;
+		const int32 Skip = bUtf8Bom ? 3 : 0;
+		FMemoryReaderView Archive(Bytes.GetData() + Skip, Bytes.Num() - Skip);
+		const TSharedRef<TJsonReader<UTF8CHAR>> Reader = TJsonReaderFactory<UTF8CHAR>::Create(&Archive);
+		// Read into a copy: a declined document is read again from the entry as it was given.
+		FZellvaneEntry Streamed(InOutEntry);
+		if (!FZellvaneJsonStructReader::ReadObject(*Reader, FZellvaneEntry::StaticStruct(), &Streamed))
+		{
+			return false;
+		}
+		InOutEntry = MoveTemp(Streamed);
+		return true;
+	}
+
 	void ClearReadOnly(const FString& Path)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
@@ -42,14 +71,53 @@ namespace
 	}
 }
 
+bool FZellvaneManager::ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry& InOutEntry)
+{
+	if (StreamEntryJson(Bytes, InOutEntry))
+	{
+		return true;
+	}
+	// Damaged or unusual text: the converter reads it and says why it refuses it.
+	FString Text;
+	FFileHelper::BufferToString(Text, Bytes.GetData(), Bytes.Num());
+	return FJsonObjectConverter::JsonObjectStringToUStruct(Text, &InOutEntry, 0, 0);
+}
+
 bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, FZellvaneEntry& OutEntry)
 {
-	FString Text;
-	if (!FFileHelper::LoadFileToString(Text, *JsonPath))
+	if (!ReadEntryJsonFields(JsonPath, OutEntry))
 	{
 		return false;
 	}
-	if (!FJsonObjectConverter::JsonObjectStringToUStruct(Text, &OutEntry, 0, 0))
+	const FFileStatData Stat = IFileManager::Get().GetStatData(*JsonPath);
+	OutEntry.EntryJsonTimestamp = Stat.ModificationTime;
+	OutEntry.EntryJsonSize = Stat.FileSize;
+	return true;
+}
+
+bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, const FFileStatData& StatBeforeRead, FZellvaneEntry& OutEntry)
+{
+	if (!StatBeforeRead.bIsValid || StatBeforeRead.bIsDirectory)
+	{
+		return ReadEntryJson(JsonPath, OutEntry);
+	}
+	if (!ReadEntryJsonFields(JsonPath, OutEntry))
+	{
+		return false;
+	}
+	OutEntry.EntryJsonTimestamp = StatBeforeRead.ModificationTime;
+	OutEntry.EntryJsonSize = StatBeforeRead.FileSize;
+	return true;
+}
+
+bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEntry& OutEntry)
+{
+	TArray<uint8> Bytes;
+	if (!FFileHelper::LoadFileToArray(Bytes, *JsonPath, FILEREAD_Silent))
+	{
+		return false;
+	}
+	if (!ParseEntryJson(Bytes, OutEntry))
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("Failed to parse entry.json: %s"), *JsonPath);
 		return false;
@@ -67,9 +135,6 @@ bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, FZellvaneEntry& Ou
 	{
 		OutEntry.UpdatedUtc = OutEntry.CreatedUtc;
 	}
-	const FFileStatData Stat = IFileManager::Get().GetStatData(*JsonPath);
-	OutEntry.EntryJsonTimestamp = Stat.ModificationTime;
-	OutEntry.EntryJsonSize = Stat.FileSize;
 	return true;
 }
 

@@ -73,7 +73,7 @@ namespace
 			return Out;
 		}
 		FZellvaneEntry Entry;
-		if (FZellvaneManager::ReadEntryJson(Path, Entry))
+		if (FZellvaneManager::ReadEntryJson(Path, Stat, Entry))
 		{
 			Entry.RefreshRuntimeFields();
 			Out.Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Entry));
