@@ -208,20 +208,35 @@ void FZellvaneCopyRunner::RunBatch()
 
 // Each destination folder is made once for the batch, before the workers start: made per file, the same few
 // folders were tested and made hundreds of times, by several threads at once. A folder that cannot be made
-// here is tried again, and reported, by the copy of each of its files.
-void FZellvaneCopyRunner::MakeDestinationFolders() const
+// here is tried again, and reported, by the copy of each of its files. Parents sort before their children, so a
+// folder whose parent this batch has just made is made without looking for it first.
+void FZellvaneCopyRunner::MakeDestinationFolders()
 {
-	TSet<FString> Folders;
+	FZellvaneCaseSensitivePathSet Unique;
 	for (const FZellvaneCopyJob& Job : Jobs)
 	{
-		Folders.Add(FPaths::GetPath(Job.DestFile));
+		Unique.Add(FPaths::GetPath(Job.DestFile));
 	}
+	TArray<FString> Folders = Unique.Array();
+	Folders.Sort([](const FString& A, const FString& B) { return A.Compare(B, ESearchCase::CaseSensitive) < 0; });
 	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 	for (const FString& Folder : Folders)
 	{
-		if (!Folder.IsEmpty())
+		// A relative folder is left to the per-file path, which makes it as it always did.
+		if (Folder.IsEmpty() || FPaths::IsRelative(Folder))
 		{
-			PlatformFile.CreateDirectoryTree(*Folder);
+			continue;
+		}
+		if (NewFolders.Contains(FPaths::GetPath(Folder)))
+		{
+			if (PlatformFile.CreateDirectory(*Folder))
+			{
+				NewFolders.Add(Folder);
+			}
+		}
+		else if (!PlatformFile.DirectoryExists(*Folder) && PlatformFile.CreateDirectoryTree(*Folder))
+		{
+			NewFolders.Add(Folder);
 		}
 	}
 }
@@ -249,6 +264,12 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 {
 	Out = FZellvaneCopyJobResult();
 	const FZellvaneCopyJob& Job = Jobs[Index];
+	if (CopyIntoNewFolder(Job))
+	{
+		Out.bCopied = true;
+		LiveCopiedBytes += FMath::Max<int64>(Job.SizeBytes, 0);
+		return;
+	}
 	if (!FPaths::FileExists(Job.SourceFile))
 	{
 		Out.bMissing = true;
@@ -274,6 +295,15 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 	{
 		Out.Message = FString::Printf(TEXT("Copy failed: %s -> %s"), *Job.SourceFile, *Job.DestFile);
 	}
+}
+
+// Nothing in a folder this batch made can be replaced, so the copy needs none of the checks that guard an
+// existing file (and a file hard-linked to a twin in another entry). Any failure goes the checked way, which
+// tells a missing source from a failed copy and reports it.
+bool FZellvaneCopyRunner::CopyIntoNewFolder(const FZellvaneCopyJob& Job) const
+{
+	return Job.BackupFile.IsEmpty() && NewFolders.Contains(FPaths::GetPath(Job.DestFile))
+		&& FPlatformFileManager::Get().GetPlatformFile().CopyFile(*Job.DestFile, *Job.SourceFile);
 }
 
 void FZellvaneCopyRunner::Tally(const TArray<FZellvaneCopyJobResult>& JobResults)

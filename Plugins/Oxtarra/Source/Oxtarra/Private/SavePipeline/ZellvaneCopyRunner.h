@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ZellvaneCaseSensitivePathKeyFuncs.h"
 #include "Containers/Ticker.h"
 #include "Widgets/Notifications/SNotificationList.h"
 
@@ -74,10 +75,11 @@ private:
 	using FJobGroup = TArray<int32>;
 
 	void RunBatch();
-	void MakeDestinationFolders() const;
+	void MakeDestinationFolders();
 	void WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers);
 	void CopyGroup(const FJobGroup& Group, TArray<FZellvaneCopyJobResult>& JobResults);
 	void CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out);
+	bool CopyIntoNewFolder(const FZellvaneCopyJob& Job) const;
 	void Tally(const TArray<FZellvaneCopyJobResult>& JobResults);
 	void BackgroundTaskBody();
 	void ShowProgressNotification(const FText& Title);
@@ -91,6 +93,9 @@ private:
 	TArray<FZellvaneCopyJob> Jobs;
 	FZellvaneCopyResult Result;
 	FOnComplete OnComplete;
+	// The destination folders this batch made itself: no file in them predates the batch. Read-only while the
+	// workers run.
+	FZellvaneCaseSensitivePathSet NewFolders;
 	TSharedPtr<SNotificationItem> Notification;
 	FTSTicker::FDelegateHandle TickerHandle;
 	std::atomic<int32> DoneCount{0};
