@@ -1,5 +1,7 @@
 #include "ZellvaneCopyRunner.h"
 
+#include "ZellvaneCaseSensitivePathMap.h"
+
 #include "ZellvaneCommands.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
@@ -162,7 +164,7 @@ void FZellvaneCopyRunner::RunBatch()
 	JobResults.SetNum(Jobs.Num());
 	const TArray<FJobGroup> Groups = GroupJobsByPackage();
 	const int32 Workers = ChooseWorkerCount(Jobs.Num());
-	MakeDestinationFolders();
+	PlanDestinationFolders();
 
 	if (Workers >= 2)
 	{
@@ -206,39 +208,65 @@ void FZellvaneCopyRunner::RunBatch()
 	}
 }
 
-// Each destination folder is made once for the batch, before the workers start: made per file, the same few
-// folders were tested and made hundreds of times, by several threads at once. A folder that cannot be made
-// here is tried again, and reported, by the copy of each of its files. Parents sort before their children, so a
-// folder whose parent this batch has just made is made without looking for it first.
-void FZellvaneCopyRunner::MakeDestinationFolders()
+// Each destination folder is made once for the batch: made per file, the same few folders were tested and made
+// hundreds of times, by several threads at once; made all before the workers started, the batch waited on one
+// thread for hundreds of folders. A folder that cannot be made is tried again, and reported, by the copy of each
+// of its files.
+void FZellvaneCopyRunner::PlanDestinationFolders()
 {
 	FZellvaneCaseSensitivePathSet Unique;
 	for (const FZellvaneCopyJob& Job : Jobs)
 	{
 		Unique.Add(FPaths::GetPath(Job.DestFile));
 	}
-	TArray<FString> Folders = Unique.Array();
+	Folders = Unique.Array();
 	Folders.Sort([](const FString& A, const FString& B) { return A.Compare(B, ESearchCase::CaseSensitive) < 0; });
-	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-	for (const FString& Folder : Folders)
+	TZellvaneCaseSensitivePathMap<int32> IndexOfFolder;
+	for (int32 Index = 0; Index < Folders.Num(); ++Index)
 	{
-		// A relative folder is left to the per-file path, which makes it as it always did.
-		if (Folder.IsEmpty() || FPaths::IsRelative(Folder))
+		IndexOfFolder.FindOrAdd(Folders[Index]) = Index;
+	}
+	ParentFolder.Init(INDEX_NONE, Folders.Num());
+	for (int32 Index = 0; Index < Folders.Num(); ++Index)
+	{
+		const int32* Parent = IndexOfFolder.Find(FPaths::GetPath(Folders[Index]));
+		ParentFolder[Index] = Parent && *Parent != Index ? *Parent : INDEX_NONE;
+	}
+	FolderOfJob.Reset(Jobs.Num());
+	for (const FZellvaneCopyJob& Job : Jobs)
+	{
+		FolderOfJob.Add(*IndexOfFolder.Find(FPaths::GetPath(Job.DestFile)));
+	}
+	bFolderIsNew.Init(false, Folders.Num());
+	FolderMade = std::make_unique<std::once_flag[]>(Folders.Num());
+}
+
+void FZellvaneCopyRunner::EnsureFolder(int32 Folder)
+{
+	std::call_once(FolderMade[Folder], [this, Folder]() { MakeFolder(Folder); });
+}
+
+// A folder whose parent this batch has just made is made without looking for it first. A relative folder is left
+// to the per-file path, which makes it as it always did.
+void FZellvaneCopyRunner::MakeFolder(int32 Folder)
+{
+	const FString& Path = Folders[Folder];
+	if (Path.IsEmpty() || FPaths::IsRelative(Path))
+	{
+		return;
+	}
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	const int32 Parent = ParentFolder[Folder];
+	if (Parent != INDEX_NONE)
+	{
+		EnsureFolder(Parent);
+		if (bFolderIsNew[Parent])
 		{
-			continue;
-		}
-		if (NewFolders.Contains(FPaths::GetPath(Folder)))
-		{
-			if (PlatformFile.CreateDirectory(*Folder))
-			{
-				NewFolders.Add(Folder);
-			}
-		}
-		else if (!PlatformFile.DirectoryExists(*Folder) && PlatformFile.CreateDirectoryTree(*Folder))
-		{
-			NewFolders.Add(Folder);
+			bFolderIsNew[Folder] = PlatformFile.CreateDirectory(*Path);
+			return;
 		}
 	}
+	bFolderIsNew[Folder] = !PlatformFile.DirectoryExists(*Path) && PlatformFile.CreateDirectoryTree(*Path);
 }
 
 void FZellvaneCopyRunner::WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers)
@@ -264,7 +292,11 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 {
 	Out = FZellvaneCopyJobResult();
 	const FZellvaneCopyJob& Job = Jobs[Index];
-	if (CopyIntoNewFolder(Job))
+	EnsureFolder(FolderOfJob[Index]);
+	// Nothing in a folder this batch made can be replaced, so that copy needs none of the checks that guard an
+	// existing file (and a file hard-linked to a twin in another entry). Any failure goes the checked way below,
+	// which tells a missing source from a failed copy and reports it.
+	if (Job.BackupFile.IsEmpty() && bFolderIsNew[FolderOfJob[Index]] && FPlatformFileManager::Get().GetPlatformFile().CopyFile(*Job.DestFile, *Job.SourceFile))
 	{
 		Out.bCopied = true;
 		LiveCopiedBytes += FMath::Max<int64>(Job.SizeBytes, 0);
@@ -295,15 +327,6 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 	{
 		Out.Message = FString::Printf(TEXT("Copy failed: %s -> %s"), *Job.SourceFile, *Job.DestFile);
 	}
-}
-
-// Nothing in a folder this batch made can be replaced, so the copy needs none of the checks that guard an
-// existing file (and a file hard-linked to a twin in another entry). Any failure goes the checked way, which
-// tells a missing source from a failed copy and reports it.
-bool FZellvaneCopyRunner::CopyIntoNewFolder(const FZellvaneCopyJob& Job) const
-{
-	return Job.BackupFile.IsEmpty() && NewFolders.Contains(FPaths::GetPath(Job.DestFile))
-		&& FPlatformFileManager::Get().GetPlatformFile().CopyFile(*Job.DestFile, *Job.SourceFile);
 }
 
 void FZellvaneCopyRunner::Tally(const TArray<FZellvaneCopyJobResult>& JobResults)

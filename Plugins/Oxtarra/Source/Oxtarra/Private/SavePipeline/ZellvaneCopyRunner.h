@@ -1,11 +1,12 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "ZellvaneCaseSensitivePathKeyFuncs.h"
 #include "Containers/Ticker.h"
 #include "Widgets/Notifications/SNotificationList.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 // One file to copy.
 struct FZellvaneCopyJob
@@ -75,11 +76,12 @@ private:
 	using FJobGroup = TArray<int32>;
 
 	void RunBatch();
-	void MakeDestinationFolders();
+	void PlanDestinationFolders();
+	void EnsureFolder(int32 Folder);
+	void MakeFolder(int32 Folder);
 	void WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers);
 	void CopyGroup(const FJobGroup& Group, TArray<FZellvaneCopyJobResult>& JobResults);
 	void CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out);
-	bool CopyIntoNewFolder(const FZellvaneCopyJob& Job) const;
 	void Tally(const TArray<FZellvaneCopyJobResult>& JobResults);
 	void BackgroundTaskBody();
 	void ShowProgressNotification(const FText& Title);
@@ -93,9 +95,13 @@ private:
 	TArray<FZellvaneCopyJob> Jobs;
 	FZellvaneCopyResult Result;
 	FOnComplete OnComplete;
-	// The destination folders this batch made itself: no file in them predates the batch. Read-only while the
-	// workers run.
-	FZellvaneCaseSensitivePathSet NewFolders;
+	// The destination folders of the batch, parents before children, each made once by whichever worker needs it
+	// first. A folder the batch made itself holds no earlier file.
+	TArray<FString> Folders;
+	TArray<int32> ParentFolder;
+	TArray<int32> FolderOfJob;
+	TArray<bool> bFolderIsNew;
+	std::unique_ptr<std::once_flag[]> FolderMade;
 	TSharedPtr<SNotificationItem> Notification;
 	FTSTicker::FDelegateHandle TickerHandle;
 	std::atomic<int32> DoneCount{0};
