@@ -293,15 +293,6 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 	Out = FZellvaneCopyJobResult();
 	const FZellvaneCopyJob& Job = Jobs[Index];
 	EnsureFolder(FolderOfJob[Index]);
-	// Nothing in a folder this batch made can be replaced, so that copy needs none of the checks that guard an
-	// existing file (and a file hard-linked to a twin in another entry). Any failure goes the checked way below,
-	// which tells a missing source from a failed copy and reports it.
-	if (Job.BackupFile.IsEmpty() && bFolderIsNew[FolderOfJob[Index]] && FPlatformFileManager::Get().GetPlatformFile().CopyFile(*Job.DestFile, *Job.SourceFile))
-	{
-		Out.bCopied = true;
-		LiveCopiedBytes += FMath::Max<int64>(Job.SizeBytes, 0);
-		return;
-	}
 	if (!FPaths::FileExists(Job.SourceFile))
 	{
 		Out.bMissing = true;
@@ -318,7 +309,11 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 		}
 		Out.bBackedUp = true;
 	}
-	if (ZellvanePaths::CopyFileChecked(Job.SourceFile, Job.DestFile))
+	// Nothing in a folder this batch made can be replaced, so that copy needs none of the checks that guard an
+	// existing file (and a file hard-linked to a twin in another entry): one attempt, as the checked copy makes.
+	const bool bIntoNewFolder = Job.BackupFile.IsEmpty() && bFolderIsNew[FolderOfJob[Index]];
+	if (bIntoNewFolder ? FPlatformFileManager::Get().GetPlatformFile().CopyFile(*Job.DestFile, *Job.SourceFile)
+					   : ZellvanePaths::CopyFileChecked(Job.SourceFile, Job.DestFile))
 	{
 		Out.bCopied = true;
 		LiveCopiedBytes += FMath::Max<int64>(Job.SizeBytes, 0);
