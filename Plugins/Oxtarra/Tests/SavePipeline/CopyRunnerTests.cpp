@@ -116,6 +116,45 @@ TEST_F(CopyRunner, MissingFailedBackupAndFailedBackupJobs)
 	EXPECT_TRUE(ReadText(Unsafe.DestFile).Equals(TEXT("precious")));
 }
 
+// Folders the batch makes itself (nested ones too) hold no earlier file, and their copies skip the checks for
+// one; a failure there is still told apart and reported.
+TEST_F(CopyRunner, JobsIntoFoldersTheBatchMakesReportEveryFailure)
+{
+	TArray<FZellvaneCopyJob> Jobs;
+	for (const TCHAR* Name : {TEXT("E/a.uasset"), TEXT("E/Materials/b.uasset"), TEXT("E/Materials/Deep/c.uasset"), TEXT("F/d.uasset")})
+	{
+		Jobs.Add(Job(Name, Name));
+	}
+	Jobs.Add(Job(TEXT("E/Textures/gone.uasset"), TEXT("x"), false));
+	const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Jobs);
+	EXPECT_EQ(Result.CopiedJobIndices, (TArray<int32>{0, 1, 2, 3}));
+	EXPECT_EQ(Result.MissingCount, 1);
+	ASSERT_EQ(Result.Messages.Num(), 1);
+	EXPECT_EQ(Result.Messages[0], TEXT("Library file missing, skipped: ") + Jobs[4].SourceFile);
+	for (int32 Index = 0; Index < 4; ++Index)
+	{
+		EXPECT_EQ(ReadText(Jobs[Index].DestFile), ReadText(Jobs[Index].SourceFile)) << Index;
+	}
+
+	// Copies that fail in folders made by the batch are failures, not missing files, and leave no file.
+	IFileManager::Get().DeleteDirectory(*FPaths::Combine(RootDir, TEXT("dst")), false, true);
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailAll(EFileFault::Copy);
+		const FZellvaneCopyResult Failed = FZellvaneCopyRunner::RunSync(Jobs);
+		EXPECT_EQ(Failed.CopiedCount, 0);
+		EXPECT_EQ(Failed.FailedCount, 4);
+		EXPECT_EQ(Failed.MissingCount, 1);
+		ASSERT_EQ(Failed.Messages.Num(), 5);
+		EXPECT_EQ(Failed.Messages[0], FString::Printf(TEXT("Copy failed: %s -> %s"), *Jobs[0].SourceFile, *Jobs[0].DestFile));
+		EXPECT_TRUE(Failed.Messages[4].StartsWith(TEXT("Library file missing, skipped: ")));
+	}
+	for (const FZellvaneCopyJob& Each : Jobs)
+	{
+		EXPECT_FALSE(FPaths::FileExists(Each.DestFile)) << TCHAR_TO_UTF8(*Each.DestFile);
+	}
+}
+
 TEST_F(CopyRunner, ReplacingALibraryFileLeavesItsHardLinkedTwinAlone)
 {
 	const FString Twin = FPaths::Combine(RootDir, TEXT("other-entry/Chair.uasset"));

@@ -376,6 +376,36 @@ TEST_F(SavePlan, DirtyPackagesAreSavedBeforeTheCopy)
 	EXPECT_TRUE(NamesInEntry(Plan.Items[1]).Contains(TEXT("Other/M_Fresh.uasset")));
 }
 
+// The plan answers questions about a busy source folder from one listing of it; a package the plan saves into
+// that folder afterwards is still found.
+TEST_F(SavePlan, DependencySavedIntoAnAlreadyListedFolderIsFound)
+{
+	using namespace UE::StandIn::Testing;
+	TArray<FAssetData> Selection;
+	for (int32 Index = 0; Index < FZellvaneSourceFileFacts::QuestionsBeforeListing + 2; ++Index)
+	{
+		ASSERT_TRUE(MakeMaterialPackage(FString::Printf(TEXT("/Game/M/M_%d"), Index), FLinearColor::Blue, {}));
+	}
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Props/SM_New"), {TEXT("/Game/M/M_Fresh.M_Fresh")}));
+	Scan();
+	for (int32 Index = 0; Index < FZellvaneSourceFileFacts::QuestionsBeforeListing + 2; ++Index)
+	{
+		Selection.Add(Asset(FString::Printf(TEXT("/Game/M/M_%d"), Index)));
+	}
+	Selection.Add(Asset(TEXT("/Game/Props/SM_New")));
+	UPackage* Fresh = CreatePackage(TEXT("/Game/M/M_Fresh"));
+	ASSERT_NE(NewObject<UMaterial>(Fresh, FName(TEXT("M_Fresh")), EObjectFlags(RF_Public | RF_Standalone)), nullptr);
+	Fresh->SetDirtyFlag(true);
+
+	FZellvaneManager::FSavePlan Plan;
+	FText Error;
+	ASSERT_TRUE(BuildPlan(Selection, QuietOptions(), Plan, Error));
+	ASSERT_EQ(Plan.Items.Num(), Selection.Num());
+	EXPECT_FALSE(Fresh->IsDirty());
+	EXPECT_TRUE(NamesInEntry(Plan.Items.Last()).Contains(TEXT("Other/M_Fresh.uasset")));
+	EXPECT_FALSE(HasWarning(TEXT("not found on disk")));
+}
+
 TEST_F(SavePlan, LogsEveryStage)
 {
 	MakeChair();

@@ -5,6 +5,7 @@
 #include "ZellvaneSettings.h"
 #include "ZellvaneTypes.h"
 #include "ZellvaneSaveTypes.h"
+#include "ZellvaneSourceFileFacts.h"
 #include "ZellvaneImportTypes.h"
 #include "ZellvaneLibraryListing.h"
 
@@ -312,6 +313,7 @@ private:
 	TMap<FName, FString> SavePlanClassCache;
 	TMap<FName, FString> SavePlanDiskFileCache;
 	TMap<FString, TArray<FString>> SavePlanSidecarCache;
+	FZellvaneSourceFileFacts SavePlanSourceFiles;
 	TSet<FString> SavePlanMissingPackages;
 	// Bundle folders already given to items of the current export plan.
 	TSet<FString> SavePlanExportFolders;

@@ -24,6 +24,9 @@ namespace ZellvanePaths
 	OXTARRA_API FString MakeLibraryRelativePath(const FString& PackageName, const FString& FilePath);
 	OXTARRA_API bool ResolvePackageToDiskFile(const FString& PackageName, FString& OutFilePath);
 	OXTARRA_API void CollectSidecarFiles(const FString& PathWithoutExtension, TArray<FString>& OutFiles);
+	// The same, asking FileExists instead of the disk whether a file is there.
+	OXTARRA_API bool ResolvePackageToDiskFile(const FString& PackageName, FString& OutFilePath, TFunctionRef<bool(const FString&)> FileExists);
+	OXTARRA_API void CollectSidecarFiles(const FString& PathWithoutExtension, TArray<FString>& OutFiles, TFunctionRef<bool(const FString&)> FileExists);
 	OXTARRA_API bool CopyFileChecked(const FString& Source, const FString& Destination);
 	OXTARRA_API void ScanDirectorySize(const FString& Folder, int64& OutTotalBytes, int32& OutFileCount);
 	OXTARRA_API void FindSubDirectoriesNamed(const FString& Root, const FString& Name, TArray<FString>& OutFolders);

@@ -221,6 +221,11 @@ namespace ZellvanePaths
 
 	bool ResolvePackageToDiskFile(const FString& PackageName, FString& OutFilePath)
 	{
+		return ResolvePackageToDiskFile(PackageName, OutFilePath, [](const FString& File) { return FPaths::FileExists(File); });
+	}
+
+	bool ResolvePackageToDiskFile(const FString& PackageName, FString& OutFilePath, TFunctionRef<bool(const FString&)> FileExists)
+	{
 		OutFilePath.Empty();
 		if (PackageName.IsEmpty() || PackageName.StartsWith(TEXT("/Script/"), ESearchCase::IgnoreCase))
 		{
@@ -229,7 +234,7 @@ namespace ZellvanePaths
 		for (const FString& Extension : {FPackageName::GetAssetPackageExtension(), FPackageName::GetMapPackageExtension()})
 		{
 			FString Candidate;
-			if (FPackageName::TryConvertLongPackageNameToFilename(PackageName, Candidate, Extension) && FPaths::FileExists(Candidate))
+			if (FPackageName::TryConvertLongPackageNameToFilename(PackageName, Candidate, Extension) && FileExists(Candidate))
 			{
 				OutFilePath = Candidate;
 				return true;
@@ -240,11 +245,16 @@ namespace ZellvanePaths
 
 	void CollectSidecarFiles(const FString& PathWithoutExtension, TArray<FString>& OutFiles)
 	{
+		CollectSidecarFiles(PathWithoutExtension, OutFiles, [](const FString& File) { return FPaths::FileExists(File); });
+	}
+
+	void CollectSidecarFiles(const FString& PathWithoutExtension, TArray<FString>& OutFiles, TFunctionRef<bool(const FString&)> FileExists)
+	{
 		OutFiles.Reset();
 		for (const TCHAR* Extension : SidecarExtensions)
 		{
 			const FString Candidate = PathWithoutExtension + TEXT(".") + Extension;
-			if (FPaths::FileExists(Candidate))
+			if (FileExists(Candidate))
 			{
 				OutFiles.Add(Candidate);
 			}

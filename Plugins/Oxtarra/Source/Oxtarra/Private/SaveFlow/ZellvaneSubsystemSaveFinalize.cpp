@@ -429,12 +429,24 @@ bool FZellvaneManager::FinalizeSaveItem(FSavePlanItem& Item, const FZellvaneSave
 
 void FZellvaneManager::KeepArrivedSaveFiles(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result)
 {
-	const TSet<int32> Copied(Result.CopiedJobIndices);
+	// Only this item's jobs are marked: a set of every copied job, made again for each item, cost a large save
+	// more than its copies.
+	const int32 Count = FMath::Min(Item.Jobs.Num(), Item.Files.Num());
+	TArray<bool> Copied;
+	Copied.SetNumZeroed(FMath::Max(Count, 0));
+	for (const int32 JobIndex : Result.CopiedJobIndices)
+	{
+		const int32 Index = JobIndex - Item.FirstJobIndex;
+		if (Index >= 0 && Index < Count)
+		{
+			Copied[Index] = true;
+		}
+	}
 	TArray<FZellvaneFileRecord> Kept;
-	for (int32 Index = 0; Index < Item.Jobs.Num() && Index < Item.Files.Num(); ++Index)
+	for (int32 Index = 0; Index < Count; ++Index)
 	{
 		const FZellvaneFileRecord& File = Item.Files[Index];
-		if (Copied.Contains(Item.FirstJobIndex + Index))
+		if (Copied[Index])
 		{
 			Kept.Add(File);
 			continue;

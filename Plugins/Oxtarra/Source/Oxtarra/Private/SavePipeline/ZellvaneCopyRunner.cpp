@@ -1,5 +1,7 @@
 #include "ZellvaneCopyRunner.h"
 
+#include "ZellvaneCaseSensitivePathMap.h"
+
 #include "ZellvaneCommands.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
@@ -162,7 +164,7 @@ void FZellvaneCopyRunner::RunBatch()
 	JobResults.SetNum(Jobs.Num());
 	const TArray<FJobGroup> Groups = GroupJobsByPackage();
 	const int32 Workers = ChooseWorkerCount(Jobs.Num());
-	MakeDestinationFolders();
+	PlanDestinationFolders();
 
 	if (Workers >= 2)
 	{
@@ -206,24 +208,65 @@ void FZellvaneCopyRunner::RunBatch()
 	}
 }
 
-// Each destination folder is made once for the batch, before the workers start: made per file, the same few
-// folders were tested and made hundreds of times, by several threads at once. A folder that cannot be made
-// here is tried again, and reported, by the copy of each of its files.
-void FZellvaneCopyRunner::MakeDestinationFolders() const
+// Each destination folder is made once for the batch: made per file, the same few folders were tested and made
+// hundreds of times, by several threads at once; made all before the workers started, the batch waited on one
+// thread for hundreds of folders. A folder that cannot be made is tried again, and reported, by the copy of each
+// of its files.
+void FZellvaneCopyRunner::PlanDestinationFolders()
 {
-	TSet<FString> Folders;
+	FZellvaneCaseSensitivePathSet Unique;
 	for (const FZellvaneCopyJob& Job : Jobs)
 	{
-		Folders.Add(FPaths::GetPath(Job.DestFile));
+		Unique.Add(FPaths::GetPath(Job.DestFile));
+	}
+	Folders = Unique.Array();
+	Folders.Sort([](const FString& A, const FString& B) { return A.Compare(B, ESearchCase::CaseSensitive) < 0; });
+	TZellvaneCaseSensitivePathMap<int32> IndexOfFolder;
+	for (int32 Index = 0; Index < Folders.Num(); ++Index)
+	{
+		IndexOfFolder.FindOrAdd(Folders[Index]) = Index;
+	}
+	ParentFolder.Init(INDEX_NONE, Folders.Num());
+	for (int32 Index = 0; Index < Folders.Num(); ++Index)
+	{
+		const int32* Parent = IndexOfFolder.Find(FPaths::GetPath(Folders[Index]));
+		ParentFolder[Index] = Parent && *Parent != Index ? *Parent : INDEX_NONE;
+	}
+	FolderOfJob.Reset(Jobs.Num());
+	for (const FZellvaneCopyJob& Job : Jobs)
+	{
+		FolderOfJob.Add(*IndexOfFolder.Find(FPaths::GetPath(Job.DestFile)));
+	}
+	bFolderIsNew.Init(false, Folders.Num());
+	FolderMade = std::make_unique<std::once_flag[]>(Folders.Num());
+}
+
+void FZellvaneCopyRunner::EnsureFolder(int32 Folder)
+{
+	std::call_once(FolderMade[Folder], [this, Folder]() { MakeFolder(Folder); });
+}
+
+// A folder whose parent this batch has just made is made without looking for it first. A relative folder is left
+// to the per-file path, which makes it as it always did.
+void FZellvaneCopyRunner::MakeFolder(int32 Folder)
+{
+	const FString& Path = Folders[Folder];
+	if (Path.IsEmpty() || FPaths::IsRelative(Path))
+	{
+		return;
 	}
 	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-	for (const FString& Folder : Folders)
+	const int32 Parent = ParentFolder[Folder];
+	if (Parent != INDEX_NONE)
 	{
-		if (!Folder.IsEmpty())
+		EnsureFolder(Parent);
+		if (bFolderIsNew[Parent])
 		{
-			PlatformFile.CreateDirectoryTree(*Folder);
+			bFolderIsNew[Folder] = PlatformFile.CreateDirectory(*Path);
+			return;
 		}
 	}
+	bFolderIsNew[Folder] = !PlatformFile.DirectoryExists(*Path) && PlatformFile.CreateDirectoryTree(*Path);
 }
 
 void FZellvaneCopyRunner::WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers)
@@ -249,6 +292,7 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 {
 	Out = FZellvaneCopyJobResult();
 	const FZellvaneCopyJob& Job = Jobs[Index];
+	EnsureFolder(FolderOfJob[Index]);
 	if (!FPaths::FileExists(Job.SourceFile))
 	{
 		Out.bMissing = true;
@@ -265,7 +309,11 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 		}
 		Out.bBackedUp = true;
 	}
-	if (ZellvanePaths::CopyFileChecked(Job.SourceFile, Job.DestFile))
+	// Nothing in a folder this batch made can be replaced, so that copy needs none of the checks that guard an
+	// existing file (and a file hard-linked to a twin in another entry): one attempt, as the checked copy makes.
+	const bool bIntoNewFolder = Job.BackupFile.IsEmpty() && bFolderIsNew[FolderOfJob[Index]];
+	if (bIntoNewFolder ? FPlatformFileManager::Get().GetPlatformFile().CopyFile(*Job.DestFile, *Job.SourceFile)
+					   : ZellvanePaths::CopyFileChecked(Job.SourceFile, Job.DestFile))
 	{
 		Out.bCopied = true;
 		LiveCopiedBytes += FMath::Max<int64>(Job.SizeBytes, 0);

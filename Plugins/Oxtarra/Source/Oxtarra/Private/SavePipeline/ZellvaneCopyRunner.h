@@ -5,6 +5,8 @@
 #include "Widgets/Notifications/SNotificationList.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 // One file to copy.
 struct FZellvaneCopyJob
@@ -74,7 +76,9 @@ private:
 	using FJobGroup = TArray<int32>;
 
 	void RunBatch();
-	void MakeDestinationFolders() const;
+	void PlanDestinationFolders();
+	void EnsureFolder(int32 Folder);
+	void MakeFolder(int32 Folder);
 	void WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers);
 	void CopyGroup(const FJobGroup& Group, TArray<FZellvaneCopyJobResult>& JobResults);
 	void CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out);
@@ -91,6 +95,13 @@ private:
 	TArray<FZellvaneCopyJob> Jobs;
 	FZellvaneCopyResult Result;
 	FOnComplete OnComplete;
+	// The destination folders of the batch, parents before children, each made once by whichever worker needs it
+	// first. A folder the batch made itself holds no earlier file.
+	TArray<FString> Folders;
+	TArray<int32> ParentFolder;
+	TArray<int32> FolderOfJob;
+	TArray<bool> bFolderIsNew;
+	std::unique_ptr<std::once_flag[]> FolderMade;
 	TSharedPtr<SNotificationItem> Notification;
 	FTSTicker::FDelegateHandle TickerHandle;
 	std::atomic<int32> DoneCount{0};

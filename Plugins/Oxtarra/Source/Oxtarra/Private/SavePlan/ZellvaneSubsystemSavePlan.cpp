@@ -121,6 +121,21 @@ namespace
 		return Rest.FindChar('/', Slash) ? Rest.Left(Slash) : FString();
 	}
 
+	// What the plan learns of its source files holds while it is built, and no longer.
+	struct FSourceFilesOfOnePlan
+	{
+		explicit FSourceFilesOfOnePlan(FZellvaneSourceFileFacts& InFacts)
+			: Facts(InFacts)
+		{
+			Facts.Begin();
+		}
+		~FSourceFilesOfOnePlan() { Facts.End(); }
+		FSourceFilesOfOnePlan(const FSourceFilesOfOnePlan&) = delete;
+		FSourceFilesOfOnePlan& operator=(const FSourceFilesOfOnePlan&) = delete;
+
+		FZellvaneSourceFileFacts& Facts;
+	};
+
 	bool ShouldAskAboutMissing(const FZellvaneSaveOptions& Options)
 	{
 		return FSlateApplication::IsInitialized() && !IsRunningCommandlet() && !Options.bSkipMissingDependencyPrompt && !FApp::IsUnattended()
@@ -458,9 +473,10 @@ void FZellvaneManager::MeasurePlanSizes(const FSavePlan& Plan, int32& OutFileCou
 	OutFileCount = 0;
 	OutTotalBytes = 0;
 	OutMainBytes = 0;
+	// Each job carries the size its source had when it was placed, moments ago.
 	for (const FZellvaneCopyJob& Job : Plan.Jobs)
 	{
-		const int64 Size = IFileManager::Get().FileSize(*Job.SourceFile);
+		const int64 Size = Job.SizeBytes;
 		if (Size > 0)
 		{
 			++OutFileCount;
@@ -474,6 +490,7 @@ void FZellvaneManager::MeasurePlanSizes(const FSavePlan& Plan, int32& OutFileCou
 
 bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError)
 {
+	FSourceFilesOfOnePlan SourceFilesOfThisPlan(SavePlanSourceFiles);
 	OutPlan.Items.Reset();
 	OutPlan.Jobs.Reset();
 	SavePlanClassCache.Reset();

@@ -241,14 +241,21 @@ FString FZellvaneManager::ResolveSaveDiskFile(FName Package)
 		return *Cached;
 	}
 	const FString Name = Package.ToString();
+	const auto SourceFileExists = [this](const FString& Candidate) { return SavePlanSourceFiles.FileExists(Candidate); };
 	FString File;
-	if (!ZellvanePaths::ResolvePackageToDiskFile(Name, File))
+	if (!ZellvanePaths::ResolvePackageToDiskFile(Name, File, SourceFileExists))
 	{
 		// A package made in this session exists only in memory until it is saved.
 		UPackage* Loaded = FindPackage(nullptr, *Name);
-		if (Loaded && Loaded->IsDirty() && ZellvaneSubsystem::SaveDirtyPackagesBeforeCopy({Loaded}).IsEmpty())
+		if (Loaded && Loaded->IsDirty())
 		{
-			ZellvanePaths::ResolvePackageToDiskFile(Name, File);
+			const bool bSaved = ZellvaneSubsystem::SaveDirtyPackagesBeforeCopy({Loaded}).IsEmpty();
+			// Saving wrote into the source folders: what the plan knew of them is out of date.
+			SavePlanSourceFiles.Forget();
+			if (bSaved)
+			{
+				ZellvanePaths::ResolvePackageToDiskFile(Name, File, SourceFileExists);
+			}
 		}
 	}
 	SavePlanDiskFileCache.Add(Package, File);
@@ -410,7 +417,7 @@ void FZellvaneManager::PlaceFileInEntry(FZellvaneFilePlacement& Placement, const
 	Record.PackageName = Source.PackageName;
 	Record.ClassName = ClassName;
 	Record.RelativePath = RelativePath;
-	Record.SizeBytes = FMath::Max<int64>(IFileManager::Get().FileSize(*FilePath), 0);
+	Record.SizeBytes = FMath::Max<int64>(SavePlanSourceFiles.FileSize(FilePath), 0);
 
 	const FString Folder = Source.PackageName.Equals(Placement.PrimaryPackage, ESearchCase::IgnoreCase)
 		? FString()
@@ -452,7 +459,7 @@ const TArray<FString>& FZellvaneManager::FindSaveSidecars(const FString& Package
 		return *Cached;
 	}
 	TArray<FString> Sidecars;
-	ZellvanePaths::CollectSidecarFiles(WithoutExtension, Sidecars);
+	ZellvanePaths::CollectSidecarFiles(WithoutExtension, Sidecars, [this](const FString& Candidate) { return SavePlanSourceFiles.FileExists(Candidate); });
 	return SavePlanSidecarCache.Add(WithoutExtension, MoveTemp(Sidecars));
 }
 
@@ -461,7 +468,7 @@ void FZellvaneManager::PlaceSaveFiles(FSavePlanItem& Item, const FZellvaneSaveWa
 	FZellvaneFilePlacement Placement{Item, Item.Entry->EntryFolder, Item.Entry->PrimaryPackage, {}};
 	for (const FSaveSourceFile& Source : Walk.Found)
 	{
-		if (!FPaths::FileExists(Source.SourceFile))
+		if (SavePlanSourceFiles.FileSize(Source.SourceFile) < 0)
 		{
 			AddWarning(FString::Printf(TEXT("Source file does not exist, skipped: %s"), *Source.SourceFile));
 			continue;
