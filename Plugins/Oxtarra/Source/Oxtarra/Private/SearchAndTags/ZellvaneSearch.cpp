@@ -256,11 +256,11 @@ namespace
 	};
 
 	constexpr uint64 Lanes = 0x0001000100010001ull;
-	constexpr uint64 LaneLows = Lanes * 0x7FFF;
 	constexpr uint64 LaneTops = Lanes * 0x8000;
 
-	// The top bit of each of the four characters of Word that is zero, and no other bit.
-	uint64 ZeroLanes(uint64 Word) { return ~(((Word & LaneLows) + LaneLows) | Word) & LaneTops; }
+	// The top bit of the first of the four characters of Word that is zero, maybe with bits of later ones (a
+	// zero's borrow can mark the lane above it), and nothing when none is zero.
+	uint64 ZeroLanes(uint64 Word) { return (Word - Lanes) & ~Word & LaneTops; }
 
 	// The lowest lane holds the first of the four characters (the engine's platforms are little-endian).
 	int32 FirstLaneOf(uint64 Met) { return (int32)(FMath::CountTrailingZeros64(Met) / 16); }
@@ -272,9 +272,9 @@ namespace
 		return Word;
 	}
 
-	// A character to look for in lower-cased text, as four lanes to compare with: setting the case bit and comparing
-	// with the pattern leaves a zero exactly where it is met. Lower case is ASCII-only, so a small letter is met in
-	// either case and a capital never is (all bits set leaves no zero).
+	// A character of a token without capitals, to look for in lower-cased text, as four lanes to compare with:
+	// setting the case bit of a small letter and comparing with the pattern leaves a zero exactly where it is met in
+	// either case (lower case is ASCII-only).
 	struct FFoldedChar
 	{
 		TCHAR Char;
@@ -282,45 +282,57 @@ namespace
 		uint64 Pattern;
 	};
 
-	FFoldedChar FoldedChar(TCHAR Wanted)
+	FFoldedChar FoldedChar(TCHAR Wanted) { return {Wanted, FChar::IsLower(Wanted) ? Lanes * 0x20 : 0, Lanes * (uint64)Wanted}; }
+
+	// Lanes before the Skip-th (0 to 3) are passed over: all their bits are set, so they are not zero and borrow
+	// nothing.
+	uint64 MetLanes(const TCHAR* Chars, const FFoldedChar& Wanted, int32 Skip = 0)
 	{
-		if (FChar::IsUpper(Wanted))
-		{
-			return {Wanted, ~0ull, 0};
-		}
-		return {Wanted, FChar::IsLower(Wanted) ? Lanes * 0x20 : 0, Lanes * (uint64)Wanted};
+		return ZeroLanes((((ReadFourChars(Chars) | Wanted.CaseBit) ^ Wanted.Pattern)) | ~(~0ull << (16 * Skip)));
 	}
 
 	// The first position at or after From whose character, lower-cased, is Wanted; -1 when there is none. Looks at
-	// four characters at a time, the last four ending at the field's end, so that the few characters left cost no
-	// loop of their own.
-	int32 FindFolded(FFieldView Field, int32 From, const FFoldedChar& Wanted)
+	// eight characters at a time; the last window ends at the field's end and overlaps characters already looked
+	// at, so that the few characters left cost no loop of their own.
+	FORCEINLINE int32 FindFolded(FFieldView Field, int32 From, const FFoldedChar& Wanted)
 	{
-		if (Field.Len < 4)
+		const int32 LastStart = Field.Len - 8;
+		if (From <= LastStart)
 		{
-			for (int32 At = From; At < Field.Len; ++At)
+			int32 Start = From;
+			for (; Start < LastStart; Start += 8)
 			{
-				if (FChar::ToLower(Field.Chars[At]) == Wanted.Char)
+				const uint64 Low = MetLanes(Field.Chars + Start, Wanted);
+				const uint64 High = MetLanes(Field.Chars + Start + 4, Wanted);
+				if ((Low | High) != 0)
 				{
-					return At;
+					return Start + (Low != 0 ? FirstLaneOf(Low) : 4 + FirstLaneOf(High));
+				}
+			}
+			const uint64 Low = MetLanes(Field.Chars + LastStart, Wanted);
+			const uint64 High = MetLanes(Field.Chars + LastStart + 4, Wanted);
+			return Low != 0 ? LastStart + FirstLaneOf(Low) : High != 0 ? LastStart + 4 + FirstLaneOf(High) : -1;
+		}
+		if (Field.Len >= 4)
+		{
+			// Characters before From may be met in the window that ends at the field's end; they do not count.
+			for (int32 At = From; At < Field.Len; At += 4)
+			{
+				const int32 Start = FMath::Min(At, Field.Len - 4);
+				const uint64 Met = MetLanes(Field.Chars + Start, Wanted, At - Start);
+				if (Met != 0)
+				{
+					return Start + FirstLaneOf(Met);
 				}
 			}
 			return -1;
 		}
-		int32 At = From;
-		for (; At + 4 <= Field.Len; At += 4)
+		for (int32 At = From; At < Field.Len; ++At)
 		{
-			const uint64 Met = ZeroLanes((ReadFourChars(Field.Chars + At) | Wanted.CaseBit) ^ Wanted.Pattern);
-			if (Met != 0)
+			if (FChar::ToLower(Field.Chars[At]) == Wanted.Char)
 			{
-				return At + FirstLaneOf(Met);
+				return At;
 			}
-		}
-		if (At < Field.Len)
-		{
-			const int32 Start = Field.Len - 4;
-			const uint64 Met = ZeroLanes((ReadFourChars(Field.Chars + Start) | Wanted.CaseBit) ^ Wanted.Pattern) & (~0ull << (16 * (At - Start)));
-			return Met != 0 ? Start + FirstLaneOf(Met) : -1;
 		}
 		return -1;
 	}
@@ -356,17 +368,40 @@ namespace
 		return Field.NumPieces == 1 && Head.Len == Token.Len ? 100 : 80;
 	}
 
-	// Row 50: the token occurs in the lower-cased field. Notes where the token's first character first occurs,
-	// where the test for the characters in order starts.
-	bool OccursInField(const FScoredField& Field, FFieldView Token, const FFoldedChar& TokenStart, FPlaceInField& OutFirst)
+	// Row 20 and every row above it for a token without capitals: its characters occur in order in the lower-cased
+	// field, gaps allowed. Notes where the first of them was met, the first place the token can occur.
+	bool FollowsInOrder(const FScoredField& Field, FFieldView Token, const FFoldedChar& TokenStart, FPlaceInField& OutFirst)
 	{
-		OutFirst = {};
-		for (int32 Piece = 0; Piece < Field.NumPieces; ++Piece)
+		int32 Next = 0;
+		int32 From = 0;
+		FFoldedChar Wanted = TokenStart;
+		for (int32 Piece = 0; Piece < Field.NumPieces;)
+		{
+			const int32 At = FindFolded(ViewOf(Field.Pieces[Piece]), From, Wanted);
+			if (At < 0)
+			{
+				++Piece;
+				From = 0;
+				continue;
+			}
+			OutFirst = Next == 0 ? FPlaceInField{Piece, At} : OutFirst;
+			if (++Next == Token.Len)
+			{
+				return true;
+			}
+			Wanted = FoldedChar(Token.Chars[Next]);
+			From = At + 1;
+		}
+		return false;
+	}
+
+	// Row 50: the token occurs in the lower-cased field, at or after the first place of its first character.
+	bool OccursInField(const FScoredField& Field, FFieldView Token, const FFoldedChar& TokenStart, FPlaceInField First)
+	{
+		for (int32 Piece = First.Piece; Piece < Field.NumPieces; ++Piece)
 		{
 			const FFieldView View = ViewOf(Field.Pieces[Piece]);
-			int32 At = FindFolded(View, 0, TokenStart);
-			OutFirst = OutFirst.Piece < 0 && At >= 0 ? FPlaceInField{Piece, At} : OutFirst;
-			for (; At >= 0; At = FindFolded(View, At + 1, TokenStart))
+			for (int32 At = Piece == First.Piece ? First.At : FindFolded(View, 0, TokenStart); At >= 0; At = FindFolded(View, At + 1, TokenStart))
 			{
 				if (OccursAt(View, Token, At))
 				{
@@ -377,36 +412,52 @@ namespace
 		return false;
 	}
 
-	// Row 20: the rest of the token's characters in order after the first one's first place, gaps allowed.
-	bool RestFollowsInOrder(const FScoredField& Field, FFieldView Token, FPlaceInField First)
+	bool HoldsCapital(FFieldView Token)
 	{
-		int32 Next = 1;
-		int32 From = First.At + 1;
-		for (int32 Piece = First.Piece; Piece >= 0 && Piece < Field.NumPieces && Next < Token.Len;)
+		for (int32 Index = 0; Index < Token.Len; ++Index)
 		{
-			const int32 At = FindFolded(ViewOf(Field.Pieces[Piece]), From, FoldedChar(Token.Chars[Next]));
-			Piece += At < 0 ? 1 : 0;
-			Next += At < 0 ? 0 : 1;
-			From = At + 1;
+			if (FChar::IsUpper(Token.Chars[Index]))
+			{
+				return true;
+			}
 		}
-		return First.Piece >= 0 && Next == Token.Len;
+		return false;
 	}
 
-	// The best score of a non-empty token over the fields, taken in order. Once a field holds the token only a
-	// field that starts with it can score more; the characters-in-order row counts only when no field holds it.
+	// A lower-cased field holds no capital, so a token with one can only equal or start a field.
+	int32 BestScoreAtStart(const FScoredField (&Fields)[NumScoredFields], FFieldView Token)
+	{
+		int32 Best = 0;
+		for (const FScoredField& Field : Fields)
+		{
+			Best = FMath::Max(Best, ScoreAtStart(Field, Token));
+		}
+		return Best;
+	}
+
+	// The best score of a non-empty token over the fields, taken in order. A token without capitals scores in a
+	// field exactly when its characters occur there in order, so one pass for that comes first and the higher rows
+	// are tried only where it holds. Once a field holds the token only a field that starts with it can score more.
 	int32 BestScore(const FScoredField (&Fields)[NumScoredFields], FFieldView Token)
 	{
+		if (HoldsCapital(Token))
+		{
+			return BestScoreAtStart(Fields, Token);
+		}
 		const FFoldedChar TokenStart = FoldedChar(Token.Chars[0]);
-		FPlaceInField Firsts[NumScoredFields];
 		int32 Best = 0;
 		for (int32 Field = 0; Field < NumScoredFields && Best < 100; ++Field)
 		{
-			Best = FMath::Max(Best, ScoreAtStart(Fields[Field], Token));
-			Best = Best < 50 && OccursInField(Fields[Field], Token, TokenStart, Firsts[Field]) ? 50 : Best;
-		}
-		for (int32 Field = 0; Field < NumScoredFields && Best == 0; ++Field)
-		{
-			Best = RestFollowsInOrder(Fields[Field], Token, Firsts[Field]) ? 20 : 0;
+			FPlaceInField First;
+			if (Best >= 50)
+			{
+				Best = FMath::Max(Best, ScoreAtStart(Fields[Field], Token));
+			}
+			else if (FollowsInOrder(Fields[Field], Token, TokenStart, First))
+			{
+				const int32 AtStart = ScoreAtStart(Fields[Field], Token);
+				Best = FMath::Max(Best, AtStart > 0 ? AtStart : OccursInField(Fields[Field], Token, TokenStart, First) ? 50 : 20);
+			}
 		}
 		return Best;
 	}
