@@ -226,17 +226,20 @@ namespace
 	struct FRandomTexts
 	{
 		std::mt19937 Random{20261215};
+		// One field in LongOdds is up to LongLen units long, the others up to 8.
+		int32 LongOdds = 4;
+		int32 LongLen = 40;
+		TArray<const TCHAR*> Alphabet = {TEXT("a"), TEXT("b"), TEXT("c"), TEXT("A"), TEXT("B"), TEXT("Z"), TEXT("木"), TEXT("头"), TEXT("椅"), TEXT(" "),
+			TEXT(":"), TEXT("5"), TEXT("`"), TEXT("@")};
 
 		int32 Below(int32 Bound) { return (int32)(Random() % (uint32)Bound); }
 
 		FString Text(int32 MaxLen)
 		{
-			static const TCHAR* const Alphabet[] = {TEXT("a"), TEXT("b"), TEXT("c"), TEXT("A"), TEXT("B"), TEXT("Z"), TEXT("木"), TEXT("头"), TEXT("椅"),
-				TEXT(" "), TEXT(":"), TEXT("5"), TEXT("`"), TEXT("@")};
 			FString Made;
 			for (int32 Count = Below(MaxLen + 1); Count > 0; --Count)
 			{
-				Made += Alphabet[Below(UE_ARRAY_COUNT(Alphabet))];
+				Made += Alphabet[Below(Alphabet.Num())];
 			}
 			return Made;
 		}
@@ -247,7 +250,7 @@ namespace
 			for (FString* Field : {&Made.DisplayName, &Made.PrimaryPackage, &Made.PrimaryClass, &Made.Category, &Made.Description,
 					 &Made.SourceProjectName, &Made.EngineVersion})
 			{
-				*Field = Text(Below(4) == 0 ? 40 : 8);
+				*Field = Text(Below(LongOdds) == 0 ? LongLen : 8);
 			}
 			for (int32 Count = Below(5); Count > 0; --Count)
 			{
@@ -269,6 +272,29 @@ namespace
 			return Below(3) == 0 ? Cut : Cut.ToLower();
 		}
 	};
+
+	// Scores random entries against the definition; every row of the score table must be met often.
+	void ExpectScoresOfTheDefinition(FRandomTexts& Texts, int32 Rounds)
+	{
+		int32 Scored[5] = {};
+		for (int32 Round = 0; Round < Rounds; ++Round)
+		{
+			const FZellvaneEntry Entry = Texts.Entry();
+			TArray<FString> Tokens;
+			for (int32 Count = 1 + Texts.Below(3); Count > 0; --Count)
+			{
+				Tokens.Add(Texts.Token(Entry));
+			}
+			const int32 Expected = ScoreFieldByField(Entry, Tokens);
+			ASSERT_EQ(ZellvanePaths::ScoreEntryForSearch(Entry, Tokens), Expected) << "round " << Round << ": " << TCHAR_TO_UTF8(*FString::Join(Tokens, TEXT("|")));
+			const int32 First = ScoreFieldByField(Entry, {Tokens[0]});
+			++Scored[First == 100 ? 0 : First == 80 ? 1 : First == 50 ? 2 : First == 20 ? 3 : 4];
+		}
+		for (const int32 Count : Scored)
+		{
+			EXPECT_GT(Count, Rounds / 100) << "every row of the score table is met";
+		}
+	}
 }
 
 // Random entries (capitals, Chinese, empty fields and tags, long fields) and tokens (capitals, spaces, pieces of the
@@ -276,24 +302,21 @@ namespace
 TEST(SearchQuery, EntryScoreEqualsTheScoreFieldByField)
 {
 	FRandomTexts Texts;
-	int32 Scored[5] = {};
-	for (int32 Round = 0; Round < 20000; ++Round)
-	{
-		const FZellvaneEntry Entry = Texts.Entry();
-		TArray<FString> Tokens;
-		for (int32 Count = 1 + Texts.Below(3); Count > 0; --Count)
-		{
-			Tokens.Add(Texts.Token(Entry));
-		}
-		const int32 Expected = ScoreFieldByField(Entry, Tokens);
-		ASSERT_EQ(ZellvanePaths::ScoreEntryForSearch(Entry, Tokens), Expected) << "round " << Round << ": " << TCHAR_TO_UTF8(*FString::Join(Tokens, TEXT("|")));
-		const int32 First = ScoreFieldByField(Entry, {Tokens[0]});
-		++Scored[First == 100 ? 0 : First == 80 ? 1 : First == 50 ? 2 : First == 20 ? 3 : 4];
-	}
-	for (const int32 Count : Scored)
-	{
-		EXPECT_GT(Count, 200) << "every row of the score table is met";
-	}
+	ExpectScoresOfTheDefinition(Texts, 20000);
+}
+
+// The same over fields of up to 300 units, which the search reads many characters at a time, and characters that
+// share a byte or all but one bit with a letter: fullwidth and accented letters, the top half of the character
+// range, and neighbours of letters (a character one above a match is where a look at several at once can err).
+TEST(SearchQuery, EntryScoreEqualsTheScoreFieldByFieldOnLongAndWideText)
+{
+	FRandomTexts Texts;
+	Texts.Random.seed(20261216);
+	Texts.LongOdds = 2;
+	Texts.LongLen = 300;
+	Texts.Alphabet = {TEXT("a"), TEXT("b"), TEXT("c"), TEXT("C"), TEXT("d"), TEXT("`"), TEXT("@"), TEXT("["), TEXT("{"), TEXT("\u0001"), TEXT("ｃ"), TEXT("Ｃ"),
+		TEXT("ć"), TEXT("Ń"), TEXT("高"), TEXT("\uFFFF"), TEXT("\u8063"), TEXT("木"), TEXT(" "), TEXT(":")};
+	ExpectScoresOfTheDefinition(Texts, 6000);
 }
 
 TEST(SearchQuery, FiltersMatchTagsFieldsAndBooleans)
