@@ -288,7 +288,7 @@ namespace
 	// nothing.
 	uint64 MetLanes(const TCHAR* Chars, const FFoldedChar& Wanted, int32 Skip = 0)
 	{
-		return ZeroLanes((((ReadFourChars(Chars) | Wanted.CaseBit) ^ Wanted.Pattern)) | ~(~0ull << (16 * Skip)));
+		return ZeroLanes(((ReadFourChars(Chars) | Wanted.CaseBit) ^ Wanted.Pattern) | ~(~0ull << (16 * Skip)));
 	}
 
 	// The first position at or after From whose character, lower-cased, is Wanted; -1 when there is none. Looks at
