@@ -230,6 +230,14 @@ namespace
 		IFileManager::Get().SetTimeStamp(*IndexPath, FDateTime::UtcNow() + FTimespan::FromSeconds((double)++GDamageCount));
 	}
 
+	// A cold scan at editor start has no remembered walk: the "Assets" folder stamped ahead of now keeps the
+	// last walk from vouching for the tree, so every scan lists every folder again.
+	void ForgetTheWalk()
+	{
+		const FString Assets = FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Assets"));
+		IFileManager::Get().SetTimeStamp(*Assets, FDateTime::UtcNow() + FTimespan::FromSeconds((double)++GDamageCount));
+	}
+
 	// The manager as at editor start: no list in memory. An empty library is scanned, then this one set again.
 	void EmptyTheList(const FLibraryFixture& Bench)
 	{
@@ -251,7 +259,7 @@ namespace
 	}
 }
 
-// Every iteration parses every "entry.json" (the log says "re-read 10000"); the floor runs in the same iteration
+// Every iteration walks every folder and parses every "entry.json" (the log says "re-read 10000"); the floor runs in the same iteration
 // over the same files: the reported time is the scan's, "floor_ms" the floor's, "ratio" their quotient, and
 // "us_per_entry" / "floor_us_per_entry" the times per entry, to compare across library sizes.
 static void BM_ScanCold(benchmark::State& State)
@@ -265,6 +273,7 @@ static void BM_ScanCold(benchmark::State& State)
 	for (auto _ : State)
 	{
 		DamageIndex();
+		ForgetTheWalk();
 		const auto Start = std::chrono::steady_clock::now();
 		Manager.RefreshLibrary();
 		const auto Middle = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFileManager.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Templates/UniquePtr.h"
 #include "Testing/FaultInjectingPlatformFile.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -127,6 +129,84 @@ TEST_F(FileManagerTest, LargeWritesAndReadsCrossBufferBoundaries)
 	Reader->Serialize(Loaded.GetData(), 123456);
 	EXPECT_FALSE(Reader->IsError());
 	EXPECT_TRUE(Loaded == Bytes);
+}
+
+TEST_F(FileManagerTest, ReadHandlesKeepTheSizeOfTheOpenAndTheirOwnPosition)
+{
+	const FString File = P(TEXT("grows.txt"));
+	ASSERT_TRUE(WriteText(File, "0123456789"));
+	IPlatformFile& Platform = FPlatformFileManager::Get().GetPlatformFile();
+	TUniquePtr<IFileHandle> Handle(Platform.OpenRead(*File));
+	ASSERT_TRUE(Handle);
+	TUniquePtr<FArchive> Reader(FM.CreateFileReader(*File));
+	ASSERT_TRUE(Reader);
+	TUniquePtr<FArchive> Appender(FM.CreateFileWriter(*File, FILEWRITE_Append));
+	ASSERT_TRUE(Appender);
+	Appender->Serialize((void*)"abc", 3);
+	ASSERT_TRUE(Appender->Close());
+	EXPECT_EQ(FM.FileSize(*File), 13);
+	EXPECT_EQ(Handle->Size(), 10) << "a read handle's size is the file's when it was opened";
+	EXPECT_EQ(Reader->TotalSize(), 10);
+
+	uint8 Bytes[4] = {};
+	EXPECT_TRUE(Handle->SeekFromEnd(-3));
+	EXPECT_EQ(Handle->Tell(), 7);
+	EXPECT_TRUE(Handle->Read(Bytes, 3));
+	EXPECT_EQ(std::string((const char*)Bytes, 3), "789");
+	EXPECT_EQ(Handle->Tell(), 10);
+	EXPECT_TRUE(Handle->Read(Bytes, 3)) << "bytes written after the open are there to read";
+	EXPECT_EQ(std::string((const char*)Bytes, 3), "abc");
+	EXPECT_FALSE(Handle->Read(Bytes, 1)) << "nothing left";
+	EXPECT_TRUE(Handle->Seek(2));
+	EXPECT_TRUE(Handle->Read(Bytes, 2));
+	EXPECT_EQ(std::string((const char*)Bytes, 2), "23");
+	EXPECT_FALSE(Handle->Seek(-1));
+	EXPECT_FALSE(Handle->SeekFromEnd(1));
+	EXPECT_FALSE(Handle->SeekFromEnd(-11));
+	EXPECT_EQ(Handle->Tell(), 4) << "a refused seek keeps the position";
+	EXPECT_FALSE(Handle->Write((const uint8*)"x", 1)) << "a read handle does not write";
+	EXPECT_FALSE(Handle->Truncate(0));
+	Handle.Reset();
+	EXPECT_EQ(ReadText(File), "0123456789abc");
+}
+
+TEST_F(FileManagerTest, ReaderGivesTheSameBytesInSmallAndWholeReads)
+{
+	TArray<uint8> Bytes;
+	for (int32 Index = 0; Index < 200000; ++Index)
+	{
+		Bytes.Add((uint8)(Index * 13 + Index / 256));
+	}
+	const FString File = P(TEXT("mixed.bin"));
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *File));
+	// Each plan is a list of read lengths from the start; a small read is served from the buffer, one that
+	// covers what the buffer would hold goes straight to the caller, and the two follow each other.
+	const TArray<TArray<int32>> Plans = {{200000}, {1, 199999}, {70000, 3, 129997}, {65536, 65536, 65536, 3392}, {100, 65436, 7, 134457}};
+	for (const TArray<int32>& Plan : Plans)
+	{
+		TUniquePtr<FArchive> Reader(FM.CreateFileReader(*File));
+		ASSERT_TRUE(Reader);
+		TArray<uint8> Loaded;
+		Loaded.SetNumZeroed(Bytes.Num());
+		int64 Offset = 0;
+		for (int32 Length : Plan)
+		{
+			Reader->Serialize(Loaded.GetData() + Offset, Length);
+			Offset += Length;
+			EXPECT_EQ(Reader->Tell(), Offset);
+		}
+		EXPECT_FALSE(Reader->IsError());
+		EXPECT_TRUE(Loaded == Bytes) << "plan of " << Plan.Num() << " reads starting with " << Plan[0];
+		Reader->Seek(199990);
+		uint8 Tail[10] = {};
+		Reader->Serialize(Tail, 10);
+		EXPECT_EQ(std::memcmp(Tail, Bytes.GetData() + 199990, 10), 0);
+		Reader->Serialize(Tail, 1);
+		EXPECT_TRUE(Reader->IsError()) << "past the end";
+	}
+	TArray<uint8> Whole;
+	EXPECT_TRUE(FFileHelper::LoadFileToArray(Whole, *File));
+	EXPECT_TRUE(Whole == Bytes);
 }
 
 TEST_F(FileManagerTest, MissingFilesHaveNoSizeNoTimeAndNoReader)

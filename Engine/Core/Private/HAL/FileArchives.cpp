@@ -53,6 +53,13 @@ void FArchiveFileReaderGeneric::Serialize(void* V, int64 Length)
 	while (Length > 0)
 	{
 		const bool bInBuffer = Pos >= BufferBase && Pos < BufferBase + Buffer.Num();
+		if (!bInBuffer && Length >= std::min<int64>(ArchiveBufferSize, Size - Pos))
+		{
+			// The buffer would hold nothing beyond this request (a whole small file, or a large block): the
+			// bytes go straight to the caller.
+			ReadDirect(Out, Length);
+			return;
+		}
 		if (!bInBuffer && !FillBuffer())
 		{
 			UE_LOG(LogFileManager, Warning, TEXT("Could not read %s at %lld"), *Filename, (long long)Pos);
@@ -67,6 +74,18 @@ void FArchiveFileReaderGeneric::Serialize(void* V, int64 Length)
 		Pos += Count;
 		Length -= Count;
 	}
+}
+
+void FArchiveFileReaderGeneric::ReadDirect(uint8* Out, int64 Length)
+{
+	if (!Handle->Seek(Pos) || !Handle->Read(Out, Length))
+	{
+		UE_LOG(LogFileManager, Warning, TEXT("Could not read %s at %lld"), *Filename, (long long)Pos);
+		SetError();
+		std::memset(Out, 0, (size_t)Length);
+		return;
+	}
+	Pos += Length;
 }
 
 void FArchiveFileReaderGeneric::Seek(int64 InPos)

@@ -19,6 +19,7 @@ public:
 
 private:
 	bool FillBuffer();
+	void ReadDirect(uint8* Out, int64 Length);
 
 	TUniquePtr<IFileHandle> Handle;
 	FString Filename;

@@ -140,6 +140,61 @@ namespace
 		return BytesToWrite == 0;
 	}
 
+	// A handle opened for reading takes the file's size when it is opened, as the engine's read handles do, and
+	// keeps its own position: a seek or a size query then costs no system call, and each read goes straight to
+	// its position.
+	class FPosixReadHandle final : public IFileHandle
+	{
+	public:
+		FPosixReadHandle(int InFd, int64 InFileSize) : Fd(InFd), FileSize(InFileSize) {}
+		~FPosixReadHandle() override { ::close(Fd); }
+
+		int64 Tell() override { return Position; }
+		bool Seek(int64 NewPosition) override
+		{
+			if (NewPosition < 0)
+			{
+				return false;
+			}
+			Position = NewPosition;
+			return true;
+		}
+		bool SeekFromEnd(int64 NewPositionRelativeToEnd) override
+		{
+			return NewPositionRelativeToEnd <= 0 && Seek(FileSize + NewPositionRelativeToEnd);
+		}
+		bool Read(uint8* Destination, int64 BytesToRead) override;
+		bool Write(const uint8*, int64) override { return false; }
+		bool Flush(const bool bFullFlush) override { return !bFullFlush || ::fsync(Fd) == 0; }
+		bool Truncate(int64) override { return false; }
+		int64 Size() override { return FileSize; }
+
+	private:
+		int Fd;
+		int64 FileSize;
+		int64 Position = 0;
+	};
+
+	bool FPosixReadHandle::Read(uint8* Destination, int64 BytesToRead)
+	{
+		while (BytesToRead > 0)
+		{
+			const ssize_t Got = ::pread(Fd, Destination, (size_t)std::min<int64>(BytesToRead, 1 << 30), (off_t)Position);
+			if (Got < 0 && errno == EINTR)
+			{
+				continue;
+			}
+			if (Got <= 0)
+			{
+				return false;
+			}
+			Destination += Got;
+			Position += Got;
+			BytesToRead -= Got;
+		}
+		return true;
+	}
+
 	struct FEntry
 	{
 		FString Name;
@@ -352,7 +407,7 @@ IFileHandle* FPhysicalPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowW
 		::close(Fd);
 		return nullptr;
 	}
-	return new FPosixFileHandle(Fd);
+	return new FPosixReadHandle(Fd, (int64)Info.st_size);
 }
 
 IFileHandle* FPhysicalPlatformFile::OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead)

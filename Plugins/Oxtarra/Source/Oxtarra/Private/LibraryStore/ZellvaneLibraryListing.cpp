@@ -1,6 +1,6 @@
 #include "ZellvaneLibraryListing.h"
 
-#include "ZellvaneSubsystem.h"
+#include "ZellvaneFolderWalk.h"
 
 #include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
@@ -28,68 +28,31 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart,
 	Forget();
 	bSettled = true;
 	OutJsonPaths.Reset();
-	WalkFolder(WalkBase, WalkStart - SettledMargin(), OutJsonPaths);
-	int32 Kept = 0;
-	for (int32 Index = 0; Index < OutJsonPaths.Num(); ++Index)
-	{
-		if (ZellvaneSubsystem::IsSkippedLibraryPath(WalkBase, OutJsonPaths[Index]))
+	const FDateTime SettledBefore = WalkStart - SettledMargin();
+	// Skipped folders are walked too: a change inside one also makes the next refresh walk again.
+	FZellvaneFolderWalk(WalkBase).ForEachFolder([&](const FZellvaneFolderWalk::FFolder& Folder) {
+		const FFileStatData& Stat = Folder.Stat;
+		if (Stat.bIsValid && Stat.bIsDirectory)
 		{
-			continue;
+			Folders.Add({Folder.Path, Stat.ModificationTime, Stat.CreationTime, Stat.bIsReadOnly});
+			bSettled &= Stat.ModificationTime < SettledBefore && Stat.CreationTime < SettledBefore;
 		}
-		if (Kept != Index)
+		else
 		{
-			FoldersWithThumbnail[Kept] = FoldersWithThumbnail[Index];
-			OutJsonPaths[Kept] = MoveTemp(OutJsonPaths[Index]);
+			// Gone (or replaced by a file) while the walk ran: nothing recorded can vouch for this part of the tree.
+			bSettled = false;
 		}
-		++Kept;
-	}
-	OutJsonPaths.SetNum(Kept);
-	FoldersWithThumbnail.SetNum(Kept);
+		if (!Folder.bSkipped)
+		{
+			OutJsonPaths.Append(Folder.JsonPaths);
+			for (int32 Index = 0; Index < Folder.JsonPaths.Num(); ++Index)
+			{
+				FoldersWithThumbnail.Add(Folder.bThumbnail);
+			}
+		}
+	});
 	Base = WalkBase;
 	JsonPaths = OutJsonPaths;
-}
-
-void FZellvaneLibraryListing::WalkFolder(const FString& Folder, FDateTime SettledBefore, TArray<FString>& OutJsonPaths)
-{
-	// The stamps are taken before the listing: a change made while the folder is listed then shows next time.
-	const FFileStatData Stat = IFileManager::Get().GetStatData(*Folder);
-	if (Stat.bIsValid && Stat.bIsDirectory)
-	{
-		Folders.Add({Folder, Stat.ModificationTime, Stat.CreationTime, Stat.bIsReadOnly});
-		bSettled &= Stat.ModificationTime < SettledBefore && Stat.CreationTime < SettledBefore;
-	}
-	else
-	{
-		// Gone (or replaced by a file) while the walk ran: nothing recorded can vouch for this part of the tree.
-		bSettled = false;
-	}
-	// The same listing, name match and order as the engine's recursive file search.
-	TArray<FString> SubFolders;
-	const int32 FirstPath = OutJsonPaths.Num();
-	bool bThumbnail = false;
-	IFileManager::Get().IterateDirectory(*Folder, [&](const TCHAR* Entry, bool bIsDirectory) {
-		const FString Name = FPaths::GetCleanFilename(Entry);
-		if (!bIsDirectory && Name.MatchesWildcard(TEXT("entry.json")))
-		{
-			OutJsonPaths.Add(FPaths::Combine(Folder, Name));
-		}
-		if (bIsDirectory)
-		{
-			SubFolders.Add(Entry);
-		}
-		bThumbnail |= Name.Equals(TEXT("thumbnail.png"), ESearchCase::CaseSensitive);
-		return true;
-	});
-	for (int32 Index = FirstPath; Index < OutJsonPaths.Num(); ++Index)
-	{
-		FoldersWithThumbnail.Add(bThumbnail);
-	}
-	// Skipped folders are walked too (the skip rule is applied to the paths found, as before): weighing each
-	// folder's name against the rule costs a cold scan more than the few skipped folders do.
-	for (const FString& SubFolder : SubFolders)
-	{
-		WalkFolder(SubFolder, SettledBefore, OutJsonPaths);
-	}
 }
 
 bool FZellvaneLibraryListing::FolderUnchanged(const FFolder& Folder)

@@ -39,7 +39,6 @@ private:
 		bool bReadOnly = false;
 	};
 
-	void WalkFolder(const FString& Folder, FDateTime SettledBefore, TArray<FString>& OutJsonPaths);
 	static bool FolderUnchanged(const FFolder& Folder);
 
 	FString Base;

@@ -1,0 +1,77 @@
+#include "ZellvaneFolderWalk.h"
+
+#include "Async/ParallelFor.h"
+#include "HAL/FileManager.h"
+#include "Misc/Paths.h"
+
+FZellvaneFolderWalk::FZellvaneFolderWalk(const FString& WalkBase)
+{
+	Nodes.AddDefaulted_GetRef().Folder.Path = WalkBase;
+	TArray<int32> Level = {0};
+	while (Level.Num() > 0)
+	{
+		// Listing a folder only writes its own node; the nodes of the next depth are added after the level.
+		ParallelFor(TEXT("ZellvaneFolderWalk"), Level.Num(), 1, [&](int32 Index) { ListFolder(Nodes[Level[Index]]); });
+		TArray<int32> Next;
+		for (const int32 Parent : Level)
+		{
+			TArray<FString> SubFolders = MoveTemp(Nodes[Parent].SubFolders);
+			const bool bParentSkipped = Nodes[Parent].Folder.bSkipped;
+			for (FString& SubFolder : SubFolders)
+			{
+				const int32 Child = Nodes.AddDefaulted();
+				FFolder& Folder = Nodes[Child].Folder;
+				Folder.bSkipped = bParentSkipped || IsSkippedFolderName(FPaths::GetCleanFilename(SubFolder));
+				Folder.Path = MoveTemp(SubFolder);
+				Nodes[Parent].Children.Add(Child);
+				Next.Add(Child);
+			}
+		}
+		Level = MoveTemp(Next);
+	}
+}
+
+void FZellvaneFolderWalk::ForEachFolder(TFunctionRef<void(const FFolder&)> Visitor) const
+{
+	Visit(0, Visitor);
+}
+
+bool FZellvaneFolderWalk::IsSkippedFolderName(const FString& Name)
+{
+	// A backslash is a separator to the library's rule: each part of the name is weighed on its own.
+	TArray<FString> Parts;
+	Name.ParseIntoArray(Parts, TEXT("\\"), true);
+	return Parts.ContainsByPredicate([](const FString& Part) {
+		return Part.StartsWith(TEXT("_"), ESearchCase::CaseSensitive) || Part.Contains(TEXT("_replaced_"), ESearchCase::IgnoreCase);
+	});
+}
+
+void FZellvaneFolderWalk::ListFolder(FNode& Node)
+{
+	FFolder& Folder = Node.Folder;
+	// The stamps are taken before the listing: a change made while the folder is listed then shows next time.
+	Folder.Stat = IFileManager::Get().GetStatData(*Folder.Path);
+	IFileManager::Get().IterateDirectory(*Folder.Path, [&](const TCHAR* Entry, bool bIsDirectory) {
+		const FString Name = FPaths::GetCleanFilename(Entry);
+		if (!bIsDirectory && Name.MatchesWildcard(TEXT("entry.json")))
+		{
+			Folder.JsonPaths.Add(FPaths::Combine(Folder.Path, Name));
+		}
+		if (bIsDirectory)
+		{
+			Node.SubFolders.Add(Entry);
+		}
+		Folder.bThumbnail |= Name.Equals(TEXT("thumbnail.png"), ESearchCase::CaseSensitive);
+		return true;
+	});
+}
+
+void FZellvaneFolderWalk::Visit(int32 NodeIndex, const TFunctionRef<void(const FFolder&)>& Visitor) const
+{
+	const FNode& Node = Nodes[NodeIndex];
+	Visitor(Node.Folder);
+	for (const int32 Child : Node.Children)
+	{
+		Visit(Child, Visitor);
+	}
+}

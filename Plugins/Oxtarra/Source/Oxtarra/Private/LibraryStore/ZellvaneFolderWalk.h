@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "GenericPlatform/GenericPlatformFile.h"
+
+// The folders below a walk base, listed as the engine's recursive file search lists them (a folder's files
+// first, then its sub-folders, depth first, names in the platform's order), with the "entry.json" files each
+// folder holds. The folders of one depth are listed side by side on the thread pool; the result is handed out
+// in the order of a serial walk, so it does not depend on how the work was spread.
+class OXTARRA_API FZellvaneFolderWalk
+{
+public:
+	struct FFolder
+	{
+		FString Path;
+		// Taken before the folder was listed; invalid when it was gone (or no folder) by then.
+		FFileStatData Stat;
+		// Its "entry.json" files (any letter case), in listing order.
+		TArray<FString> JsonPaths;
+		// Whether it listed a file named exactly "thumbnail.png".
+		bool bThumbnail = false;
+		// Whether the library skips it: its name, or the name of a folder between it and the walk base, is
+		// one the library leaves out.
+		bool bSkipped = false;
+	};
+
+	explicit FZellvaneFolderWalk(const FString& WalkBase);
+
+	// Every folder listed, the walk base first, in the order of a serial depth-first walk.
+	void ForEachFolder(TFunctionRef<void(const FFolder&)> Visit) const;
+
+	// The library's rule for one folder name below the walk base (the same as ZellvaneSubsystem::IsSkippedLibraryPath
+	// for each of a path's names).
+	static bool IsSkippedFolderName(const FString& Name);
+
+private:
+	struct FNode
+	{
+		FFolder Folder;
+		TArray<FString> SubFolders;
+		TArray<int32> Children;
+	};
+
+	static void ListFolder(FNode& Node);
+	void Visit(int32 NodeIndex, const TFunctionRef<void(const FFolder&)>& Visitor) const;
+
+	TArray<FNode> Nodes;
+};
