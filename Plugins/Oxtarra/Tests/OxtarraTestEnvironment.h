@@ -7,6 +7,8 @@
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 #include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneSettings.h"
 
@@ -64,7 +66,8 @@ protected:
 	{
 		if (!RootDir.IsEmpty())
 		{
-			ForgetProjectAssets();
+			ForgetAssetsUnder(RootDir);
+			RetireProjectPackages();
 			// Tests that mount the project's content themselves take the mount with them.
 			FPackageName::UnRegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
 			const std::string Command = "chmod -R u+w '" + UE::StandIn::FStringToUtf8(RootDir) + "' && rm -rf '" + UE::StandIn::FStringToUtf8(RootDir) + "'";
@@ -93,7 +96,7 @@ protected:
 
 	// The registry outlives the test in a program run whole: the assets it read from this test's folders leave it
 	// with them, or a later test's project would seem to hold them.
-	void ForgetProjectAssets() const
+	static void ForgetAssetsUnder(const FString& Folder)
 	{
 		if (!FModuleManager::Get().IsModuleLoaded(TEXT("AssetRegistry")))
 		{
@@ -102,18 +105,40 @@ protected:
 		IAssetRegistry& Registry = FAssetRegistryModule::GetRegistry();
 		TArray<FAssetData> Assets;
 		Registry.GetAllAssets(Assets, true);
-		TArray<FString> Files;
+		TArray<FString> Packages;
 		for (const FAssetData& Asset : Assets)
 		{
 			const FString Package = Asset.PackageName.ToString();
 			FString File;
-			if (FPackageName::DoesPackageExist(Package, &File) && File.StartsWith(RootDir + TEXT("/")))
+			if (FPackageName::DoesPackageExist(Package, &File) && File.StartsWith(Folder + TEXT("/")))
 			{
 				IFileManager::Get().Delete(*File, false, true, true);
-				Files.AddUnique(Package);
+				Packages.AddUnique(Package);
 			}
 		}
-		Registry.ScanFilesSynchronous(Files, true);
+		Registry.ScanFilesSynchronous(Packages, true);
+	}
+
+	// Objects live until the process ends: the project's packages that the test made or loaded move out of the
+	// way, as a deleted asset's do, so that a later test can make or load its own of the same names.
+	static void RetireProjectPackages()
+	{
+		static int32 Retired = 0;
+		for (UObject* Object : UE::StandIn::GetObjectsOfClass(UPackage::StaticClass()))
+		{
+			const FString Name = Object->GetName();
+			if (!Name.StartsWith(TEXT("/Game/")) || Object->IsGarbage())
+			{
+				continue;
+			}
+			for (UObject* Inner : UE::StandIn::GetObjectsWithOuter(Object, false))
+			{
+				Inner->Rename(*(Inner->GetName() + TEXT("_Retired")));
+				Inner->MarkAsGarbage();
+			}
+			Object->Rename(*FString::Printf(TEXT("/Temp/Retired%d%s"), ++Retired, *Name));
+			Object->MarkAsGarbage();
+		}
 	}
 
 	FString SettingsFile() const { return FPaths::Combine(SettingsDir, TEXT("Oxtarra"), TEXT("settings.json")); }

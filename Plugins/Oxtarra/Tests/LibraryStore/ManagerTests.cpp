@@ -13,6 +13,7 @@ protected:
 	{
 		FOxtarraTestEnvironment::SetUp();
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+		RestartPluginIfStartedBefore();
 	}
 
 	FZellvaneEntry WriteEntry(const FString& Name, const FString& Id, const FString& Category)
