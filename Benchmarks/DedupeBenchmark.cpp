@@ -2,6 +2,7 @@
 // against hashing the same files with the system's md5sum in the same run: the dedupe pass hashes every
 // file once and then compares and links only the copies, so md5sum's time is its floor.
 
+#include "BenchmarkTempFolder.h"
 #include "CoreMinimal.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
@@ -82,6 +83,8 @@ namespace
 			}
 			return Made;
 		}();
+		// The ~130 MB folder goes at exit, after the last benchmark that uses it.
+		static const FBenchmarkTempFolderRemoval Removal(UE::StandIn::FStringToUtf8(Library.Root));
 		return Library;
 	}
 

@@ -1,6 +1,7 @@
 // The dump of another project with 100,000 assets, as the browsing editor reads it when the child is done: the
 // strict reader and the folder tree, against loading and splitting the lines of the same file. The strict reader
 // is also polled while the child still writes, on a dump without its DONE line, against one read of the file.
+#include "BenchmarkTempFolder.h"
 #include "CoreMinimal.h"
 #include "ExternalProjectSource.h"
 
@@ -44,6 +45,7 @@ namespace
 			char Template[] = "/tmp/oxtarra-extdump-XXXXXX";
 			return UE::StandIn::Utf8ToFString(mkdtemp(Template));
 		}();
+		static const FBenchmarkTempFolderRemoval Removal(UE::StandIn::FStringToUtf8(Dir));
 		static const FString Complete = FPaths::Combine(Dir, TEXT("complete-dump.tsv"));
 		static const FString Partial = FPaths::Combine(Dir, TEXT("partial-dump.tsv"));
 		static const bool bWritten = FFileHelper::SaveStringToFile(MakeDumpText(true), *Complete, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM) &&

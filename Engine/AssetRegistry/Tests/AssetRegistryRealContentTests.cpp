@@ -36,11 +36,12 @@ namespace
 		void SetUp() override
 		{
 			SKIP_WITHOUT_REAL_CONTENT();
-			FPackageName::RegisterMountPoint(TEXT("/CesiumForUnreal/"), ToF(RealContentDir() / "Content"));
+			Mount.Emplace(TEXT("/CesiumForUnreal/"), ToF(RealContentDir() / "Content"));
 			Registry().ScanPathsSynchronous({TEXT("/CesiumForUnreal")}, true);
 			ASSERT_EQ(simdjson::SUCCESS, Parser.load(std::string((RealContentDir() / "expected.json").string())).get(Expected));
 		}
 
+		TOptional<FScopedContentMount> Mount;
 		simdjson::dom::parser Parser;
 		simdjson::dom::element Expected;
 	};
@@ -112,7 +113,7 @@ TEST(RealContentRegistry, SkipsThe54And55PackagesAndSaysWhy)
 {
 	SKIP_WITHOUT_REAL_CONTENT();
 	FLogCapture Log;
-	FPackageName::RegisterMountPoint(TEXT("/CesiumForUnreal/"), ToF(RealContentDir() / "Content"));
+	const FScopedContentMount Mount(TEXT("/CesiumForUnreal/"), ToF(RealContentDir() / "Content"));
 	Registry().ScanPathsSynchronous({TEXT("/CesiumForUnreal")});
 	for (const TCHAR* Package : {TEXT("/CesiumForUnreal/Ellipsoids/WGS84"), TEXT("/CesiumForUnreal/Ellipsoids/IAU2015_Mars"),
 			 TEXT("/CesiumForUnreal/Materials/M_CesiumVoxelMaterial")})

@@ -37,9 +37,8 @@ namespace
 	class FScannedFolder : public ::testing::Test
 	{
 	protected:
-		void SetUp() override { FPackageName::RegisterMountPoint(TEXT("/Game/"), ToF(Temp.Get() / "Content")); }
-
 		FTempDir Temp;
+		FScopedContentMount Mount{TEXT("/Game/"), ToF(Temp.Get() / "Content")};
 	};
 }
 
@@ -70,8 +69,8 @@ TEST_F(FScannedFolder, ChangedRemovedAndDamagedFiles)
 	WritePackages(Temp.Get() / "Content", 3);
 	Registry().ScanPathsSynchronous({TEXT("/Game")});
 	TArray<FString> Events;
-	Registry().OnAssetUpdated().AddLambda([&](const FAssetData& Data) { Events.Add(TEXT("updated ") + Data.AssetName.ToString()); });
-	Registry().OnAssetRemoved().AddLambda([&](const FAssetData& Data) { Events.Add(TEXT("removed ") + Data.AssetName.ToString()); });
+	const FDelegateHandle Updated = Registry().OnAssetUpdated().AddLambda([&](const FAssetData& Data) { Events.Add(TEXT("updated ") + Data.AssetName.ToString()); });
+	const FDelegateHandle Removed = Registry().OnAssetRemoved().AddLambda([&](const FAssetData& Data) { Events.Add(TEXT("removed ") + Data.AssetName.ToString()); });
 
 	const std::filesystem::path Bulk = Temp.Get() / "Content" / "Bulk" / "0";
 	std::filesystem::remove(Bulk / "DA_2.uasset");
@@ -83,6 +82,8 @@ TEST_F(FScannedFolder, ChangedRemovedAndDamagedFiles)
 	FLogCapture Log;
 	UE::AssetRegistry::Testing::ResetHeaderReadCount();
 	Registry().ScanPathsSynchronous({TEXT("/Game")}, true);
+	Registry().OnAssetUpdated().Remove(Updated);
+	Registry().OnAssetRemoved().Remove(Removed);
 	EXPECT_EQ(UE::AssetRegistry::Testing::GetHeaderReadCount(), 2);
 	EXPECT_TRUE(Events.Contains(TEXT("updated DA_0")));
 	EXPECT_TRUE(Events.Contains(TEXT("removed DA_1")));

@@ -39,6 +39,28 @@ namespace AssetRegistryTestUtils
 	{
 		return FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry"))).Get();
 	}
+
+	// Mounts a content folder for the scope's life; on the way out the mount goes and so does the registry, so what
+	// one test scanned never shows in the next one run in the same process.
+	class FScopedContentMount
+	{
+	public:
+		FScopedContentMount(const FString& InRoot, const FString& InContent) : Root(InRoot), Content(InContent)
+		{
+			FPackageName::RegisterMountPoint(Root, Content);
+		}
+		~FScopedContentMount()
+		{
+			FPackageName::UnRegisterMountPoint(Root, Content);
+			FModuleManager::Get().UnloadModule(FName(TEXT("AssetRegistry")));
+		}
+		FScopedContentMount(const FScopedContentMount&) = delete;
+		FScopedContentMount& operator=(const FScopedContentMount&) = delete;
+
+	private:
+		FString Root;
+		FString Content;
+	};
 }
 
 #define SKIP_WITHOUT_REAL_CONTENT() \

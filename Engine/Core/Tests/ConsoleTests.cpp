@@ -80,9 +80,10 @@ TEST(Console, VariableRefIsSetAndReadThroughTheConsole)
 	EXPECT_TRUE(Variable->IsVariableInt());
 	EXPECT_EQ(Variable->GetInt(), 7) << "the bound variable's value is the default";
 	int32 Changes = 0;
-	Variable->OnChangedDelegate().AddLambda([&Changes](IConsoleVariable*) { ++Changes; });
+	const FDelegateHandle Counting = Variable->OnChangedDelegate().AddLambda([&Changes](IConsoleVariable*) { ++Changes; });
 
 	EXPECT_EQ(Narrow(RunLine(TEXT("Test.RefVariable 12"))), "Test.RefVariable = \"12\"\n");
+	Variable->OnChangedDelegate().Remove(Counting);
 	EXPECT_EQ(GRefValue, 12) << "setting writes the bound int";
 	EXPECT_EQ(Changes, 1);
 	EXPECT_EQ(Narrow(RunLine(TEXT("Test.RefVariable"))), "Test.RefVariable = \"12\"      LastSetBy: Console\n");

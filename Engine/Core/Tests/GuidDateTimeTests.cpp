@@ -1,12 +1,14 @@
 #include "Misc/DateTime.h"
 #include "Misc/Guid.h"
 #include "Misc/Timespan.h"
+#include "RealClock.h"
 #include "Testing/TestClock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace
 {
@@ -211,11 +213,22 @@ TEST(DateTime, NowFollowsTheFrozenClock)
 	EXPECT_EQ(FDateTime::UtcNow().ToUnixTimestamp(), 1700000000);
 	FTestClock::Advance(90.0);
 	EXPECT_EQ(FDateTime::UtcNow(), FDateTime(2023, 11, 14, 22, 14, 50, 250));
+	const char* const OldZone = getenv("TZ");
+	const std::string RestoredZone = OldZone ? OldZone : "";
 	setenv("TZ", "Asia/Shanghai", 1);
 	tzset();
 	EXPECT_EQ(FDateTime::Now() - FDateTime::UtcNow(), FTimespan::FromHours(8)) << "local time is UTC+8 there";
 	EXPECT_EQ(FDateTime::Today(), FDateTime(2023, 11, 15));
-	FTestClock::Unfreeze();
+	if (OldZone)
+	{
+		setenv("TZ", RestoredZone.c_str(), 1);
+	}
+	else
+	{
+		unsetenv("TZ");
+	}
+	tzset();
+	RunClockOnRealTime();
 }
 
 TEST(DateTime, ArithmeticWithTimespans)

@@ -43,7 +43,7 @@ TEST(ModuleManager, StartsByNameAndShutsDownInReverseOrder)
 {
 	FModuleManager& Manager = FModuleManager::Get();
 	std::vector<std::string> Changes;
-	Manager.OnModulesChanged().AddLambda([&Changes](FName Name, EModuleChangeReason Reason)
+	const FDelegateHandle Recording = Manager.OnModulesChanged().AddLambda([&Changes](FName Name, EModuleChangeReason Reason)
 	{
 		Changes.push_back(std::string(TCHAR_TO_UTF8(*Name.ToString())) + (Reason == EModuleChangeReason::ModuleLoaded ? "+" : "-"));
 	});
@@ -57,6 +57,7 @@ TEST(ModuleManager, StartsByNameAndShutsDownInReverseOrder)
 	EXPECT_EQ(Manager.GetLoadedModuleNames().Num(), 3);
 
 	Manager.UnloadModulesAtShutdown();
+	Manager.OnModulesChanged().Remove(Recording);
 	const std::vector<std::string> Expected = {"start 1", "start 2", "start 3", "stop 3", "stop 2", "stop 1"};
 	EXPECT_EQ(GEvents, Expected) << "module three started inside two's start-up, so it stops first";
 	EXPECT_FALSE(Manager.IsModuleLoaded(TEXT("TestModuleOne")));

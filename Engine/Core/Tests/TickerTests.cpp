@@ -3,6 +3,7 @@
 #include "CoreGlobals.h"
 #include "Misc/App.h"
 #include "Testing/FramePump.h"
+#include "RealClock.h"
 #include "Testing/TestClock.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace
 		void TearDown() override
 		{
 			FTSTicker::GetCoreTicker().Reset();
-			FTestClock::Unfreeze();
+			RunClockOnRealTime();
 		}
 
 		FTSTicker::FDelegateHandle Record(float Delay, std::vector<int32>& Frames, int32 Calls = 1000)
@@ -191,5 +192,5 @@ TEST(GameThreadQueue, PumpUntilWaitsForPoolWorkHandedBack)
 	});
 	EXPECT_TRUE(FTestFrames::PumpUntil([&] { return bDelivered; }, 10.0));
 	EXPECT_FALSE(FTestFrames::PumpUntil([] { return false; }, 0.05)) << "gives up after the timeout";
-	FTestClock::Unfreeze();
+	RunClockOnRealTime();
 }

@@ -67,8 +67,8 @@ TEST_F(FEditorEngineTest, ActorsSpawnAndDestroyInTheEditorWorld)
 {
 	TArray<AActor*> Added;
 	TArray<AActor*> Deleted;
-	GEngine->OnLevelActorAdded().AddLambda([&Added](AActor* Actor) { Added.Add(Actor); });
-	GEngine->OnLevelActorDeleted().AddLambda([&Deleted](AActor* Actor) { Deleted.Add(Actor); });
+	const FDelegateHandle AddedHandle = GEngine->OnLevelActorAdded().AddLambda([&Added](AActor* Actor) { Added.Add(Actor); });
+	const FDelegateHandle DeletedHandle = GEngine->OnLevelActorDeleted().AddLambda([&Deleted](AActor* Actor) { Deleted.Add(Actor); });
 
 	AStaticMeshActor* First = World->SpawnActor<AStaticMeshActor>(FVector(0, 0, 0), FRotator(0, 0, 0));
 	AStaticMeshActor* Second = World->SpawnActor<AStaticMeshActor>(FVector(100, 0, 0), FRotator(0, 0, 0));
@@ -78,6 +78,8 @@ TEST_F(FEditorEngineTest, ActorsSpawnAndDestroyInTheEditorWorld)
 
 	GEditor->SelectActor(Second, true, true);
 	EXPECT_TRUE(Second->Destroy());
+	GEngine->OnLevelActorAdded().Remove(AddedHandle);
+	GEngine->OnLevelActorDeleted().Remove(DeletedHandle);
 	EXPECT_EQ(Deleted, (TArray<AActor*>{Second}));
 	EXPECT_EQ(World->GetActorCount(), 1);
 	EXPECT_EQ(GEditor->GetSelectedActorCount(), 0) << "the destroyed actor left the selection";
@@ -97,7 +99,7 @@ TEST_F(FEditorEngineTest, SelectionFollowsSelectActorAndSelectNone)
 	UWorld* Elsewhere = UWorld::CreateWorld(EWorldType::EditorPreview, false);
 	AStaticMeshActor* Foreign = Elsewhere->SpawnActor<AStaticMeshActor>();
 	int32 Changes = 0;
-	USelection::SelectionChangedEvent.AddLambda([&Changes](UObject*) { ++Changes; });
+	const FDelegateHandle Counting = USelection::SelectionChangedEvent.AddLambda([&Changes](UObject*) { ++Changes; });
 
 	GEditor->SelectActor(B, true, true);
 	GEditor->SelectActor(A, true, true);
@@ -107,6 +109,7 @@ TEST_F(FEditorEngineTest, SelectionFollowsSelectActorAndSelectNone)
 	EXPECT_EQ(GEditor->GetSelectedActors()->Num(), 2);
 	EXPECT_TRUE(GEditor->GetSelectedActors()->IsSelected(A));
 	EXPECT_EQ(GEditor->GetSelectedActors()->GetTop<AActor>(), B);
+	USelection::SelectionChangedEvent.Remove(Counting);
 	EXPECT_GT(Changes, 0);
 
 	GEditor->SelectActor(B, false, true);

@@ -121,7 +121,7 @@ TEST_F(FEngineAssets, SavePackageWritesWhatLoadingReadsBack)
 	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/M/M_Base"), FLinearColor(0.0f, 0.0f, 1.0f, 1.0f)));
 	IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry"))).Get();
 	int32 Added = 0;
-	Registry.OnAssetAdded().AddLambda([&Added](const FAssetData&) { ++Added; });
+	const FDelegateHandle AddedHandle = Registry.OnAssetAdded().AddLambda([&Added](const FAssetData&) { ++Added; });
 
 	UPackage* Package = CreatePackage(TEXT("/Game/M/MI_Blue"));
 	UMaterialInstanceConstant* Instance = NewObject<UMaterialInstanceConstant>(Package, FName(TEXT("MI_Blue")), RF_Public | RF_Standalone);
@@ -133,7 +133,9 @@ TEST_F(FEngineAssets, SavePackageWritesWhatLoadingReadsBack)
 	const FString Filename = FPackageName::LongPackageNameToFilename(TEXT("/Game/M/MI_Blue"), FPackageName::GetAssetPackageExtension());
 	FSavePackageArgs Args;
 	Args.TopLevelFlags = RF_Public | RF_Standalone;
-	ASSERT_TRUE(UPackage::SavePackage(Package, Instance, *Filename, Args));
+	const bool bSaved = UPackage::SavePackage(Package, Instance, *Filename, Args);
+	Registry.OnAssetAdded().Remove(AddedHandle);
+	ASSERT_TRUE(bSaved);
 	EXPECT_FALSE(Package->IsDirty());
 	EXPECT_EQ(Added, 1);
 

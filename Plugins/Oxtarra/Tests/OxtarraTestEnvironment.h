@@ -1,16 +1,40 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "AssetRegistry/AssetRegistryModule.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
+#include "Misc/PackageName.h"
 #include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
+#include "ZellvaneManagerTestAccess.h"
+#include "ZellvaneSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-// Every plugin test runs in a process of its own; this fixture gives it fresh folders for the user settings
+// Counts the manager's library-changed broadcasts into a test's counter while alive; the binding goes with it, so
+// no later broadcast reaches the counter once the test is over.
+class FScopedLibraryChangeCount
+{
+public:
+	explicit FScopedLibraryChangeCount(int32& Count)
+		: Handle(FZellvaneManager::Get().OnLibraryChanged.AddLambda([&Count]() { ++Count; }))
+	{
+	}
+	~FScopedLibraryChangeCount() { FZellvaneManager::Get().OnLibraryChanged.Remove(Handle); }
+	FScopedLibraryChangeCount(const FScopedLibraryChangeCount&) = delete;
+	FScopedLibraryChangeCount& operator=(const FScopedLibraryChangeCount&) = delete;
+
+private:
+	FDelegateHandle Handle;
+};
+
+// Under CTest every plugin test runs in a process of its own; this fixture gives it fresh folders for the user settings
 // (XDG_CONFIG_HOME), the home folder (the default library root lives there) and a project, before any
 // singleton of the plugin is created.
 class FOxtarraTestEnvironment : public ::testing::Test
@@ -18,6 +42,8 @@ class FOxtarraTestEnvironment : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		(void)DefaultSettings();
+		++TestsStartedInProcess;
 		char Template[] = "/tmp/oxtarra-test-XXXXXX";
 		const char* Made = mkdtemp(Template);
 		ASSERT_NE(Made, nullptr);
@@ -40,8 +66,78 @@ protected:
 	{
 		if (!RootDir.IsEmpty())
 		{
+			ForgetAssetsUnder(RootDir);
+			RetireProjectPackages();
+			// Tests that mount the project's content themselves take the mount with them.
+			FPackageName::UnRegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
 			const std::string Command = "chmod -R u+w '" + UE::StandIn::FStringToUtf8(RootDir) + "' && rm -rf '" + UE::StandIn::FStringToUtf8(RootDir) + "'";
 			(void)std::system(Command.c_str());
+		}
+	}
+
+	// A program run whole runs all its tests in one process, where an earlier test has already started the
+	// plugin's settings and manager over its own folders. A fixture calls this once its settings file is written,
+	// and the manager starts over from that file as its first use in a fresh process would. In a process of its
+	// own the test leaves the start to its first use of the manager.
+	void RestartPluginIfStartedBefore() const
+	{
+		if (TestsStartedInProcess > 1)
+		{
+			FZellvaneManagerTestAccess::Restart(DefaultSettings());
+		}
+	}
+
+	// The settings as the process made them, before anything loaded the file.
+	static const FZellvaneSettings& DefaultSettings()
+	{
+		static const FZellvaneSettings Defaults = FZellvaneSettings::Get();
+		return Defaults;
+	}
+
+	// The registry outlives the test in a program run whole: the assets it read from this test's folders leave it
+	// with them, or a later test's project would seem to hold them.
+	static void ForgetAssetsUnder(const FString& Folder)
+	{
+		if (!FModuleManager::Get().IsModuleLoaded(TEXT("AssetRegistry")))
+		{
+			return;
+		}
+		IAssetRegistry& Registry = FAssetRegistryModule::GetRegistry();
+		TArray<FAssetData> Assets;
+		Registry.GetAllAssets(Assets, true);
+		TArray<FString> Packages;
+		for (const FAssetData& Asset : Assets)
+		{
+			const FString Package = Asset.PackageName.ToString();
+			FString File;
+			if (FPackageName::DoesPackageExist(Package, &File) && File.StartsWith(Folder + TEXT("/")))
+			{
+				IFileManager::Get().Delete(*File, false, true, true);
+				Packages.AddUnique(Package);
+			}
+		}
+		Registry.ScanFilesSynchronous(Packages, true);
+	}
+
+	// Objects live until the process ends: the project's packages that the test made or loaded move out of the
+	// way, as a deleted asset's do, so that a later test can make or load its own of the same names.
+	static void RetireProjectPackages()
+	{
+		static int32 Retired = 0;
+		for (UObject* Object : UE::StandIn::GetObjectsOfClass(UPackage::StaticClass()))
+		{
+			const FString Name = Object->GetName();
+			if (!Name.StartsWith(TEXT("/Game/")) || Object->IsGarbage())
+			{
+				continue;
+			}
+			for (UObject* Inner : UE::StandIn::GetObjectsWithOuter(Object, false))
+			{
+				Inner->Rename(*(Inner->GetName() + TEXT("_Retired")));
+				Inner->MarkAsGarbage();
+			}
+			Object->Rename(*FString::Printf(TEXT("/Temp/Retired%d%s"), ++Retired, *Name));
+			Object->MarkAsGarbage();
 		}
 	}
 
@@ -60,6 +156,7 @@ protected:
 		ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM));
 	}
 
+	inline static int32 TestsStartedInProcess = 0;
 	FString RootDir;
 	FString SettingsDir;
 	FString HomeDir;

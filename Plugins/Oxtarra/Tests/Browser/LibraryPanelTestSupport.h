@@ -22,6 +22,7 @@ protected:
 		IFileManager::Get().MakeDirectory(*TeamDir, true);
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}, {\"Name\": \"Team\", \"Path\": \"%s\"}],")
 			TEXT(" \"ActiveLibrary\": \"Test\"}"), *LibraryDir, *TeamDir));
+		RestartPluginIfStartedBefore();
 		FTestClock::Freeze();
 		UE::StandIn::Testing::ResetDesktopDialogs();
 		FMessageDialogTestHooks::Reset();

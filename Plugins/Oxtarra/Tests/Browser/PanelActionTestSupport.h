@@ -36,6 +36,7 @@ protected:
 		// Saves ask nothing: no preview, no thumbnail render.
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\", ")
 			TEXT("\"ShowSavePreview\": false, \"bShowDependencyPicker\": false, \"GenerateThumbnail\": false}"), *LibraryDir));
+		RestartPluginIfStartedBefore();
 		// The editor object the import hands its Content Browser sync to.
 		ASSERT_NE(UE::StandIn::Editor::StartEditorEngine(), nullptr);
 		EngineDir = FPaths::Combine(RootDir, TEXT("Engine"));

@@ -18,6 +18,7 @@ protected:
 		FOxtarraTestEnvironment::SetUp();
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"),
 			*LibraryDir));
+		RestartPluginIfStartedBefore();
 		Driver = MakeUnique<FSlateTestDriver>();
 	}
 

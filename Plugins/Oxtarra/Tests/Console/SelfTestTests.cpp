@@ -29,6 +29,7 @@ namespace
 			IFileManager::Get().MakeDirectory(*SecondLibraryDir, true);
 			WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}, {\"Name\": \"Shared\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"),
 				*LibraryDir, *SecondLibraryDir));
+			RestartPluginIfStartedBefore();
 			FMessageDialogTestHooks::Reset();
 			CVarOxtarraCopyWorkers->Set(1);
 			GEngine = NewObject<UEngine>(GetTransientPackage());

@@ -3,7 +3,9 @@
 #include "OxtarraTestEnvironment.h"
 
 #include "Interfaces/IPluginManager.h"
+#include "StandIn/SlateWindowedHost.h"
 #include "Testing/WindowedHostTesting.h"
+#include "Testing/XvfbServer.h"
 
 // Makes the plug-in manager know the repository's Oxtarra plug-in (as the host does), or only the plug-ins of
 // the given folders, so a test decides where the style set finds its icons.
@@ -33,3 +35,39 @@ inline bool KeepHostScreenshot(const FString& Name)
 {
 	return UE::StandIn::Slate::Testing::SaveHostWindowPng(ReviewPngPath(Name));
 }
+
+// A panel fixture whose window the test shows through SDL on a virtual display, so clicks arrive as a person's do;
+// skips without an X server. The host window closes and the held widgets go before the base fixture's teardown,
+// the display after it.
+template <typename TPanelTest>
+class TWindowedPanelTest : public TPanelTest
+{
+protected:
+	void SetUp() override
+	{
+		TPanelTest::SetUp();
+		FString Reason;
+		if (!Xvfb.Start(Reason, 1400, 900))
+		{
+			GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+		}
+	}
+
+	void TearDown() override
+	{
+		if (UE::StandIn::Slate::IsHostWindowOpen())
+		{
+			UE::StandIn::Slate::CloseHostWindow();
+		}
+		ReleaseHostedWidgets();
+		TPanelTest::TearDown();
+		Xvfb.Stop();
+	}
+
+	// Widgets of the hosted window that the test keeps, let go with the window.
+	virtual void ReleaseHostedWidgets()
+	{
+	}
+
+	UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
+};

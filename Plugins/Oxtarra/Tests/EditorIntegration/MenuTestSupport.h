@@ -20,6 +20,7 @@ protected:
 		FSaveFlowProject::SetUp();
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\", ")
 			TEXT("\"ShowSavePreview\": false, \"bShowDependencyPicker\": false, \"GenerateThumbnail\": false}"), *LibraryDir));
+		RestartPluginIfStartedBefore();
 		DiscoverOxtarraPlugin(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {RepositoryPluginsDir()});
 		UE::StandIn::Testing::ResetContentBrowser();
 		UE::StandIn::Testing::ResetDesktopDialogs();

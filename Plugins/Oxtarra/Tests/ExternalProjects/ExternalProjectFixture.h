@@ -25,6 +25,7 @@ protected:
 		WriteText(OtherProject, TEXT("{\"FileVersion\": 3, \"EngineAssociation\": \"5.3\", \"Plugins\": []}"));
 		IFileManager::Get().MakeDirectory(*FPaths::Combine(OtherDir, TEXT("Content")), true);
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+		RestartPluginIfStartedBefore();
 	}
 
 	FString OtherFile(const FString& PackageName, const TCHAR* Extension = TEXT(".uasset")) const

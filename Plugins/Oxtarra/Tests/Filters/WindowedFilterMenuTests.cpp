@@ -21,28 +21,12 @@ namespace
 {
 	// The panel under a filter button of the toolbar's kind (caption, menu and menu-open event bound to the
 	// panel), shown through SDL on a virtual display; clicks arrive through SDL as a person's do.
-	class FWindowedFilterMenuTest : public FFilterMenuTest
+	class FWindowedFilterMenuTest : public TWindowedPanelTest<FFilterMenuTest>
 	{
 	protected:
-		void SetUp() override
+		void ReleaseHostedWidgets() override
 		{
-			FFilterMenuTest::SetUp();
-			FString Reason;
-			if (!Xvfb.Start(Reason, 1400, 900))
-			{
-				GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
-			}
-		}
-
-		void TearDown() override
-		{
-			if (UE::StandIn::Slate::IsHostWindowOpen())
-			{
-				UE::StandIn::Slate::CloseHostWindow();
-			}
 			FilterButton.Reset();
-			FFilterMenuTest::TearDown();
-			Xvfb.Stop();
 		}
 
 		void OpenHostedPanel()
@@ -71,7 +55,6 @@ namespace
 			RunHostFrames(2);
 		}
 
-		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
 		TSharedPtr<SComboButton> FilterButton;
 	};
 }

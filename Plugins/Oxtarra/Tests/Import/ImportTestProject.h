@@ -1,32 +1,11 @@
 #pragma once
 
 #include "OxtarraTestEnvironment.h"
+#include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneImportTypes.h"
 #include "ZellvaneSubsystem.h"
 
 #include "Interfaces/IPluginManager.h"
-
-// The import's planning and finishing are private to the manager; the tests reach them here.
-struct FZellvaneManagerTestAccess
-{
-	static FZellvaneImportPlan Plan(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options)
-	{
-		FZellvaneImportPackageMap Packages;
-		for (const FZellvaneFileRecord& Record : Entry.Files)
-		{
-			Packages.FindOrAdd(Record.PackageName).Add(&Record);
-		}
-		FZellvaneImportPlan Plan;
-		FZellvaneManager::Get().BuildImportPlan(Entry, Options, Packages, Plan);
-		return Plan;
-	}
-	static bool Finish(const FZellvaneEntry& Entry, const FZellvaneImportPlan& Plan, const FZellvaneCopyResult& Copy, TArray<FAssetData>& OutAssets)
-	{
-		return FZellvaneManager::Get().FinishImport(Entry, FZellvaneImportOptions(), Plan, Copy, OutAssets);
-	}
-	static void AddNote(const FString& Text) { FZellvaneManager::Get().LastWarnings.Add(Text); }
-	static FString ContentDir() { return ZellvaneSubsystem::GetProjectContentDirFull(); }
-};
 
 // A library entry on disk whose files the tests choose, and a project to import it into.
 class FImportProject : public FOxtarraTestEnvironment

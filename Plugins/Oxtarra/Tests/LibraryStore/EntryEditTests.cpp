@@ -47,7 +47,7 @@ TEST_F(EntryEdits, DeleteRemovesFolderThumbnailAndListing)
 	ASSERT_TRUE(Entry.IsValid());
 	FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*FPaths::Combine(Entry->EntryFolder, TEXT("Chair.uasset")), true);
 	int32 Broadcasts = 0;
-	Manager.OnLibraryChanged.AddLambda([&Broadcasts]() { ++Broadcasts; });
+	const FScopedLibraryChangeCount CountingBroadcasts(Broadcasts);
 	const FString Folder = Entry->EntryFolder;
 	ASSERT_TRUE(Manager.DeleteEntry(*Entry));
 	EXPECT_FALSE(FPaths::DirectoryExists(Folder)) << "a read-only file does not stop the deletion";
@@ -162,7 +162,7 @@ TEST_F(EntryEdits, FavouriteTogglesAndUseIsRecordedOncePerMinute)
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FZellvaneEntryPtr Entry = Add(TEXT("Sofa"), TEXT("FFFFFFFF000000000000000000000006"));
 	int32 Broadcasts = 0;
-	Manager.OnLibraryChanged.AddLambda([&Broadcasts]() { ++Broadcasts; });
+	const FScopedLibraryChangeCount CountingBroadcasts(Broadcasts);
 	EXPECT_TRUE(Manager.ToggleFavorite(*Entry));
 	EXPECT_FALSE(Manager.ToggleFavorite(*Entry));
 	EXPECT_EQ(Broadcasts, 4) << "each toggle broadcasts once itself and once through its save";
@@ -212,7 +212,7 @@ TEST_F(EntryEdits, SwitchingAndRemovingLibrariesBroadcast)
 	const FString Other = FPaths::Combine(RootDir, TEXT("Other"));
 	EXPECT_TRUE(Manager.AddLibrary(TEXT(""), Other).Equals(TEXT("Other")));
 	int32 Broadcasts = 0;
-	Manager.OnLibraryChanged.AddLambda([&Broadcasts]() { ++Broadcasts; });
+	const FScopedLibraryChangeCount CountingBroadcasts(Broadcasts);
 	FLogCapture Log;
 	EXPECT_TRUE(Manager.SetActiveLibrary(TEXT("other")));
 	EXPECT_TRUE(FZellvaneSettings::Get().ActiveLibrary.Equals(TEXT("Other"), ESearchCase::CaseSensitive));

@@ -224,7 +224,7 @@ TEST_F(Health, CleanUpKeepsTheLastOfTwoCopiesAndWhatLiesOutside)
 	EXPECT_EQ(Manager.RemoveDuplicateEntries(), 0);
 
 	int32 Broadcasts = 0;
-	Manager.OnLibraryChanged.AddLambda([&Broadcasts]() { ++Broadcasts; });
+	const FScopedLibraryChangeCount CountingBroadcasts(Broadcasts);
 	const FString Outside = FPaths::Combine(RootDir, TEXT("Elsewhere/Pot"));
 	AddEntry(TEXT("Pot"), 8);
 	const FZellvaneEntryPtr Stray = AddCopyOf(TEXT("Pot"), 9, TEXT("Pot"));

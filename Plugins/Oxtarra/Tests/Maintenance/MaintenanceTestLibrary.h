@@ -13,6 +13,7 @@ protected:
 	{
 		FOxtarraTestEnvironment::SetUp();
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+		RestartPluginIfStartedBefore();
 	}
 
 	static FString MakeId(int32 Number)

@@ -12,6 +12,7 @@ protected:
 	{
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\", \"ShowSavePreview\": false, ")
 			TEXT("\"bShowDependencyPicker\": %s, \"GenerateThumbnail\": false}"), *LibraryDir, bShowDependencyPicker ? TEXT("true") : TEXT("false")));
+		RestartPluginIfStartedBefore();
 	}
 
 	static bool WaitForNotification(const FSlateTestDriver& Driver, const FString& Text, SNotificationItem::ECompletionState State)

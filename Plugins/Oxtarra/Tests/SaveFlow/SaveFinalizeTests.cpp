@@ -219,6 +219,7 @@ TEST_F(SaveFinalize, OnlySmallSavesScheduleTheSelfContainedUpgrade)
 {
 	WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\", \"SelfContainedOnSave\": true}"),
 		*LibraryDir));
+	RestartPluginIfStartedBefore();
 	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_SC"), 4);
 	UE_SET_LOG_VERBOSITY(LogOxtarra, Verbose);
 	FLogCapture Log;

@@ -2,6 +2,7 @@
 
 #include "HeldFileCopies.h"
 #include "OxtarraTestEnvironment.h"
+#include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSaveTypes.h"
@@ -23,39 +24,6 @@
 #include <atomic>
 #include <cstdlib>
 
-// The finalisation and notification members are private to the manager; the tests reach them here.
-struct FZellvaneManagerTestAccess
-{
-	static bool BuildSavePlan(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FZellvaneManager::FSavePlan& OutPlan)
-	{
-		FText Error;
-		return FZellvaneManager::Get().BuildSavePlan(Selection, Options, OutPlan, Error);
-	}
-	static int32 FinalizeSavePlan(FZellvaneManager::FSavePlan& Plan, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, bool bCancelled,
-		TArray<FZellvaneEntryPtr>& OutEntries)
-	{
-		return FZellvaneManager::Get().FinalizeSavePlan(Plan, Options, Result, bCancelled, OutEntries);
-	}
-	static void MakeSaveTimeThumbnail(const FZellvaneEntryPtr& Entry, int32 Size, int32 ItemCount)
-	{
-		FZellvaneManager::Get().MakeSaveTimeThumbnail(Entry, Size, ItemCount);
-	}
-	static void ShowSaveResult(int32 Requested, int32 Created, bool bCancelled, bool bPicker)
-	{
-		FZellvaneManager::ShowSaveResult(Requested, Created, bCancelled, bPicker);
-	}
-	static void OnDependencyPickerClosed(bool bConfirmed, const TSet<FString>& Excluded, const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options)
-	{
-		FZellvaneManager::OnDependencyPickerClosed(bConfirmed, Excluded, Selection, Options, Selection.Num());
-	}
-	static void SetWarnings(const TArray<FString>& Warnings, int32 UncopiedFiles)
-	{
-		FZellvaneManager& Manager = FZellvaneManager::Get();
-		Manager.LastWarnings = Warnings;
-		Manager.LastSaveUncopiedFileCount = UncopiedFiles;
-	}
-};
-
 // A project whose content the tests write with the stand-in's package writer, and an active library "Test"
 // that the tests fill by saving.
 class FSaveFlowProject : public FOxtarraTestEnvironment
@@ -68,6 +36,7 @@ protected:
 		IFileManager::Get().MakeDirectory(*FPaths::Combine(EngineDir, TEXT("Content")), true);
 		setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(EngineDir + TEXT("/"))), 1);
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+		RestartPluginIfStartedBefore();
 		FMessageDialogTestHooks::Reset();
 		CVarOxtarraCopyWorkers->Set(1);
 	}

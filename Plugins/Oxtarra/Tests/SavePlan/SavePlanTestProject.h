@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OxtarraTestEnvironment.h"
+#include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneSaveTypes.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
@@ -12,29 +13,6 @@
 #include "Testing/StandInTestAssetFactory.h"
 
 #include <cstdlib>
-
-// The plan's members are private to the manager; the tests reach them here.
-struct FZellvaneManagerTestAccess
-{
-	static bool BuildSavePlan(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FZellvaneManager::FSavePlan& OutPlan, FText& OutError)
-	{
-		return FZellvaneManager::Get().BuildSavePlan(Selection, Options, OutPlan, OutError);
-	}
-	static void PlaceFileInEntry(FZellvaneFilePlacement& Placement, const FZellvaneSaveSourceFile& Source, const FString& RelativePath)
-	{
-		FZellvaneManager::Get().PlaceFileInEntry(Placement, Source, Source.ClassName, Source.SourceFile, RelativePath);
-	}
-	static const TSet<FString>& MissingPackages() { return FZellvaneManager::Get().SavePlanMissingPackages; }
-	// Export bundles.
-	static bool WriteExportManifest(const FZellvaneEntry& Entry, const FZellvaneSaveOptions& Options) { return FZellvaneManager::Get().WriteExportManifest(Entry, Options); }
-	static bool WriteExportReadme(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportReadme(Entry); }
-	static bool WriteExportRestoreScript(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportRestoreScript(Entry); }
-	static void SetReadOnly(const FString& Reason)
-	{
-		FZellvaneManager::Get().bLibraryWritable = false;
-		FZellvaneManager::Get().LibraryReadOnlyReason = Reason;
-	}
-};
 
 // A project whose content the tests write with the stand-in's package writer, an engine folder of its own (so
 // engine content can be made too), and an active library "Test".
@@ -48,6 +26,7 @@ protected:
 		IFileManager::Get().MakeDirectory(*FPaths::Combine(EngineDir, TEXT("Content")), true);
 		setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(EngineDir + TEXT("/"))), 1);
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+		RestartPluginIfStartedBefore();
 		FMessageDialogTestHooks::Reset();
 	}
 

@@ -36,6 +36,7 @@ protected:
 	{
 		FOxtarraTestEnvironment::SetUp();
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+		RestartPluginIfStartedBefore();
 	}
 
 	FZellvaneEntryPtr Add(const FString& Name, const FString& Id, const TArray<FString>& Tags, const FString& PrimaryPackage = FString())
@@ -214,7 +215,7 @@ TEST_F(AutoTags, AutoTagLibraryOffChangesNothingAndClearStillWorks)
 	EXPECT_TRUE(JoinTags(TagsOnDisk(Chair)).Equals(TEXT("Wood|类型:Mine|类型：Full|类型|Red"), ESearchCase::CaseSensitive));
 
 	int32 Broadcasts = 0;
-	Manager.OnLibraryChanged.AddLambda([&Broadcasts]() { ++Broadcasts; });
+	const FScopedLibraryChangeCount CountingBroadcasts(Broadcasts);
 	EXPECT_EQ(Manager.ClearAutoTags(), 1) << "only the chair had an automatic tag";
 	EXPECT_TRUE(JoinTags(Chair->Tags).Equals(TEXT("Wood|类型：Full|类型|Red"), ESearchCase::CaseSensitive)) << TCHAR_TO_UTF8(*JoinTags(Chair->Tags));
 	EXPECT_TRUE(JoinTags(TagsOnDisk(Chair)).Equals(JoinTags(Chair->Tags), ESearchCase::CaseSensitive));

@@ -53,6 +53,7 @@ protected:
 	{
 		FOxtarraTestEnvironment::SetUp();
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+		RestartPluginIfStartedBefore();
 	}
 
 	void TearDown() override

@@ -26,6 +26,7 @@ protected:
 	void WriteSettings(const FString& Extra)
 	{
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"%s}"), *LibraryDir, *Extra));
+		RestartPluginIfStartedBefore();
 	}
 
 	static FString MakeId(int32 Number)

@@ -10,29 +10,9 @@ using namespace UE::StandIn::Slate::Testing;
 namespace
 {
 	// The docked panel shown through SDL on a virtual display; clicks arrive through SDL as a person's do.
-	class FWindowedTagPanelTest : public FTagPanelTest
+	class FWindowedTagPanelTest : public TWindowedPanelTest<FTagPanelTest>
 	{
 	protected:
-		void SetUp() override
-		{
-			FTagPanelTest::SetUp();
-			FString Reason;
-			if (!Xvfb.Start(Reason, 1400, 900))
-			{
-				GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
-			}
-		}
-
-		void TearDown() override
-		{
-			if (UE::StandIn::Slate::IsHostWindowOpen())
-			{
-				UE::StandIn::Slate::CloseHostWindow();
-			}
-			FTagPanelTest::TearDown();
-			Xvfb.Stop();
-		}
-
 		void OpenHostedPanel()
 		{
 			OpenTagPanel(true);
@@ -40,8 +20,6 @@ namespace
 			ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Window.ToSharedRef(), Error)) << TCHAR_TO_UTF8(*Error);
 			RunHostFrames(2);
 		}
-
-		UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
 	};
 }
 

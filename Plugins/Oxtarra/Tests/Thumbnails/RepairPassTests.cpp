@@ -41,6 +41,7 @@ protected:
 TEST_F(ThumbnailRepairPass, SettingOffRefusesTheRequest)
 {
 	WriteText(SettingsFile(), SettingsJson(false));
+	RestartPluginIfStartedBefore();
 	const TArray<FZellvaneEntryPtr> Entries = AddEntries({{TEXT("Box"), FString(), FString(), true}});
 	FZellvaneSettings::Get().Load();
 	FLogCapture Log;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OxtarraTestEnvironment.h"
+#include "ZellvaneManagerTestAccess.h"
 #include "ThumbnailTestPictures.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
@@ -11,20 +12,6 @@
 #include "Testing/FramePump.h"
 #include "Testing/StandInTestAssetFactory.h"
 #include "Testing/TestClock.h"
-
-// The manager's thumbnail state, which the queue keeps to itself.
-struct FZellvaneManagerTestAccess
-{
-	static TArray<FZellvaneEntryPtr>& Queue() { return FZellvaneManager::Get().ThumbnailQueue; }
-	static TSet<FString>& PriorityIds() { return FZellvaneManager::Get().PriorityIds; }
-	static bool IsQueueTickerActive() { return FZellvaneManager::Get().bThumbnailQueueTickerActive; }
-	static TSet<FString>& PlaceholderIds() { return FZellvaneManager::Get().PlaceholderThumbnailIds; }
-	static TArray<FZellvaneEntryPtr>& Worklist() { return FZellvaneManager::Get().ThumbnailWorklist; }
-	static void MarkFolderDeleted(const FZellvaneEntry& Entry)
-	{
-		FZellvaneManager::Get().DeletedEntryFolders.Add(FPaths::ConvertRelativePathToFull(FZellvaneManager::Get().GetEntryFolder(Entry)));
-	}
-};
 
 // An active library with entries laid out on disk, meshes in the test project to render, and a frozen clock that
 // the frames move.
@@ -51,6 +38,7 @@ protected:
 	{
 		FOxtarraTestEnvironment::SetUp();
 		WriteText(SettingsFile(), SettingsJson(true));
+		RestartPluginIfStartedBefore();
 		FTestClock::Freeze();
 		// The frozen clock may stand at 0, where input times "a second ago" would read as no input at all.
 		FTestClock::Advance(1000.0);

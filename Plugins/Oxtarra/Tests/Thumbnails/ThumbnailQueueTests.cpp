@@ -23,7 +23,7 @@ protected:
 
 	void Listen()
 	{
-		FZellvaneManager::Get().OnLibraryChanged.AddLambda([this]() { ++Broadcasts; });
+		Listening.Emplace(Broadcasts);
 	}
 
 	// Runs the queue's ticker until the queue ticker stops, at most Frames frames of 0.05 s.
@@ -36,6 +36,7 @@ protected:
 	}
 
 	int32 Broadcasts = 0;
+	TOptional<FScopedLibraryChangeCount> Listening;
 };
 
 TEST_F(ThumbnailQueue, EmptyQueueStopsTheTickerAndTheNextEntryStartsANewOne)

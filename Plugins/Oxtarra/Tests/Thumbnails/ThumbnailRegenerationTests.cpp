@@ -139,7 +139,7 @@ TEST_F(ThumbnailRegeneration, RetryRecordsTheListedEntryOnceTheRenderWorks)
 	const FZellvaneEntryPtr Entry = AddEntries({{TEXT("Box"), Mesh, FString(), true}})[0];
 	FScopedMeshRendererHook Hook(&DrawNothing);
 	int32 Broadcasts = 0;
-	FZellvaneManager::Get().OnLibraryChanged.AddLambda([&Broadcasts]() { ++Broadcasts; });
+	const FScopedLibraryChangeCount CountingBroadcasts(Broadcasts);
 	FZellvaneEntry Copy = *Entry;
 	EXPECT_TRUE(FZellvaneManager::Get().RegenerateThumbnail(Copy));
 	UTestHookRenderer::Hook() = [](uint32 Width, uint32 Height, TArray<FColor>& OutPixels) { return DrawTestDisc(Width, Height, OutPixels); };

@@ -92,7 +92,7 @@ TEST_F(ThumbnailWorklist, MissingThumbnailsAreRenderedRecordedAndEditableRightAf
 	EXPECT_FALSE(FPaths::FileExists(ThumbnailPath(*Entries[0])));
 
 	int32 Broadcasts = 0;
-	Manager.OnLibraryChanged.AddLambda([&Broadcasts]() { ++Broadcasts; });
+	const FScopedLibraryChangeCount CountingBroadcasts(Broadcasts);
 	FLogCapture Log;
 	EXPECT_EQ(Manager.GenerateMissingThumbnails(10), 2);
 	EXPECT_EQ(Log.Count(TEXT("auto thumbnail: generated for \"A_Flagged\"")), 1);

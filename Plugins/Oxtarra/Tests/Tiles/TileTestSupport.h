@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OxtarraTestEnvironment.h"
+#include "ZellvaneManagerTestAccess.h"
 #include "SZellvaneTile.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneStyle.h"
@@ -37,25 +38,6 @@ inline void RemoveAssetFromProject(const FString& PackageName)
 	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);
 }
 
-// The manager state that decides what a tile shows: the in-project answers and the thumbnail queue.
-struct FZellvaneManagerTestAccess
-{
-	// The manager's answer for the entry until its availability is next invalidated. Pending registry events are
-	// settled first, as the manager's next query would.
-	static void SetInProjectAnswer(const FString& Id, bool bInProject)
-	{
-		FZellvaneManager& Manager = FZellvaneManager::Get();
-		if (Manager.bAvailabilityDirty)
-		{
-			Manager.bAvailabilityDirty = false;
-			Manager.InvalidateAvailabilityCache();
-		}
-		Manager.AvailabilityCache.Add(Id, bInProject);
-	}
-	static TArray<FZellvaneEntryPtr>& ThumbnailQueue() { return FZellvaneManager::Get().ThumbnailQueue; }
-	static TSet<FString>& PriorityThumbnailIds() { return FZellvaneManager::Get().PriorityIds; }
-};
-
 // Tiles built directly, as the capture harness builds them, over a fresh library and project.
 class FTileTest : public FOxtarraTestEnvironment
 {
@@ -65,6 +47,7 @@ protected:
 		FOxtarraTestEnvironment::SetUp();
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"),
 			*LibraryDir));
+		RestartPluginIfStartedBefore();
 		Driver = MakeUnique<FSlateTestDriver>();
 		FZellvaneStyle::Initialize();
 	}

@@ -178,7 +178,7 @@ TEST_F(FTileThumbnailTest, QueuedGenerationShowsTheStatusTextInsteadOfTheTypeIco
 	EXPECT_FALSE(IsShown(Tile->GetStatusVisibility())) << "the class has an icon";
 
 	Entry->bThumbnailIsPlaceholder = true;
-	FZellvaneManagerTestAccess::ThumbnailQueue().Add(Entry);
+	FZellvaneManagerTestAccess::Queue().Add(Entry);
 	EXPECT_EQ(Tile->GetStatusText().ToString(), TEXT("生成中…"));
 	EXPECT_TRUE(IsShown(Tile->GetStatusVisibility()));
 	EXPECT_FALSE(IsShown(Tile->GetTypeIconVisibility()));

@@ -41,8 +41,8 @@ protected:
 	// What the background thumbnail queue does for an entry: its rendered picture replaces the placeholder.
 	static void RenderThumbnailNow(const FZellvaneEntryPtr& Entry)
 	{
-		FZellvaneManagerTestAccess::ThumbnailQueue().Remove(Entry);
-		FZellvaneManagerTestAccess::PriorityThumbnailIds().Remove(Entry->Id);
+		FZellvaneManagerTestAccess::Queue().Remove(Entry);
+		FZellvaneManagerTestAccess::PriorityIds().Remove(Entry->Id);
 		TArray<uint8> Png;
 		// The queue's own fallback for an asset that renders nothing (a Blueprint without a stored picture).
 		if (!ZellvaneThumbnails::RenderAssetThumbnailPng(ZellvaneThumbnails::LoadAssetByObjectPath(Entry->PrimaryObjectPath), 256, Png))

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "ZellvaneCopyRunner.h"
+#include "ZellvaneImportTypes.h"
+#include "ZellvaneSaveTypes.h"
+#include "ZellvaneSettings.h"
+#include "ZellvaneSubsystem.h"
+
+#include "AssetRegistry/AssetData.h"
+#include "Containers/Ticker.h"
+
+#include <new>
+
+// The manager's private members that the tests reach: the save plan and its finalisation, the import's planning
+// and finishing, the thumbnail queue, the availability answers, and a restart of the whole manager.
+struct FZellvaneManagerTestAccess
+{
+	// Save plan.
+	static bool BuildSavePlan(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FZellvaneManager::FSavePlan& OutPlan, FText& OutError)
+	{
+		return FZellvaneManager::Get().BuildSavePlan(Selection, Options, OutPlan, OutError);
+	}
+	static bool BuildSavePlan(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FZellvaneManager::FSavePlan& OutPlan)
+	{
+		FText Error;
+		return BuildSavePlan(Selection, Options, OutPlan, Error);
+	}
+	static void PlaceFileInEntry(FZellvaneFilePlacement& Placement, const FZellvaneSaveSourceFile& Source, const FString& RelativePath)
+	{
+		FZellvaneManager::Get().PlaceFileInEntry(Placement, Source, Source.ClassName, Source.SourceFile, RelativePath);
+	}
+	static const TSet<FString>& MissingPackages() { return FZellvaneManager::Get().SavePlanMissingPackages; }
+	static bool WriteExportManifest(const FZellvaneEntry& Entry, const FZellvaneSaveOptions& Options) { return FZellvaneManager::Get().WriteExportManifest(Entry, Options); }
+	static bool WriteExportReadme(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportReadme(Entry); }
+	static bool WriteExportRestoreScript(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportRestoreScript(Entry); }
+	static void SetReadOnly(const FString& Reason)
+	{
+		FZellvaneManager::Get().bLibraryWritable = false;
+		FZellvaneManager::Get().LibraryReadOnlyReason = Reason;
+	}
+
+	// Save finalisation and notifications.
+	static int32 FinalizeSavePlan(FZellvaneManager::FSavePlan& Plan, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, bool bCancelled,
+		TArray<FZellvaneEntryPtr>& OutEntries)
+	{
+		return FZellvaneManager::Get().FinalizeSavePlan(Plan, Options, Result, bCancelled, OutEntries);
+	}
+	static void MakeSaveTimeThumbnail(const FZellvaneEntryPtr& Entry, int32 Size, int32 ItemCount)
+	{
+		FZellvaneManager::Get().MakeSaveTimeThumbnail(Entry, Size, ItemCount);
+	}
+	static void ShowSaveResult(int32 Requested, int32 Created, bool bCancelled, bool bPicker)
+	{
+		FZellvaneManager::ShowSaveResult(Requested, Created, bCancelled, bPicker);
+	}
+	static void OnDependencyPickerClosed(bool bConfirmed, const TSet<FString>& Excluded, const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options)
+	{
+		FZellvaneManager::OnDependencyPickerClosed(bConfirmed, Excluded, Selection, Options, Selection.Num());
+	}
+	static void SetWarnings(const TArray<FString>& Warnings, int32 UncopiedFiles)
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		Manager.LastWarnings = Warnings;
+		Manager.LastSaveUncopiedFileCount = UncopiedFiles;
+	}
+
+	// Import.
+	static FZellvaneImportPlan Plan(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options)
+	{
+		FZellvaneImportPackageMap Packages;
+		for (const FZellvaneFileRecord& Record : Entry.Files)
+		{
+			Packages.FindOrAdd(Record.PackageName).Add(&Record);
+		}
+		FZellvaneImportPlan Plan;
+		FZellvaneManager::Get().BuildImportPlan(Entry, Options, Packages, Plan);
+		return Plan;
+	}
+	static bool Finish(const FZellvaneEntry& Entry, const FZellvaneImportPlan& Plan, const FZellvaneCopyResult& Copy, TArray<FAssetData>& OutAssets)
+	{
+		return FZellvaneManager::Get().FinishImport(Entry, FZellvaneImportOptions(), Plan, Copy, OutAssets);
+	}
+	static void AddNote(const FString& Text) { FZellvaneManager::Get().LastWarnings.Add(Text); }
+	static FString ContentDir() { return ZellvaneSubsystem::GetProjectContentDirFull(); }
+
+	// Thumbnail queue.
+	static TArray<FZellvaneEntryPtr>& Queue() { return FZellvaneManager::Get().ThumbnailQueue; }
+	static TSet<FString>& PriorityIds() { return FZellvaneManager::Get().PriorityIds; }
+	static bool IsQueueTickerActive() { return FZellvaneManager::Get().bThumbnailQueueTickerActive; }
+	static TSet<FString>& PlaceholderIds() { return FZellvaneManager::Get().PlaceholderThumbnailIds; }
+	static TArray<FZellvaneEntryPtr>& Worklist() { return FZellvaneManager::Get().ThumbnailWorklist; }
+	static void MarkFolderDeleted(const FZellvaneEntry& Entry)
+	{
+		FZellvaneManager::Get().DeletedEntryFolders.Add(FPaths::ConvertRelativePathToFull(FZellvaneManager::Get().GetEntryFolder(Entry)));
+	}
+
+	// The manager's answer for the entry until its availability is next invalidated. Pending registry events are
+	// settled first, as the manager's next query would.
+	static void SetInProjectAnswer(const FString& Id, bool bInProject)
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		if (Manager.bAvailabilityDirty)
+		{
+			Manager.bAvailabilityDirty = false;
+			Manager.InvalidateAvailabilityCache();
+		}
+		Manager.AvailabilityCache.Add(Id, bInProject);
+	}
+
+	// Library store.
+	static bool AddEntryIncremental(FZellvaneManager& Manager, const FZellvaneEntry& Entry) { return Manager.AddEntryIncremental(Entry); }
+	static bool IsIndexDirty(const FZellvaneManager& Manager) { return Manager.bIndexDirty; }
+	static void SetThumbnailOfferCount(FZellvaneManager& Manager, int32 Count) { Manager.ThumbnailOfferCount = Count; }
+
+	// The settings and the manager started over, as the first use in a fresh process starts them: the settings
+	// from the defaults and the settings file, the manager with no list, caches, warnings or bindings of before.
+	static void Restart(const FZellvaneSettings& Defaults)
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		FTSTicker::RemoveTicker(Manager.IndexSaveTickerHandle);
+		Manager.~FZellvaneManager();
+		FZellvaneSettings::Get() = Defaults;
+		new (&Manager) FZellvaneManager();
+	}
+};
