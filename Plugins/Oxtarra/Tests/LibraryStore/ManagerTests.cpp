@@ -1,17 +1,10 @@
+#include "ManagerTestAccess.h"
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 
 #include "AssetRegistry/AssetData.h"
 #include "Testing/LogCapture.h"
-
-// Reaches the manager's private operations that other parts call (the save and the bundle commit).
-struct FZellvaneManagerTestAccess
-{
-	static bool AddEntryIncremental(FZellvaneManager& Manager, const FZellvaneEntry& Entry) { return Manager.AddEntryIncremental(Entry); }
-	static bool IsIndexDirty(const FZellvaneManager& Manager) { return Manager.bIndexDirty; }
-	static void SetThumbnailOfferCount(FZellvaneManager& Manager, int32 Count) { Manager.ThumbnailOfferCount = Count; }
-};
 
 class Manager : public FOxtarraTestEnvironment
 {
