@@ -2,6 +2,8 @@
 
 #include "ZellvaneSubsystem.h"
 
+#include "Misc/Paths.h"
+
 // Reaches the manager's private operations that other parts call (the save and the bundle commit).
 struct FZellvaneManagerTestAccess
 {
