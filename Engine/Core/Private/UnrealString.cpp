@@ -626,6 +626,38 @@ FString FString::Join(const TArray<FString>& Items, const TCHAR* Separator)
 
 uint32 GetTypeHash(const FString& S) { return FCrc::Strihash_DEPRECATED(*S); }
 
+namespace
+{
+	// Paths go through here on every file system call: the output is sized once and written in place.
+	void AppendUtf8(const TCHAR* Units, size_t Count, std::string& Out)
+	{
+		const size_t Start = Out.size();
+		// A unit gives at most three bytes; a surrogate pair gives four for its two units.
+		Out.resize(Start + Count * 3);
+		char* Write = Out.data() + Start;
+		for (size_t I = 0; I < Count; ++I)
+		{
+			uint32_t Cp = Units[I];
+			if (Cp < 0x80)
+			{
+				*Write++ = (char)Cp;
+				continue;
+			}
+			if (Cp >= 0xD800 && Cp <= 0xDBFF && I + 1 < Count && Units[I + 1] >= 0xDC00 && Units[I + 1] <= 0xDFFF)
+			{
+				Cp = 0x10000 + ((Cp - 0xD800) << 10) + (Units[I + 1] - 0xDC00);
+				++I;
+			}
+			else if (Cp >= 0xD800 && Cp <= 0xDFFF)
+			{
+				Cp = 0xFFFD; // an unpaired surrogate cannot be written as UTF-8
+			}
+			Write = utf8::unchecked::append(Cp, Write);
+		}
+		Out.resize((size_t)(Write - Out.data()));
+	}
+}
+
 namespace UE::StandIn
 {
 	FString Utf8ToFString(std::string_view Utf8)
@@ -670,28 +702,9 @@ namespace UE::StandIn
 	std::string FStringToUtf8(const TCHAR* Str)
 	{
 		std::string Out;
-		if (!Str)
+		if (Str)
 		{
-			return Out;
-		}
-		for (size_t I = 0; Str[I]; ++I)
-		{
-			uint32_t Cp = Str[I];
-			if (Cp < 0x80)
-			{
-				Out.push_back((char)Cp);
-				continue;
-			}
-			if (Cp >= 0xD800 && Cp <= 0xDBFF && Str[I + 1] >= 0xDC00 && Str[I + 1] <= 0xDFFF)
-			{
-				Cp = 0x10000 + ((Cp - 0xD800) << 10) + (Str[I + 1] - 0xDC00);
-				++I;
-			}
-			else if (Cp >= 0xD800 && Cp <= 0xDFFF)
-			{
-				Cp = 0xFFFD; // an unpaired surrogate cannot be written as UTF-8
-			}
-			utf8::append((char32_t)Cp, std::back_inserter(Out));
+			AppendUtf8(Str, std::char_traits<TCHAR>::length(Str), Out);
 		}
 		return Out;
 	}
@@ -700,20 +713,7 @@ namespace UE::StandIn
 	{
 		// Embedded NULs are kept: go by length, not by terminator.
 		std::string Out;
-		const std::u16string& S = Str.GetStd();
-		size_t Pos = 0;
-		while (Pos <= S.size())
-		{
-			const size_t Nul = S.find(u'\0', Pos);
-			const size_t End = Nul == std::u16string::npos ? S.size() : Nul;
-			Out += FStringToUtf8(std::u16string(S.substr(Pos, End - Pos)).c_str());
-			if (Nul == std::u16string::npos)
-			{
-				break;
-			}
-			Out.push_back('\0');
-			Pos = Nul + 1;
-		}
+		AppendUtf8(Str.GetStd().data(), Str.GetStd().size(), Out);
 		return Out;
 	}
 }

@@ -11,6 +11,37 @@ TEST(String, LengthsCountUtf16Units)
 	EXPECT_EQ(UE::StandIn::Utf8ToFString("资产库𠀋"), Chinese);
 }
 
+// Every file system call converts its path this way: each width of UTF-8, pairs, unpaired surrogates (which
+// UTF-8 cannot hold) and NULs inside an engine string.
+TEST(String, ConvertsToUtf8UnitByUnit)
+{
+	struct FCase
+	{
+		std::u16string Units;
+		std::string Expected;
+	};
+	const FCase Cases[] = {
+		{u"", ""},
+		{u"/tmp/Library/Assets/Props/entry.json", "/tmp/Library/Assets/Props/entry.json"},
+		{u"caf\u00e9 \u00ff\u0080\u07ff", "caf\xc3\xa9 \xc3\xbf\xc2\x80\xdf\xbf"},
+		{u"\u8d44\u4ea7\uffff\u0800", "\xe8\xb5\x84\xe4\xba\xa7\xef\xbf\xbf\xe0\xa0\x80"},
+		{u"a\U0002000Bz\U0010FFFF", "a\xf0\xa0\x80\x8bz\xf4\x8f\xbf\xbf"},
+		{std::u16string(u"x") + (char16_t)0xD800, "x\xef\xbf\xbd"},
+		{std::u16string(1, (char16_t)0xDC00) + u"y", "\xef\xbf\xbdy"},
+		{std::u16string(1, (char16_t)0xD83D) + (char16_t)0xD83D + (char16_t)0xDE00, "\xef\xbf\xbd\xf0\x9f\x98\x80"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(UE::StandIn::FStringToUtf8(Case.Units.c_str()), Case.Expected);
+		EXPECT_EQ(UE::StandIn::FStringToUtf8(FString(Case.Units.c_str())), Case.Expected);
+	}
+	// An engine string keeps what follows a NUL; the terminated form stops there.
+	const FString WithNul(std::u16string_view(u"a\0\u00e9", 3));
+	EXPECT_EQ(UE::StandIn::FStringToUtf8(WithNul), std::string("a\0\xc3\xa9", 4));
+	EXPECT_EQ(UE::StandIn::FStringToUtf8(*WithNul), "a");
+	EXPECT_EQ(UE::StandIn::FStringToUtf8(static_cast<const TCHAR*>(nullptr)), "");
+}
+
 TEST(String, ComparesIgnoringCaseByDefault)
 {
 	EXPECT_TRUE(FString(TEXT("Chair")) == FString(TEXT("cHAIR")));

@@ -152,6 +152,31 @@ TEST(ParallelFor, CallsEveryIndexOnceFromInsideAndOutsideThePool)
 	EXPECT_EQ(Total.GetValue(), 400);
 }
 
+// Unbalanced work is handed out in batches of the smallest size: while one index is stuck, the other threads take
+// every other index (in even batches, the indices sharing its batch would wait behind it).
+TEST(ParallelFor, UnbalancedWorkIsNotHeldBehindAStalledIndex)
+{
+	FTestPlatform::SetNumberOfWorkerThreadsToSpawn(3);
+	constexpr int32 Num = 1000;
+	std::atomic<int32> OthersDone{0};
+	std::atomic<bool> bOthersDoneFirst{false};
+	ParallelFor(TEXT("Unbalanced"), Num, 1, [&](int32 Index) {
+		if (Index != 0)
+		{
+			OthersDone.fetch_add(1);
+			return;
+		}
+		// Not a timing condition: the deadline only ends the wait when the others never come.
+		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (OthersDone.load() < Num - 1 && std::chrono::steady_clock::now() < Deadline)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		bOthersDoneFirst = OthersDone.load() == Num - 1;
+	}, EParallelForFlags::Unbalanced);
+	EXPECT_TRUE(bOthersDoneFirst);
+}
+
 TEST(Synchronisation, EventsCountersAndCoreHooks)
 {
 	FEventRef AutoReset;

@@ -67,7 +67,10 @@ namespace UE::StandIn
 		State->Num = Num;
 		const int32 Batches = (Workers + 1) * 4;
 		const int32 Even = (Num + Batches - 1) / Batches;
-		State->BatchSize = Even > MinBatchSize ? Even : (MinBatchSize > 0 ? MinBatchSize : 1);
+		const int32 Smallest = MinBatchSize > 0 ? MinBatchSize : 1;
+		// Unbalanced work is handed out in the smallest batches: a thread that stalls (a slow call, or a core
+		// taken by another process) then holds back little, while the others take the rest.
+		State->BatchSize = EnumHasAnyFlags(Flags, EParallelForFlags::Unbalanced) || Even <= Smallest ? Smallest : Even;
 		State->Remaining.store(Num);
 		const int32 NumBatches = (Num + State->BatchSize - 1) / State->BatchSize;
 		const int32 Helpers = (NumBatches - 1) < Workers ? (NumBatches - 1) : Workers;

@@ -1,3 +1,4 @@
+#include "ManagerTestAccess.h"
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneSettings.h"

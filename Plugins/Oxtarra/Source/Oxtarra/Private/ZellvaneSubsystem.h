@@ -8,6 +8,8 @@
 #include "ZellvaneSourceFileFacts.h"
 #include "ZellvaneImportTypes.h"
 #include "ZellvaneLibraryListing.h"
+#include "ZellvaneKnownEntries.h"
+#include "ZellvaneRefreshMemo.h"
 
 struct FAssetData;
 struct FFileStatData;
@@ -233,7 +235,9 @@ private:
 
 	bool AddEntryIncremental(const FZellvaneEntry& Written);
 	void SortEntries();
-	bool LoadKnownEntries(const FString& IndexPath, TMap<FString, FZellvaneEntryPtr>& OutKnown);
+	void LoadKnownEntries(const FString& IndexPath, FZellvaneKnownEntries& Out);
+	// Sorts the list after a scan, or puts it in the last order when the sort would give that order again.
+	void SortScannedEntries();
 	void RevalidateThumbnailCacheAfterScan(const FString& Root);
 	// Probes the root once per root; true when it probed.
 	bool ProbeLibraryWritability(const FString& Root, bool bLogWhenReadOnly);
@@ -361,6 +365,8 @@ private:
 	TArray<FZellvaneEntryPtr> Entries;
 	// What the last scan's walk listed, so an unchanged library is not walked again.
 	FZellvaneLibraryListing LibraryListing;
+	// What the last refresh worked out from the list, reused while the list and the listing are the same.
+	FZellvaneRefreshMemo RefreshMemo;
 	TArray<FZellvaneEntryPtr> PendingMigrations;
 	FString LastProbedLibraryRoot;
 

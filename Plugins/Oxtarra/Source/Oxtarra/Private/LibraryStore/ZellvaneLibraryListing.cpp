@@ -21,6 +21,7 @@ void FZellvaneLibraryListing::Forget()
 	JsonPaths.Reset();
 	FoldersWithThumbnail.Reset();
 	bSettled = false;
+	++Generation;
 }
 
 void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart, TArray<FString>& OutJsonPaths)
@@ -69,12 +70,13 @@ bool FZellvaneLibraryListing::IsUnchanged(const FString& WalkBase) const
 		return false;
 	}
 	std::atomic<bool> bChanged{false};
+	// In small batches: on a loaded machine a pool thread can stall for a while, and should hold back little.
 	ParallelFor(TEXT("ZellvaneListingCheck"), Folders.Num(), CheckBatchSize, [&](int32 Index) {
 		if (!bChanged.load(std::memory_order_relaxed) && !FolderUnchanged(Folders[Index]))
 		{
 			bChanged.store(true, std::memory_order_relaxed);
 		}
-	});
+	}, EParallelForFlags::Unbalanced);
 	return !bChanged.load();
 }
 

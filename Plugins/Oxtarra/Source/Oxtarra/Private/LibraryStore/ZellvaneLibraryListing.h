@@ -26,6 +26,9 @@ public:
 
 	void Forget();
 
+	// Changes whenever the remembered paths do: what was worked out for GetJsonPaths() holds while it is the same.
+	uint64 GetGeneration() const { return Generation; }
+
 	// How far before the walk's start a folder's stamps must lie: covers file systems that keep times in
 	// two-second steps and the clock of a file server running behind.
 	static FTimespan SettledMargin() { return FTimespan::FromSeconds(3.0); }
@@ -47,4 +50,5 @@ private:
 	// Per path of JsonPaths.
 	TArray<bool> FoldersWithThumbnail;
 	bool bSettled = false;
+	uint64 Generation = 0;
 };

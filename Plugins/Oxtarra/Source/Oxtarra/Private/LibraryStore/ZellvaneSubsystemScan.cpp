@@ -92,6 +92,77 @@ namespace
 		return Scanned;
 	}
 
+	// The same as ScanPaths when KnownPerPath holds what the map of known entries gives for each path.
+	TArray<FScannedPath> ScanRememberedPaths(const TArray<FString>& JsonPaths, const TArray<FZellvaneEntryPtr>& KnownPerPath)
+	{
+		static const TMap<FString, FZellvaneEntryPtr> NoneKnown;
+		TArray<FScannedPath> Scanned;
+		Scanned.SetNum(JsonPaths.Num());
+		ParallelFor(TEXT("ZellvaneLibraryScan"), JsonPaths.Num(), ScanBatchSize, [&](int32 Index) {
+			const FZellvaneEntryPtr& Known = KnownPerPath[Index];
+			const FFileStatData Stat = IFileManager::Get().GetStatData(*JsonPaths[Index]);
+			if (Known.IsValid() && Stat.bIsValid && !Stat.bIsDirectory && StampsMatch(*Known, Stat))
+			{
+				Scanned[Index].Entry = Known;
+				Scanned[Index].bReused = true;
+				return;
+			}
+			// Changed, new or gone: nothing to reuse, so the path is looked at as it is now.
+			Scanned[Index] = ScanOnePath(JsonPaths[Index], NoneKnown, true);
+		}, EParallelForFlags::Unbalanced);
+		return Scanned;
+	}
+
+	// What the map of known entries gives for each path (none where it has no entry).
+	TArray<FZellvaneEntryPtr> KnownAtEachPath(const TArray<FString>& JsonPaths, const TMap<FString, FZellvaneEntryPtr>& Known)
+	{
+		TArray<FZellvaneEntryPtr> Found;
+		Found.SetNum(JsonPaths.Num());
+		ParallelFor(TEXT("ZellvaneKnownAtEachPath"), JsonPaths.Num(), ScanBatchSize, [&](int32 Index) {
+			if (const FZellvaneEntryPtr* Each = Known.Find(JsonPaths[Index]))
+			{
+				Found[Index] = *Each;
+			}
+		}, EParallelForFlags::Unbalanced);
+		return Found;
+	}
+
+	void AddKnownFromList(const TArray<FZellvaneEntryPtr>& List, TMap<FString, FZellvaneEntryPtr>& OutKnown)
+	{
+		OutKnown.Reserve(List.Num());
+		for (const FZellvaneEntryPtr& Entry : List)
+		{
+			if (Entry.IsValid() && !Entry->EntryFolder.IsEmpty())
+			{
+				OutKnown.Add(JsonPathOf(*Entry), Entry);
+			}
+		}
+	}
+
+	// Scans the listing's paths. The known entry at each path is the memo's when the memo found it for this
+	// listing in this same list; else the map's (made now when the memo was to stand in for it), which is then
+	// remembered for the next refresh.
+	TArray<FScannedPath> ScanListedPaths(const TArray<FZellvaneEntryPtr>& List, FZellvaneRefreshMemo& Memo, const FZellvaneLibraryListing& Listing,
+		FZellvaneKnownEntries& Known, bool bListingReused)
+	{
+		const TArray<FString>& Paths = Listing.GetJsonPaths();
+		if (Known.bMapLeftToMemo)
+		{
+			const TArray<FZellvaneEntryPtr>* Remembered = bListingReused ? Memo.FoundFor(Listing.GetGeneration()) : nullptr;
+			if (Remembered && Remembered->Num() == Paths.Num())
+			{
+				return ScanRememberedPaths(Paths, *Remembered);
+			}
+			AddKnownFromList(List, Known.Map);
+			Known.bMapLeftToMemo = false;
+		}
+		if (Known.bFromList)
+		{
+			Memo.RememberKnown(List, Known.Map.Num(), Listing.GetGeneration(), KnownAtEachPath(Paths, Known.Map));
+		}
+		return ScanPaths(Paths, Known.Map, bListingReused);
+	}
+
 	// The "entry.json" paths below the walk base: the last walk's when none of its folders changed since (true),
 	// else those of a new walk, in WalkedPaths (false).
 	bool ListEntryJsonFiles(FZellvaneLibraryListing& Listing, const FString& WalkBase, TArray<FString>& WalkedPaths)
@@ -191,13 +262,24 @@ void FZellvaneManager::SortEntries()
 	Entries = MoveTemp(Sorted);
 }
 
+void FZellvaneManager::SortScannedEntries()
+{
+	if (RefreshMemo.ReplayOrder(Entries))
+	{
+		return;
+	}
+	TArray<FZellvaneEntryPtr> Unsorted = Entries;
+	SortEntries();
+	RefreshMemo.RememberOrder(MoveTemp(Unsorted), Entries);
+}
+
 FZellvaneEntryPtr FZellvaneManager::FindEntryById(const FString& Id) const
 {
 	const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&Id](const FZellvaneEntryPtr& E) { return E.IsValid() && E->Id.Equals(Id, ESearchCase::IgnoreCase); });
 	return Found ? *Found : FZellvaneEntryPtr();
 }
 
-bool FZellvaneManager::LoadKnownEntries(const FString& IndexPath, TMap<FString, FZellvaneEntryPtr>& OutKnown)
+void FZellvaneManager::LoadKnownEntries(const FString& IndexPath, FZellvaneKnownEntries& Out)
 {
 	const FFileStatData IndexStat = IFileManager::Get().GetStatData(*IndexPath);
 	const FDateTime IndexTime = IndexStat.bIsValid ? IndexStat.ModificationTime : FDateTime(0);
@@ -205,21 +287,22 @@ bool FZellvaneManager::LoadKnownEntries(const FString& IndexPath, TMap<FString, 
 	// The index on disk is the one this process last wrote or read: the list in memory stands in for it.
 	if (Entries.Num() > 0 && IndexTime == IndexFileTimestamp && IndexSize == IndexFileSize)
 	{
-		OutKnown.Reserve(Entries.Num());
-		for (const FZellvaneEntryPtr& Entry : Entries)
+		Out.bFromList = true;
+		// The map is made only when the memo of the last refresh cannot answer for it.
+		Out.bMapLeftToMemo = RefreshMemo.IsKnownFrom(Entries);
+		if (!Out.bMapLeftToMemo)
 		{
-			if (Entry.IsValid() && !Entry->EntryFolder.IsEmpty())
-			{
-				OutKnown.Add(JsonPathOf(*Entry), Entry);
-			}
+			AddKnownFromList(Entries, Out.Map);
 		}
-		UE_LOG(LogOxtarra, Verbose, TEXT("[perf] index: reused in-memory cache (%d entries, no parse)"), OutKnown.Num());
-		return OutKnown.Num() > 0;
+		Out.Count = Out.bMapLeftToMemo ? RefreshMemo.GetKnownCount() : Out.Map.Num();
+		UE_LOG(LogOxtarra, Verbose, TEXT("[perf] index: reused in-memory cache (%d entries, no parse)"), Out.Count);
+		Out.bLoaded = Out.Count > 0;
+		return;
 	}
-	const bool bLoaded = LoadLibraryIndex(GetLibraryRoot(), OutKnown);
+	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map);
+	Out.Count = Out.Map.Num();
 	IndexFileTimestamp = IndexTime;
 	IndexFileSize = IndexSize;
-	return bLoaded;
 }
 
 void FZellvaneManager::RefreshLibrary()
@@ -229,21 +312,22 @@ void FZellvaneManager::RefreshLibrary()
 	const FString Root = GetLibraryRoot();
 	const FString WalkBase = FPaths::Combine(Root, TEXT("Assets"));
 
-	TMap<FString, FZellvaneEntryPtr> Known;
-	const bool bIndexLoaded = LoadKnownEntries(GetLibraryIndexFilePath(), Known);
+	FZellvaneKnownEntries Known;
+	LoadKnownEntries(GetLibraryIndexFilePath(), Known);
+	const bool bIndexLoaded = Known.bLoaded;
 	Timer.Stage(TEXT("load library index"));
 
 	TArray<FString> WalkedPaths;
 	bool bListingReused = ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths);
 	Timer.Stage(TEXT("walk library folder"));
 
-	TArray<FScannedPath> Scanned = ScanPaths(bListingReused ? LibraryListing.GetJsonPaths() : WalkedPaths, Known, bListingReused);
+	TArray<FScannedPath> Scanned = ScanListedPaths(Entries, RefreshMemo, LibraryListing, Known, bListingReused);
 	if (bListingReused && Scanned.ContainsByPredicate([](const FScannedPath& Each) { return Each.bVanished; }))
 	{
 		// A file went away after its folder was checked: take the tree as it is now.
 		LibraryListing.Walk(WalkBase, FDateTime::UtcNow(), WalkedPaths);
 		bListingReused = false;
-		Scanned = ScanPaths(WalkedPaths, Known, false);
+		Scanned = ScanListedPaths(Entries, RefreshMemo, LibraryListing, Known, bListingReused);
 	}
 	const TSet<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(LibraryListing, Scanned);
 	TArray<FZellvaneEntryPtr> NewList;
@@ -261,11 +345,11 @@ void FZellvaneManager::RefreshLibrary()
 	}
 	Timer.Stage(TEXT("stat + read changed json"));
 
-	const bool bDirty = !(bIndexLoaded && Reread == 0 && NewList.Num() == Known.Num());
+	const bool bDirty = !(bIndexLoaded && Reread == 0 && NewList.Num() == Known.Count);
 	Entries = MoveTemp(NewList);
 	bAvailabilityDirty = true;
 	RevalidateThumbnailCacheAfterScan(Root);
-	SortEntries();
+	SortScannedEntries();
 	Timer.Stage(TEXT("sort"));
 	if (bDirty)
 	{
@@ -382,10 +466,19 @@ int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr
 
 void FZellvaneManager::QueueMissingThumbnails()
 {
+	// Which entries still need one is read on the thread pool (queueing changes no entry); then they are queued in
+	// list order, each id once.
+	TArray<bool> Needed;
+	Needed.SetNumZeroed(Entries.Num());
+	ParallelFor(TEXT("ZellvaneMissingThumbnails"), Entries.Num(), ScanBatchSize, [this, &Needed](int32 Index) {
+		const FZellvaneEntryPtr& Entry = Entries[Index];
+		Needed[Index] = Entry.IsValid() && Entry->ThumbnailFile.IsEmpty() && !Entry->PrimaryObjectPath.IsEmpty() && !QueuedMissingThumbnailIds().Contains(Entry->Id);
+	}, EParallelForFlags::Unbalanced);
 	int32 Queued = 0;
-	for (const FZellvaneEntryPtr& Entry : Entries)
+	for (int32 Index = 0; Index < Entries.Num(); ++Index)
 	{
-		if (Entry.IsValid() && Entry->ThumbnailFile.IsEmpty() && !Entry->PrimaryObjectPath.IsEmpty() && !QueuedMissingThumbnailIds().Contains(Entry->Id))
+		const FZellvaneEntryPtr& Entry = Entries[Index];
+		if (Needed[Index] && !QueuedMissingThumbnailIds().Contains(Entry->Id))
 		{
 			QueuedMissingThumbnailIds().Add(Entry->Id);
 			QueueThumbnailGeneration(Entry, false);

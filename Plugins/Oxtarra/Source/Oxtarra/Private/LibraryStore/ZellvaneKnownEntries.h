@@ -1,0 +1,18 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "ZellvaneTypes.h"
+
+// The entries a refresh knows before it looks at the files: from the index on disk, or from the list in memory
+// while that index is the one this process last wrote or read.
+struct FZellvaneKnownEntries
+{
+	// Keyed by the path of each entry's "entry.json"; left empty while the refresh memo stands in for it.
+	TMap<FString, FZellvaneEntryPtr> Map;
+	// How many paths the map holds (or would hold).
+	int32 Count = 0;
+	// The index was hit: the list in memory or the index file gave the entries.
+	bool bLoaded = false;
+	bool bFromList = false;
+	bool bMapLeftToMemo = false;
+};
