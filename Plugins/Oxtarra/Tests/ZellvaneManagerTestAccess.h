@@ -8,6 +8,7 @@
 
 #include "AssetRegistry/AssetData.h"
 #include "Containers/Ticker.h"
+#include "Misc/Paths.h"
 
 #include <new>
 
@@ -111,6 +112,13 @@ struct FZellvaneManagerTestAccess
 	static bool AddEntryIncremental(FZellvaneManager& Manager, const FZellvaneEntry& Entry) { return Manager.AddEntryIncremental(Entry); }
 	static bool IsIndexDirty(const FZellvaneManager& Manager) { return Manager.bIndexDirty; }
 	static void SetThumbnailOfferCount(FZellvaneManager& Manager, int32 Count) { Manager.ThumbnailOfferCount = Count; }
+	// The refresh memo: whether the next refresh of an unchanged library would take its answers, and forgetting it.
+	static bool RefreshMemoAnswersFor(const FZellvaneManager& Manager)
+	{
+		return Manager.RefreshMemo.IsKnownFrom(Manager.Entries) && Manager.RefreshMemo.FoundFor(Manager.LibraryListing.GetGeneration()) != nullptr
+			&& Manager.LibraryListing.IsUnchanged(FPaths::Combine(Manager.GetLibraryRoot(), TEXT("Assets")));
+	}
+	static void ForgetRefreshMemo(FZellvaneManager& Manager) { Manager.RefreshMemo.Forget(); }
 
 	// The settings and the manager started over, as the first use in a fresh process starts them: the settings
 	// from the defaults and the settings file, the manager with no list, caches, warnings or bindings of before.

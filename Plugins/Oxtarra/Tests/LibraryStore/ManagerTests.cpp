@@ -1,4 +1,3 @@
-#include "ManagerTestAccess.h"
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneSettings.h"

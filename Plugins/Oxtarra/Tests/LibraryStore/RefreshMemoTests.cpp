@@ -1,5 +1,5 @@
-#include "ManagerTestAccess.h"
 #include "OxtarraTestEnvironment.h"
+#include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 
