@@ -233,16 +233,16 @@ TEST_F(CopyRunner, EntryFoldersBelowACategoryFolderThatIsThereMissingOrAFile)
 		}
 		const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Jobs);
 		const int32 Expected = Case.bCategoryIsAFile ? 0 : Jobs.Num();
-		EXPECT_EQ(Result.CopiedCount, Expected) << Case.Name;
-		EXPECT_EQ(Result.FailedCount, Jobs.Num() - Expected) << Case.Name;
-		EXPECT_EQ(Result.MissingCount, 0) << Case.Name;
+		EXPECT_EQ(Result.CopiedCount, Expected) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Result.FailedCount, Jobs.Num() - Expected) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Result.MissingCount, 0) << TCHAR_TO_UTF8(Case.Name);
 		for (const FZellvaneCopyJob& Each : Jobs)
 		{
-			EXPECT_EQ(FPaths::FileExists(Each.DestFile), !Case.bCategoryIsAFile) << Case.Name << " " << TCHAR_TO_UTF8(*Each.DestFile);
+			EXPECT_EQ(FPaths::FileExists(Each.DestFile), !Case.bCategoryIsAFile) << TCHAR_TO_UTF8(Case.Name) << " " << TCHAR_TO_UTF8(*Each.DestFile);
 		}
 		if (Case.bCategoryIsAFile)
 		{
-			EXPECT_TRUE(ReadText(Category).Equals(TEXT("in the way"))) << Case.Name;
+			EXPECT_TRUE(ReadText(Category).Equals(TEXT("in the way"))) << TCHAR_TO_UTF8(Case.Name);
 			EXPECT_EQ(Result.Messages[0], FString::Printf(TEXT("Copy failed: %s -> %s"), *Jobs[0].SourceFile, *Jobs[0].DestFile));
 		}
 	}

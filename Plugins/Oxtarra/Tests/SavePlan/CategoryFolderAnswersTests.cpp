@@ -25,7 +25,7 @@ TEST_F(CategoryFolderAnswers, AnswerAsTheDiskAndKeepTheFirstAnswerOnlyUntilForgo
 	MakeFolder(TEXT("trees/Pines"));
 	MakeFolder(TEXT("props"));
 	FZellvaneCategoryFolderAnswers Answers;
-	const auto ExpectDisk = [&](const TCHAR* Stage) {
+	const auto ExpectDisk = [&](const char* Stage) {
 		for (const TArray<FString>& Segments : Questions())
 		{
 			EXPECT_EQ(Answers.ResolveFolder(Root(), Segments), ZellvaneCategoryFolders::ResolveFolder(Root(), Segments))
