@@ -3,6 +3,8 @@
 #include "ZellvaneSubsystem.h"
 
 #include "HAL/PlatformFileManager.h"
+#include "JsonObjectConverter.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Timespan.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
@@ -128,6 +130,105 @@ TEST_F(EntryJsonWrite, FailedMoveLeavesNoTempAndNoChange)
 	EXPECT_FALSE(FPaths::FileExists(JsonPath(Entry) + TEXT(".tmp")));
 	EXPECT_TRUE(ReadText(JsonPath(Entry)).Equals(Before, ESearchCase::CaseSensitive));
 	EXPECT_EQ(Size, -1);
+}
+
+// A first "entry.json" in each state a folder can be in after a crash or beside a full disk: it lands whole, with
+// the bytes a replacement writes, or not at all with the reason; no temporary file is ever left behind.
+TEST_F(EntryJsonWrite, FirstWriteLandsWholeOrNotAtAll)
+{
+	enum class EState : uint8
+	{
+		Empty,
+		StaleTemp,
+		ReadOnlyStaleTemp,
+		NoFolder,
+		FolderNamedEntryJson,
+		ReadOnlyFolder,
+		WriteFails,
+		MoveFails,
+		MoveFailsOnce,
+	};
+	struct FCase
+	{
+		EState State;
+		const TCHAR* Name;
+		const TCHAR* ErrorStart;
+	};
+	const FCase Cases[] = {
+		{EState::Empty, TEXT("Empty"), nullptr},
+		{EState::StaleTemp, TEXT("StaleTemp"), nullptr},
+		{EState::ReadOnlyStaleTemp, TEXT("ReadOnlyStaleTemp"), nullptr},
+		{EState::NoFolder, TEXT("NoFolder"), nullptr},
+		{EState::FolderNamedEntryJson, TEXT("FolderNamedEntryJson"), TEXT("cannot replace ")},
+		{EState::ReadOnlyFolder, TEXT("ReadOnlyFolder"), TEXT("cannot write ")},
+		{EState::WriteFails, TEXT("WriteFails"), TEXT("cannot write ")},
+		{EState::MoveFails, TEXT("MoveFails"), TEXT("cannot replace ")},
+		{EState::MoveFailsOnce, TEXT("MoveFailsOnce"), nullptr},
+	};
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	for (const FCase& Case : Cases)
+	{
+		FZellvaneEntry Entry;
+		Entry.Id = TEXT("00112233445566778899AABBCCDDEEFF");
+		Entry.DisplayName = Case.Name;
+		Entry.Description = TEXT("第一次写入 \"quoted\"");
+		Entry.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets/First"), Case.Name);
+		const FString Json = JsonPath(Entry);
+		const FString Temp = Json + TEXT(".tmp");
+		if (Case.State != EState::NoFolder)
+		{
+			IFileManager::Get().MakeDirectory(*Entry.EntryFolder, true);
+		}
+		if (Case.State == EState::StaleTemp || Case.State == EState::ReadOnlyStaleTemp)
+		{
+			WriteText(Temp, TEXT("{ half a record from a crash"));
+			PlatformFile.SetReadOnly(*Temp, Case.State == EState::ReadOnlyStaleTemp);
+		}
+		if (Case.State == EState::FolderNamedEntryJson)
+		{
+			IFileManager::Get().MakeDirectory(*Json, true);
+		}
+		if (Case.State == EState::ReadOnlyFolder)
+		{
+			PlatformFile.SetReadOnly(*Entry.EntryFolder, true);
+		}
+		FString Error;
+		FDateTime Time;
+		int64 Size = -1;
+		bool bWritten = false;
+		{
+			FFaultInjectingPlatformFile Faults;
+			if (Case.State == EState::WriteFails)
+			{
+				Faults.FailAll(EFileFault::Write);
+			}
+			if (Case.State == EState::MoveFails || Case.State == EState::MoveFailsOnce)
+			{
+				Faults.FailNth(EFileFault::Move, 1, Case.State == EState::MoveFails);
+			}
+			bWritten = FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size);
+		}
+		PlatformFile.SetReadOnly(*Entry.EntryFolder, false);
+		EXPECT_FALSE(FPaths::FileExists(Temp)) << TCHAR_TO_UTF8(Case.Name);
+		if (Case.ErrorStart)
+		{
+			EXPECT_FALSE(bWritten) << TCHAR_TO_UTF8(Case.Name);
+			EXPECT_TRUE(Error.StartsWith(Case.ErrorStart)) << TCHAR_TO_UTF8(Case.Name) << ": " << TCHAR_TO_UTF8(*Error);
+			EXPECT_FALSE(FPaths::FileExists(Json)) << TCHAR_TO_UTF8(Case.Name);
+			EXPECT_EQ(Size, -1) << TCHAR_TO_UTF8(Case.Name);
+			continue;
+		}
+		ASSERT_TRUE(bWritten) << TCHAR_TO_UTF8(Case.Name) << ": " << TCHAR_TO_UTF8(*Error);
+		FString Text;
+		ASSERT_TRUE(FJsonObjectConverter::UStructToJsonObjectString(Entry, Text, 0, 0, 4, nullptr, true));
+		const FTCHARToUTF8 Expected(*Text);
+		TArray<uint8> OnDisk;
+		ASSERT_TRUE(FFileHelper::LoadFileToArray(OnDisk, *Json));
+		EXPECT_EQ(OnDisk, TArray<uint8>(reinterpret_cast<const uint8*>(Expected.Get()), Expected.Length())) << TCHAR_TO_UTF8(Case.Name);
+		const FFileStatData Stat = IFileManager::Get().GetStatData(*Json);
+		EXPECT_EQ(Size, Stat.FileSize) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Time, Stat.ModificationTime) << TCHAR_TO_UTF8(Case.Name);
+	}
 }
 
 TEST_F(EntryJsonWrite, ReadOnlyEntryJsonIsReplaced)

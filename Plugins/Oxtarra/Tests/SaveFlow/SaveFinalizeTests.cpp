@@ -123,6 +123,39 @@ TEST_F(SaveFinalize, RecordsFollowTheDiskExcludedFilesGoAndMissingSizesAreFilled
 	EXPECT_FALSE(HasWarning(TEXT("was not copied"))) << "an excluded file is left out on purpose";
 }
 
+// The sizes the copy read just after each copy stand for the disk's: the records, totals and signatures are those a
+// look at the disk gives. A file whose copy was not measured (or was changed since) is read again.
+TEST_F(SaveFinalize, SizesReadByTheCopyAreTheDisksAndUnmeasuredFilesAreReadAgain)
+{
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_Sz"), 3);
+	FZellvaneManager::FSavePlan Planned = Plan(Assets);
+	ASSERT_EQ(Planned.Items.Num(), 3);
+	FZellvaneCopyResult Copy = FZellvaneCopyRunner::RunSync(Planned.Jobs);
+	ASSERT_EQ(Copy.CopiedSizes.Num(), Planned.Jobs.Num()) << "the plan's jobs ask for their sizes";
+	// The second item's files grow after the copy and their sizes are forgotten: those are read from the disk.
+	const FZellvaneManager::FSavePlanItem& Grown = Planned.Items[1];
+	for (int32 Index = 0; Index < Grown.Jobs.Num(); ++Index)
+	{
+		Copy.CopiedSizes[Grown.FirstJobIndex + Index] = FZellvaneCopyJobResult::NotMeasured;
+		WriteText(Grown.Jobs[Index].DestFile, ReadText(Grown.Jobs[Index].DestFile) + TEXT("grown"));
+		Planned.Items[1].Files[Index].SizeBytes = 0;
+	}
+	TArray<FZellvaneEntryPtr> Created;
+	ASSERT_EQ(FZellvaneManagerTestAccess::FinalizeSavePlan(Planned, NoThumbnails(), Copy, false, Created), 3);
+	for (const FZellvaneEntryPtr& Entry : Created)
+	{
+		int64 Total = 0;
+		for (const FZellvaneFileRecord& File : Entry->Files)
+		{
+			const int64 OnDisk = IFileManager::Get().FileSize(*FPaths::Combine(Entry->EntryFolder, File.FileNameInEntry));
+			EXPECT_EQ(File.SizeBytes, OnDisk) << TCHAR_TO_UTF8(*File.FileNameInEntry);
+			Total += OnDisk;
+		}
+		EXPECT_EQ(Entry->TotalSizeBytes, Total) << TCHAR_TO_UTF8(*Entry->DisplayName);
+		EXPECT_EQ(Entry->ContentSignature, FZellvaneManager::Get().ComputeEntrySignature(*Entry)) << TCHAR_TO_UTF8(*Entry->DisplayName);
+	}
+}
+
 TEST_F(SaveFinalize, EntryFolderThatVanishedBeforeTheWriteIsNotCreatedAndLeavesNoPicture)
 {
 	FZellvaneManager::Get().RefreshLibrary();

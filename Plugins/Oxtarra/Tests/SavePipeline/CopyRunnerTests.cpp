@@ -155,6 +155,99 @@ TEST_F(CopyRunner, JobsIntoFoldersTheBatchMakesReportEveryFailure)
 	}
 }
 
+// Jobs that ask for it get the size of their copy as the disk has it right after the copy, whatever route the copy
+// took (a new folder, a folder that was there, a backup first); a job that was not copied or did not ask has none.
+TEST_F(CopyRunner, CopiedSizesAreTheSizesOnDiskOfTheCopiesThatAskedForThem)
+{
+	WriteText(FPaths::Combine(RootDir, TEXT("dst/Old/there.uasset")), TEXT("earlier bytes"));
+	TArray<FZellvaneCopyJob> Jobs;
+	Jobs.Add(Job(TEXT("New/a.uasset"), TEXT("into a new folder")));
+	Jobs.Add(Job(TEXT("New/Materials/b.uasset"), TEXT("below it")));
+	Jobs.Add(Job(TEXT("Old/c.uasset"), TEXT("into a folder that was there")));
+	Jobs.Add(Job(TEXT("Old/there.uasset"), TEXT("over an earlier file, backed up")));
+	Jobs.Last().BackupFile = FPaths::Combine(RootDir, TEXT("bak/there.uasset"));
+	Jobs.Add(Job(TEXT("New/unasked.uasset"), TEXT("not asked")));
+	Jobs.Add(Job(TEXT("New/gone.uasset"), TEXT("x"), false));
+	Jobs.Add(Job(TEXT("Old/empty.uasset"), TEXT("")));
+	for (int32 Index = 0; Index < Jobs.Num(); ++Index)
+	{
+		Jobs[Index].bMeasureCopy = Index != 4;
+	}
+	const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Jobs);
+	EXPECT_EQ(Result.CopiedJobIndices, (TArray<int32>{0, 1, 2, 3, 4, 6}));
+	ASSERT_EQ(Result.CopiedSizes.Num(), Jobs.Num());
+	for (int32 Index : {0, 1, 2, 3, 6})
+	{
+		EXPECT_EQ(Result.CopiedSizes[Index], IFileManager::Get().FileSize(*Jobs[Index].DestFile)) << Index;
+		EXPECT_EQ(Result.CopiedSizes[Index], Jobs[Index].SizeBytes) << Index;
+	}
+	EXPECT_EQ(Result.CopiedSizes[4], FZellvaneCopyJobResult::NotMeasured) << "did not ask";
+	EXPECT_EQ(Result.CopiedSizes[5], FZellvaneCopyJobResult::NotMeasured) << "not copied";
+	EXPECT_TRUE(ReadText(Jobs[3].BackupFile).Equals(TEXT("earlier bytes")));
+
+	Jobs.RemoveAt(3);
+	for (FZellvaneCopyJob& Each : Jobs)
+	{
+		Each.bMeasureCopy = false;
+	}
+	EXPECT_TRUE(FZellvaneCopyRunner::RunSync(Jobs).CopiedSizes.IsEmpty()) << "no job asked";
+}
+
+// Entry folders below one category folder: the category folder is found or made once, whether it is there, is not
+// there (nor its parent), or is a file in the way; every job ends as it would have one by one.
+TEST_F(CopyRunner, EntryFoldersBelowACategoryFolderThatIsThereMissingOrAFile)
+{
+	struct FCase
+	{
+		const TCHAR* Name;
+		const TCHAR* Category;
+		bool bMakeCategory;
+		bool bCategoryIsAFile;
+	};
+	const FCase Cases[] = {
+		{TEXT("there"), TEXT("Lib/Assets/Props"), true, false},
+		{TEXT("missing"), TEXT("Lib/Assets/Props"), false, false},
+		{TEXT("missing with its parent"), TEXT("Lib/Deep/Assets/Props"), false, false},
+		{TEXT("a file"), TEXT("Lib/Assets/Props"), false, true},
+	};
+	CVarOxtarraCopyWorkers->Set(3);
+	for (const FCase& Case : Cases)
+	{
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(RootDir, TEXT("dst")), false, true);
+		const FString Category = FPaths::Combine(RootDir, TEXT("dst"), Case.Category);
+		if (Case.bMakeCategory)
+		{
+			IFileManager::Get().MakeDirectory(*Category, true);
+		}
+		if (Case.bCategoryIsAFile)
+		{
+			WriteText(Category, TEXT("in the way"));
+		}
+		TArray<FZellvaneCopyJob> Jobs;
+		for (int32 Entry = 0; Entry < 4; ++Entry)
+		{
+			for (const TCHAR* File : {TEXT("SM.uasset"), TEXT("Materials/M.uasset"), TEXT("Textures/T.uasset")})
+			{
+				Jobs.Add(Job(FString::Printf(TEXT("%s/E%d/%s"), Case.Category, Entry, File), FString::Printf(TEXT("%s %d %s"), Case.Name, Entry, File)));
+			}
+		}
+		const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Jobs);
+		const int32 Expected = Case.bCategoryIsAFile ? 0 : Jobs.Num();
+		EXPECT_EQ(Result.CopiedCount, Expected) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Result.FailedCount, Jobs.Num() - Expected) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Result.MissingCount, 0) << TCHAR_TO_UTF8(Case.Name);
+		for (const FZellvaneCopyJob& Each : Jobs)
+		{
+			EXPECT_EQ(FPaths::FileExists(Each.DestFile), !Case.bCategoryIsAFile) << TCHAR_TO_UTF8(Case.Name) << " " << TCHAR_TO_UTF8(*Each.DestFile);
+		}
+		if (Case.bCategoryIsAFile)
+		{
+			EXPECT_TRUE(ReadText(Category).Equals(TEXT("in the way"))) << TCHAR_TO_UTF8(Case.Name);
+			EXPECT_EQ(Result.Messages[0], FString::Printf(TEXT("Copy failed: %s -> %s"), *Jobs[0].SourceFile, *Jobs[0].DestFile));
+		}
+	}
+}
+
 TEST_F(CopyRunner, ReplacingALibraryFileLeavesItsHardLinkedTwinAlone)
 {
 	const FString Twin = FPaths::Combine(RootDir, TEXT("other-entry/Chair.uasset"));

@@ -5,6 +5,7 @@
 #include "ZellvaneSettings.h"
 #include "ZellvaneTypes.h"
 #include "ZellvaneSaveTypes.h"
+#include "ZellvaneCategoryFolderAnswers.h"
 #include "ZellvaneSourceFileFacts.h"
 #include "ZellvaneImportTypes.h"
 #include "ZellvaneLibraryListing.h"
@@ -318,6 +319,8 @@ private:
 	TMap<FName, FString> SavePlanDiskFileCache;
 	TMap<FString, TArray<FString>> SavePlanSidecarCache;
 	FZellvaneSourceFileFacts SavePlanSourceFiles;
+	// Category folders while the plan's items are built (MakeEntryFolderPath asks it).
+	mutable FZellvaneCategoryFolderAnswers SavePlanCategoryFolders;
 	TSet<FString> SavePlanMissingPackages;
 	// Bundle folders already given to items of the current export plan.
 	TSet<FString> SavePlanExportFolders;

@@ -69,6 +69,59 @@ namespace
 			PlatformFile.SetReadOnly(*Path, false);
 		}
 	}
+
+	// The replacement is one atomic step: a failed move leaves the earlier file whole.
+	bool MoveEntryJsonIntoPlace(const FString& Target, const FString& Temp, FString& OutError)
+	{
+		IFileManager& FileManager = IFileManager::Get();
+		if (FileManager.Move(*Target, *Temp, true, true))
+		{
+			return true;
+		}
+		ClearReadOnly(Target);
+		ClearReadOnly(Temp);
+		if (FileManager.Move(*Target, *Temp, true, true))
+		{
+			return true;
+		}
+		FileManager.Delete(*Temp, false, true, true);
+		OutError = FString::Printf(TEXT("cannot replace %s"), *Target);
+		return false;
+	}
+
+	bool ReplaceEntryJsonFile(const FString& Folder, const FString& Text, const FString& Target, const FString& Temp, FString& OutError)
+	{
+		IFileManager& FileManager = IFileManager::Get();
+		FileManager.MakeDirectory(*Folder, true);
+		ClearReadOnly(Target);
+		ClearReadOnly(Temp);
+		if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		{
+			FileManager.Delete(*Temp, false, true, true);
+			OutError = FString::Printf(TEXT("cannot write %s"), *Temp);
+			return false;
+		}
+		return MoveEntryJsonIntoPlace(Target, Temp, OutError);
+	}
+
+	// A first "entry.json" (every save of a new entry): nothing is there to clear or to replace, so the text goes to
+	// the temporary file and is renamed into place in one step, as a replacement would be. Whatever does not go
+	// that way (a read-only or damaged temporary file left by a crash, a name taken meanwhile) takes the full route.
+	bool CreateEntryJsonFile(const FString& Folder, const FString& Text, const FString& Target, const FString& Temp, FString& OutError)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		{
+			if (!PlatformFile.IsReadOnly(*Temp))
+			{
+				IFileManager::Get().Delete(*Temp, false, true, true);
+				OutError = FString::Printf(TEXT("cannot write %s"), *Temp);
+				return false;
+			}
+			return ReplaceEntryJsonFile(Folder, Text, Target, Temp, OutError);
+		}
+		return PlatformFile.MoveFile(*Target, *Temp) || MoveEntryJsonIntoPlace(Target, Temp, OutError);
+	}
 }
 
 bool FZellvaneManager::ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry& InOutEntry)
@@ -151,32 +204,14 @@ bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& 
 		return false;
 	}
 
-	IFileManager& FileManager = IFileManager::Get();
-	FileManager.MakeDirectory(*Entry.EntryFolder, true);
 	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
 	const FString Temp = Target + TEXT(".tmp");
-	ClearReadOnly(Target);
-	ClearReadOnly(Temp);
-
-	if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+	const bool bReplace = FPlatformFileManager::Get().GetPlatformFile().FileExists(*Target);
+	if (!(bReplace ? ReplaceEntryJsonFile : CreateEntryJsonFile)(Entry.EntryFolder, Text, Target, Temp, OutError))
 	{
-		FileManager.Delete(*Temp, false, true, true);
-		OutError = FString::Printf(TEXT("cannot write %s"), *Temp);
 		return false;
 	}
-	if (!FileManager.Move(*Target, *Temp, true, true))
-	{
-		ClearReadOnly(Target);
-		ClearReadOnly(Temp);
-		if (!FileManager.Move(*Target, *Temp, true, true))
-		{
-			FileManager.Delete(*Temp, false, true, true);
-			OutError = FString::Printf(TEXT("cannot replace %s"), *Target);
-			return false;
-		}
-	}
-
-	const FFileStatData Stat = FileManager.GetStatData(*Target);
+	const FFileStatData Stat = IFileManager::Get().GetStatData(*Target);
 	OutTimestamp = Stat.ModificationTime;
 	OutSize = Stat.FileSize;
 	return true;

@@ -26,7 +26,7 @@ FString FZellvaneManager::MakeEntryFolderPath(const FString& Category, const FSt
 		Segments = ZellvaneCategoryFolders::CleanSegments(Configured.IsEmpty() ? FString(TEXT("未分类")) : Configured);
 	}
 	// A category folder that exists in other letter case is the same category: reuse it rather than make a twin.
-	const FString Base = ZellvaneCategoryFolders::ResolveFolder(FPaths::Combine(GetLibraryRoot(), TEXT("Assets")), Segments);
+	const FString Base = SavePlanCategoryFolders.ResolveFolder(FPaths::Combine(GetLibraryRoot(), TEXT("Assets")), Segments);
 	const FString Name = ZellvanePaths::SanitizePathSegment(DisplayName.IsEmpty() ? FString(TEXT("Asset")) : DisplayName);
 	const FString Short = ZellvanePaths::ShortId(Id);
 	return FPaths::Combine(Base, Short.IsEmpty() ? Name : FString::Printf(TEXT("%s__%s"), *Name, *Short));

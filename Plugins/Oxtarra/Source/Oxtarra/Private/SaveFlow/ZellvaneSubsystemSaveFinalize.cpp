@@ -32,7 +32,6 @@ namespace
 	struct FEntryJsonWrite
 	{
 		bool bOk = false;
-		bool bReady = false;
 		FString Error;
 		FDateTime Timestamp = FDateTime(0);
 		int64 Size = -1;
@@ -133,14 +132,41 @@ namespace
 		}
 	}
 
-	// OutSizesOnDisk: the size of each record's file as read here (-1 when missing), for the content signature.
-	void FillInFileSizes(FZellvaneEntry& Entry, TArray<int64>& OutSizesOnDisk)
+	// The size the copy runner read just after it copied the record's file, when it did and the file is the one
+	// the record names (the same path, whichever way its separators lean).
+	int64 FindCopiedSize(const FZellvaneSavePlanItem& Item, const TArray<int64>& CopiedSizes, const FString& Path, const FZellvaneFileRecord& File)
+	{
+		if (CopiedSizes.IsEmpty() || File.FileNameInEntry.IsEmpty())
+		{
+			return FZellvaneCopyJobResult::NotMeasured;
+		}
+		const int32 Count = FMath::Min(Item.Jobs.Num(), Item.Files.Num());
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			const int32 Job = Item.FirstJobIndex + Index;
+			if (Item.Files[Index].FileNameInEntry.Equals(File.FileNameInEntry, ESearchCase::CaseSensitive) && CopiedSizes.IsValidIndex(Job)
+				&& Item.Jobs[Index].DestFile.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive).Equals(Path, ESearchCase::CaseSensitive))
+			{
+				return CopiedSizes[Job];
+			}
+		}
+		return FZellvaneCopyJobResult::NotMeasured;
+	}
+
+	// OutSizesOnDisk: the size of each record's file on disk (-1 when missing), for the content signature. A file
+	// this save copied has the size read just after its copy; any other is read here.
+	void FillInFileSizes(FZellvaneEntry& Entry, const FZellvaneSavePlanItem& Item, const TArray<int64>& CopiedSizes, TArray<int64>& OutSizesOnDisk)
 	{
 		int32 Filled = 0;
 		OutSizesOnDisk.Reset(Entry.Files.Num());
 		for (FZellvaneFileRecord& File : Entry.Files)
 		{
-			const int64 OnDisk = IFileManager::Get().FileSize(*FPaths::Combine(Entry.EntryFolder, RelativePathInEntry(File)));
+			const FString Path = FPaths::Combine(Entry.EntryFolder, RelativePathInEntry(File));
+			int64 OnDisk = FindCopiedSize(Item, CopiedSizes, Path.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive), File);
+			if (OnDisk == FZellvaneCopyJobResult::NotMeasured)
+			{
+				OnDisk = IFileManager::Get().FileSize(*Path);
+			}
 			OutSizesOnDisk.Add(OnDisk);
 			UE_LOG(LogOxtarra, Verbose, TEXT("  size check: \"%s\" (folder=%s) -> recorded %lld, on disk %lld"), *File.RelativePath, *Entry.EntryFolder,
 				(long long)File.SizeBytes, (long long)OnDisk);
@@ -168,29 +194,17 @@ namespace
 		return FMath::Max(FMath::Min(Writers, MaxEntryJsonWriters), 1);
 	}
 
-	// A folder that vanished since the copy (deleted from the panel meanwhile) gets no fresh "entry.json".
-	void PrepareEntryJsonWrites(TArray<FSavedEntry>& Saved)
-	{
-		for (FSavedEntry& Each : Saved)
-		{
-			const FString& Folder = Each.Entry->EntryFolder;
-			if (Folder.IsEmpty() || IFileManager::Get().DirectoryExists(*Folder))
-			{
-				Each.Write.bReady = true;
-			}
-			else
-			{
-				Each.Write.Error = FString::Printf(TEXT("[delete-race] the entry folder does not exist: %s"), *Folder);
-			}
-		}
-	}
-
+	// A folder that vanished since the copy (deleted from the panel meanwhile) gets no fresh "entry.json". The game
+	// thread waits for the writers, so nothing deletes a folder between this look and the write.
 	void WriteOneEntryJson(FSavedEntry& Saved)
 	{
-		if (Saved.Write.bReady)
+		const FString& Folder = Saved.Entry->EntryFolder;
+		if (!Folder.IsEmpty() && !IFileManager::Get().DirectoryExists(*Folder))
 		{
-			Saved.Write.bOk = FZellvaneManager::WriteEntryJsonFile(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size);
+			Saved.Write.Error = FString::Printf(TEXT("[delete-race] the entry folder does not exist: %s"), *Folder);
+			return;
 		}
+		Saved.Write.bOk = FZellvaneManager::WriteEntryJsonFile(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size);
 	}
 
 	void WriteEntryJsonFiles(TArray<FSavedEntry>& Saved, int32 Writers)
@@ -204,17 +218,22 @@ namespace
 			return;
 		}
 		std::atomic<int32> NextIndex{0};
-		std::atomic<int32> Running{Writers};
-		for (int32 Writer = 0; Writer < Writers; ++Writer)
+		const auto WriteUntilNoneLeft = [&Saved, &NextIndex]() {
+			for (int32 Index = NextIndex++; Index < Saved.Num(); Index = NextIndex++)
+			{
+				WriteOneEntryJson(Saved[Index]);
+			}
+		};
+		// This thread is one of the writers: it would otherwise only wait.
+		std::atomic<int32> Running{Writers - 1};
+		for (int32 Writer = 1; Writer < Writers; ++Writer)
 		{
-			Async(EAsyncExecution::ThreadPool, [&Saved, &NextIndex, &Running]() {
-				for (int32 Index = NextIndex++; Index < Saved.Num(); Index = NextIndex++)
-				{
-					WriteOneEntryJson(Saved[Index]);
-				}
+			Async(EAsyncExecution::ThreadPool, [&WriteUntilNoneLeft, &Running]() {
+				WriteUntilNoneLeft();
 				--Running;
 			});
 		}
+		WriteUntilNoneLeft();
 		while (Running.load() > 0)
 		{
 			FPlatformProcess::Sleep(0.001f);
@@ -352,7 +371,6 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		}
 	}
 
-	PrepareEntryJsonWrites(Saved);
 	const int32 Writers = ChooseEntryJsonWriterCount(Saved.Num());
 	const double WriteStart = FPlatformTime::Seconds();
 	WriteEntryJsonFiles(Saved, Writers);
@@ -397,7 +415,7 @@ bool FZellvaneManager::FinalizeSaveItem(FSavePlanItem& Item, const FZellvaneSave
 	KeepArrivedSaveFiles(Item, Options, Result);
 	RemoveExcludedFiles(Entry, Options.ExcludedPackages);
 	TArray<int64> SizesOnDisk;
-	FillInFileSizes(Entry, SizesOnDisk);
+	FillInFileSizes(Entry, Item, Result.CopiedSizes, SizesOnDisk);
 	ZellvaneSubsystem::BuildAutoTagsForEntry(Entry, Entry.TotalSizeBytes);
 	// The sizes just read are those the signature reads, when every file has its place in the entry's own folder.
 	const bool bSizesFitSignature = !Entry.EntryFolder.IsEmpty()

@@ -170,12 +170,14 @@ void FZellvaneCopyRunner::RunBatch()
 	{
 		std::atomic<int32> NextGroup{0};
 		std::atomic<int32> RunningWorkers{Workers};
-		for (int32 W = 0; W < Workers; ++W)
+		for (int32 W = 1; W < Workers; ++W)
 		{
 			Async(EAsyncExecution::ThreadPool, [this, &NextGroup, &Groups, &JobResults, &RunningWorkers]() {
 				WorkerLoop(NextGroup, Groups, JobResults, RunningWorkers);
 			});
 		}
+		// This thread is one of the workers: it would otherwise only wait.
+		WorkerLoop(NextGroup, Groups, JobResults, RunningWorkers);
 		while (RunningWorkers.load() > 0)
 		{
 			FPlatformProcess::Sleep(0.001f);
@@ -217,7 +219,15 @@ void FZellvaneCopyRunner::PlanDestinationFolders()
 	FZellvaneCaseSensitivePathSet Unique;
 	for (const FZellvaneCopyJob& Job : Jobs)
 	{
-		Unique.Add(FPaths::GetPath(Job.DestFile));
+		const FString Folder = FPaths::GetPath(Job.DestFile);
+		Unique.Add(Folder);
+		// The parents too (an entry folder's category folder), so that a folder below one the batch found or made
+		// is made in one step rather than by a search of its whole path.
+		const FString Parent = FPaths::GetPath(Folder);
+		if (!Parent.IsEmpty() && !FPaths::IsRelative(Parent))
+		{
+			Unique.Add(Parent);
+		}
 	}
 	Folders = Unique.Array();
 	Folders.Sort([](const FString& A, const FString& B) { return A.Compare(B, ESearchCase::CaseSensitive) < 0; });
@@ -238,6 +248,7 @@ void FZellvaneCopyRunner::PlanDestinationFolders()
 		FolderOfJob.Add(*IndexOfFolder.Find(FPaths::GetPath(Job.DestFile)));
 	}
 	bFolderIsNew.Init(false, Folders.Num());
+	bFolderIsThere.Init(false, Folders.Num());
 	FolderMade = std::make_unique<std::once_flag[]>(Folders.Num());
 }
 
@@ -246,8 +257,8 @@ void FZellvaneCopyRunner::EnsureFolder(int32 Folder)
 	std::call_once(FolderMade[Folder], [this, Folder]() { MakeFolder(Folder); });
 }
 
-// A folder whose parent this batch has just made is made without looking for it first. A relative folder is left
-// to the per-file path, which makes it as it always did.
+// A folder whose parent this batch has just made is made without looking for it first; one whose parent is there
+// is looked for and made in one step. A relative folder is left to the per-file path, which makes it as it always did.
 void FZellvaneCopyRunner::MakeFolder(int32 Folder)
 {
 	const FString& Path = Folders[Folder];
@@ -263,10 +274,20 @@ void FZellvaneCopyRunner::MakeFolder(int32 Folder)
 		if (bFolderIsNew[Parent])
 		{
 			bFolderIsNew[Folder] = PlatformFile.CreateDirectory(*Path);
+			bFolderIsThere[Folder] = bFolderIsNew[Folder];
+			return;
+		}
+		if (bFolderIsThere[Parent])
+		{
+			const bool bWasThere = PlatformFile.DirectoryExists(*Path);
+			bFolderIsNew[Folder] = !bWasThere && PlatformFile.CreateDirectory(*Path);
+			bFolderIsThere[Folder] = bWasThere || bFolderIsNew[Folder];
 			return;
 		}
 	}
-	bFolderIsNew[Folder] = !PlatformFile.DirectoryExists(*Path) && PlatformFile.CreateDirectoryTree(*Path);
+	const bool bWasThere = PlatformFile.DirectoryExists(*Path);
+	bFolderIsNew[Folder] = !bWasThere && PlatformFile.CreateDirectoryTree(*Path);
+	bFolderIsThere[Folder] = bWasThere || bFolderIsNew[Folder];
 }
 
 void FZellvaneCopyRunner::WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers)
@@ -293,10 +314,17 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 	Out = FZellvaneCopyJobResult();
 	const FZellvaneCopyJob& Job = Jobs[Index];
 	EnsureFolder(FolderOfJob[Index]);
+	// Nothing in a folder this batch made can be replaced, so that copy needs none of the checks that guard an
+	// existing file (and a file hard-linked to a twin in another entry): one attempt, as the checked copy makes, and
+	// the source is looked for only when it fails.
+	if (Job.BackupFile.IsEmpty() && bFolderIsNew[FolderOfJob[Index]])
+	{
+		CopyIntoNewFolder(Job, Out);
+		return;
+	}
 	if (!FPaths::FileExists(Job.SourceFile))
 	{
-		Out.bMissing = true;
-		Out.Message = FString::Printf(TEXT("Library file missing, skipped: %s"), *Job.SourceFile);
+		ReportMissingSource(Job, Out);
 		return;
 	}
 	if (!Job.BackupFile.IsEmpty() && FPaths::FileExists(Job.DestFile))
@@ -309,19 +337,51 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 		}
 		Out.bBackedUp = true;
 	}
-	// Nothing in a folder this batch made can be replaced, so that copy needs none of the checks that guard an
-	// existing file (and a file hard-linked to a twin in another entry): one attempt, as the checked copy makes.
-	const bool bIntoNewFolder = Job.BackupFile.IsEmpty() && bFolderIsNew[FolderOfJob[Index]];
-	if (bIntoNewFolder ? FPlatformFileManager::Get().GetPlatformFile().CopyFile(*Job.DestFile, *Job.SourceFile)
-					   : ZellvanePaths::CopyFileChecked(Job.SourceFile, Job.DestFile))
+	if (ZellvanePaths::CopyFileChecked(Job.SourceFile, Job.DestFile))
 	{
-		Out.bCopied = true;
-		LiveCopiedBytes += FMath::Max<int64>(Job.SizeBytes, 0);
+		ReportCopied(Job, Out);
 	}
 	else
 	{
-		Out.Message = FString::Printf(TEXT("Copy failed: %s -> %s"), *Job.SourceFile, *Job.DestFile);
+		ReportFailedCopy(Job, Out);
 	}
+}
+
+void FZellvaneCopyRunner::CopyIntoNewFolder(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out)
+{
+	if (FPlatformFileManager::Get().GetPlatformFile().CopyFile(*Job.DestFile, *Job.SourceFile))
+	{
+		ReportCopied(Job, Out);
+	}
+	else if (!FPaths::FileExists(Job.SourceFile))
+	{
+		ReportMissingSource(Job, Out);
+	}
+	else
+	{
+		ReportFailedCopy(Job, Out);
+	}
+}
+
+void FZellvaneCopyRunner::ReportCopied(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out)
+{
+	Out.bCopied = true;
+	LiveCopiedBytes += FMath::Max<int64>(Job.SizeBytes, 0);
+	if (Job.bMeasureCopy)
+	{
+		Out.CopiedSize = FPlatformFileManager::Get().GetPlatformFile().FileSize(*Job.DestFile);
+	}
+}
+
+void FZellvaneCopyRunner::ReportMissingSource(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out)
+{
+	Out.bMissing = true;
+	Out.Message = FString::Printf(TEXT("Library file missing, skipped: %s"), *Job.SourceFile);
+}
+
+void FZellvaneCopyRunner::ReportFailedCopy(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out)
+{
+	Out.Message = FString::Printf(TEXT("Copy failed: %s -> %s"), *Job.SourceFile, *Job.DestFile);
 }
 
 void FZellvaneCopyRunner::Tally(const TArray<FZellvaneCopyJobResult>& JobResults)
@@ -347,6 +407,7 @@ void FZellvaneCopyRunner::Tally(const TArray<FZellvaneCopyJobResult>& JobResults
 			++Result.CopiedCount;
 			Result.CopiedJobIndices.Add(Index);
 			Result.CopiedBytes += Jobs[Index].SizeBytes;
+			KeepCopiedSize(Index, Job.CopiedSize);
 		}
 		else
 		{
@@ -354,6 +415,19 @@ void FZellvaneCopyRunner::Tally(const TArray<FZellvaneCopyJobResult>& JobResults
 			Result.Messages.Add(Job.Message);
 		}
 	}
+}
+
+void FZellvaneCopyRunner::KeepCopiedSize(int32 Index, int64 Size)
+{
+	if (Size == FZellvaneCopyJobResult::NotMeasured)
+	{
+		return;
+	}
+	if (Result.CopiedSizes.IsEmpty())
+	{
+		Result.CopiedSizes.Init(FZellvaneCopyJobResult::NotMeasured, Jobs.Num());
+	}
+	Result.CopiedSizes[Index] = Size;
 }
 
 void FZellvaneCopyRunner::BackgroundTaskBody()

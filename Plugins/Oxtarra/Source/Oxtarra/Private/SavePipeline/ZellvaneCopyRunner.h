@@ -17,6 +17,8 @@ struct FZellvaneCopyJob
 	FString BackupFile;
 	FString PackageName;
 	bool bIsPackageFile = false;
+	// The size of the copy is wanted: it is read on the worker just after the copy (see CopiedSizes).
+	bool bMeasureCopy = false;
 	int64 SizeBytes = 0;
 	int32 Tag = -1;
 };
@@ -27,6 +29,9 @@ struct FZellvaneCopyJobResult
 	bool bFailed = false;
 	bool bBackedUp = false;
 	bool bCopied = false;
+	static constexpr int64 NotMeasured = -2;
+	// The destination's size just after the copy, for a job that asked for it; NotMeasured otherwise.
+	int64 CopiedSize = NotMeasured;
 	FString Message;
 };
 
@@ -40,6 +45,10 @@ struct FZellvaneCopyResult
 	int64 CopiedBytes = 0;
 	bool bCancelled = false;
 	TArray<int32> CopiedJobIndices;
+	// By job index, for copied jobs that asked for it (FZellvaneCopyJob::bMeasureCopy): the size of the destination
+	// file just after its copy, as FileSize gives it; FZellvaneCopyJobResult::NotMeasured for every other job; empty
+	// when no job asked.
+	TArray<int64> CopiedSizes;
 	TArray<FString> Messages;
 };
 
@@ -82,6 +91,11 @@ private:
 	void WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers);
 	void CopyGroup(const FJobGroup& Group, TArray<FZellvaneCopyJobResult>& JobResults);
 	void CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out);
+	void CopyIntoNewFolder(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out);
+	void ReportCopied(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out);
+	static void ReportMissingSource(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out);
+	static void ReportFailedCopy(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out);
+	void KeepCopiedSize(int32 Index, int64 Size);
 	void Tally(const TArray<FZellvaneCopyJobResult>& JobResults);
 	void BackgroundTaskBody();
 	void ShowProgressNotification(const FText& Title);
@@ -101,6 +115,8 @@ private:
 	TArray<int32> ParentFolder;
 	TArray<int32> FolderOfJob;
 	TArray<bool> bFolderIsNew;
+	// Found or made by the batch.
+	TArray<bool> bFolderIsThere;
 	std::unique_ptr<std::once_flag[]> FolderMade;
 	TSharedPtr<SNotificationItem> Notification;
 	FTSTicker::FDelegateHandle TickerHandle;

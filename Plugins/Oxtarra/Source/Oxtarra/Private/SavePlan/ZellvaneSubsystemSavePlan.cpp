@@ -17,6 +17,7 @@
 #include "Misc/FeedbackContext.h"
 #include "Misc/FileHelper.h"
 #include "Misc/MessageDialog.h"
+#include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
@@ -180,12 +181,20 @@ namespace ZellvaneSubsystem
 
 	bool FindExportBundleManifest(const FAssetData& Asset, const FString& SearchRoot, FString& OutOriginalPackage)
 	{
+		const FString Root = FPaths::ConvertRelativePathToFull(SearchRoot);
+		// A package's file lies in one folder whatever its extension: a package outside the root has no manifest,
+		// and nothing on disk needs to be asked about it.
+		FString Unchecked;
+		if (!FPackageName::TryConvertLongPackageNameToFilename(Asset.PackageName.ToString(), Unchecked, FPackageName::GetAssetPackageExtension())
+			|| !FPaths::GetPath(FPaths::ConvertRelativePathToFull(Unchecked)).StartsWith(Root, ESearchCase::IgnoreCase))
+		{
+			return false;
+		}
 		FString PackageFile;
 		if (!ZellvanePaths::ResolvePackageToDiskFile(Asset.PackageName.ToString(), PackageFile))
 		{
 			return false;
 		}
-		const FString Root = FPaths::ConvertRelativePathToFull(SearchRoot);
 		FString Folder = FPaths::GetPath(FPaths::ConvertRelativePathToFull(PackageFile));
 		for (int32 Depth = 0; Depth < ManifestSearchDepth; ++Depth)
 		{
@@ -533,7 +542,10 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 	FZellvaneSavePlanTimings::Get().Reset();
 	ZellvaneSubsystem::ResetMeshStatsSourceCounts();
 
+	// Only while the items are built: the prompts below may let other work run.
+	SavePlanCategoryFolders.Begin();
 	BuildSavePlanItems(Assets, Working, OutPlan);
+	SavePlanCategoryFolders.End();
 	LogPlanStageTime(Mark, TEXT("plan: build items"));
 	LogPlanItemBreakdown(OutPlan.Items.Num());
 

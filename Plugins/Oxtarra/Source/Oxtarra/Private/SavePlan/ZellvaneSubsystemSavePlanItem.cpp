@@ -252,6 +252,7 @@ FString FZellvaneManager::ResolveSaveDiskFile(FName Package)
 			const bool bSaved = ZellvaneSubsystem::SaveDirtyPackagesBeforeCopy({Loaded}).IsEmpty();
 			// Saving wrote into the source folders: what the plan knew of them is out of date.
 			SavePlanSourceFiles.Forget();
+			SavePlanCategoryFolders.Forget();
 			if (bSaved)
 			{
 				ZellvanePaths::ResolvePackageToDiskFile(Name, File, SourceFileExists);
@@ -344,6 +345,8 @@ void FZellvaneManager::MoveUpdatedEntryToCategory(FZellvaneEntry& Entry, const F
 	{
 		return;
 	}
+	// Folders change here: later items of the plan look again.
+	SavePlanCategoryFolders.Forget();
 	IFileManager::Get().MakeDirectory(*FPaths::GetPath(NewFolder), true);
 	if (IFileManager::Get().Move(*NewFolder, *OldFolder, true, true))
 	{
@@ -446,6 +449,8 @@ void FZellvaneManager::PlaceFileInEntry(FZellvaneFilePlacement& Placement, const
 	const FString Extension = FPaths::GetExtension(RelativePath).ToLower();
 	Job.bIsPackageFile = Extension == TEXT("uasset") || Extension == TEXT("umap");
 	Job.SizeBytes = Record.SizeBytes;
+	// The finalisation records the size each copy has.
+	Job.bMeasureCopy = true;
 	Job.Tag = -1;
 	Placement.Item.Jobs.Add(MoveTemp(Job));
 	Placement.Item.Files.Add(MoveTemp(Record));
