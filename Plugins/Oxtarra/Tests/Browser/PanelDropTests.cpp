@@ -1,9 +1,11 @@
 #include "PanelActionTestSupport.h"
 
 #include "HeldFileCopies.h"
+#include "ZellvaneSettings.h"
 #include "ZellvaneTileDragDropOp.h"
 
 #include "DragAndDrop/AssetDragDropOp.h"
+#include "Testing/MessageDialogHooks.h"
 #include "Widgets/Input/SEditableTextBox.h"
 
 namespace
@@ -150,6 +152,20 @@ TEST_F(FPanelDropTest, ADropWhoseSaveIsCancelledSaysSo)
 	ASSERT_TRUE(PumpUntil([this]() { return FindSeen(TEXT("已取消：没有加进Oxtarra")) != nullptr; })) << Joined(SeenTexts());
 	EXPECT_EQ(FindSeen(TEXT("已取消：没有加进Oxtarra"))->State, SNotificationItem::CS_None);
 	EXPECT_EQ(FindSeen(TEXT("已把 1 个素材加进Oxtarra")), nullptr);
+}
+
+// No in the save preview is the user's cancel: the drop says it was cancelled, not that it failed.
+TEST_F(FPanelDropTest, NoInTheSavePreviewIsACancelNotAFailure)
+{
+	OpenPanel(true);
+	const FAssetData Asset = MakeProjectMaterial(TEXT("M_Previewed"));
+	FZellvaneSettings::Get().ShowSavePreview = true;
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::No);
+	ASSERT_TRUE(Panel->OnDrop(FGeometry(), DragEvent(AssetDrag({Asset}))).IsEventHandled());
+	ASSERT_TRUE(PumpUntil([this]() { return FindSeen(TEXT("已取消：没有加进Oxtarra")) != nullptr; })) << Joined(SeenTexts());
+	EXPECT_EQ(FMessageDialogTestHooks::GetQuestions().Num(), 1) << "the preview asked";
+	EXPECT_EQ(FindSeen(TEXT("无法把拖入的素材加进Oxtarra")), nullptr) << Joined(SeenTexts());
+	EXPECT_TRUE(FZellvaneManager::Get().GetEntries().IsEmpty());
 }
 
 // Content Browser assets on a row move their entries there; entries already there do not count as moved, and an

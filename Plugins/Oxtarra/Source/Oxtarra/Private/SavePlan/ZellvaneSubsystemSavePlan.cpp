@@ -493,6 +493,7 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 	FSourceFilesOfOnePlan SourceFilesOfThisPlan(SavePlanSourceFiles);
 	OutPlan.Items.Reset();
 	OutPlan.Jobs.Reset();
+	OutPlan.bCancelledByUser = false;
 	SavePlanClassCache.Reset();
 	SavePlanDiskFileCache.Reset();
 	SavePlanSidecarCache.Reset();
@@ -539,6 +540,7 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 
 	if (SavePlanMissingPackages.Num() > 0 && OutPlan.Items.Num() > 0 && !ConfirmMissingDependencies(Working, OutError))
 	{
+		OutPlan.bCancelledByUser = true;
 		return false;
 	}
 	LogPlanStageTime(Mark, TEXT("plan: missing deps prompt"));
@@ -550,6 +552,7 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 	if (!Working.bSkipSavePreview && !bExport && FZellvaneSettings::Get().ShowSavePreview
 		&& !ConfirmSavePreview(OutPlan, Working, FileCount, TotalBytes, MainBytes, OutError))
 	{
+		OutPlan.bCancelledByUser = true;
 		return false;
 	}
 	LogPlanStageTime(Mark, TEXT("plan: preview dialog"));
