@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneCategoryFolders.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
@@ -30,6 +31,11 @@ namespace
 		IFileManager::Get().MakeDirectory(*FPaths::GetPath(NewFolder), true);
 		return IFileManager::Get().Move(*NewFolder, *OldFolder, true, true);
 	}
+
+	FString DefaultCategoryFor(const FString& Category)
+	{
+		return Category.IsEmpty() || Category.Equals(TEXT("Uncategorized"), ESearchCase::IgnoreCase) ? FString(TEXT("未分类")) : Category;
+	}
 }
 
 namespace ZellvaneSubsystem
@@ -44,11 +50,12 @@ namespace ZellvaneSubsystem
 			Leaf = Path.Mid(Slash + 1);
 		}
 		Leaf.TrimStartAndEndInline();
-		if (Leaf.IsEmpty() || Leaf.Equals(TEXT("Uncategorized"), ESearchCase::IgnoreCase))
-		{
-			return TEXT("未分类");
-		}
-		return Leaf;
+		return DefaultCategoryFor(Leaf);
+	}
+
+	FString CategoryFromChosenPath(const FString& Category)
+	{
+		return DefaultCategoryFor(ZellvaneCategoryFolders::CleanCategoryPath(Category));
 	}
 }
 

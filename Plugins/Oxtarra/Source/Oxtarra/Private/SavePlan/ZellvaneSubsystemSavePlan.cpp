@@ -316,7 +316,9 @@ FZellvaneSaveOptions FZellvaneManager::MakeWorkingSaveOptions(const FZellvaneSav
 {
 	const FZellvaneSettings& Settings = FZellvaneSettings::Get();
 	FZellvaneSaveOptions Working = Options;
-	Working.Category = ZellvaneSubsystem::CategoryFromPathLeaf(Working.Category.IsEmpty() ? Settings.DefaultCategory : Working.Category);
+	const FString Category = Working.Category.IsEmpty() ? Settings.DefaultCategory : Working.Category;
+	// A category picked in the panel's tree is a whole path there; other callers name the category by its leaf.
+	Working.Category = Options.bExplicitCategory ? ZellvaneSubsystem::CategoryFromChosenPath(Category) : ZellvaneSubsystem::CategoryFromPathLeaf(Category);
 	if (Working.Tags.IsEmpty())
 	{
 		Working.Tags = Settings.DefaultTags;
