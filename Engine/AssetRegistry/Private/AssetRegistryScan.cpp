@@ -215,10 +215,17 @@ void FAssetRegistryImpl::ScanFolder(const FString& Folder, bool bForceRescan, FP
 			ScanFile(Filename, bForceRescan, Events);
 		}
 	}
+	// Files of the scanned folder that are gone, and files that still hold package names of the folder's content
+	// path but lie elsewhere: those came from a folder mounted there before (another project's "/Game").
+	const FString RootPrefix = Root.EndsWith(TEXT("/")) ? Root : Root + TEXT("/");
+	FString PackageRoot;
+	const bool bMapped = FPackageName::TryConvertFilenameToLongPackageName(Root, PackageRoot);
+	const FString PackagePrefix = PackageRoot.EndsWith(TEXT("/")) ? PackageRoot : PackageRoot + TEXT("/");
 	TArray<FString> Gone;
 	for (const TPair<FString, FAssetRegistryCachedFile>& Pair : Files)
 	{
-		if (Pair.Key.StartsWith(Root.EndsWith(TEXT("/")) ? Root : Root + TEXT("/"), ESearchCase::CaseSensitive) && !Seen.Contains(Pair.Key))
+		const bool bInFolder = Pair.Key.StartsWith(RootPrefix, ESearchCase::CaseSensitive);
+		if (bInFolder ? !Seen.Contains(Pair.Key) : bMapped && Pair.Value.bUsable && Pair.Value.PackageName.ToString().StartsWith(PackagePrefix))
 		{
 			Gone.Add(Pair.Key);
 		}

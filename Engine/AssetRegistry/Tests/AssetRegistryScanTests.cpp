@@ -197,3 +197,40 @@ TEST_F(FScannedFolder, QueriesFollowChangedAndRemovedPackages)
 	Registry().GetAssets(Many, Found);
 	EXPECT_EQ(ObjectPaths(Found), (TArray<FString>{TEXT("/Game/Idx/A/P.P")})) << "a package named twice is answered once";
 }
+
+// A content path mounted on another folder (the editor opening another project, or a test program running many
+// projects in one process) answers with the new folder's packages only once that folder is scanned: the files of
+// the folder mounted before are forgotten, with removal events, even when that folder is still on disk.
+TEST(FRemountedContent, ForcedRescanOfTheNewFolderForgetsTheFolderMountedBefore)
+{
+	FTempDir First;
+	FTempDir Second;
+	// Four letters like "Game", as WritePackage cuts the root by its length.
+	const FString Root = TEXT("/Swap/");
+	FPackageName::RegisterMountPoint(Root, ToF(First.Get() / "Content"));
+	WritePackage(First.Get() / "Content", TEXT("/Swap/Props/Old"), {{TEXT("Old"), TEXT("/Script/Engine.StaticMesh")}});
+	WritePackage(First.Get() / "Content", TEXT("/Swap/Props/Shared"), {{TEXT("Shared"), TEXT("/Script/Engine.StaticMesh")}});
+	Registry().ScanPathsSynchronous({TEXT("/Swap")}, true);
+	TArray<FAssetData> Assets;
+	Registry().GetAssetsByPath(FName(TEXT("/Swap")), Assets, true);
+	ASSERT_EQ(Assets.Num(), 2);
+
+	FPackageName::UnRegisterMountPoint(Root, ToF(First.Get() / "Content"));
+	FPackageName::RegisterMountPoint(Root, ToF(Second.Get() / "Content"));
+	WritePackage(Second.Get() / "Content", TEXT("/Swap/Props/Shared"), {{TEXT("Shared"), TEXT("/Script/Engine.DataAsset")}});
+	WritePackage(Second.Get() / "Content", TEXT("/Swap/Maps/New"), {{TEXT("New"), TEXT("/Script/Engine.DataAsset")}});
+	TArray<FString> Removed;
+	const FDelegateHandle Handle = Registry().OnAssetRemoved().AddLambda([&Removed](const FAssetData& Data) { Removed.Add(Data.GetObjectPathString()); });
+	Registry().ScanPathsSynchronous({TEXT("/Swap")}, true);
+	Registry().OnAssetRemoved().Remove(Handle);
+	FPackageName::UnRegisterMountPoint(Root, ToF(Second.Get() / "Content"));
+
+	Assets.Reset();
+	Registry().GetAssetsByPath(FName(TEXT("/Swap")), Assets, true);
+	EXPECT_EQ(ObjectPaths(Assets), (TArray<FString>{TEXT("/Swap/Maps/New.New"), TEXT("/Swap/Props/Shared.Shared")}));
+	TArray<FAssetData> Shared;
+	Registry().GetAssetsByPackageName(FName(TEXT("/Swap/Props/Shared")), Shared);
+	ASSERT_EQ(Shared.Num(), 1) << "the package of both folders is answered once, from the new one";
+	EXPECT_EQ(Shared[0].AssetClassPath, FTopLevelAssetPath(TEXT("/Script/Engine.DataAsset")));
+	EXPECT_TRUE(Removed.Contains(TEXT("/Swap/Props/Old.Old")));
+}

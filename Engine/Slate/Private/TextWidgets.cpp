@@ -34,6 +34,7 @@ void STextBlock::Construct(const FArguments& InArgs)
 	Margin = InArgs._Margin;
 	Justification = InArgs._Justification;
 	MinDesiredWidth = InArgs._MinDesiredWidth;
+	OverflowPolicy = InArgs._OverflowPolicy;
 }
 
 void STextBlock::SetTextStyle(const FTextBlockStyle* InTextStyle)
@@ -79,13 +80,14 @@ void STextBlock::Tick(const FGeometry& AllottedGeometry, const double, const flo
 int32 STextBlock::OnPaint(const FPaintArgs&, const FGeometry& AllottedGeometry, const FSlateRect&, FSlateWindowElementList& OutDrawElements, int32 LayerId,
 	const FWidgetStyle& InWidgetStyle, bool bParentEnabled) const
 {
-	const FString Text = BoundText.Get().ToString();
 	const FSlateFontInfo TextFont = GetFont();
 	const FMargin TextMargin = Margin.Get();
 	const float WrapWidth = GetEffectiveWrapWidth();
+	const double AvailableWidth = AllottedGeometry.GetLocalSize().X - TextMargin.GetTotalSpaceAlong(Orient_Horizontal);
+	const FString Text = GetShownText(BoundText.Get().ToString(), TextFont, WrapWidth, AvailableWidth);
 	const FVector2D TextSize = FTextLayoutService::Measure(Text, TextFont, WrapWidth);
 	double OffsetX = TextMargin.Left;
-	const double Free = AllottedGeometry.GetLocalSize().X - TextMargin.GetTotalSpaceAlong(Orient_Horizontal) - TextSize.X;
+	const double Free = AvailableWidth - TextSize.X;
 	if (Justification.Get() == ETextJustify::Center)
 	{
 		OffsetX += std::max(0.0, Free * 0.5);
@@ -111,6 +113,49 @@ int32 STextBlock::OnPaint(const FPaintArgs&, const FGeometry& AllottedGeometry, 
 	}
 	OutDrawElements.GetPainter().DrawText(AllottedGeometry.LocalToAbsolute(FVector2D(OffsetX, TextMargin.Top)), Scale, Text, TextFont, Drawn, WrapWidth);
 	return LayerId;
+}
+
+namespace
+{
+	bool IsHighSurrogate(TCHAR Unit) { return Unit >= 0xD800 && Unit <= 0xDBFF; }
+
+	// The longest start of the line that fits in the width together with a trailing "…" (the ellipsis alone when
+	// not even one character fits); a character is never cut between its two UTF-16 units.
+	FString EllipsizeLine(const FString& Line, const FSlateFontInfo& Font, double Width)
+	{
+		if (FTextLayoutService::Measure(Line, Font).X <= Width)
+		{
+			return Line;
+		}
+		const FString Ellipsis = TEXT("\u2026");
+		int32 Fits = 0;
+		int32 TooLong = Line.Len();
+		while (TooLong - Fits > 1)
+		{
+			const int32 Middle = (Fits + TooLong) / 2;
+			(FTextLayoutService::Measure(Line.Left(Middle).TrimEnd() + Ellipsis, Font).X <= Width ? Fits : TooLong) = Middle;
+		}
+		if (Fits > 0 && IsHighSurrogate(Line[Fits - 1]))
+		{
+			--Fits;
+		}
+		return Line.Left(Fits).TrimEnd() + Ellipsis;
+	}
+}
+
+FString STextBlock::GetShownText(const FString& Text, const FSlateFontInfo& TextFont, float WrapWidth, double AvailableWidth) const
+{
+	if (OverflowPolicy != ETextOverflowPolicy::Ellipsis || WrapWidth > 0.0f || Text.IsEmpty())
+	{
+		return Text;
+	}
+	TArray<FString> Lines;
+	Text.ParseIntoArray(Lines, TEXT("\n"), false);
+	for (FString& Line : Lines)
+	{
+		Line = EllipsizeLine(Line, TextFont, std::max(AvailableWidth, 0.0));
+	}
+	return FString::Join(Lines, TEXT("\n"));
 }
 
 FString SRichTextBlock::StripMarkup(const FString& RichText)

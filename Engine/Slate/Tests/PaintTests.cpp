@@ -63,6 +63,38 @@ TEST(SlatePaint, ChineseTextCoversPixels)
 	}
 }
 
+// A line wider than its widget ends in an ellipsis inside the widget; a line that fits is drawn whole, the same with
+// either policy.
+TEST(SlatePaint, EllipsisPolicyCutsOverflowingLinesInsideTheWidget)
+{
+	const auto PaintText = [](const TCHAR* Text, ETextOverflowPolicy Policy, float BoxWidth)
+	{
+		TSharedRef<SWidget> Row = SNew(SHorizontalBox)
+			+ SHorizontalBox::Slot().AutoWidth()
+			[
+				SNew(SBox).WidthOverride(BoxWidth)
+				[
+					SNew(STextBlock).Text(FText::FromString(Text)).Font(FSlateFontInfo(FName(TEXT("Regular")), 10.0f))
+						.ColorAndOpacity(FLinearColor::White).OverflowPolicy(Policy)
+				]
+			];
+		return SlateTest::Paint(Row, 300, 30);
+	};
+	const TCHAR* const Long = TEXT("Material Instance Constant");
+	EXPECT_GT(PaintText(Long, ETextOverflowPolicy::Clip, 60.0f).CountDifferent(62, 0, 300, 30, FColor(0, 0, 0), 60), 20)
+		<< "without the policy the line runs past the widget";
+	const FPicture Cut = PaintText(Long, ETextOverflowPolicy::Ellipsis, 60.0f);
+	EXPECT_EQ(Cut.CountDifferent(61, 0, 300, 30, FColor(0, 0, 0), 60), 0) << "nothing is drawn beside the widget";
+	EXPECT_GT(Cut.CountDifferent(0, 0, 20, 30, FColor(0, 0, 0), 60), 10) << "the start of the line is kept";
+	EXPECT_GT(Cut.CountDifferent(45, 0, 61, 30, FColor(0, 0, 0), 60), 0) << "the ellipsis ends the cut line";
+
+	const FPicture Whole = PaintText(TEXT("Mesh"), ETextOverflowPolicy::Ellipsis, 60.0f);
+	const FPicture Plain = PaintText(TEXT("Mesh"), ETextOverflowPolicy::Clip, 60.0f);
+	EXPECT_EQ(Whole.Pixels, Plain.Pixels) << "a line that fits is not touched";
+	const FPicture Narrow = PaintText(Long, ETextOverflowPolicy::Ellipsis, 4.0f);
+	EXPECT_GT(Narrow.CountDifferent(0, 0, 300, 30, FColor(0, 0, 0), 60), 0) << "with no room at all the ellipsis still shows";
+}
+
 TEST(SlatePaint, BoundColourIsReadAtEveryPaint)
 {
 	FLinearColor Current = FLinearColor(FColor(255, 0, 0));

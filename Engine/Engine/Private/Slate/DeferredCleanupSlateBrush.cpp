@@ -19,10 +19,12 @@ namespace
 		std::vector<std::unique_ptr<FDeferredCleanupSlateBrush>> Aged;
 	};
 
+	// Never freed: brushes held by other statics (a module's picture cache) are released at process exit, after a
+	// list made on first use would already be gone.
 	FPendingCleanup& Pending()
 	{
-		static FPendingCleanup Instance;
-		return Instance;
+		static FPendingCleanup* Instance = new FPendingCleanup();
+		return *Instance;
 	}
 
 	void ReleasePending()

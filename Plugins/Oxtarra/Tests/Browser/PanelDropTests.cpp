@@ -1,9 +1,11 @@
 #include "PanelActionTestSupport.h"
 
 #include "HeldFileCopies.h"
+#include "ZellvaneSettings.h"
 #include "ZellvaneTileDragDropOp.h"
 
 #include "DragAndDrop/AssetDragDropOp.h"
+#include "Testing/MessageDialogHooks.h"
 #include "Widgets/Input/SEditableTextBox.h"
 
 namespace
@@ -136,6 +138,27 @@ TEST_F(FPanelDropTest, AssetsDroppedOnAShownCategoryLandThereAndAnExistingEntryM
 	EXPECT_EQ(CategoryOf(Id), TEXT("Rocks"));
 }
 
+// A nested category shown in the tree is where the dropped assets land, not a top-level category of its leaf's name.
+TEST_F(FPanelDropTest, AssetsDroppedOnANestedShownCategoryLandInThatCategory)
+{
+	OpenPanel(true);
+	const FZellvaneEntryPtr Existing = SaveMaterialEntry(TEXT("M_Boulder"));
+	ASSERT_TRUE(Existing.IsValid());
+	const FString Id = Existing->Id;
+	Panel->FilterState.SelectedCategory = TEXT("Props/Rocks");
+	DropOnPanel(ProjectAsset(TEXT("/Game/Props/M_Boulder")));
+	EXPECT_EQ(CategoryOf(Id), TEXT("Props/Rocks")) << "an updated entry moves into the shown category";
+	ASSERT_TRUE(Panel->OnDrop(FGeometry(), DragEvent(AssetDrag({MakeProjectMaterial(TEXT("M_Pebble"))}))).IsEventHandled());
+	ASSERT_TRUE(PumpUntil([this]() { return CountSeen(TEXT("已把 1 个素材加进Oxtarra")) == 2; })) << Joined(SeenTexts());
+	const FZellvaneEntryPtr* Pebble = FZellvaneManager::Get().GetEntries().FindByPredicate([](const FZellvaneEntryPtr& Entry) {
+		return Entry->DisplayName == TEXT("M_Pebble");
+	});
+	ASSERT_NE(Pebble, nullptr);
+	EXPECT_EQ((*Pebble)->Category, TEXT("Props/Rocks"));
+	EXPECT_TRUE(FPaths::IsUnderDirectory((*Pebble)->EntryFolder, FPaths::Combine(LibraryDir, TEXT("Assets/Props/Rocks")))) << TCHAR_TO_UTF8(*(*Pebble)->EntryFolder);
+	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, TEXT("Assets/Rocks"))));
+}
+
 TEST_F(FPanelDropTest, ADropWhoseSaveIsCancelledSaysSo)
 {
 	OpenPanel(true);
@@ -150,6 +173,20 @@ TEST_F(FPanelDropTest, ADropWhoseSaveIsCancelledSaysSo)
 	ASSERT_TRUE(PumpUntil([this]() { return FindSeen(TEXT("已取消：没有加进Oxtarra")) != nullptr; })) << Joined(SeenTexts());
 	EXPECT_EQ(FindSeen(TEXT("已取消：没有加进Oxtarra"))->State, SNotificationItem::CS_None);
 	EXPECT_EQ(FindSeen(TEXT("已把 1 个素材加进Oxtarra")), nullptr);
+}
+
+// No in the save preview is the user's cancel: the drop says it was cancelled, not that it failed.
+TEST_F(FPanelDropTest, NoInTheSavePreviewIsACancelNotAFailure)
+{
+	OpenPanel(true);
+	const FAssetData Asset = MakeProjectMaterial(TEXT("M_Previewed"));
+	FZellvaneSettings::Get().ShowSavePreview = true;
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::No);
+	ASSERT_TRUE(Panel->OnDrop(FGeometry(), DragEvent(AssetDrag({Asset}))).IsEventHandled());
+	ASSERT_TRUE(PumpUntil([this]() { return FindSeen(TEXT("已取消：没有加进Oxtarra")) != nullptr; })) << Joined(SeenTexts());
+	EXPECT_EQ(FMessageDialogTestHooks::GetQuestions().Num(), 1) << "the preview asked";
+	EXPECT_EQ(FindSeen(TEXT("无法把拖入的素材加进Oxtarra")), nullptr) << Joined(SeenTexts());
+	EXPECT_TRUE(FZellvaneManager::Get().GetEntries().IsEmpty());
 }
 
 // Content Browser assets on a row move their entries there; entries already there do not count as moved, and an

@@ -62,9 +62,19 @@ namespace
 			return Out;
 		}
 
-		void ExpectUserStateUnchanged() const
+		// The index cache may be written again on a later frame after the library was loaded; with
+		// bIgnoreIndexCache that file alone is left out of the comparison.
+		void ExpectUserStateUnchanged(bool bIgnoreIndexCache = false) const
 		{
-			EXPECT_TRUE(Snapshot(LibraryDir).OrderIndependentCompareEqual(UserLibraryBefore)) << "the user's library is byte for byte as before";
+			TMap<FString, TArray<uint8>> Now = Snapshot(LibraryDir);
+			TMap<FString, TArray<uint8>> Before = UserLibraryBefore;
+			if (bIgnoreIndexCache)
+			{
+				const FString IndexFile = FZellvaneManager::Get().GetLibraryIndexFilePath().RightChop(LibraryDir.Len());
+				Now.Remove(IndexFile);
+				Before.Remove(IndexFile);
+			}
+			EXPECT_TRUE(Now.OrderIndependentCompareEqual(Before)) << "the user's library is byte for byte as before";
 			const FZellvaneSettings& Settings = FZellvaneSettings::Get();
 			ASSERT_EQ(Settings.Libraries.Num(), 2);
 			EXPECT_EQ(Settings.Libraries[0].Name, TEXT("Test"));
@@ -209,6 +219,52 @@ TEST_F(FSelfTestCommands, AsyncSaveIntoAnUnmakeableRunLibraryFailsCleansUpAndSwi
 	EXPECT_EQ(CountLines(TEXT("[SELFTEST] OVERALL(asyncsave): FAIL")), 1);
 	ExpectUserStateUnchanged();
 	ExpectProjectClean();
+}
+
+// A phase given in the same frame as an asynchronous one waits until that one has ended, instead of meeting its
+// test asset, folders or run library half-way.
+TEST_F(FSelfTestCommands, PhasesGivenWhileAnAsynchronousPhaseRunsStartAfterItInOrder)
+{
+	struct FCase
+	{
+		const TCHAR* First;
+		const TCHAR* FirstSummary;
+		const TCHAR* Second;
+		const TCHAR* SecondSummary;
+	};
+	const FCase Cases[] = {
+		{TEXT("Zellvane.SelfTest.Async"), TEXT("async"), TEXT("Zellvane.SelfTest.Async"), TEXT("async")},
+		{TEXT("Zellvane.SelfTest.AsyncSave"), TEXT("asyncsave"), TEXT("Zellvane.SelfTest.Library"), TEXT("library")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		Log = MakeUnique<FLogCapture>();
+		Exec(Case.First);
+		Exec(Case.Second);
+		const FString FirstOverall = FString::Printf(TEXT("[SELFTEST] OVERALL(%s)"), Case.FirstSummary);
+		const FString SecondOverall = FString::Printf(TEXT("[SELFTEST] OVERALL(%s)"), Case.SecondSummary);
+		const int32 Expected = FCString::Strcmp(Case.FirstSummary, Case.SecondSummary) == 0 ? 2 : 1;
+		ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Messages(SecondOverall).Num() == Expected && Messages(FirstOverall).Num() == Expected; }))
+			<< TCHAR_TO_UTF8(Case.Second);
+		EXPECT_EQ(CountLines(FirstOverall + TEXT(": PASS")), Expected) << TCHAR_TO_UTF8(*FailedLines());
+		EXPECT_EQ(CountLines(SecondOverall + TEXT(": PASS")), Expected) << TCHAR_TO_UTF8(*FailedLines());
+		const TArray<FString> Lines = SelfTestLines();
+		TArray<int32> PhaseStarts;
+		for (int32 Index = 0; Index < Lines.Num(); ++Index)
+		{
+			if (Lines[Index].StartsWith(TEXT("[SELFTEST] ==== PHASE")))
+			{
+				PhaseStarts.Add(Index);
+			}
+		}
+		const int32 FirstEnd = Lines.IndexOfByPredicate([&](const FString& Line) { return Line.StartsWith(FirstOverall); });
+		ASSERT_EQ(PhaseStarts.Num(), 2);
+		EXPECT_LT(FirstEnd, PhaseStarts[1]) << "the second phase begins after the first has ended";
+		FTestFrames::PumpUntil([]() { return FZellvaneManager::Get().GetPendingThumbnailCount() == 0; }, 5.0);
+		FTestFrames::Pump(30, 1.0);
+		ExpectUserStateUnchanged(true);
+		ExpectProjectClean();
+	}
 }
 
 TEST_F(FSelfTestCommands, AsyncRunnerPhaseRemovesALeftoverFolderAndReportsOnALaterTick)

@@ -112,6 +112,25 @@ TEST_F(FWidgetCaptureTest, TileCaptureIsUprightWithTheThumbnailAboveTheName)
 	IFileManager::Get().Copy(*ReviewPngPath(TEXT("CaptureTile.png")), *Path);
 }
 
+// Self-tests capture with no panel open, so nothing has decoded the thumbnails before the capture draws them once.
+TEST_F(FWidgetCaptureTest, CapturesShowTheThumbnailThatNoPanelDecodedBefore)
+{
+	AddEntryWithThumbnail(TEXT("Big ROCK"), 111);
+	FZellvaneThumbnailCache::Get().Clear();
+	ZellvaneTileCapture::RenderTileToPng(TEXT("rock"), TEXT("cold.png"), 128.0f);
+	FDecodedPng Tile;
+	ASSERT_TRUE(DecodePng(InProject(TEXT("cold.png")), Tile));
+	EXPECT_GT(CountThumbnailPixels(Tile, 0, 136), 5000) << "the thumbnail, not the placeholder";
+	IFileManager::Get().Copy(*ReviewPngPath(TEXT("CaptureTileCold.png")), *InProject(TEXT("cold.png")));
+
+	FZellvaneThumbnailCache::Get().Clear();
+	ZellvaneTileCapture::RenderPanelToPng(TEXT("cold-panel.png"), 800.0f, 600.0f, FString());
+	FDecodedPng Panel;
+	ASSERT_TRUE(DecodePng(InProject(TEXT("cold-panel.png")), Panel));
+	EXPECT_GT(CountThumbnailPixels(Panel, 0, Panel.Height), 3000) << "the panel's tile shows the thumbnail too";
+	IFileManager::Get().Copy(*ReviewPngPath(TEXT("CapturePanelCold.png")), *InProject(TEXT("cold-panel.png")));
+}
+
 TEST_F(FWidgetCaptureTest, TileViewCaptureTakesTheEntriesThereAre)
 {
 	AddEntryWithThumbnail(TEXT("A"), 201);

@@ -4,6 +4,7 @@
 #include "ZellvaneSubsystem.h"
 
 #include "HAL/PlatformFileManager.h"
+#include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
 
@@ -115,6 +116,34 @@ TEST_F(EntryEdits, MoveToCategory)
 	EXPECT_TRUE(Manager.MoveEntryToCategory(*Entry, TEXT("Lights/Desk")));
 	EXPECT_TRUE(Entry->EntryFolder.Equals(FPaths::Combine(LibraryDir, TEXT("Assets/Lights/Desk/Lamp__EEEEEEEE"))));
 	EXPECT_TRUE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, TEXT("Assets/Props")))) << "emptied category folders stay";
+}
+
+// A move that fails, at the folder move or at the record write after it, leaves the entry where it was and no
+// category folder that the move made.
+TEST_F(EntryEdits, FailedMoveToCategoryLeavesTheLibraryAsItWas)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Entry = Add(TEXT("Lamp"), TEXT("EEEEEEEE000000000000000000000025"));
+	ASSERT_TRUE(Entry.IsValid());
+	const FString OldFolder = Entry->EntryFolder;
+	for (const EFileFault Fault : {EFileFault::Move, EFileFault::OpenWrite})
+	{
+		{
+			FFaultInjectingPlatformFile Faults;
+			Faults.FailAll(Fault);
+			EXPECT_FALSE(Manager.MoveEntryToCategory(*Entry, TEXT("Lights/Desk/Small"))) << TCHAR_TO_UTF8(LexToString(Fault));
+		}
+		EXPECT_EQ(Entry->Category, TEXT("Props")) << TCHAR_TO_UTF8(LexToString(Fault));
+		EXPECT_TRUE(Entry->EntryFolder.Equals(OldFolder)) << TCHAR_TO_UTF8(LexToString(Fault));
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(OldFolder, TEXT("Lamp.uasset")))) << TCHAR_TO_UTF8(LexToString(Fault));
+		EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, TEXT("Assets/Lights")))) << TCHAR_TO_UTF8(LexToString(Fault));
+		Manager.RefreshLibrary();
+		const FZellvaneEntryPtr Listed = Manager.FindEntryById(Entry->Id);
+		ASSERT_TRUE(Listed.IsValid());
+		EXPECT_EQ(Listed->Category, TEXT("Props")) << "entry.json keeps the old category";
+	}
+	EXPECT_TRUE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, TEXT("Assets/Props")))) << "the category it was in stays";
+	EXPECT_TRUE(Manager.MoveEntryToCategory(*Entry, TEXT("Lights/Desk/Small"))) << "the same move works once nothing fails";
 }
 
 TEST_F(EntryEdits, MoveToCategoryInOtherLetterCaseReusesTheExistingFolder)

@@ -159,6 +159,25 @@ TEST_F(Availability, LegacyCopyFolderAndSelfContainedRecords)
 	EXPECT_TRUE(Manager.ComputeProjectCopySignature(Contained).Equals(Manager.ComputeEntrySignature(Contained)));
 }
 
+// A package name read from "entry.json" that climbs with ".." never resolves to a file outside the copy folder,
+// whether it is placed below the copy folder or recorded as the copy's own package.
+TEST_F(Availability, PackageNamesThatClimbOutOfTheCopyFolderFindNoFile)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntry Entry = MakeChairEntry();
+	Entry.Files.Reset();
+	// Content/Oxtarra/<folder>/../../../ is the project folder itself.
+	const FString Outside = FPaths::Combine(FPaths::ProjectDir(), TEXT("Secret.uasset"));
+	WriteBytes(Outside, 9);
+	for (const FString& PackageName : {FString(TEXT("/Game/../../../Secret")), CopyFolder(Entry) + TEXT("/../../../Secret"),
+			 FString(TEXT("/Game/Props/..\\..\\..\\..\\Secret"))})
+	{
+		Entry.Files = {Record(PackageName, TEXT("Game/Secret.uasset"), TEXT("Secret.uasset"))};
+		EXPECT_TRUE(Manager.ComputeProjectCopySignature(Entry).IsEmpty()) << TCHAR_TO_UTF8(*PackageName);
+	}
+	EXPECT_EQ(IFileManager::Get().FileSize(*Outside), 9) << "the file outside is left alone";
+}
+
 // The engine copy rewrites names inside the packages, so the copy's sizes differ from the library's files:
 // the signature rule then reports an untouched engine copy as modified.
 TEST_F(Availability, EngineCopyWithReferenceFixUpChangesSizes)

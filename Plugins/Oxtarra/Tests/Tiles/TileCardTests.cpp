@@ -1,8 +1,11 @@
 #include "TileTestSupport.h"
 
 #include "Modules/ModuleManager.h"
+#include "StandIn/SlatePainting.h"
 #include "Styling/StyleColors.h"
 #include "Testing/LogCapture.h"
+#include "Widgets/Layout/SBox.h"
+#include "Widgets/SBoxPanel.h"
 
 namespace
 {
@@ -174,6 +177,37 @@ TEST_F(FTileTest, ClassTextIsTheDisplayNameOrTheStringOrAsset)
 	EXPECT_EQ(SZellvaneTile::GetClassText(MakeEntry(TEXT("Oak"), OakId, TEXT("StaticMesh"))).ToString(), TEXT("Static Mesh"));
 	EXPECT_EQ(SZellvaneTile::GetClassText(MakeEntry(TEXT("Oak"), OakId, TEXT("FoliageThing"))).ToString(), TEXT("FoliageThing"));
 	EXPECT_EQ(SZellvaneTile::GetClassText(MakeEntry(TEXT("Oak"), OakId, TEXT(""))).ToString(), TEXT("Asset"));
+}
+
+// Names and class lines wider than the card end in an ellipsis inside it: nothing is drawn where the next tile's
+// card begins.
+TEST_F(FTileTest, LongNameAndClassLineStayInsideTheCard)
+{
+	const float Size = 64.0f;
+	const FZellvaneEntryPtr Entry = MakeEntry(TEXT("MI_Wood_Dark_Weathered_Planks"), OakId, TEXT("MaterialInstanceConstant"));
+	ASSERT_EQ(SZellvaneTile::GetClassText(Entry).ToString(), TEXT("Material Instance Constant"));
+	const TSharedRef<SWidget> Row = SNew(SHorizontalBox)
+		+ SHorizontalBox::Slot().AutoWidth()
+		[
+			SNew(SBox).WidthOverride(Size)[MakeTile(Entry, &FZellvaneManager::Get(), Size)]
+		];
+	const int32 Width = 320;
+	const int32 Height = 160;
+	TArray<FColor> Pixels;
+	ASSERT_TRUE(UE::StandIn::Slate::PaintWidgetToPixels(Row, FVector2D(Width, Height), Pixels, 1.0f, FLinearColor::Black));
+	int32 InkBeside = 0;
+	int32 InkInside = 0;
+	for (int32 Y = (int32)Size; Y < Height; ++Y)
+	{
+		for (int32 X = 0; X < Width; ++X)
+		{
+			const FColor Pixel = Pixels[Y * Width + X];
+			const bool bInk = Pixel.R > 40 || Pixel.G > 40 || Pixel.B > 40;
+			(X < (int32)Size ? InkInside : InkBeside) += bInk ? 1 : 0;
+		}
+	}
+	EXPECT_GT(InkInside, 0) << "the name area is painted";
+	EXPECT_EQ(InkBeside, 0) << "text ran past the card's right edge";
 }
 
 TEST_F(FTileTest, InProjectDotFollowsTheAvailabilityRevisionWithoutARebuild)

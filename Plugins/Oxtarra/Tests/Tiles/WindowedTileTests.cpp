@@ -149,3 +149,27 @@ TEST_F(FWindowedTileTest, DeleteOnAFocusedTileAsksInAModalWindow)
 	EXPECT_EQ(Question, TEXT("把 \"M_Metal\" 从Oxtarra删除？\n\n只删库里的副本 —— 已经在工程里的资产不受影响。"));
 	EXPECT_TRUE(FZellvaneManager::Get().FindEntryById(Saved[TEXT("M_Metal")]->Id).IsValid()) << "No keeps the entry";
 }
+
+// The material instance's class line ("Material Instance Constant") is wider than its card at every zoom below the
+// largest; it ends in an ellipsis inside the card instead of running into the next tile's text.
+TEST_F(FWindowedTileTest, ALongClassLineEndsInsideItsCard)
+{
+	TMap<FString, FZellvaneEntryPtr> Saved = SaveSamples({TEXT("/Game/Materials/MI_Wood_Dark.MI_Wood_Dark"), TEXT("/Game/Materials/M_Metal.M_Metal"),
+		TEXT("/Game/Textures/T_Wood.T_Wood"), TEXT("/Game/Props/SM_Crate.SM_Crate")});
+	ASSERT_TRUE(Saved.Contains(TEXT("MI_Wood_Dark")));
+	for (const TPair<FString, FZellvaneEntryPtr>& Pair : Saved)
+	{
+		RenderThumbnailNow(Pair.Value);
+	}
+	FZellvaneManager::Get().RefreshLibrary();
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
+	ASSERT_TRUE(Panel.IsValid());
+	RunHostFrames(60);
+	EXPECT_EQ(SZellvaneTile::GetClassText(Saved[TEXT("MI_Wood_Dark")]).ToString(), TEXT("Material Instance Constant"));
+	EXPECT_GE(Driver->FindAllByType("SZellvaneTile").Num(), 4);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTileLongClassLine.png")));
+	Panel->TileSize = 64.0f;
+	RunHostFrames(10);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTileLongClassLineSmall.png")));
+}

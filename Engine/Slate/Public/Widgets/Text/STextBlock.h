@@ -49,6 +49,7 @@ public:
 	void SetMinDesiredWidth(const TAttribute<float>& InMinDesiredWidth) { MinDesiredWidth = InMinDesiredWidth; }
 	void SetShadowOffset(const TAttribute<FVector2D>& InOffset) { ShadowOffset = InOffset; }
 	void SetShadowColorAndOpacity(const TAttribute<FLinearColor>& InColor) { ShadowColorAndOpacity = InColor; }
+	void SetOverflowPolicy(TOptional<ETextOverflowPolicy> InOverflowPolicy) { OverflowPolicy = InOverflowPolicy.Get(ETextOverflowPolicy::Clip); }
 	FSlateFontInfo GetFont() const;
 	FSlateColor GetColorAndOpacity() const;
 
@@ -61,6 +62,9 @@ protected:
 private:
 	// The width text wraps at: the explicit wrap width, or with auto wrap the width of the last layout.
 	float GetEffectiveWrapWidth() const;
+	// The text as painted in the given width: with the ellipsis policy each line of unwrapped text that is wider
+	// than the width is cut and ends in "…"; otherwise the text itself.
+	FString GetShownText(const FString& Text, const FSlateFontInfo& TextFont, float WrapWidth, double AvailableWidth) const;
 
 	TAttribute<FText> BoundText;
 	FTextBlockStyle TextStyle;
@@ -74,5 +78,6 @@ private:
 	TAttribute<FMargin> Margin;
 	TAttribute<ETextJustify::Type> Justification;
 	TAttribute<float> MinDesiredWidth;
+	ETextOverflowPolicy OverflowPolicy = ETextOverflowPolicy::Clip;
 	mutable float CachedAutoWrapWidth = 0.0f;
 };

@@ -69,6 +69,8 @@ struct FZellvaneSavePlan
 	TArray<FZellvaneSavePlanItem> Items;
 	// Every item's jobs, item after item: the batch for the copy runner, whose job indices refer to this list.
 	TArray<FZellvaneCopyJob> Jobs;
+	// The plan was refused because the user answered No to one of its questions: a cancel, not a failure.
+	bool bCancelledByUser = false;
 };
 
 // What the dependency walk of one item found; discarded when the item is built.

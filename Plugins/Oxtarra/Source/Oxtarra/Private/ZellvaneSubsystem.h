@@ -423,6 +423,9 @@ namespace ZellvaneSubsystem
 	OXTARRA_API bool IsSkippedLibraryPath(const FString& WalkBase, const FString& JsonPath);
 	// The category a save files an asset under, from the last segment of a path.
 	OXTARRA_API FString CategoryFromPathLeaf(const FString& Category);
+	// The category a save files an asset under when the user chose it in the category tree: the whole path, cleaned
+	// (backslashes as "/", pieces trimmed, empty pieces dropped); empty or "Uncategorized" is the default category.
+	OXTARRA_API FString CategoryFromChosenPath(const FString& Category);
 
 	// Zip bundles.
 	// A PNG of at least 4,096 bytes with the PNG signature whose picture is not blank.

@@ -118,6 +118,7 @@ void ZellvaneTileCapture::ReadCachedSourceRowLabels(const SZellvaneBrowser& Pane
 
 void ZellvaneTileCapture::SavePanelScreenshot(const TSharedRef<SZellvaneBrowser>& Panel, const FString& OutputPath, int32 Width, int32 Height)
 {
+	LoadThumbnailsNow(Panel->FilteredEntries, MaxPanelCaptureThumbnails);
 	const FString FullPath = ResolveOutputPath(OutputPath);
 	switch (CaptureWidgetToFile(Panel, Width, Height, FullPath))
 	{

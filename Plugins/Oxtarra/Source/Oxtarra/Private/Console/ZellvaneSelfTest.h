@@ -35,6 +35,14 @@ namespace ZellvaneSelfTest
 	// Where a file record of the entry lives inside the entry folder.
 	OXTARRA_API FString GetEntryFileLocation(const FZellvaneEntry& Entry, const FZellvaneFileRecord& Record);
 
+	// A phase given while an asynchronous phase (the background copy runner or the asynchronous save) still runs
+	// would share its test asset, folders and run library: it waits, and the waiting phases start in the order they
+	// were given once no asynchronous phase runs. True when the handler was put off (the caller then returns).
+	OXTARRA_API bool DeferWhileAsyncPhaseRuns(void (*Handler)());
+	// Around the background part of an asynchronous phase: from just before it starts to its completion.
+	OXTARRA_API void BeginAsyncPhase();
+	OXTARRA_API void EndAsyncPhase();
+
 	OXTARRA_API void HandlePrepare();
 	OXTARRA_API void HandleFinish();
 	OXTARRA_API void RunFinishPhase(bool bStrict);

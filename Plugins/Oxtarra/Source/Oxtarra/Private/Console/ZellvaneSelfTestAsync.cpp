@@ -44,6 +44,10 @@ namespace ZellvaneSelfTest
 
 	void HandleAsync()
 	{
+		if (DeferWhileAsyncPhaseRuns(&HandleAsync))
+		{
+			return;
+		}
 		UE_LOG(LogOxtarra, Display, TEXT("[SELFTEST] ==== PHASE 3/3: background copy runner ===="));
 		TSharedRef<FAsyncRunnerContext> Context = MakeShared<FAsyncRunnerContext>();
 		Context->RootFolder = FPaths::ConvertRelativePathToFull(FPaths::Combine(FPaths::ProjectSavedDir(), TEXT("ZellvaneAsyncTest")));
@@ -61,8 +65,13 @@ namespace ZellvaneSelfTest
 		Missing.SourceFile = FPaths::Combine(Context->SourceFolder, TEXT("__does_not_exist.bin"));
 		Missing.DestFile = FPaths::Combine(Context->DestFolder, TEXT("__does_not_exist.bin"));
 		Missing.SizeBytes = 0;
+		BeginAsyncPhase();
 		FZellvaneCopyRunner::StartAsync(NSLOCTEXT("ZellvaneSelfTest", "AsyncSmokeTitle", "Oxtarra自检：后台复制"), MoveTemp(Jobs),
-			[Context](const FZellvaneCopyResult& Result) { OnAsyncRunnerDone(*Context, Result); });
+			[Context](const FZellvaneCopyResult& Result)
+			{
+				OnAsyncRunnerDone(*Context, Result);
+				EndAsyncPhase();
+			});
 	}
 
 	static bool CopiesMatchSources(const FAsyncRunnerContext& Context)
@@ -97,6 +106,10 @@ namespace ZellvaneSelfTest
 
 	void HandleAsyncSave()
 	{
+		if (DeferWhileAsyncPhaseRuns(&HandleAsyncSave))
+		{
+			return;
+		}
 		UE_LOG(LogOxtarra, Display, TEXT("[SELFTEST] ==== PHASE 4/4: async save to library ===="));
 		TSharedRef<FAsyncSaveContext> Context = MakeShared<FAsyncSaveContext>();
 		FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -112,11 +125,13 @@ namespace ZellvaneSelfTest
 			Context->Report.LogSummary(TEXT("asyncsave"));
 			return;
 		}
+		BeginAsyncPhase();
 		Manager.SaveAssetsToLibraryAsync({Asset}, MakeSaveOptions(false), [Context, RunLibrary](int32 CreatedCount, bool bCancelled)
 		{
 			OnAsyncSaveDone(*Context, CreatedCount, bCancelled);
 			RunLibrary->Leave(true);
 			Context->Report.LogSummary(TEXT("asyncsave"));
+			EndAsyncPhase();
 		});
 	}
 

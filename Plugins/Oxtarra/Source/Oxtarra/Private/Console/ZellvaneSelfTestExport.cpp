@@ -131,6 +131,10 @@ namespace ZellvaneSelfTest
 
 	void HandleExport()
 	{
+		if (DeferWhileAsyncPhaseRuns(&HandleExport))
+		{
+			return;
+		}
 		UE_LOG(LogOxtarra, Display, TEXT("[SELFTEST] ==== PHASE 6/6: export to a self-contained folder ===="));
 		FZellvaneSelfTestReport Report;
 		FZellvaneManager& Manager = FZellvaneManager::Get();

@@ -113,6 +113,10 @@ namespace ZellvaneSelfTest
 
 	void HandleLibrary()
 	{
+		if (DeferWhileAsyncPhaseRuns(&HandleLibrary))
+		{
+			return;
+		}
 		UE_LOG(LogOxtarra, Display, TEXT("[SELFTEST] ==== PHASE 5/5: multiple libraries + concurrency guards ===="));
 		FLibraryPhase Phase;
 		FZellvaneManager& Manager = FZellvaneManager::Get();

@@ -55,6 +55,10 @@ namespace ZellvaneSelfTest
 
 	void HandlePrepare()
 	{
+		if (DeferWhileAsyncPhaseRuns(&HandlePrepare))
+		{
+			return;
+		}
 		UE_LOG(LogOxtarra, Display, TEXT("[SELFTEST] ==== PHASE 1/2: save to library ===="));
 		FZellvaneSelfTestReport Report;
 		FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -141,11 +145,19 @@ namespace ZellvaneSelfTest
 
 	void HandleFinish()
 	{
+		if (DeferWhileAsyncPhaseRuns(&HandleFinish))
+		{
+			return;
+		}
 		RunFinishPhase(true);
 	}
 
 	void HandleSelfTest()
 	{
+		if (DeferWhileAsyncPhaseRuns(&HandleSelfTest))
+		{
+			return;
+		}
 		UE_LOG(LogOxtarra, Display, TEXT("[SELFTEST] 提示: 想要最严格的验证, 请分两次会话跑 .Prepare 与 .Finish"));
 		HandlePrepare();
 		CollectGarbage(GIsEditor ? RF_Standalone : RF_NoFlags, true);

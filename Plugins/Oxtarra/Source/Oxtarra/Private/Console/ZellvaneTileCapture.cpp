@@ -7,6 +7,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneStyle.h"
 #include "ZellvaneSubsystem.h"
+#include "ZellvaneThumbnailCache.h"
 
 #include "Containers/Ticker.h"
 #include "Engine/TextureRenderTarget2D.h"
@@ -57,6 +58,18 @@ namespace
 	}
 }
 
+void ZellvaneTileCapture::LoadThumbnailsNow(const TArray<FZellvaneEntryPtr>& Entries, int32 MaxCount)
+{
+	const FString Root = FZellvaneManager::Get().GetLibraryRoot();
+	for (int32 Index = 0; Index < FMath::Min(Entries.Num(), MaxCount); ++Index)
+	{
+		if (Entries[Index].IsValid())
+		{
+			FZellvaneThumbnailCache::Get().LoadNow(*Entries[Index], Root);
+		}
+	}
+}
+
 FString ZellvaneTileCapture::ResolveOutputPath(const FString& Path)
 {
 	return FPaths::ConvertRelativePathToFull(FPaths::IsRelative(Path) ? FPaths::Combine(FPaths::ProjectDir(), Path) : Path);
@@ -97,6 +110,7 @@ void ZellvaneTileCapture::RenderTileToPng(const FString& NameFragment, const FSt
 		UE_LOG(LogOxtarra, Warning, TEXT("no entry matches \"%s\""), *NameFragment);
 		return;
 	}
+	LoadThumbnailsNow({Entry}, 1);
 	const TSharedRef<SWidget> Tile = MakeCaptureTile(Entry, ThumbnailSize);
 	if (!FSlateApplication::IsInitialized())
 	{
@@ -173,6 +187,7 @@ void ZellvaneTileCapture::RenderTileViewToPng(const FString& OutputPath, float T
 		UE_LOG(LogOxtarra, Warning, TEXT("no entries in the library"));
 		return;
 	}
+	LoadThumbnailsNow(*Items, Items->Num());
 	const int32 Width = (int32)(Items->Num() * (ThumbnailSize + 8.0f) + 20.0f), Height = (int32)(ThumbnailSize + 96.0f);
 	const TSharedRef<SWidget> Box = SNew(SBox).WidthOverride((float)Width).HeightOverride((float)Height)[MakeCaptureTileView(Items, ThumbnailSize)];
 	const FString FullPath = ResolveOutputPath(OutputPath);
@@ -191,6 +206,7 @@ void ZellvaneTileCapture::RenderPanelToPng(const FString& OutputPath, float Widt
 	{
 		Panel->SelectEntryByName(SelectFragment);
 	}
+	LoadThumbnailsNow(Panel->FilteredEntries, MaxPanelCaptureThumbnails);
 	const FString FullPath = ResolveOutputPath(OutputPath);
 	if (ReportCapture(CaptureWidgetToFile(Panel, (int32)Width, (int32)Height, FullPath), TEXT("failed to read back the panel"), FullPath))
 	{

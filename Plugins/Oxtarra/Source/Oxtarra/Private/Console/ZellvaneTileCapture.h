@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ZellvaneTypes.h"
 
 class SWidget;
 
@@ -27,6 +28,12 @@ namespace ZellvaneTileCapture
 		ReadBackFailed,
 		WriteFailed,
 	};
+
+	// Decodes the library thumbnails of at most MaxCount of the entries now: a capture draws once and no later
+	// frame repaints it, so pictures still decoding in the background would show as placeholders.
+	OXTARRA_API void LoadThumbnailsNow(const TArray<FZellvaneEntryPtr>& Entries, int32 MaxCount);
+	// More tiles than a panel capture shows at the smallest tile size.
+	constexpr int32 MaxPanelCaptureThumbnails = 256;
 
 	// Draws the widget once at scale 1 into a Width x Height target and writes the encoded picture, rows in the
 	// order they are read back (top first) and fully opaque.

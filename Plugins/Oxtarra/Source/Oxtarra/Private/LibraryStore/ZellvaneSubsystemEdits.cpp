@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneCategoryFolders.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
@@ -25,10 +26,44 @@ namespace
 		});
 	}
 
-	bool MoveEntryFolder(const FString& OldFolder, const FString& NewFolder)
+	// The folders above Folder that do not exist yet, innermost first.
+	TArray<FString> MissingParentFolders(const FString& Folder)
 	{
+		TArray<FString> Missing;
+		for (FString Parent = FPaths::GetPath(Folder); !Parent.IsEmpty() && !FPaths::DirectoryExists(Parent); Parent = FPaths::GetPath(Parent))
+		{
+			Missing.Add(Parent);
+		}
+		return Missing;
+	}
+
+	// Innermost first, and only while empty: a folder that received something meanwhile stays.
+	void RemoveMadeFolders(const TArray<FString>& MadeFolders)
+	{
+		for (const FString& Folder : MadeFolders)
+		{
+			IFileManager::Get().DeleteDirectory(*Folder, false, false);
+		}
+	}
+
+	// Makes the category folders the new place needs; a move that fails takes them away again, so a failed move
+	// leaves no empty categories behind. OutMadeFolders lists the folders that a later undo must remove.
+	bool MoveEntryFolder(const FString& OldFolder, const FString& NewFolder, TArray<FString>& OutMadeFolders)
+	{
+		OutMadeFolders = MissingParentFolders(NewFolder);
 		IFileManager::Get().MakeDirectory(*FPaths::GetPath(NewFolder), true);
-		return IFileManager::Get().Move(*NewFolder, *OldFolder, true, true);
+		if (IFileManager::Get().Move(*NewFolder, *OldFolder, true, true))
+		{
+			return true;
+		}
+		RemoveMadeFolders(OutMadeFolders);
+		OutMadeFolders.Reset();
+		return false;
+	}
+
+	FString DefaultCategoryFor(const FString& Category)
+	{
+		return Category.IsEmpty() || Category.Equals(TEXT("Uncategorized"), ESearchCase::IgnoreCase) ? FString(TEXT("未分类")) : Category;
 	}
 }
 
@@ -44,11 +79,12 @@ namespace ZellvaneSubsystem
 			Leaf = Path.Mid(Slash + 1);
 		}
 		Leaf.TrimStartAndEndInline();
-		if (Leaf.IsEmpty() || Leaf.Equals(TEXT("Uncategorized"), ESearchCase::IgnoreCase))
-		{
-			return TEXT("未分类");
-		}
-		return Leaf;
+		return DefaultCategoryFor(Leaf);
+	}
+
+	FString CategoryFromChosenPath(const FString& Category)
+	{
+		return DefaultCategoryFor(ZellvaneCategoryFolders::CleanCategoryPath(Category));
 	}
 }
 
@@ -115,7 +151,8 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 	const FString NewFolder = MakeEntryFolderPath(Entry.Category, NewName, Entry.Id);
 	if (FPaths::DirectoryExists(OldFolder) && !OldFolder.Equals(NewFolder, ESearchCase::IgnoreCase))
 	{
-		if (!MoveEntryFolder(OldFolder, NewFolder))
+		TArray<FString> MadeFolders;
+		if (!MoveEntryFolder(OldFolder, NewFolder, MadeFolders))
 		{
 			ZellvaneNotify::Error(FText::Format(LOCTEXT("RenameEntryFolderFailed", "Failed to rename the asset folder: {0} -> {1}"),
 				FText::FromString(OldFolder), FText::FromString(NewFolder)), 12.0f);
@@ -136,16 +173,32 @@ bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString&
 		Entry.Category = NewCategory;
 		return SaveEntryMetadata(Entry);
 	}
-	if (FPaths::DirectoryExists(OldFolder) && !MoveEntryFolder(OldFolder, NewFolder))
+	const bool bFolderExists = FPaths::DirectoryExists(OldFolder);
+	TArray<FString> MadeFolders;
+	if (bFolderExists && !MoveEntryFolder(OldFolder, NewFolder, MadeFolders))
 	{
 		ZellvaneNotify::Error(FText::Format(LOCTEXT("MoveEntryFolderFailed", "Failed to move the asset folder: {0} -> {1}"),
 			FText::FromString(OldFolder), FText::FromString(NewFolder)), 12.0f);
 		return false;
 	}
 	// When the old folder was already gone nothing moves; the save below then refuses to recreate it.
+	const FString OldCategory = Entry.Category;
+	const FString OldEntryFolder = Entry.EntryFolder;
 	Entry.Category = NewCategory;
 	Entry.EntryFolder = NewFolder;
-	return SaveEntryMetadata(Entry);
+	if (SaveEntryMetadata(Entry))
+	{
+		return true;
+	}
+	// The "entry.json" on disk still names the old category, so the folder goes back to where it says the entry is.
+	// Should that move fail too, the record keeps following the folder.
+	if (!bFolderExists || IFileManager::Get().Move(*OldFolder, *NewFolder, true, true))
+	{
+		RemoveMadeFolders(MadeFolders);
+		Entry.Category = OldCategory;
+		Entry.EntryFolder = OldEntryFolder;
+	}
+	return false;
 }
 
 bool FZellvaneManager::ToggleFavorite(const FZellvaneEntry& Entry)

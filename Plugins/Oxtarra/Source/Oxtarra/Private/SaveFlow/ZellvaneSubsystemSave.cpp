@@ -114,7 +114,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		}
 		if (OnFinished)
 		{
-			OnFinished(0, false);
+			OnFinished(0, Plan->bCancelledByUser);
 		}
 		return;
 	}

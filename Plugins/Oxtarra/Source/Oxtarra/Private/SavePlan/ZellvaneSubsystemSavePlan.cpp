@@ -325,7 +325,9 @@ FZellvaneSaveOptions FZellvaneManager::MakeWorkingSaveOptions(const FZellvaneSav
 {
 	const FZellvaneSettings& Settings = FZellvaneSettings::Get();
 	FZellvaneSaveOptions Working = Options;
-	Working.Category = ZellvaneSubsystem::CategoryFromPathLeaf(Working.Category.IsEmpty() ? Settings.DefaultCategory : Working.Category);
+	const FString Category = Working.Category.IsEmpty() ? Settings.DefaultCategory : Working.Category;
+	// A category picked in the panel's tree is a whole path there; other callers name the category by its leaf.
+	Working.Category = Options.bExplicitCategory ? ZellvaneSubsystem::CategoryFromChosenPath(Category) : ZellvaneSubsystem::CategoryFromPathLeaf(Category);
 	if (Working.Tags.IsEmpty())
 	{
 		Working.Tags = Settings.DefaultTags;
@@ -502,6 +504,7 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 	FSourceFilesOfOnePlan SourceFilesOfThisPlan(SavePlanSourceFiles);
 	OutPlan.Items.Reset();
 	OutPlan.Jobs.Reset();
+	OutPlan.bCancelledByUser = false;
 	SavePlanClassCache.Reset();
 	SavePlanDiskFileCache.Reset();
 	SavePlanSidecarCache.Reset();
@@ -551,6 +554,7 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 
 	if (SavePlanMissingPackages.Num() > 0 && OutPlan.Items.Num() > 0 && !ConfirmMissingDependencies(Working, OutError))
 	{
+		OutPlan.bCancelledByUser = true;
 		return false;
 	}
 	LogPlanStageTime(Mark, TEXT("plan: missing deps prompt"));
@@ -562,6 +566,7 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 	if (!Working.bSkipSavePreview && !bExport && FZellvaneSettings::Get().ShowSavePreview
 		&& !ConfirmSavePreview(OutPlan, Working, FileCount, TotalBytes, MainBytes, OutError))
 	{
+		OutPlan.bCancelledByUser = true;
 		return false;
 	}
 	LogPlanStageTime(Mark, TEXT("plan: preview dialog"));

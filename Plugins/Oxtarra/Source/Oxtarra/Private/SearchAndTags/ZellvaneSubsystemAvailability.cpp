@@ -88,9 +88,14 @@ namespace
 
 	// Where the copy of one record lies on disk when the entry was copied into CopyFolder: the package keeps its
 	// path below "/Game/" (older "Zellvane/<name>/" prefixes dropped), other roots keep only the asset's name.
-	// A self-contained entry already records the copy's own package.
+	// A self-contained entry already records the copy's own package. PackageName comes from "entry.json": one that
+	// climbs with ".." names no copy (it would reach outside the copy folder, even the project), so it has no file.
 	FString ProjectCopyFileOf(const FZellvaneFileRecord& Record, const FString& CopyFolder)
 	{
+		if (ZellvanePaths::HasParentSegment(Record.PackageName))
+		{
+			return FString();
+		}
 		if (Record.PackageName.IsEmpty())
 		{
 			// A loose file below "Game/" keeps its place below the copy folder, as packages do.

@@ -134,16 +134,51 @@ void FZellvaneThumbnailCache::RequestAsyncLoadAbsolute(const FString& Key, const
 	Async(EAsyncExecution::ThreadPool, [Key = FString(Key), Path = FString(AbsolutePath), Ticket]() { DecodeThumbnailTask(Key, Path, Ticket); });
 }
 
-void FZellvaneThumbnailCache::DecodeThumbnailTask(FString Key, FString AbsolutePath, uint64 Ticket)
+void FZellvaneThumbnailCache::LoadNow(const FZellvaneEntry& Entry, const FString& LibraryRoot)
+{
+	const FString& Key = Entry.ThumbnailFile;
+	if (Entry.bThumbnailIsPlaceholder || Key.IsEmpty() || Loaded.Contains(Key))
+	{
+		return;
+	}
+	// Missing and unsafe files are left to the draw's own lookup, which records them.
+	const FString Path = ResolveEntryFile(Entry, LibraryRoot);
+	if (Path.IsEmpty() || !FPaths::FileExists(Path))
+	{
+		return;
+	}
+	const uint64 Ticket = NextTicket++;
+	PendingFiles.Add(Key, Ticket);
+	FZellvaneThumbnailDecodeResult Result;
+	if (!DecodeFile(Path, Result))
+	{
+		OnDecodeFailed(Key, Ticket);
+		return;
+	}
+	Result.Key = Key;
+	Result.Ticket = Ticket;
+	OnDecodeFinished(MoveTemp(Result));
+}
+
+bool FZellvaneThumbnailCache::DecodeFile(const FString& AbsolutePath, FZellvaneThumbnailDecodeResult& OutResult)
 {
 	TArray<uint8> Png;
+	if (!ZellvaneThumbnails::LoadPngFileBytes(AbsolutePath, Png) || !ZellvaneThumbnails::DecodePngBgra(Png, OutResult.Pixels, OutResult.Width, OutResult.Height))
+	{
+		return false;
+	}
+	OutResult.bBlank = ZellvaneThumbnails::IsBlankPixels(OutResult.Pixels.GetData(), OutResult.Width, OutResult.Height, 4 * OutResult.Width);
+	return true;
+}
+
+void FZellvaneThumbnailCache::DecodeThumbnailTask(FString Key, FString AbsolutePath, uint64 Ticket)
+{
 	FZellvaneThumbnailDecodeResult Result;
-	if (!ZellvaneThumbnails::LoadPngFileBytes(AbsolutePath, Png) || !ZellvaneThumbnails::DecodePngBgra(Png, Result.Pixels, Result.Width, Result.Height))
+	if (!DecodeFile(AbsolutePath, Result))
 	{
 		PostDecodeFailed(Key, Ticket);
 		return;
 	}
-	Result.bBlank = ZellvaneThumbnails::IsBlankPixels(Result.Pixels.GetData(), Result.Width, Result.Height, 4 * Result.Width);
 	Result.Key = MoveTemp(Key);
 	Result.Ticket = Ticket;
 	AsyncTask(ENamedThreads::GameThread, [Result = MoveTemp(Result)]() mutable { FZellvaneThumbnailCache::Get().OnDecodeFinished(MoveTemp(Result)); });

@@ -44,6 +44,10 @@ public:
 	// The decoded picture of an absolute PNG path; null while there is none (the caller draws its own fallback).
 	const FSlateBrush* GetBrushForAbsoluteFile(const FString& AbsolutePath);
 	void RequestAsyncLoad(const FZellvaneEntry& Entry, const FString& LibraryRoot);
+	// Decodes the entry's thumbnail on the calling game thread when the cache holds no record of it yet (a decode in
+	// flight is superseded), so that a single off-screen draw, which no later frame repaints, shows the picture
+	// rather than the placeholder of a decode still running.
+	void LoadNow(const FZellvaneEntry& Entry, const FString& LibraryRoot);
 	// Forgets the key (after its file was rewritten); a decode of it already running is discarded when it ends.
 	void Invalidate(const FString& ThumbnailFile);
 	bool RevalidateMissingFile(const FZellvaneEntry& Entry, const FString& LibraryRoot);
@@ -60,6 +64,7 @@ private:
 
 	void RequestAsyncLoadAbsolute(const FString& Key, const FString& AbsolutePath);
 	static void DecodeThumbnailTask(FString Key, FString AbsolutePath, uint64 Ticket);
+	static bool DecodeFile(const FString& AbsolutePath, FZellvaneThumbnailDecodeResult& OutResult);
 	static void PostDecodeFailed(const FString& Key, uint64 Ticket);
 	void OnDecodeFailed(const FString& Key, uint64 Ticket);
 	void OnDecodeFinished(FZellvaneThumbnailDecodeResult Result);
