@@ -1,6 +1,7 @@
 #include "TileDragTestSupport.h"
 
 #include "Engine/StaticMesh.h"
+#include "HAL/IConsoleManager.h"
 #include "Testing/LevelEditorTestHooks.h"
 
 namespace

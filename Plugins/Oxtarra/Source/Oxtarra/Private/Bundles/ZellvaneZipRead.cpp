@@ -12,7 +12,7 @@
 
 namespace
 {
-	constexpr int64 CopyBufferSize = 1024 * 1024;
+	constexpr int64 ExtractBufferSize = 1024 * 1024;
 	constexpr int64 EndRecordSize = 22;
 	constexpr int64 MaxTailSize = EndRecordSize + 65535;
 	constexpr int64 CentralHeaderSize = 46;
@@ -171,7 +171,7 @@ namespace
 		return true;
 	}
 
-	bool CopyMemberData(FArchive& Zip, int64 DataStart, int64 Size, const FString& OutputPath, TArray<uint8>& Buffer, FString& OutError)
+	bool ExtractMemberData(FArchive& Zip, int64 DataStart, int64 Size, const FString& OutputPath, TArray<uint8>& Buffer, FString& OutError)
 	{
 		TUniquePtr<FArchive> Writer(IFileManager::Get().CreateFileWriter(*OutputPath));
 		bool bOk = Writer.IsValid();
@@ -207,7 +207,7 @@ namespace
 			Largest = FMath::Max(Largest, (int64)Member.CompressedSize);
 		}
 		TArray<uint8> Buffer;
-		Buffer.SetNumUninitialized((int32)FMath::Min(Largest, CopyBufferSize));
+		Buffer.SetNumUninitialized((int32)FMath::Min(Largest, ExtractBufferSize));
 		for (const FZipMember& Member : Members)
 		{
 			if (ZellvaneZip::IsUnsafeZipName(Member.Name))
@@ -233,7 +233,7 @@ namespace
 				return false;
 			}
 			ZellvaneZip::EnsureDirectoryOnce(FPaths::GetPath(OutputPath), MadeFolders);
-			if (!CopyMemberData(Zip, DataStart, Member.CompressedSize, OutputPath, Buffer, OutError))
+			if (!ExtractMemberData(Zip, DataStart, Member.CompressedSize, OutputPath, Buffer, OutError))
 			{
 				return false;
 			}

@@ -16,7 +16,7 @@
 
 namespace
 {
-	TArray<FAssetData> AssetsOfPackage(const FString& Package)
+	TArray<FAssetData> FindPackageAssets(const FString& Package)
 	{
 		TArray<FAssetData> Assets;
 		IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
@@ -82,7 +82,7 @@ namespace ZellvaneCommands
 			UE_LOG(LogOxtarra, Warning, TEXT("Usage: Oxtarra.Export <package path>   e.g. Oxtarra.Export /Game/Props/Chair/SM_Chair"));
 			return;
 		}
-		const TArray<FAssetData> Assets = AssetsOfPackage(Args[0]);
+		const TArray<FAssetData> Assets = FindPackageAssets(Args[0]);
 		if (Assets.IsEmpty())
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("Oxtarra.Export: no asset found for \"%s\""), *Args[0]);
@@ -240,7 +240,7 @@ namespace ZellvaneCommands
 			UE_LOG(LogOxtarra, Warning, TEXT("usage: Oxtarra.SaveWithExclusion <package> <excluded package> [more...]"));
 			return;
 		}
-		const TArray<FAssetData> Assets = AssetsOfPackage(Args[0]);
+		const TArray<FAssetData> Assets = FindPackageAssets(Args[0]);
 		if (Assets.IsEmpty())
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("SaveWithExclusion: nothing found for \"%s\""), *Args[0]);

@@ -20,7 +20,7 @@ namespace
 	constexpr double NonTextureBudgetSeconds = 60.0;
 	constexpr int32 ThumbnailPixels = 128;
 
-	TArray<FString> SplitFields(const FString& Line)
+	TArray<FString> SplitWorkLine(const FString& Line)
 	{
 		TArray<FString> Fields;
 		Line.ParseIntoArray(Fields, TEXT("\t"), true);
@@ -42,7 +42,7 @@ namespace
 			{
 				continue;
 			}
-			const TArray<FString> Fields = SplitFields(Line);
+			const TArray<FString> Fields = SplitWorkLine(Line);
 			if (Fields.Num() >= 3)
 			{
 				FThumbWorkItem& Item = Items.AddDefaulted_GetRef();
@@ -66,7 +66,7 @@ namespace
 		}
 		for (const FString& Line : Lines)
 		{
-			const TArray<FString> Fields = IsDoneLine(Line) ? TArray<FString>() : SplitFields(Line);
+			const TArray<FString> Fields = IsDoneLine(Line) ? TArray<FString>() : SplitWorkLine(Line);
 			if (Fields.Num() >= 2 && !Fields[0].IsEmpty())
 			{
 				State.OldMap.Add(Fields[0], Fields[1]);

@@ -18,7 +18,7 @@
 
 namespace
 {
-	bool HasNegativeCoordinate(const FVector2D& Position)
+	bool IsOffScreenPosition(const FVector2D& Position)
 	{
 		return Position.X < 0.0 || Position.Y < 0.0;
 	}
@@ -39,7 +39,7 @@ namespace
 	FLevelEditorViewportClient* ChooseDropViewport(const FVector2D& Screen)
 	{
 		FLevelEditorViewportClient* Client = ZellvaneTileDrag::GetLastDragViewportClient();
-		if (!Client && !HasNegativeCoordinate(Screen))
+		if (!Client && !IsOffScreenPosition(Screen))
 		{
 			Client = SZellvaneTile::FindViewportUnderCursor(Screen);
 		}
@@ -129,7 +129,7 @@ void SZellvaneTile::HandleViewportDrop()
 
 	FLevelEditorViewportClient* Client = ChooseDropViewport(Screen);
 	FIntPoint Pixel(-1, -1);
-	const bool bConverted = !HasNegativeCoordinate(Screen) && Client && ScreenToViewportPixel(Client, Screen, Pixel);
+	const bool bConverted = !IsOffScreenPosition(Screen) && Client && ScreenToViewportPixel(Client, Screen, Pixel);
 	if (!bConverted && Client && Client->Viewport)
 	{
 		Pixel = FIntPoint(Client->Viewport->GetMouseX(), Client->Viewport->GetMouseY());
