@@ -1,5 +1,7 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneTagValue.h"
+
 #include "AssetRegistry/AssetData.h"
 #include "Engine/SkeletalMesh.h"
 #include "Engine/StaticMesh.h"
@@ -22,11 +24,6 @@ namespace
 			return FString();
 		}
 		return Value.TrimStartAndEnd();
-	}
-
-	bool ReadsAsTrue(const FString& Value)
-	{
-		return Value.Equals(TEXT("True"), ESearchCase::IgnoreCase) || Value.Equals(TEXT("1"), ESearchCase::IgnoreCase);
 	}
 
 	void FillFromStaticMesh(FZellvaneEntry& Entry, const UStaticMesh& Mesh)
@@ -85,7 +82,7 @@ namespace
 		Entry.VertexCount = Vertices.IsEmpty() ? 0 : FCString::Atoi(*Vertices);
 		Entry.LODCount = LODs.IsEmpty() ? 0 : FMath::Max(1, FCString::Atoi(*LODs));
 		Entry.LODTriangleCounts.Reset();
-		Entry.bNanite = ReadsAsTrue(ReadTrimmedTag(AssetData, TEXT("NaniteEnabled")));
+		Entry.bNanite = ZellvaneTagValue::ReadsAsTrue(ReadTrimmedTag(AssetData, TEXT("NaniteEnabled")));
 	}
 }
 

@@ -2,6 +2,7 @@
 
 #include "AssetRegistry/AssetData.h"
 #include "ZellvaneSettings.h"
+#include "ZellvaneTagValue.h"
 
 // Automatic tags: prefix, colon, value, derived from an entry's fields and its primary asset's registry tags.
 // They are told from the user's tags by the prefix alone (ZellvanePaths::IsAutoTag), so the maintenance
@@ -51,11 +52,6 @@ namespace
 	const TCHAR* SizeClass(int64 SizeBytes)
 	{
 		return SizeBytes < SmallEntryBytes ? TEXT("小") : SizeBytes < MediumEntryBytes ? TEXT("中") : TEXT("大");
-	}
-
-	bool TagReadsAsTrue(const FString& Value)
-	{
-		return Value.Equals(TEXT("True"), ESearchCase::IgnoreCase) || Value.Equals(TEXT("1"), ESearchCase::IgnoreCase);
 	}
 
 	FString CollisionLabel(const FString& Value)
@@ -121,7 +117,7 @@ namespace
 			 return FString(TEXT("面数:")) + (N < 5000 ? TEXT("低") : N < 50000 ? TEXT("中") : TEXT("高"));
 		 }},
 		{TEXT("LODs"), [](const FString& V) { return FString::Printf(TEXT("LOD:%s级"), *V); }},
-		{TEXT("NaniteEnabled"), [](const FString& V) { return FString(TEXT("Nanite:")) + (TagReadsAsTrue(V) ? TEXT("开") : TEXT("关")); }},
+		{TEXT("NaniteEnabled"), [](const FString& V) { return FString(TEXT("Nanite:")) + (ZellvaneTagValue::ReadsAsTrue(V) ? TEXT("开") : TEXT("关")); }},
 		{TEXT("CollisionComplexity"), [](const FString& V) { return TEXT("碰撞:") + CollisionLabel(V); }},
 		{TEXT("Materials"), [](const FString& V) -> FString {
 			 const int32 N = FCString::Atoi(*V);
@@ -134,7 +130,7 @@ namespace
 			 return Label.IsEmpty() ? FString() : TEXT("尺寸:") + Label;
 		 }},
 		{TEXT("Dimensions"), [](const FString& V) { return TEXT("贴图尺寸:") + TextureSizeLabel(V); }},
-		{TEXT("HasAlphaChannel"), [](const FString& V) { return FString(TEXT("含透明通道:")) + (TagReadsAsTrue(V) ? TEXT("是") : TEXT("否")); }},
+		{TEXT("HasAlphaChannel"), [](const FString& V) { return FString(TEXT("含透明通道:")) + (ZellvaneTagValue::ReadsAsTrue(V) ? TEXT("是") : TEXT("否")); }},
 		{TEXT("Format"), [](const FString& V) { return TEXT("贴图格式:") + TextureFormatLabel(V); }},
 	};
 }
