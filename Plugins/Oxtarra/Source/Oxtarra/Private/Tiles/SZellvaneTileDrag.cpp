@@ -29,11 +29,6 @@ namespace
 		return FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
 	}
 
-	bool HasNegativeCoordinate(const FVector2D& Position)
-	{
-		return Position.X < 0.0 || Position.Y < 0.0;
-	}
-
 	FAssetData FindAssetAtObjectPath(const FString& ObjectPath)
 	{
 		if (ObjectPath.IsEmpty())
@@ -203,11 +198,11 @@ bool SZellvaneTile::DragTrackingLambda(float DeltaTime, TWeakPtr<SZellvaneTile> 
 	const FVector2D Cursor = FSlateApplication::Get().GetCursorPos();
 	const TSharedPtr<FZellvaneTileDragDropOp> Operation = WeakOp.Pin();
 	FVector2D Screen = Operation.IsValid() ? Operation->LastScreenPosition : FVector2D(-1.0, -1.0);
-	if (HasNegativeCoordinate(Screen) && !HasNegativeCoordinate(Cursor))
+	if (ZellvaneTileDrag::IsOffScreenPosition(Screen) && !ZellvaneTileDrag::IsOffScreenPosition(Cursor))
 	{
 		Screen = Cursor;
 	}
-	if (!HasNegativeCoordinate(Screen))
+	if (!ZellvaneTileDrag::IsOffScreenPosition(Screen))
 	{
 		ZellvaneTileDrag::SetLastDragScreenPosition(Screen);
 		if (FLevelEditorViewportClient* Client = FindViewportUnderCursor(Screen))

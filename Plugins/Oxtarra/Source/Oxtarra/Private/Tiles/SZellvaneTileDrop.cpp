@@ -18,11 +18,6 @@
 
 namespace
 {
-	bool IsOffScreenPosition(const FVector2D& Position)
-	{
-		return Position.X < 0.0 || Position.Y < 0.0;
-	}
-
 	FSceneViewport* SceneViewportOf(const FLevelEditorViewportClient* Client)
 	{
 		return Client ? static_cast<FSceneViewport*>(Client->Viewport) : nullptr;
@@ -39,7 +34,7 @@ namespace
 	FLevelEditorViewportClient* ChooseDropViewport(const FVector2D& Screen)
 	{
 		FLevelEditorViewportClient* Client = ZellvaneTileDrag::GetLastDragViewportClient();
-		if (!Client && !IsOffScreenPosition(Screen))
+		if (!Client && !ZellvaneTileDrag::IsOffScreenPosition(Screen))
 		{
 			Client = SZellvaneTile::FindViewportUnderCursor(Screen);
 		}
@@ -129,7 +124,7 @@ void SZellvaneTile::HandleViewportDrop()
 
 	FLevelEditorViewportClient* Client = ChooseDropViewport(Screen);
 	FIntPoint Pixel(-1, -1);
-	const bool bConverted = !IsOffScreenPosition(Screen) && Client && ScreenToViewportPixel(Client, Screen, Pixel);
+	const bool bConverted = !ZellvaneTileDrag::IsOffScreenPosition(Screen) && Client && ScreenToViewportPixel(Client, Screen, Pixel);
 	if (!bConverted && Client && Client->Viewport)
 	{
 		Pixel = FIntPoint(Client->Viewport->GetMouseX(), Client->Viewport->GetMouseY());

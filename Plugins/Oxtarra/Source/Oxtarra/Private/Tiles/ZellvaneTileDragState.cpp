@@ -27,6 +27,11 @@ void ZellvaneTileDrag::SetLastDragScreenPosition(const FVector2D& Position)
 	GLastDragScreenPosition = Position;
 }
 
+bool ZellvaneTileDrag::IsOffScreenPosition(const FVector2D& Position)
+{
+	return Position.X < 0.0 || Position.Y < 0.0;
+}
+
 bool ZellvaneTileDrag::IsLiveViewportClient(const FLevelEditorViewportClient* Client)
 {
 	if (!Client || !GEditor)

@@ -15,6 +15,9 @@ namespace ZellvaneTileDrag
 {
 	OXTARRA_API FVector2D GetLastDragScreenPosition();
 	OXTARRA_API void SetLastDragScreenPosition(const FVector2D& Position);
+	// A position with a negative coordinate: either none was seen yet (they start at -1, -1) or it lies left of or
+	// above the desktop, where no viewport can be.
+	OXTARRA_API bool IsOffScreenPosition(const FVector2D& Position);
 	// The remembered client, or null once the editor no longer lists it (its viewport was closed).
 	OXTARRA_API FLevelEditorViewportClient* GetLastDragViewportClient();
 	OXTARRA_API void SetLastDragViewportClient(FLevelEditorViewportClient* Client);
