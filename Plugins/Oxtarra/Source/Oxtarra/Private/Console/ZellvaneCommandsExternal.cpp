@@ -82,13 +82,6 @@ namespace
 	const FThumbRenderMode ModuleMode = {TEXT("ExtProjThumbsPng"), TEXT("[thumbsPng]"), true, &RenderWithModule};
 	const FThumbRenderMode EngineMode = {TEXT("ExtProjEngineThumbs"), TEXT("[enginethumb]"), false, &RenderWithEngine};
 
-	TArray<FString> SplitTabs(const FString& Line)
-	{
-		TArray<FString> Fields;
-		Line.ParseIntoArray(Fields, TEXT("\t"), true);
-		return Fields;
-	}
-
 	// The full render's child gets its paths as quoted switches, where blanks and commas survive.
 	TArray<FString> ArgumentsOrCommandLine(const TArray<FString>& Words)
 	{
@@ -119,7 +112,7 @@ namespace
 		}
 		for (const FString& Line : Lines)
 		{
-			const TArray<FString> Fields = SplitTabs(Line);
+			const TArray<FString> Fields = OxtarraExternalProject::SplitTabFields(Line);
 			if (!Line.StartsWith(TEXT("DONE")) && Fields.Num() >= 2 && FPaths::FileExists(Fields[1]))
 			{
 				State.Recorded.Add(Fields[0], Fields[1]);
@@ -168,7 +161,7 @@ namespace
 	{
 		for (int32 Index = 1; Index < DumpLines.Num(); ++Index)
 		{
-			const TArray<FString> Fields = SplitTabs(DumpLines[Index]);
+			const TArray<FString> Fields = OxtarraExternalProject::SplitTabFields(DumpLines[Index]);
 			if (DumpLines[Index].IsEmpty() || DumpLines[Index].StartsWith(TEXT("DONE")) || Fields.Num() < 3)
 			{
 				continue;

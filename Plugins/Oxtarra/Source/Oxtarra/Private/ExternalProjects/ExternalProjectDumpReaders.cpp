@@ -1,5 +1,6 @@
 #include "ExternalProjectSource.h"
 
+#include "OxtarraExternalProject.h"
 #include "ZellvaneLog.h"
 
 #include "HAL/FileManager.h"
@@ -54,13 +55,6 @@ namespace
 		return Span.Len >= 4 && FCString::Strnicmp(*Text + Span.Start, TEXT("DONE"), 4) == 0;
 	}
 
-	TArray<FString> SplitFields(const FString& Line)
-	{
-		TArray<FString> Fields;
-		Line.ParseIntoArray(Fields, TEXT("\t"), true);
-		return Fields;
-	}
-
 	FString AfterLast(const FString& Text, TCHAR Separator)
 	{
 		int32 Found = INDEX_NONE;
@@ -109,7 +103,7 @@ namespace OxtarraExternalProjectUI
 		{
 			return DumpNotReady;
 		}
-		const TArray<FString> First = SplitFields(LineAt(Text, Lines[0]));
+		const TArray<FString> First = OxtarraExternalProject::SplitTabFields(LineAt(Text, Lines[0]));
 		if (!IsProjectLine(First))
 		{
 			OutError = NSLOCTEXT("OxtarraExternalProject", "ExtDumpMalformed", "后台给出的清单格式不对(首行不是 PROJECT)").ToString();
@@ -127,7 +121,7 @@ namespace OxtarraExternalProjectUI
 			{
 				continue;
 			}
-			const TArray<FString> Fields = SplitFields(LineAt(Text, Lines[Index]));
+			const TArray<FString> Fields = OxtarraExternalProject::SplitTabFields(LineAt(Text, Lines[Index]));
 			if (Fields.Num() >= 4)
 			{
 				OutItems.Add(MakeItem(Fields, true));
@@ -150,7 +144,7 @@ namespace ZellvaneCommands
 		}
 		FString Name = FPaths::GetBaseFilename(DumpPath);
 		FString ProjectPath;
-		const TArray<FString> First = SplitFields(Lines[0]);
+		const TArray<FString> First = OxtarraExternalProject::SplitTabFields(Lines[0]);
 		if (IsProjectLine(First))
 		{
 			Name = First[1];
@@ -160,7 +154,7 @@ namespace ZellvaneCommands
 		int32 Skipped = 0;
 		for (int32 Index = 1; Index < Lines.Num(); ++Index)
 		{
-			const TArray<FString> Fields = SplitFields(Lines[Index]);
+			const TArray<FString> Fields = OxtarraExternalProject::SplitTabFields(Lines[Index]);
 			if (Fields.Num() >= 4 && !Fields[0].Equals(TEXT("DONE"), ESearchCase::IgnoreCase))
 			{
 				Items.Add(MakeItem(Fields, false));

@@ -59,6 +59,8 @@ namespace OxtarraExternalProject
 	// Writes the line's UTF-8 bytes as they are and flushes, so another process reads each line at once.
 	OXTARRA_API void WriteUtf8Line(FArchive& Writer, const FString& Line);
 
+	// The fields of one line of the dump, pick, result and map files: split at tabs, empty fields dropped.
+	OXTARRA_API TArray<FString> SplitTabFields(const FString& Line);
 	// The CRC-32 of the text taken as 32-bit little-endian units: names cache keys and PNG files.
 	OXTARRA_API uint32 TextCrc(const FString& Text);
 	// Records a thumbnail baked in this editor in the cache of the project it has open.

@@ -28,14 +28,6 @@ namespace
 		return Text;
 	}
 
-	// Splits at tabs, dropping the empty fields, as every reader of the cache files does.
-	TArray<FString> SplitFields(const FString& Line)
-	{
-		TArray<FString> Fields;
-		Line.ParseIntoArray(Fields, TEXT("\t"), true);
-		return Fields;
-	}
-
 	// The PNG name for a package: its CRC name, unless another package's line already holds that name, so one
 	// package's picture never replaces another's.
 	FString ChooseBakedPngName(const FString& PackageName, const TArray<FString>& MapLines)
@@ -43,7 +35,7 @@ namespace
 		TSet<FString> TakenByOthers;
 		for (const FString& Line : MapLines)
 		{
-			const TArray<FString> Fields = SplitFields(Line);
+			const TArray<FString> Fields = OxtarraExternalProject::SplitTabFields(Line);
 			if (Fields.Num() >= 2 && !Fields[0].Equals(PackageName, ESearchCase::IgnoreCase))
 			{
 				TakenByOthers.Add(FPaths::GetCleanFilename(Fields[1]));
@@ -100,6 +92,13 @@ namespace OxtarraExternalProjectUI
 
 namespace OxtarraExternalProject
 {
+	TArray<FString> SplitTabFields(const FString& Line)
+	{
+		TArray<FString> Fields;
+		Line.ParseIntoArray(Fields, TEXT("\t"), true);
+		return Fields;
+	}
+
 	uint32 TextCrc(const FString& Text)
 	{
 		return FCrc::StrCrc32(*Text);

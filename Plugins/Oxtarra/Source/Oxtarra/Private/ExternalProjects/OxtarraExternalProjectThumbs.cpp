@@ -20,13 +20,6 @@ namespace
 	constexpr double NonTextureBudgetSeconds = 60.0;
 	constexpr int32 ThumbnailPixels = 128;
 
-	TArray<FString> SplitWorkLine(const FString& Line)
-	{
-		TArray<FString> Fields;
-		Line.ParseIntoArray(Fields, TEXT("\t"), true);
-		return Fields;
-	}
-
 	bool IsDoneLine(const FString& Line)
 	{
 		return Line.StartsWith(TEXT("DONE"), ESearchCase::IgnoreCase);
@@ -42,7 +35,7 @@ namespace
 			{
 				continue;
 			}
-			const TArray<FString> Fields = SplitWorkLine(Line);
+			const TArray<FString> Fields = SplitTabFields(Line);
 			if (Fields.Num() >= 3)
 			{
 				FThumbWorkItem& Item = Items.AddDefaulted_GetRef();
@@ -66,7 +59,7 @@ namespace
 		}
 		for (const FString& Line : Lines)
 		{
-			const TArray<FString> Fields = IsDoneLine(Line) ? TArray<FString>() : SplitWorkLine(Line);
+			const TArray<FString> Fields = IsDoneLine(Line) ? TArray<FString>() : SplitTabFields(Line);
 			if (Fields.Num() >= 2 && !Fields[0].IsEmpty())
 			{
 				State.OldMap.Add(Fields[0], Fields[1]);
