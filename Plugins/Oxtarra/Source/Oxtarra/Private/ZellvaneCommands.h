@@ -5,6 +5,7 @@
 #include "ZellvaneTypes.h"
 
 class UPackage;
+struct FAssetData;
 struct FRegenerateThumbnailsState;
 struct FTestScriptState;
 
@@ -24,6 +25,8 @@ namespace ZellvaneCommands
 	// with it make one argument, quotes removed, joined by single blanks ("/p/My Project/X.uproject" stays
 	// whole). An unclosed quote runs to the last word.
 	OXTARRA_API TArray<FString> JoinQuotedArguments(const TArray<FString>& Words);
+	// The assets the registry lists for a long package name given at the console, on disk or in memory.
+	OXTARRA_API TArray<FAssetData> FindPackageAssets(const FString& PackageName);
 
 	// Library maintenance.
 	OXTARRA_API void HandleAddLibrary(const TArray<FString>& Args);

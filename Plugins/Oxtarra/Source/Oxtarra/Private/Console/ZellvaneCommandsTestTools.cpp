@@ -4,20 +4,11 @@
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
-#include "AssetRegistry/AssetRegistryModule.h"
-#include "AssetRegistry/IAssetRegistry.h"
+#include "AssetRegistry/AssetData.h"
 #include "Misc/PackageName.h"
-#include "Modules/ModuleManager.h"
 
 namespace
 {
-	TArray<FAssetData> AssetsOfPackage(const FString& Package)
-	{
-		TArray<FAssetData> Assets;
-		FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().GetAssetsByPackageName(FName(*Package), Assets);
-		return Assets;
-	}
-
 	struct FPackRun
 	{
 		FString OutputFolder;
@@ -83,7 +74,7 @@ namespace ZellvaneCommands
 			UE_LOG(LogOxtarra, Warning, TEXT("usage: Oxtarra.TestDoubleSave <package>"));
 			return;
 		}
-		const TArray<FAssetData> Assets = AssetsOfPackage(Args[0]);
+		const TArray<FAssetData> Assets = FindPackageAssets(Args[0]);
 		if (Assets.IsEmpty())
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("TestDoubleSave: nothing found for \"%s\""), *Args[0]);
@@ -111,7 +102,7 @@ namespace ZellvaneCommands
 		for (int32 Index = 1; Index < Args.Num(); ++Index)
 		{
 			const FString Package = Args[Index].Contains(TEXT(".")) ? FPackageName::ObjectPathToPackageName(Args[Index]) : Args[Index];
-			const TArray<FAssetData> Found = AssetsOfPackage(Package);
+			const TArray<FAssetData> Found = FindPackageAssets(Package);
 			if (Found.IsEmpty())
 			{
 				UE_LOG(LogOxtarra, Warning, TEXT("[TESTPACK] asset not found: %s"), *Args[Index]);

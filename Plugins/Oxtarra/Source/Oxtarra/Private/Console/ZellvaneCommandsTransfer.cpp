@@ -6,24 +6,14 @@
 #include "ZellvaneUtils.h"
 
 #include "Async/Async.h"
-#include "AssetRegistry/AssetRegistryModule.h"
-#include "AssetRegistry/IAssetRegistry.h"
+#include "AssetRegistry/AssetData.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/Paths.h"
-#include "Modules/ModuleManager.h"
 
 #define LOCTEXT_NAMESPACE "ZellvaneCommands"
 
 namespace
 {
-	TArray<FAssetData> FindPackageAssets(const FString& Package)
-	{
-		TArray<FAssetData> Assets;
-		IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
-		Registry.GetAssetsByPackageName(FName(*Package), Assets);
-		return Assets;
-	}
-
 	// The first entry in the manager's order whose name holds the fragment, ignoring case.
 	FZellvaneEntryPtr FindEntryByFragment(const FString& Fragment)
 	{

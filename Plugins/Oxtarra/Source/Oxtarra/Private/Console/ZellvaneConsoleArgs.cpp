@@ -1,6 +1,9 @@
 #include "ZellvaneCommands.h"
 
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "AssetRegistry/IAssetRegistry.h"
 #include "Misc/CString.h"
+#include "Modules/ModuleManager.h"
 
 namespace ZellvaneCommands
 {
@@ -32,6 +35,14 @@ namespace ZellvaneCommands
 			Args.Add(Joined);
 		}
 		return Args;
+	}
+
+	TArray<FAssetData> FindPackageAssets(const FString& PackageName)
+	{
+		TArray<FAssetData> Assets;
+		IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+		Registry.GetAssetsByPackageName(FName(*PackageName), Assets);
+		return Assets;
 	}
 
 	int32 ParseMaxCountArgument(const TArray<FString>& Args, int32 Index)
