@@ -32,6 +32,8 @@ namespace ZellvanePaths
 	OXTARRA_API void FindSubDirectoriesNamed(const FString& Root, const FString& Name, TArray<FString>& OutFolders);
 	OXTARRA_API void FindEmptyFoldersRecursive(const FString& Folder, TArray<FString>& OutFolders);
 	OXTARRA_API bool IsDirectoryEmpty(const FString& Folder);
+	// Makes every file below the folder writable, so that deleting the folder cannot stop at a read-only file.
+	OXTARRA_API void ClearReadOnlyBelow(const FString& Folder);
 	// True when an "entry.json" lies anywhere below the folder other than its own: deleting such a folder as one
 	// entry would take the other entries with it (a hand-made or damaged layout).
 	OXTARRA_API bool FolderHoldsOtherEntries(const FString& EntryFolder);

@@ -10,7 +10,6 @@
 #include "Async/Async.h"
 #include "AssetRegistry/AssetData.h"
 #include "HAL/FileManager.h"
-#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/DateTime.h"
 #include "Misc/EngineVersion.h"
@@ -91,21 +90,9 @@ namespace
 		return true;
 	}
 
-	void ClearReadOnlyBelow(const FString& Folder)
-	{
-		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-		PlatformFile.IterateDirectoryRecursively(*Folder, [&PlatformFile](const TCHAR* Path, bool bIsDirectory) {
-			if (!bIsDirectory)
-			{
-				PlatformFile.SetReadOnly(Path, false);
-			}
-			return true;
-		});
-	}
-
 	bool DeleteFolderTree(const FString& Folder)
 	{
-		ClearReadOnlyBelow(Folder);
+		ZellvanePaths::ClearReadOnlyBelow(Folder);
 		IFileManager::Get().DeleteDirectory(*Folder, false, true);
 		return !IFileManager::Get().DirectoryExists(*Folder);
 	}

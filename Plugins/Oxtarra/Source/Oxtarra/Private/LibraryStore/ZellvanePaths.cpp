@@ -379,6 +379,18 @@ namespace ZellvanePaths
 		return !bFoundFile;
 	}
 
+	void ClearReadOnlyBelow(const FString& Folder)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		PlatformFile.IterateDirectoryRecursively(*Folder, [&PlatformFile](const TCHAR* Path, bool bIsDirectory) {
+			if (!bIsDirectory)
+			{
+				PlatformFile.SetReadOnly(Path, false);
+			}
+			return true;
+		});
+	}
+
 	bool IsDirectoryWritable(const FString& Folder, FString& OutReason)
 	{
 		if (Folder.IsEmpty())

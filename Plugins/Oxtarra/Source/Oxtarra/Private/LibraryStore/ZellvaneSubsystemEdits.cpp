@@ -6,7 +6,6 @@
 #include "ZellvaneUtils.h"
 
 #include "HAL/FileManager.h"
-#include "HAL/PlatformFileManager.h"
 #include "Misc/DateTime.h"
 #include "Misc/Paths.h"
 
@@ -14,18 +13,6 @@
 
 namespace
 {
-	void ClearReadOnlyBelow(const FString& Folder)
-	{
-		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-		PlatformFile.IterateDirectoryRecursively(*Folder, [&PlatformFile](const TCHAR* Path, bool bIsDirectory) {
-			if (!bIsDirectory)
-			{
-				PlatformFile.SetReadOnly(Path, false);
-			}
-			return true;
-		});
-	}
-
 	// The folders above Folder that do not exist yet, innermost first.
 	TArray<FString> MissingParentFolders(const FString& Folder)
 	{
@@ -107,7 +94,7 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 	}
 	if (!Folder.IsEmpty() && FPaths::DirectoryExists(Folder))
 	{
-		ClearReadOnlyBelow(Folder);
+		ZellvanePaths::ClearReadOnlyBelow(Folder);
 		if (!IFileManager::Get().DeleteDirectory(*Folder, false, true))
 		{
 			ZellvaneNotify::Error(FText::Format(LOCTEXT("DeleteEntryFolderFailed", "Could not delete the entry folder, so the entry was kept: {0}"),
