@@ -2,6 +2,7 @@
 
 #include "ExternalProjectSource.h"
 #include "OxtarraExternalProject.h"
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 
@@ -70,8 +71,8 @@ namespace
 		const uint64 Available = FPlatformMemory::GetStats().AvailablePhysical;
 		if (Available < OxtarraExternalProjectUI::ThumbnailMemoryGateBytes)
 		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[fullthumb] 可用内存只剩 %.2f GB（阈值 %.2f GB）-> 先不跑"), (double)Available / 1073741824.0,
-				(double)OxtarraExternalProjectUI::ThumbnailMemoryGateBytes / 1073741824.0);
+			UE_LOG(LogOxtarra, Warning, TEXT("[fullthumb] 可用内存只剩 %.2f GB（阈值 %.2f GB）-> 先不跑"), (double)Available / ZellvaneByteUnits::BytesPerGigabyte,
+				(double)OxtarraExternalProjectUI::ThumbnailMemoryGateBytes / ZellvaneByteUnits::BytesPerGigabyte);
 			ZellvaneNotify::Post(LOCTEXT("FullThumbLowMem", "可用内存不够，先关掉些程序再点补齐缩略图"), 9.0f, SNotificationItem::CS_None);
 			return false;
 		}

@@ -2,6 +2,7 @@
 
 #include "ExternalProjectSource.h"
 #include "OxtarraExternalProject.h"
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 
@@ -37,7 +38,7 @@ namespace
 
 	double ToGiB(uint64 Bytes)
 	{
-		return (double)Bytes / 1073741824.0;
+		return (double)Bytes / ZellvaneByteUnits::BytesPerGigabyte;
 	}
 
 	// Below the gate the pass is not started; the embedded scan, which starts no process, still runs.

@@ -1,5 +1,6 @@
 #include "ZellvaneCommands.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -9,8 +10,6 @@
 
 namespace
 {
-	constexpr double HealthBytesPerMegabyte = 1048576.0;
-	constexpr double HealthBytesPerGigabyte = 1073741824.0;
 	constexpr int32 HealthBiggestEntryRows = 8;
 
 	struct FHealthRow
@@ -55,9 +54,9 @@ namespace
 		const int32 BackupFiles = Use.BackupFiles;
 		const int64 ThumbnailBytes = Use.ThumbnailBytes;
 		const int64 OtherBytes = Use.OtherBytes;
-		UE_LOG(LogOxtarra, Display, TEXT("  folder on disk: %.2f GB in %d file(s)   (entries = the lines above)"), RootBytes / HealthBytesPerGigabyte, RootFiles);
+		UE_LOG(LogOxtarra, Display, TEXT("  folder on disk: %.2f GB in %d file(s)   (entries = the lines above)"), RootBytes / ZellvaneByteUnits::BytesPerGigabyte, RootFiles);
 		UE_LOG(LogOxtarra, Display, TEXT("  outside the entries: historic backups %.2f GB (%d files), thumbnails %.2f MB, index/other %.2f MB"),
-			BackupBytes / HealthBytesPerGigabyte, BackupFiles, ThumbnailBytes / HealthBytesPerMegabyte, OtherBytes / HealthBytesPerMegabyte);
+			BackupBytes / ZellvaneByteUnits::BytesPerGigabyte, BackupFiles, ThumbnailBytes / ZellvaneByteUnits::BytesPerMegabyte, OtherBytes / ZellvaneByteUnits::BytesPerMegabyte);
 		if (BackupFiles > 0)
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("  -> the historic backups under Assets/*/_backup can be deleted if you do not need to restore deleted entries"));
@@ -114,11 +113,11 @@ namespace
 		{
 			if (Row.bDuplicate)
 			{
-				UE_LOG(LogOxtarra, Warning, TEXT("     %-32s %8.1f MB"), *Row.Entry->DisplayName, Row.Bytes / HealthBytesPerMegabyte);
+				UE_LOG(LogOxtarra, Warning, TEXT("     %-32s %8.1f MB"), *Row.Entry->DisplayName, Row.Bytes / ZellvaneByteUnits::BytesPerMegabyte);
 				Reclaimable += Row.Bytes;
 			}
 		}
-		UE_LOG(LogOxtarra, Warning, TEXT("  reclaimable: %.1f MB"), Reclaimable / HealthBytesPerMegabyte);
+		UE_LOG(LogOxtarra, Warning, TEXT("  reclaimable: %.1f MB"), Reclaimable / ZellvaneByteUnits::BytesPerMegabyte);
 		if (bClean)
 		{
 			CleanDuplicates(Rows, List, Root);
@@ -165,12 +164,12 @@ namespace ZellvaneCommands
 
 		UE_LOG(LogOxtarra, Display, TEXT("==== library health ===="));
 		UE_LOG(LogOxtarra, Display, TEXT("  root : %s"), *Root);
-		UE_LOG(LogOxtarra, Display, TEXT("  entries: %d   files: %d   total: %.1f MB"), List.Num(), TotalFiles, TotalBytes / HealthBytesPerMegabyte);
+		UE_LOG(LogOxtarra, Display, TEXT("  entries: %d   files: %d   total: %.1f MB"), List.Num(), TotalFiles, TotalBytes / ZellvaneByteUnits::BytesPerMegabyte);
 		LogOutsideEntries(Root, TotalBytes);
 		UE_LOG(LogOxtarra, Display, TEXT("  ---- biggest entries ----"));
 		for (int32 Index = 0; Index < FMath::Min(HealthBiggestEntryRows, Rows.Num()); ++Index)
 		{
-			UE_LOG(LogOxtarra, Display, TEXT("  %2d. %-32s %8.1f MB  (%d files)"), Index + 1, *Rows[Index].Entry->DisplayName, Rows[Index].Bytes / HealthBytesPerMegabyte, Rows[Index].Files);
+			UE_LOG(LogOxtarra, Display, TEXT("  %2d. %-32s %8.1f MB  (%d files)"), Index + 1, *Rows[Index].Entry->DisplayName, Rows[Index].Bytes / ZellvaneByteUnits::BytesPerMegabyte, Rows[Index].Files);
 		}
 		LogDuplicates(Rows, List, bClean, Root);
 	}

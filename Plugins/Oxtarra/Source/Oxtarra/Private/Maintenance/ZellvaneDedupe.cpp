@@ -1,5 +1,6 @@
 #include "ZellvaneDedupe.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-	constexpr double BytesPerMegabyte = 1048576.0;
-	constexpr double BytesPerGigabyte = 1073741824.0;
 	constexpr int64 CompareChunkBytes = 1 << 20;
 
 	// Buffers are sized once and reused: growing an array for every file would cost more than the reads.
@@ -217,7 +216,7 @@ namespace
 		Stats.Verified += Handled.bVerified ? 1 : 0;
 		if (Stats.Linked % 200 == 0)
 		{
-			UE_LOG(LogOxtarra, Display, TEXT("[dedupe] progress: %d linked, saved %.0f MB"), Stats.Linked, (double)Stats.SavedBytes / BytesPerMegabyte);
+			UE_LOG(LogOxtarra, Display, TEXT("[dedupe] progress: %d linked, saved %.0f MB"), Stats.Linked, (double)Stats.SavedBytes / ZellvaneByteUnits::BytesPerMegabyte);
 		}
 	}
 
@@ -267,7 +266,7 @@ namespace
 
 	void AnnounceResult(const FZellvaneDedupeStats& Stats, double Seconds)
 	{
-		const double SavedGigabytes = (double)Stats.SavedBytes / BytesPerGigabyte;
+		const double SavedGigabytes = (double)Stats.SavedBytes / ZellvaneByteUnits::BytesPerGigabyte;
 		UE_LOG(LogOxtarra, Display, TEXT("[dedupe] done: scanned=%d %s=%d already-linked=%d failed=%d saved=%.2f GB verified=%d (%.1fs)%s"),
 			Stats.Scanned, Stats.bDryRun ? TEXT("duplicates") : TEXT("linked"), Stats.Linked, Stats.AlreadyLinked, Stats.Failed,
 			SavedGigabytes, Stats.Verified, Seconds, Stats.bDryRun ? TEXT(" [dry run - nothing changed]") : TEXT(""));
