@@ -30,24 +30,6 @@ namespace
 		return State;
 	}
 
-	int32 ReadFullRenderMap(const FString& ProjectPath)
-	{
-		TArray<FString> Lines;
-		FFileHelper::LoadFileToStringArray(Lines, *OxtarraExternalProjectUI::GetThumbnailMapPath(ProjectPath));
-		int32 Added = 0;
-		for (const FString& Line : Lines)
-		{
-			TArray<FString> Fields;
-			Line.ParseIntoArray(Fields, TEXT("\t"), true);
-			if (!Line.StartsWith(TEXT("DONE"), ESearchCase::IgnoreCase) && Fields.Num() >= 2 &&
-				FExternalProjectThumbnailIndex::Get().AddMapping(ProjectPath, Fields[0], Fields[1]))
-			{
-				++Added;
-			}
-		}
-		return Added;
-	}
-
 	// The paths travel as quoted switches that the child's command reads from its command line: inside the
 	// console command they would be split at blanks by the console and at commas by the command line.
 	FString MakeFullRenderParameters(const FString& ProjectPath, const FString& LogPath)
@@ -149,7 +131,8 @@ namespace OxtarraExternalProjectUI
 		{
 			return false;
 		}
-		const int32 Added = ReadFullRenderMap(State.Project);
+		bool bDoneLineSeen = false;
+		const int32 Added = ReadThumbnailMapIntoIndex(State.Project, GetThumbnailMapPath(State.Project), bDoneLineSeen);
 		if (Added > 0)
 		{
 			State.ReceivedCount += Added;

@@ -75,6 +75,9 @@ namespace OxtarraExternalProjectUI
 	OXTARRA_API void StartBackgroundThumbnailPass(const FString& ProjectPath);
 	OXTARRA_API void RequestBackgroundThumbnailPass(const FString& ProjectPath);
 	OXTARRA_API bool TickBackgroundThumbnailPass(const TSharedRef<FExternalProjectThumbsRun>& Run);
+	// Offers every mapping line of a thumbnail map file to the index; returns how many changed it. bOutDone tells
+	// whether the child has written its DONE line.
+	OXTARRA_API int32 ReadThumbnailMapIntoIndex(const FString& ProjectPath, const FString& MapPath, bool& bOutDone);
 	// The project whose pass runs now (empty when none), and the projects waiting for it, oldest first.
 	OXTARRA_API FString GetCurrentThumbnailPassProject();
 	OXTARRA_API TArray<FString> GetPendingThumbnailPassProjects();

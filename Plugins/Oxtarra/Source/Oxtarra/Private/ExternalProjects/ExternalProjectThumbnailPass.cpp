@@ -61,30 +61,6 @@ namespace
 		return false;
 	}
 
-	// Offers every mapping line of the map file to the index; returns how many changed it.
-	int32 ReadMapIntoIndex(const FString& ProjectPath, const FString& MapPath, bool& bOutDone)
-	{
-		bOutDone = false;
-		TArray<FString> Lines;
-		FFileHelper::LoadFileToStringArray(Lines, *MapPath);
-		int32 Added = 0;
-		for (const FString& Line : Lines)
-		{
-			if (Line.StartsWith(TEXT("DONE"), ESearchCase::IgnoreCase))
-			{
-				bOutDone = true;
-				continue;
-			}
-			TArray<FString> Fields;
-			Line.ParseIntoArray(Fields, TEXT("\t"), true);
-			if (Fields.Num() >= 2 && FExternalProjectThumbnailIndex::Get().AddMapping(ProjectPath, Fields[0], Fields[1]))
-			{
-				++Added;
-			}
-		}
-		return Added;
-	}
-
 	void LaunchPass(const FString& ProjectPath, const FString& DumpPath)
 	{
 		using namespace OxtarraExternalProjectUI;
@@ -132,6 +108,28 @@ namespace
 
 namespace OxtarraExternalProjectUI
 {
+	int32 ReadThumbnailMapIntoIndex(const FString& ProjectPath, const FString& MapPath, bool& bOutDone)
+	{
+		bOutDone = false;
+		TArray<FString> Lines;
+		FFileHelper::LoadFileToStringArray(Lines, *MapPath);
+		int32 Added = 0;
+		for (const FString& Line : Lines)
+		{
+			if (Line.StartsWith(TEXT("DONE"), ESearchCase::IgnoreCase))
+			{
+				bOutDone = true;
+				continue;
+			}
+			const TArray<FString> Fields = OxtarraExternalProject::SplitTabFields(Line);
+			if (Fields.Num() >= 2 && FExternalProjectThumbnailIndex::Get().AddMapping(ProjectPath, Fields[0], Fields[1]))
+			{
+				++Added;
+			}
+		}
+		return Added;
+	}
+
 	void StartBackgroundThumbnailPass(const FString& InProjectPath)
 	{
 		if (InProjectPath.IsEmpty())
@@ -175,7 +173,7 @@ namespace OxtarraExternalProjectUI
 	{
 		StepEmbeddedThumbnailScan(8);
 		bool bDone = false;
-		const int32 Added = ReadMapIntoIndex(Run->ProjectPath, Run->MapPath, bDone);
+		const int32 Added = ReadThumbnailMapIntoIndex(Run->ProjectPath, Run->MapPath, bDone);
 		if (Added > 0)
 		{
 			Run->ReceivedCount += Added;

@@ -52,8 +52,7 @@ namespace
 		FFileHelper::LoadFileToStringArray(Lines, *MapPath);
 		for (const FString& Line : Lines)
 		{
-			TArray<FString> Fields;
-			Line.ParseIntoArray(Fields, TEXT("\t"), true);
+			const TArray<FString> Fields = OxtarraExternalProject::SplitTabFields(Line);
 			// DONE lines drop out here: their second field is a count, not a file.
 			if (Fields.Num() >= 2 && FPaths::FileExists(Fields[1]))
 			{
