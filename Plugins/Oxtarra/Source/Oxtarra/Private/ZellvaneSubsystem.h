@@ -50,6 +50,8 @@ public:
 	static FString GetAssetClassShortNameFor(const FAssetData& AssetData);
 	static FString GetAssetDisplayNameFor(const FAssetData& AssetData);
 	static EZellvaneImportConflictPolicy GetConfiguredConflictPolicy();
+	// An interactive import of the whole entry with the user's conflict policy.
+	static FZellvaneImportOptions MakeImportOptionsFromSettings();
 
 	// Libraries.
 	TArray<FZellvaneSettings::FZellvaneLocation> GetLibraries() const;

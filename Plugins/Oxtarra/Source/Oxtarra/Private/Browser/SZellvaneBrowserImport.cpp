@@ -48,23 +48,13 @@ namespace
 		}
 	}
 
-	FZellvaneImportOptions MakeBatchImportOptions()
-	{
-		FZellvaneImportOptions Options;
-		Options.bInteractive = true;
-		Options.ConflictPolicy = FZellvaneManager::GetConfiguredConflictPolicy();
-		Options.bSyncContentBrowser = false;
-		Options.bPrimaryPackageOnly = false;
-		return Options;
-	}
-
 	void StartOneBatchImport(const TSharedRef<FZellvaneImportJob>& Job, const FZellvaneEntryPtr& Entry)
 	{
 		ZellvaneNotify::Info(FText::Format(LOCTEXT("BatchImportToProjectProgressFmt", "正在导入到工程 {0}/{1}: {2}"), FText::AsNumber(Job->NextIndex),
 								 FText::AsNumber(Job->Total), FText::FromString(Entry->DisplayName)),
 			0.0f);
 		++Job->Started;
-		FZellvaneManager::Get().ImportEntryAsync(*Entry, MakeBatchImportOptions(), [Job](bool bSucceeded, bool bCancelled, int32 NumAssets) {
+		FZellvaneManager::Get().ImportEntryAsync(*Entry, FZellvaneManager::MakeImportOptionsFromSettings(), [Job](bool bSucceeded, bool bCancelled, int32 NumAssets) {
 			(void)NumAssets;
 			UE_LOG(LogOxtarra, Log, TEXT("batch import to project finished (imported=%d cancelled=%d)"), bSucceeded ? 1 : 0, bCancelled ? 1 : 0);
 			++Job->Reported;

@@ -134,11 +134,7 @@ namespace ZellvaneCommands
 			return;
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("Oxtarra.ImportAsync: importing \"%s\" ..."), *Entry->DisplayName);
-		FZellvaneImportOptions Options;
-		Options.bInteractive = true;
-		Options.ConflictPolicy = FZellvaneManager::GetConfiguredConflictPolicy();
-		Options.bSyncContentBrowser = false;
-		Options.bPrimaryPackageOnly = false;
+		const FZellvaneImportOptions Options = FZellvaneManager::MakeImportOptionsFromSettings();
 		FZellvaneManager::Get().ImportEntryAsync(*Entry, Options, [Name = Entry->DisplayName](bool bOk, bool bCancelled, int32 Count)
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("Oxtarra.ImportAsync: \"%s\" -> %s (cancelled=%d, %d asset(s))"), *Name, OkOrFailed(bOk), bCancelled ? 1 : 0, Count);

@@ -480,9 +480,7 @@ bool FZellvaneManager::ImportEntryIfNeeded(const FZellvaneEntry& Entry, TArray<F
 		}
 		OutAssets.Reset();
 	}
-	FZellvaneImportOptions Options;
-	Options.bInteractive = true;
-	Options.ConflictPolicy = GetConfiguredConflictPolicy();
+	const FZellvaneImportOptions Options = MakeImportOptionsFromSettings();
 	bOutImported = true;
 	return ImportEntry(Entry, Options, OutAssets);
 }

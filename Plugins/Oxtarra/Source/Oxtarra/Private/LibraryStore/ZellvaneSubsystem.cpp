@@ -57,6 +57,16 @@ EZellvaneImportConflictPolicy FZellvaneManager::GetConfiguredConflictPolicy()
 		: EZellvaneImportConflictPolicy::Skip;
 }
 
+FZellvaneImportOptions FZellvaneManager::MakeImportOptionsFromSettings()
+{
+	FZellvaneImportOptions Options;
+	Options.bInteractive = true;
+	Options.ConflictPolicy = GetConfiguredConflictPolicy();
+	Options.bSyncContentBrowser = false;
+	Options.bPrimaryPackageOnly = false;
+	return Options;
+}
+
 TArray<FZellvaneSettings::FZellvaneLocation> FZellvaneManager::GetLibraries() const
 {
 	return FZellvaneSettings::Get().Libraries;

@@ -428,11 +428,7 @@ namespace
 {
 	bool RestoreEntryIntoProject(FZellvaneManager& Manager, const FZellvaneEntry& Entry)
 	{
-		FZellvaneImportOptions Options;
-		Options.bInteractive = true;
-		Options.ConflictPolicy = FZellvaneManager::GetConfiguredConflictPolicy();
-		Options.bSyncContentBrowser = false;
-		Options.bPrimaryPackageOnly = false;
+		const FZellvaneImportOptions Options = FZellvaneManager::MakeImportOptionsFromSettings();
 		TArray<FAssetData> Imported;
 		const bool bImported = Manager.ImportEntry(Entry, Options, Imported);
 		Manager.InvalidateAvailabilityCache();

@@ -110,11 +110,7 @@ void SZellvaneTile::OpenEntry()
 		OpenAssetEditorFor(CopyPath);
 		return;
 	}
-	FZellvaneImportOptions Options;
-	Options.bInteractive = true;
-	Options.ConflictPolicy = FZellvaneManager::GetConfiguredConflictPolicy();
-	Options.bSyncContentBrowser = false;
-	Options.bPrimaryPackageOnly = false;
+	const FZellvaneImportOptions Options = FZellvaneManager::MakeImportOptionsFromSettings();
 	UE_LOG(LogOxtarra, Display, TEXT("[open] \"%s\" not inside Oxtarra yet -> import then open"), *Entry->DisplayName);
 	Manager->ImportEntryAsync(*Entry, Options, OpenImportedCopyLambda(Manager, Entry, Entry->DisplayName));
 }
@@ -169,8 +165,7 @@ void SZellvaneTile::ImportEntry()
 	{
 		return;
 	}
-	FZellvaneImportOptions Options;
-	Options.ConflictPolicy = FZellvaneManager::GetConfiguredConflictPolicy();
+	const FZellvaneImportOptions Options = FZellvaneManager::MakeImportOptionsFromSettings();
 	const FZellvaneEntryPtr Imported = Entry;
 	FZellvaneManager* const ImportManager = Manager;
 	const TWeakPtr<SZellvaneTile> WeakTile = SharedThis(this);
