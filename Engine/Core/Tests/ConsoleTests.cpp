@@ -1,12 +1,11 @@
 #include "HAL/IConsoleManager.h"
 #include "Testing/LogCapture.h"
+#include "NarrowText.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-	std::string Narrow(const FString& S) { return UE::StandIn::FStringToUtf8(S); }
-
 	TArray<FString> GLastArgs;
 	int32 GPlainRuns = 0;
 	int32 GRefValue = 7;

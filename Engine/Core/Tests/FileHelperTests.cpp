@@ -2,17 +2,13 @@
 #include "Testing/FaultInjectingPlatformFile.h"
 
 #include "FileTestFolder.h"
+#include "NarrowText.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 	using EEncodingOptions = FFileHelper::EEncodingOptions;
-
-	std::string U8(const FString& S)
-	{
-		return TCHAR_TO_UTF8(*S);
-	}
 
 	class FileHelperTest : public testing::Test
 	{
@@ -61,7 +57,7 @@ TEST_F(FileHelperTest, SavesEachEncodingWithItsMarkAndLoadsItBack)
 		EXPECT_EQ(Saved.Num(), Case.Mark.Num() + Body) << Case.Name;
 		FString Loaded;
 		ASSERT_TRUE(FFileHelper::LoadFileToString(Loaded, *File)) << Case.Name;
-		EXPECT_EQ(U8(Loaded), U8(Mixed)) << Case.Name;
+		EXPECT_EQ(Narrow(Loaded), Narrow(Mixed)) << Case.Name;
 	}
 }
 
@@ -98,7 +94,7 @@ TEST_F(FileHelperTest, DetectsMarksOnLoad)
 		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Case.Bytes, *File)) << Case.Name;
 		FString Loaded(TEXT("junk"));
 		ASSERT_TRUE(FFileHelper::LoadFileToString(Loaded, *File)) << Case.Name;
-		EXPECT_EQ(U8(Loaded), U8(Case.Expected)) << Case.Name;
+		EXPECT_EQ(Narrow(Loaded), Narrow(Case.Expected)) << Case.Name;
 	}
 }
 
@@ -124,7 +120,7 @@ TEST_F(FileHelperTest, SplitsLinesAtCrLfAndCrLf)
 		ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(Case.Text), *File, EEncodingOptions::ForceUTF8WithoutBOM));
 		TArray<FString> Lines = {TEXT("stale")};
 		ASSERT_TRUE(FFileHelper::LoadFileToStringArray(Lines, *File));
-		EXPECT_EQ(U8(FString::Join(Lines, TEXT("|"))), Case.Lines) << Case.Text;
+		EXPECT_EQ(Narrow(FString::Join(Lines, TEXT("|"))), Case.Lines) << Case.Text;
 	}
 
 	const TArray<FString> Written = {TEXT("first"), TEXT(""), TEXT("第三")};

@@ -9,6 +9,7 @@
 #include "Windows/HideWindowsPlatformTypes.h"
 
 #include "FileTestFolder.h"
+#include "NarrowText.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@
 
 namespace
 {
-	std::string U8(const FString& S)
-	{
-		return TCHAR_TO_UTF8(*S);
-	}
-
 	class FileManagerTest : public testing::Test
 	{
 	protected:
@@ -395,15 +391,15 @@ TEST_F(FileManagerTest, FindsFilesByWildcardAndRecursively)
 	}
 	TArray<FString> Names;
 	FM.FindFiles(Names, *P(TEXT("*.uasset")), true, false);
-	EXPECT_EQ(U8(FString::Join(Names, TEXT(","))), "A.uasset,b.uasset");
+	EXPECT_EQ(Narrow(FString::Join(Names, TEXT(","))), "A.uasset,b.uasset");
 
 	Names.Reset();
 	FM.FindFiles(Names, *P(TEXT("*.*")), true, false);
-	EXPECT_EQ(U8(FString::Join(Names, TEXT(","))), "A.uasset,b.uasset,c.txt,noext") << "*.* matches names without a dot too";
+	EXPECT_EQ(Narrow(FString::Join(Names, TEXT(","))), "A.uasset,b.uasset,c.txt,noext") << "*.* matches names without a dot too";
 
 	Names.Reset();
 	FM.FindFiles(Names, *P(TEXT("*")), false, true);
-	EXPECT_EQ(U8(FString::Join(Names, TEXT(","))), "s1,s2");
+	EXPECT_EQ(Narrow(FString::Join(Names, TEXT(","))), "s1,s2");
 
 	Names.Reset();
 	FM.FindFiles(Names, TEXT("/*"), false, true);
@@ -411,7 +407,7 @@ TEST_F(FileManagerTest, FindsFilesByWildcardAndRecursively)
 
 	Names.Reset();
 	FM.FindFiles(Names, *Folder.Path(), TEXT(".txt"));
-	EXPECT_EQ(U8(FString::Join(Names, TEXT(","))), "c.txt");
+	EXPECT_EQ(Narrow(FString::Join(Names, TEXT(","))), "c.txt");
 
 	TArray<FString> Paths = {TEXT("stale")};
 	FM.FindFilesRecursive(Paths, *Folder.Path(), TEXT("*.uasset"), true, false);
@@ -421,7 +417,7 @@ TEST_F(FileManagerTest, FindsFilesByWildcardAndRecursively)
 		FPaths::MakePathRelativeTo(Path, *(Folder.Path() + TEXT("/")));
 		Relative.Add(Path);
 	}
-	EXPECT_EQ(U8(FString::Join(Relative, TEXT(","))), "A.uasset,b.uasset,s1/d.uasset,s1/t/e.uasset");
+	EXPECT_EQ(Narrow(FString::Join(Relative, TEXT(","))), "A.uasset,b.uasset,s1/d.uasset,s1/t/e.uasset");
 
 	FM.FindFilesRecursive(Paths, *Folder.Path(), TEXT("*"), false, true, false);
 	EXPECT_EQ(Paths.Num(), 4 + 3) << "appended: s1, s2 and s1/t";
@@ -440,7 +436,7 @@ TEST_F(FileManagerTest, IteratesDepthFirstWithFullPaths)
 		Seen.Add(Relative + (bIsDirectory ? TEXT("/") : TEXT("")));
 		return true;
 	});
-	EXPECT_EQ(U8(FString::Join(Seen, TEXT(","))), "a.txt,b/,b/x.txt,c.txt");
+	EXPECT_EQ(Narrow(FString::Join(Seen, TEXT(","))), "a.txt,b/,b/x.txt,c.txt");
 
 	int32 Visited = 0;
 	EXPECT_FALSE(FM.IterateDirectory(*Folder.Path(), [&](const TCHAR*, bool) { return ++Visited < 2; })) << "a visitor can stop";
@@ -546,7 +542,7 @@ TEST_F(FileManagerTest, HardLinksShareIdentityAndCopiesDoNot)
 	{
 		HANDLE Handle = CreateFileW(*Path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
 			FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-		EXPECT_NE(Handle, INVALID_HANDLE_VALUE) << U8(Path);
+		EXPECT_NE(Handle, INVALID_HANDLE_VALUE) << Narrow(Path);
 		BY_HANDLE_FILE_INFORMATION Info = {};
 		EXPECT_TRUE(GetFileInformationByHandle(Handle, &Info));
 		EXPECT_TRUE(CloseHandle(Handle));

@@ -3,6 +3,7 @@
 #include "Misc/Timespan.h"
 #include "RealClock.h"
 #include "Testing/TestClock.h"
+#include "NarrowText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 namespace
 {
 	const FGuid Sample(0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210);
-
-	std::string Narrow(const FString& S) { return UE::StandIn::FStringToUtf8(S); }
 }
 
 TEST(Guid, WritesEveryTextForm)

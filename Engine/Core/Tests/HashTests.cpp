@@ -1,4 +1,5 @@
 #include "Misc/SecureHash.h"
+#include "NarrowText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 
 namespace
 {
-	std::string Narrow(const FString& S) { return UE::StandIn::FStringToUtf8(S); }
-
 	class FTempDir
 	{
 	public:

@@ -13,15 +13,11 @@
 #include "Math/Vector.h"
 #include "Math/Vector2D.h"
 #include "Math/Vector4.h"
+#include "NarrowText.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
-
-namespace
-{
-	std::string Narrow(const FString& S) { return UE::StandIn::FStringToUtf8(S); }
-}
 
 TEST(Math, RoundingFollowsTheEngine)
 {

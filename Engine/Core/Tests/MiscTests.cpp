@@ -7,13 +7,9 @@
 #include "Misc/Parse.h"
 #include "Testing/AppOverrides.h"
 #include "Testing/EngineVersionOverride.h"
+#include "NarrowText.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-	std::string Narrow(const FString& S) { return UE::StandIn::FStringToUtf8(S); }
-}
 
 TEST(Parse, ValueReadsQuotedAndPlainSwitches)
 {

@@ -2,6 +2,7 @@
 #include "HAL/FileManager.h"
 #include "Internationalization/Text.h"
 #include "Testing/PathOverrides.h"
+#include "NarrowText.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@
 
 namespace
 {
-	std::string U8(const FString& S)
-	{
-		return TCHAR_TO_UTF8(*S);
-	}
-
 	struct FScopedEnv
 	{
 		FScopedEnv(const char* InName, const char* Value) : Name(InName)
@@ -65,39 +61,39 @@ TEST(Paths, SplitsPathsWithEitherSeparator)
 	for (const FCase& Case : Cases)
 	{
 		const FString Path(Case.Path);
-		EXPECT_EQ(U8(FPaths::GetPath(Path)), U8(Case.Path_)) << U8(Path);
-		EXPECT_EQ(U8(FPaths::GetCleanFilename(Path)), U8(Case.Clean)) << U8(Path);
-		EXPECT_EQ(U8(FPaths::GetBaseFilename(Path)), U8(Case.Base)) << U8(Path);
-		EXPECT_EQ(U8(FPaths::GetExtension(Path)), U8(Case.Extension)) << U8(Path);
+		EXPECT_EQ(Narrow(FPaths::GetPath(Path)), Narrow(Case.Path_)) << Narrow(Path);
+		EXPECT_EQ(Narrow(FPaths::GetCleanFilename(Path)), Narrow(Case.Clean)) << Narrow(Path);
+		EXPECT_EQ(Narrow(FPaths::GetBaseFilename(Path)), Narrow(Case.Base)) << Narrow(Path);
+		EXPECT_EQ(Narrow(FPaths::GetExtension(Path)), Narrow(Case.Extension)) << Narrow(Path);
 	}
-	EXPECT_EQ(U8(FPaths::GetExtension(TEXT("a/b.png"), true)), ".png");
-	EXPECT_EQ(U8(FPaths::GetBaseFilename(TEXT("a.b/c"), false)), "a.b/c") << "a dot in a folder name is no extension";
-	EXPECT_EQ(U8(FPaths::GetBaseFilename(TEXT("a/b/c.txt"), false)), "a/b/c");
-	EXPECT_EQ(U8(FPaths::GetPathLeaf(TEXT("/a/Leaf/"))), "Leaf");
-	EXPECT_EQ(U8(FPaths::GetPathLeaf(TEXT("C:\\a\\Leaf"))), "Leaf");
+	EXPECT_EQ(Narrow(FPaths::GetExtension(TEXT("a/b.png"), true)), ".png");
+	EXPECT_EQ(Narrow(FPaths::GetBaseFilename(TEXT("a.b/c"), false)), "a.b/c") << "a dot in a folder name is no extension";
+	EXPECT_EQ(Narrow(FPaths::GetBaseFilename(TEXT("a/b/c.txt"), false)), "a/b/c");
+	EXPECT_EQ(Narrow(FPaths::GetPathLeaf(TEXT("/a/Leaf/"))), "Leaf");
+	EXPECT_EQ(Narrow(FPaths::GetPathLeaf(TEXT("C:\\a\\Leaf"))), "Leaf");
 }
 
 TEST(Paths, ChangesAndSetsExtensions)
 {
-	EXPECT_EQ(U8(FPaths::ChangeExtension(TEXT("a/b.txt"), TEXT("json"))), "a/b.json");
-	EXPECT_EQ(U8(FPaths::ChangeExtension(TEXT("a/b.txt"), TEXT(".json"))), "a/b.json");
-	EXPECT_EQ(U8(FPaths::ChangeExtension(TEXT("a/b.txt"), TEXT(""))), "a/b");
-	EXPECT_EQ(U8(FPaths::ChangeExtension(TEXT("a.d/b"), TEXT("json"))), "a.d/b") << "no extension: unchanged";
-	EXPECT_EQ(U8(FPaths::SetExtension(TEXT("a.d/b"), TEXT("json"))), "a.d/b.json");
-	EXPECT_EQ(U8(FPaths::SetExtension(TEXT("a/b.txt"), TEXT("png"))), "a/b.png");
+	EXPECT_EQ(Narrow(FPaths::ChangeExtension(TEXT("a/b.txt"), TEXT("json"))), "a/b.json");
+	EXPECT_EQ(Narrow(FPaths::ChangeExtension(TEXT("a/b.txt"), TEXT(".json"))), "a/b.json");
+	EXPECT_EQ(Narrow(FPaths::ChangeExtension(TEXT("a/b.txt"), TEXT(""))), "a/b");
+	EXPECT_EQ(Narrow(FPaths::ChangeExtension(TEXT("a.d/b"), TEXT("json"))), "a.d/b") << "no extension: unchanged";
+	EXPECT_EQ(Narrow(FPaths::SetExtension(TEXT("a.d/b"), TEXT("json"))), "a.d/b.json");
+	EXPECT_EQ(Narrow(FPaths::SetExtension(TEXT("a/b.txt"), TEXT("png"))), "a/b.png");
 	FString P, F, E;
 	FPaths::Split(TEXT("/x/y/z.uasset"), P, F, E);
-	EXPECT_EQ(U8(P + TEXT("|") + F + TEXT("|") + E), "/x/y|z|uasset");
+	EXPECT_EQ(Narrow(P + TEXT("|") + F + TEXT("|") + E), "/x/y|z|uasset");
 }
 
 TEST(Paths, CombinesWithOneSeparator)
 {
-	EXPECT_EQ(U8(FPaths::Combine(TEXT("a"), TEXT("b"), TEXT("c.txt"))), "a/b/c.txt");
-	EXPECT_EQ(U8(FPaths::Combine(FString(TEXT("a/")), TEXT("b"))), "a/b");
-	EXPECT_EQ(U8(FPaths::Combine(TEXT("a\\"), TEXT("b"))), "a\\b");
-	EXPECT_EQ(U8(FPaths::Combine(TEXT("a"), TEXT("/b"))), "a/b");
-	EXPECT_EQ(U8(FPaths::Combine(TEXT(""), TEXT("b"))), "b");
-	EXPECT_EQ(U8(FPaths::Combine(TEXT("a"), TEXT(""))), "a/");
+	EXPECT_EQ(Narrow(FPaths::Combine(TEXT("a"), TEXT("b"), TEXT("c.txt"))), "a/b/c.txt");
+	EXPECT_EQ(Narrow(FPaths::Combine(FString(TEXT("a/")), TEXT("b"))), "a/b");
+	EXPECT_EQ(Narrow(FPaths::Combine(TEXT("a\\"), TEXT("b"))), "a\\b");
+	EXPECT_EQ(Narrow(FPaths::Combine(TEXT("a"), TEXT("/b"))), "a/b");
+	EXPECT_EQ(Narrow(FPaths::Combine(TEXT(""), TEXT("b"))), "b");
+	EXPECT_EQ(Narrow(FPaths::Combine(TEXT("a"), TEXT(""))), "a/");
 }
 
 TEST(Paths, CollapsesRelativeDirectories)
@@ -123,8 +119,8 @@ TEST(Paths, CollapsesRelativeDirectories)
 	for (const FCase& Case : Cases)
 	{
 		FString Path(Case.In);
-		EXPECT_EQ(FPaths::CollapseRelativeDirectories(Path), Case.bResult) << U8(Case.In);
-		EXPECT_EQ(U8(Path), U8(Case.Out)) << U8(Case.In);
+		EXPECT_EQ(FPaths::CollapseRelativeDirectories(Path), Case.bResult) << Narrow(Case.In);
+		EXPECT_EQ(Narrow(Path), Narrow(Case.Out)) << Narrow(Case.In);
 	}
 }
 
@@ -132,7 +128,7 @@ TEST(Paths, NormalizesNamesAndSlashes)
 {
 	FString File(TEXT("C:\\a\\b\\c.txt"));
 	FPaths::NormalizeFilename(File);
-	EXPECT_EQ(U8(File), "C:/a/b/c.txt");
+	EXPECT_EQ(Narrow(File), "C:/a/b/c.txt");
 	struct FCase
 	{
 		const TCHAR* In;
@@ -149,11 +145,11 @@ TEST(Paths, NormalizesNamesAndSlashes)
 	{
 		FString Path(Case.In);
 		FPaths::NormalizeDirectoryName(Path);
-		EXPECT_EQ(U8(Path), U8(Case.Out)) << U8(Case.In);
+		EXPECT_EQ(Narrow(Path), Narrow(Case.Out)) << Narrow(Case.In);
 	}
 	FString Slashes(TEXT("a//b\\\\c///d"));
 	FPaths::RemoveDuplicateSlashes(Slashes);
-	EXPECT_EQ(U8(Slashes), "a/b\\c/d");
+	EXPECT_EQ(Narrow(Slashes), "a/b\\c/d");
 }
 
 TEST(Paths, TellsRelativeFromAbsoluteAndDrives)
@@ -175,15 +171,15 @@ TEST(Paths, TellsRelativeFromAbsoluteAndDrives)
 
 TEST(Paths, ConvertsRelativePathsToFull)
 {
-	EXPECT_EQ(U8(FPaths::ConvertRelativePathToFull(TEXT("/base/dir"), TEXT("x\\y/../z.txt"))), "/base/dir/x/z.txt");
-	EXPECT_EQ(U8(FPaths::ConvertRelativePathToFull(TEXT("/base/dir/"), TEXT("../up"))), "/base/up");
-	EXPECT_EQ(U8(FPaths::ConvertRelativePathToFull(TEXT("/base"), TEXT("/abs//p/./q"))), "/abs/p/q");
-	EXPECT_EQ(U8(FPaths::ConvertRelativePathToFull(TEXT("C:\\Proj\\Content\\"))), "C:/Proj/Content/");
+	EXPECT_EQ(Narrow(FPaths::ConvertRelativePathToFull(TEXT("/base/dir"), TEXT("x\\y/../z.txt"))), "/base/dir/x/z.txt");
+	EXPECT_EQ(Narrow(FPaths::ConvertRelativePathToFull(TEXT("/base/dir/"), TEXT("../up"))), "/base/up");
+	EXPECT_EQ(Narrow(FPaths::ConvertRelativePathToFull(TEXT("/base"), TEXT("/abs//p/./q"))), "/abs/p/q");
+	EXPECT_EQ(Narrow(FPaths::ConvertRelativePathToFull(TEXT("C:\\Proj\\Content\\"))), "C:/Proj/Content/");
 
 	char Cwd[4096];
 	ASSERT_NE(getcwd(Cwd, sizeof(Cwd)), nullptr);
 	const FString Expected = FPaths::Combine(UE::StandIn::Utf8ToFString(Cwd), TEXT("rel/file.txt"));
-	EXPECT_EQ(U8(FPaths::ConvertRelativePathToFull(TEXT("rel/./file.txt"))), U8(Expected));
+	EXPECT_EQ(Narrow(FPaths::ConvertRelativePathToFull(TEXT("rel/./file.txt"))), Narrow(Expected));
 }
 
 TEST(Paths, MakesPathsRelativeToAFolderOrFile)
@@ -203,8 +199,8 @@ TEST(Paths, MakesPathsRelativeToAFolderOrFile)
 	for (const FCase& Case : Cases)
 	{
 		FString Path(Case.Path);
-		EXPECT_TRUE(FPaths::MakePathRelativeTo(Path, Case.RelativeTo)) << U8(Case.Path);
-		EXPECT_EQ(U8(Path), U8(Case.Out)) << U8(Case.Path);
+		EXPECT_TRUE(FPaths::MakePathRelativeTo(Path, Case.RelativeTo)) << Narrow(Case.Path);
+		EXPECT_EQ(Narrow(Path), Narrow(Case.Out)) << Narrow(Case.Path);
 	}
 	FString OtherDrive(TEXT("D:/a/b.txt"));
 	EXPECT_FALSE(FPaths::MakePathRelativeTo(OtherDrive, TEXT("C:/a/")));
@@ -222,9 +218,9 @@ TEST(Paths, ComparesPathsAndContainment)
 
 TEST(Paths, ValidatesAndCleansFileNames)
 {
-	EXPECT_EQ(U8(FPaths::MakeValidFileName(TEXT("a:b*c?d\"e<f>g|h/i\\j"))), "abcdefghij");
-	EXPECT_EQ(U8(FPaths::MakeValidFileName(TEXT("a:b"), '_')), "a_b");
-	EXPECT_EQ(U8(FPaths::MakeValidFileName(TEXT("中文 name.txt"))), "中文 name.txt");
+	EXPECT_EQ(Narrow(FPaths::MakeValidFileName(TEXT("a:b*c?d\"e<f>g|h/i\\j"))), "abcdefghij");
+	EXPECT_EQ(Narrow(FPaths::MakeValidFileName(TEXT("a:b"), '_')), "a_b");
+	EXPECT_EQ(Narrow(FPaths::MakeValidFileName(TEXT("中文 name.txt"))), "中文 name.txt");
 	FText Reason;
 	EXPECT_TRUE(FPaths::ValidatePath(TEXT("C:/Lib/Entry 1/中.uasset"), &Reason));
 	EXPECT_FALSE(FPaths::ValidatePath(TEXT("/Lib/a?b"), &Reason));
@@ -239,38 +235,38 @@ TEST(Paths, ProjectFoldersFollowTheProjectFile)
 	EXPECT_TRUE(FPaths::ProjectContentDir().IsEmpty());
 	FPaths::SetProjectFilePath(TEXT("/tmp/Demo\\Demo.uproject"));
 	EXPECT_TRUE(FPaths::IsProjectFilePathSet());
-	EXPECT_EQ(U8(FPaths::GetProjectFilePath()), "/tmp/Demo/Demo.uproject");
-	EXPECT_EQ(U8(FPaths::ProjectDir()), "/tmp/Demo/");
-	EXPECT_EQ(U8(FPaths::ProjectContentDir()), "/tmp/Demo/Content/");
-	EXPECT_EQ(U8(FPaths::ProjectSavedDir()), "/tmp/Demo/Saved/");
-	EXPECT_EQ(U8(FPaths::ProjectIntermediateDir()), "/tmp/Demo/Intermediate/");
-	EXPECT_EQ(U8(FPaths::ProjectPluginsDir()), "/tmp/Demo/Plugins/");
-	EXPECT_EQ(U8(FPaths::ProjectConfigDir()), "/tmp/Demo/Config/");
-	EXPECT_EQ(U8(FPaths::ProjectLogDir()), "/tmp/Demo/Saved/Logs/");
-	EXPECT_EQ(U8(FPaths::ScreenShotDir()), "/tmp/Demo/Saved/Screenshots/Linux/");
-	EXPECT_EQ(U8(FPaths::ProjectUserDir()), "/tmp/Demo/");
+	EXPECT_EQ(Narrow(FPaths::GetProjectFilePath()), "/tmp/Demo/Demo.uproject");
+	EXPECT_EQ(Narrow(FPaths::ProjectDir()), "/tmp/Demo/");
+	EXPECT_EQ(Narrow(FPaths::ProjectContentDir()), "/tmp/Demo/Content/");
+	EXPECT_EQ(Narrow(FPaths::ProjectSavedDir()), "/tmp/Demo/Saved/");
+	EXPECT_EQ(Narrow(FPaths::ProjectIntermediateDir()), "/tmp/Demo/Intermediate/");
+	EXPECT_EQ(Narrow(FPaths::ProjectPluginsDir()), "/tmp/Demo/Plugins/");
+	EXPECT_EQ(Narrow(FPaths::ProjectConfigDir()), "/tmp/Demo/Config/");
+	EXPECT_EQ(Narrow(FPaths::ProjectLogDir()), "/tmp/Demo/Saved/Logs/");
+	EXPECT_EQ(Narrow(FPaths::ScreenShotDir()), "/tmp/Demo/Saved/Screenshots/Linux/");
+	EXPECT_EQ(Narrow(FPaths::ProjectUserDir()), "/tmp/Demo/");
 }
 
 TEST(Paths, EngineFoldersComeFromTheBuildOrTheEnvironment)
 {
-	EXPECT_EQ(U8(FPaths::EngineDir()), std::string(OXTARRA_SOURCE_DIR) + "/Engine/");
-	EXPECT_EQ(U8(FPaths::RootDir()), std::string(OXTARRA_SOURCE_DIR) + "/");
-	EXPECT_EQ(U8(FPaths::EngineContentDir()), std::string(OXTARRA_SOURCE_DIR) + "/Engine/Content/");
+	EXPECT_EQ(Narrow(FPaths::EngineDir()), std::string(OXTARRA_SOURCE_DIR) + "/Engine/");
+	EXPECT_EQ(Narrow(FPaths::RootDir()), std::string(OXTARRA_SOURCE_DIR) + "/");
+	EXPECT_EQ(Narrow(FPaths::EngineContentDir()), std::string(OXTARRA_SOURCE_DIR) + "/Engine/Content/");
 	{
 		FScopedEnv Engine("OXTARRA_ENGINE_DIR", "/opt/eng");
-		EXPECT_EQ(U8(FPaths::EngineDir()), "/opt/eng/");
-		EXPECT_EQ(U8(FPaths::EnginePluginsDir()), "/opt/eng/Plugins/");
-		EXPECT_EQ(U8(FPaths::RootDir()), "/opt/");
+		EXPECT_EQ(Narrow(FPaths::EngineDir()), "/opt/eng/");
+		EXPECT_EQ(Narrow(FPaths::EnginePluginsDir()), "/opt/eng/Plugins/");
+		EXPECT_EQ(Narrow(FPaths::RootDir()), "/opt/");
 	}
 	FScopedEnv Settings("XDG_CONFIG_HOME", "/tmp/settings");
-	EXPECT_EQ(U8(FPaths::EngineSavedDir()), "/tmp/settings/Epic/UnrealEngine/5.3/Saved/");
+	EXPECT_EQ(Narrow(FPaths::EngineSavedDir()), "/tmp/settings/Epic/UnrealEngine/5.3/Saved/");
 
 	// Tests point the intermediate folder elsewhere, so nothing is written into the source tree.
-	EXPECT_EQ(U8(FPaths::EngineIntermediateDir()), std::string(OXTARRA_SOURCE_DIR) + "/Engine/Intermediate/");
+	EXPECT_EQ(Narrow(FPaths::EngineIntermediateDir()), std::string(OXTARRA_SOURCE_DIR) + "/Engine/Intermediate/");
 	FPathOverrides::SetEngineIntermediateDir(TEXT("/tmp/inter"));
-	EXPECT_EQ(U8(FPaths::EngineIntermediateDir()), "/tmp/inter/");
+	EXPECT_EQ(Narrow(FPaths::EngineIntermediateDir()), "/tmp/inter/");
 	FPathOverrides::ClearEngineIntermediateDir();
-	EXPECT_EQ(U8(FPaths::EngineIntermediateDir()), std::string(OXTARRA_SOURCE_DIR) + "/Engine/Intermediate/");
+	EXPECT_EQ(Narrow(FPaths::EngineIntermediateDir()), std::string(OXTARRA_SOURCE_DIR) + "/Engine/Intermediate/");
 }
 
 TEST(Paths, TempFilenamesAreFreshNames)

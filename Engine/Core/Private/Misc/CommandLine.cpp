@@ -14,7 +14,7 @@ namespace
 	};
 
 	// Never destroyed: static objects of other files may read the line while the process exits.
-	FCommandLineState& State()
+	FCommandLineState& CommandLineState()
 	{
 		static FCommandLineState* S = new FCommandLineState();
 		return *S;
@@ -37,28 +37,28 @@ namespace
 
 const TCHAR* FCommandLine::Get()
 {
-	FCommandLineState& S = State();
+	FCommandLineState& S = CommandLineState();
 	std::lock_guard<std::mutex> Lock(S.Mutex);
 	return *S.Current;
 }
 
 const TCHAR* FCommandLine::GetOriginal()
 {
-	FCommandLineState& S = State();
+	FCommandLineState& S = CommandLineState();
 	std::lock_guard<std::mutex> Lock(S.Mutex);
 	return *S.Original;
 }
 
 bool FCommandLine::IsInitialized()
 {
-	FCommandLineState& S = State();
+	FCommandLineState& S = CommandLineState();
 	std::lock_guard<std::mutex> Lock(S.Mutex);
 	return S.bInitialized;
 }
 
 bool FCommandLine::Set(const TCHAR* NewCommandLine)
 {
-	FCommandLineState& S = State();
+	FCommandLineState& S = CommandLineState();
 	std::lock_guard<std::mutex> Lock(S.Mutex);
 	S.Current = NewCommandLine ? NewCommandLine : TEXT("");
 	if (!S.bInitialized)
@@ -71,7 +71,7 @@ bool FCommandLine::Set(const TCHAR* NewCommandLine)
 
 void FCommandLine::Append(const TCHAR* AppendString)
 {
-	FCommandLineState& S = State();
+	FCommandLineState& S = CommandLineState();
 	std::lock_guard<std::mutex> Lock(S.Mutex);
 	S.Current += AppendString;
 }

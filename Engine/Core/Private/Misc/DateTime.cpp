@@ -41,7 +41,7 @@ namespace
 	}
 
 	// Reads decimal digits at Ptr; false when there are none or more than MaxDigits.
-	bool ReadNumber(const TCHAR*& Ptr, int32& OutValue, int32 MaxDigits = 9, int32* OutDigits = nullptr)
+	bool ReadDigits(const TCHAR*& Ptr, int32& OutValue, int32 MaxDigits = 9, int32* OutDigits = nullptr)
 	{
 		int32 Digits = 0;
 		int64 Value = 0;
@@ -76,7 +76,7 @@ namespace
 		int32 Hours = 0;
 		int32 Minutes = 0;
 		int32 Digits = 0;
-		if (!ReadNumber(Ptr, Hours, 4, &Digits))
+		if (!ReadDigits(Ptr, Hours, 4, &Digits))
 		{
 			return false;
 		}
@@ -85,7 +85,7 @@ namespace
 			Minutes = Hours % 100;
 			Hours /= 100;
 		}
-		else if (*Ptr == ':' && !(++Ptr, ReadNumber(Ptr, Minutes, 2)))
+		else if (*Ptr == ':' && !(++Ptr, ReadDigits(Ptr, Minutes, 2)))
 		{
 			return false;
 		}
@@ -96,8 +96,8 @@ namespace
 	// The part of an ISO 8601 text after the "T": hh:mm:ss[.fff][Z|offset].
 	bool ReadIsoTime(const TCHAR*& Ptr, int32& Hour, int32& Minute, int32& Second, int32& Millisecond, int32& OffsetMinutes)
 	{
-		if (!ReadNumber(Ptr, Hour, 2) || !Expect(Ptr, ':') || !ReadNumber(Ptr, Minute, 2) || !Expect(Ptr, ':')
-			|| !ReadNumber(Ptr, Second, 2))
+		if (!ReadDigits(Ptr, Hour, 2) || !Expect(Ptr, ':') || !ReadDigits(Ptr, Minute, 2) || !Expect(Ptr, ':')
+			|| !ReadDigits(Ptr, Second, 2))
 		{
 			return false;
 		}
@@ -105,7 +105,7 @@ namespace
 		{
 			++Ptr;
 			int32 Digits = 0;
-			if (!ReadNumber(Ptr, Millisecond, 3, &Digits))
+			if (!ReadDigits(Ptr, Millisecond, 3, &Digits))
 			{
 				return false;
 			}
@@ -295,7 +295,7 @@ bool FDateTime::Parse(const FString& DateTimeString, FDateTime& OutDateTime)
 	for (int32 I = 0; I < Tokens.Num(); ++I)
 	{
 		const TCHAR* Ptr = *Tokens[I];
-		if (!ReadNumber(Ptr, Values[I]) || *Ptr != 0)
+		if (!ReadDigits(Ptr, Values[I]) || *Ptr != 0)
 		{
 			return false;
 		}
@@ -316,8 +316,8 @@ bool FDateTime::ParseIso8601(const TCHAR* DateTimeString, FDateTime& OutDateTime
 	}
 	const TCHAR* Ptr = DateTimeString;
 	int32 Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Millisecond = 0, OffsetMinutes = 0;
-	if (!ReadNumber(Ptr, Year, 4) || !Expect(Ptr, '-') || !ReadNumber(Ptr, Month, 2) || !Expect(Ptr, '-')
-		|| !ReadNumber(Ptr, Day, 2))
+	if (!ReadDigits(Ptr, Year, 4) || !Expect(Ptr, '-') || !ReadDigits(Ptr, Month, 2) || !Expect(Ptr, '-')
+		|| !ReadDigits(Ptr, Day, 2))
 	{
 		return false;
 	}
@@ -350,8 +350,8 @@ bool FDateTime::ParseHttpDate(const FString& HttpDate, FDateTime& OutDateTime)
 	const TCHAR* DayPtr = *Tokens[1];
 	const TCHAR* YearPtr = *Tokens[3];
 	const TCHAR* TimePtr = *Tokens[4];
-	if (Month == 0 || !ReadNumber(DayPtr, Day, 2) || !ReadNumber(YearPtr, Year, 4) || !ReadNumber(TimePtr, Hour, 2)
-		|| !Expect(TimePtr, ':') || !ReadNumber(TimePtr, Minute, 2) || !Expect(TimePtr, ':') || !ReadNumber(TimePtr, Second, 2)
+	if (Month == 0 || !ReadDigits(DayPtr, Day, 2) || !ReadDigits(YearPtr, Year, 4) || !ReadDigits(TimePtr, Hour, 2)
+		|| !Expect(TimePtr, ':') || !ReadDigits(TimePtr, Minute, 2) || !Expect(TimePtr, ':') || !ReadDigits(TimePtr, Second, 2)
 		|| !Validate(Year, Month, Day, Hour, Minute, Second, 0))
 	{
 		return false;

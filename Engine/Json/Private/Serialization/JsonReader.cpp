@@ -11,7 +11,7 @@
 namespace
 {
 	// Integers beyond this lose digits in a double; they are kept as their text.
-	constexpr uint64 MaxExactDoubleInteger = 1ull << 53;
+	constexpr uint64 MaxExactDoubleMagnitude = 1ull << 53;
 
 	using UE::StandIn::Json::AssignUtf8View;
 
@@ -24,7 +24,7 @@ namespace
 
 	TSharedPtr<FJsonValue> MakeIntegerValue(bool bNegative, uint64 Magnitude, const std::string& Text)
 	{
-		if (Magnitude <= MaxExactDoubleInteger)
+		if (Magnitude <= MaxExactDoubleMagnitude)
 		{
 			const double Number = bNegative ? -(double)Magnitude : (double)Magnitude;
 			return MakeShared<FJsonValueNumber>(Number);
