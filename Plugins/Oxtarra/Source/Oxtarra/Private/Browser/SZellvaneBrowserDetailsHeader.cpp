@@ -3,6 +3,7 @@
 #include "SZellvaneBrowser.h"
 
 #include "SZellvaneNameDialog.h"
+#include "ZellvaneDerivedTags.h"
 #include "ZellvaneStyle.h"
 #include "ZellvaneSubsystem.h"
 
@@ -21,27 +22,12 @@
 
 namespace
 {
-	// Automatic tags carry what the entry's other fields already show; the chips leave them out.
-	const TCHAR* const HiddenTagPrefixes[] = {TEXT("类型:"), TEXT("来源:"), TEXT("分类:"), TEXT("体积:"), TEXT("版本:")};
-
-	bool IsHiddenChipTag(const FString& Tag)
-	{
-		for (const TCHAR* Prefix : HiddenTagPrefixes)
-		{
-			if (Tag.StartsWith(Prefix, ESearchCase::IgnoreCase))
-			{
-				return true;
-			}
-		}
-		return false;
-	}
-
 	TArray<FString> ChipTagsOf(const FZellvaneEntry& Entry)
 	{
 		TArray<FString> Tags;
 		for (const FString& Tag : Entry.Tags)
 		{
-			if (!IsHiddenChipTag(Tag))
+			if (!ZellvaneDerivedTags::IsFieldEchoTag(Tag))
 			{
 				Tags.Add(Tag);
 			}

@@ -2,6 +2,7 @@
 // the details apply to write) and the add-tag button, which adds a tag to the entry and writes it at once.
 #include "SZellvaneBrowser.h"
 #include "SZellvaneNameDialog.h"
+#include "ZellvaneDerivedTags.h"
 #include "ZellvaneSubsystem.h"
 
 #include "Framework/Application/SlateApplication.h"
@@ -12,20 +13,6 @@
 
 namespace
 {
-	// The automatic tags the add button never offers: the user does not pick these, the library derives them.
-	bool IsDerivedTagOffer(const FString& Tag)
-	{
-		static const TCHAR* const Prefixes[] = {TEXT("类型:"), TEXT("来源:"), TEXT("分类:"), TEXT("体积:"), TEXT("版本:")};
-		for (const TCHAR* Prefix : Prefixes)
-		{
-			if (Tag.StartsWith(Prefix, ESearchCase::IgnoreCase))
-			{
-				return true;
-			}
-		}
-		return false;
-	}
-
 	bool ContainsTagIgnoringCase(const TArray<FString>& Tags, const FString& Tag)
 	{
 		return Tags.ContainsByPredicate([&Tag](const FString& Existing) { return Existing.Equals(Tag, ESearchCase::IgnoreCase); });
@@ -92,7 +79,7 @@ namespace
 		TArray<FString> Candidates;
 		for (const TSharedPtr<FString>& Item : Panel.AllTagItems)
 		{
-			if (Item.IsValid() && !IsDerivedTagOffer(*Item) && !Have.Contains(*Item))
+			if (Item.IsValid() && !ZellvaneDerivedTags::IsFieldEchoTag(*Item) && !Have.Contains(*Item))
 			{
 				Candidates.Add(*Item);
 			}
