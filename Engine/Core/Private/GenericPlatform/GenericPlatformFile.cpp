@@ -222,6 +222,14 @@ bool IPlatformFile::CreateDirectoryTree(const TCHAR* Directory)
 
 bool IPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags)
 {
+	int64 CopiedBytes = -1;
+	return CopyFileWithSize(To, From, CopiedBytes, ReadFlags, WriteFlags);
+}
+
+bool IPlatformFile::CopyFileWithSize(const TCHAR* To, const TCHAR* From, int64& OutCopiedBytes, EPlatformFileRead ReadFlags,
+	EPlatformFileWrite WriteFlags)
+{
+	OutCopiedBytes = -1;
 	TUniquePtr<IFileHandle> Source(OpenRead(From, ReadFlags == EPlatformFileRead::AllowWrite));
 	if (!Source)
 	{
@@ -232,14 +240,18 @@ bool IPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRe
 	{
 		return false;
 	}
+	// The copy takes the bytes the source had when it was opened: that count is the copy's size.
+	const int64 Size = Source->Size();
 	const bool bCopied = CopyBytes(*Source, *Destination);
 	Destination.Reset();
 	if (!bCopied)
 	{
 		// A half-written copy must not pass for the file.
 		DeleteFile(To);
+		return false;
 	}
-	return bCopied;
+	OutCopiedBytes = Size;
+	return true;
 }
 
 bool IPlatformFile::CopyDirectoryTree(const TCHAR* DestinationDirectory, const TCHAR* Source, bool bOverwriteAllExisting)
