@@ -762,5 +762,25 @@ TEST_F(FileManagerTest, PlatformPrimitivesKeepTheirAnswersForEveryStateOfTheName
 	EXPECT_TRUE(Layered.CopyFileWithSize(*P(TEXT("z.bin")), *P(TEXT("ten.bin")), Copied));
 	EXPECT_EQ(Copied, 10);
 	EXPECT_EQ(Faults.GetCount(EFileFault::Copy), 2);
+
+	// A layer that overrides CopyFile sees the copy too; one that copies its own way gives no count.
+	struct FOwnCopies : FFaultInjectingPlatformFile
+	{
+		bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags) override
+		{
+			++Seen;
+			return bOwnWay ? FFileHelper::SaveStringToFile(TEXT("own"), To) : FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
+		}
+		int32 Seen = 0;
+		bool bOwnWay = false;
+	};
+	FOwnCopies Own;
+	EXPECT_TRUE(FPlatformFileManager::Get().GetPlatformFile().CopyFileWithSize(*P(TEXT("own1.bin")), *P(TEXT("ten.bin")), Copied));
+	EXPECT_EQ(Copied, 10);
+	Own.bOwnWay = true;
+	EXPECT_TRUE(FPlatformFileManager::Get().GetPlatformFile().CopyFileWithSize(*P(TEXT("own2.bin")), *P(TEXT("ten.bin")), Copied));
+	EXPECT_EQ(Copied, -1) << "succeeded, but not by the stand-in's copy";
+	EXPECT_EQ(ReadText(P(TEXT("own2.bin"))), "own");
+	EXPECT_EQ(Own.Seen, 2);
 	ASSERT_TRUE(PF.SetReadOnly(*P(TEXT("locked")), false));
 }

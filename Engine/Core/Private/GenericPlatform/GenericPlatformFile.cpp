@@ -8,6 +8,8 @@
 namespace
 {
 	constexpr int64 CopyChunkSize = 1024 * 1024;
+	// What the last successful copy of the stand-in's own on this thread wrote, for CopyFileWithSize.
+	thread_local int64 LastCopiedBytesOnThisThread = -1;
 
 	class FFuncVisitor : public IPlatformFile::FDirectoryVisitor
 	{
@@ -222,14 +224,6 @@ bool IPlatformFile::CreateDirectoryTree(const TCHAR* Directory)
 
 bool IPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags)
 {
-	int64 CopiedBytes = -1;
-	return CopyFileWithSize(To, From, CopiedBytes, ReadFlags, WriteFlags);
-}
-
-bool IPlatformFile::CopyFileWithSize(const TCHAR* To, const TCHAR* From, int64& OutCopiedBytes, EPlatformFileRead ReadFlags,
-	EPlatformFileWrite WriteFlags)
-{
-	OutCopiedBytes = -1;
 	TUniquePtr<IFileHandle> Source(OpenRead(From, ReadFlags == EPlatformFileRead::AllowWrite));
 	if (!Source)
 	{
@@ -250,8 +244,18 @@ bool IPlatformFile::CopyFileWithSize(const TCHAR* To, const TCHAR* From, int64& 
 		DeleteFile(To);
 		return false;
 	}
-	OutCopiedBytes = Size;
+	LastCopiedBytesOnThisThread = Size;
 	return true;
+}
+
+// Layers above pass the copy down on the calling thread, so the count the bottom copy left is this call's.
+bool IPlatformFile::CopyFileWithSize(const TCHAR* To, const TCHAR* From, int64& OutCopiedBytes, EPlatformFileRead ReadFlags,
+	EPlatformFileWrite WriteFlags)
+{
+	LastCopiedBytesOnThisThread = -1;
+	const bool bCopied = CopyFile(To, From, ReadFlags, WriteFlags);
+	OutCopiedBytes = bCopied ? LastCopiedBytesOnThisThread : -1;
+	return bCopied;
 }
 
 bool IPlatformFile::CopyDirectoryTree(const TCHAR* DestinationDirectory, const TCHAR* Source, bool bOverwriteAllExisting)

@@ -259,8 +259,8 @@ bool FFaultInjectingPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, E
 bool FFaultInjectingPlatformFile::CopyFileWithSize(const TCHAR* To, const TCHAR* From, int64& OutCopiedBytes, EPlatformFileRead ReadFlags,
 	EPlatformFileWrite WriteFlags)
 {
-	OutCopiedBytes = -1;
-	return !ShouldFail(EFileFault::Copy, From) && Lower->CopyFileWithSize(To, From, OutCopiedBytes, ReadFlags, WriteFlags);
+	// Through this layer's CopyFile, which a layer derived from this one may override.
+	return IPlatformFile::CopyFileWithSize(To, From, OutCopiedBytes, ReadFlags, WriteFlags);
 }
 
 bool FFaultInjectingPlatformFile::CreateHardLink(const TCHAR* To, const TCHAR* From)
