@@ -618,3 +618,165 @@ TEST_F(FileManagerTest, LayersComeOffInAnyOrder)
 	Upper.Reset();
 	EXPECT_EQ(&FPlatformFileManager::Get().GetPlatformFile(), &Physical);
 }
+
+// Moves, folder makes, writes and copies decide from the call's own answer wherever they can; whatever they decide
+// must be what the looks before them decided: a taken name, a missing source, a read-only folder or file, a folder
+// where a file is asked for.
+TEST_F(FileManagerTest, PlatformPrimitivesKeepTheirAnswersForEveryStateOfTheNames)
+{
+	IPlatformFile& PF = FPlatformFileManager::Get().GetPlatformFile();
+	ASSERT_TRUE(WriteText(P(TEXT("a.txt")), "a"));
+	ASSERT_TRUE(WriteText(P(TEXT("b.txt")), "b"));
+	ASSERT_TRUE(WriteText(P(TEXT("ro.txt")), "r"));
+	ASSERT_TRUE(PF.SetReadOnly(*P(TEXT("ro.txt")), true));
+	ASSERT_TRUE(FM.MakeDirectory(*P(TEXT("dir"))));
+	ASSERT_TRUE(WriteText(P(TEXT("locked/in.txt")), "i"));
+	ASSERT_TRUE(FM.MakeDirectory(*P(TEXT("locked/sub"))));
+	ASSERT_TRUE(PF.SetReadOnly(*P(TEXT("locked")), true));
+	ASSERT_EQ(::symlink(U8(P(TEXT("nowhere.txt"))).c_str(), U8(P(TEXT("dangling.txt"))).c_str()), 0);
+
+	struct FMoveCase
+	{
+		const TCHAR* To;
+		const TCHAR* From;
+		bool bMoved;
+	};
+	const FMoveCase Moves[] = {
+		{TEXT("missing2.txt"), TEXT("missing.txt"), false},
+		{TEXT("b.txt"), TEXT("a.txt"), false},
+		{TEXT("a.txt"), TEXT("a.txt"), false},
+		{TEXT("dangling.txt"), TEXT("a.txt"), false},
+		{TEXT("dir"), TEXT("a.txt"), false},
+		{TEXT("locked/a.txt"), TEXT("a.txt"), false},
+		{TEXT("out.txt"), TEXT("locked/in.txt"), false},
+		{TEXT("nofolder/a.txt"), TEXT("a.txt"), false},
+		{TEXT("dir/a.txt"), TEXT("a.txt"), true},
+		{TEXT("a.txt"), TEXT("dir/a.txt"), true},
+		{TEXT("c.txt"), TEXT("a.txt"), true},
+		{TEXT("a.txt"), TEXT("c.txt"), true},
+	};
+	for (const FMoveCase& Case : Moves)
+	{
+		EXPECT_EQ(PF.MoveFile(*P(Case.To), *P(Case.From)), Case.bMoved) << U8(FString(Case.From)) << " -> " << U8(FString(Case.To));
+	}
+	EXPECT_EQ(ReadText(P(TEXT("a.txt"))), "a");
+	EXPECT_EQ(ReadText(P(TEXT("b.txt"))), "b") << "a taken name is never replaced";
+	EXPECT_EQ(ReadText(P(TEXT("locked/in.txt"))), "i");
+	EXPECT_FALSE(PF.MoveFile(TEXT(""), *P(TEXT("a.txt"))));
+
+	struct FFolderCase
+	{
+		const TCHAR* Path;
+		bool bMade;
+	};
+	const FFolderCase Folders[] = {
+		{TEXT("new"), true},
+		{TEXT("new"), true},
+		{TEXT("dir"), true},
+		{TEXT("a.txt"), false},
+		{TEXT("locked/sub"), true},
+		{TEXT("locked/other"), false},
+		{TEXT("deep/er"), false},
+	};
+	for (const FFolderCase& Case : Folders)
+	{
+		EXPECT_EQ(PF.CreateDirectory(*P(Case.Path)), Case.bMade) << U8(FString(Case.Path));
+		EXPECT_EQ(PF.DirectoryExists(*P(Case.Path)), Case.bMade) << U8(FString(Case.Path));
+	}
+	EXPECT_FALSE(PF.CreateDirectory(TEXT("")));
+
+	struct FWriteCase
+	{
+		const TCHAR* Path;
+		bool bAppend;
+		bool bOpened;
+		const char* After;
+	};
+	const FWriteCase Writes[] = {
+		{TEXT("w.txt"), false, true, "xy"},
+		{TEXT("b.txt"), false, true, "xy"},
+		{TEXT("b.txt"), true, true, "xyxy"},
+		{TEXT("ro.txt"), false, false, "r"},
+		{TEXT("dir"), false, false, "<missing>"},
+		{TEXT("locked/in.txt"), false, true, "xy"},
+		{TEXT("locked/new.txt"), false, false, "<missing>"},
+		{TEXT("nofolder/w.txt"), false, false, "<missing>"},
+		{TEXT("dangling.txt"), false, true, "xy"},
+		{TEXT("appended.txt"), true, true, "xy"},
+	};
+	for (const FWriteCase& Case : Writes)
+	{
+		TUniquePtr<IFileHandle> Handle(PF.OpenWrite(*P(Case.Path), Case.bAppend));
+		EXPECT_EQ(Handle.IsValid(), Case.bOpened) << U8(FString(Case.Path));
+		if (Handle)
+		{
+			EXPECT_TRUE(Handle->Write((const uint8*)"xy", 2));
+			EXPECT_EQ(Handle->Size(), Case.bAppend && FString(Case.Path) == TEXT("b.txt") ? 4 : 2);
+		}
+		Handle.Reset();
+		EXPECT_EQ(ReadText(P(Case.Path)), Case.After) << U8(FString(Case.Path));
+	}
+	EXPECT_EQ(ReadText(P(TEXT("nowhere.txt"))), "xy") << "a dangling link is written through, as before";
+	EXPECT_EQ(PF.OpenWrite(TEXT("")), nullptr);
+
+	ASSERT_TRUE(WriteText(P(TEXT("ten.bin")), "0123456789"));
+	ASSERT_TRUE(WriteText(P(TEXT("empty.bin")), ""));
+	struct FCopyCase
+	{
+		const TCHAR* To;
+		const TCHAR* From;
+		int64 Copied;
+	};
+	const FCopyCase Copies[] = {
+		{TEXT("ten2.bin"), TEXT("ten.bin"), 10},
+		{TEXT("empty2.bin"), TEXT("empty.bin"), 0},
+		{TEXT("b.txt"), TEXT("ten.bin"), 10},
+		{TEXT("x.bin"), TEXT("missing.bin"), -1},
+		{TEXT("ro.txt"), TEXT("ten.bin"), -1},
+		{TEXT("locked/ten.bin"), TEXT("ten.bin"), -1},
+		{TEXT("y.bin"), TEXT("dir"), -1},
+	};
+	for (const FCopyCase& Case : Copies)
+	{
+		int64 Copied = 12345;
+		EXPECT_EQ(PF.CopyFileWithSize(*P(Case.To), *P(Case.From), Copied), Case.Copied >= 0) << U8(FString(Case.To));
+		EXPECT_EQ(Copied, Case.Copied) << U8(FString(Case.To));
+		if (Case.Copied >= 0)
+		{
+			EXPECT_EQ(PF.FileSize(*P(Case.To)), Case.Copied) << U8(FString(Case.To));
+		}
+	}
+	EXPECT_EQ(ReadText(P(TEXT("ro.txt"))), "r");
+
+	FFaultInjectingPlatformFile Faults;
+	Faults.FailNth(EFileFault::Copy, 1);
+	IPlatformFile& Layered = FPlatformFileManager::Get().GetPlatformFile();
+	int64 Copied = 12345;
+	EXPECT_FALSE(Layered.CopyFileWithSize(*P(TEXT("z.bin")), *P(TEXT("ten.bin")), Copied)) << "the fault layer sees the copy as a copy";
+	EXPECT_EQ(Copied, -1);
+	EXPECT_FALSE(FM.FileExists(*P(TEXT("z.bin"))));
+	EXPECT_TRUE(Layered.CopyFileWithSize(*P(TEXT("z.bin")), *P(TEXT("ten.bin")), Copied));
+	EXPECT_EQ(Copied, 10);
+	EXPECT_EQ(Faults.GetCount(EFileFault::Copy), 2);
+
+	// A layer that overrides CopyFile sees the copy too; one that copies its own way gives no count.
+	struct FOwnCopies : FFaultInjectingPlatformFile
+	{
+		bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags) override
+		{
+			++Seen;
+			return bOwnWay ? FFileHelper::SaveStringToFile(TEXT("own"), To) : FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
+		}
+		int32 Seen = 0;
+		bool bOwnWay = false;
+	};
+	FOwnCopies Own;
+	EXPECT_TRUE(FPlatformFileManager::Get().GetPlatformFile().CopyFileWithSize(*P(TEXT("own1.bin")), *P(TEXT("ten.bin")), Copied));
+	EXPECT_EQ(Copied, 10);
+	Own.bOwnWay = true;
+	EXPECT_TRUE(FPlatformFileManager::Get().GetPlatformFile().CopyFileWithSize(*P(TEXT("own2.bin")), *P(TEXT("ten.bin")), Copied));
+	EXPECT_EQ(Copied, -1) << "succeeded, but not by the stand-in's copy";
+	EXPECT_EQ(ReadText(P(TEXT("own2.bin"))), "own");
+	EXPECT_EQ(Own.Seen, 2);
+	ASSERT_TRUE(PF.SetReadOnly(*P(TEXT("locked")), false));
+}

@@ -8,6 +8,8 @@
 namespace
 {
 	constexpr int64 CopyChunkSize = 1024 * 1024;
+	// What the last successful copy of the stand-in's own on this thread wrote, for CopyFileWithSize.
+	thread_local int64 LastCopiedBytesOnThisThread = -1;
 
 	class FFuncVisitor : public IPlatformFile::FDirectoryVisitor
 	{
@@ -232,13 +234,27 @@ bool IPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRe
 	{
 		return false;
 	}
+	// The copy takes the bytes the source had when it was opened: that count is the copy's size.
+	const int64 Size = Source->Size();
 	const bool bCopied = CopyBytes(*Source, *Destination);
 	Destination.Reset();
 	if (!bCopied)
 	{
 		// A half-written copy must not pass for the file.
 		DeleteFile(To);
+		return false;
 	}
+	LastCopiedBytesOnThisThread = Size;
+	return true;
+}
+
+// Layers above pass the copy down on the calling thread, so the count the bottom copy left is this call's.
+bool IPlatformFile::CopyFileWithSize(const TCHAR* To, const TCHAR* From, int64& OutCopiedBytes, EPlatformFileRead ReadFlags,
+	EPlatformFileWrite WriteFlags)
+{
+	LastCopiedBytesOnThisThread = -1;
+	const bool bCopied = CopyFile(To, From, ReadFlags, WriteFlags);
+	OutCopiedBytes = bCopied ? LastCopiedBytesOnThisThread : -1;
 	return bCopied;
 }
 

@@ -304,15 +304,19 @@ bool FPhysicalPlatformFile::IsReadOnly(const TCHAR* Filename)
 	return StatPath(ToNativePath(Filename), Info) && IsReadOnlyMode(Info.st_mode);
 }
 
+// The rename itself refuses a missing source and a taken destination, so only the read-only folder rule needs a
+// look first (one look when both names are in one folder).
 bool FPhysicalPlatformFile::MoveFile(const TCHAR* To, const TCHAR* From)
 {
 	const std::string NativeTo = ToNativePath(To);
 	const std::string NativeFrom = ToNativePath(From);
-	if (!PathExists(NativeFrom) || PathExists(NativeTo) || NativeTo.empty())
+	if (NativeTo.empty() || NativeFrom.empty())
 	{
 		return false;
 	}
-	if (!CanChangeEntriesIn(ParentOf(NativeFrom)) || !CanChangeEntriesIn(ParentOf(NativeTo)))
+	const std::string FromFolder = ParentOf(NativeFrom);
+	const std::string ToFolder = ParentOf(NativeTo);
+	if (!CanChangeEntriesIn(FromFolder) || (ToFolder != FromFolder && !CanChangeEntriesIn(ToFolder)))
 	{
 		return false;
 	}
@@ -322,10 +326,10 @@ bool FPhysicalPlatformFile::MoveFile(const TCHAR* To, const TCHAR* From)
 	}
 	if (errno == EXDEV)
 	{
-		return MoveAcrossDevices(*this, To, From, NativeFrom);
+		return !PathExists(NativeTo) && MoveAcrossDevices(*this, To, From, NativeFrom);
 	}
-	// File systems without RENAME_NOREPLACE: the existence check above has to do.
-	return errno == EINVAL && !PathExists(NativeTo) && ::rename(NativeFrom.c_str(), NativeTo.c_str()) == 0;
+	// File systems without RENAME_NOREPLACE: an existence check has to do.
+	return errno == EINVAL && PathExists(NativeFrom) && !PathExists(NativeTo) && ::rename(NativeFrom.c_str(), NativeTo.c_str()) == 0;
 }
 
 bool FPhysicalPlatformFile::ReplaceFile(const TCHAR* To, const TCHAR* From)
@@ -410,9 +414,29 @@ IFileHandle* FPhysicalPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowW
 	return new FPosixReadHandle(Fd, (int64)Info.st_size);
 }
 
+// A new file (what most writes make) is created in one step after the look at its folder; a name that is taken
+// gets the checks of an existing file: a read-only file or anything but a file is not written.
 IFileHandle* FPhysicalPlatformFile::OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead)
 {
 	const std::string Path = ToNativePath(Filename);
+	if (Path.empty())
+	{
+		return nullptr;
+	}
+	const int Flags = (bAllowRead ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | (bAppend ? 0 : O_TRUNC);
+	const bool bFolderTakesEntries = CanChangeEntriesIn(ParentOf(Path));
+	if (bFolderTakesEntries)
+	{
+		const int Fd = ::open(Path.c_str(), Flags | O_EXCL, 0666);
+		if (Fd >= 0)
+		{
+			return new FPosixFileHandle(Fd);
+		}
+		if (errno != EEXIST)
+		{
+			return nullptr;
+		}
+	}
 	struct stat Info;
 	if (StatPath(Path, Info))
 	{
@@ -421,11 +445,10 @@ IFileHandle* FPhysicalPlatformFile::OpenWrite(const TCHAR* Filename, bool bAppen
 			return nullptr;
 		}
 	}
-	else if (!CanChangeEntriesIn(ParentOf(Path)))
+	else if (!bFolderTakesEntries)
 	{
 		return nullptr;
 	}
-	const int Flags = (bAllowRead ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | (bAppend ? 0 : O_TRUNC);
 	const int Fd = ::open(Path.c_str(), Flags, 0666);
 	if (Fd < 0)
 	{
@@ -444,18 +467,20 @@ bool FPhysicalPlatformFile::DirectoryExists(const TCHAR* Directory)
 	return StatPath(ToNativePath(Directory), Info) && S_ISDIR(Info.st_mode);
 }
 
+// A new folder is the common case: one look at the parent for the read-only rule, then the make, which itself
+// tells whether the name is taken (a folder that is there already counts as made).
 bool FPhysicalPlatformFile::CreateDirectory(const TCHAR* Directory)
 {
 	const std::string Path = ToNativePath(Directory);
-	if (DirectoryExists(Directory))
-	{
-		return true;
-	}
-	if (Path.empty() || !CanChangeEntriesIn(ParentOf(Path)))
+	if (Path.empty())
 	{
 		return false;
 	}
-	return ::mkdir(Path.c_str(), 0777) == 0 || DirectoryExists(Directory);
+	if (CanChangeEntriesIn(ParentOf(Path)) && ::mkdir(Path.c_str(), 0777) == 0)
+	{
+		return true;
+	}
+	return DirectoryExists(Directory);
 }
 
 bool FPhysicalPlatformFile::DeleteDirectory(const TCHAR* Directory)

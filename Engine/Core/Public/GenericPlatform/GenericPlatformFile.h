@@ -157,6 +157,12 @@ public:
 	// Copies the bytes into a new or truncated To (which must not be read-only).
 	virtual bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
 		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None);
+	// The stand-in's own: CopyFile through every layer (it calls CopyFile) that also gives the bytes the copy
+	// wrote (the source's size when the stand-in's copy opened it), so a caller that records a copy's size needs
+	// no second look at it. -1 when the copy failed, or succeeded without the stand-in's copy telling (a layer
+	// that copied its own way). The engine has no such call; layers override CopyFile, not this.
+	virtual bool CopyFileWithSize(const TCHAR* To, const TCHAR* From, int64& OutCopiedBytes,
+		EPlatformFileRead ReadFlags = EPlatformFileRead::None, EPlatformFileWrite WriteFlags = EPlatformFileWrite::None);
 	virtual bool CopyDirectoryTree(const TCHAR* DestinationDirectory, const TCHAR* Source, bool bOverwriteAllExisting);
 
 	virtual FString ConvertToAbsolutePathForExternalAppForRead(const TCHAR* Filename);

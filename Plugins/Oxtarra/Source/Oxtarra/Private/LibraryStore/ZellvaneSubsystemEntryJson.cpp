@@ -1,6 +1,7 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ZellvaneJsonStructReader.h"
+#include "ZellvaneJsonStructWriter.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 
@@ -197,8 +198,10 @@ bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& 
 	OutTimestamp = FDateTime(0);
 	OutSize = -1;
 
+	// Straight from the fields; the converter writes what the direct writer declines.
 	FString Text;
-	if (!FJsonObjectConverter::UStructToJsonObjectString(Entry, Text, 0, 0, 4, nullptr, true))
+	if (!FZellvaneJsonStructWriter::WriteObjectString(FZellvaneEntry::StaticStruct(), &Entry, 4, Text) &&
+		!FJsonObjectConverter::UStructToJsonObjectString(Entry, Text, 0, 0, 4, nullptr, true))
 	{
 		OutError = FString::Printf(TEXT("failed to serialize entry.json for \"%s\""), *Entry.DisplayName);
 		return false;

@@ -347,11 +347,14 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 	}
 }
 
+// The copy says how many bytes it wrote, and nothing else writes a file in a folder this batch made: that is the
+// copy's size, with no look at it afterwards.
 void FZellvaneCopyRunner::CopyIntoNewFolder(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out)
 {
-	if (FPlatformFileManager::Get().GetPlatformFile().CopyFile(*Job.DestFile, *Job.SourceFile))
+	int64 CopiedBytes = -1;
+	if (FPlatformFileManager::Get().GetPlatformFile().CopyFileWithSize(*Job.DestFile, *Job.SourceFile, CopiedBytes))
 	{
-		ReportCopied(Job, Out);
+		ReportCopied(Job, Out, CopiedBytes);
 	}
 	else if (!FPaths::FileExists(Job.SourceFile))
 	{
@@ -363,13 +366,13 @@ void FZellvaneCopyRunner::CopyIntoNewFolder(const FZellvaneCopyJob& Job, FZellva
 	}
 }
 
-void FZellvaneCopyRunner::ReportCopied(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out)
+void FZellvaneCopyRunner::ReportCopied(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out, int64 KnownCopiedSize)
 {
 	Out.bCopied = true;
 	LiveCopiedBytes += FMath::Max<int64>(Job.SizeBytes, 0);
 	if (Job.bMeasureCopy)
 	{
-		Out.CopiedSize = FPlatformFileManager::Get().GetPlatformFile().FileSize(*Job.DestFile);
+		Out.CopiedSize = KnownCopiedSize >= 0 ? KnownCopiedSize : FPlatformFileManager::Get().GetPlatformFile().FileSize(*Job.DestFile);
 	}
 }
 

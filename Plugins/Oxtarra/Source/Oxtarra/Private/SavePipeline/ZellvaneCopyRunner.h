@@ -17,7 +17,8 @@ struct FZellvaneCopyJob
 	FString BackupFile;
 	FString PackageName;
 	bool bIsPackageFile = false;
-	// The size of the copy is wanted: it is read on the worker just after the copy (see CopiedSizes).
+	// The size of the copy is wanted: the copy tells it, or it is read on the worker just after the copy (see
+	// CopiedSizes).
 	bool bMeasureCopy = false;
 	int64 SizeBytes = 0;
 	int32 Tag = -1;
@@ -46,8 +47,8 @@ struct FZellvaneCopyResult
 	bool bCancelled = false;
 	TArray<int32> CopiedJobIndices;
 	// By job index, for copied jobs that asked for it (FZellvaneCopyJob::bMeasureCopy): the size of the destination
-	// file just after its copy, as FileSize gives it; FZellvaneCopyJobResult::NotMeasured for every other job; empty
-	// when no job asked.
+	// file just after its copy (the bytes the copy wrote into a new file, else as FileSize gives it);
+	// FZellvaneCopyJobResult::NotMeasured for every other job; empty when no job asked.
 	TArray<int64> CopiedSizes;
 	TArray<FString> Messages;
 };
@@ -92,7 +93,8 @@ private:
 	void CopyGroup(const FJobGroup& Group, TArray<FZellvaneCopyJobResult>& JobResults);
 	void CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out);
 	void CopyIntoNewFolder(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out);
-	void ReportCopied(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out);
+	// KnownCopiedSize: the bytes the copy wrote when it told them; -1 = read the copy's size.
+	void ReportCopied(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out, int64 KnownCopiedSize = -1);
 	static void ReportMissingSource(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out);
 	static void ReportFailedCopy(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out);
 	void KeepCopiedSize(int32 Index, int64 Size);
