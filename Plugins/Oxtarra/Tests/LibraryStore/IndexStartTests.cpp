@@ -123,6 +123,18 @@ TEST_F(IndexStart, GivesWhatAStartThatParsesEveryEntryGives)
 				Algo::Reverse(Reversed);
 				FZellvaneManager::Get().SaveLibraryIndex(Library, Reversed);
 			}},
+		{"index with entries that sort alike in the other order",
+			[](const FString& Library) {
+				TArray<FZellvaneEntryPtr> Swapped = FZellvaneManager::Get().GetEntries();
+				for (int32 Index = 1; Index < Swapped.Num(); ++Index)
+				{
+					if (Swapped[Index]->UpdatedUtc == Swapped[Index - 1]->UpdatedUtc && Swapped[Index]->DisplayName.Equals(Swapped[Index - 1]->DisplayName, ESearchCase::IgnoreCase))
+					{
+						Swap(Swapped[Index], Swapped[Index - 1]);
+					}
+				}
+				FZellvaneManager::Get().SaveLibraryIndex(Library, Swapped);
+			}},
 		{"index holding one entry twice",
 			[](const FString& Library) {
 				TArray<FZellvaneEntryPtr> Twice = FZellvaneManager::Get().GetEntries();

@@ -177,6 +177,8 @@ TEST_F(LibraryListing, AFolderStampedAheadOfTheClockVouchesUntilTheClockNearsIts
 		bool bReused;
 	};
 	const FTimespan Margin = FZellvaneLibraryListing::SettledMargin();
+	const auto UnixSeconds = [](FDateTime Time) { return (Time - FDateTime(1970, 1, 1)).GetTotalSeconds(); };
+	const double ClockBefore = UnixSeconds(FDateTime::UtcNow());
 	const FCase Cases[] = {
 		{"a day ahead", FTimespan::FromDays(1.0), FTimespan::Zero(), false, true},
 		{"a day ahead, then an entry added", FTimespan::FromDays(1.0), FTimespan::Zero(), true, false},
@@ -191,7 +193,7 @@ TEST_F(LibraryListing, AFolderStampedAheadOfTheClockVouchesUntilTheClockNearsIts
 		const FString Base = RootDir / UTF8_TO_TCHAR(Case.Name) / TEXT("Assets");
 		MakeTree(Base);
 		// The clock stands long after the tree was made, so only the stamp set ahead is too fresh.
-		FTestClock::FreezeAt((double)((LongAfter() - FDateTime(1970, 1, 1)).GetTotalSeconds()));
+		FTestClock::FreezeAt(UnixSeconds(LongAfter()));
 		const FDateTime WalkStart = FDateTime::UtcNow();
 		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*(Base / TEXT("Props")), WalkStart + Case.AheadOfTheWalk));
 		FZellvaneLibraryListing Listing;
@@ -201,8 +203,10 @@ TEST_F(LibraryListing, AFolderStampedAheadOfTheClockVouchesUntilTheClockNearsIts
 		{
 			Touch(Base / TEXT("Props/Stool__6/entry.json"));
 		}
-		FTestClock::Advance(Case.Later.GetTotalSeconds());
+		FTestClock::FreezeAt(UnixSeconds(WalkStart + Case.Later));
 		const bool bReused = Listing.ReuseIfUnchanged(Base, Paths);
+		// The clock goes on from where it stood before the test.
+		FTestClock::FreezeAt(ClockBefore);
 		FTestClock::Unfreeze();
 		EXPECT_EQ(bReused, Case.bReused);
 		if (!bReused)
