@@ -167,8 +167,12 @@ namespace
 	}
 
 	// Bytes of the file held at a time: records are framed and decoded window by window, so the file is never
-	// held whole beside the entries made from it.
-	constexpr int64 ReadWindowBytes = 1 << 18;
+	// held whole beside the entries made from it (nor beside the folder walk that runs meanwhile). A small
+	// file gets a smaller window, so that what it adds stays small beside what the file holds.
+	int64 ReadWindowBytes(int64 BodyBytes)
+	{
+		return FMath::Clamp<int64>(BodyBytes / 16, 1 << 16, 1 << 18);
+	}
 
 	// The part of the file in memory: Bytes[0] is at file offset Start; [Used, Filled) is read but not yet framed.
 	struct FRecordWindow
@@ -281,7 +285,7 @@ namespace
 		const int64 FileSize = File.TotalSize();
 		FRecordWindow Window;
 		Window.Start = File.Tell();
-		Window.Bytes.SetNumUninitialized((int32)FMath::Min<int64>(ReadWindowBytes, FileSize - Window.Start));
+		Window.Bytes.SetNumUninitialized((int32)FMath::Min<int64>(ReadWindowBytes(FileSize - Window.Start), FileSize - Window.Start));
 		TArray<FRecordSpan> Spans;
 		TArray<FDecodedRecord> Decoded;
 		int32 Done = 0;
