@@ -221,21 +221,29 @@ namespace
 
 	int32 GDamageCount = 0;
 
+	// A stamp no earlier call gave, long past: it marks a file or folder changed without stamping it ahead of
+	// now. A folder stamped ahead of now cannot vouch for itself until the clock has passed that stamp, so it
+	// would make later refreshes (and later benchmarks) walk the library again.
+	FDateTime DistinctPastStamp()
+	{
+		return FDateTime(2020, 1, 1) + FTimespan::FromSeconds((double)++GDamageCount);
+	}
+
 	// A damaged index file with a new time stamp: neither the index nor the list in memory can stand in for
 	// the files, so the scan parses every "entry.json" again.
 	void DamageIndex()
 	{
 		const FString IndexPath = FZellvaneManager::Get().GetLibraryIndexFilePath();
 		std::ofstream(UE::StandIn::FStringToUtf8(IndexPath), std::ios::binary | std::ios::trunc) << "damaged";
-		IFileManager::Get().SetTimeStamp(*IndexPath, FDateTime::UtcNow() + FTimespan::FromSeconds((double)++GDamageCount));
+		IFileManager::Get().SetTimeStamp(*IndexPath, DistinctPastStamp());
 	}
 
-	// A cold scan at editor start has no remembered walk: the "Assets" folder stamped ahead of now keeps the
-	// last walk from vouching for the tree, so every scan lists every folder again.
+	// A cold scan at editor start has no remembered walk: the "Assets" folder stamped anew keeps the last walk
+	// from vouching for the tree, so every scan lists every folder again.
 	void ForgetTheWalk()
 	{
 		const FString Assets = FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Assets"));
-		IFileManager::Get().SetTimeStamp(*Assets, FDateTime::UtcNow() + FTimespan::FromSeconds((double)++GDamageCount));
+		IFileManager::Get().SetTimeStamp(*Assets, DistinctPastStamp());
 	}
 
 	// The manager as at editor start: no list in memory. An empty library is scanned, then this one set again.

@@ -6,6 +6,7 @@
 #include "HAL/PlatformFileManager.h"
 #include "Misc/Timespan.h"
 #include "Testing/LogCapture.h"
+#include "Testing/TestClock.h"
 
 #include <chrono>
 #include <functional>
@@ -160,6 +161,60 @@ TEST_F(LibraryListing, AFreshWalkOrAnotherLibraryIsNotReused)
 
 	Listing.Forget();
 	EXPECT_FALSE(Listing.ReuseIfUnchanged(Base, Paths));
+}
+
+// A folder whose modification time lies ahead of the clock (copied with the times of a machine running ahead)
+// vouches for itself until the clock nears that time, and never past a change made to it.
+TEST_F(LibraryListing, AFolderStampedAheadOfTheClockVouchesUntilTheClockNearsItsStamp)
+{
+	struct FCase
+	{
+		const char* Name;
+		FTimespan AheadOfTheWalk;
+		// The clock moved on after the walk, by this much.
+		FTimespan Later;
+		bool bChanged;
+		bool bReused;
+	};
+	const FTimespan Margin = FZellvaneLibraryListing::SettledMargin();
+	const auto UnixSeconds = [](FDateTime Time) { return (Time - FDateTime(1970, 1, 1)).GetTotalSeconds(); };
+	const double ClockBefore = UnixSeconds(FDateTime::UtcNow());
+	const FCase Cases[] = {
+		{"a day ahead", FTimespan::FromDays(1.0), FTimespan::Zero(), false, true},
+		{"a day ahead, then an entry added", FTimespan::FromDays(1.0), FTimespan::Zero(), true, false},
+		{"a day ahead, the clock a minute later", FTimespan::FromDays(1.0), FTimespan::FromMinutes(1.0), false, true},
+		{"a day ahead, the clock within the margin of it", FTimespan::FromDays(1.0), FTimespan::FromDays(1.0) - Margin, false, false},
+		{"a day ahead, the clock past it", FTimespan::FromDays(1.0), FTimespan::FromDays(2.0), false, false},
+		{"within the margin ahead", Margin - FTimespan::FromSeconds(1.0), FTimespan::Zero(), false, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FString Base = RootDir / UTF8_TO_TCHAR(Case.Name) / TEXT("Assets");
+		MakeTree(Base);
+		// The clock stands long after the tree was made, so only the stamp set ahead is too fresh.
+		FTestClock::FreezeAt(UnixSeconds(LongAfter()));
+		const FDateTime WalkStart = FDateTime::UtcNow();
+		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*(Base / TEXT("Props")), WalkStart + Case.AheadOfTheWalk));
+		FZellvaneLibraryListing Listing;
+		TArray<FString> Paths;
+		Listing.Walk(Base, WalkStart, Paths);
+		if (Case.bChanged)
+		{
+			Touch(Base / TEXT("Props/Stool__6/entry.json"));
+		}
+		FTestClock::FreezeAt(UnixSeconds(WalkStart + Case.Later));
+		const bool bReused = Listing.ReuseIfUnchanged(Base, Paths);
+		// The clock goes on from where it stood before the test.
+		FTestClock::FreezeAt(ClockBefore);
+		FTestClock::Unfreeze();
+		EXPECT_EQ(bReused, Case.bReused);
+		if (!bReused)
+		{
+			Listing.Walk(Base, FDateTime::UtcNow(), Paths);
+		}
+		EXPECT_EQ(Paths, FullWalk(Base));
+	}
 }
 
 // The whole scan on a library whose folders have settled: an unchanged library and an edit in place keep the

@@ -69,6 +69,8 @@ public:
 
 	// Binary index cache.
 	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries) const;
+	// The same, and the entries in the order of the file's records.
+	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const;
 	void SaveLibraryIndex(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List) const;
 	bool TickDeferredIndexSave(float DeltaTime);
 
@@ -238,7 +240,12 @@ private:
 
 	bool AddEntryIncremental(const FZellvaneEntry& Written);
 	void SortEntries();
-	void LoadKnownEntries(const FString& IndexPath, FZellvaneKnownEntries& Out);
+	// The list in memory as the known entries, when the index on disk (IndexStat) is the one this process last
+	// wrote or read: true. Else LoadKnownEntriesFromIndex reads that index.
+	bool TakeKnownEntriesFromList(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out);
+	void LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out);
+	// Takes InOrder as the list when it is strictly in the sort's order (the sort could give no other): true.
+	bool TakeListIfSorted(TArray<FZellvaneEntryPtr>& InOrder);
 	// Sorts the list after a scan, or puts it in the last order when the sort would give that order again.
 	void SortScannedEntries();
 	void RevalidateThumbnailCacheAfterScan(const FString& Root);

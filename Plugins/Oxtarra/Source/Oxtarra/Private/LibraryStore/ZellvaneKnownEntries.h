@@ -9,6 +9,8 @@ struct FZellvaneKnownEntries
 {
 	// Keyed by the path of each entry's "entry.json"; left empty while the refresh memo stands in for it.
 	TMap<FString, FZellvaneEntryPtr> Map;
+	// The index file's entries in the order of its records (empty when the list in memory gave them).
+	TArray<FZellvaneEntryPtr> InIndexOrder;
 	// How many paths the map holds (or would hold).
 	int32 Count = 0;
 	// The index was hit: the list in memory or the index file gave the entries.

@@ -21,6 +21,7 @@ void FZellvaneLibraryListing::Forget()
 	JsonPaths.Reset();
 	FoldersWithThumbnail.Reset();
 	bSettled = false;
+	TrustedUntil = FDateTime::MaxValue();
 	++Generation;
 }
 
@@ -30,13 +31,19 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart,
 	bSettled = true;
 	OutJsonPaths.Reset();
 	const FDateTime SettledBefore = WalkStart - SettledMargin();
+	const FDateTime AheadAfter = WalkStart + SettledMargin();
 	// Skipped folders are walked too: a change inside one also makes the next refresh walk again.
 	FZellvaneFolderWalk(WalkBase).ForEachFolder([&](const FZellvaneFolderWalk::FFolder& Folder) {
 		const FFileStatData& Stat = Folder.Stat;
 		if (Stat.bIsValid && Stat.bIsDirectory)
 		{
 			Folders.Add({Folder.Path, Stat.ModificationTime, Stat.CreationTime, Stat.bIsReadOnly});
-			bSettled &= Stat.ModificationTime < SettledBefore && Stat.CreationTime < SettledBefore;
+			const bool bModifiedAhead = Stat.ModificationTime > AheadAfter;
+			bSettled &= (Stat.ModificationTime < SettledBefore || bModifiedAhead) && Stat.CreationTime < SettledBefore;
+			if (bModifiedAhead)
+			{
+				TrustedUntil = FMath::Min(TrustedUntil, Stat.ModificationTime - SettledMargin());
+			}
 		}
 		else
 		{
@@ -65,7 +72,7 @@ bool FZellvaneLibraryListing::FolderUnchanged(const FFolder& Folder)
 
 bool FZellvaneLibraryListing::IsUnchanged(const FString& WalkBase) const
 {
-	if (!bSettled || Folders.Num() == 0 || !Base.Equals(WalkBase, ESearchCase::CaseSensitive))
+	if (!bSettled || Folders.Num() == 0 || !Base.Equals(WalkBase, ESearchCase::CaseSensitive) || FDateTime::UtcNow() >= TrustedUntil)
 	{
 		return false;
 	}

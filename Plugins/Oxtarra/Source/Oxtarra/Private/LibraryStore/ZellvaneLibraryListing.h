@@ -11,7 +11,9 @@ class OXTARRA_API FZellvaneLibraryListing
 public:
 	// Lists every "entry.json" below WalkBase in the order of the engine's recursive file search, leaving out
 	// library-skipped folders, and remembers the result. WalkStart is when the scan began: a folder stamped
-	// too close to it may change again within the same tick unseen, so such a walk is not reused.
+	// too close to it may change again within the same tick unseen, so such a walk is not reused. A folder whose
+	// modification time was set ahead of the clock (copied or unpacked with the times of a machine running
+	// ahead) can vouch until the clock nears that time: a change before then gives it an earlier stamp.
 	void Walk(const FString& WalkBase, FDateTime WalkStart, TArray<FString>& OutJsonPaths);
 
 	// Gives the last walk's paths when that walk was of WalkBase, settled, and none of its folders changed since.
@@ -50,5 +52,7 @@ private:
 	// Per path of JsonPaths.
 	TArray<bool> FoldersWithThumbnail;
 	bool bSettled = false;
+	// When the first folder stamped ahead of the walk stops vouching for itself.
+	FDateTime TrustedUntil = FDateTime::MaxValue();
 	uint64 Generation = 0;
 };

@@ -167,8 +167,12 @@ namespace
 	}
 
 	// Bytes of the file held at a time: records are framed and decoded window by window, so the file is never
-	// held whole beside the entries made from it.
-	constexpr int64 ReadWindowBytes = 1 << 19;
+	// held whole beside the entries made from it (nor beside the folder walk that runs meanwhile). A small
+	// file gets a smaller window, so that what it adds stays small beside what the file holds.
+	int64 ReadWindowBytes(int64 BodyBytes)
+	{
+		return FMath::Clamp<int64>(BodyBytes / 16, 1 << 16, 1 << 18);
+	}
 
 	// The part of the file in memory: Bytes[0] is at file offset Start; [Used, Filled) is read but not yet framed.
 	struct FRecordWindow
@@ -245,7 +249,7 @@ namespace
 	// The bodies of one window decode independently, spread over the pool; their verdicts are then taken in file
 	// order, so the first damaged record decides, as when they were read one after another.
 	bool DecodeWindow(const FRecordWindow& Window, const TArray<FRecordSpan>& Spans, int32 FirstIndex, TArray<FDecodedRecord>& Decoded,
-		TMap<FString, FZellvaneEntryPtr>& OutEntries)
+		TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder)
 	{
 		Decoded.Reset();
 		Decoded.SetNum(Spans.Num());
@@ -262,6 +266,7 @@ namespace
 				}
 				return false;
 			}
+			OutInFileOrder.Add(Record.Entry);
 			OutEntries.Add(MoveTemp(Record.JsonPath), MoveTemp(Record.Entry));
 		}
 		return true;
@@ -275,12 +280,12 @@ namespace
 
 	// Reads Count records from the file's position on; false (with the warning the damage calls for) at the first
 	// record that cannot be taken.
-	bool ReadRecords(FArchive& File, int32 Count, TMap<FString, FZellvaneEntryPtr>& OutEntries)
+	bool ReadRecords(FArchive& File, int32 Count, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder)
 	{
 		const int64 FileSize = File.TotalSize();
 		FRecordWindow Window;
 		Window.Start = File.Tell();
-		Window.Bytes.SetNumUninitialized((int32)FMath::Min<int64>(ReadWindowBytes, FileSize - Window.Start));
+		Window.Bytes.SetNumUninitialized((int32)FMath::Min<int64>(ReadWindowBytes(FileSize - Window.Start), FileSize - Window.Start));
 		TArray<FRecordSpan> Spans;
 		TArray<FDecodedRecord> Decoded;
 		int32 Done = 0;
@@ -289,7 +294,7 @@ namespace
 			Spans.Reset();
 			FBadLength Bad;
 			FrameRecords(Window, FileSize, Count - Done, Spans, Bad);
-			if (!DecodeWindow(Window, Spans, Done, Decoded, OutEntries))
+			if (!DecodeWindow(Window, Spans, Done, Decoded, OutEntries, OutInFileOrder))
 			{
 				return false;
 			}
@@ -315,7 +320,14 @@ namespace
 
 bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries) const
 {
+	TArray<FZellvaneEntryPtr> InFileOrder;
+	return LoadLibraryIndex(LibraryRoot, OutEntries, InFileOrder);
+}
+
+bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const
+{
 	OutEntries.Reset();
+	OutInFileOrder.Reset();
 	const FString Path = FPaths::Combine(LibraryRoot, FPaths::GetCleanFilename(GetLibraryIndexFilePath()));
 	const double ReadStart = FPlatformTime::Seconds();
 	TUniquePtr<FArchive> File;
@@ -328,9 +340,11 @@ bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString
 
 	const double ParseStart = FPlatformTime::Seconds();
 	OutEntries.Reserve(Count);
-	if (!ReadRecords(*File, Count, OutEntries))
+	OutInFileOrder.Reserve(Count);
+	if (!ReadRecords(*File, Count, OutEntries, OutInFileOrder))
 	{
 		OutEntries.Reset();
+		OutInFileOrder.Reset();
 		return false;
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: deserialize %.1f ms (binary, %d entries)"), (FPlatformTime::Seconds() - ParseStart) * 1000.0, OutEntries.Num());
@@ -344,6 +358,7 @@ bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("binary index looks incomplete (%d of %d entries have no file list) - rebuilding from a full scan"), WithoutFiles, OutEntries.Num());
 		OutEntries.Reset();
+		OutInFileOrder.Reset();
 		return false;
 	}
 	return true;

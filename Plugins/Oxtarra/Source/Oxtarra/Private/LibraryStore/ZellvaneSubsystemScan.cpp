@@ -4,6 +4,7 @@
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 
+#include "Async/Async.h"
 #include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
@@ -180,6 +181,33 @@ namespace
 		return false;
 	}
 
+	// Whether B holds the entries of A, each once, in any order.
+	bool HoldTheSameEntries(const TArray<FZellvaneEntryPtr>& A, const TArray<FZellvaneEntryPtr>& B)
+	{
+		if (A.Num() != B.Num())
+		{
+			return false;
+		}
+		TSet<const FZellvaneEntry*> InA;
+		InA.Reserve(A.Num());
+		for (const FZellvaneEntryPtr& Entry : A)
+		{
+			InA.Add(Entry.Get());
+		}
+		if (InA.Num() != A.Num())
+		{
+			return false;
+		}
+		for (const FZellvaneEntryPtr& Entry : B)
+		{
+			if (InA.Remove(Entry.Get()) != 1)
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
 	bool IsJsonPathOfFolder(const FString& Path, const FString& Folder)
 	{
 		static const FString Tail = TEXT("/entry.json");
@@ -224,24 +252,23 @@ namespace ZellvaneSubsystem
 	}
 }
 
-void FZellvaneManager::SortEntries()
+namespace
 {
-	// The keys are gathered side by side and sorted in place of the entries: the comparisons, and so the order
-	// the sort gives, are those of comparing the entries themselves, without reaching into every entry each time.
+	// What the list is sorted by: newest update time first, then display name; entries missing last.
 	struct FSortKey
 	{
 		const TCHAR* Time = nullptr;
 		const TCHAR* Name = nullptr;
 		int32 Index = 0;
+
+		static FSortKey Of(const FZellvaneEntryPtr& Entry, int32 Index)
+		{
+			return {Entry.IsValid() ? *Entry->UpdatedUtc : nullptr, Entry.IsValid() ? *Entry->DisplayName : nullptr, Index};
+		}
 	};
-	TArray<FSortKey> Keys;
-	Keys.SetNum(Entries.Num());
-	for (int32 Index = 0; Index < Entries.Num(); ++Index)
+
+	bool SortsBefore(const FSortKey& A, const FSortKey& B)
 	{
-		const FZellvaneEntryPtr& Entry = Entries[Index];
-		Keys[Index] = {Entry.IsValid() ? *Entry->UpdatedUtc : nullptr, Entry.IsValid() ? *Entry->DisplayName : nullptr, Index};
-	}
-	Keys.Sort([](const FSortKey& A, const FSortKey& B) {
 		if (!A.Time || !B.Time)
 		{
 			return A.Time && !B.Time;
@@ -252,7 +279,20 @@ void FZellvaneManager::SortEntries()
 			return ByTime > 0;
 		}
 		return FCString::Stricmp(A.Name, B.Name) < 0;
-	});
+	}
+}
+
+void FZellvaneManager::SortEntries()
+{
+	// The keys are gathered side by side and sorted in place of the entries: the comparisons, and so the order
+	// the sort gives, are those of comparing the entries themselves, without reaching into every entry each time.
+	TArray<FSortKey> Keys;
+	Keys.SetNum(Entries.Num());
+	for (int32 Index = 0; Index < Entries.Num(); ++Index)
+	{
+		Keys[Index] = FSortKey::Of(Entries[Index], Index);
+	}
+	Keys.Sort(SortsBefore);
 	TArray<FZellvaneEntryPtr> Sorted;
 	Sorted.Reserve(Entries.Num());
 	for (const FSortKey& Key : Keys)
@@ -260,6 +300,20 @@ void FZellvaneManager::SortEntries()
 		Sorted.Add(MoveTemp(Entries[Key.Index]));
 	}
 	Entries = MoveTemp(Sorted);
+}
+
+bool FZellvaneManager::TakeListIfSorted(TArray<FZellvaneEntryPtr>& InOrder)
+{
+	// Each one sorting before the next leaves no ties: any sort of these entries gives exactly this order.
+	for (int32 Index = 1; Index < InOrder.Num(); ++Index)
+	{
+		if (!SortsBefore(FSortKey::Of(InOrder[Index - 1], Index - 1), FSortKey::Of(InOrder[Index], Index)))
+		{
+			return false;
+		}
+	}
+	Entries = MoveTemp(InOrder);
+	return true;
 }
 
 void FZellvaneManager::SortScannedEntries()
@@ -279,9 +333,8 @@ FZellvaneEntryPtr FZellvaneManager::FindEntryById(const FString& Id) const
 	return Found ? *Found : FZellvaneEntryPtr();
 }
 
-void FZellvaneManager::LoadKnownEntries(const FString& IndexPath, FZellvaneKnownEntries& Out)
+bool FZellvaneManager::TakeKnownEntriesFromList(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out)
 {
-	const FFileStatData IndexStat = IFileManager::Get().GetStatData(*IndexPath);
 	const FDateTime IndexTime = IndexStat.bIsValid ? IndexStat.ModificationTime : FDateTime(0);
 	const int64 IndexSize = IndexStat.bIsValid ? IndexStat.FileSize : -1;
 	// The index on disk is the one this process last wrote or read: the list in memory stands in for it.
@@ -297,12 +350,17 @@ void FZellvaneManager::LoadKnownEntries(const FString& IndexPath, FZellvaneKnown
 		Out.Count = Out.bMapLeftToMemo ? RefreshMemo.GetKnownCount() : Out.Map.Num();
 		UE_LOG(LogOxtarra, Verbose, TEXT("[perf] index: reused in-memory cache (%d entries, no parse)"), Out.Count);
 		Out.bLoaded = Out.Count > 0;
-		return;
+		return true;
 	}
-	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map);
+	return false;
+}
+
+void FZellvaneManager::LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out)
+{
+	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map, Out.InIndexOrder);
 	Out.Count = Out.Map.Num();
-	IndexFileTimestamp = IndexTime;
-	IndexFileSize = IndexSize;
+	IndexFileTimestamp = IndexStat.bIsValid ? IndexStat.ModificationTime : FDateTime(0);
+	IndexFileSize = IndexStat.bIsValid ? IndexStat.FileSize : -1;
 }
 
 void FZellvaneManager::RefreshLibrary()
@@ -313,12 +371,23 @@ void FZellvaneManager::RefreshLibrary()
 	const FString WalkBase = FPaths::Combine(Root, TEXT("Assets"));
 
 	FZellvaneKnownEntries Known;
-	LoadKnownEntries(GetLibraryIndexFilePath(), Known);
-	const bool bIndexLoaded = Known.bLoaded;
-	Timer.Stage(TEXT("load library index"));
-
 	TArray<FString> WalkedPaths;
-	bool bListingReused = ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths);
+	bool bListingReused = false;
+	const FFileStatData IndexStat = IFileManager::Get().GetStatData(*GetLibraryIndexFilePath());
+	if (TakeKnownEntriesFromList(IndexStat, Known))
+	{
+		Timer.Stage(TEXT("load library index"));
+		bListingReused = ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths);
+	}
+	else
+	{
+		// The index file and the folders are independent until they are matched: the walk runs beside the read.
+		TFuture<bool> Listed = Async(EAsyncExecution::Thread, [this, &WalkBase, &WalkedPaths] { return ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths); });
+		LoadKnownEntriesFromIndex(IndexStat, Known);
+		Timer.Stage(TEXT("load library index"));
+		bListingReused = Listed.Get();
+	}
+	const bool bIndexLoaded = Known.bLoaded;
 	Timer.Stage(TEXT("walk library folder"));
 
 	TArray<FScannedPath> Scanned = ScanListedPaths(Entries, RefreshMemo, LibraryListing, Known, bListingReused);
@@ -346,10 +415,16 @@ void FZellvaneManager::RefreshLibrary()
 	Timer.Stage(TEXT("stat + read changed json"));
 
 	const bool bDirty = !(bIndexLoaded && Reread == 0 && NewList.Num() == Known.Count);
+	// Every entry of the index file was found unchanged: the list holds exactly the file's entries, which it
+	// keeps in the order of the list it was written from.
+	const bool bListIsTheIndex = !bDirty && Reused == NewList.Num() && HoldTheSameEntries(NewList, Known.InIndexOrder);
 	Entries = MoveTemp(NewList);
 	bAvailabilityDirty = true;
 	RevalidateThumbnailCacheAfterScan(Root);
-	SortScannedEntries();
+	if (!(bListIsTheIndex && TakeListIfSorted(Known.InIndexOrder)))
+	{
+		SortScannedEntries();
+	}
 	Timer.Stage(TEXT("sort"));
 	if (bDirty)
 	{
