@@ -633,7 +633,7 @@ TEST_F(FileManagerTest, PlatformPrimitivesKeepTheirAnswersForEveryStateOfTheName
 	ASSERT_TRUE(WriteText(P(TEXT("locked/in.txt")), "i"));
 	ASSERT_TRUE(FM.MakeDirectory(*P(TEXT("locked/sub"))));
 	ASSERT_TRUE(PF.SetReadOnly(*P(TEXT("locked")), true));
-	ASSERT_EQ(::symlink(U8(P(TEXT("nowhere.txt"))).c_str(), U8(P(TEXT("dangling.txt"))).c_str()), 0);
+	ASSERT_EQ(::symlink(Narrow(P(TEXT("nowhere.txt"))).c_str(), Narrow(P(TEXT("dangling.txt"))).c_str()), 0);
 
 	struct FMoveCase
 	{
@@ -657,7 +657,7 @@ TEST_F(FileManagerTest, PlatformPrimitivesKeepTheirAnswersForEveryStateOfTheName
 	};
 	for (const FMoveCase& Case : Moves)
 	{
-		EXPECT_EQ(PF.MoveFile(*P(Case.To), *P(Case.From)), Case.bMoved) << U8(FString(Case.From)) << " -> " << U8(FString(Case.To));
+		EXPECT_EQ(PF.MoveFile(*P(Case.To), *P(Case.From)), Case.bMoved) << Narrow(FString(Case.From)) << " -> " << Narrow(FString(Case.To));
 	}
 	EXPECT_EQ(ReadText(P(TEXT("a.txt"))), "a");
 	EXPECT_EQ(ReadText(P(TEXT("b.txt"))), "b") << "a taken name is never replaced";
@@ -680,8 +680,8 @@ TEST_F(FileManagerTest, PlatformPrimitivesKeepTheirAnswersForEveryStateOfTheName
 	};
 	for (const FFolderCase& Case : Folders)
 	{
-		EXPECT_EQ(PF.CreateDirectory(*P(Case.Path)), Case.bMade) << U8(FString(Case.Path));
-		EXPECT_EQ(PF.DirectoryExists(*P(Case.Path)), Case.bMade) << U8(FString(Case.Path));
+		EXPECT_EQ(PF.CreateDirectory(*P(Case.Path)), Case.bMade) << Narrow(FString(Case.Path));
+		EXPECT_EQ(PF.DirectoryExists(*P(Case.Path)), Case.bMade) << Narrow(FString(Case.Path));
 	}
 	EXPECT_FALSE(PF.CreateDirectory(TEXT("")));
 
@@ -707,14 +707,14 @@ TEST_F(FileManagerTest, PlatformPrimitivesKeepTheirAnswersForEveryStateOfTheName
 	for (const FWriteCase& Case : Writes)
 	{
 		TUniquePtr<IFileHandle> Handle(PF.OpenWrite(*P(Case.Path), Case.bAppend));
-		EXPECT_EQ(Handle.IsValid(), Case.bOpened) << U8(FString(Case.Path));
+		EXPECT_EQ(Handle.IsValid(), Case.bOpened) << Narrow(FString(Case.Path));
 		if (Handle)
 		{
 			EXPECT_TRUE(Handle->Write((const uint8*)"xy", 2));
 			EXPECT_EQ(Handle->Size(), Case.bAppend && FString(Case.Path) == TEXT("b.txt") ? 4 : 2);
 		}
 		Handle.Reset();
-		EXPECT_EQ(ReadText(P(Case.Path)), Case.After) << U8(FString(Case.Path));
+		EXPECT_EQ(ReadText(P(Case.Path)), Case.After) << Narrow(FString(Case.Path));
 	}
 	EXPECT_EQ(ReadText(P(TEXT("nowhere.txt"))), "xy") << "a dangling link is written through, as before";
 	EXPECT_EQ(PF.OpenWrite(TEXT("")), nullptr);
@@ -739,11 +739,11 @@ TEST_F(FileManagerTest, PlatformPrimitivesKeepTheirAnswersForEveryStateOfTheName
 	for (const FCopyCase& Case : Copies)
 	{
 		int64 Copied = 12345;
-		EXPECT_EQ(PF.CopyFileWithSize(*P(Case.To), *P(Case.From), Copied), Case.Copied >= 0) << U8(FString(Case.To));
-		EXPECT_EQ(Copied, Case.Copied) << U8(FString(Case.To));
+		EXPECT_EQ(PF.CopyFileWithSize(*P(Case.To), *P(Case.From), Copied), Case.Copied >= 0) << Narrow(FString(Case.To));
+		EXPECT_EQ(Copied, Case.Copied) << Narrow(FString(Case.To));
 		if (Case.Copied >= 0)
 		{
-			EXPECT_EQ(PF.FileSize(*P(Case.To)), Case.Copied) << U8(FString(Case.To));
+			EXPECT_EQ(PF.FileSize(*P(Case.To)), Case.Copied) << Narrow(FString(Case.To));
 		}
 	}
 	EXPECT_EQ(ReadText(P(TEXT("ro.txt"))), "r");
