@@ -60,6 +60,8 @@ protected:
 		setenv("HOME", TCHAR_TO_UTF8(*HomeDir), 1);
 		FFileHelper::SaveStringToFile(TEXT("{\"FileVersion\": 3}"), *FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")));
 		FPaths::SetProjectFilePath(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")));
+		// No list, note or cache of an earlier test's manager reaches this one.
+		RestartPluginIfStartedBefore();
 	}
 
 	void TearDown() override
