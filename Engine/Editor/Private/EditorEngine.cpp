@@ -102,6 +102,18 @@ bool UEditorEngine::Exec(UWorld* InWorld, const TCHAR* Cmd, FOutputDevice& Ar)
 	return UEngine::Exec(World, Cmd, Ar);
 }
 
+namespace
+{
+	// The stand-in keeps objects until the process ends: an object of a stopped editor gives up its fixed name, so
+	// that an editor started later in the same process can make its own.
+	void RetireEditorObject(UObject* Object)
+	{
+		static int32 Retired = 0;
+		Object->Rename(*FString::Printf(TEXT("%s_Stopped%d"), *Object->GetName(), ++Retired));
+		Object->MarkAsGarbage();
+	}
+}
+
 void UEditorEngine::InitEditor()
 {
 	EditorWorldContext = &CreateNewWorldContext(EWorldType::Editor);
@@ -153,7 +165,7 @@ void UEditorEngine::ShutdownEditor()
 	{
 		if (Object)
 		{
-			Object->MarkAsGarbage();
+			RetireEditorObject(Object);
 		}
 	}
 	SelectedActors = nullptr;
@@ -201,6 +213,6 @@ namespace UE::StandIn::Editor
 		{
 			GEngine = nullptr;
 		}
-		Engine->MarkAsGarbage();
+		RetireEditorObject(Engine);
 	}
 }

@@ -59,6 +59,12 @@ TEST_F(FEditorEngineTest, EditorEngineIsGEngineWithAnEditorWorld)
 	UE::StandIn::Editor::StopEditorEngine();
 	EXPECT_EQ(GEditor, nullptr);
 	EXPECT_EQ(GEngine, nullptr);
+
+	UEditorEngine* const Again = UE::StandIn::Editor::StartEditorEngine();
+	ASSERT_NE(Again, nullptr) << "an engine stopped in this process can be started again";
+	EXPECT_NE(Again, Editor);
+	EXPECT_EQ(GEditor, Again);
+	EXPECT_EQ(Again->GetEditorWorldContext().WorldType, EWorldType::Editor);
 }
 
 // Spawning and destroying in the editor world is heard through the engine's level-actor events, and a destroyed

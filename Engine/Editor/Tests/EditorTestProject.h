@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,15 @@ protected:
 		std::filesystem::create_directories(Root / "Content");
 		std::ofstream(Root / "EditorProject.uproject") << "{\"FileVersion\": 3}";
 		FPaths::SetProjectFilePath(UE::StandIn::Utf8ToFString((Root / "EditorProject.uproject").string()));
-		FPackageName::RegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
+		ContentDir = FPaths::ProjectContentDir();
+		FPackageName::RegisterMountPoint(TEXT("/Game/"), ContentDir);
 	}
 	void TearDown() override
 	{
+		// A program run whole keeps its mounts and its registry from test to test: the next project's /Game/
+		// must not resolve here, nor its registry list this project's assets.
+		FPackageName::UnRegisterMountPoint(TEXT("/Game/"), ContentDir);
+		FModuleManager::Get().UnloadModule(FName(TEXT("AssetRegistry")));
 		std::error_code Ignored;
 		std::filesystem::remove_all(Root, Ignored);
 	}
@@ -33,4 +39,5 @@ protected:
 	std::filesystem::path ContentFile(const char* Relative) const { return Root / "Content" / Relative; }
 
 	std::filesystem::path Root;
+	FString ContentDir;
 };

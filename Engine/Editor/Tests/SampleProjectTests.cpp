@@ -25,7 +25,7 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	const fs::path SampleProject = OXTARRA_SAMPLE_PROJECT_DIR;
+	const fs::path SampleProjectDir = OXTARRA_SAMPLE_PROJECT_DIR;
 
 	// Every package file under Folder (relative path -> bytes).
 	std::map<std::string, std::string> PackageFiles(const fs::path& Folder)
@@ -43,18 +43,36 @@ namespace
 		return Result;
 	}
 
-	IAssetRegistry& OpenSampleProject()
+	// The sample project opened by a test: /Game/ mounted on its content and the registry scanned, until the test
+	// ends.
+	class SampleProject : public ::testing::Test
 	{
-		FPaths::SetProjectFilePath(UE::StandIn::Utf8ToFString((SampleProject / "DemoProject.uproject").string()));
-		FPackageName::RegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
-		IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry"))).Get();
-		Registry.ScanPathsSynchronous({TEXT("/Game")}, true);
-		return Registry;
-	}
+	protected:
+		void TearDown() override
+		{
+			if (!ContentDir.IsEmpty())
+			{
+				FPackageName::UnRegisterMountPoint(TEXT("/Game/"), ContentDir);
+				FModuleManager::Get().UnloadModule(FName(TEXT("AssetRegistry")));
+			}
+		}
+
+		IAssetRegistry& OpenSampleProject()
+		{
+			FPaths::SetProjectFilePath(UE::StandIn::Utf8ToFString((SampleProjectDir / "DemoProject.uproject").string()));
+			ContentDir = FPaths::ProjectContentDir();
+			FPackageName::RegisterMountPoint(TEXT("/Game/"), ContentDir);
+			IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry"))).Get();
+			Registry.ScanPathsSynchronous({TEXT("/Game")}, true);
+			return Registry;
+		}
+
+		FString ContentDir;
+	};
 }
 
 // The committed sample content is exactly what its generator writes, so it can always be made again.
-TEST(SampleProject, GeneratorWritesTheCommittedContent)
+TEST_F(SampleProject, GeneratorWritesTheCommittedContent)
 {
 	char Template[] = "/tmp/oxtarra-sample-XXXXXX";
 	ASSERT_NE(mkdtemp(Template), nullptr);
@@ -62,7 +80,7 @@ TEST(SampleProject, GeneratorWritesTheCommittedContent)
 	const std::string Command = std::string("\"") + OXTARRA_MAKE_SAMPLE_CONTENT + "\" \"" + Generated.string() + "\" >/dev/null 2>&1";
 	ASSERT_EQ(std::system(Command.c_str()), 0);
 	const std::map<std::string, std::string> Fresh = PackageFiles(Generated);
-	const std::map<std::string, std::string> Committed = PackageFiles(SampleProject / "Content");
+	const std::map<std::string, std::string> Committed = PackageFiles(SampleProjectDir / "Content");
 	fs::remove_all(Template);
 
 	ASSERT_EQ(Fresh.size(), Committed.size());
@@ -75,7 +93,7 @@ TEST(SampleProject, GeneratorWritesTheCommittedContent)
 
 // Every package the sample's packages depend on is on disk: in the sample, or in the engine content for /Engine/
 // (/Script/ names native classes, which have no file).
-TEST(SampleProject, RegistryResolvesEveryDependency)
+TEST_F(SampleProject, RegistryResolvesEveryDependency)
 {
 	IAssetRegistry& Registry = OpenSampleProject();
 	TArray<FAssetData> Assets;
@@ -118,7 +136,7 @@ TEST(SampleProject, RegistryResolvesEveryDependency)
 
 // The packages load: the map with its placed meshes, the split package from its .uasset and .uexp, the instance
 // with its parent.
-TEST(SampleProject, SamplePackagesLoad)
+TEST_F(SampleProject, SamplePackagesLoad)
 {
 	OpenSampleProject();
 	UWorld* Showroom = LoadObject<UWorld>(nullptr, TEXT("/Game/Maps/L_Showroom.L_Showroom"));

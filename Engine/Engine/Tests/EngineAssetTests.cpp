@@ -37,7 +37,11 @@ namespace
 			Dir = mkdtemp(Template);
 			FPackageName::RegisterMountPoint(TEXT("/Game/"), ToF(Dir / "Content"));
 		}
-		void TearDown() override { std::filesystem::remove_all(Dir); }
+		void TearDown() override
+		{
+			FPackageName::UnRegisterMountPoint(TEXT("/Game/"), ToF(Dir / "Content"));
+			std::filesystem::remove_all(Dir);
+		}
 
 		std::filesystem::path Dir;
 	};

@@ -26,7 +26,11 @@ namespace
 			Dir = mkdtemp(Template);
 			FPackageName::RegisterMountPoint(TEXT("/Game/"), UE::StandIn::Utf8ToFString((Dir / "Content").string()));
 		}
-		void TearDown() override { std::filesystem::remove_all(Dir); }
+		void TearDown() override
+		{
+			FPackageName::UnRegisterMountPoint(TEXT("/Game/"), UE::StandIn::Utf8ToFString((Dir / "Content").string()));
+			std::filesystem::remove_all(Dir);
+		}
 
 		static UMaterial* SaveMaterial(const FString& PackageName, FString& OutFile)
 		{

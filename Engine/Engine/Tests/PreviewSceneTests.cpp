@@ -49,6 +49,7 @@ namespace
 		{
 			UThumbnailManager::Get().EditorSkySphere = SkySphere;
 			UThumbnailManager::Get().EditorPlane = Plane;
+			FPackageName::UnRegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
 			std::error_code Ignored;
 			std::filesystem::remove_all(Root, Ignored);
 		}

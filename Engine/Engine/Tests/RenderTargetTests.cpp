@@ -144,6 +144,10 @@ TEST(TransientTextures, BrushOfATexturePaintsItsResource)
 
 TEST(TransientTextures, ReleasedBrushesOutliveTheFrameInProgress)
 {
+	// Brushes that earlier tests of this process released go with their frames first.
+	UE::StandIn::RunFrame(0.016f);
+	UE::StandIn::RunFrame(0.016f);
+	ASSERT_EQ(FDeferredCleanupSlateBrush::GetPendingCleanupCount(), 0);
 	UTexture2D* Texture = UTexture2D::CreateTransient(2, 2);
 	TSharedPtr<FDeferredCleanupSlateBrush> Brush = FDeferredCleanupSlateBrush::CreateBrush(Texture, FVector2D(8.0, 8.0));
 	UE::StandIn::RunFrame(0.016f);

@@ -22,5 +22,6 @@ TEST(TextureCompiler, FinishingALoadedTextureLeavesItsPixelsReadable)
 	EXPECT_FALSE(Texture->IsCompiling());
 	EXPECT_EQ(FTextureCompilingManager::Get().GetNumRemainingTextures(), 0);
 	EXPECT_EQ(Texture->GetPixels().Num(), 8 * 4 * 4);
+	FPackageName::UnRegisterMountPoint(TEXT("/Game/"), UE::StandIn::Utf8ToFString((Dir / "Content").string()));
 	std::filesystem::remove_all(Dir);
 }

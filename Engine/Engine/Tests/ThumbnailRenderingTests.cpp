@@ -77,10 +77,13 @@ namespace
 			std::filesystem::create_directories(Root / "Content");
 			std::ofstream(Root / "ThumbProject.uproject") << "{\"FileVersion\": 3}";
 			FPaths::SetProjectFilePath(UE::StandIn::Utf8ToFString((Root / "ThumbProject.uproject").string()));
-			FPackageName::RegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
+			ContentDir = FPaths::ProjectContentDir();
+			FPackageName::RegisterMountPoint(TEXT("/Game/"), ContentDir);
 		}
 		void TearDown() override
 		{
+			// The mount goes with the project, or a later test's /Game/ would resolve here.
+			FPackageName::UnRegisterMountPoint(TEXT("/Game/"), ContentDir);
 			std::error_code Ignored;
 			std::filesystem::remove_all(Root, Ignored);
 		}
@@ -92,6 +95,7 @@ namespace
 		}
 
 		std::filesystem::path Root;
+		FString ContentDir;
 	};
 
 	FObjectThumbnail Render(UObject* Object, uint32 Size)

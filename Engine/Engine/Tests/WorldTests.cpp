@@ -49,7 +49,11 @@ namespace
 			World = UWorld::CreateWorld(EWorldType::Game, false);
 			ASSERT_NE(World, nullptr);
 		}
-		void TearDown() override { std::filesystem::remove_all(Dir); }
+		void TearDown() override
+		{
+			FPackageName::UnRegisterMountPoint(TEXT("/Game/"), ToF(Dir / "Content"));
+			std::filesystem::remove_all(Dir);
+		}
 
 		std::filesystem::path Dir;
 		UWorld* World = nullptr;

@@ -339,6 +339,16 @@ namespace UE::StandIn::Slate
 		State = FHostState();
 	}
 
+	void DisconnectHostDisplay()
+	{
+		CloseHostWindow();
+		// Each window opened took a reference on the video subsystem; the connection closes with the last.
+		for (int32 Reference = 0; Reference < 1000 && SDL_WasInit(SDL_INIT_VIDEO) != 0; ++Reference)
+		{
+			SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		}
+	}
+
 	int32 RunWindowed(const TSharedRef<SWindow>& MainWindow)
 	{
 		FString Error;

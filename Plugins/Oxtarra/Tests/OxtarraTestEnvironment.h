@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ExternalProjectSource.h"
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
@@ -60,6 +61,8 @@ protected:
 		setenv("HOME", TCHAR_TO_UTF8(*HomeDir), 1);
 		FFileHelper::SaveStringToFile(TEXT("{\"FileVersion\": 3}"), *FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")));
 		FPaths::SetProjectFilePath(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")));
+		// No list, note or cache of an earlier test's manager reaches this one.
+		RestartPluginIfStartedBefore();
 	}
 
 	void TearDown() override
@@ -70,6 +73,9 @@ protected:
 			RetireProjectPackages();
 			// Tests that mount the project's content themselves take the mount with them.
 			FPackageName::UnRegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
+			// The projects opened for browsing live as long as the editor; a test's go with its folders.
+			FExternalProjectSources::Get().Projects.Empty();
+			FExternalProjectThumbnailIndex::Get().Mappings.Empty();
 			const std::string Command = "chmod -R u+w '" + UE::StandIn::FStringToUtf8(RootDir) + "' && rm -rf '" + UE::StandIn::FStringToUtf8(RootDir) + "'";
 			(void)std::system(Command.c_str());
 		}
@@ -127,13 +133,14 @@ protected:
 		for (UObject* Object : UE::StandIn::GetObjectsOfClass(UPackage::StaticClass()))
 		{
 			const FString Name = Object->GetName();
-			if (!Name.StartsWith(TEXT("/Game/")) || Object->IsGarbage())
+			// A package already marked as garbage (a deleted asset's) still holds its name.
+			if (!Name.StartsWith(TEXT("/Game/")))
 			{
 				continue;
 			}
 			for (UObject* Inner : UE::StandIn::GetObjectsWithOuter(Object, false))
 			{
-				Inner->Rename(*(Inner->GetName() + TEXT("_Retired")));
+				Inner->Rename(*FString::Printf(TEXT("%s_Retired%d"), *Inner->GetName(), ++Retired));
 				Inner->MarkAsGarbage();
 			}
 			Object->Rename(*FString::Printf(TEXT("/Temp/Retired%d%s"), ++Retired, *Name));

@@ -1,5 +1,7 @@
 #include "Testing/XvfbServer.h"
 
+#include "StandIn/SlateWindowedHost.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -47,6 +49,8 @@ namespace UE::StandIn::Slate::Testing
 	{
 		if (Pid > 0)
 		{
+			// A connection left open to a server that is gone ends the process at its next use.
+			DisconnectHostDisplay();
 			kill(Pid, SIGTERM);
 			waitpid(Pid, nullptr, 0);
 			Pid = -1;

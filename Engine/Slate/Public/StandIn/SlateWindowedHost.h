@@ -24,6 +24,9 @@ namespace UE::StandIn::Slate
 	// Delivers pending SDL events and presents one frame (the frame hook calls it; tests may too).
 	void PumpHostWindow();
 	void CloseHostWindow();
+	// Closes the host window and the connection to the display, for a display that is about to go away (a test's
+	// X server): a later window connects to whatever display is current then.
+	void DisconnectHostDisplay();
 	// What the SDL window presents now (rows from the top, opaque); false without a window.
 	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight);
 	// The SDL window while the host shows this Slate window in it; null for any other window and headless.

@@ -110,6 +110,8 @@ TEST_F(FZellvanePanelTest, ActiveBrowserFollowsTheNewestPanelAndExpiresWithIt)
 TEST_F(FZellvanePanelTest, NothingReachesAPanelAfterItsDestructor)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
+	// Panels of earlier tests in this process end their tickers the same way: that happens first.
+	FTestFrames::Pump(25, 1.0);
 	const int32 TickersBefore = FTSTicker::GetCoreTicker().GetNumTickers();
 	{
 		TSharedPtr<SZellvaneBrowser> Browser = SNew(SZellvaneBrowser).bNextLayout(true);

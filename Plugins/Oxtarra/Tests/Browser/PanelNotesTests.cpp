@@ -190,6 +190,8 @@ TEST_F(FZellvanePanelNotesTest, SelectionHelpersFollowTheWall)
 
 TEST_F(FZellvanePanelLibraryTest, TheFirstSelectionCallbackHasNoPredecessor)
 {
+	// As in a process where no panel has had a selection yet.
+	ZellvaneLastSelectionCallbackTime = 0.0;
 	FLogCapture Log;
 	TSharedRef<SZellvaneBrowser> Browser = SNew(SZellvaneBrowser).bNextLayout(true);
 	Browser->OnTileSelectionChanged(nullptr, ESelectInfo::Direct);

@@ -191,6 +191,9 @@ protected:
 	void SetUp() override
 	{
 		FZellvanePanelLibraryTest::SetUp();
+		// The one-shot tickers that panels of earlier tests in this process left have run and ended, so that only
+		// this panel's are counted.
+		FTestFrames::Pump(25, 1.0);
 		Browser = OpenPanel(true);
 		// Past the construction's frames, in a fresh window with no slow frame.
 		FTestFrames::Pump(70);

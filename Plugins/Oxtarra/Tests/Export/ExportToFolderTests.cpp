@@ -233,12 +233,10 @@ TEST_F(ExportToFolder, ShutDownDuringAnExportRemovesItsBundleFolders)
 		FPlatformProcess::Sleep(0.001f);
 	}
 	ASSERT_TRUE(Held.bWaiting.load());
-	std::thread Release([&Held]() {
-		FPlatformProcess::Sleep(0.05f);
-		Held.bRelease = true;
-	});
-	FZellvaneCopyRunner::CancelAllAndWait();
-	Release.join();
+	{
+		FReleaseHeldCopiesOnCancel Release(Held);
+		FZellvaneCopyRunner::CancelAllAndWait();
+	}
 	EXPECT_TRUE(bDone) << "the completion ran inside the shut-down";
 	EXPECT_TRUE(bWasCancelled);
 	TArray<FString> Bundles;

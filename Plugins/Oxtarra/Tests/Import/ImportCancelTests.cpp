@@ -26,11 +26,15 @@ TEST_F(FImportProject, CancelledOverwriteLeavesNoPackageSplit)
 	bool bDone = false;
 	FZellvaneCopyResult Copy;
 	FFaultInjectingPlatformFile Counter;
-	// Each file is one backup copy and one copy: the 7th copy is the backup of a package's second file.
+	// Each file is one backup copy and one copy: the 7th copy is the backup of a package's second file. It waits
+	// until the cancel has been asked for, however fast the copies before it were.
+	Counter.HoldNth(EFileFault::Copy, 7);
 	TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = FZellvaneCopyRunner::StartAsync(FText::FromString(TEXT("import")), Plan.Jobs,
 		[&](const FZellvaneCopyResult& Result) { Copy = Result; bDone = true; });
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Counter.GetCount(EFileFault::Copy) >= 7 || bDone; }, 30.0, 0.001));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Counter.IsHolding() || bDone; }, 30.0, 0.001));
+	ASSERT_FALSE(bDone);
 	Runner->RequestCancel();
+	Counter.ReleaseHeld();
 	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
 	ASSERT_TRUE(Copy.bCancelled);
 	int32 NewFiles = 0;

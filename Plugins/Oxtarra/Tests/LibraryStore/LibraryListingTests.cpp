@@ -222,6 +222,7 @@ TEST_F(LibraryListing, AFolderStampedAheadOfTheClockVouchesUntilTheClockNearsIts
 TEST_F(LibraryListing, ScanOfASettledLibraryMatchesAFullWalk)
 {
 	WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+	RestartPluginIfStartedBefore();
 	const FString Assets = LibraryDir / TEXT("Assets");
 	for (int32 I = 0; I < 4; ++I)
 	{

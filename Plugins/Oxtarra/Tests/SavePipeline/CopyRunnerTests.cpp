@@ -321,12 +321,15 @@ TEST_F(CopyRunner, CancellingABatchKeepsEveryPackageWholeOrAbsent)
 	FZellvaneCopyResult Seen;
 	// Cancel from inside the copy of the 11th file: the second half of a package.
 	FFaultInjectingPlatformFile Counter;
+	Counter.HoldNth(EFileFault::Copy, 11);
 	Runner = FZellvaneCopyRunner::StartAsync(FText::FromString(TEXT("copy")), Jobs, [&](const FZellvaneCopyResult& R) {
 		Seen = R;
 		bDone = true;
 	});
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Counter.GetCount(EFileFault::Copy) >= 11 || bDone; }, 30.0, 0.001));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Counter.IsHolding() || bDone; }, 30.0, 0.001));
+	ASSERT_FALSE(bDone);
 	Runner->RequestCancel();
+	Counter.ReleaseHeld();
 	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
 	EXPECT_TRUE(Seen.bCancelled);
 	EXPECT_EQ(Seen.JobCount, 100);
@@ -391,14 +394,12 @@ TEST_F(CopyRunner, CancelAllAndWaitStopsEveryBatchAndRunsItsCompletionAtOnce)
 		FPlatformProcess::Sleep(0.001f);
 	}
 	ASSERT_TRUE(Hold.bWaiting.load()) << "the batch is inside its first package";
-	// The held copy goes on only once the shut-down has asked the batch to stop.
-	std::thread Release([&Hold]() {
-		FPlatformProcess::Sleep(0.05f);
-		Hold.bRelease = true;
-	});
 	FLogCapture Log;
-	FZellvaneCopyRunner::CancelAllAndWait();
-	Release.join();
+	{
+		// The held copy goes on only once the shut-down has asked the batch to stop.
+		FReleaseHeldCopiesOnCancel Release(Hold);
+		FZellvaneCopyRunner::CancelAllAndWait();
+	}
 
 	ASSERT_EQ(Seen.Num(), 2) << "both completions ran inside the call";
 	EXPECT_FALSE(Seen[0].bCancelled) << "the batch that had finished completes normally";

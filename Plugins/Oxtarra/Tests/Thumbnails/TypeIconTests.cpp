@@ -20,7 +20,56 @@ namespace
 	}
 }
 
-TEST(TypeIcons, ResolutionOrderAndItsLogLine)
+// Icons are resolved once per process: each test starts with none resolved, and leaves the styles it took away
+// registered again, so the tests hold in any order and in one process.
+class TypeIcons : public ::testing::Test
+{
+protected:
+	void SetUp() override { ZellvaneThumbnails::ForgetResolvedTypeIcons(); }
+
+	void TearDown() override
+	{
+		for (const ISlateStyle* Style : Added)
+		{
+			FSlateStyleRegistry::UnRegisterSlateStyle(*Style);
+		}
+		for (const ISlateStyle* Style : Removed)
+		{
+			FSlateStyleRegistry::RegisterSlateStyle(*Style);
+		}
+		if (!AppStyleName.IsNone())
+		{
+			FAppStyle::SetAppStyleSetName(AppStyleName);
+		}
+		ZellvaneThumbnails::ForgetResolvedTypeIcons();
+	}
+
+	// Takes the style out of the registry until the test ends.
+	void RemoveStyle(const FName Name)
+	{
+		if (const ISlateStyle* Style = FSlateStyleRegistry::FindSlateStyle(Name))
+		{
+			FSlateStyleRegistry::UnRegisterSlateStyle(Name);
+			Removed.Add(Style);
+		}
+	}
+
+	// Makes the style the application's until the test ends.
+	void UseAppStyle(const ISlateStyle& Style)
+	{
+		AppStyleName = FAppStyle::GetAppStyleSetName();
+		FSlateStyleRegistry::RegisterSlateStyle(Style);
+		Added.Add(&Style);
+		FAppStyle::SetAppStyleSetName(Style.GetStyleSetName());
+	}
+
+private:
+	TArray<const ISlateStyle*> Added;
+	TArray<const ISlateStyle*> Removed;
+	FName AppStyleName;
+};
+
+TEST_F(TypeIcons, ResolutionOrderAndItsLogLine)
 {
 	FLogCapture Log;
 	struct FCase
@@ -47,7 +96,7 @@ TEST(TypeIcons, ResolutionOrderAndItsLogLine)
 	}
 }
 
-TEST(TypeIcons, EachClassNameIsResolvedOncePerProcess)
+TEST_F(TypeIcons, EachClassNameIsResolvedOncePerProcess)
 {
 	FLogCapture Log;
 	const FSlateBrush* Short = ZellvaneThumbnails::GetTypeIconBrush(TEXT("StaticMesh"));
@@ -61,16 +110,15 @@ TEST(TypeIcons, EachClassNameIsResolvedOncePerProcess)
 	EXPECT_EQ(Log.Count(TEXT("[thumb] type icon for")), 2) << "an empty name logs nothing";
 }
 
-TEST(TypeIcons, WithoutAnyUsableStyleBrushAStableColourIsGenerated)
+TEST_F(TypeIcons, WithoutAnyUsableStyleBrushAStableColourIsGenerated)
 {
 	// An editor whose styles draw no class icons and no defaults.
 	FAppStyle::Get();
 	FCoreStyle::Get();
 	static FSlateStyleSet Bare(FName(TEXT("BareTestStyle")));
-	FSlateStyleRegistry::RegisterSlateStyle(Bare);
-	FSlateStyleRegistry::UnRegisterSlateStyle(FName(TEXT("EditorStyle")));
-	FSlateStyleRegistry::UnRegisterSlateStyle(FCoreStyle::GetCoreStyleSetName());
-	FAppStyle::SetAppStyleSetName(Bare.GetStyleSetName());
+	RemoveStyle(FName(TEXT("EditorStyle")));
+	RemoveStyle(FCoreStyle::GetCoreStyleSetName());
+	UseAppStyle(Bare);
 	FLogCapture Log;
 
 	const FSlateBrush* Brush = ZellvaneThumbnails::GetTypeIconBrush(TEXT("StaticMesh"));
@@ -87,7 +135,7 @@ TEST(TypeIcons, WithoutAnyUsableStyleBrushAStableColourIsGenerated)
 	EXPECT_NE(Other->TintColor.GetSpecifiedColor(), Expected);
 }
 
-TEST(TypeIcons, UsableBrushesHaveASizeAndAResource)
+TEST_F(TypeIcons, UsableBrushesHaveASizeAndAResource)
 {
 	FSlateColorBrush Plain(FLinearColor::Red);
 	EXPECT_FALSE(ZellvaneThumbnails::IsUsableIconBrush(nullptr));
@@ -102,7 +150,7 @@ TEST(TypeIcons, UsableBrushesHaveASizeAndAResource)
 	EXPECT_TRUE(ZellvaneThumbnails::IsUsableIconBrush(&WithObject)) << "the resource object's name counts";
 }
 
-TEST(TypeIcons, NotInProjectBadge)
+TEST_F(TypeIcons, NotInProjectBadge)
 {
 	const FSlateBrush* Badge = ZellvaneThumbnails::GetNotInProjectBadgeBrush();
 	ASSERT_NE(Badge, nullptr);

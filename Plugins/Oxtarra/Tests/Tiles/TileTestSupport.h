@@ -25,14 +25,17 @@ inline void RemoveAssetFromProject(const FString& PackageName)
 {
 	IFileManager::Get().Delete(*FPackageName::LongPackageNameToFilename(PackageName, TEXT(".uasset")));
 	const FString ObjectPath = PackageName + TEXT(".") + FPaths::GetBaseFilename(PackageName);
+	// Names of their own, as the same package may be removed again by a later test of the process.
+	static int32 Removed = 0;
+	++Removed;
 	if (UObject* Loaded = StaticFindObject(UObject::StaticClass(), nullptr, *ObjectPath))
 	{
-		Loaded->Rename(*(Loaded->GetName() + TEXT("_Removed")));
+		Loaded->Rename(*FString::Printf(TEXT("%s_Removed%d"), *Loaded->GetName(), Removed));
 		Loaded->MarkAsGarbage();
 	}
 	if (UPackage* Package = FindPackage(nullptr, *PackageName))
 	{
-		Package->Rename(*(TEXT("/Temp/Removed") + PackageName));
+		Package->Rename(*FString::Printf(TEXT("/Temp/Removed%d%s"), Removed, *PackageName));
 		Package->MarkAsGarbage();
 	}
 	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);

@@ -416,7 +416,8 @@ namespace ZellvanePaths
 
 	bool IsEngineDiskPath(const FString& Path)
 	{
-		static const FString EngineDir = FPaths::ConvertRelativePathToFull(FPaths::EngineDir());
+		// Asked each time rather than kept: the answer follows the engine folder the paths report now.
+		const FString EngineDir = FPaths::ConvertRelativePathToFull(FPaths::EngineDir());
 		return FPaths::ConvertRelativePathToFull(Path).StartsWith(EngineDir, ESearchCase::IgnoreCase);
 	}
 

@@ -65,6 +65,8 @@ public:
 	static TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete);
 	static int32 GetActiveCount();
 	static bool IsAnyActive();
+	// The batches that have not completed yet (game thread only).
+	static TArray<TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe>> GetLiveBatches() { return LiveRunners; }
 	// For the module's shut-down (the editor closing): asks every background batch to stop, waits on this thread
 	// until its workers have stopped, and runs its completion at once, so each caller's cancel path (or, for a batch
 	// that had already finished, its normal finish) runs while the module still exists and no worker outlives it.
@@ -76,6 +78,7 @@ public:
 
 	void RequestCancel();
 	bool IsFinished() const { return bFinished.load(); }
+	bool IsCancelRequested() const { return bCancelRequested.load(); }
 	int32 GetDoneCount() const { return DoneCount.load(); }
 	int64 GetLiveCopiedBytes() const { return LiveCopiedBytes.load(); }
 	const FZellvaneCopyResult& GetResult() const { return Result; }

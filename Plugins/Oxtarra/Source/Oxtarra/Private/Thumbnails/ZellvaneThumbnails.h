@@ -77,6 +77,9 @@ namespace ZellvaneThumbnails
 
 	// The icon of an asset class for entries without a picture; null only for an empty class name.
 	OXTARRA_API const FSlateBrush* GetTypeIconBrush(const FString& ClassName);
+	// For tests that run after others in one process: each class name is resolved again on its next use. The
+	// brushes handed out before stay valid.
+	OXTARRA_API void ForgetResolvedTypeIcons();
 	OXTARRA_API bool IsUsableIconBrush(const FSlateBrush* Brush);
 	OXTARRA_API const FSlateBrush* GetNotInProjectBadgeBrush();
 }

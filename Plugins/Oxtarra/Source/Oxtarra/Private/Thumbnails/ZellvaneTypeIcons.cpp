@@ -173,6 +173,8 @@ namespace ZellvaneThumbnails
 		return Brush;
 	}
 
+	void ForgetResolvedTypeIcons() { ResolvedIcons().Empty(); }
+
 	const FSlateBrush* GetNotInProjectBadgeBrush()
 	{
 		static const FSlateRoundedBoxBrush Badge(FLinearColor(0.22f, 0.78f, 0.32f, 1.0f), 4.0f, FLinearColor::Transparent, 0.0f, FVector2D(8.0, 8.0));
