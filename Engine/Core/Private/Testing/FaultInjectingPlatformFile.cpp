@@ -256,13 +256,6 @@ bool FFaultInjectingPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, E
 	return !ShouldFail(EFileFault::Copy, From) && Lower->CopyFile(To, From, ReadFlags, WriteFlags);
 }
 
-bool FFaultInjectingPlatformFile::CopyFileWithSize(const TCHAR* To, const TCHAR* From, int64& OutCopiedBytes, EPlatformFileRead ReadFlags,
-	EPlatformFileWrite WriteFlags)
-{
-	// Through this layer's CopyFile, which a layer derived from this one may override.
-	return IPlatformFile::CopyFileWithSize(To, From, OutCopiedBytes, ReadFlags, WriteFlags);
-}
-
 bool FFaultInjectingPlatformFile::CreateHardLink(const TCHAR* To, const TCHAR* From)
 {
 	return !ShouldFail(EFileFault::Link, To) && Lower->CreateHardLink(To, From);

@@ -88,8 +88,6 @@ public:
 	bool IterateDirectoryStat(const TCHAR* Directory, FDirectoryStatVisitor& Visitor) override { return Lower->IterateDirectoryStat(Directory, Visitor); }
 	bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
 		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override;
-	bool CopyFileWithSize(const TCHAR* To, const TCHAR* From, int64& OutCopiedBytes, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
-		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override;
 	bool CreateHardLink(const TCHAR* To, const TCHAR* From) override;
 
 	struct FState;
