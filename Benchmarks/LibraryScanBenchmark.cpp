@@ -32,11 +32,32 @@
 #include <thread>
 #include <vector>
 
-// Heap accounting for the peak-memory comparison: every C++ allocation of the program goes through here.
+// Heap accounting for the peak-memory comparison: every C++ allocation of the program goes through here. Each
+// thread gathers its own balance and adds it to the shared one once it has moved by a step: counting every block
+// on shared counters made the threads of a parallel decode queue on one cache line, which weighed on the times
+// measured beside the peaks. The peak is then known to within a step per thread.
 namespace
 {
 	std::atomic<int64> GLiveBytes{0};
 	std::atomic<int64> GPeakBytes{0};
+	constexpr int64 CountingStepBytes = 16384;
+	thread_local int64 GThreadPendingBytes = 0;
+
+	void CountBytes(int64 Delta)
+	{
+		GThreadPendingBytes += Delta;
+		if (GThreadPendingBytes < CountingStepBytes && GThreadPendingBytes > -CountingStepBytes)
+		{
+			return;
+		}
+		const int64 Moved = GThreadPendingBytes;
+		GThreadPendingBytes = 0;
+		const int64 Live = GLiveBytes.fetch_add(Moved, std::memory_order_relaxed) + Moved;
+		int64 Peak = GPeakBytes.load(std::memory_order_relaxed);
+		while (Live > Peak && !GPeakBytes.compare_exchange_weak(Peak, Live, std::memory_order_relaxed))
+		{
+		}
+	}
 
 	void* CountedAlloc(void* Block)
 	{
@@ -44,11 +65,7 @@ namespace
 		{
 			throw std::bad_alloc();
 		}
-		const int64 Live = GLiveBytes.fetch_add((int64)malloc_usable_size(Block), std::memory_order_relaxed) + (int64)malloc_usable_size(Block);
-		int64 Peak = GPeakBytes.load(std::memory_order_relaxed);
-		while (Live > Peak && !GPeakBytes.compare_exchange_weak(Peak, Live, std::memory_order_relaxed))
-		{
-		}
+		CountBytes((int64)malloc_usable_size(Block));
 		return Block;
 	}
 
@@ -56,7 +73,7 @@ namespace
 	{
 		if (Block)
 		{
-			GLiveBytes.fetch_sub((int64)malloc_usable_size(Block), std::memory_order_relaxed);
+			CountBytes(-(int64)malloc_usable_size(Block));
 			std::free(Block);
 		}
 	}
@@ -168,6 +185,9 @@ namespace
 		if (!Slot)
 		{
 			Slot = std::make_unique<FLibraryFixture>(Count);
+			// A library is measured as it is met at an editor start: last changed more than a few seconds ago, so
+			// that a walk of it can vouch for its folders.
+			std::this_thread::sleep_for(std::chrono::duration<double>(FZellvaneLibraryListing::SettledMargin().GetTotalSeconds() + 0.5));
 		}
 		Slot->Activate();
 		FZellvaneManager::Get().RefreshLibrary();
@@ -430,3 +450,19 @@ static void BM_RefreshUnchanged(benchmark::State& State)
 	State.counters["ratio"] = RefreshSeconds / FloorSeconds;
 }
 BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// TEMP walk alone at 10,000 entries.
+static void BM_TempWalk(benchmark::State& State)
+{
+	Fixture(NumEntries);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	for (auto _ : State)
+	{
+		auto T2 = std::chrono::steady_clock::now();
+		FZellvaneLibraryListing Listing;
+		TArray<FString> Paths;
+		Listing.Walk(FPaths::Combine(Manager.GetLibraryRoot(), TEXT("Assets")), FDateTime::UtcNow(), Paths);
+		State.SetIterationTime(SecondsBetween(T2, std::chrono::steady_clock::now()));
+	}
+}
+BENCHMARK(BM_TempWalk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);

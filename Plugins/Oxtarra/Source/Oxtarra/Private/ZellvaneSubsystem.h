@@ -71,6 +71,10 @@ public:
 	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries) const;
 	// The same, and the entries in the order of the file's records.
 	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const;
+	// The same, handing OnListing the folder listing the file keeps (its stored bytes; none when it keeps none) once
+	// the header is accepted and before the records are read, so the folders can be looked at meanwhile.
+	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder,
+		TFunctionRef<void(TArray<uint8>&& StoredListing)> OnListing) const;
 	void SaveLibraryIndex(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List) const;
 	bool TickDeferredIndexSave(float DeltaTime);
 
@@ -243,7 +247,10 @@ private:
 	// The list in memory as the known entries, when the index on disk (IndexStat) is the one this process last
 	// wrote or read: true. Else LoadKnownEntriesFromIndex reads that index.
 	bool TakeKnownEntriesFromList(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out);
-	void LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out);
+	// OnListing gets the folder listing the index keeps before its records are read.
+	void LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out, TFunctionRef<void(TArray<uint8>&&)> OnListing);
+	// Makes the index's listing the one the scan checks, unless this process already walked that folder.
+	void TakeStoredListing(const FString& WalkBase, const TArray<uint8>& Stored);
 	// Takes InOrder as the list when it is strictly in the sort's order (the sort could give no other): true.
 	bool TakeListIfSorted(TArray<FZellvaneEntryPtr>& InOrder);
 	// Sorts the list after a scan, or puts it in the last order when the sort would give that order again.
@@ -370,6 +377,8 @@ private:
 	// Index-cache state.
 	FDateTime IndexFileTimestamp = FDateTime(0);
 	int64 IndexFileSize = -1;
+	// The generation of LibraryListing that the index file keeps (none: 0), so a new walk worth keeping gets written.
+	mutable uint64 IndexListingGeneration = 0;
 	bool bIndexDirty = false;
 	double LastIndexChangeTime = 0.0;
 	FTSTicker::FDelegateHandle IndexSaveTickerHandle;

@@ -4,9 +4,11 @@
 
 #include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
+#include "Misc/Crc.h"
 #include "Misc/Paths.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -20,6 +22,7 @@ void FZellvaneLibraryListing::Forget()
 	Folders.Reset();
 	JsonPaths.Reset();
 	FoldersWithThumbnail.Reset();
+	JsonFolders.Reset();
 	bSettled = false;
 	TrustedUntil = FDateTime::MaxValue();
 	++Generation;
@@ -35,6 +38,7 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart,
 	// Skipped folders are walked too: a change inside one also makes the next refresh walk again.
 	FZellvaneFolderWalk(WalkBase).ForEachFolder([&](const FZellvaneFolderWalk::FFolder& Folder) {
 		const FFileStatData& Stat = Folder.Stat;
+		const int32 FolderIndex = Stat.bIsValid && Stat.bIsDirectory ? Folders.Num() : INDEX_NONE;
 		if (Stat.bIsValid && Stat.bIsDirectory)
 		{
 			Folders.Add({Folder.Path, Stat.ModificationTime, Stat.CreationTime, Stat.bIsReadOnly});
@@ -56,6 +60,7 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart,
 			for (int32 Index = 0; Index < Folder.JsonPaths.Num(); ++Index)
 			{
 				FoldersWithThumbnail.Add(Folder.bThumbnail);
+				JsonFolders.Add(FolderIndex);
 			}
 		}
 	});
@@ -94,5 +99,216 @@ bool FZellvaneLibraryListing::ReuseIfUnchanged(const FString& WalkBase, TArray<F
 		return false;
 	}
 	OutJsonPaths = JsonPaths;
+	return true;
+}
+
+namespace
+{
+	// The stored form: a CRC-32 of what follows it, then the walk base, the time the listing vouches until, the
+	// folders (path below the base, modification and change ticks, read-only flag) and the "entry.json" files (their
+	// folder's number, file name, whether that folder listed a "thumbnail.png"). Texts are UTF-8 after an int32 byte
+	// count; numbers little-endian.
+	template <typename T>
+	void AppendStoredValue(TArray<uint8>& Out, T Value)
+	{
+		const int32 At = Out.Num();
+		Out.AddUninitialized((int32)sizeof(T));
+		std::memcpy(Out.GetData() + At, &Value, sizeof(T));
+	}
+
+	void AppendStoredText(TArray<uint8>& Out, const FString& Text)
+	{
+		const FTCHARToUTF8 Utf8(*Text);
+		AppendStoredValue<int32>(Out, Utf8.Length());
+		const int32 At = Out.Num();
+		Out.AddUninitialized(Utf8.Length());
+		std::memcpy(Out.GetData() + At, Utf8.Get(), (size_t)Utf8.Length());
+	}
+
+	class FStoredListingReader
+	{
+	public:
+		FStoredListingReader(const uint8* InAt, int32 Bytes) : At(InAt), End(InAt + Bytes) {}
+
+		bool Failed() const { return bFailed; }
+
+		template <typename T>
+		T Value()
+		{
+			T Out{};
+			if (Take((int64)sizeof(T)))
+			{
+				std::memcpy(&Out, At - sizeof(T), sizeof(T));
+			}
+			return Out;
+		}
+
+		// A count of items of at least MinItemBytes each: one the rest cannot hold is damage.
+		int32 Count(int64 MinItemBytes)
+		{
+			const int32 Num = Value<int32>();
+			bFailed |= Num < 0 || (int64)Num * MinItemBytes > End - At;
+			return bFailed ? 0 : Num;
+		}
+
+		FString Text()
+		{
+			const int32 Bytes = Value<int32>();
+			if (bFailed || Bytes < 0 || !Take(Bytes))
+			{
+				bFailed = true;
+				return FString();
+			}
+			return UE::StandIn::Utf8ToFString(std::string_view(reinterpret_cast<const char*>(At - Bytes), (size_t)Bytes));
+		}
+
+	private:
+		bool Take(int64 Bytes)
+		{
+			if (bFailed || Bytes > End - At)
+			{
+				bFailed = true;
+				return false;
+			}
+			At += Bytes;
+			return true;
+		}
+
+		const uint8* At;
+		const uint8* End;
+		bool bFailed = false;
+	};
+
+	// A path below the walk base as the walk made it: names joined by "/", none empty, "." or "..".
+	bool IsPlainRelativePath(const FString& Relative)
+	{
+		int32 NameStart = 0;
+		for (int32 At = 0; At <= Relative.Len(); ++At)
+		{
+			if (At < Relative.Len() && Relative[At] != TEXT('/'))
+			{
+				continue;
+			}
+			const int32 Length = At - NameStart;
+			const bool bDots = (Length == 1 || Length == 2) && Relative[NameStart] == TEXT('.') && Relative[At - 1] == TEXT('.');
+			if (Length == 0 || bDots)
+			{
+				return false;
+			}
+			NameStart = At + 1;
+		}
+		return true;
+	}
+
+	bool IsEntryJsonName(const FString& Name)
+	{
+		return Name.Equals(TEXT("entry.json"), ESearchCase::IgnoreCase);
+	}
+}
+
+bool FZellvaneLibraryListing::IsSettledWalkOf(const FString& WalkBase) const
+{
+	return bSettled && Folders.Num() > 0 && Base.Equals(WalkBase, ESearchCase::CaseSensitive);
+}
+
+bool FZellvaneLibraryListing::Store(const FString& WalkBase, TArray<uint8>& Out) const
+{
+	if (!bSettled || Folders.Num() == 0 || !Base.Equals(WalkBase, ESearchCase::CaseSensitive) || !Folders[0].Path.Equals(Base, ESearchCase::CaseSensitive)
+		|| JsonFolders.Num() != JsonPaths.Num())
+	{
+		return false;
+	}
+	const FString Below = Base / TEXT("");
+	TArray<uint8> Body;
+	AppendStoredText(Body, Base);
+	AppendStoredValue<int64>(Body, TrustedUntil.GetTicks());
+	AppendStoredValue<int32>(Body, Folders.Num());
+	for (int32 Index = 0; Index < Folders.Num(); ++Index)
+	{
+		const FFolder& Folder = Folders[Index];
+		if (Index > 0 && !Folder.Path.StartsWith(Below, ESearchCase::CaseSensitive))
+		{
+			return false;
+		}
+		AppendStoredText(Body, Index == 0 ? FString() : Folder.Path.RightChop(Below.Len()));
+		AppendStoredValue<int64>(Body, Folder.Modified.GetTicks());
+		AppendStoredValue<int64>(Body, Folder.Changed.GetTicks());
+		AppendStoredValue<uint8>(Body, Folder.bReadOnly ? 1 : 0);
+	}
+	AppendStoredValue<int32>(Body, JsonPaths.Num());
+	for (int32 Index = 0; Index < JsonPaths.Num(); ++Index)
+	{
+		const int32 FolderIndex = JsonFolders[Index];
+		const FString Name = FPaths::GetCleanFilename(JsonPaths[Index]);
+		if (!Folders.IsValidIndex(FolderIndex) || !JsonPaths[Index].Equals(FPaths::Combine(Folders[FolderIndex].Path, Name), ESearchCase::CaseSensitive))
+		{
+			return false;
+		}
+		AppendStoredValue<int32>(Body, FolderIndex);
+		AppendStoredText(Body, Name);
+		AppendStoredValue<uint8>(Body, FoldersWithThumbnail[Index] ? 1 : 0);
+	}
+	AppendStoredValue<uint32>(Out, FCrc::MemCrc32(Body.GetData(), Body.Num()));
+	Out.Append(Body);
+	return true;
+}
+
+bool FZellvaneLibraryListing::ReadStored(const FString& WalkBase, const uint8* Bytes, int32 NumBytes)
+{
+	Forget();
+	if (NumBytes < (int32)sizeof(uint32))
+	{
+		return false;
+	}
+	uint32 Crc = 0;
+	std::memcpy(&Crc, Bytes, sizeof(uint32));
+	const uint8* const Body = Bytes + sizeof(uint32);
+	const int32 BodyBytes = NumBytes - (int32)sizeof(uint32);
+	FStoredListingReader Reader(Body, BodyBytes);
+	if (Crc != FCrc::MemCrc32(Body, BodyBytes) || !Reader.Text().Equals(WalkBase, ESearchCase::CaseSensitive))
+	{
+		return false;
+	}
+	const FString Below = WalkBase / TEXT("");
+	const FDateTime Until(Reader.Value<int64>());
+	// A folder is at least an empty text, two stamps and a flag; a file a folder number, an empty text and a flag.
+	Folders.SetNum(Reader.Count(4 + 8 + 8 + 1));
+	for (int32 Index = 0; Index < Folders.Num() && !Reader.Failed(); ++Index)
+	{
+		FFolder& Folder = Folders[Index];
+		const FString Relative = Reader.Text();
+		Folder.Modified = FDateTime(Reader.Value<int64>());
+		Folder.Changed = FDateTime(Reader.Value<int64>());
+		Folder.bReadOnly = Reader.Value<uint8>() != 0;
+		if ((Index == 0) != Relative.IsEmpty() || (Index > 0 && !IsPlainRelativePath(Relative)))
+		{
+			Forget();
+			return false;
+		}
+		Folder.Path = Index == 0 ? WalkBase : Below + Relative;
+	}
+	const int32 NumJson = Reader.Count(4 + 4 + 1);
+	for (int32 Index = 0; Index < NumJson && !Reader.Failed(); ++Index)
+	{
+		const int32 FolderIndex = Reader.Value<int32>();
+		const FString Name = Reader.Text();
+		const bool bThumbnail = Reader.Value<uint8>() != 0;
+		if (!Folders.IsValidIndex(FolderIndex) || !IsEntryJsonName(Name))
+		{
+			Forget();
+			return false;
+		}
+		JsonPaths.Add(FPaths::Combine(Folders[FolderIndex].Path, Name));
+		JsonFolders.Add(FolderIndex);
+		FoldersWithThumbnail.Add(bThumbnail);
+	}
+	if (Reader.Failed() || Folders.Num() == 0)
+	{
+		Forget();
+		return false;
+	}
+	Base = WalkBase;
+	TrustedUntil = Until;
+	bSettled = true;
 	return true;
 }

@@ -28,6 +28,16 @@ public:
 
 	void Forget();
 
+	// Whether this is what a walk of WalkBase listed and can vouch for (when its folders are unchanged).
+	bool IsSettledWalkOf(const FString& WalkBase) const;
+
+	// The listing as the library index keeps it, so that the next editor start can check the folders' stamps instead
+	// of walking them: false (nothing written) unless this is a settled walk of WalkBase whose folders all lie below it.
+	bool Store(const FString& WalkBase, TArray<uint8>& Out) const;
+	// Takes a listing Store wrote for WalkBase. False, leaving this listing forgotten, for damaged bytes (a checksum
+	// guards them), another walk base, or a path that would leave the walk base.
+	bool ReadStored(const FString& WalkBase, const uint8* Bytes, int32 NumBytes);
+
 	// Changes whenever the remembered paths do: what was worked out for GetJsonPaths() holds while it is the same.
 	uint64 GetGeneration() const { return Generation; }
 
@@ -51,6 +61,8 @@ private:
 	TArray<FString> JsonPaths;
 	// Per path of JsonPaths.
 	TArray<bool> FoldersWithThumbnail;
+	// Per path of JsonPaths: the index in Folders of the folder that listed it.
+	TArray<int32> JsonFolders;
 	bool bSettled = false;
 	// When the first folder stamped ahead of the walk stops vouching for itself.
 	FDateTime TrustedUntil = FDateTime::MaxValue();

@@ -16,8 +16,8 @@
 namespace
 {
 	constexpr int32 IndexMagic = 0x4F585452;
-	// 5: records carry the compact field list of ZellvaneIndexRecord; 4 carried the tagged properties.
-	constexpr int32 IndexFormatVersion = 5;
+	// 6: the last walk's folder listing follows the record count; 5 had no listing; 4 carried tagged properties.
+	constexpr int32 IndexFormatVersion = 6;
 	constexpr int32 MaxRecordBodyBytes = 67108864;
 	constexpr int32 MaxRecordCount = 2000000;
 	// A record is at least its size field and one byte of body.
@@ -103,8 +103,9 @@ namespace
 		Out.Entry->RefreshRuntimeFields();
 	}
 
-	// Records per task of the parallel decode.
-	constexpr int32 DecodeBatchSize = 32;
+	// Fewest records per task of the parallel decode: a small index's window holds only some dozens of records,
+	// which should still be spread over the pool.
+	constexpr int32 DecodeBatchSize = 8;
 }
 
 namespace ZellvaneSubsystem
@@ -119,8 +120,9 @@ namespace ZellvaneSubsystem
 namespace
 {
 	// The header is read and checked before the body: an index of another format or another engine or plug-in
-	// version is refused without reading the rest of it. On success the file stands at the first record.
-	bool OpenLibraryIndexFile(const FString& Path, TUniquePtr<FArchive>& OutFile, int32& OutCount)
+	// version is refused without reading the rest of it. On success the file stands at the first record, and
+	// OutListing holds the stored folder listing (empty when the file keeps none).
+	bool OpenLibraryIndexFile(const FString& Path, TUniquePtr<FArchive>& OutFile, int32& OutCount, TArray<uint8>& OutListing)
 	{
 		OutFile.Reset(IFileManager::Get().CreateFileReader(*Path, FILEREAD_Silent));
 		FArchive* const File = OutFile.Get();
@@ -152,6 +154,19 @@ namespace
 		}
 		*File << OutCount;
 		if (File->IsError() || OutCount < 0 || OutCount > MaxRecordCount || File->TotalSize() > INT32_MAX)
+		{
+			return false;
+		}
+		int32 ListingBytes = 0;
+		*File << ListingBytes;
+		if (File->IsError() || ListingBytes < 0 || ListingBytes > File->TotalSize() - File->Tell())
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("library index has an invalid folder listing size (%d) - falling back to a full scan"), ListingBytes);
+			return false;
+		}
+		OutListing.SetNumUninitialized(ListingBytes);
+		File->Serialize(OutListing.GetData(), ListingBytes);
+		if (File->IsError())
 		{
 			return false;
 		}
@@ -326,16 +341,24 @@ bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString
 
 bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const
 {
+	return LoadLibraryIndex(LibraryRoot, OutEntries, OutInFileOrder, [](TArray<uint8>&&) {});
+}
+
+bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder,
+	TFunctionRef<void(TArray<uint8>&& StoredListing)> OnListing) const
+{
 	OutEntries.Reset();
 	OutInFileOrder.Reset();
 	const FString Path = FPaths::Combine(LibraryRoot, FPaths::GetCleanFilename(GetLibraryIndexFilePath()));
 	const double ReadStart = FPlatformTime::Seconds();
 	TUniquePtr<FArchive> File;
 	int32 Count = 0;
-	if (!OpenLibraryIndexFile(Path, File, Count))
+	TArray<uint8> Listing;
+	if (!OpenLibraryIndexFile(Path, File, Count, Listing))
 	{
 		return false;
 	}
+	OnListing(MoveTemp(Listing));
 	UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: read file %.1f ms (%d KB)"), (FPlatformTime::Seconds() - ReadStart) * 1000.0, (int32)(File->TotalSize() / 1024));
 
 	const double ParseStart = FPlatformTime::Seconds();
@@ -378,6 +401,12 @@ void FZellvaneManager::SaveLibraryIndex(const FString& LibraryRoot, const TArray
 	Writer << PluginText;
 	int32 Count = List.FilterByPredicate([](const FZellvaneEntryPtr& E) { return E.IsValid() && !E->EntryFolder.IsEmpty(); }).Num();
 	Writer << Count;
+	// The last walk of this library, when it is one worth checking at the next start instead of walking again.
+	TArray<uint8> Listing;
+	const bool bListingKept = LibraryListing.Store(FPaths::Combine(LibraryRoot, TEXT("Assets")), Listing);
+	int32 ListingBytes = Listing.Num();
+	Writer << ListingBytes;
+	Bytes.Append(Listing);
 	for (const FZellvaneEntryPtr& Entry : List)
 	{
 		if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty())
@@ -394,6 +423,7 @@ void FZellvaneManager::SaveLibraryIndex(const FString& LibraryRoot, const TArray
 		UE_LOG(LogOxtarra, Warning, TEXT("could not write the binary library index: %s"), *Path);
 		return;
 	}
+	IndexListingGeneration = bListingKept ? LibraryListing.GetGeneration() : 0;
 
 	if (!GIndexSelfCheckPassed)
 	{

@@ -56,11 +56,11 @@ namespace
 		bool bVanished = false;
 	};
 
-	// Runs on any thread: reads only the map of known entries and the file.
-	FScannedPath ScanOnePath(const FString& Path, const TMap<FString, FZellvaneEntryPtr>& Known, bool bFromRememberedListing)
+	// Runs on any thread: reads only the map of known entries and the file. Stat is the file's, when it was just taken.
+	FScannedPath ScanOnePath(const FString& Path, const FFileStatData* Taken, const TMap<FString, FZellvaneEntryPtr>& Known, bool bFromRememberedListing)
 	{
 		FScannedPath Out;
-		const FFileStatData Stat = IFileManager::Get().GetStatData(*Path);
+		const FFileStatData Stat = Taken ? *Taken : IFileManager::Get().GetStatData(*Path);
 		if (bFromRememberedListing && (!Stat.bIsValid || Stat.bIsDirectory))
 		{
 			Out.bVanished = true;
@@ -83,14 +83,28 @@ namespace
 	}
 
 	// Each path is looked at on its own (its time and size, and its entry.json read when it changed), spread over
-	// the thread pool with the game thread taking part; the results keep the order of the listing.
-	TArray<FScannedPath> ScanPaths(const TArray<FString>& JsonPaths, const TMap<FString, FZellvaneEntryPtr>& Known, bool bFromRememberedListing)
+	// the thread pool with the game thread taking part; the results keep the order of the listing. Stats, when
+	// given, are those just taken of each path.
+	TArray<FScannedPath> ScanPaths(const TArray<FString>& JsonPaths, const TArray<FFileStatData>& Stats, const TMap<FString, FZellvaneEntryPtr>& Known,
+		bool bFromRememberedListing)
 	{
+		const bool bStatsTaken = Stats.Num() == JsonPaths.Num();
 		TArray<FScannedPath> Scanned;
 		Scanned.SetNum(JsonPaths.Num());
-		ParallelFor(TEXT("ZellvaneLibraryScan"), JsonPaths.Num(), ScanBatchSize,
-			[&](int32 Index) { Scanned[Index] = ScanOnePath(JsonPaths[Index], Known, bFromRememberedListing); });
+		ParallelFor(TEXT("ZellvaneLibraryScan"), JsonPaths.Num(), ScanBatchSize, [&](int32 Index) {
+			Scanned[Index] = ScanOnePath(JsonPaths[Index], bStatsTaken ? &Stats[Index] : nullptr, Known, bFromRememberedListing);
+		});
 		return Scanned;
+	}
+
+	// The time and size of every listed file, spread over the thread pool.
+	TArray<FFileStatData> StatEachPath(const TArray<FString>& JsonPaths)
+	{
+		TArray<FFileStatData> Stats;
+		Stats.SetNum(JsonPaths.Num());
+		ParallelFor(TEXT("ZellvaneLibraryStat"), JsonPaths.Num(), ScanBatchSize,
+			[&](int32 Index) { Stats[Index] = IFileManager::Get().GetStatData(*JsonPaths[Index]); });
+		return Stats;
 	}
 
 	// The same as ScanPaths when KnownPerPath holds what the map of known entries gives for each path.
@@ -109,7 +123,7 @@ namespace
 				return;
 			}
 			// Changed, new or gone: nothing to reuse, so the path is looked at as it is now.
-			Scanned[Index] = ScanOnePath(JsonPaths[Index], NoneKnown, true);
+			Scanned[Index] = ScanOnePath(JsonPaths[Index], nullptr, NoneKnown, true);
 		}, EParallelForFlags::Unbalanced);
 		return Scanned;
 	}
@@ -144,7 +158,7 @@ namespace
 	// listing in this same list; else the map's (made now when the memo was to stand in for it), which is then
 	// remembered for the next refresh.
 	TArray<FScannedPath> ScanListedPaths(const TArray<FZellvaneEntryPtr>& List, FZellvaneRefreshMemo& Memo, const FZellvaneLibraryListing& Listing,
-		FZellvaneKnownEntries& Known, bool bListingReused)
+		FZellvaneKnownEntries& Known, bool bListingReused, const TArray<FFileStatData>& Stats = TArray<FFileStatData>())
 	{
 		const TArray<FString>& Paths = Listing.GetJsonPaths();
 		if (Known.bMapLeftToMemo)
@@ -161,7 +175,7 @@ namespace
 		{
 			Memo.RememberKnown(List, Known.Map.Num(), Listing.GetGeneration(), KnownAtEachPath(Paths, Known.Map));
 		}
-		return ScanPaths(Paths, Known.Map, bListingReused);
+		return ScanPaths(Paths, Stats, Known.Map, bListingReused);
 	}
 
 	// The "entry.json" paths below the walk base: the last walk's when none of its folders changed since (true),
@@ -355,12 +369,31 @@ bool FZellvaneManager::TakeKnownEntriesFromList(const FFileStatData& IndexStat, 
 	return false;
 }
 
-void FZellvaneManager::LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out)
+void FZellvaneManager::LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out, TFunctionRef<void(TArray<uint8>&&)> OnListing)
 {
-	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map, Out.InIndexOrder);
+	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map, Out.InIndexOrder, OnListing);
 	Out.Count = Out.Map.Num();
 	IndexFileTimestamp = IndexStat.bIsValid ? IndexStat.ModificationTime : FDateTime(0);
 	IndexFileSize = IndexStat.bIsValid ? IndexStat.FileSize : -1;
+}
+
+void FZellvaneManager::TakeStoredListing(const FString& WalkBase, const TArray<uint8>& Stored)
+{
+	// A listing this process walked for the same folder is as good and no older: it stays.
+	if (Stored.IsEmpty() || LibraryListing.IsSettledWalkOf(WalkBase))
+	{
+		return;
+	}
+	FZellvaneLibraryListing Read;
+	if (Read.ReadStored(WalkBase, Stored.GetData(), Stored.Num()))
+	{
+		LibraryListing = MoveTemp(Read);
+		IndexListingGeneration = LibraryListing.GetGeneration();
+	}
+	else
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("library index keeps a folder listing of another library or a damaged one - walking the folders"));
+	}
 }
 
 void FZellvaneManager::RefreshLibrary()
@@ -372,6 +405,7 @@ void FZellvaneManager::RefreshLibrary()
 
 	FZellvaneKnownEntries Known;
 	TArray<FString> WalkedPaths;
+	TArray<FFileStatData> ListedStats;
 	bool bListingReused = false;
 	const FFileStatData IndexStat = IFileManager::Get().GetStatData(*GetLibraryIndexFilePath());
 	if (TakeKnownEntriesFromList(IndexStat, Known))
@@ -381,16 +415,35 @@ void FZellvaneManager::RefreshLibrary()
 	}
 	else
 	{
-		// The index file and the folders are independent until they are matched: the walk runs beside the read.
-		TFuture<bool> Listed = Async(EAsyncExecution::Thread, [this, &WalkBase, &WalkedPaths] { return ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths); });
-		LoadKnownEntriesFromIndex(IndexStat, Known);
+		// The index file and the folders are independent until they are matched: the folders are looked at (the
+		// listing the index keeps checked against their stamps, or walked) while the records are read.
+		// When the folders are unchanged, the files they list are looked at meanwhile too.
+		TFuture<bool> Listed;
+		const auto ListFolders = [&] {
+			Listed = Async(EAsyncExecution::Thread, [this, &WalkBase, &WalkedPaths, &ListedStats] {
+				const bool bReused = ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths);
+				if (bReused)
+				{
+					ListedStats = StatEachPath(LibraryListing.GetJsonPaths());
+				}
+				return bReused;
+			});
+		};
+		LoadKnownEntriesFromIndex(IndexStat, Known, [&](TArray<uint8>&& Stored) {
+			TakeStoredListing(WalkBase, Stored);
+			ListFolders();
+		});
 		Timer.Stage(TEXT("load library index"));
+		if (!Listed.IsValid())
+		{
+			ListFolders();
+		}
 		bListingReused = Listed.Get();
 	}
 	const bool bIndexLoaded = Known.bLoaded;
 	Timer.Stage(TEXT("walk library folder"));
 
-	TArray<FScannedPath> Scanned = ScanListedPaths(Entries, RefreshMemo, LibraryListing, Known, bListingReused);
+	TArray<FScannedPath> Scanned = ScanListedPaths(Entries, RefreshMemo, LibraryListing, Known, bListingReused, ListedStats);
 	if (bListingReused && Scanned.ContainsByPredicate([](const FScannedPath& Each) { return Each.bVanished; }))
 	{
 		// A file went away after its folder was checked: take the tree as it is now.
@@ -430,6 +483,11 @@ void FZellvaneManager::RefreshLibrary()
 	{
 		ArmDeferredIndexSave();
 		Timer.Stage(TEXT("index dirty (deferred save)"));
+	}
+	else if (LibraryListing.IsSettledWalkOf(WalkBase) && LibraryListing.GetGeneration() != IndexListingGeneration)
+	{
+		// Only the walk is new: the index keeps it for the next start.
+		ArmDeferredIndexSave();
 	}
 	UE_LOG(LogOxtarra, Log, TEXT("Library refreshed: %d asset(s) (index: %s, reused %d, re-read %d)"), Entries.Num(),
 		bIndexLoaded ? TEXT("hit") : TEXT("miss"), Reused, Reread);
