@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
+#include "ZellvaneLibraryListing.h"
 #include "ZellvaneSubsystem.h"
 
 #include "Misc/Paths.h"
@@ -15,7 +16,15 @@ OXTARRA_FUZZ_TARGET(LibraryIndex)
 		return 0;
 	}
 	TMap<FString, FZellvaneEntryPtr> Entries;
-	if (Manager.LoadLibraryIndex(Root, Entries))
+	TArray<FZellvaneEntryPtr> InFileOrder;
+	const auto ReadListing = [&Root](TArray<uint8>&& Stored) {
+		FZellvaneLibraryListing Listing;
+		if (!Listing.ReadStored(FPaths::Combine(Root, TEXT("Assets")), Stored.GetData(), Stored.Num()))
+		{
+			OxtarraFuzz::Check(Listing.GetJsonPaths().Num() == 0, "a refused folder listing still lists files");
+		}
+	};
+	if (Manager.LoadLibraryIndex(Root, Entries, InFileOrder, ReadListing))
 	{
 		for (const TPair<FString, FZellvaneEntryPtr>& Pair : Entries)
 		{

@@ -501,6 +501,21 @@ TEST_F(FileManagerTest, FaultLayerFailsFlushAndOpen)
 	EXPECT_EQ(FM.CreateFileWriter(*P(TEXT("h.txt"))), nullptr);
 }
 
+TEST_F(FileManagerTest, FaultLayerCountsAndFailsDirectoryListings)
+{
+	ASSERT_TRUE(WriteText(P(TEXT("d/a.txt")), "a"));
+	FFaultInjectingPlatformFile Faults;
+	int32 Visited = 0;
+	EXPECT_TRUE(FM.IterateDirectory(*P(TEXT("d")), [&](const TCHAR*, bool) { return ++Visited > 0; }));
+	EXPECT_TRUE(FM.IterateDirectoryStat(*P(TEXT("d")), [&](const TCHAR*, const FFileStatData&) { return ++Visited > 0; }));
+	EXPECT_EQ(Visited, 2);
+	EXPECT_EQ(Faults.GetCount(EFileFault::ListDirectory), 2);
+	Faults.FailNth(EFileFault::ListDirectory, 1);
+	EXPECT_FALSE(FM.IterateDirectory(*P(TEXT("d")), [&](const TCHAR*, bool) { return ++Visited > 0; }));
+	EXPECT_EQ(Visited, 2) << "a failed listing visits nothing";
+	EXPECT_EQ(Faults.GetCount(EFileFault::ListDirectory), 3);
+}
+
 TEST_F(FileManagerTest, FaultLayerHoldsACallOnItsThreadUntilReleased)
 {
 	ASSERT_TRUE(WriteText(P(TEXT("src.txt")), "src"));

@@ -99,7 +99,8 @@ namespace
 const TCHAR* LexToString(EFileFault Kind)
 {
 	static const TCHAR* const Names[] = {TEXT("OpenRead"), TEXT("OpenWrite"), TEXT("Write"), TEXT("Flush"), TEXT("Move"), TEXT("Copy"),
-		TEXT("Delete"), TEXT("DeleteDirectory"), TEXT("Link"), TEXT("CreateDirectory"), TEXT("SetReadOnly"), TEXT("SetTimeStamp")};
+		TEXT("Delete"), TEXT("DeleteDirectory"), TEXT("Link"), TEXT("CreateDirectory"), TEXT("SetReadOnly"), TEXT("SetTimeStamp"),
+		TEXT("ListDirectory")};
 	static_assert(UE_ARRAY_COUNT(Names) == (int32)EFileFault::Num, "a name for every kind");
 	return Kind < EFileFault::Num ? Names[(int32)Kind] : TEXT("?");
 }
@@ -244,6 +245,16 @@ IFileHandle* FFaultInjectingPlatformFile::OpenWrite(const TCHAR* Filename, bool 
 bool FFaultInjectingPlatformFile::CreateDirectory(const TCHAR* Directory)
 {
 	return !ShouldFail(EFileFault::CreateDirectory, Directory) && Lower->CreateDirectory(Directory);
+}
+
+bool FFaultInjectingPlatformFile::IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor)
+{
+	return !ShouldFail(EFileFault::ListDirectory, Directory) && Lower->IterateDirectory(Directory, Visitor);
+}
+
+bool FFaultInjectingPlatformFile::IterateDirectoryStat(const TCHAR* Directory, FDirectoryStatVisitor& Visitor)
+{
+	return !ShouldFail(EFileFault::ListDirectory, Directory) && Lower->IterateDirectoryStat(Directory, Visitor);
 }
 
 bool FFaultInjectingPlatformFile::DeleteDirectory(const TCHAR* Directory)

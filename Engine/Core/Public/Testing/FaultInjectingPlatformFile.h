@@ -24,6 +24,8 @@ enum class EFileFault : uint8
 	CreateDirectory,
 	SetReadOnly,
 	SetTimeStamp,
+	// IterateDirectory and IterateDirectoryStat: a failed listing visits nothing and returns false.
+	ListDirectory,
 	Num
 };
 
@@ -84,8 +86,8 @@ public:
 	bool DirectoryExists(const TCHAR* Directory) override { return Lower->DirectoryExists(Directory); }
 	bool CreateDirectory(const TCHAR* Directory) override;
 	bool DeleteDirectory(const TCHAR* Directory) override;
-	bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor) override { return Lower->IterateDirectory(Directory, Visitor); }
-	bool IterateDirectoryStat(const TCHAR* Directory, FDirectoryStatVisitor& Visitor) override { return Lower->IterateDirectoryStat(Directory, Visitor); }
+	bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor) override;
+	bool IterateDirectoryStat(const TCHAR* Directory, FDirectoryStatVisitor& Visitor) override;
 	bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags = EPlatformFileRead::None,
 		EPlatformFileWrite WriteFlags = EPlatformFileWrite::None) override;
 	bool CreateHardLink(const TCHAR* To, const TCHAR* From) override;

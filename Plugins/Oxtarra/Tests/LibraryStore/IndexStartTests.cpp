@@ -4,8 +4,12 @@
 
 #include "Algo/Reverse.h"
 #include "HAL/FileManager.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/TestClock.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -144,20 +148,38 @@ TEST_F(IndexStart, GivesWhatAStartThatParsesEveryEntryGives)
 			}},
 	};
 
+	const auto UnixSeconds = [](FDateTime Time) { return (Time - FDateTime(1970, 1, 1)).GetTotalSeconds(); };
+	const auto RealUnixSeconds = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
 	int32 Made = 0;
+	for (const bool bListingKept : {false, true})
 	for (const bool bTies : {false, true})
 	{
 		for (const FCase& Case : Cases)
 		{
-			SCOPED_TRACE(std::string(Case.Name) + (bTies ? " (ties)" : ""));
+			SCOPED_TRACE(std::string(Case.Name) + (bTies ? " (ties)" : "") + (bListingKept ? " (folder listing kept)" : ""));
 			const FString Library = RootDir / FString::Printf(TEXT("Library%d"), ++Made);
 			MakeLibrary(Library, bTies);
+			// With the clock long after the library was made, the walk vouches for its folders and the index keeps it.
+			if (bListingKept)
+			{
+				FTestClock::FreezeAt(UnixSeconds(FDateTime::UtcNow() + FTimespan::FromHours(1.0)));
+			}
 			StartWithoutList(Library);
 			ASSERT_EQ(FZellvaneManager::Get().GetEntries().Num(), NumEntries);
 			FZellvaneManager::Get().SaveLibraryIndex(Library, FZellvaneManager::Get().GetEntries());
+			// The clock goes on from the real time.
+			FTestClock::FreezeAt(RealUnixSeconds());
+			FTestClock::Unfreeze();
+			// Changes come at a later clock tick than the stamps the walk took, as they would in real use.
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
 			Case.Change(Library);
 
+			FFaultInjectingPlatformFile Counted;
 			StartWithoutList(Library);
+			if (bListingKept && std::string(Case.Name) == "nothing changed")
+			{
+				EXPECT_EQ(Counted.GetCount(EFileFault::ListDirectory), 0) << "the folders the index vouches for are not walked again";
+			}
 			const std::vector<std::string> FromIndex = Listed(Library);
 			IFileManager::Get().Delete(*IndexPath(), false, true, true);
 			StartWithoutList(Library);

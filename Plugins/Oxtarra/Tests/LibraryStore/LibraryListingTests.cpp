@@ -4,6 +4,7 @@
 #include "ZellvaneSubsystem.h"
 
 #include "HAL/PlatformFileManager.h"
+#include "Misc/Crc.h"
 #include "Misc/Timespan.h"
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
@@ -108,12 +109,23 @@ TEST_F(LibraryListing, ReusedOnlyWhenANewWalkWouldListTheSame)
 		Listing.Walk(Base, LongAfter(), Walked);
 		EXPECT_EQ(Walked, FullWalk(Base));
 		EXPECT_EQ(Walked.Num(), 3);
+		// The same listing as the library index keeps it for the next start must answer alike.
+		TArray<uint8> Kept;
+		ASSERT_TRUE(Listing.Store(Base, Kept));
+		FZellvaneLibraryListing ReadBack;
+		ASSERT_TRUE(ReadBack.ReadStored(Base, Kept.GetData(), Kept.Num()));
+		EXPECT_EQ(ReadBack.GetJsonPaths(), Walked);
+		for (int32 Index = 0; Index < Walked.Num(); ++Index)
+		{
+			EXPECT_EQ(ReadBack.FolderListedThumbnail(Index), Listing.FolderListedThumbnail(Index));
+		}
 
 		// The walk is told it ran long after the tree was made; the change must then come at a later clock tick
 		// than the tree's stamps, as it would in real use (a file system clock ticks every few milliseconds).
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		Case.Change(Base);
 		TArray<FString> Paths;
+		EXPECT_EQ(ReadBack.IsUnchanged(Base), Case.bReused) << "the listing read back from the index";
 		const bool bReused = Listing.ReuseIfUnchanged(Base, Paths);
 		EXPECT_EQ(bReused, Case.bReused);
 		if (bReused)
@@ -281,4 +293,135 @@ TEST_F(LibraryListing, ScanOfASettledLibraryMatchesAFullWalk)
 	Manager.RefreshLibrary();
 	EXPECT_TRUE(Log.Contains(TEXT("Library refreshed: 3 asset(s) (index: hit, reused 3, re-read 0)")));
 	EXPECT_EQ(FoldersOfList(), FullWalkSorted());
+}
+
+namespace
+{
+	// The stored form of a listing, made by hand so that each field can be damaged on its own and the checksum
+	// still match.
+	struct FHandMadeListing
+	{
+		FString Base;
+		struct FFolder
+		{
+			FString Relative;
+			FDateTime Modified;
+			FDateTime Changed;
+		};
+		TArray<FFolder> Folders;
+		struct FFile
+		{
+			int32 Folder;
+			FString Name;
+		};
+		TArray<FFile> Files;
+		int32 FolderCountDelta = 0;
+		int32 CutBytes = 0;
+
+		static void Text(TArray<uint8>& Out, const FString& Value)
+		{
+			const FTCHARToUTF8 Utf8(*Value);
+			Int(Out, Utf8.Length());
+			Out.Append(reinterpret_cast<const uint8*>(Utf8.Get()), Utf8.Length());
+		}
+		template <typename T>
+		static void Int(TArray<uint8>& Out, T Value)
+		{
+			Out.Append(reinterpret_cast<const uint8*>(&Value), (int32)sizeof(T));
+		}
+
+		TArray<uint8> Bytes() const
+		{
+			TArray<uint8> Body;
+			Text(Body, Base);
+			Int<int64>(Body, FDateTime::MaxValue().GetTicks());
+			Int<int32>(Body, Folders.Num() + FolderCountDelta);
+			for (const FFolder& Folder : Folders)
+			{
+				Text(Body, Folder.Relative);
+				Int<int64>(Body, Folder.Modified.GetTicks());
+				Int<int64>(Body, Folder.Changed.GetTicks());
+				Int<uint8>(Body, 0);
+			}
+			Int<int32>(Body, Files.Num());
+			for (const FFile& File : Files)
+			{
+				Int<int32>(Body, File.Folder);
+				Text(Body, File.Name);
+				Int<uint8>(Body, 0);
+			}
+			Body.SetNum(Body.Num() - CutBytes);
+			TArray<uint8> Out;
+			Int<uint32>(Out, FCrc::MemCrc32(Body.GetData(), Body.Num()));
+			Out.Append(Body);
+			return Out;
+		}
+	};
+}
+
+// The listing the index keeps is read back only whole and only for its own library: paths that would leave the
+// walk base, names the walk never lists, and damage are refused, leaving nothing listed.
+TEST_F(LibraryListing, AStoredListingIsTakenOnlyWhole)
+{
+	const FString Base = RootDir / TEXT("Stored/Assets");
+	MakeTree(Base);
+	const auto StampsOf = [](const FString& Path) {
+		const FFileStatData Stat = IFileManager::Get().GetStatData(*Path);
+		return FHandMadeListing::FFolder{FString(), Stat.ModificationTime, Stat.CreationTime};
+	};
+	FHandMadeListing Good;
+	Good.Base = Base;
+	Good.Folders = {StampsOf(Base), StampsOf(Base / TEXT("Empty"))};
+	Good.Folders[1].Relative = TEXT("Empty");
+	Good.Files = {{1, TEXT("entry.json")}};
+
+	struct FCase
+	{
+		const char* Name;
+		std::function<void(FHandMadeListing&)> Damage;
+		bool bTaken;
+	};
+	const FCase Cases[] = {
+		{"as made", [](FHandMadeListing&) {}, true},
+		{"file name in other letter case", [](FHandMadeListing& L) { L.Files[0].Name = TEXT("ENTRY.json"); }, true},
+		{"another walk base", [&](FHandMadeListing& L) { L.Base = RootDir / TEXT("Other/Assets"); }, false},
+		{"a folder above the base", [](FHandMadeListing& L) { L.Folders[1].Relative = TEXT("../../Elsewhere"); }, false},
+		{"a folder named by its full path", [&](FHandMadeListing& L) { L.Folders[1].Relative = RootDir / TEXT("Elsewhere"); }, false},
+		{"a folder with an empty name inside", [](FHandMadeListing& L) { L.Folders[1].Relative = TEXT("Props//Chair__1"); }, false},
+		{"a folder of a dot", [](FHandMadeListing& L) { L.Folders[1].Relative = TEXT("Props/."); }, false},
+		{"the base given a name", [](FHandMadeListing& L) { L.Folders[0].Relative = TEXT("Props"); }, false},
+		{"a file the walk never lists", [](FHandMadeListing& L) { L.Files[0].Name = TEXT("settings.json"); }, false},
+		{"a file name that is a path", [](FHandMadeListing& L) { L.Files[0].Name = TEXT("../entry.json"); }, false},
+		{"a file of no folder", [](FHandMadeListing& L) { L.Files[0].Folder = 2; }, false},
+		{"a file of a negative folder", [](FHandMadeListing& L) { L.Files[0].Folder = -1; }, false},
+		{"no folders", [](FHandMadeListing& L) { L.Folders.Reset(); L.Files.Reset(); }, false},
+		{"more folders counted than given", [](FHandMadeListing& L) { L.FolderCountDelta = 1000000; }, false},
+		{"cut short", [](FHandMadeListing& L) { L.CutBytes = 3; }, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FHandMadeListing Made = Good;
+		Case.Damage(Made);
+		const TArray<uint8> Bytes = Made.Bytes();
+		FZellvaneLibraryListing Listing;
+		EXPECT_EQ(Listing.ReadStored(Base, Bytes.GetData(), Bytes.Num()), Case.bTaken);
+		EXPECT_EQ(Listing.GetJsonPaths().Num(), Case.bTaken ? 1 : 0);
+		EXPECT_EQ(Listing.IsUnchanged(Base), Case.bTaken);
+	}
+
+	// A changed byte breaks the checksum; a listing too fresh to vouch for its folders is not kept at all.
+	TArray<uint8> Bytes = Good.Bytes();
+	Bytes.Last() ^= 1;
+	FZellvaneLibraryListing Listing;
+	EXPECT_FALSE(Listing.ReadStored(Base, Bytes.GetData(), Bytes.Num()));
+	EXPECT_FALSE(Listing.ReadStored(Base, Bytes.GetData(), 3));
+	TArray<FString> Paths;
+	Listing.Walk(Base, FDateTime::UtcNow(), Paths);
+	TArray<uint8> Kept;
+	EXPECT_FALSE(Listing.Store(Base, Kept));
+	EXPECT_EQ(Kept.Num(), 0);
+	Listing.Walk(Base, LongAfter(), Paths);
+	EXPECT_FALSE(Listing.Store(RootDir / TEXT("Other/Assets"), Kept)) << "kept only for the library it walked";
+	EXPECT_TRUE(Listing.Store(Base, Kept));
 }

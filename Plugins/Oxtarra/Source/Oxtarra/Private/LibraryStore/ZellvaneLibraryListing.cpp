@@ -213,8 +213,7 @@ bool FZellvaneLibraryListing::IsSettledWalkOf(const FString& WalkBase) const
 
 bool FZellvaneLibraryListing::Store(const FString& WalkBase, TArray<uint8>& Out) const
 {
-	if (!bSettled || Folders.Num() == 0 || !Base.Equals(WalkBase, ESearchCase::CaseSensitive) || !Folders[0].Path.Equals(Base, ESearchCase::CaseSensitive)
-		|| JsonFolders.Num() != JsonPaths.Num())
+	if (!IsSettledWalkOf(WalkBase) || !Folders[0].Path.Equals(Base, ESearchCase::CaseSensitive) || JsonFolders.Num() != JsonPaths.Num())
 	{
 		return false;
 	}

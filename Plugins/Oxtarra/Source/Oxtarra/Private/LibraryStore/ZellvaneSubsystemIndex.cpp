@@ -119,6 +119,19 @@ namespace ZellvaneSubsystem
 
 namespace
 {
+	// The count sizes the tables before any record is read: one the rest of the file cannot hold is damage, not a
+	// reason to reserve room for millions of entries.
+	bool CountFitsTheFile(FArchive& File, int32 Count)
+	{
+		const int64 BodyBytes = File.TotalSize() - File.Tell();
+		if ((int64)Count * MinRecordBytes > BodyBytes)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("library index claims %d entries in %lld bytes - falling back to a full scan"), Count, (long long)BodyBytes);
+			return false;
+		}
+		return true;
+	}
+
 	// The header is read and checked before the body: an index of another format or another engine or plug-in
 	// version is refused without reading the rest of it. On success the file stands at the first record, and
 	// OutListing holds the stored folder listing (empty when the file keeps none).
@@ -157,6 +170,10 @@ namespace
 		{
 			return false;
 		}
+		if (!CountFitsTheFile(*File, OutCount))
+		{
+			return false;
+		}
 		int32 ListingBytes = 0;
 		*File << ListingBytes;
 		if (File->IsError() || ListingBytes < 0 || ListingBytes > File->TotalSize() - File->Tell())
@@ -166,19 +183,7 @@ namespace
 		}
 		OutListing.SetNumUninitialized(ListingBytes);
 		File->Serialize(OutListing.GetData(), ListingBytes);
-		if (File->IsError())
-		{
-			return false;
-		}
-		// The count sizes the tables before any record is read: one the file cannot hold is damage, not a
-		// reason to reserve room for millions of entries.
-		const int64 BodyBytes = File->TotalSize() - File->Tell();
-		if ((int64)OutCount * MinRecordBytes > BodyBytes)
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("library index claims %d entries in %lld bytes - falling back to a full scan"), OutCount, (long long)BodyBytes);
-			return false;
-		}
-		return true;
+		return !File->IsError() && CountFitsTheFile(*File, OutCount);
 	}
 
 	// Bytes of the file held at a time: records are framed and decoded window by window, so the file is never
