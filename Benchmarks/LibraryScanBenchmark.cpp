@@ -415,7 +415,9 @@ static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 	State.counters["peak_index_mb"] = (double)IndexPeak / 1048576.0;
 	State.counters["peak_ratio"] = (double)IndexPeak / (double)ColdPeak;
 }
-BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// A start of 1,000 entries takes some milliseconds: more rounds keep its per-entry time from being one stall's.
+BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // A refresh of an unchanged library (the list in memory stands in for the index) against stat of the same
 // entry.json files, in pairs per iteration.
@@ -450,19 +452,3 @@ static void BM_RefreshUnchanged(benchmark::State& State)
 	State.counters["ratio"] = RefreshSeconds / FloorSeconds;
 }
 BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-
-// TEMP walk alone at 10,000 entries.
-static void BM_TempWalk(benchmark::State& State)
-{
-	Fixture(NumEntries);
-	FZellvaneManager& Manager = FZellvaneManager::Get();
-	for (auto _ : State)
-	{
-		auto T2 = std::chrono::steady_clock::now();
-		FZellvaneLibraryListing Listing;
-		TArray<FString> Paths;
-		Listing.Walk(FPaths::Combine(Manager.GetLibraryRoot(), TEXT("Assets")), FDateTime::UtcNow(), Paths);
-		State.SetIterationTime(SecondsBetween(T2, std::chrono::steady_clock::now()));
-	}
-}
-BENCHMARK(BM_TempWalk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);

@@ -1,6 +1,5 @@
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
-#include "ZellvaneLibraryListing.h"
 #include "ZellvaneSubsystem.h"
 
 #include "Misc/Paths.h"
@@ -16,15 +15,7 @@ OXTARRA_FUZZ_TARGET(LibraryIndex)
 		return 0;
 	}
 	TMap<FString, FZellvaneEntryPtr> Entries;
-	TArray<FZellvaneEntryPtr> InFileOrder;
-	const auto ReadListing = [&Root](TArray<uint8>&& Stored) {
-		FZellvaneLibraryListing Listing;
-		if (!Listing.ReadStored(FPaths::Combine(Root, TEXT("Assets")), Stored.GetData(), Stored.Num()))
-		{
-			OxtarraFuzz::Check(Listing.GetJsonPaths().Num() == 0, "a refused folder listing still lists files");
-		}
-	};
-	if (Manager.LoadLibraryIndex(Root, Entries, InFileOrder, ReadListing))
+	if (Manager.LoadLibraryIndex(Root, Entries))
 	{
 		for (const TPair<FString, FZellvaneEntryPtr>& Pair : Entries)
 		{

@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A start from the index (no list in memory, an index file on disk) must give exactly what a start that parses
@@ -139,6 +139,16 @@ TEST_F(IndexStart, GivesWhatAStartThatParsesEveryEntryGives)
 				}
 				FZellvaneManager::Get().SaveLibraryIndex(Library, Swapped);
 			}},
+		{"folder listing kept from the last walk damaged",
+			[](const FString&) {
+				const FString Kept = FZellvaneManager::Get().GetLibraryFoldersFilePath();
+				TArray<uint8> Bytes;
+				if (FFileHelper::LoadFileToArray(Bytes, *Kept))
+				{
+					Bytes[Bytes.Num() / 2] ^= 0x20;
+					ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *Kept));
+				}
+			}},
 		{"index holding one entry twice",
 			[](const FString& Library) {
 				TArray<FZellvaneEntryPtr> Twice = FZellvaneManager::Get().GetEntries();
@@ -159,7 +169,7 @@ TEST_F(IndexStart, GivesWhatAStartThatParsesEveryEntryGives)
 			SCOPED_TRACE(std::string(Case.Name) + (bTies ? " (ties)" : "") + (bListingKept ? " (folder listing kept)" : ""));
 			const FString Library = RootDir / FString::Printf(TEXT("Library%d"), ++Made);
 			MakeLibrary(Library, bTies);
-			// With the clock long after the library was made, the walk vouches for its folders and the index keeps it.
+			// With the clock long after the library was made, the walk vouches for its folders and is kept for the next start.
 			if (bListingKept)
 			{
 				FTestClock::FreezeAt(UnixSeconds(FDateTime::UtcNow() + FTimespan::FromHours(1.0)));
@@ -182,6 +192,7 @@ TEST_F(IndexStart, GivesWhatAStartThatParsesEveryEntryGives)
 			}
 			const std::vector<std::string> FromIndex = Listed(Library);
 			IFileManager::Get().Delete(*IndexPath(), false, true, true);
+			IFileManager::Get().Delete(*FZellvaneManager::Get().GetLibraryFoldersFilePath(), false, true, true);
 			StartWithoutList(Library);
 			const std::vector<std::string> FromFiles = Listed(Library);
 			EXPECT_EQ(FromIndex, FromFiles);

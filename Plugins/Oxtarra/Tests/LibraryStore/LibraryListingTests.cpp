@@ -5,6 +5,7 @@
 
 #include "HAL/PlatformFileManager.h"
 #include "Misc/Crc.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Timespan.h"
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
@@ -109,7 +110,7 @@ TEST_F(LibraryListing, ReusedOnlyWhenANewWalkWouldListTheSame)
 		Listing.Walk(Base, LongAfter(), Walked);
 		EXPECT_EQ(Walked, FullWalk(Base));
 		EXPECT_EQ(Walked.Num(), 3);
-		// The same listing as the library index keeps it for the next start must answer alike.
+		// The same listing as it is kept for the next start must answer alike.
 		TArray<uint8> Kept;
 		ASSERT_TRUE(Listing.Store(Base, Kept));
 		FZellvaneLibraryListing ReadBack;
@@ -424,4 +425,50 @@ TEST_F(LibraryListing, AStoredListingIsTakenOnlyWhole)
 	Listing.Walk(Base, LongAfter(), Paths);
 	EXPECT_FALSE(Listing.Store(RootDir / TEXT("Other/Assets"), Kept)) << "kept only for the library it walked";
 	EXPECT_TRUE(Listing.Store(Base, Kept));
+}
+
+// The file a listing is kept in: read back only when it is whole and of this library.
+TEST_F(LibraryListing, AKeptListingFileIsReadBackOnlyWholeAndForItsLibrary)
+{
+	const FString Base = RootDir / TEXT("Kept/Assets");
+	MakeTree(Base);
+	const FString File = RootDir / TEXT("Kept/library_folders.bin");
+	FZellvaneLibraryListing Walked;
+	TArray<FString> Paths;
+	Walked.Walk(Base, LongAfter(), Paths);
+	ASSERT_TRUE(Walked.SaveToFile(Base, File));
+	TArray<uint8> Good;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Good, *File));
+
+	struct FCase
+	{
+		const char* Name;
+		std::function<void(TArray<uint8>&)> Damage;
+		FString ReadFor;
+		bool bTaken;
+	};
+	const FCase Cases[] = {
+		{"as written", [](TArray<uint8>&) {}, Base, true},
+		{"for another library", [](TArray<uint8>&) {}, RootDir / TEXT("Other/Assets"), false},
+		{"another magic", [](TArray<uint8>& B) { B[0] ^= 1; }, Base, false},
+		{"another version", [](TArray<uint8>& B) { B[4] = 2; }, Base, false},
+		{"header only", [](TArray<uint8>& B) { B.SetNum(8); }, Base, false},
+		{"shorter than a header", [](TArray<uint8>& B) { B.SetNum(5); }, Base, false},
+		{"a byte changed", [](TArray<uint8>& B) { B.Last() ^= 1; }, Base, false},
+		{"gone", [](TArray<uint8>& B) { B.Reset(); }, Base, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		TArray<uint8> Bytes = Good;
+		Case.Damage(Bytes);
+		IFileManager::Get().Delete(*File, false, true, true);
+		if (Bytes.Num() > 0)
+		{
+			ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *File));
+		}
+		FZellvaneLibraryListing Read;
+		EXPECT_EQ(Read.LoadFromFile(Case.ReadFor, File), Case.bTaken);
+		EXPECT_EQ(Read.GetJsonPaths(), Case.bTaken ? Paths : TArray<FString>());
+	}
 }

@@ -154,7 +154,7 @@ TEST_F(LibraryScan, IndexRoundTripAndHeader)
 	EXPECT_EQ(Bytes[1], 0x54);
 	EXPECT_EQ(Bytes[2], 0x58);
 	EXPECT_EQ(Bytes[3], 0x4F);
-	EXPECT_EQ(Bytes[4], 6);
+	EXPECT_EQ(Bytes[4], 5);
 	EXPECT_TRUE(FPaths::GetCleanFilename(Manager.GetLibraryIndexFilePath()).Equals(TEXT("library_index_5.3.bin")));
 
 	TMap<FString, FZellvaneEntryPtr> Loaded;
@@ -194,8 +194,7 @@ TEST_F(LibraryScan, IndexRejections)
 	const int32 PluginAt = 12 + EngineLen;
 	const int32 PluginLen = *reinterpret_cast<const int32*>(&Good[PluginAt]);
 	const int32 CountAt = PluginAt + 4 + PluginLen;
-	const int32 ListingAt = CountAt + 4;
-	const int32 FirstRecordAt = ListingAt + 4 + *reinterpret_cast<const int32*>(&Good[ListingAt]);
+	const int32 FirstRecordAt = CountAt + 4;
 
 	struct FCase
 	{
@@ -205,7 +204,7 @@ TEST_F(LibraryScan, IndexRejections)
 	};
 	const FCase Cases[] = {
 		{TEXT("magic"), [](TArray<uint8>& B) { B[0] = 0; }, TEXT("library index skipped (magic=")},
-		{TEXT("version"), [](TArray<uint8>& B) { B[4] = 3; }, TEXT("expected v6 in library_index_5.3.bin) - rebuilding from a full scan")},
+		{TEXT("version"), [](TArray<uint8>& B) { B[4] = 3; }, TEXT("expected v5 in library_index_5.3.bin) - rebuilding from a full scan")},
 		{TEXT("engine text"), [](TArray<uint8>& B) { B[12] = '4'; }, TEXT("library index was written by a different engine/plugin")},
 		{TEXT("plugin text"), [PluginAt](TArray<uint8>& B) { B[PluginAt + 4] = 'x'; }, TEXT("library index was written by a different engine/plugin")},
 		{TEXT("zero body"), [FirstRecordAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[FirstRecordAt]) = 0; }, TEXT("has an invalid record size (0, remaining")},
@@ -214,10 +213,6 @@ TEST_F(LibraryScan, IndexRejections)
 		{TEXT("count"), [CountAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[CountAt]) = 2000001; }, nullptr},
 		{TEXT("count beyond the file"), [CountAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[CountAt]) = 2000000; },
 			TEXT("library index claims 2000000 entries in")},
-		{TEXT("folder listing beyond the file"), [ListingAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[ListingAt]) = B.Num(); },
-			TEXT("library index has an invalid folder listing size (")},
-		{TEXT("negative folder listing"), [ListingAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[ListingAt]) = -1; },
-			TEXT("library index has an invalid folder listing size (-1)")},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -371,8 +366,7 @@ namespace
 		auto Int32At = [&Bytes](int32 At) { return *reinterpret_cast<const int32*>(&Bytes[At]); };
 		const int32 PluginAt = 12 + Int32At(8);
 		FFirstRecord Record;
-		const int32 ListingAt = PluginAt + 4 + Int32At(PluginAt) + 4;
-		Record.LengthAt = ListingAt + 4 + Int32At(ListingAt);
+		Record.LengthAt = PluginAt + 4 + Int32At(PluginAt) + 4;
 		const int32 BodyAt = Record.LengthAt + 4;
 		Record.FieldsAt = BodyAt + 4 + Int32At(BodyAt) + 16;
 		return Record;
@@ -490,9 +484,9 @@ TEST_F(LibraryScan, IndexOfAnotherVersionIsRefusedBeforeItsRecords)
 		const TCHAR* LogText;
 	};
 	const FCase Cases[] = {
-		{5, false, TEXT("library index skipped (magic=1331188818 version=5, expected v6 in library_index_5.3.bin) - rebuilding from a full scan")},
-		{7, false, TEXT("library index skipped (magic=1331188818 version=7, expected v6 in library_index_5.3.bin) - rebuilding from a full scan")},
-		{6, true, TEXT("library index was written by a different engine/plugin")},
+		{4, false, TEXT("library index skipped (magic=1331188818 version=4, expected v5 in library_index_5.3.bin) - rebuilding from a full scan")},
+		{6, false, TEXT("library index skipped (magic=1331188818 version=6, expected v5 in library_index_5.3.bin) - rebuilding from a full scan")},
+		{5, true, TEXT("library index was written by a different engine/plugin")},
 	};
 	int32 Round = 0;
 	for (const FCase& Case : Cases)

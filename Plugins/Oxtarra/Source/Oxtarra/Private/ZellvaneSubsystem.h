@@ -71,10 +71,6 @@ public:
 	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries) const;
 	// The same, and the entries in the order of the file's records.
 	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const;
-	// The same, handing OnListing the folder listing the file keeps (its stored bytes; none when it keeps none) once
-	// the header is accepted and before the records are read, so the folders can be looked at meanwhile.
-	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder,
-		TFunctionRef<void(TArray<uint8>&& StoredListing)> OnListing) const;
 	void SaveLibraryIndex(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List) const;
 	bool TickDeferredIndexSave(float DeltaTime);
 
@@ -118,6 +114,8 @@ public:
 	FString MakeEntryFolderPath(const FString& Category, const FString& DisplayName, const FString& Id) const;
 	FString GetEntryFolder(const FZellvaneEntry& Entry) const;
 	FString GetLibraryIndexFilePath() const;
+	// The last walk of the library's folders, kept so that a start can check them instead of walking them again.
+	FString GetLibraryFoldersFilePath() const;
 
 	// "entry.json". The two static operations touch no manager state and may run on worker threads.
 	static bool ReadEntryJson(const FString& JsonPath, FZellvaneEntry& OutEntry);
@@ -247,10 +245,11 @@ private:
 	// The list in memory as the known entries, when the index on disk (IndexStat) is the one this process last
 	// wrote or read: true. Else LoadKnownEntriesFromIndex reads that index.
 	bool TakeKnownEntriesFromList(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out);
-	// OnListing gets the folder listing the index keeps before its records are read.
-	void LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out, TFunctionRef<void(TArray<uint8>&&)> OnListing);
-	// Makes the index's listing the one the scan checks, unless this process already walked that folder.
-	void TakeStoredListing(const FString& WalkBase, const TArray<uint8>& Stored);
+	void LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out);
+	// Makes the kept listing of the library's folders the one the scan checks, unless this process walked them itself.
+	void TakeKeptListing(const FString& WalkBase);
+	// Keeps a new walk that can vouch for its folders for the next start.
+	void KeepListingIfNew(const FString& WalkBase);
 	// Takes InOrder as the list when it is strictly in the sort's order (the sort could give no other): true.
 	bool TakeListIfSorted(TArray<FZellvaneEntryPtr>& InOrder);
 	// Sorts the list after a scan, or puts it in the last order when the sort would give that order again.
@@ -377,8 +376,6 @@ private:
 	// Index-cache state.
 	FDateTime IndexFileTimestamp = FDateTime(0);
 	int64 IndexFileSize = -1;
-	// The generation of LibraryListing that the index file keeps (none: 0), so a new walk worth keeping gets written.
-	mutable uint64 IndexListingGeneration = 0;
 	bool bIndexDirty = false;
 	double LastIndexChangeTime = 0.0;
 	FTSTicker::FDelegateHandle IndexSaveTickerHandle;
@@ -386,6 +383,8 @@ private:
 	TArray<FZellvaneEntryPtr> Entries;
 	// What the last scan's walk listed, so an unchanged library is not walked again.
 	FZellvaneLibraryListing LibraryListing;
+	// The generation of LibraryListing that the library's folders file holds (0: none known).
+	uint64 KeptListingGeneration = 0;
 	// What the last refresh worked out from the list, reused while the list and the listing are the same.
 	FZellvaneRefreshMemo RefreshMemo;
 	TArray<FZellvaneEntryPtr> PendingMigrations;

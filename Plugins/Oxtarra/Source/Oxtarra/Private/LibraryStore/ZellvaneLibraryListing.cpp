@@ -5,6 +5,7 @@
 #include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
 #include "Misc/Crc.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 
 #include <atomic>
@@ -310,4 +311,44 @@ bool FZellvaneLibraryListing::ReadStored(const FString& WalkBase, const uint8* B
 	TrustedUntil = Until;
 	bSettled = true;
 	return true;
+}
+
+namespace
+{
+	// "OXLF" in the file's first bytes, then the form's version.
+	constexpr uint32 ListingFileMagic = 0x464C584F;
+	constexpr uint32 ListingFileVersion = 1;
+	constexpr int32 ListingFileHeaderBytes = 8;
+	// Far above the listing of any library (some 70 bytes per folder): a larger file is not one of ours.
+	constexpr int64 MaxListingFileBytes = 1LL << 30;
+}
+
+bool FZellvaneLibraryListing::SaveToFile(const FString& WalkBase, const FString& File) const
+{
+	TArray<uint8> Bytes;
+	AppendStoredValue<uint32>(Bytes, ListingFileMagic);
+	AppendStoredValue<uint32>(Bytes, ListingFileVersion);
+	if (!Store(WalkBase, Bytes))
+	{
+		return false;
+	}
+	const FString Temp = File + TEXT(".tmp");
+	return FFileHelper::SaveArrayToFile(Bytes, *Temp) && IFileManager::Get().Move(*File, *Temp, true, true);
+}
+
+bool FZellvaneLibraryListing::LoadFromFile(const FString& WalkBase, const FString& File)
+{
+	Forget();
+	const int64 Size = IFileManager::Get().FileSize(*File);
+	TArray<uint8> Bytes;
+	if (Size < ListingFileHeaderBytes || Size > MaxListingFileBytes || !FFileHelper::LoadFileToArray(Bytes, *File, FILEREAD_Silent))
+	{
+		return false;
+	}
+	uint32 Magic = 0;
+	uint32 Version = 0;
+	std::memcpy(&Magic, Bytes.GetData(), sizeof(uint32));
+	std::memcpy(&Version, Bytes.GetData() + sizeof(uint32), sizeof(uint32));
+	return Magic == ListingFileMagic && Version == ListingFileVersion
+		&& ReadStored(WalkBase, Bytes.GetData() + ListingFileHeaderBytes, Bytes.Num() - ListingFileHeaderBytes);
 }

@@ -31,12 +31,18 @@ public:
 	// Whether this is what a walk of WalkBase listed and can vouch for (when its folders are unchanged).
 	bool IsSettledWalkOf(const FString& WalkBase) const;
 
-	// The listing as the library index keeps it, so that the next editor start can check the folders' stamps instead
-	// of walking them: false (nothing written) unless this is a settled walk of WalkBase whose folders all lie below it.
+	// The listing as it is kept on disk, so that the next editor start can check the folders' stamps instead of
+	// walking them: false (nothing written) unless this is a settled walk of WalkBase whose folders all lie below it.
 	bool Store(const FString& WalkBase, TArray<uint8>& Out) const;
 	// Takes a listing Store wrote for WalkBase. False, leaving this listing forgotten, for damaged bytes (a checksum
 	// guards them), another walk base, or a path that would leave the walk base.
 	bool ReadStored(const FString& WalkBase, const uint8* Bytes, int32 NumBytes);
+
+	// The same in a file of its own (a header, then what Store writes), replaced whole. Save is false when there is
+	// nothing to keep or the file could not be written; Load is false, leaving this listing forgotten, for a missing,
+	// foreign or damaged file.
+	bool SaveToFile(const FString& WalkBase, const FString& File) const;
+	bool LoadFromFile(const FString& WalkBase, const FString& File);
 
 	// Changes whenever the remembered paths do: what was worked out for GetJsonPaths() holds while it is the same.
 	uint64 GetGeneration() const { return Generation; }

@@ -16,8 +16,8 @@
 namespace
 {
 	constexpr int32 IndexMagic = 0x4F585452;
-	// 6: the last walk's folder listing follows the record count; 5 had no listing; 4 carried tagged properties.
-	constexpr int32 IndexFormatVersion = 6;
+	// 5: records carry the compact field list of ZellvaneIndexRecord; 4 carried the tagged properties.
+	constexpr int32 IndexFormatVersion = 5;
 	constexpr int32 MaxRecordBodyBytes = 67108864;
 	constexpr int32 MaxRecordCount = 2000000;
 	// A record is at least its size field and one byte of body.
@@ -119,23 +119,9 @@ namespace ZellvaneSubsystem
 
 namespace
 {
-	// The count sizes the tables before any record is read: one the rest of the file cannot hold is damage, not a
-	// reason to reserve room for millions of entries.
-	bool CountFitsTheFile(FArchive& File, int32 Count)
-	{
-		const int64 BodyBytes = File.TotalSize() - File.Tell();
-		if ((int64)Count * MinRecordBytes > BodyBytes)
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("library index claims %d entries in %lld bytes - falling back to a full scan"), Count, (long long)BodyBytes);
-			return false;
-		}
-		return true;
-	}
-
 	// The header is read and checked before the body: an index of another format or another engine or plug-in
-	// version is refused without reading the rest of it. On success the file stands at the first record, and
-	// OutListing holds the stored folder listing (empty when the file keeps none).
-	bool OpenLibraryIndexFile(const FString& Path, TUniquePtr<FArchive>& OutFile, int32& OutCount, TArray<uint8>& OutListing)
+	// version is refused without reading the rest of it. On success the file stands at the first record.
+	bool OpenLibraryIndexFile(const FString& Path, TUniquePtr<FArchive>& OutFile, int32& OutCount)
 	{
 		OutFile.Reset(IFileManager::Get().CreateFileReader(*Path, FILEREAD_Silent));
 		FArchive* const File = OutFile.Get();
@@ -170,20 +156,15 @@ namespace
 		{
 			return false;
 		}
-		if (!CountFitsTheFile(*File, OutCount))
+		// The count sizes the tables before any record is read: one the file cannot hold is damage, not a
+		// reason to reserve room for millions of entries.
+		const int64 BodyBytes = File->TotalSize() - File->Tell();
+		if ((int64)OutCount * MinRecordBytes > BodyBytes)
 		{
+			UE_LOG(LogOxtarra, Warning, TEXT("library index claims %d entries in %lld bytes - falling back to a full scan"), OutCount, (long long)BodyBytes);
 			return false;
 		}
-		int32 ListingBytes = 0;
-		*File << ListingBytes;
-		if (File->IsError() || ListingBytes < 0 || ListingBytes > File->TotalSize() - File->Tell())
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("library index has an invalid folder listing size (%d) - falling back to a full scan"), ListingBytes);
-			return false;
-		}
-		OutListing.SetNumUninitialized(ListingBytes);
-		File->Serialize(OutListing.GetData(), ListingBytes);
-		return !File->IsError() && CountFitsTheFile(*File, OutCount);
+		return true;
 	}
 
 	// Bytes of the file held at a time: records are framed and decoded window by window, so the file is never
@@ -346,24 +327,16 @@ bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString
 
 bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const
 {
-	return LoadLibraryIndex(LibraryRoot, OutEntries, OutInFileOrder, [](TArray<uint8>&&) {});
-}
-
-bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder,
-	TFunctionRef<void(TArray<uint8>&& StoredListing)> OnListing) const
-{
 	OutEntries.Reset();
 	OutInFileOrder.Reset();
 	const FString Path = FPaths::Combine(LibraryRoot, FPaths::GetCleanFilename(GetLibraryIndexFilePath()));
 	const double ReadStart = FPlatformTime::Seconds();
 	TUniquePtr<FArchive> File;
 	int32 Count = 0;
-	TArray<uint8> Listing;
-	if (!OpenLibraryIndexFile(Path, File, Count, Listing))
+	if (!OpenLibraryIndexFile(Path, File, Count))
 	{
 		return false;
 	}
-	OnListing(MoveTemp(Listing));
 	UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: read file %.1f ms (%d KB)"), (FPlatformTime::Seconds() - ReadStart) * 1000.0, (int32)(File->TotalSize() / 1024));
 
 	const double ParseStart = FPlatformTime::Seconds();
@@ -406,12 +379,6 @@ void FZellvaneManager::SaveLibraryIndex(const FString& LibraryRoot, const TArray
 	Writer << PluginText;
 	int32 Count = List.FilterByPredicate([](const FZellvaneEntryPtr& E) { return E.IsValid() && !E->EntryFolder.IsEmpty(); }).Num();
 	Writer << Count;
-	// The last walk of this library, when it is one worth checking at the next start instead of walking again.
-	TArray<uint8> Listing;
-	const bool bListingKept = LibraryListing.Store(FPaths::Combine(LibraryRoot, TEXT("Assets")), Listing);
-	int32 ListingBytes = Listing.Num();
-	Writer << ListingBytes;
-	Bytes.Append(Listing);
 	for (const FZellvaneEntryPtr& Entry : List)
 	{
 		if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty())
@@ -428,7 +395,6 @@ void FZellvaneManager::SaveLibraryIndex(const FString& LibraryRoot, const TArray
 		UE_LOG(LogOxtarra, Warning, TEXT("could not write the binary library index: %s"), *Path);
 		return;
 	}
-	IndexListingGeneration = bListingKept ? LibraryListing.GetGeneration() : 0;
 
 	if (!GIndexSelfCheckPassed)
 	{

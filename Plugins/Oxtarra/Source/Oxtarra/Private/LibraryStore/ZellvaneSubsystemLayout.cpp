@@ -42,3 +42,8 @@ FString FZellvaneManager::GetLibraryIndexFilePath() const
 	const FEngineVersion& Version = FEngineVersion::Current();
 	return FPaths::Combine(GetLibraryRoot(), FString::Printf(TEXT("library_index_%d.%d.bin"), (int32)Version.GetMajor(), (int32)Version.GetMinor()));
 }
+
+FString FZellvaneManager::GetLibraryFoldersFilePath() const
+{
+	return FPaths::Combine(GetLibraryRoot(), TEXT("library_folders.bin"));
+}

@@ -369,30 +369,40 @@ bool FZellvaneManager::TakeKnownEntriesFromList(const FFileStatData& IndexStat, 
 	return false;
 }
 
-void FZellvaneManager::LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out, TFunctionRef<void(TArray<uint8>&&)> OnListing)
+void FZellvaneManager::LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out)
 {
-	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map, Out.InIndexOrder, OnListing);
+	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map, Out.InIndexOrder);
 	Out.Count = Out.Map.Num();
 	IndexFileTimestamp = IndexStat.bIsValid ? IndexStat.ModificationTime : FDateTime(0);
 	IndexFileSize = IndexStat.bIsValid ? IndexStat.FileSize : -1;
 }
 
-void FZellvaneManager::TakeStoredListing(const FString& WalkBase, const TArray<uint8>& Stored)
+void FZellvaneManager::TakeKeptListing(const FString& WalkBase)
 {
 	// A listing this process walked for the same folder is as good and no older: it stays.
-	if (Stored.IsEmpty() || LibraryListing.IsSettledWalkOf(WalkBase))
+	if (LibraryListing.IsSettledWalkOf(WalkBase))
 	{
 		return;
 	}
-	FZellvaneLibraryListing Read;
-	if (Read.ReadStored(WalkBase, Stored.GetData(), Stored.Num()))
+	FZellvaneLibraryListing Kept;
+	if (Kept.LoadFromFile(WalkBase, GetLibraryFoldersFilePath()))
 	{
-		LibraryListing = MoveTemp(Read);
-		IndexListingGeneration = LibraryListing.GetGeneration();
+		LibraryListing = MoveTemp(Kept);
+		KeptListingGeneration = LibraryListing.GetGeneration();
 	}
-	else
+}
+
+void FZellvaneManager::KeepListingIfNew(const FString& WalkBase)
+{
+	if (!bLibraryWritable || LibraryListing.GetGeneration() == KeptListingGeneration || !LibraryListing.IsSettledWalkOf(WalkBase))
 	{
-		UE_LOG(LogOxtarra, Display, TEXT("library index keeps a folder listing of another library or a damaged one - walking the folders"));
+		return;
+	}
+	// Tried once per walk: a library that cannot take the file is walked at each start, as before.
+	KeptListingGeneration = LibraryListing.GetGeneration();
+	if (!LibraryListing.SaveToFile(WalkBase, GetLibraryFoldersFilePath()))
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("could not keep the library's folder listing: %s"), *GetLibraryFoldersFilePath());
 	}
 }
 
@@ -416,28 +426,19 @@ void FZellvaneManager::RefreshLibrary()
 	else
 	{
 		// The index file and the folders are independent until they are matched: the folders are looked at (the
-		// listing the index keeps checked against their stamps, or walked) while the records are read.
-		// When the folders are unchanged, the files they list are looked at meanwhile too.
-		TFuture<bool> Listed;
-		const auto ListFolders = [&] {
-			Listed = Async(EAsyncExecution::Thread, [this, &WalkBase, &WalkedPaths, &ListedStats] {
-				const bool bReused = ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths);
-				if (bReused)
-				{
-					ListedStats = StatEachPath(LibraryListing.GetJsonPaths());
-				}
-				return bReused;
-			});
-		};
-		LoadKnownEntriesFromIndex(IndexStat, Known, [&](TArray<uint8>&& Stored) {
-			TakeStoredListing(WalkBase, Stored);
-			ListFolders();
+		// listing kept from the last walk checked against their times, or walked) while the index is read, and when
+		// they are unchanged the files they list are looked at meanwhile too.
+		TFuture<bool> Listed = Async(EAsyncExecution::Thread, [this, &WalkBase, &WalkedPaths, &ListedStats] {
+			TakeKeptListing(WalkBase);
+			const bool bReused = ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths);
+			if (bReused)
+			{
+				ListedStats = StatEachPath(LibraryListing.GetJsonPaths());
+			}
+			return bReused;
 		});
+		LoadKnownEntriesFromIndex(IndexStat, Known);
 		Timer.Stage(TEXT("load library index"));
-		if (!Listed.IsValid())
-		{
-			ListFolders();
-		}
 		bListingReused = Listed.Get();
 	}
 	const bool bIndexLoaded = Known.bLoaded;
@@ -484,11 +485,7 @@ void FZellvaneManager::RefreshLibrary()
 		ArmDeferredIndexSave();
 		Timer.Stage(TEXT("index dirty (deferred save)"));
 	}
-	else if (LibraryListing.IsSettledWalkOf(WalkBase) && LibraryListing.GetGeneration() != IndexListingGeneration)
-	{
-		// Only the walk is new: the index keeps it for the next start.
-		ArmDeferredIndexSave();
-	}
+
 	UE_LOG(LogOxtarra, Log, TEXT("Library refreshed: %d asset(s) (index: %s, reused %d, re-read %d)"), Entries.Num(),
 		bIndexLoaded ? TEXT("hit") : TEXT("miss"), Reused, Reread);
 
@@ -496,6 +493,7 @@ void FZellvaneManager::RefreshLibrary()
 	{
 		Timer.Stage(TEXT("probe writability"));
 	}
+	KeepListingIfNew(WalkBase);
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] RefreshLibrary TOTAL: %.2f ms (%d entries)"), Timer.TotalMs(), Entries.Num());
 
 	AdoptEntryLocalThumbnails(Entries, false, &WithoutLocalThumbnail);
