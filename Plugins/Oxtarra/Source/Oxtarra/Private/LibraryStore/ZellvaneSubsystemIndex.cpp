@@ -169,10 +169,11 @@ namespace
 
 	// Bytes of the file held at a time: records are framed and decoded window by window, so the file is never
 	// held whole beside the entries made from it (nor beside the folder walk that runs meanwhile). A small
-	// file gets a smaller window, so that what it adds stays small beside what the file holds.
+	// file gets a smaller window, so that what it adds stays small beside what the file holds, yet one of some
+	// hundred records, so that the pool is not woken for a few dozen at a time.
 	int64 ReadWindowBytes(int64 BodyBytes)
 	{
-		return FMath::Clamp<int64>(BodyBytes / 16, 1 << 16, 1 << 18);
+		return FMath::Clamp<int64>(BodyBytes / 8, 1 << 17, 1 << 18);
 	}
 
 	// The part of the file in memory: Bytes[0] is at file offset Start; [Used, Filled) is read but not yet framed.
