@@ -112,18 +112,14 @@ namespace
 	template <typename T>
 	void AppendStoredValue(TArray<uint8>& Out, T Value)
 	{
-		const int32 At = Out.Num();
-		Out.AddUninitialized((int32)sizeof(T));
-		std::memcpy(Out.GetData() + At, &Value, sizeof(T));
+		Out.Append(reinterpret_cast<const uint8*>(&Value), (int32)sizeof(T));
 	}
 
 	void AppendStoredText(TArray<uint8>& Out, const FString& Text)
 	{
 		const FTCHARToUTF8 Utf8(*Text);
 		AppendStoredValue<int32>(Out, Utf8.Length());
-		const int32 At = Out.Num();
-		Out.AddUninitialized(Utf8.Length());
-		std::memcpy(Out.GetData() + At, Utf8.Get(), (size_t)Utf8.Length());
+		Out.Append(reinterpret_cast<const uint8*>(Utf8.Get()), Utf8.Length());
 	}
 
 	class FStoredListingReader
