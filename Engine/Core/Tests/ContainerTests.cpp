@@ -261,3 +261,24 @@ TEST(Crc, StandardVectorsAndStringHashes)
 	EXPECT_EQ(FCrc::Strihash_DEPRECATED(TEXT("staticmesh")), 0x2073CBD3u) << "a..z fold to upper case";
 	EXPECT_EQ(FCrc::Strihash_DEPRECATED(TEXT("中")), 0xD1D07504u) << "other characters are not folded";
 }
+
+// The by-hash forms take the caller's hash of the key and otherwise behave as Add and Find.
+TEST(Map, ByHashFormsAgreeWithThePlainOnes)
+{
+	TMap<FString, int32> Map;
+	Map.AddByHash(GetTypeHash(FString(TEXT("Chair"))), TEXT("Chair"), 1);
+	Map.Add(TEXT("Lamp"), 2);
+	EXPECT_EQ(Map.FindRef(TEXT("chair")), 1) << "found by the plain form, the key compared without regard to case";
+	ASSERT_NE(Map.FindByHash(GetTypeHash(FString(TEXT("LAMP"))), TEXT("LAMP")), nullptr);
+	EXPECT_EQ(*Map.FindByHash(GetTypeHash(FString(TEXT("LAMP"))), TEXT("LAMP")), 2);
+	EXPECT_EQ(Map.FindByHash(GetTypeHash(FString(TEXT("Vase"))), TEXT("Vase")), nullptr);
+	Map.AddByHash(GetTypeHash(FString(TEXT("CHAIR"))), TEXT("CHAIR"), 3);
+	EXPECT_EQ(Map.Num(), 2) << "an equal key replaces the pair";
+	EXPECT_EQ(Map.FindRef(TEXT("Chair")), 3);
+
+	TSet<FString> Set;
+	Set.AddByHash(GetTypeHash(FString(TEXT("a"))), TEXT("a"));
+	EXPECT_TRUE(Set.Contains(TEXT("A")));
+	EXPECT_TRUE(Set.ContainsByHash(GetTypeHash(FString(TEXT("A"))), TEXT("A")));
+	EXPECT_TRUE(Set.FindIdByHash(GetTypeHash(FString(TEXT("b"))), TEXT("b")) == FSetElementId());
+}

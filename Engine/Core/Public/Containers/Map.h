@@ -68,6 +68,15 @@ public:
 	}
 	template <typename K>
 	ValueType& Emplace(K&& Key) { return Emplace(std::forward<K>(Key), ValueType()); }
+	// With the key's hash worked out by the caller (it must be the key functions' hash of Key).
+	ValueType& AddByHash(uint32 KeyHash, const KeyType& Key, const ValueType& Value) { return EmplaceByHash(KeyHash, Key, Value); }
+	ValueType& AddByHash(uint32 KeyHash, KeyType&& Key, ValueType&& Value) { return EmplaceByHash(KeyHash, MoveTemp(Key), MoveTemp(Value)); }
+	template <typename K, typename V>
+	ValueType& EmplaceByHash(uint32 KeyHash, K&& Key, V&& Value)
+	{
+		const FSetElementId Id = Pairs.EmplaceByHash(KeyHash, ElementType(std::forward<K>(Key), std::forward<V>(Value)));
+		return Pairs[Id].Value;
+	}
 	ValueType& FindOrAdd(const KeyType& Key)
 	{
 		if (ValueType* Found = Find(Key))
@@ -122,6 +131,16 @@ public:
 	const ValueType* Find(const KeyType& Key) const
 	{
 		const ElementType* Pair = Pairs.Find(Key);
+		return Pair ? &Pair->Value : nullptr;
+	}
+	ValueType* FindByHash(uint32 KeyHash, const KeyType& Key)
+	{
+		ElementType* Pair = Pairs.FindByHash(KeyHash, Key);
+		return Pair ? &Pair->Value : nullptr;
+	}
+	const ValueType* FindByHash(uint32 KeyHash, const KeyType& Key) const
+	{
+		const ElementType* Pair = Pairs.FindByHash(KeyHash, Key);
 		return Pair ? &Pair->Value : nullptr;
 	}
 	ValueType FindRef(const KeyType& Key) const

@@ -106,6 +106,17 @@ public:
 	{
 		ElementType Element(std::forward<ArgType>(Arg));
 		const uint32 Hash = KeyFuncs::GetKeyHash(KeyFuncs::GetSetKey(Element));
+		return EmplaceByHash(Hash, MoveTemp(Element), bIsAlreadyInSetPtr);
+	}
+	// The same with the key's hash worked out by the caller (it must be KeyFuncs::GetKeyHash of the element's key),
+	// for example on another thread beforehand.
+	FSetElementId AddByHash(uint32 KeyHash, const ElementType& Element, bool* bIsAlreadyInSetPtr = nullptr) { return EmplaceByHash(KeyHash, Element, bIsAlreadyInSetPtr); }
+	FSetElementId AddByHash(uint32 KeyHash, ElementType&& Element, bool* bIsAlreadyInSetPtr = nullptr) { return EmplaceByHash(KeyHash, MoveTemp(Element), bIsAlreadyInSetPtr); }
+	template <typename ArgType>
+	FSetElementId EmplaceByHash(uint32 KeyHash, ArgType&& Arg, bool* bIsAlreadyInSetPtr = nullptr)
+	{
+		ElementType Element(std::forward<ArgType>(Arg));
+		const uint32 Hash = KeyHash;
 		const int32 Existing = FindIndex(KeyFuncs::GetSetKey(Element), Hash);
 		if (bIsAlreadyInSetPtr)
 		{
@@ -159,6 +170,18 @@ public:
 		return Index == INDEX_NONE ? nullptr : &*Slots[(size_t)Index].Value;
 	}
 	FSetElementId FindId(const KeyType& Key) const { return FSetElementId::FromInteger(FindIndex(Key, KeyFuncs::GetKeyHash(Key))); }
+	FSetElementId FindIdByHash(uint32 KeyHash, const KeyType& Key) const { return FSetElementId::FromInteger(FindIndex(Key, KeyHash)); }
+	ElementType* FindByHash(uint32 KeyHash, const KeyType& Key)
+	{
+		const int32 Index = FindIndex(Key, KeyHash);
+		return Index == INDEX_NONE ? nullptr : &*Slots[(size_t)Index].Value;
+	}
+	const ElementType* FindByHash(uint32 KeyHash, const KeyType& Key) const
+	{
+		const int32 Index = FindIndex(Key, KeyHash);
+		return Index == INDEX_NONE ? nullptr : &*Slots[(size_t)Index].Value;
+	}
+	bool ContainsByHash(uint32 KeyHash, const KeyType& Key) const { return FindIndex(Key, KeyHash) != INDEX_NONE; }
 	bool IsValidId(FSetElementId Id) const
 	{
 		const int32 I = Id.AsInteger();

@@ -77,6 +77,8 @@ namespace
 	{
 		enum class EFailure : uint8 { None, Damaged, Truncated, UnusableId };
 		FString JsonPath;
+		// The map's hash of JsonPath, worked out beside the decode rather than in the game thread's insert.
+		uint32 JsonPathHash = 0;
 		FZellvaneEntryPtr Entry;
 		EFailure Failure = EFailure::None;
 	};
@@ -101,6 +103,7 @@ namespace
 		}
 		Out.Entry->EntryFolder = FPaths::GetPath(Out.JsonPath);
 		Out.Entry->RefreshRuntimeFields();
+		Out.JsonPathHash = GetTypeHash(Out.JsonPath);
 	}
 
 	// Fewest records per task of the parallel decode: a small index's window holds only some dozens of records,
@@ -269,7 +272,7 @@ namespace
 				return false;
 			}
 			OutInFileOrder.Add(Record.Entry);
-			OutEntries.Add(MoveTemp(Record.JsonPath), MoveTemp(Record.Entry));
+			OutEntries.AddByHash(Record.JsonPathHash, MoveTemp(Record.JsonPath), MoveTemp(Record.Entry));
 		}
 		return true;
 	}
