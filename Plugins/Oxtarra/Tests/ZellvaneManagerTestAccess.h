@@ -50,6 +50,7 @@ struct FZellvaneManagerTestAccess
 	{
 		FZellvaneManager::Get().MakeSaveTimeThumbnail(Entry, Size, ItemCount);
 	}
+	static void SetMeshBuildPollSleep(TFunction<void(float)> Sleep) { FZellvaneManager::Get().MeshBuildPollSleep = MoveTemp(Sleep); }
 	static void ShowSaveResult(int32 Requested, int32 Created, bool bCancelled, bool bPicker)
 	{
 		FZellvaneManager::ShowSaveResult(Requested, Created, bCancelled, bPicker);

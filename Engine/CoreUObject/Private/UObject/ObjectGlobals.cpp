@@ -285,7 +285,10 @@ UPackage* GetTransientPackage()
 	static UPackage* Transient = []()
 	{
 		UPackage* Package = CreatePackage(TEXT("/Engine/Transient"));
-		Package->SetFlags(RF_Transient);
+		if (Package)
+		{
+			Package->SetFlags(RF_Transient);
+		}
 		return Package;
 	}();
 	return Transient;

@@ -131,6 +131,12 @@ UPackage* LoadPackage(UPackage* InOuter, const TCHAR* InLongPackageNameOrFilenam
 	Info.SetPackageName(PackageName);
 	std::lock_guard<std::recursive_mutex> Lock(UE::StandIn::ObjectSystem::GetMutex());
 	UPackage* Package = CreatePackage(*PackageName);
+	if (!Package)
+	{
+		// An object not yet collected (a package marked as garbage) still holds the name.
+		UE_LOG(LogUObjectGlobals, Warning, TEXT("LoadPackage: cannot load %s (%s): another object still holds the package name"), *PackageName, *Filename);
+		return nullptr;
+	}
 	Package->SetLoadedPath(Filename);
 	Package->ClearFlags(RF_NoFlags);
 	MakeExports(Package, Info);

@@ -108,7 +108,7 @@ TEST(Paths, VersionsAndSizes)
 		const TCHAR* Text;
 	};
 	for (const FSize& Case : {FSize{-1, TEXT("-")}, FSize{1023, TEXT("1023 B")}, FSize{1024, TEXT("1.0 KB")}, FSize{1048576, TEXT("1.0 MB")},
-			 FSize{1073741824LL, TEXT("1.00 GB")}})
+			 FSize{1073741824LL, TEXT("1.00 GB")}, FSize{1048575, TEXT("1024.0 KB")}, FSize{1073741823LL, TEXT("1024.0 MB")}})
 	{
 		EXPECT_TRUE(ZellvanePaths::FormatFileSize(Case.Bytes).Equals(Case.Text)) << Case.Bytes;
 	}

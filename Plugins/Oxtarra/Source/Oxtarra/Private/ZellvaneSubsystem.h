@@ -402,6 +402,9 @@ private:
 	TArray<FZellvaneEntryPtr> ThumbnailWorklist;
 	TSet<FString> PlaceholderThumbnailIds;
 	bool bThumbnailDrainRequested = false;
+	// The pause between two looks at a mesh whose build still runs (unset: a real sleep); tests step a frozen
+	// clock in it, so the bound of the wait is checked without real time passing.
+	TFunction<void(float)> MeshBuildPollSleep;
 
 	// Full paths of entry folders deleted since the editor started; nothing writes into them again.
 	TSet<FString> DeletedEntryFolders;

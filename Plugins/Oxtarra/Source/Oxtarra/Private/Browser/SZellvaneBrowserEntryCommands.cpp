@@ -3,6 +3,7 @@
 // must, calls the manager and reports in a corner notification; the manager reports its own failures.
 #include "SZellvaneBrowser.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -224,7 +225,7 @@ FReply SZellvaneBrowser::OnHealthCleanDuplicates()
 		FMessageDialog::Open(EAppMsgType::Ok, Report);
 		return FReply::Handled();
 	}
-	const int64 WastedMb = FMath::RoundToInt64((double)WastedBytes / 1048576.0);
+	const int64 WastedMb = FMath::RoundToInt64((double)WastedBytes / ZellvaneByteUnits::BytesPerMegabyte);
 	const FText Question = FText::Format(
 		LOCTEXT("HealthCleanQuestionFmt", "{0}\n\n这些重复条目大约浪费 {1} MB。\n现在删除吗？（只删除已确认重复的，其余一律不动。）"), Report, FText::AsNumber(WastedMb));
 	if (FMessageDialog::Open(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)

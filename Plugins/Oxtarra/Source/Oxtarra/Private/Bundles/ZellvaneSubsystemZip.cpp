@@ -1,6 +1,7 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ExternalProjectBrowser.h"
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
@@ -341,7 +342,7 @@ bool FZellvaneManager::PrepareZipBundle(const FString& ZipPath, const FString& L
 	OutBundle.PrepareStartSeconds = Start;
 	OutBundle.Entry = MoveTemp(Entry);
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-prepare TOTAL: %.2f ms (zip %.2f MB, %d file(s), entry \"%s\")"), (FPlatformTime::Seconds() - Start) * 1000.0,
-		(double)IFileManager::Get().FileSize(*ZipPath) / 1048576.0, FileCount, *OutBundle.Entry.DisplayName);
+		(double)IFileManager::Get().FileSize(*ZipPath) / ZellvaneByteUnits::BytesPerMegabyte, FileCount, *OutBundle.Entry.DisplayName);
 	return true;
 }
 

@@ -1,5 +1,6 @@
 #include "ZellvaneZip.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 
 #include "HAL/FileManager.h"
@@ -270,12 +271,12 @@ namespace
 	void LogPackResult(const FString& ZipPath, int32 Count, int64 PayloadBytes, const FZipTimings& Timings)
 	{
 		const double Elapsed = FPlatformTime::Seconds() - Timings.Start;
-		const double PayloadMB = (double)PayloadBytes / 1048576.0;
-		const double ZipMB = (double)FMath::Max<int64>(IFileManager::Get().FileSize(*ZipPath), 0) / 1048576.0;
+		const double PayloadMB = (double)PayloadBytes / ZellvaneByteUnits::BytesPerMegabyte;
+		const double ZipMB = (double)FMath::Max<int64>(IFileManager::Get().FileSize(*ZipPath), 0) / ZellvaneByteUnits::BytesPerMegabyte;
 		UE_LOG(LogOxtarra, Display,
 			TEXT("[perf] zip-write TOTAL: %.1f ms (files=%d, payload %.1f MB, zip %.1f MB, list=%.1f read=%.1f crc=%.1f write=%.1f ms, %.1f MB/s, peak-buffer %.1f MB)"),
 			Elapsed * 1000.0, Count, PayloadMB, ZipMB, (Timings.List - Timings.Start) * 1000.0, Timings.Read * 1000.0, Timings.Crc * 1000.0,
-			Timings.Write * 1000.0, PayloadMB / FMath::Max(Elapsed, 0.001), (double)CopyBufferSize / 1048576.0);
+			Timings.Write * 1000.0, PayloadMB / FMath::Max(Elapsed, 0.001), (double)CopyBufferSize / ZellvaneByteUnits::BytesPerMegabyte);
 		UE_LOG(LogOxtarra, Log, TEXT("Packed %d file(s) -> %s (%.1f MB)"), Count, *ZipPath, ZipMB);
 	}
 }

@@ -1,5 +1,6 @@
 #include "ZellvaneZipRead.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 
 #include "HAL/FileManager.h"
@@ -330,7 +331,7 @@ namespace ZellvaneZip
 			return false;
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[perf] unzip TOTAL: %.2f ms (%d file(s), %.1f MB payload, zip %.2f MB)"), (FPlatformTime::Seconds() - Start) * 1000.0,
-			OutFileCount, (double)Payload / 1048576.0, (double)ZipSize / 1048576.0);
+			OutFileCount, (double)Payload / ZellvaneByteUnits::BytesPerMegabyte, (double)ZipSize / ZellvaneByteUnits::BytesPerMegabyte);
 		return true;
 	}
 }

@@ -1,5 +1,6 @@
 #include "ZellvaneCommands.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
@@ -81,7 +82,7 @@ namespace ZellvaneCommands
 			return;
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[perf] bench-exportzip: \"%s\" (%d files, %.1f MB) -> %s"),
-			*Entry->DisplayName, Entry->Files.Num(), Entry->TotalSizeBytes / 1048576.0, *Args[0]);
+			*Entry->DisplayName, Entry->Files.Num(), Entry->TotalSizeBytes / ZellvaneByteUnits::BytesPerMegabyte, *Args[0]);
 		const double Start = FPlatformTime::Seconds();
 		FString Error;
 		const bool bOk = FZellvaneManager::Get().ExportEntryToZip(*Entry, Args[0], Error);

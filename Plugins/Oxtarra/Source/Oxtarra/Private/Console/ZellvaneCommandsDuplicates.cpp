@@ -1,5 +1,6 @@
 #include "ZellvaneCommands.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 
 #include "HAL/FileManager.h"
@@ -129,7 +130,7 @@ namespace ZellvaneCommands
 		if (Tally.Groups > 0)
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("  %d duplicate group(s), %d redundant file(s), about %.1f MB reclaimable"), Tally.Groups, Tally.Redundant,
-				Tally.ReclaimableBytes / 1048576.0);
+				Tally.ReclaimableBytes / ZellvaneByteUnits::BytesPerMegabyte);
 		}
 		else
 		{

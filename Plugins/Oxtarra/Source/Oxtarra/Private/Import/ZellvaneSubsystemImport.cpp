@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 
@@ -462,7 +463,7 @@ bool FZellvaneManager::ImportEntry(const FZellvaneEntry& Entry, const FZellvaneI
 	const bool bResult = FinishImport(Entry, Options, Plan, Copy, OutAssets);
 	const double T3 = FPlatformTime::Seconds();
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-to-project (sync): plan=%.1f ms copy=%.1f ms finish=%.1f ms total=%.1f ms (jobs=%d ok=%d bytes=%.1f MB)"),
-		(T1 - T0) * 1000.0, (T2 - T1) * 1000.0, (T3 - T2) * 1000.0, (T3 - T0) * 1000.0, Plan.Jobs.Num(), Copy.CopiedCount, Copy.CopiedBytes / 1048576.0);
+		(T1 - T0) * 1000.0, (T2 - T1) * 1000.0, (T3 - T2) * 1000.0, (T3 - T0) * 1000.0, Plan.Jobs.Num(), Copy.CopiedCount, Copy.CopiedBytes / ZellvaneByteUnits::BytesPerMegabyte);
 	return bResult;
 }
 

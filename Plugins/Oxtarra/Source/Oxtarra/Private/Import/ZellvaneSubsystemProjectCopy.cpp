@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneFeedbackContext.h"
@@ -376,7 +377,7 @@ bool FZellvaneManager::FinishDiskCopy(const FZellvaneEntry& Entry, const FString
 	const double Found = FPlatformTime::Seconds();
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-to-project (diskcopy): resolve=%.1f copy=%.1f fallback=%.1f scan=%.1f find=%.1f total=%.1f ms (records=%d jobs=%d ok=%d bytes=%.1f MB)"),
 		(Resolved - Start) * 1000.0, (CopyDone - Resolved) * 1000.0, (Fallback - CopyDone) * 1000.0, (Scanned - Fallback) * 1000.0, (Found - Scanned) * 1000.0,
-		(Found - Start) * 1000.0, Entry.Files.Num(), JobCount, Copy.CopiedCount, Copy.CopiedBytes / 1048576.0);
+		(Found - Start) * 1000.0, Entry.Files.Num(), JobCount, Copy.CopiedCount, Copy.CopiedBytes / ZellvaneByteUnits::BytesPerMegabyte);
 	UE_LOG(LogOxtarra, Display, TEXT("[diskcopy] ok: %s -> %s (%d asset(s))"), *Entry.DisplayName, *LookupFolder, OutAssets.Num());
 	return true;
 }

@@ -1,6 +1,7 @@
 #include "ZellvaneUtils.h"
 
 #include "SZellvaneBrowser.h"
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneTypes.h"
 
@@ -523,15 +524,15 @@ namespace ZellvanePaths
 		{
 			return FString::Printf(TEXT("%lld B"), (long long)Bytes);
 		}
-		if (Bytes < 1048576)
+		if ((double)Bytes < ZellvaneByteUnits::BytesPerMegabyte)
 		{
 			return FString::Printf(TEXT("%.1f KB"), Bytes / 1024.0);
 		}
-		if (Bytes < 1073741824)
+		if ((double)Bytes < ZellvaneByteUnits::BytesPerGigabyte)
 		{
-			return FString::Printf(TEXT("%.1f MB"), Bytes / 1048576.0);
+			return FString::Printf(TEXT("%.1f MB"), Bytes / ZellvaneByteUnits::BytesPerMegabyte);
 		}
-		return FString::Printf(TEXT("%.2f GB"), Bytes / 1073741824.0);
+		return FString::Printf(TEXT("%.2f GB"), Bytes / ZellvaneByteUnits::BytesPerGigabyte);
 	}
 
 	bool IsTooHeavyToRenderThumbnail(int64 LargestFileBytes, int64 TotalBytes)

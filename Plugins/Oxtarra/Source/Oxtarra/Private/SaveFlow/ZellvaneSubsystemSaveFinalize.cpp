@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
@@ -27,7 +28,6 @@ namespace
 	constexpr int32 SerialWritesBelow = 8;
 	constexpr int32 MaxEntryJsonWriters = 8;
 	constexpr int32 SelfContainedMaxItems = 3;
-	constexpr double BytesPerMebibyte = 1048576.0;
 
 	struct FEntryJsonWrite
 	{
@@ -97,7 +97,7 @@ namespace
 		if (Heavy > 0)
 		{
 			UE_LOG(LogOxtarra, Log, TEXT("Heavy assets: %d (largest %.1f MB, e.g. \"%s\") - thumbnails are still generated in the background (engine cache first, non-blocking)"),
-				Heavy, Largest / BytesPerMebibyte, *LargestName);
+				Heavy, Largest / ZellvaneByteUnits::BytesPerMegabyte, *LargestName);
 		}
 	}
 

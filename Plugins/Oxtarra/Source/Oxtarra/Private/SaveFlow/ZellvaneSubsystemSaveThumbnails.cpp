@@ -40,7 +40,7 @@ namespace
 	}
 
 	// True when the mesh's build finished within the wait.
-	bool WaitForMeshBuild(UObject* Object)
+	bool WaitForMeshBuild(UObject* Object, const TFunction<void(float)>& PollSleep)
 	{
 		UStaticMesh* const Mesh = Cast<UStaticMesh>(Object);
 		if (!Mesh || !Mesh->IsCompiling())
@@ -50,13 +50,20 @@ namespace
 		const double Start = FPlatformTime::Seconds();
 		for (int32 Poll = 0; Poll < MeshBuildMaxPolls && Mesh->IsCompiling() && FPlatformTime::Seconds() - Start < MeshBuildWaitSeconds; ++Poll)
 		{
-			FPlatformProcess::Sleep(MeshBuildPollSeconds);
+			if (PollSleep)
+			{
+				PollSleep(MeshBuildPollSeconds);
+			}
+			else
+			{
+				FPlatformProcess::Sleep(MeshBuildPollSeconds);
+			}
 		}
 		return !Mesh->IsCompiling();
 	}
 
 	// The quick render of a small save; true when the entry got a rendered picture.
-	bool TryQuickRender(FZellvaneEntry& Entry, UObject* Object, int32 ThumbnailSize)
+	bool TryQuickRender(FZellvaneEntry& Entry, UObject* Object, int32 ThumbnailSize, const TFunction<void(float)>& MeshBuildPollSleep)
 	{
 		const TCHAR* const Name = *Entry.DisplayName;
 		if (!Object)
@@ -69,7 +76,7 @@ namespace
 			UE_LOG(LogOxtarra, Display, TEXT("[thumb-save] quick render skipped for \"%s\" (no renderer for this class)"), Name);
 			return false;
 		}
-		if (!WaitForMeshBuild(Object))
+		if (!WaitForMeshBuild(Object, MeshBuildPollSleep))
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("[thumb-save] quick render skipped for \"%s\" (render data still building after 1.5 s)"), Name);
 			return false;
@@ -129,7 +136,7 @@ void FZellvaneManager::MakeSaveTimeThumbnail(const FZellvaneEntryPtr& Entry, int
 	const bool bCached = TryCachedThumbnail(*Entry, Object);
 	if (!bCached)
 	{
-		if (PlanItemCount <= QuickRenderMaxItems && TryQuickRender(*Entry, Object, ThumbnailSize))
+		if (PlanItemCount <= QuickRenderMaxItems && TryQuickRender(*Entry, Object, ThumbnailSize, MeshBuildPollSleep))
 		{
 			return;
 		}

@@ -2,6 +2,7 @@
 
 #include "ZellvaneCaseSensitivePathMap.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
@@ -203,7 +204,7 @@ void FZellvaneCopyRunner::RunBatch()
 	const double Seconds = FPlatformTime::Seconds() - Start;
 	if (UE_LOG_ACTIVE(LogOxtarra, Display))
 	{
-		const double MegaBytes = Result.CopiedBytes / 1048576.0;
+		const double MegaBytes = Result.CopiedBytes / ZellvaneByteUnits::BytesPerMegabyte;
 		UE_LOG(LogOxtarra, Display, TEXT("[perf] copy-batch: jobs=%d ok=%d failed=%d missing=%d backedup=%d bytes=%.1f MB total=%.1f ms (%.1f files/s, %.1f MB/s, workers=%d, thread=%s)"),
 			Jobs.Num(), Result.CopiedCount, Result.FailedCount, Result.MissingCount, Result.BackedUpCount, MegaBytes, Seconds * 1000.0,
 			Jobs.Num() / FMath::Max(Seconds, 0.001), MegaBytes / FMath::Max(Seconds, 0.001), Workers, IsInGameThread() ? TEXT("game") : TEXT("worker"));

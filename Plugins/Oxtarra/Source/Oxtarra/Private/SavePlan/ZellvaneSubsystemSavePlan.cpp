@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneFeedbackContext.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSaveTypes.h"
@@ -33,7 +34,6 @@ namespace
 	constexpr int32 MissingListLimit = 12;
 	constexpr int32 MissingNotifyNames = 3;
 	constexpr int32 ManifestSearchDepth = 6;
-	constexpr double BytesPerMegabyte = 1048576.0;
 	const TCHAR* const InProjectCopyPrefix = TEXT("/Game/Oxtarra/");
 
 	bool IsUsableSelection(const FAssetData& Asset)
@@ -68,7 +68,7 @@ namespace
 	// Half up, as the user reads "1.5 MB" as 2.
 	int64 WholeMegabytes(int64 Bytes)
 	{
-		return (int64)FMath::FloorToDouble((double)Bytes / BytesPerMegabyte + 0.5);
+		return (int64)FMath::FloorToDouble((double)Bytes / ZellvaneByteUnits::BytesPerMegabyte + 0.5);
 	}
 
 	FString NamesLabel(TArray<FString> Names)
@@ -496,7 +496,7 @@ void FZellvaneManager::MeasurePlanSizes(const FSavePlan& Plan, int32& OutFileCou
 		}
 	}
 	UE_LOG(LogOxtarra, Log, TEXT("Save plan: %d file(s), total %.1f MB (main assets %.1f MB, the rest is dependencies: textures/materials)"), OutFileCount,
-		OutTotalBytes / BytesPerMegabyte, OutMainBytes / BytesPerMegabyte);
+		OutTotalBytes / ZellvaneByteUnits::BytesPerMegabyte, OutMainBytes / ZellvaneByteUnits::BytesPerMegabyte);
 }
 
 bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError)

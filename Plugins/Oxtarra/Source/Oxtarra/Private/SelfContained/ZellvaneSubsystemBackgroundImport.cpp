@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneByteUnits.h"
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSelfContained.h"
@@ -236,7 +237,7 @@ void FZellvaneManager::OnImportCopyFinished(const FZellvaneCopyResult& Result, c
 	const double F1 = FPlatformTime::Seconds();
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-to-project (async): plan=%.1f ms copy=%.1f ms finish=%.1f ms total=%.1f ms (jobs=%d ok=%d bytes=%.1f MB)"),
 		(State->PlannedSeconds - State->StartSeconds) * 1000.0, (F0 - State->PlannedSeconds) * 1000.0, (F1 - F0) * 1000.0,
-		(FPlatformTime::Seconds() - State->StartSeconds) * 1000.0, State->Plan->Jobs.Num(), Result.CopiedCount, Result.CopiedBytes / 1048576.0);
+		(FPlatformTime::Seconds() - State->StartSeconds) * 1000.0, State->Plan->Jobs.Num(), Result.CopiedCount, Result.CopiedBytes / ZellvaneByteUnits::BytesPerMegabyte);
 	CallBack(State->OnFinished, bResult, Result.bCancelled, Assets.Num());
 }
 
