@@ -239,13 +239,19 @@ namespace
 		{
 			return Without;
 		}
+		// The paths are compared on the pool (each reads its own strings); the set is then filled in listing order.
+		TArray<bool> Listed;
+		Listed.SetNumZeroed(Scanned.Num());
+		ParallelFor(TEXT("ZellvaneListedWithoutThumbnail"), Scanned.Num(), ScanBatchSize, [&](int32 Index) {
+			const FZellvaneEntryPtr& Entry = Scanned[Index].Entry;
+			Listed[Index] = Entry.IsValid() && !Listing.FolderListedThumbnail(Index) && IsJsonPathOfFolder(JsonPaths[Index], Entry->EntryFolder);
+		});
 		Without.Reserve(Scanned.Num());
 		for (int32 Index = 0; Index < Scanned.Num(); ++Index)
 		{
-			const FZellvaneEntryPtr& Entry = Scanned[Index].Entry;
-			if (Entry.IsValid() && !Listing.FolderListedThumbnail(Index) && IsJsonPathOfFolder(JsonPaths[Index], Entry->EntryFolder))
+			if (Listed[Index])
 			{
-				Without.Add(Entry.Get());
+				Without.Add(Scanned[Index].Entry.Get());
 			}
 		}
 		return Without;
