@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -59,21 +59,34 @@ namespace
 		}
 	}
 
-	void* CountedAlloc(void* Block)
+	// Each block carries its size in front of it: asking the allocator for a block's size on every allocation and
+	// release had cost a quarter of the time of an allocation-heavy start (an index decode), much less of a
+	// file-bound one, and so had tilted the comparison of the two.
+	constexpr size_t BlockHeaderBytes = 16;
+
+	void* CountedAlloc(size_t Size, size_t Align)
 	{
+		const size_t Header = Align > BlockHeaderBytes ? Align : BlockHeaderBytes;
+		const size_t Total = (Header + (Size ? Size : 1) + Align - 1) / Align * Align;
+		uint8* const Block = static_cast<uint8*>(Align > BlockHeaderBytes ? std::aligned_alloc(Align, Total) : std::malloc(Total));
 		if (!Block)
 		{
 			throw std::bad_alloc();
 		}
-		CountBytes((int64)malloc_usable_size(Block));
-		return Block;
+		std::memcpy(Block + Header - sizeof(size_t), &Total, sizeof(size_t));
+		CountBytes((int64)Total);
+		return Block + Header;
 	}
 
-	void CountedFree(void* Block)
+	void CountedFree(void* Pointer, size_t Align)
 	{
-		if (Block)
+		if (Pointer)
 		{
-			CountBytes(-(int64)malloc_usable_size(Block));
+			const size_t Header = Align > BlockHeaderBytes ? Align : BlockHeaderBytes;
+			uint8* const Block = static_cast<uint8*>(Pointer) - Header;
+			size_t Total = 0;
+			std::memcpy(&Total, Block + Header - sizeof(size_t), sizeof(size_t));
+			CountBytes(-(int64)Total);
 			std::free(Block);
 		}
 	}
@@ -87,18 +100,18 @@ namespace
 	}
 }
 
-void* operator new(size_t Size) { return CountedAlloc(std::malloc(Size ? Size : 1)); }
-void* operator new[](size_t Size) { return CountedAlloc(std::malloc(Size ? Size : 1)); }
-void* operator new(size_t Size, std::align_val_t Align) { return CountedAlloc(std::aligned_alloc((size_t)Align, (Size + (size_t)Align - 1) / (size_t)Align * (size_t)Align)); }
-void* operator new[](size_t Size, std::align_val_t Align) { return operator new(Size, Align); }
-void operator delete(void* Block) noexcept { CountedFree(Block); }
-void operator delete[](void* Block) noexcept { CountedFree(Block); }
-void operator delete(void* Block, size_t) noexcept { CountedFree(Block); }
-void operator delete[](void* Block, size_t) noexcept { CountedFree(Block); }
-void operator delete(void* Block, std::align_val_t) noexcept { CountedFree(Block); }
-void operator delete[](void* Block, std::align_val_t) noexcept { CountedFree(Block); }
-void operator delete(void* Block, size_t, std::align_val_t) noexcept { CountedFree(Block); }
-void operator delete[](void* Block, size_t, std::align_val_t) noexcept { CountedFree(Block); }
+void* operator new(size_t Size) { return CountedAlloc(Size, BlockHeaderBytes); }
+void* operator new[](size_t Size) { return CountedAlloc(Size, BlockHeaderBytes); }
+void* operator new(size_t Size, std::align_val_t Align) { return CountedAlloc(Size, (size_t)Align); }
+void* operator new[](size_t Size, std::align_val_t Align) { return CountedAlloc(Size, (size_t)Align); }
+void operator delete(void* Block) noexcept { CountedFree(Block, BlockHeaderBytes); }
+void operator delete[](void* Block) noexcept { CountedFree(Block, BlockHeaderBytes); }
+void operator delete(void* Block, size_t) noexcept { CountedFree(Block, BlockHeaderBytes); }
+void operator delete[](void* Block, size_t) noexcept { CountedFree(Block, BlockHeaderBytes); }
+void operator delete(void* Block, std::align_val_t Align) noexcept { CountedFree(Block, (size_t)Align); }
+void operator delete[](void* Block, std::align_val_t Align) noexcept { CountedFree(Block, (size_t)Align); }
+void operator delete(void* Block, size_t, std::align_val_t Align) noexcept { CountedFree(Block, (size_t)Align); }
+void operator delete[](void* Block, size_t, std::align_val_t Align) noexcept { CountedFree(Block, (size_t)Align); }
 
 namespace
 {
@@ -377,6 +390,7 @@ BENCHMARK(BM_ParseEntryJsonAgainstSimdjson)->Unit(benchmark::kMillisecond)->UseM
 // at 1,000, 10,000 and 50,000 entries. Reported: the index start's time; "us_per_entry" of both; "ratio" of
 // the index start to the cold start; the peak heap of each above what was live before ("peak_*_mb") and their
 // quotient.
+
 static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 {
 	const int32 Count = (int32)State.range(0);
@@ -452,3 +466,4 @@ static void BM_RefreshUnchanged(benchmark::State& State)
 	State.counters["ratio"] = RefreshSeconds / FloorSeconds;
 }
 BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+

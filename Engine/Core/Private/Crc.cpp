@@ -22,14 +22,44 @@ namespace
 	}
 	constexpr std::array<uint32, 256> MsbFirstTable = MakeMsbFirstTable();
 
+	// The tables for four bytes at a time: SliceTables[K][I] is what byte I followed by K zero bytes does to the
+	// hash, so that one step over four bytes gives what four single-byte steps give.
+	constexpr std::array<std::array<uint32, 256>, 4> MakeSliceTables()
+	{
+		std::array<std::array<uint32, 256>, 4> Tables{};
+		Tables[0] = MsbFirstTable;
+		for (int K = 1; K < 4; ++K)
+		{
+			for (uint32 I = 0; I < 256; ++I)
+			{
+				const uint32 Previous = Tables[K - 1][I];
+				Tables[K][I] = (Previous >> 8) ^ MsbFirstTable[Previous & 0xFF];
+			}
+		}
+		return Tables;
+	}
+	constexpr std::array<std::array<uint32, 256>, 4> SliceTables = MakeSliceTables();
+
+	inline uint32 UpperAscii(TCHAR Ch) { return (uint32)((Ch >= 'a' && Ch <= 'z') ? (TCHAR)(Ch - 32) : Ch); }
+
+	// Each character, a..z folded to upper case, is hashed as its low byte, then its high byte; two characters
+	// make one four-byte step.
 	uint32 StrihashRange(const TCHAR* Data, int32 Length)
 	{
 		uint32 Hash = 0;
-		for (int32 I = 0; I < Length; ++I)
+		int32 I = 0;
+		for (; I + 2 <= Length; I += 2)
 		{
-			const TCHAR Ch = (Data[I] >= 'a' && Data[I] <= 'z') ? (TCHAR)(Data[I] - 32) : Data[I];
-			Hash = (Hash >> 8) ^ MsbFirstTable[(Hash ^ (uint32)(Ch & 0xFF)) & 0xFF];
-			Hash = (Hash >> 8) ^ MsbFirstTable[(Hash ^ (uint32)(Ch >> 8)) & 0xFF];
+			const uint32 First = UpperAscii(Data[I]);
+			const uint32 Second = UpperAscii(Data[I + 1]);
+			Hash = SliceTables[3][(Hash ^ First) & 0xFF] ^ SliceTables[2][((Hash >> 8) ^ (First >> 8)) & 0xFF]
+				^ SliceTables[1][((Hash >> 16) ^ Second) & 0xFF] ^ SliceTables[0][((Hash >> 24) ^ (Second >> 8)) & 0xFF];
+		}
+		if (I < Length)
+		{
+			const uint32 Ch = UpperAscii(Data[I]);
+			Hash = (Hash >> 8) ^ MsbFirstTable[(Hash ^ (Ch & 0xFF)) & 0xFF];
+			Hash = (Hash >> 8) ^ MsbFirstTable[(Hash ^ (Ch >> 8)) & 0xFF];
 		}
 		return Hash;
 	}

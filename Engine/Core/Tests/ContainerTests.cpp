@@ -260,6 +260,22 @@ TEST(Crc, StandardVectorsAndStringHashes)
 	EXPECT_EQ(FCrc::Strihash_DEPRECATED(TEXT("StaticMesh")), 0x2073CBD3u);
 	EXPECT_EQ(FCrc::Strihash_DEPRECATED(TEXT("staticmesh")), 0x2073CBD3u) << "a..z fold to upper case";
 	EXPECT_EQ(FCrc::Strihash_DEPRECATED(TEXT("中")), 0xD1D07504u) << "other characters are not folded";
+
+	// Two characters are hashed per step: every length, odd and even, gives what one byte at a time gives.
+	const FString Mixed = TEXT("/Game/Props/中Chair_01/entry.JSON-ÄöüZz");
+	for (int32 Length = 0; Length <= Mixed.Len(); ++Length)
+	{
+		uint32 ByteByByte = 0;
+		for (int32 Index = 0; Index < Length; ++Index)
+		{
+			const TCHAR Ch = Mixed[Index] >= 'a' && Mixed[Index] <= 'z' ? (TCHAR)(Mixed[Index] - 32) : Mixed[Index];
+			for (const uint32 Byte : {(uint32)(Ch & 0xFF), (uint32)(Ch >> 8)})
+			{
+				ByteByByte = (ByteByByte >> 8) ^ FCrc::CRCTable_DEPRECATED[(ByteByByte ^ Byte) & 0xFF];
+			}
+		}
+		EXPECT_EQ(FCrc::Strihash_DEPRECATED(Length, *Mixed), ByteByByte) << Length;
+	}
 }
 
 // The by-hash forms take the caller's hash of the key and otherwise behave as Add and Find.

@@ -74,10 +74,7 @@ namespace UE::StandIn
 		State->Remaining.store(Num);
 		const int32 NumBatches = (Num + State->BatchSize - 1) / State->BatchSize;
 		const int32 Helpers = (NumBatches - 1) < Workers ? (NumBatches - 1) : Workers;
-		for (int32 Helper = 0; Helper < Helpers; ++Helper)
-		{
-			QueuePoolTask([State] { State->RunBatches(); });
-		}
+		QueuePoolTaskCopies(Helpers, [State] { State->RunBatches(); });
 		State->RunBatches();
 		std::unique_lock<std::mutex> Lock(State->Mutex);
 		State->Done.wait(Lock, [&State] { return State->Remaining.load() == 0; });

@@ -42,11 +42,23 @@ namespace
 			std::lock_guard<std::mutex> Lock(Mutex);
 			StartLocked();
 			Tasks.push_back({std::move(Task), FClock::now()});
-			if (NumIdle > 0)
+			WakeLocked(1);
+		}
+
+		void QueueCopies(int32 Count, const TFunction<void()>& Task)
+		{
+			if (Count <= 0)
 			{
-				WorkCv.notify_one();
+				return;
 			}
-			MonitorCv.notify_one();
+			std::lock_guard<std::mutex> Lock(Mutex);
+			StartLocked();
+			const FClock::time_point Now = FClock::now();
+			for (int32 Index = 0; Index < Count; ++Index)
+			{
+				Tasks.push_back({TUniqueFunction<void()>([Task] { Task(); }), Now});
+			}
+			WakeLocked(Count);
 		}
 
 		UE::StandIn::FThreadPoolStats Stats()
@@ -62,6 +74,27 @@ namespace
 		}
 
 	private:
+		// Each wake-up is a system call: idle threads are woken all at once when there is work for each of them,
+		// and the monitor only when it sleeps until work comes (it looks by itself while the queue holds any).
+		void WakeLocked(int32 Queued)
+		{
+			if (NumIdle > 0 && Queued >= NumIdle)
+			{
+				WorkCv.notify_all();
+			}
+			else
+			{
+				for (int32 Index = 0; Index < Queued && Index < NumIdle; ++Index)
+				{
+					WorkCv.notify_one();
+				}
+			}
+			if (bMonitorWaiting)
+			{
+				MonitorCv.notify_one();
+			}
+		}
+
 		void StartLocked()
 		{
 			if (bStarted)
@@ -126,7 +159,9 @@ namespace
 			{
 				if (Tasks.empty())
 				{
+					bMonitorWaiting = true;
 					MonitorCv.wait(Lock, [this] { return !Tasks.empty(); });
+					bMonitorWaiting = false;
 					continue;
 				}
 				if (NumIdle == 0 && NumThreads < MaxThreads && FClock::now() - Tasks.front().QueuedAt >= GrowAfter)
@@ -145,6 +180,7 @@ namespace
 		std::condition_variable DrainCv;
 		std::deque<FQueuedTask> Tasks;
 		bool bStarted = false;
+		bool bMonitorWaiting = false;
 		int32 BaseThreads = 0;
 		int32 NumThreads = 0;
 		int32 NumIdle = 0;
@@ -158,6 +194,11 @@ namespace UE::StandIn
 	void QueuePoolTask(TUniqueFunction<void()> Task)
 	{
 		FThreadPool::Get().Queue(std::move(Task));
+	}
+
+	void QueuePoolTaskCopies(int32 Count, const TFunction<void()>& Task)
+	{
+		FThreadPool::Get().QueueCopies(Count, Task);
 	}
 
 	bool IsInPoolThread()

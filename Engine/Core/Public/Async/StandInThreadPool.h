@@ -12,6 +12,8 @@
 namespace UE::StandIn
 {
 	void QueuePoolTask(TUniqueFunction<void()> Task);
+	// Queues Count runs of the same work at once: one wake-up of the idle threads instead of one per task.
+	void QueuePoolTaskCopies(int32 Count, const TFunction<void()>& Task);
 	bool IsInPoolThread();
 
 	struct FThreadPoolStats

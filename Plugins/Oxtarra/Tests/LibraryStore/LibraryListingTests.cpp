@@ -127,6 +127,21 @@ TEST_F(LibraryListing, ReusedOnlyWhenANewWalkWouldListTheSame)
 		Case.Change(Base);
 		TArray<FString> Paths;
 		EXPECT_EQ(ReadBack.IsUnchanged(Base), Case.bReused) << "the listing read back from the index";
+		// The check that looks at the listed files in the same pass answers alike, and gives each file's time,
+		// size and map hash only when it vouches for the listing.
+		TArray<FFileStatData> Stats;
+		TArray<uint32> Hashes;
+		EXPECT_EQ(ReadBack.IsUnchanged(Base, Stats, Hashes), Case.bReused) << "with the files looked at";
+		ASSERT_EQ(Stats.Num(), Case.bReused ? Walked.Num() : 0);
+		ASSERT_EQ(Hashes.Num(), Stats.Num());
+		for (int32 Index = 0; Index < Stats.Num(); ++Index)
+		{
+			const FFileStatData Now = IFileManager::Get().GetStatData(*Walked[Index]);
+			EXPECT_TRUE(Stats[Index].bIsValid) << TCHAR_TO_UTF8(*Walked[Index]);
+			EXPECT_EQ(Stats[Index].ModificationTime, Now.ModificationTime);
+			EXPECT_EQ(Stats[Index].FileSize, Now.FileSize);
+			EXPECT_EQ(Hashes[Index], GetTypeHash(Walked[Index]));
+		}
 		const bool bReused = Listing.ReuseIfUnchanged(Base, Paths);
 		EXPECT_EQ(bReused, Case.bReused);
 		if (bReused)

@@ -250,8 +250,6 @@ private:
 	void TakeKeptListing(const FString& WalkBase);
 	// Keeps a new walk that can vouch for its folders for the next start.
 	void KeepListingIfNew(const FString& WalkBase);
-	// Takes InOrder as the list when it is strictly in the sort's order (the sort could give no other): true.
-	bool TakeListIfSorted(TArray<FZellvaneEntryPtr>& InOrder);
 	// Sorts the list after a scan, or puts it in the last order when the sort would give that order again.
 	void SortScannedEntries();
 	void RevalidateThumbnailCacheAfterScan(const FString& Root);

@@ -11,6 +11,8 @@ struct FZellvaneKnownEntries
 	TMap<FString, FZellvaneEntryPtr> Map;
 	// The index file's entries in the order of its records (empty when the list in memory gave them).
 	TArray<FZellvaneEntryPtr> InIndexOrder;
+	// InIndexOrder is strictly in the sort's order: a sort of these entries could give no other.
+	bool bInIndexOrderSorted = false;
 	// How many paths the map holds (or would hold).
 	int32 Count = 0;
 	// The index was hit: the list in memory or the index file gave the entries.

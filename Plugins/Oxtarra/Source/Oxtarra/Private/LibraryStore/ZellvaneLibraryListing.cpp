@@ -8,8 +8,10 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -78,19 +80,62 @@ bool FZellvaneLibraryListing::FolderUnchanged(const FFolder& Folder)
 
 bool FZellvaneLibraryListing::IsUnchanged(const FString& WalkBase) const
 {
+	return CheckFolders(WalkBase, nullptr, nullptr);
+}
+
+bool FZellvaneLibraryListing::IsUnchanged(const FString& WalkBase, TArray<FFileStatData>& OutJsonStats, TArray<uint32>& OutJsonHashes) const
+{
+	return CheckFolders(WalkBase, &OutJsonStats, &OutJsonHashes);
+}
+
+bool FZellvaneLibraryListing::CheckFolders(const FString& WalkBase, TArray<FFileStatData>* OutJsonStats, TArray<uint32>* OutJsonHashes) const
+{
+	if (OutJsonStats)
+	{
+		OutJsonStats->Reset();
+		OutJsonHashes->Reset();
+	}
 	if (!bSettled || Folders.Num() == 0 || !Base.Equals(WalkBase, ESearchCase::CaseSensitive) || FDateTime::UtcNow() >= TrustedUntil)
 	{
 		return false;
 	}
+	// The files are looked at beside the folders rather than after them: one pass over the pool, and a file's
+	// stamps taken at any time during the check are as current as ones taken just after it.
+	const int32 NumFiles = OutJsonStats ? JsonPaths.Num() : 0;
+	if (OutJsonStats)
+	{
+		OutJsonStats->SetNum(NumFiles);
+		OutJsonHashes->SetNumZeroed(NumFiles);
+	}
 	std::atomic<bool> bChanged{false};
 	// In small batches: on a loaded machine a pool thread can stall for a while, and should hold back little.
-	ParallelFor(TEXT("ZellvaneListingCheck"), Folders.Num(), CheckBatchSize, [&](int32 Index) {
-		if (!bChanged.load(std::memory_order_relaxed) && !FolderUnchanged(Folders[Index]))
+	ParallelFor(TEXT("ZellvaneListingCheck"), Folders.Num() + NumFiles, CheckBatchSize, [&](int32 Index) {
+		if (bChanged.load(std::memory_order_relaxed))
 		{
-			bChanged.store(true, std::memory_order_relaxed);
+			return;
 		}
+		if (Index < Folders.Num())
+		{
+			if (!FolderUnchanged(Folders[Index]))
+			{
+				bChanged.store(true, std::memory_order_relaxed);
+			}
+			return;
+		}
+		const int32 File = Index - Folders.Num();
+		(*OutJsonStats)[File] = IFileManager::Get().GetStatData(*JsonPaths[File]);
+		(*OutJsonHashes)[File] = GetTypeHash(JsonPaths[File]);
 	}, EParallelForFlags::Unbalanced);
-	return !bChanged.load();
+	if (bChanged.load())
+	{
+		if (OutJsonStats)
+		{
+			OutJsonStats->Reset();
+			OutJsonHashes->Reset();
+		}
+		return false;
+	}
+	return true;
 }
 
 bool FZellvaneLibraryListing::ReuseIfUnchanged(const FString& WalkBase, TArray<FString>& OutJsonPaths) const
@@ -150,13 +195,35 @@ namespace
 
 		FString Text()
 		{
+			return UE::StandIn::Utf8ToFString(TextBytes());
+		}
+
+		// A text's bytes as they stand (empty once the reader has failed).
+		std::string_view TextBytes()
+		{
 			const int32 Bytes = Value<int32>();
 			if (bFailed || Bytes < 0 || !Take(Bytes))
 			{
 				bFailed = true;
-				return FString();
+				return std::string_view();
 			}
-			return UE::StandIn::Utf8ToFString(std::string_view(reinterpret_cast<const char*>(At - Bytes), (size_t)Bytes));
+			return std::string_view(reinterpret_cast<const char*>(At - Bytes), (size_t)Bytes);
+		}
+
+		// Appends a text to Out. The walk's names are nearly always plain ASCII, which needs no decoding.
+		void AppendText(FString& Out)
+		{
+			const std::string_view Bytes = TextBytes();
+			if (std::all_of(Bytes.begin(), Bytes.end(), [](char Each) { return (unsigned char)Each < 0x80; }))
+			{
+				Out.Reserve(Out.Len() + (int32)Bytes.size());
+				for (const char Each : Bytes)
+				{
+					Out.AppendChar((TCHAR)Each);
+				}
+				return;
+			}
+			Out += UE::StandIn::Utf8ToFString(Bytes);
 		}
 
 	private:
@@ -176,18 +243,19 @@ namespace
 		bool bFailed = false;
 	};
 
-	// A path below the walk base as the walk made it: names joined by "/", none empty, "." or "..".
-	bool IsPlainRelativePath(const FString& Relative)
+	// A path below the walk base as the walk made it (Path from its character From on): names joined by "/", none
+	// empty, "." or "..".
+	bool IsPlainRelativePath(const FString& Path, int32 From)
 	{
-		int32 NameStart = 0;
-		for (int32 At = 0; At <= Relative.Len(); ++At)
+		int32 NameStart = From;
+		for (int32 At = From; At <= Path.Len(); ++At)
 		{
-			if (At < Relative.Len() && Relative[At] != TEXT('/'))
+			if (At < Path.Len() && Path[At] != TEXT('/'))
 			{
 				continue;
 			}
 			const int32 Length = At - NameStart;
-			const bool bDots = (Length == 1 || Length == 2) && Relative[NameStart] == TEXT('.') && Relative[At - 1] == TEXT('.');
+			const bool bDots = (Length == 1 || Length == 2) && Path[NameStart] == TEXT('.') && Path[At - 1] == TEXT('.');
 			if (Length == 0 || bDots)
 			{
 				return false;
@@ -197,9 +265,13 @@ namespace
 		return true;
 	}
 
-	bool IsEntryJsonName(const FString& Name)
+	// "entry.json" in any letter case, as the walk matches it (ASCII letters only fold).
+	bool IsEntryJsonName(std::string_view Name)
 	{
-		return Name.Equals(TEXT("entry.json"), ESearchCase::IgnoreCase);
+		constexpr std::string_view Expected = "entry.json";
+		return Name.size() == Expected.size() && std::equal(Name.begin(), Name.end(), Expected.begin(), [](char A, char B) {
+			return (A >= 'A' && A <= 'Z' ? (char)(A + 32) : A) == B;
+		});
 	}
 }
 
@@ -271,30 +343,37 @@ bool FZellvaneLibraryListing::ReadStored(const FString& WalkBase, const uint8* B
 	Folders.SetNum(Reader.Count(4 + 8 + 8 + 1));
 	for (int32 Index = 0; Index < Folders.Num() && !Reader.Failed(); ++Index)
 	{
+		// The path is made in place: the base, then the stored part below it.
 		FFolder& Folder = Folders[Index];
-		const FString Relative = Reader.Text();
+		Folder.Path = Index == 0 ? WalkBase : Below;
+		Reader.AppendText(Folder.Path);
 		Folder.Modified = FDateTime(Reader.Value<int64>());
 		Folder.Changed = FDateTime(Reader.Value<int64>());
 		Folder.bReadOnly = Reader.Value<uint8>() != 0;
-		if ((Index == 0) != Relative.IsEmpty() || (Index > 0 && !IsPlainRelativePath(Relative)))
+		const int32 RelativeLength = Folder.Path.Len() - (Index == 0 ? WalkBase.Len() : Below.Len());
+		if ((Index == 0) != (RelativeLength == 0) || (Index > 0 && !IsPlainRelativePath(Folder.Path, Below.Len())))
 		{
 			Forget();
 			return false;
 		}
-		Folder.Path = Index == 0 ? WalkBase : Below + Relative;
 	}
 	const int32 NumJson = Reader.Count(4 + 4 + 1);
+	JsonPaths.Reserve(NumJson);
+	JsonFolders.Reserve(NumJson);
+	FoldersWithThumbnail.Reserve(NumJson);
 	for (int32 Index = 0; Index < NumJson && !Reader.Failed(); ++Index)
 	{
 		const int32 FolderIndex = Reader.Value<int32>();
-		const FString Name = Reader.Text();
+		const std::string_view Name = Reader.TextBytes();
 		const bool bThumbnail = Reader.Value<uint8>() != 0;
 		if (!Folders.IsValidIndex(FolderIndex) || !IsEntryJsonName(Name))
 		{
 			Forget();
 			return false;
 		}
-		JsonPaths.Add(FPaths::Combine(Folders[FolderIndex].Path, Name));
+		TCHAR NameText[16] = {};
+		std::copy(Name.begin(), Name.end(), NameText);
+		JsonPaths.Add(FPaths::Combine(Folders[FolderIndex].Path, NameText));
 		JsonFolders.Add(FolderIndex);
 		FoldersWithThumbnail.Add(bThumbnail);
 	}

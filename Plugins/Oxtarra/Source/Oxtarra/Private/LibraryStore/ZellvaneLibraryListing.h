@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "GenericPlatform/GenericPlatformFile.h"
 
 // The "entry.json" files below a library's "Assets" folder as the last walk listed them, with the stamps of every
 // folder that walk looked into. A folder's entries cannot be added, removed or renamed without its modification
@@ -20,6 +21,10 @@ public:
 	bool ReuseIfUnchanged(const FString& WalkBase, TArray<FString>& OutJsonPaths) const;
 	// The same check without a copy: true when GetJsonPaths() is what a walk of WalkBase would list now.
 	bool IsUnchanged(const FString& WalkBase) const;
+	// The same check, looking at every listed "entry.json" in the same pass over the pool: when true, OutJsonStats
+	// holds each path's time and size as taken during the check and OutJsonHashes its map hash (GetTypeHash), both
+	// by path index.
+	bool IsUnchanged(const FString& WalkBase, TArray<FFileStatData>& OutJsonStats, TArray<uint32>& OutJsonHashes) const;
 	const TArray<FString>& GetJsonPaths() const { return JsonPaths; }
 
 	// Whether the folder of the last walk's path at PathIndex listed a "thumbnail.png" (in exactly that case).
@@ -61,6 +66,7 @@ private:
 	};
 
 	static bool FolderUnchanged(const FFolder& Folder);
+	bool CheckFolders(const FString& WalkBase, TArray<FFileStatData>* OutJsonStats, TArray<uint32>* OutJsonHashes) const;
 
 	FString Base;
 	TArray<FFolder> Folders;

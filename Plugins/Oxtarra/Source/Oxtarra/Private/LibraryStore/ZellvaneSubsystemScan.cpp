@@ -46,6 +46,14 @@ namespace
 	// Paths per task of the parallel scan: enough to outweigh handing out the work.
 	constexpr int32 ScanBatchSize = 32;
 
+	// What was taken of each listed "entry.json" while the listing was checked: its time and size, and the
+	// hash its path has as a key of the map of known entries.
+	struct FListedFiles
+	{
+		TArray<FFileStatData> Stats;
+		TArray<uint32> Hashes;
+	};
+
 	// What the scan found at one "entry.json" path: the known entry when the file is unchanged, else the entry
 	// read from it; none when it could not be read (the reader has said why).
 	struct FScannedPath
@@ -54,10 +62,28 @@ namespace
 		bool bReused = false;
 		// The path came from the remembered listing and is no file now: the listing is out of date.
 		bool bVanished = false;
+		// The entry's folder is the listed one letter for letter, and the listing saw no "thumbnail.png" in it.
+		bool bListedWithoutThumbnail = false;
 	};
 
-	// Runs on any thread: reads only the map of known entries and the file. Stat is the file's, when it was just taken.
-	FScannedPath ScanOnePath(const FString& Path, const FFileStatData* Taken, const TMap<FString, FZellvaneEntryPtr>& Known, bool bFromRememberedListing)
+	bool IsJsonPathOfFolder(const FString& Path, const FString& Folder)
+	{
+		static const FString Tail = TEXT("/entry.json");
+		return Path.Len() == Folder.Len() + Tail.Len() && Path.StartsWith(Folder, ESearchCase::CaseSensitive) && Path.EndsWith(Tail, ESearchCase::CaseSensitive);
+	}
+
+	// Only for an entry whose folder is the listed one letter for letter: another spelling can name another folder.
+	void NoteListedThumbnail(const FZellvaneLibraryListing& Listing, int32 Index, FScannedPath& Scanned)
+	{
+		const FZellvaneEntryPtr& Entry = Scanned.Entry;
+		Scanned.bListedWithoutThumbnail = Entry.IsValid() && !Listing.FolderListedThumbnail(Index)
+			&& IsJsonPathOfFolder(Listing.GetJsonPaths()[Index], Entry->EntryFolder);
+	}
+
+	// Runs on any thread: reads only the map of known entries and the file. Stat is the file's, when it was just taken;
+	// Hash the path's map hash, when it is known.
+	FScannedPath ScanOnePath(const FString& Path, const FFileStatData* Taken, const uint32* Hash, const TMap<FString, FZellvaneEntryPtr>& Known,
+		bool bFromRememberedListing)
 	{
 		FScannedPath Out;
 		const FFileStatData Stat = Taken ? *Taken : IFileManager::Get().GetStatData(*Path);
@@ -66,7 +92,7 @@ namespace
 			Out.bVanished = true;
 			return Out;
 		}
-		const FZellvaneEntryPtr* Cached = Known.Find(Path);
+		const FZellvaneEntryPtr* Cached = Hash ? Known.FindByHash(*Hash, Path) : Known.Find(Path);
 		if (Cached && Cached->IsValid() && StampsMatch(**Cached, Stat))
 		{
 			Out.Entry = *Cached;
@@ -83,33 +109,27 @@ namespace
 	}
 
 	// Each path is looked at on its own (its time and size, and its entry.json read when it changed), spread over
-	// the thread pool with the game thread taking part; the results keep the order of the listing. Stats, when
-	// given, are those just taken of each path.
-	TArray<FScannedPath> ScanPaths(const TArray<FString>& JsonPaths, const TArray<FFileStatData>& Stats, const TMap<FString, FZellvaneEntryPtr>& Known,
+	// the thread pool with the game thread taking part; the results keep the order of the listing. Stats and
+	// hashes, when given, are those just taken of each path.
+	TArray<FScannedPath> ScanPaths(const FZellvaneLibraryListing& Listing, const FListedFiles& Listed, const TMap<FString, FZellvaneEntryPtr>& Known,
 		bool bFromRememberedListing)
 	{
-		const bool bStatsTaken = Stats.Num() == JsonPaths.Num();
+		const TArray<FString>& JsonPaths = Listing.GetJsonPaths();
+		const bool bTaken = Listed.Stats.Num() == JsonPaths.Num() && Listed.Hashes.Num() == JsonPaths.Num();
 		TArray<FScannedPath> Scanned;
 		Scanned.SetNum(JsonPaths.Num());
 		ParallelFor(TEXT("ZellvaneLibraryScan"), JsonPaths.Num(), ScanBatchSize, [&](int32 Index) {
-			Scanned[Index] = ScanOnePath(JsonPaths[Index], bStatsTaken ? &Stats[Index] : nullptr, Known, bFromRememberedListing);
+			Scanned[Index] = ScanOnePath(JsonPaths[Index], bTaken ? &Listed.Stats[Index] : nullptr, bTaken ? &Listed.Hashes[Index] : nullptr, Known,
+				bFromRememberedListing);
+			NoteListedThumbnail(Listing, Index, Scanned[Index]);
 		});
 		return Scanned;
 	}
 
-	// The time and size of every listed file, spread over the thread pool.
-	TArray<FFileStatData> StatEachPath(const TArray<FString>& JsonPaths)
-	{
-		TArray<FFileStatData> Stats;
-		Stats.SetNum(JsonPaths.Num());
-		ParallelFor(TEXT("ZellvaneLibraryStat"), JsonPaths.Num(), ScanBatchSize,
-			[&](int32 Index) { Stats[Index] = IFileManager::Get().GetStatData(*JsonPaths[Index]); });
-		return Stats;
-	}
-
 	// The same as ScanPaths when KnownPerPath holds what the map of known entries gives for each path.
-	TArray<FScannedPath> ScanRememberedPaths(const TArray<FString>& JsonPaths, const TArray<FZellvaneEntryPtr>& KnownPerPath)
+	TArray<FScannedPath> ScanRememberedPaths(const FZellvaneLibraryListing& Listing, const TArray<FZellvaneEntryPtr>& KnownPerPath)
 	{
+		const TArray<FString>& JsonPaths = Listing.GetJsonPaths();
 		static const TMap<FString, FZellvaneEntryPtr> NoneKnown;
 		TArray<FScannedPath> Scanned;
 		Scanned.SetNum(JsonPaths.Num());
@@ -120,10 +140,13 @@ namespace
 			{
 				Scanned[Index].Entry = Known;
 				Scanned[Index].bReused = true;
-				return;
 			}
-			// Changed, new or gone: nothing to reuse, so the path is looked at as it is now.
-			Scanned[Index] = ScanOnePath(JsonPaths[Index], nullptr, NoneKnown, true);
+			else
+			{
+				// Changed, new or gone: nothing to reuse, so the path is looked at as it is now.
+				Scanned[Index] = ScanOnePath(JsonPaths[Index], nullptr, nullptr, NoneKnown, true);
+			}
+			NoteListedThumbnail(Listing, Index, Scanned[Index]);
 		}, EParallelForFlags::Unbalanced);
 		return Scanned;
 	}
@@ -158,7 +181,7 @@ namespace
 	// listing in this same list; else the map's (made now when the memo was to stand in for it), which is then
 	// remembered for the next refresh.
 	TArray<FScannedPath> ScanListedPaths(const TArray<FZellvaneEntryPtr>& List, FZellvaneRefreshMemo& Memo, const FZellvaneLibraryListing& Listing,
-		FZellvaneKnownEntries& Known, bool bListingReused, const TArray<FFileStatData>& Stats = TArray<FFileStatData>())
+		FZellvaneKnownEntries& Known, bool bListingReused, const FListedFiles& Listed = FListedFiles())
 	{
 		const TArray<FString>& Paths = Listing.GetJsonPaths();
 		if (Known.bMapLeftToMemo)
@@ -166,7 +189,7 @@ namespace
 			const TArray<FZellvaneEntryPtr>* Remembered = bListingReused ? Memo.FoundFor(Listing.GetGeneration()) : nullptr;
 			if (Remembered && Remembered->Num() == Paths.Num())
 			{
-				return ScanRememberedPaths(Paths, *Remembered);
+				return ScanRememberedPaths(Listing, *Remembered);
 			}
 			AddKnownFromList(List, Known.Map);
 			Known.bMapLeftToMemo = false;
@@ -175,19 +198,20 @@ namespace
 		{
 			Memo.RememberKnown(List, Known.Map.Num(), Listing.GetGeneration(), KnownAtEachPath(Paths, Known.Map));
 		}
-		return ScanPaths(Paths, Stats, Known.Map, bListingReused);
+		return ScanPaths(Listing, Listed, Known.Map, bListingReused);
 	}
 
 	// The "entry.json" paths below the walk base: the last walk's when none of its folders changed since (true),
-	// else those of a new walk, in WalkedPaths (false).
-	bool ListEntryJsonFiles(FZellvaneLibraryListing& Listing, const FString& WalkBase, TArray<FString>& WalkedPaths)
+	// else those of a new walk, in WalkedPaths (false). With OutListed, the last walk's files are looked at during
+	// the check (given when it is true).
+	bool ListEntryJsonFiles(FZellvaneLibraryListing& Listing, const FString& WalkBase, TArray<FString>& WalkedPaths, FListedFiles* OutListed = nullptr)
 	{
 		if (!FPaths::DirectoryExists(WalkBase))
 		{
 			Listing.Forget();
 			return false;
 		}
-		if (Listing.IsUnchanged(WalkBase))
+		if (OutListed ? Listing.IsUnchanged(WalkBase, OutListed->Stats, OutListed->Hashes) : Listing.IsUnchanged(WalkBase))
 		{
 			return true;
 		}
@@ -222,36 +246,16 @@ namespace
 		return true;
 	}
 
-	bool IsJsonPathOfFolder(const FString& Path, const FString& Folder)
-	{
-		static const FString Tail = TEXT("/entry.json");
-		return Path.Len() == Folder.Len() + Tail.Len() && Path.StartsWith(Folder, ESearchCase::CaseSensitive) && Path.EndsWith(Tail, ESearchCase::CaseSensitive);
-	}
-
-	// Entries whose folder the listing saw without a "thumbnail.png". Only for an entry whose folder is the listed
-	// one letter for letter: another spelling can name another folder.
-	// Scanned runs over the listing's paths (reused, or just walked).
-	TSet<const FZellvaneEntry*> EntriesListedWithoutThumbnail(const FZellvaneLibraryListing& Listing, const TArray<FScannedPath>& Scanned)
+	// Entries whose folder the listing saw without a "thumbnail.png" (as the scan noted them).
+	TSet<const FZellvaneEntry*> EntriesListedWithoutThumbnail(const TArray<FScannedPath>& Scanned)
 	{
 		TSet<const FZellvaneEntry*> Without;
-		const TArray<FString>& JsonPaths = Listing.GetJsonPaths();
-		if (JsonPaths.Num() != Scanned.Num())
-		{
-			return Without;
-		}
-		// The paths are compared on the pool (each reads its own strings); the set is then filled in listing order.
-		TArray<bool> Listed;
-		Listed.SetNumZeroed(Scanned.Num());
-		ParallelFor(TEXT("ZellvaneListedWithoutThumbnail"), Scanned.Num(), ScanBatchSize, [&](int32 Index) {
-			const FZellvaneEntryPtr& Entry = Scanned[Index].Entry;
-			Listed[Index] = Entry.IsValid() && !Listing.FolderListedThumbnail(Index) && IsJsonPathOfFolder(JsonPaths[Index], Entry->EntryFolder);
-		});
 		Without.Reserve(Scanned.Num());
-		for (int32 Index = 0; Index < Scanned.Num(); ++Index)
+		for (const FScannedPath& Each : Scanned)
 		{
-			if (Listed[Index])
+			if (Each.bListedWithoutThumbnail)
 			{
-				Without.Add(Scanned[Index].Entry.Get());
+				Without.Add(Each.Entry.Get());
 			}
 		}
 		return Without;
@@ -322,18 +326,20 @@ void FZellvaneManager::SortEntries()
 	Entries = MoveTemp(Sorted);
 }
 
-bool FZellvaneManager::TakeListIfSorted(TArray<FZellvaneEntryPtr>& InOrder)
+namespace
 {
 	// Each one sorting before the next leaves no ties: any sort of these entries gives exactly this order.
-	for (int32 Index = 1; Index < InOrder.Num(); ++Index)
+	bool IsStrictlyInSortOrder(const TArray<FZellvaneEntryPtr>& List)
 	{
-		if (!SortsBefore(FSortKey::Of(InOrder[Index - 1], Index - 1), FSortKey::Of(InOrder[Index], Index)))
+		for (int32 Index = 1; Index < List.Num(); ++Index)
 		{
-			return false;
+			if (!SortsBefore(FSortKey::Of(List[Index - 1], Index - 1), FSortKey::Of(List[Index], Index)))
+			{
+				return false;
+			}
 		}
+		return true;
 	}
-	Entries = MoveTemp(InOrder);
-	return true;
 }
 
 void FZellvaneManager::SortScannedEntries()
@@ -421,7 +427,7 @@ void FZellvaneManager::RefreshLibrary()
 
 	FZellvaneKnownEntries Known;
 	TArray<FString> WalkedPaths;
-	TArray<FFileStatData> ListedStats;
+	FListedFiles Listed;
 	bool bListingReused = false;
 	const FFileStatData IndexStat = IFileManager::Get().GetStatData(*GetLibraryIndexFilePath());
 	if (TakeKnownEntriesFromList(IndexStat, Known))
@@ -434,23 +440,24 @@ void FZellvaneManager::RefreshLibrary()
 		// The index file and the folders are independent until they are matched: the folders are looked at (the
 		// listing kept from the last walk checked against their times, or walked) while the index is read, and when
 		// they are unchanged the files they list are looked at meanwhile too.
-		TFuture<bool> Listed = Async(EAsyncExecution::Thread, [this, &WalkBase, &WalkedPaths, &ListedStats] {
+		TFuture<bool> Listing = Async(EAsyncExecution::ThreadPool, [this, &WalkBase, &WalkedPaths, &Listed] {
 			TakeKeptListing(WalkBase);
-			const bool bReused = ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths);
-			if (bReused)
-			{
-				ListedStats = StatEachPath(LibraryListing.GetJsonPaths());
-			}
-			return bReused;
+			return ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths, &Listed);
 		});
 		LoadKnownEntriesFromIndex(IndexStat, Known);
 		Timer.Stage(TEXT("load library index"));
-		bListingReused = Listed.Get();
+		// What needs only the index or the root is done while the folders may still be looked at.
+		Known.bInIndexOrderSorted = IsStrictlyInSortOrder(Known.InIndexOrder);
+		if (ProbeLibraryWritability(Root, true))
+		{
+			Timer.Stage(TEXT("probe writability"));
+		}
+		bListingReused = Listing.Get();
 	}
 	const bool bIndexLoaded = Known.bLoaded;
 	Timer.Stage(TEXT("walk library folder"));
 
-	TArray<FScannedPath> Scanned = ScanListedPaths(Entries, RefreshMemo, LibraryListing, Known, bListingReused, ListedStats);
+	TArray<FScannedPath> Scanned = ScanListedPaths(Entries, RefreshMemo, LibraryListing, Known, bListingReused, Listed);
 	if (bListingReused && Scanned.ContainsByPredicate([](const FScannedPath& Each) { return Each.bVanished; }))
 	{
 		// A file went away after its folder was checked: take the tree as it is now.
@@ -458,7 +465,7 @@ void FZellvaneManager::RefreshLibrary()
 		bListingReused = false;
 		Scanned = ScanListedPaths(Entries, RefreshMemo, LibraryListing, Known, bListingReused);
 	}
-	const TSet<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(LibraryListing, Scanned);
+	const TSet<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(Scanned);
 	TArray<FZellvaneEntryPtr> NewList;
 	NewList.Reserve(Scanned.Num());
 	int32 Reused = 0;
@@ -481,7 +488,11 @@ void FZellvaneManager::RefreshLibrary()
 	Entries = MoveTemp(NewList);
 	bAvailabilityDirty = true;
 	RevalidateThumbnailCacheAfterScan(Root);
-	if (!(bListIsTheIndex && TakeListIfSorted(Known.InIndexOrder)))
+	if (bListIsTheIndex && Known.bInIndexOrderSorted)
+	{
+		Entries = MoveTemp(Known.InIndexOrder);
+	}
+	else
 	{
 		SortScannedEntries();
 	}
