@@ -430,8 +430,9 @@ static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 	State.counters["peak_ratio"] = (double)IndexPeak / (double)ColdPeak;
 }
 // A start of 1,000 entries takes some milliseconds: more rounds keep its per-entry time from being one stall's.
-BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
-BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// The larger starts get five rounds each: on a shared machine three left the ratio of one run to a single slow round.
+BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // A refresh of an unchanged library (the list in memory stands in for the index) against stat of the same
 // entry.json files, in pairs per iteration.
