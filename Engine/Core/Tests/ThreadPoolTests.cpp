@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 namespace
 {
 	constexpr int32 Outer = 8;
@@ -207,4 +209,10 @@ TEST(Synchronisation, EventsCountersAndCoreHooks)
 	EXPECT_EQ(FPlatformMisc::NumberOfWorkerThreadsToSpawn(), 7);
 	FTestPlatform::ResetNumberOfCores();
 	EXPECT_GE(FPlatformMisc::NumberOfCoresIncludingHyperthreads(), FPlatformMisc::NumberOfCores());
+	// The processors the process may run on count, not those of the machine: a run pinned by taskset or a
+	// container's limit gets as many workers as it has processors.
+	cpu_set_t Allowed;
+	CPU_ZERO(&Allowed);
+	ASSERT_EQ(sched_getaffinity(0, sizeof(Allowed), &Allowed), 0);
+	EXPECT_EQ(FPlatformMisc::NumberOfCoresIncludingHyperthreads(), CPU_COUNT(&Allowed));
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include <sched.h>
 #include <sys/utsname.h>
 
 namespace
@@ -20,12 +21,35 @@ namespace
 	std::atomic<int32> GWorkersOverride{0};
 	std::atomic<bool> GExitRequested{false};
 
-	// Physical cores: distinct (package, core) pairs in /proc/cpuinfo; the logical count when unknown.
+	// The processors this process may run on (as the engine counts them on Linux): an affinity mask set by
+	// taskset, a container or a job scheduler leaves fewer than the machine has. False when the mask is unknown.
+	bool ReadAllowedProcessors(cpu_set_t& Out)
+	{
+		CPU_ZERO(&Out);
+		return sched_getaffinity(0, sizeof(Out), &Out) == 0 && CPU_COUNT(&Out) > 0;
+	}
+
+	int32 CountLogicalCores()
+	{
+		cpu_set_t Allowed;
+		if (ReadAllowedProcessors(Allowed))
+		{
+			return CPU_COUNT(&Allowed);
+		}
+		const int32 Logical = (int32)std::thread::hardware_concurrency();
+		return Logical > 0 ? Logical : 1;
+	}
+
+	// Physical cores: distinct (package, core) pairs in /proc/cpuinfo among the processors this process may run
+	// on; the logical count when unknown.
 	int32 CountPhysicalCores()
 	{
+		cpu_set_t Allowed;
+		const bool bMasked = ReadAllowedProcessors(Allowed);
 		std::ifstream CpuInfo("/proc/cpuinfo");
 		std::set<std::pair<std::string, std::string>> Cores;
 		std::string Line, Package;
+		int Processor = -1;
 		while (std::getline(CpuInfo, Line))
 		{
 			const size_t Colon = Line.find(':');
@@ -34,16 +58,20 @@ namespace
 				continue;
 			}
 			const std::string Value = Line.size() > Colon + 2 ? Line.substr(Colon + 2) : std::string();
-			if (Line.rfind("physical id", 0) == 0)
+			if (Line.rfind("processor", 0) == 0)
+			{
+				Processor = std::atoi(Value.c_str());
+			}
+			else if (Line.rfind("physical id", 0) == 0)
 			{
 				Package = Value;
 			}
-			else if (Line.rfind("core id", 0) == 0)
+			else if (Line.rfind("core id", 0) == 0 && (!bMasked || (Processor >= 0 && Processor < CPU_SETSIZE && CPU_ISSET(Processor, &Allowed))))
 			{
 				Cores.emplace(Package, Value);
 			}
 		}
-		return Cores.empty() ? (int32)std::thread::hardware_concurrency() : (int32)Cores.size();
+		return Cores.empty() ? CountLogicalCores() : (int32)Cores.size();
 	}
 }
 
@@ -63,8 +91,8 @@ int32 FPlatformMisc::NumberOfCoresIncludingHyperthreads()
 	{
 		return Override;
 	}
-	const int32 Logical = (int32)std::thread::hardware_concurrency();
-	return Logical > 0 ? Logical : 1;
+	static const int32 Logical = CountLogicalCores();
+	return Logical;
 }
 
 int32 FPlatformMisc::NumberOfWorkerThreadsToSpawn()

@@ -91,12 +91,32 @@ namespace OxtarraThumbRepair
 
 namespace
 {
+	// The pass's ids as a set (letter case aside, as ids compare): a save of some hundred entries asked the list
+	// once per id, which grew with the square of their number.
+	TSet<FString> IdsOf(const FOxtarraThumbRepairPass& Pass)
+	{
+		TSet<FString> Ids;
+		Ids.Reserve(Pass.EntryIds.Num());
+		for (const FString& Id : Pass.EntryIds)
+		{
+			Ids.Add(Id);
+		}
+		return Ids;
+	}
+
 	void AddRequestedIds(FOxtarraThumbRepairPass& Pass, const TArray<FString>& EntryIds, int32& OutAdded)
 	{
 		OutAdded = 0;
+		TSet<FString> Known = IdsOf(Pass);
 		for (const FString& Id : EntryIds)
 		{
-			if (!Id.IsEmpty() && !ContainsId(Pass.EntryIds, Id))
+			if (Id.IsEmpty())
+			{
+				continue;
+			}
+			bool bAlreadyIn = false;
+			Known.Add(Id, &bAlreadyIn);
+			if (!bAlreadyIn)
 			{
 				Pass.EntryIds.Add(Id);
 				++Pass.Requested;
@@ -108,13 +128,20 @@ namespace
 	// A new pass also repairs a bounded number of other placeholder entries, in list order.
 	void AddPlaceholderEntries(FOxtarraThumbRepairPass& Pass)
 	{
+		TSet<FString> Known = IdsOf(Pass);
 		for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
 		{
 			if (Pass.PlaceholdersAdded >= MaxSweptPlaceholders)
 			{
 				return;
 			}
-			if (Entry.IsValid() && Entry->bThumbnailIsPlaceholder && !ContainsId(Pass.EntryIds, Entry->Id))
+			if (!Entry.IsValid() || !Entry->bThumbnailIsPlaceholder)
+			{
+				continue;
+			}
+			bool bAlreadyIn = false;
+			Known.Add(Entry->Id, &bAlreadyIn);
+			if (!bAlreadyIn)
 			{
 				Pass.EntryIds.Add(Entry->Id);
 				++Pass.PlaceholdersAdded;
