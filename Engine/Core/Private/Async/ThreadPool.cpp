@@ -56,7 +56,7 @@ namespace
 			const FClock::time_point Now = FClock::now();
 			for (int32 Index = 0; Index < Count; ++Index)
 			{
-				Tasks.push_back({TUniqueFunction<void()>([Task] { Task(); }), Now});
+				Tasks.push_back({TUniqueFunction<void()>(Task), Now});
 			}
 			WakeLocked(Count);
 		}
