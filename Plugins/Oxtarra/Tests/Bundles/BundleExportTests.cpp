@@ -193,15 +193,16 @@ TEST_F(BundleExport, ThumbnailFileOutsideTheLibraryCountsAsNone)
 		FZellvaneEntry Record = MakeEntry(TEXT("Plain"), Id);
 		Record.ThumbnailFile = Crafted;
 		Record.Category = FString::Printf(TEXT("Case%d"), Number);
+		// The warning naming the entry comes once, from whatever meets the value first (here the scan).
+		FLogCapture Log;
 		FZellvaneEntryPtr Entry = AddEntry(Record, {});
 		ASSERT_TRUE(Entry.IsValid());
 		ASSERT_EQ(Entry->ThumbnailFile, Crafted);
 		SaveBytes(Local, FPaths::Combine(Entry->EntryFolder, TEXT("thumbnail.png")));
 
-		FLogCapture Log;
 		const FString ZipPath = FPaths::Combine(OutDir(), FString::Printf(TEXT("Case%d.zip"), Number));
 		ASSERT_TRUE(Manager.ExportEntryToZip(*Entry, ZipPath, Error)) << U8(Error);
-		EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[thumb] ignoring a thumbnail path outside the library for 'Plain': %s"), *Crafted)));
+		EXPECT_EQ(Log.Count(FString::Printf(TEXT("[thumb] ignoring a thumbnail path outside the library for 'Plain': %s"), *Crafted)), 1);
 		EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] using the entry-folder thumbnail.png for zipping \"Plain\"")));
 
 		const TArray<FString> Members = MemberNames(ZipPath);

@@ -11,7 +11,9 @@
 #include "UObject/ScriptStruct.h"
 #include "UObject/UnrealType.h"
 
+#include <chrono>
 #include <climits>
+#include <thread>
 
 // A library on disk with a few entries, and a manager started on it.
 class LibraryScan : public FOxtarraTestEnvironment
@@ -119,6 +121,79 @@ TEST_F(LibraryScan, AdoptsEntryLocalThumbnailAndQueuesMissingOnesOnce)
 	EXPECT_TRUE(Log.Contains(TEXT("[thumb] adopted 1 entry-local thumbnail.png file(s)")));
 	Entry->Description = TEXT("still saves after adoption");
 	EXPECT_TRUE(Manager.SaveEntryMetadata(*Entry));
+}
+
+// A ThumbnailFile that leaves the library names no thumbnail file, however the scan came to know the entry (read
+// cold, from the index, from the index with the folder listing kept from the last walk, or from the list in
+// memory): the entry folder's own thumbnail.png is adopted in its place, and the file outside is left alone.
+TEST_F(LibraryScan, ThumbnailFileOutsideTheLibraryGivesWayToTheLocalPictureWhateverTheStart)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Outside = FPaths::Combine(RootDir, TEXT("outside.png"));
+	WriteText(Outside, TEXT("outside"));
+	const FString EmptyLibrary = FPaths::Combine(RootDir, TEXT("Empty"));
+	IFileManager::Get().MakeDirectory(*EmptyLibrary, true);
+	// As at editor start: another library was scanned, so no list of this one is in memory.
+	const auto StartWithoutList = [&Manager, &EmptyLibrary](const FString& Library) {
+		FZellvaneSettings::Get().SetLibraryRoot(EmptyLibrary);
+		Manager.RefreshLibrary();
+		FZellvaneSettings::Get().SetLibraryRoot(Library);
+		Manager.RefreshLibrary();
+	};
+	const auto UnixSeconds = [](FDateTime Time) { return (Time - FDateTime(1970, 1, 1)).GetTotalSeconds(); };
+	const auto RealUnixSeconds = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
+	enum class EStart { Cold, Index, IndexAndKeptListing, ListInMemory };
+	const char* const StartNames[] = {"cold", "index", "index and kept folder listing", "list in memory"};
+	int32 Made = 0;
+	for (const EStart Start : {EStart::Cold, EStart::Index, EStart::IndexAndKeptListing, EStart::ListInMemory})
+	for (const FString& Value : {FString(TEXT("../outside.png")), FString(TEXT("Thumbnails/../../outside.png")), Outside})
+	{
+		SCOPED_TRACE(std::string(StartNames[(int32)Start]) + ": " + TCHAR_TO_UTF8(*Value));
+		LibraryDir = FPaths::Combine(RootDir, FString::Printf(TEXT("Library%d"), ++Made));
+		FZellvaneSettings::Get().SetLibraryRoot(LibraryDir);
+		const FString Folder = AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(Made), TEXT("2026-01-01T00:00:00Z"));
+		const FString Json = FPaths::Combine(Folder, TEXT("entry.json"));
+		WriteText(Json, ReadText(Json).Replace(*FString::Printf(TEXT("Thumbnails/%s.png"), *Id(Made)), *Value));
+		if (Start != EStart::Cold)
+		{
+			// With the clock long after the library was made, the walk vouches for its folders and is kept.
+			if (Start == EStart::IndexAndKeptListing)
+			{
+				FTestClock::FreezeAt(UnixSeconds(FDateTime::UtcNow() + FTimespan::FromHours(1.0)));
+			}
+			// Without a local picture yet, the value stays as it is in the list and the index.
+			StartWithoutList(LibraryDir);
+			ASSERT_EQ(Manager.GetEntries().Num(), 1);
+			ASSERT_EQ(Manager.GetEntries()[0]->ThumbnailFile, Value);
+			if (Start != EStart::ListInMemory)
+			{
+				Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
+			}
+			FTestClock::FreezeAt(RealUnixSeconds());
+			FTestClock::Unfreeze();
+			// The picture comes at a later clock tick than the stamps the walk took, as it would in real use.
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+		WriteText(FPaths::Combine(Folder, TEXT("thumbnail.png")), TEXT("png"));
+
+		FLogCapture Log;
+		if (Start == EStart::ListInMemory)
+		{
+			Manager.RefreshLibrary();
+		}
+		else
+		{
+			StartWithoutList(LibraryDir);
+		}
+		EXPECT_TRUE(Log.Contains(Start == EStart::Cold ? TEXT("(index: miss, reused 0, re-read 1)") : TEXT("(index: hit, reused 1, re-read 0)")))
+			<< "the start it is meant to be";
+		ASSERT_EQ(Manager.GetEntries().Num(), 1);
+		const FString Expected = FString::Printf(TEXT("Assets/Props/Chair__%s/thumbnail.png"), *Id(Made).Left(8));
+		EXPECT_EQ(Manager.GetEntries()[0]->ThumbnailFile, Expected);
+		EXPECT_TRUE(Log.Contains(TEXT("[thumb] adopted 1 entry-local thumbnail.png file(s)")));
+		EXPECT_TRUE(ReadText(Json).Contains(FString::Printf(TEXT("\"%s\""), *Expected))) << "written to entry.json";
+		EXPECT_EQ(ReadText(Outside), TEXT("outside"));
+	}
 }
 
 TEST_F(LibraryScan, EntryWithoutThumbnailIsQueuedOncePerRun)

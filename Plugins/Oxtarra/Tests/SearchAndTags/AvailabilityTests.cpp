@@ -178,6 +178,29 @@ TEST_F(Availability, PackageNamesThatClimbOutOfTheCopyFolderFindNoFile)
 	EXPECT_EQ(IFileManager::Get().FileSize(*Outside), 9) << "the file outside is left alone";
 }
 
+// An id read from "entry.json" names the copy folder: one with a separator or ".." names another place than the
+// entry's copy, so the entry finds no copy there (nor anywhere), as a climbing package name finds none.
+TEST_F(Availability, EntryIdsThatNameAnotherPlaceFindNoCopy)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntry Chair = MakeChairEntry();
+	for (const FString& Id : {FString(TEXT("C4A1/B2D3000000000000000000000001")), FString(TEXT("..A1B2D3000000000000000000000001")),
+			 FString(TEXT("C4\\..\\B2D3000000000000000000000001")), FString(TEXT("C4A1B2D3/../../../../Secret"))})
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(*Id));
+		FZellvaneEntry Entry = Chair;
+		Entry.Id = Id;
+		// The copy lies where the id leads; a record whose package climbs out is there as well.
+		const FString Copy = PackageFile(CopyFolder(Entry) + TEXT("/Props/Chair"));
+		CopyFile(FPaths::Combine(Entry.EntryFolder, TEXT("Chair.uasset")), Copy);
+		ASSERT_TRUE(FPaths::FileExists(Copy));
+		EXPECT_TRUE(Manager.ComputeProjectCopySignature(Entry).IsEmpty());
+		Entry.Files.Add(Record(TEXT("/Game/Props/../../Chair"), TEXT("Game/Chair.uasset"), TEXT("Chair.uasset")));
+		EXPECT_TRUE(Manager.ComputeProjectCopySignature(Entry).IsEmpty());
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(FPaths::ProjectContentDir(), TEXT("Oxtarra")), false, true);
+	}
+}
+
 // The engine copy rewrites names inside the packages, so the copy's sizes differ from the library's files:
 // the signature rule then reports an untouched engine copy as modified.
 TEST_F(Availability, EngineCopyWithReferenceFixUpChangesSizes)

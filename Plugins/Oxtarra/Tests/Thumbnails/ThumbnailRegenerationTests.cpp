@@ -107,6 +107,30 @@ TEST_F(ThumbnailRegeneration, RenderableAssetIsWrittenAndRecordedWithTheSavesRes
 	EXPECT_TRUE(Shown->GetTexts().IsEmpty()) << "a written thumbnail shows nothing";
 }
 
+// An entry imported as a self-contained copy lives in the project only under "/Game/Oxtarra/<name>/…", with package
+// names other than the entry's own: regeneration renders that copy, found in the entry's copy folder or in the older
+// folder named without the id, as the queue, the worklist and the repair pass find it.
+TEST_F(ThumbnailRegeneration, ProjectCopyInTheCurrentOrTheLegacyFolderIsRendered)
+{
+	const TArray<FZellvaneEntryPtr> Entries = AddEntries({{TEXT("Crate"), TEXT("/Game/Props/SM_Crate.SM_Crate"), FString(), true},
+		{TEXT("Stool"), TEXT("/Game/Props/SM_Stool.SM_Stool"), FString(), true}});
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Oxtarra/") + ZellvanePaths::ProjectCopyFolderName(TEXT("Crate"), Entries[0]->Id)
+		+ TEXT("/Props/SM_Crate")));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Oxtarra/") + ZellvanePaths::ProjectCopyFolderNameLegacy(TEXT("Stool")) + TEXT("/Props/SM_Stool")));
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(*Entry->DisplayName));
+		ASSERT_FALSE(FPackageName::DoesPackageExist(Entry->PrimaryPackage)) << "the original is not in the project";
+		EXPECT_TRUE(FZellvaneManager::Get().RegenerateThumbnail(*Entry));
+		EXPECT_EQ(Entry->ThumbnailFile, RelativeOf(*Entry));
+		EXPECT_FALSE(Entry->bThumbnailIsPlaceholder);
+		EXPECT_TRUE(FPaths::FileExists(ThumbnailPath(*Entry)));
+		EXPECT_TRUE(ReadEntryJson(*Entry).Contains(RelativeOf(*Entry)));
+	}
+	FTestFrames::Pump(10, 0.5);
+	EXPECT_TRUE(Shown->GetTexts().IsEmpty()) << "rendered at once: no retry, no notice";
+}
+
 TEST_F(ThumbnailRegeneration, FailingRenderRetriesAtHalfSecondStepsThenGivesUp)
 {
 	const FString Mesh = MakeMesh(TEXT("SM_Box"));

@@ -7,7 +7,7 @@ struct FZellvaneEntry;
 struct FZellvaneFileRecord;
 
 // Small stateless helpers that name folders, map packages to files, copy and measure files, compare engine
-// versions and format sizes and times. Only CopyFileChecked logs.
+// versions and format sizes and times. Only CopyFileChecked and the refusal of an unsafe thumbnail path log.
 namespace ZellvanePaths
 {
 	OXTARRA_API FString LeftChars(const FString& Text, int32 Count);
@@ -47,10 +47,17 @@ namespace ZellvanePaths
 	// ThumbnailFile or the root is empty. ThumbnailFile comes from "entry.json", which received bundles and hand edits
 	// write: a value that is absolute, has a drive letter or climbs out of the root is never joined nor taken as it
 	// stands, so nothing outside the library is read, packed or deleted through it. It answers empty, as for an entry
-	// without a thumbnail, and logs a Warning naming the entry.
+	// without a thumbnail, and warns (see RefuseUnsafeThumbnailFile).
 	OXTARRA_API FString ResolveEntryThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry);
+	// The same test for callers that do not read the file (where to write a new picture, whether one is needed):
+	// true when the value is refused. The first refusal of each entry and value logs a Warning naming the entry;
+	// later ones are silent, so a scan, a tile or a pass that meets the entry again does not repeat it. Any thread.
+	OXTARRA_API bool RefuseUnsafeThumbnailFile(const FZellvaneEntry& Entry);
 	// True when the entry's ThumbnailFile is set but may not be joined to the library root (see above); no log.
 	OXTARRA_API bool HasUnsafeThumbnailFile(const FZellvaneEntry& Entry);
+	// An entry id names folders and files ("<name>__<id8>", "Thumbnails/<Id>.png"): one with a separator or ".."
+	// (read from "entry.json") would name another place than the entry's own.
+	OXTARRA_API bool IsUnsafeEntryId(const FString& Id);
 	// The file a record names inside its entry folder: FileNameInEntry, or "Files/<RelativePath>" for a record of the
 	// older layout. Empty when the value it takes is empty, absolute, has a drive letter or climbs out of the folder.
 	OXTARRA_API FString ResolveRecordFileInEntry(const FString& EntryFolder, const FZellvaneFileRecord& Record);

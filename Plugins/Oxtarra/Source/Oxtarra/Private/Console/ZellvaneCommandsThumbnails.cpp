@@ -109,7 +109,8 @@ namespace
 	// Whether the entry's recorded thumbnail file is on disk; a value that may not be joined to the root is not.
 	bool RecordedThumbnailExists(const FZellvaneEntry& Entry, const FString& Root)
 	{
-		return !Entry.ThumbnailFile.IsEmpty() && !ZellvanePaths::HasUnsafeThumbnailFile(Entry) && FPaths::FileExists(FPaths::Combine(Root, Entry.ThumbnailFile));
+		const FString File = ZellvanePaths::ResolveEntryThumbnailFile(Root, Entry);
+		return !File.IsEmpty() && FPaths::FileExists(File);
 	}
 
 	bool AdoptEntryThumbnailPng(FZellvaneEntry& Entry, const FString& Root)

@@ -14,6 +14,7 @@
 #include "Misc/FileHelper.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
+#include "Misc/ScopeLock.h"
 
 #include <atomic>
 
@@ -25,6 +26,10 @@ namespace
 
 	std::atomic<int32> GCopySkipCount{0};
 	std::atomic<int64> GCopySkipBytes{0};
+
+	// Entries (id or name, and value) whose unsafe thumbnail path was warned about; scans ask from the thread pool.
+	FCriticalSection GWarnedThumbnailFilesLock;
+	TSet<FString> GWarnedThumbnailFiles;
 
 	const TSet<FString>& AutoTagPrefixes()
 	{
@@ -135,11 +140,34 @@ namespace ZellvanePaths
 		return !Entry.ThumbnailFile.IsEmpty() && IsUnsafeRelativePath(Entry.ThumbnailFile);
 	}
 
-	FString ResolveEntryThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry)
+	bool RefuseUnsafeThumbnailFile(const FZellvaneEntry& Entry)
 	{
-		if (HasUnsafeThumbnailFile(Entry))
+		if (!HasUnsafeThumbnailFile(Entry))
+		{
+			return false;
+		}
+		const FString Key = FString::Printf(TEXT("%s|%s|%s"), *Entry.Id, Entry.Id.IsEmpty() ? *Entry.DisplayName : TEXT(""), *Entry.ThumbnailFile);
+		bool bAlreadyWarned = false;
+		{
+			FScopeLock Lock(&GWarnedThumbnailFilesLock);
+			GWarnedThumbnailFiles.Add(Key, &bAlreadyWarned);
+		}
+		if (!bAlreadyWarned)
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("[thumb] ignoring a thumbnail path outside the library for '%s': %s"), *Entry.DisplayName, *Entry.ThumbnailFile);
+		}
+		return true;
+	}
+
+	bool IsUnsafeEntryId(const FString& Id)
+	{
+		return Id.Contains(TEXT("/")) || Id.Contains(TEXT("\\")) || Id.Contains(TEXT(".."));
+	}
+
+	FString ResolveEntryThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry)
+	{
+		if (RefuseUnsafeThumbnailFile(Entry))
+		{
 			return FString();
 		}
 		if (Entry.ThumbnailFile.IsEmpty() || LibraryRoot.IsEmpty())

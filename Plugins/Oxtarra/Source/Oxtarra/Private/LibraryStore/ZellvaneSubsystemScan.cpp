@@ -560,6 +560,8 @@ FString FZellvaneManager::AdoptableLocalThumbnail(const FZellvaneEntryPtr& Entry
 	}
 	if (!Entry->ThumbnailFile.IsEmpty())
 	{
+		// A value that may not be joined to the root names no file (empty here), so the local picture replaces it
+		// as it replaces a missing one.
 		const FString Current = GetEntryThumbnailAbsolutePath(*Entry);
 		if (bOnlyWhenEmpty || (!Current.IsEmpty() && FPaths::FileExists(Current)))
 		{

@@ -88,11 +88,12 @@ namespace
 
 	// Where the copy of one record lies on disk when the entry was copied into CopyFolder: the package keeps its
 	// path below "/Game/" (older "Zellvane/<name>/" prefixes dropped), other roots keep only the asset's name.
-	// A self-contained entry already records the copy's own package. PackageName comes from "entry.json": one that
-	// climbs with ".." names no copy (it would reach outside the copy folder, even the project), so it has no file.
-	FString ProjectCopyFileOf(const FZellvaneFileRecord& Record, const FString& CopyFolder)
+	// A self-contained entry already records the copy's own package. The id (which names the copy folder) and
+	// PackageName come from "entry.json": an id with a separator or "..", or a package name that climbs with "..",
+	// would name a place other than the entry's copy (outside the copy folder, even the project), so they name none.
+	FString ProjectCopyFileOf(const FString& EntryId, const FZellvaneFileRecord& Record, const FString& CopyFolder)
 	{
-		if (ZellvanePaths::HasParentSegment(Record.PackageName))
+		if (ZellvanePaths::IsUnsafeEntryId(EntryId) || ZellvanePaths::HasParentSegment(Record.PackageName))
 		{
 			return FString();
 		}
@@ -309,7 +310,7 @@ FString FZellvaneManager::ComputeProjectCopySignature(const FZellvaneEntry& Entr
 		const FString CopyFolder = ProjectCopyRoot + FolderName;
 		for (const FZellvaneFileRecord& Record : Entry.Files)
 		{
-			const FString File = ProjectCopyFileOf(Record, CopyFolder);
+			const FString File = ProjectCopyFileOf(Entry.Id, Record, CopyFolder);
 			if (!File.IsEmpty() && FileManager.FileExists(*File))
 			{
 				Lines.Add(SignatureLine(Record, FileManager.FileSize(*File)));

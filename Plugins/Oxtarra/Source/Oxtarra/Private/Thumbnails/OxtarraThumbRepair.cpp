@@ -294,7 +294,7 @@ namespace OxtarraThumbRepair
 		{
 			return false;
 		}
-		if (Entry->bThumbnailIsPlaceholder || ZellvanePaths::HasUnsafeThumbnailFile(*Entry))
+		if (Entry->bThumbnailIsPlaceholder || ZellvanePaths::RefuseUnsafeThumbnailFile(*Entry))
 		{
 			return true;
 		}

@@ -44,8 +44,10 @@ namespace
 
 FString FZellvaneManager::GetEntryThumbnailAbsolutePath(const FZellvaneEntry& Entry) const
 {
-	// A ThumbnailFile that may not be joined to the root counts as no thumbnail file.
-	if (!Entry.ThumbnailFile.IsEmpty() && !ZellvanePaths::HasUnsafeThumbnailFile(Entry))
+	// A ThumbnailFile that may not be joined to the root names no file at all: not even the entry folder's own
+	// thumbnail.png stands in for it, so that nothing is read, drawn or deleted through it (the scan adopts that
+	// picture and rewrites the value).
+	if (!Entry.ThumbnailFile.IsEmpty())
 	{
 		return ZellvanePaths::ResolveEntryThumbnailFile(GetLibraryRoot(), Entry);
 	}
@@ -105,10 +107,6 @@ void FZellvaneManager::QueueThumbnailGenerationDeferred(const FZellvaneEntryPtr&
 
 bool FZellvaneManager::HasThumbnailFile(const FZellvaneEntry& Entry) const
 {
-	if (Entry.ThumbnailFile.IsEmpty() || ZellvanePaths::HasUnsafeThumbnailFile(Entry))
-	{
-		return false;
-	}
 	const FString File = ZellvanePaths::ResolveEntryThumbnailFile(GetLibraryRoot(), Entry);
 	return !File.IsEmpty() && FPaths::FileExists(File);
 }

@@ -3,6 +3,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneThumbnails.h"
+#include "ZellvaneUtils.h"
 
 #include "Async/Async.h"
 #include "Brushes/SlateColorBrush.h"
@@ -38,11 +39,11 @@ int32 FZellvaneThumbnailCache::GetDecodeRequestCount()
 
 FString FZellvaneThumbnailCache::ResolveEntryFile(const FZellvaneEntry& Entry, const FString& LibraryRoot)
 {
-	// The library's one rule for thumbnail paths (refusing absolute and climbing values) lives with the manager,
-	// whose root is the one callers pass.
+	// The file the value names below the manager's root (the one callers pass), through the library's one rule for
+	// thumbnail paths: an absolute or climbing value names nothing and is warned about once. The entry folder's own
+	// thumbnail.png never stands in for the value.
 	(void)LibraryRoot;
-	const FString Path = FZellvaneManager::Get().GetEntryThumbnailAbsolutePath(Entry);
-	return Path.IsEmpty() ? Path : FPaths::ConvertRelativePathToFull(Path);
+	return ZellvanePaths::ResolveEntryThumbnailFile(FZellvaneManager::Get().GetLibraryRoot(), Entry);
 }
 
 const FSlateBrush* FZellvaneThumbnailCache::GetBrushForEntry(const FZellvaneEntry& Entry, const FString& LibraryRoot)

@@ -38,6 +38,13 @@ namespace
 				return Object;
 			}
 		}
+		// The copy an import made: in the entry's copy folder, else in the older folder named without the id. A
+		// self-contained copy sits there under its own package name, which is never the entry's original one.
+		if (UObject* Copy = ZellvaneThumbnails::LoadProjectCopyAsset(Entry))
+		{
+			return Copy;
+		}
+		// An entry that records the copy's own package as its primary one.
 		TArray<FAssetData> Copies;
 		if (Entry.PrimaryPackage.IsEmpty() || !FZellvaneManager::Get().GetProjectCopyAssets(Entry, Copies))
 		{

@@ -38,9 +38,9 @@ int32 FZellvaneManager::StartThumbnailWorklist()
 		{
 			continue;
 		}
-		const bool bSafe = !Entry->ThumbnailFile.IsEmpty() && !ZellvanePaths::HasUnsafeThumbnailFile(*Entry);
-		const FString File = bSafe ? FPaths::Combine(Root, Entry->ThumbnailFile) : FString();
-		const int64 Size = bSafe ? IFileManager::Get().FileSize(*File) : -1;
+		// A value that may not be joined to the root names no file, so the entry is listed.
+		const FString File = ZellvanePaths::ResolveEntryThumbnailFile(Root, *Entry);
+		const int64 Size = File.IsEmpty() ? -1 : IFileManager::Get().FileSize(*File);
 		const bool bNeedsWork = Entry->bThumbnailIsPlaceholder || (Size >= 0 && Size < ZellvaneThumbnails::MinGoodThumbnailBytes);
 		DecodeIndex.Add(Size < 0 || bNeedsWork || PlaceholderThumbnailIds.Contains(Entry->Id) ? INDEX_NONE : ToDecode.Add(File));
 		Listed.Add(Entry);

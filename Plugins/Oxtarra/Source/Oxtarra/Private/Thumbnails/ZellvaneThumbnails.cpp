@@ -115,7 +115,7 @@ namespace ZellvaneThumbnails
 
 	FString EntryThumbnailRelativePath(const FZellvaneEntry& Entry)
 	{
-		if (!Entry.ThumbnailFile.IsEmpty() && !ZellvanePaths::HasUnsafeThumbnailFile(Entry))
+		if (!Entry.ThumbnailFile.IsEmpty() && !ZellvanePaths::RefuseUnsafeThumbnailFile(Entry))
 		{
 			return Entry.ThumbnailFile;
 		}
