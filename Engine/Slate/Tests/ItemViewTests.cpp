@@ -70,8 +70,8 @@ namespace
 TEST(SlateListView, RefreshKeepsRowsOfRemainingItemsAndDropsTheSelectionOfItemsThatLeft)
 {
 	FListScene Scene;
-	EXPECT_EQ(Scene.Generated, 50);
-	EXPECT_EQ(Scene.List->GetNumGeneratedChildren(), 50);
+	EXPECT_EQ(Scene.Generated, 6) << "five rows fill the view, one more waits below it";
+	EXPECT_EQ(Scene.List->GetNumGeneratedChildren(), 6);
 	TSharedPtr<ITableRow> KeptRow = Scene.List->WidgetFromItem(Scene.Items[1]);
 	Scene.List->SetItemSelection(Scene.Items[0], true);
 	Scene.List->SetItemSelection(Scene.Items[1], true);
@@ -80,16 +80,16 @@ TEST(SlateListView, RefreshKeepsRowsOfRemainingItemsAndDropsTheSelectionOfItemsT
 	Scene.Items.RemoveAt(0);
 	Scene.Items.Add(MakeShared<FString>(TEXT("New")));
 	Scene.List->RequestListRefresh();
-	EXPECT_EQ(Scene.Generated, 50) << "nothing is read before the view's next tick";
+	EXPECT_EQ(Scene.Generated, 6) << "nothing is read before the view's next tick";
 	Scene.Driver.Frame();
-	EXPECT_EQ(Scene.Generated, 51) << "only the new item gets a new row";
+	EXPECT_EQ(Scene.Generated, 7) << "only the item that moved into the window gets a new row";
 	EXPECT_EQ(Scene.List->WidgetFromItem(Scene.Items[0]), KeptRow);
 	EXPECT_EQ(Scene.List->GetSelectedItems(), TArray<FItem>{ Scene.Items[0] });
 	EXPECT_EQ(Scene.Log.Calls, TArray<FString>{ TEXT("Item1 direct") }) << "losing a selected item is a selection change";
 
 	Scene.List->RebuildList();
 	Scene.Driver.Frame();
-	EXPECT_EQ(Scene.Generated, 101) << "a rebuild makes every row again";
+	EXPECT_EQ(Scene.Generated, 13) << "a rebuild makes every row in view again";
 	EXPECT_NE(Scene.List->WidgetFromItem(Scene.Items[0]), KeptRow);
 }
 
@@ -283,4 +283,126 @@ TEST(SlateTreeView, ExpansionShowsChildrenIndentedAndSurvivesRefreshesWhileTheIt
 	Driver.Frame();
 	EXPECT_FALSE(Tree->IsItemExpanded(Chairs)) << "an item that left the tree is forgotten";
 	EXPECT_EQ(Tree->GetNumGeneratedChildren(), 3);
+}
+
+namespace
+{
+	// A list of 100,000 rows of 20 units in a view 100 units high, counting the rows made and released.
+	struct FLargeListScene
+	{
+		FSlateTestDriver Driver;
+		TArray<FItem> Items = MakeItems(100000);
+		int32 Generated = 0;
+		int32 Released = 0;
+		TArray<TWeakPtr<ITableRow>> ReleasedRows;
+		TSharedPtr<SListView<FItem>> List;
+
+		FLargeListScene()
+		{
+			Driver.OpenWindow(SAssignNew(List, SListView<FItem>)
+					.ListItemsSource(&Items)
+					.OnGenerateRow_Lambda([this](FItem Item, const TSharedRef<STableViewBase>& Owner) { return MakeRow(Item, Owner, &Generated); })
+					.OnRowReleased_Lambda([this](const TSharedRef<ITableRow>& Row) {
+						++Released;
+						ReleasedRows.Add(Row);
+					}),
+				FVector2D(200, 100));
+		}
+		TSharedPtr<SWidget> Row(int32 Index) const { return Driver.FindByText(*Items[Index]); }
+		int32 FirstSelectedIndex() const { return List->GetNumItemsSelected() > 0 ? Items.IndexOfByKey(List->GetSelectedItems()[0]) : INDEX_NONE; }
+	};
+
+	FModifierKeysState Keys(bool bShift, bool bControl) { return FModifierKeysState(bShift, false, bControl, false, false, false); }
+}
+
+TEST(SlateListView, AHundredThousandItemsHaveRowsOnlyAroundTheView)
+{
+	FLargeListScene Scene;
+	EXPECT_EQ(Scene.List->GetNumGeneratedChildren(), 6);
+	const TWeakPtr<ITableRow> FirstRow = Scene.List->WidgetFromItem(Scene.Items[0]);
+
+	Scene.List->SetScrollOffset(50000.5f);
+	Scene.Driver.Frame();
+	EXPECT_EQ(Scene.List->GetNumGeneratedChildren(), 8) << "one row above, six in view (the first half scrolled away), one below";
+	EXPECT_TRUE(Scene.Row(50003).IsValid());
+	EXPECT_FALSE(Scene.List->WidgetFromItem(Scene.Items[0]).IsValid());
+	EXPECT_FALSE(FirstRow.IsValid()) << "a row that left the view is released, not kept";
+	EXPECT_EQ(Scene.Released, 6);
+	for (const TWeakPtr<ITableRow>& Row : Scene.ReleasedRows)
+	{
+		EXPECT_FALSE(Row.IsValid()) << "the view holds no released row";
+	}
+
+	Scene.List->RequestScrollIntoView(Scene.Items[99999]);
+	Scene.Driver.Frame();
+	EXPECT_NEAR(Scene.List->GetScrollOffset(), 99995.0f, 0.01f) << "the last row's bottom meets the view's bottom";
+	EXPECT_TRUE(Scene.Driver.Click(Scene.Row(99999)));
+	Scene.List->SetScrollOffset(1.0e9f);
+	Scene.Driver.Frame();
+	EXPECT_NEAR(Scene.List->GetScrollOffset(), 99995.0f, 0.01f) << "an offset past the end is pulled back to it";
+	EXPECT_FALSE(Scene.Driver.Scroll(Scene.Row(99998), -1.0f)) << "the wheel does not scroll past the end";
+	Scene.List->RequestListRefresh();
+	Scene.Driver.Frame();
+	EXPECT_LT(Scene.Generated, 40) << "scrolling and refreshing made rows only for what came into view";
+}
+
+TEST(SlateListView, ShiftRangesAndKeysSelectAcrossItemsThatHaveNoRow)
+{
+	FLargeListScene Scene;
+	ASSERT_TRUE(Scene.Driver.Click(Scene.Row(2)));
+	EXPECT_EQ(FSlateApplication::Get().GetKeyboardFocusedWidget(), TSharedPtr<SWidget>(Scene.List->WidgetFromItem(Scene.Items[2])->AsWidget())) << "the click focuses the row";
+	Scene.List->SetScrollOffset(60000.0f);
+	Scene.Driver.Frame();
+	EXPECT_EQ(FSlateApplication::Get().GetKeyboardFocusedWidget(), StaticCastSharedPtr<SWidget>(Scene.List)) << "the row scrolled away, the view holds the focus";
+	FSlateApplication::Get().SetModifierKeys(Keys(true, false));
+	ASSERT_TRUE(Scene.Driver.Click(Scene.Row(60001)));
+	FSlateApplication::Get().SetModifierKeys(Keys(false, false));
+	EXPECT_EQ(Scene.List->GetNumItemsSelected(), 60000) << "Shift selects the whole range, rows or not";
+
+	// The clicked row has the keyboard focus; the keys reach the view through it.
+	EXPECT_TRUE(Scene.Driver.PressKey(EKeys::Down));
+	EXPECT_EQ(Scene.FirstSelectedIndex(), 60002);
+	EXPECT_TRUE(Scene.Driver.PressKey(EKeys::PageDown));
+	EXPECT_EQ(Scene.FirstSelectedIndex(), 60007) << "a page is the five rows the view holds";
+	EXPECT_TRUE(Scene.Driver.PressKey(EKeys::End));
+	EXPECT_EQ(Scene.FirstSelectedIndex(), 99999);
+	EXPECT_NEAR(Scene.List->GetScrollOffset(), 99995.0f, 0.01f) << "navigation scrolls the item into view";
+	EXPECT_TRUE(Scene.Driver.PressKey(EKeys::Up, Keys(true, false)));
+	EXPECT_EQ(Scene.List->GetNumItemsSelected(), 2) << "Shift extends from where the range started";
+	EXPECT_TRUE(Scene.Driver.PressKey(EKeys::Home));
+	EXPECT_EQ(Scene.FirstSelectedIndex(), 0);
+	EXPECT_NEAR(Scene.List->GetScrollOffset(), 0.0f, 0.01f);
+	EXPECT_TRUE(Scene.Driver.PressKey(EKeys::A, Keys(false, true)));
+	EXPECT_EQ(Scene.List->GetNumItemsSelected(), 100000);
+	EXPECT_TRUE(Scene.Driver.PressKey(EKeys::Down));
+	EXPECT_EQ(Scene.FirstSelectedIndex(), 1) << "navigation goes on from where the keys left it";
+}
+
+TEST(SlateTileView, TilesOfAHundredThousandItemsAreMadeByTheLinesInView)
+{
+	FSlateTestDriver Driver;
+	TArray<FItem> Items = MakeItems(100000);
+	int32 Generated = 0;
+	TSharedPtr<STileView<FItem>> Tiles;
+	Driver.OpenWindow(SAssignNew(Tiles, STileView<FItem>)
+			.ListItemsSource(&Items)
+			.ItemWidth(50.0f)
+			.ItemHeight(40.0f)
+			.OnGenerateTile_Lambda([&Generated](FItem Item, const TSharedRef<STableViewBase>& Owner) { return MakeRow(Item, Owner, &Generated); }),
+		FVector2D(210, 200));
+	EXPECT_EQ(Tiles->GetNumGeneratedChildren(), 24) << "five lines of four in view, one line below";
+
+	EXPECT_TRUE(Driver.Scroll(Driver.FindByText(TEXT("Item5")), -10.0f));
+	EXPECT_NEAR(Tiles->GetScrollOffset(), 32.0f, 0.01f) << "ten notches of 32 units are eight lines of 40";
+	EXPECT_EQ(Tiles->GetNumGeneratedChildren(), 28);
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("Item33"))));
+	EXPECT_TRUE(Driver.PressKey(EKeys::Down));
+	EXPECT_TRUE(Tiles->IsItemSelected(Items[37])) << "Down moves one line of four";
+	EXPECT_TRUE(Driver.PressKey(EKeys::Right));
+	EXPECT_TRUE(Tiles->IsItemSelected(Items[38]));
+	EXPECT_TRUE(Driver.PressKey(EKeys::End));
+	EXPECT_TRUE(Tiles->IsItemSelected(Items[99999]));
+	EXPECT_NEAR(Tiles->GetScrollOffset(), 99980.0f, 0.01f) << "the last line at the bottom: 25,000 lines less the five in view";
+	EXPECT_TRUE(Driver.FindByText(TEXT("Item99999")).IsValid());
+	EXPECT_LT(Generated, 100);
 }

@@ -21,4 +21,6 @@ public:
 	DECLARE_DELEGATE_TwoParams(FOnSelectionChanged, ArgumentType, ESelectInfo::Type)
 	DECLARE_DELEGATE_TwoParams(FOnExpansionChanged, ArgumentType, bool)
 	DECLARE_DELEGATE_TwoParams(FOnGetChildren, ArgumentType, TArray<ArgumentType>&)
+	// A row the view no longer needs (its item left the view or the list); the view drops it after the call.
+	DECLARE_DELEGATE_OneParam(FOnRowReleased, const TSharedRef<ITableRow>&)
 };

@@ -1,6 +1,8 @@
 #include "FixtureLibrary.h"
+#include "ZellvaneCategoryModel.h"
 
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -206,4 +208,115 @@ TEST_F(FFilterTest, StandAloneCountsEqualThePanelsRecountForEverySelection)
 	FZellvaneFacetSelection Default;
 	Default.Category = TEXT("未分类");
 	EXPECT_EQ(ZellvaneBrowserFilter::ComputeFacetCounts(Library, Default).TypeTagTotal, 2) << "Uncategorized and the empty category";
+}
+
+namespace
+{
+	// The counts as the facet rules define them: every entry asked, for each facet, whether it passes every filter
+	// but that facet's own. The panel works them out in the filter's single pass; the two must agree.
+	FZellvaneFilterState ReferenceCounts(const TArray<FZellvaneEntryPtr>& Library, FZellvaneFilterState State)
+	{
+		const FZellvaneFilterQuery Query = ZellvaneBrowserFilter::BuildQuery(State);
+		ZellvaneBrowserFilter::ClearFacetCounts(State);
+		int32 Mismatches = 0;
+		for (const FZellvaneEntryPtr& Entry : Library)
+		{
+			if (!Entry.IsValid())
+			{
+				continue;
+			}
+			auto Passes = [&](EZellvaneFilterFacet Facet) { return ZellvaneBrowserFilter::EntryPassesFiltersExcept(*Entry, Query, State, nullptr, Facet); };
+			if (Passes(EZellvaneFilterFacet::Category))
+			{
+				++State.CategoryTotal;
+				++State.CategoryCounts.FindOrAdd(ZellvaneCategoryModel::GetEntryCategoryKey(Entry->Category));
+			}
+			if (Passes(EZellvaneFilterFacet::EngineVersion))
+			{
+				++State.VersionTotal;
+				++State.VersionCounts.FindOrAdd(ZellvaneBrowserFilter::GetVersionKey(Entry->EngineVersion));
+				Mismatches += ZellvanePaths::IsSameEngineMinorVersion(Entry->EngineVersion) ? 0 : 1;
+			}
+			if (Passes(EZellvaneFilterFacet::Source))
+			{
+				++State.SourceTotal;
+				++State.SourceCounts.FindOrAdd(Entry->SourceProjectName);
+			}
+			if (!Entry->PrimaryClass.IsEmpty() && Passes(EZellvaneFilterFacet::Type))
+			{
+				++State.TypeCounts.FindOrAdd(Entry->PrimaryClass);
+			}
+			if (Passes(EZellvaneFilterFacet::Tag))
+			{
+				for (const FString& Tag : Entry->Tags)
+				{
+					++State.TagCounts.FindOrAdd(Tag);
+				}
+			}
+		}
+		State.VersionCounts.Add(TEXT("__MISMATCH__"), Mismatches);
+		State.SourceCounts.Add(FString(), State.SourceTotal);
+		return State;
+	}
+
+	FString DescribeCounts(const TMap<FString, int32>& Counts)
+	{
+		TArray<FString> Parts;
+		for (const TPair<FString, int32>& Pair : Counts)
+		{
+			Parts.Add(FString::Printf(TEXT("%s=%d"), *Pair.Key.ToLower(), Pair.Value));
+		}
+		Parts.Sort();
+		return FString::Join(Parts, TEXT(" "));
+	}
+}
+
+TEST_F(FFilterTest, OnePassFilterAndCountsAgreeWithTheEntryTestPerFacet)
+{
+	const TArray<FZellvaneEntryPtr> Library = MakeFixtureLibrary();
+	TArray<FFilterCase> Cases = MakeFilterCases();
+	// Two facet filters at once: each facet's count then still applies the other.
+	Cases.Add({"two facets and a tag", [](FZellvaneFilterState& S) { S.SourceFilter = TEXT("alpha"); S.EngineVersionFilter = TEXT("5.3"); S.TagFilter = {TEXT("Rock")}; }, nullptr});
+	Cases.Add({"a type, a key:value search and a tag", [](FZellvaneFilterState& S) { S.TypeFilter = {TEXT("StaticMesh")}; S.SearchText = TEXT("类型:StaticMesh"); S.TagFilter = {TEXT("Wood")}; }, nullptr});
+	FZellvaneNameOrder Order;
+	for (const FFilterCase& Case : Cases)
+	{
+		FZellvaneFilterState State;
+		State.SelectedCategory = TEXT("__ALL__");
+		Case.Set(State);
+		const FZellvaneFilterState Expected = ReferenceCounts(Library, State);
+		TArray<bool> Passing;
+		ZellvaneBrowserFilter::FilterAndCount(Library, ZellvaneBrowserFilter::BuildQuery(State), State, nullptr, {}, true, &Passing);
+		EXPECT_EQ(State.CategoryTotal, Expected.CategoryTotal) << Case.What;
+		EXPECT_EQ(State.VersionTotal, Expected.VersionTotal) << Case.What;
+		EXPECT_EQ(State.SourceTotal, Expected.SourceTotal) << Case.What;
+		for (const auto& [Counts, ExpectedCounts] : {std::pair(&State.CategoryCounts, &Expected.CategoryCounts), std::pair(&State.VersionCounts, &Expected.VersionCounts),
+				 std::pair(&State.SourceCounts, &Expected.SourceCounts), std::pair(&State.TypeCounts, &Expected.TypeCounts), std::pair(&State.TagCounts, &Expected.TagCounts)})
+		{
+			EXPECT_EQ(DescribeCounts(*Counts), DescribeCounts(*ExpectedCounts)) << Case.What;
+		}
+		TArray<FZellvaneEntryPtr> Picked;
+		ZellvaneBrowserFilter::PickInOrder(Library, Passing, Order.Get(Library), Picked);
+		TArray<FZellvaneEntryPtr> Sorted;
+		ZellvaneBrowserFilter::FilterEntries(Library, State, nullptr, Sorted);
+		EXPECT_EQ(Names(Picked), Names(Sorted)) << Case.What;
+		if (Case.Expected != nullptr)
+		{
+			EXPECT_EQ(Names(Picked), FString(Case.Expected)) << Case.What;
+		}
+	}
+}
+
+TEST_F(FFilterTest, NameOrderFollowsARenameInPlace)
+{
+	const TArray<FZellvaneEntryPtr> Library = MakeFixtureLibrary();
+	FZellvaneNameOrder Order;
+	TArray<bool> All;
+	All.Init(true, Library.Num());
+	TArray<FZellvaneEntryPtr> Picked;
+	ZellvaneBrowserFilter::PickInOrder(Library, All, Order.Get(Library), Picked);
+	EXPECT_EQ(Names(Picked), FString(TEXT("Barrel, Crate, Fern, Oak, Pine, Rock2, Rock10, <null>")));
+	Library[0]->DisplayName = TEXT("Aspen");
+	ZellvaneBrowserFilter::PickInOrder(Library, All, Order.Get(Library), Picked);
+	EXPECT_EQ(Names(Picked), FString(TEXT("Aspen, Barrel, Crate, Fern, Oak, Pine, Rock2, <null>"))) << "the same entry objects, a new name: sorted again";
 }

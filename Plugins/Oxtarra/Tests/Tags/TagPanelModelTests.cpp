@@ -55,6 +55,22 @@ TEST(TagPanelModel, OptionsAreTrimmedDistinctIgnoringCaseAndSortedByName)
 		Names.Add(*Option);
 	}
 	EXPECT_TRUE(Joined(Names).Equals(TEXT("Bark,stone,Wood"), ESearchCase::CaseSensitive)) << TCHAR_TO_UTF8(*Joined(Names));
+
+	// The same options from the tag count the panel takes anyway: its keys are the spellings in the order met.
+	TMap<FString, int32> Counts;
+	for (const FZellvaneEntryPtr& Entry : {First, Second})
+	{
+		for (const FString& Tag : Entry->Tags)
+		{
+			++Counts.FindOrAdd(Tag);
+		}
+	}
+	TArray<FString> FromCounts;
+	for (const TSharedPtr<FString>& Option : ZellvaneTagPanel::CollectTagOptionsFromCounts(Counts))
+	{
+		FromCounts.Add(*Option);
+	}
+	EXPECT_TRUE(Joined(FromCounts).Equals(Joined(Names), ESearchCase::CaseSensitive)) << TCHAR_TO_UTF8(*Joined(FromCounts));
 }
 
 TEST(TagPanelModel, ClassifySeparatesUserTagsGroupsAndLowValueTags)

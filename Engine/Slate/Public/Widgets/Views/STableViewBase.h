@@ -6,16 +6,18 @@
 #include "Framework/SlateDelegates.h"
 #include "Framework/Views/ITypedTableView.h"
 
-// What the item views share: the rows they generated, laid out as a list (one row under the other, each at
-// its desired height) or as tiles (fixed item size, wrapping to the width), a vertical scroll offset, the
-// context menu and clicks on the empty area. Every item has its row (no virtualisation); only rows that
-// intersect the view are arranged, so the rest are neither painted nor hit.
+// What the item views share: a window of generated rows over the items, laid out as a list (one row under the
+// other, each at its desired height) or as tiles (fixed item size, wrapping to the width), a scroll offset, the
+// context menu and clicks on the empty area. Rows exist only for the items in view and one line either side of
+// it: the typed view makes them as they scroll in and releases them as they leave, so the number of rows and
+// what they cost do not depend on the number of items. Only rows that intersect the view are arranged, so the
+// margin rows are neither painted nor hit.
 class STableViewBase : public SPanel
 {
 public:
 	// The scroll offset counts items from the top: 2.5 means that the third item's row is half scrolled away
 	// (for tiles, whole lines of tiles count their number of items).
-	float GetScrollOffset() const;
+	float GetScrollOffset() const { return (float)ScrollOffset; }
 	void SetScrollOffset(const float InScrollOffset);
 	void ScrollToTop() { SetScrollOffset(0.0f); }
 	void ScrollToBottom();
@@ -23,7 +25,7 @@ public:
 	// in progress between frames.
 	bool IsScrolling() const { return false; }
 	bool IsUserScrolling() const { return false; }
-	// Items are read again, and rows made for new items, at the view's next tick.
+	// Items are read again at the view's next tick; only the rows in view are made (or kept) then.
 	void RequestListRefresh();
 	bool IsPendingRefresh() const { return bItemsNeedRefresh; }
 	virtual void RebuildList() = 0;
@@ -41,9 +43,22 @@ protected:
 	explicit STableViewBase(ETableViewMode::Type InTableViewMode);
 
 	void ConstructBase(const FOnContextMenuOpening& InOnContextMenuOpening, bool bInClearSelectionOnClick, float InWheelScrollMultiplier);
-	// Reads the items again and makes the rows (in item order) into RowChildren; the typed view does it.
-	virtual void ReGenerateItems(const FGeometry& MyGeometry) = 0;
-	virtual void ScrollPendingItemIntoView(const FGeometry& MyGeometry) {}
+
+	// What the typed view answers. The base decides which item indices get rows; the typed view keeps the rows
+	// of items that stay, makes rows for the others and releases the rest.
+	virtual int32 GetNumItemsBeingObserved() const = 0;
+	// The items source was read again (a refresh): derived lists and the selection follow it.
+	virtual void OnItemsRefreshed() = 0;
+	virtual void BeginRowGeneration() = 0;
+	// The row of the item at the index, kept or made; null for an item met before in this pass (an item that
+	// stands twice in the source has one row, at its first place in view). Asked at most once per index per pass;
+	// bOutMade tells a row made now from one kept.
+	virtual TSharedPtr<SWidget> AcquireRow(int32 ItemIndex, bool& bOutMade) = 0;
+	// The indices whose rows stay; every other row of the pass or of the previous window is released.
+	virtual void EndRowGeneration(const TArray<int32>& KeptIndices) = 0;
+	// The index of the item a scroll into view was asked for (the request is used up), or INDEX_NONE.
+	virtual int32 TakeScrollIntoViewRequest() { return INDEX_NONE; }
+	virtual void NotifyItemScrolledIntoView(int32 ItemIndex) {}
 	virtual void ClearSelectionFromEmptyAreaClick() = 0;
 	virtual float GetTileWidth() const { return 0.0f; }
 	virtual float GetTileHeight() const { return 0.0f; }
@@ -51,13 +66,11 @@ protected:
 	FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;
 	void OnArrangeChildren(const FGeometry& AllottedGeometry, FArrangedChildren& ArrangedChildren) const override;
 
-	// Where the row of an item index starts and ends, in pixels from the top of the content.
-	void GetRowExtent(int32 ItemIndex, float ViewWidth, double& OutTop, double& OutBottom) const;
-	double GetContentHeight(float ViewWidth) const;
 	int32 GetItemsPerLine(float ViewWidth) const;
-	void ScrollRowIntoView(int32 ItemIndex, const FGeometry& MyGeometry);
-	void ClampScroll(const FGeometry& MyGeometry);
-	void SetRowWidgets(TArray<TSharedRef<SWidget>>&& InRows);
+	// Whole lines of items that fit in the view's height (at least 1): a page for Page Up and Page Down.
+	int32 GetLinesPerPage() const;
+	// The item indices that have rows, in item order.
+	const TArray<int32>& GetGeneratedIndices() const { return RowIndices; }
 
 	struct FRowChildren : public FChildren
 	{
@@ -74,7 +87,42 @@ protected:
 	bool bClearSelectionOnClick = true;
 	bool bItemsNeedRefresh = true;
 	float WheelScrollMultiplier = 1.0f;
-	// Kept in pixels so that a refresh that changes row heights does not move what the user sees.
-	double ScrollPixels = 0.0;
-	TOptional<double> PendingScrollOffsetInItems;
+
+private:
+	// One generation pass: the rows asked for so far, by item index, with their heights.
+	struct FPassRow
+	{
+		TSharedPtr<SWidget> Widget;
+		double Height = 0.0;
+	};
+
+	void UpdateRowWindow(const FGeometry& MyGeometry);
+	void UpdateTileWindow(int32 NumItems, const FVector2D& ViewSize, int32 IntoViewIndex);
+	void UpdateListWindow(int32 NumItems, double ViewHeight, int32 IntoViewIndex);
+	// The list laid out with the item at ScrollOffset at the top; the index below the last row that was needed,
+	// and in OutBottom where that last row ends (relative to the view's top).
+	int32 FillListFromTop(int32 NumItems, double ViewHeight, double& OutBottom);
+	// The list laid out so that the item's bottom meets the view's bottom (or from the top when it all fits);
+	// sets ScrollOffset.
+	void FillListFromBottom(int32 LastIndex, int32 NumItems, double ViewHeight);
+	// Whether the item's row, laid out from the offset, ends below the view (or is not reached before the view is full).
+	bool EndsBelowView(int32 ItemIndex, int32 NumItems, double ViewHeight);
+	const FPassRow& PassRow(int32 ItemIndex);
+	void FinishPass(int32 FirstIndex, int32 EndIndex);
+	double AverageRowHeight() const;
+	double RowHeightAt(int32 ItemIndex) const;
+	// The offset after moving by a number of pixels along the rows (heights of rows in view, else the average).
+	double MoveOffsetByPixels(double Offset, double Pixels, int32 NumItems) const;
+	double GetMaxScrollOffset(int32 NumItems, const FVector2D& ViewSize) const;
+	// Keyboard focus on a row about to be released moves to the view, so that keys keep reaching it.
+	void KeepFocusOffReleasedRows(const TArray<int32>& KeptIndices);
+
+	TMap<int32, FPassRow> Pass;
+	// Item index and height of each generated row, parallel to RowChildren.Widgets.
+	TArray<int32> RowIndices;
+	TArray<double> RowHeights;
+	double ScrollOffset = 0.0;
+	// Where the list ends, in items, once its last rows have been in view; below that the items count.
+	double KnownListEndOffset = -1.0;
+	bool bScrollToBottomPending = false;
 };

@@ -14,6 +14,7 @@ public:
 	using FOnMouseButtonDoubleClick = typename SListView<ItemType>::FOnMouseButtonDoubleClick;
 	using FOnSelectionChanged = typename SListView<ItemType>::FOnSelectionChanged;
 	using FOnItemScrolledIntoView = typename SListView<ItemType>::FOnItemScrolledIntoView;
+	using FOnRowReleased = typename SListView<ItemType>::FOnRowReleased;
 
 	SLATE_BEGIN_ARGS(STileView<ItemType>)
 		: _ListItemsSource(nullptr), _ItemWidth(128.0f), _ItemHeight(128.0f), _SelectionMode(ESelectionMode::Multi), _ClearSelectionOnClick(true),
@@ -21,6 +22,7 @@ public:
 	{
 	}
 		SLATE_EVENT(FOnGenerateRow, OnGenerateTile)
+		SLATE_EVENT(FOnRowReleased, OnRowReleased)
 		SLATE_EVENT(FOnItemScrolledIntoView, OnItemScrolledIntoView)
 		SLATE_ARGUMENT(const TArray<ItemType>*, ListItemsSource)
 		SLATE_ATTRIBUTE(float, ItemWidth)
@@ -40,6 +42,7 @@ public:
 	{
 		this->ItemsSource = InArgs._ListItemsSource;
 		this->OnGenerateRow = InArgs._OnGenerateTile;
+		this->OnRowReleased = InArgs._OnRowReleased;
 		this->OnItemScrolledIntoView = InArgs._OnItemScrolledIntoView;
 		this->OnClick = InArgs._OnMouseButtonClick;
 		this->OnDoubleClick = InArgs._OnMouseButtonDoubleClick;

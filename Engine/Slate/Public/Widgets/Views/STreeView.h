@@ -4,7 +4,7 @@
 #include "Widgets/Views/SListView.h"
 
 // A list of the root items and, under each expanded item, its children (asked of OnGetChildren when the
-// tree refreshes), each row indented by its depth. Expansion belongs to the view: it survives refreshes for
+// tree refreshes), each row indented by its depth; rows exist only for the part of that list in view. Expansion belongs to the view: it survives refreshes for
 // items that are still in the tree (also under a collapsed parent) and is forgotten for those that are not.
 template <typename ItemType>
 class STreeView : public SListView<ItemType>
@@ -15,6 +15,7 @@ public:
 	using FOnMouseButtonDoubleClick = typename SListView<ItemType>::FOnMouseButtonDoubleClick;
 	using FOnSelectionChanged = typename SListView<ItemType>::FOnSelectionChanged;
 	using FOnItemScrolledIntoView = typename SListView<ItemType>::FOnItemScrolledIntoView;
+	using FOnRowReleased = typename SListView<ItemType>::FOnRowReleased;
 	using FOnGetChildren = typename TSlateDelegates<ItemType>::FOnGetChildren;
 	using FOnExpansionChanged = typename TSlateDelegates<ItemType>::FOnExpansionChanged;
 
@@ -23,6 +24,7 @@ public:
 	{
 	}
 		SLATE_EVENT(FOnGenerateRow, OnGenerateRow)
+		SLATE_EVENT(FOnRowReleased, OnRowReleased)
 		SLATE_EVENT(FOnItemScrolledIntoView, OnItemScrolledIntoView)
 		SLATE_EVENT(FOnGetChildren, OnGetChildren)
 		SLATE_EVENT(FOnExpansionChanged, OnExpansionChanged)
@@ -45,6 +47,7 @@ public:
 		OnExpansionChanged = InArgs._OnExpansionChanged;
 		this->ItemsSource = &LinearizedItems;
 		this->OnGenerateRow = InArgs._OnGenerateRow;
+		this->OnRowReleased = InArgs._OnRowReleased;
 		this->OnItemScrolledIntoView = InArgs._OnItemScrolledIntoView;
 		this->OnClick = InArgs._OnMouseButtonClick;
 		this->OnDoubleClick = InArgs._OnMouseButtonDoubleClick;
@@ -108,7 +111,7 @@ public:
 	}
 
 protected:
-	void ReGenerateItems(const FGeometry& MyGeometry) override
+	void OnItemsRefreshed() override
 	{
 		LinearizedItems.Empty();
 		Depths.Empty();
@@ -132,7 +135,7 @@ protected:
 		{
 			ExpandedItems.Remove(Item);
 		}
-		SListView<ItemType>::ReGenerateItems(MyGeometry);
+		SListView<ItemType>::OnItemsRefreshed();
 	}
 
 	void Linearize(const ItemType& Item, int32 Depth, bool bShown, TSet<ItemType>& Reachable)

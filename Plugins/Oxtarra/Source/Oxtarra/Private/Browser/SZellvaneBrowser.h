@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ZellvaneBrowserFilter.h"
 #include "ZellvaneCategoryItem.h"
 #include "ZellvaneFilterState.h"
 #include "ZellvaneTypes.h"
@@ -328,6 +329,7 @@ public:
 	TSharedRef<SWidget> MakeTypeFilterCell(const FString& ClassName);
 	TSharedRef<SWidget> MakeFilterCheckRow(const FString& Tag);
 	void RebuildFilterMenuTagSection();
+	void RebuildFilterMenuTagSection(const TMap<FString, int32>& TagCounts);
 	// A stand-alone copy of the tag section, and a caption for a type button of its own; no control shows either.
 	TSharedRef<SWidget> MakeTagFilterSection();
 	FText GetTypeFilterButtonText() const;
@@ -350,6 +352,9 @@ public:
 	void OnDetailsTagsLineCommitted(const FText& NewText, ETextCommit::Type CommitType);
 
 	void RebuildCategoryTree();
+	// The tree's items from the category keys of the last rebuild, narrowed by CategorySearchText: what a keystroke
+	// in the category filter box changes, without counting the entries or walking the folders again.
+	void RebuildCategoryItems();
 	TSharedRef<ITableRow> OnGenerateCategoryRow(FZellvaneCategoryItemPtr Item, const TSharedRef<STableViewBase>& OwnerTable);
 	void OnGetCategoryChildren(FZellvaneCategoryItemPtr Item, TArray<FZellvaneCategoryItemPtr>& OutChildren);
 	void OnCategorySelectionChanged(FZellvaneCategoryItemPtr Item, ESelectInfo::Type SelectInfo);
@@ -542,6 +547,11 @@ public:
 	int32 CategoryHistoryIndex = -1;
 	// Narrows the category tree. Other spelling: CategoryFilterText.
 	FString CategorySearchText;
+	// Every category key of the last tree rebuild (entries' and folders') with its entry count, in the order met.
+	TArray<TPair<FString, int32>> CategoryKeyCounts;
+	bool bHaveCategoryKeys = false;
+	// AllEntries in name order, kept while the entries and their names stay: the filter picks its result out of it.
+	FZellvaneNameOrder EntryNameOrder;
 	TSharedPtr<SSearchBox> DrawerSearchBox;
 	bool bDetailsCollapsed = false;
 	TSharedPtr<SBox> DetailsArea;

@@ -222,6 +222,11 @@ void SZellvaneBrowser::CategorySearchChangedLambda(const FText& NewText)
 		return;
 	}
 	CategorySearchText = Text;
+	if (bHaveCategoryKeys)
+	{
+		RebuildCategoryItems();
+		return;
+	}
 	RebuildCategoryTree();
 }
 

@@ -21,12 +21,14 @@ void SZellvaneBrowser::ApplyFilter()
 	ZellvaneBrowserPhaseMarker.Set(TEXT("ApplyFilter"));
 	const double StartSeconds = FPlatformTime::Seconds();
 	const FZellvaneFilterQuery Query = ZellvaneBrowserFilter::BuildQuery(FilterState);
-	ZellvaneBrowserFilter::CollectPassingEntries(AllEntries, Query, FilterState, ZellvaneBrowserFilter::MakeManagerProbe(), FilteredEntries);
+	// The filter and the facet counts are one pass over the entries; the result is picked out of the entries'
+	// name order, which is sorted once for a library rather than at every run.
+	TArray<bool> Passing;
+	ZellvaneBrowserFilter::FilterAndCount(AllEntries, Query, FilterState, ZellvaneBrowserFilter::MakeManagerProbe(), CategoryRootItems, true, &Passing);
+	ZellvaneBrowserFilter::PickInOrder(AllEntries, Passing, EntryNameOrder.Get(AllEntries), FilteredEntries);
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: SelectedCategory=\"%s\" search=\"%s\" byCategory=%d -> %d of %d entries  (%.1f ms)"),
 		*FilterState.SelectedCategory, *Query.Search, Query.bByCategory ? 1 : 0, FilteredEntries.Num(), AllEntries.Num(),
 		(FPlatformTime::Seconds() - StartSeconds) * 1000.0);
-	ZellvaneBrowserFilter::SortByName(FilteredEntries);
-	RecomputeFacetCounts();
 	// Same objects in the same order: the wall already shows this, and a list refresh would rebuild every tile.
 	if (FilteredEntries == DisplayedEntries)
 	{

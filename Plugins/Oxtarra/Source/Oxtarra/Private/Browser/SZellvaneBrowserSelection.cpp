@@ -60,16 +60,18 @@ void SZellvaneBrowser::LogTileSelection(const FString& ChangedName) const
 	const TArray<FZellvaneEntryPtr> Selected = TileView->GetSelectedItems();
 	for (const FZellvaneEntryPtr& Entry : Selected)
 	{
-		if (!Entry.IsValid())
+		if (Entry.IsValid())
 		{
-			continue;
+			Names.Add(Entry->DisplayName);
 		}
-		Names.Add(Entry->DisplayName);
-		const int32 Index = FilteredEntries.IndexOfByKey(Entry);
-		if (Index != INDEX_NONE)
+	}
+	// One pass over the wall asking the view's selection set: a whole wall selected must not cost a search per item.
+	for (int32 Index = 0; Index < FilteredEntries.Num() && Selected.Num() > 0; ++Index)
+	{
+		if (FilteredEntries[Index].IsValid() && TileView->IsItemSelected(FilteredEntries[Index]))
 		{
-			Lowest = Lowest < 0 ? Index : FMath::Min(Lowest, Index);
-			Highest = FMath::Max(Highest, Index);
+			Lowest = Lowest < 0 ? Index : Lowest;
+			Highest = Index;
 		}
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] tile selection changed -> %d selected | changed=\"%s\" | index range=[%d..%d]"), Selected.Num(), *ChangedName, Lowest,

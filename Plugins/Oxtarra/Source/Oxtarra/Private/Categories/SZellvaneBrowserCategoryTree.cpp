@@ -30,11 +30,6 @@ namespace
 			Entries.Emplace(Key, Amount);
 		}
 
-		void KeepContaining(const FString& Text)
-		{
-			Entries.RemoveAll([&Text](const TPair<FString, int32>& Entry) { return !Entry.Key.Contains(Text, ESearchCase::IgnoreCase); });
-		}
-
 		const TArray<TPair<FString, int32>>& GetEntries() const { return Entries; }
 
 	private:
@@ -61,8 +56,10 @@ namespace
 		return Path.Replace(TEXT("\\"), TEXT("/"));
 	}
 
-	// Depth first; folders starting with "_" are the library's own, folders holding "entry.json" are entries.
-	void CollectCategoryFolders(const FString& Root, const FString& Folder, TArray<FString>& OutPaths)
+	// Depth first; folders starting with "_" are the library's own, folders holding "entry.json" are entries. The
+	// folders of the panel's entries are known to be entries without asking the disk: a library of many entries
+	// would otherwise cost a file check per entry at every rebuild.
+	void CollectCategoryFolders(const FString& Root, const FString& Folder, const TSet<FString>& EntryFolders, TArray<FString>& OutPaths)
 	{
 		TArray<FString> Names;
 		IFileManager::Get().FindFiles(Names, *FPaths::Combine(Folder, TEXT("*")), false, true);
@@ -70,12 +67,12 @@ namespace
 		for (const FString& Name : Names)
 		{
 			const FString Child = FPaths::Combine(Folder, Name);
-			if (Name.StartsWith(TEXT("_")) || IFileManager::Get().FileExists(*FPaths::Combine(Child, TEXT("entry.json"))))
+			if (Name.StartsWith(TEXT("_")) || EntryFolders.Contains(Child) || IFileManager::Get().FileExists(*FPaths::Combine(Child, TEXT("entry.json"))))
 			{
 				continue;
 			}
 			OutPaths.Add(FolderCategoryPath(Child, Root));
-			CollectCategoryFolders(Root, Child, OutPaths);
+			CollectCategoryFolders(Root, Child, EntryFolders, OutPaths);
 		}
 	}
 
@@ -154,18 +151,29 @@ void SZellvaneBrowser::RebuildCategoryTree()
 	const FString Root = GetCategoriesRootDir();
 	if (!Root.IsEmpty())
 	{
+		TSet<FString> EntryFolders;
+		EntryFolders.Reserve(AllEntries.Num());
+		for (const FZellvaneEntryPtr& Entry : AllEntries)
+		{
+			if (Entry.IsValid() && !Entry->EntryFolder.IsEmpty())
+			{
+				EntryFolders.Add(Entry->EntryFolder);
+			}
+		}
 		TArray<FString> FolderPaths;
-		CollectCategoryFolders(Root, Root, FolderPaths);
+		CollectCategoryFolders(Root, Root, EntryFolders, FolderPaths);
 		for (const FString& Path : FolderPaths)
 		{
 			Counts.Add(GetCategoryDisplayName(Path), 0);
 		}
 	}
-	if (!CategorySearchText.IsEmpty())
-	{
-		Counts.KeepContaining(CategorySearchText);
-	}
+	CategoryKeyCounts = Counts.GetEntries();
+	bHaveCategoryKeys = true;
+	RebuildCategoryItems();
+}
 
+void SZellvaneBrowser::RebuildCategoryItems()
+{
 	CategoryRootItems.Reset();
 	FZellvaneCategoryItemPtr AllItem = MakeShared<FZellvaneCategoryItem>();
 	AllItem->FullPath = LOCTEXT("AllCategories", "全部").ToString();
@@ -175,9 +183,12 @@ void SZellvaneBrowser::RebuildCategoryTree()
 	CategoryRootItems.Add(AllItem);
 
 	FSegmentNode TreeRoot;
-	for (const TPair<FString, int32>& Entry : Counts.GetEntries())
+	for (const TPair<FString, int32>& Entry : CategoryKeyCounts)
 	{
-		AddKeyToTree(TreeRoot, Entry.Key, Entry.Value);
+		if (CategorySearchText.IsEmpty() || Entry.Key.Contains(CategorySearchText, ESearchCase::IgnoreCase))
+		{
+			AddKeyToTree(TreeRoot, Entry.Key, Entry.Value);
+		}
 	}
 	const FZellvaneCategoryItemPtr RootItem = MakeItem(TreeRoot);
 	CategoryRootItems.Append(RootItem->Children);

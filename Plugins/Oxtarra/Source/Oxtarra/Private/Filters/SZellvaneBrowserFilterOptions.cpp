@@ -82,17 +82,22 @@ namespace
 
 void SZellvaneBrowser::RebuildEngineVersionOptions()
 {
-	TMap<FString, int32> Counts;
-	int32 Mismatches = 0;
+	// A library holds a handful of version texts: each is counted as it stands and worked out once afterwards.
+	TMap<FString, int32> TextCounts;
 	for (const FZellvaneEntryPtr& Entry : AllEntries)
 	{
-		if (!Entry.IsValid())
+		if (Entry.IsValid())
 		{
-			continue;
+			++TextCounts.FindOrAdd(Entry->EngineVersion);
 		}
-		const FString Short = ZellvanePaths::ShortEngineVersion(Entry->EngineVersion);
-		++Counts.FindOrAdd(Short.IsEmpty() ? FString(UnknownVersionValue) : Short);
-		Mismatches += ZellvanePaths::IsSameEngineMinorVersion(Entry->EngineVersion) ? 0 : 1;
+	}
+	TMap<FString, int32> Counts;
+	int32 Mismatches = 0;
+	for (const TPair<FString, int32>& Text : TextCounts)
+	{
+		const FString Short = ZellvanePaths::ShortEngineVersion(Text.Key);
+		Counts.FindOrAdd(Short.IsEmpty() ? FString(UnknownVersionValue) : Short) += Text.Value;
+		Mismatches += ZellvanePaths::IsSameEngineMinorVersion(Text.Key) ? 0 : Text.Value;
 	}
 	// Whole-library counts until the next filter run recounts the facet.
 	FilterState.VersionCounts = Counts;

@@ -233,12 +233,20 @@ void SZellvaneBrowser::RebuildTypeFilterList()
 // Every tag of the library as stored, automatic tags included, without the tag panel's grouping.
 void SZellvaneBrowser::RebuildFilterMenuTagSection()
 {
+	if (TagFilterListBox.IsValid())
+	{
+		RebuildFilterMenuTagSection(FZellvaneManager::Get().ComputeTagCounts());
+	}
+}
+
+void SZellvaneBrowser::RebuildFilterMenuTagSection(const TMap<FString, int32>& TagCounts)
+{
 	if (!TagFilterListBox.IsValid())
 	{
 		return;
 	}
 	TagFilterListBox->ClearChildren();
-	const TArray<FString> Tags = OrderedFilterValues(FZellvaneManager::Get().ComputeTagCounts());
+	const TArray<FString> Tags = OrderedFilterValues(TagCounts);
 	if (!bNextLayout)
 	{
 		AddTagSectionHeader(TagFilterListBox.ToSharedRef(), Tags.Num());

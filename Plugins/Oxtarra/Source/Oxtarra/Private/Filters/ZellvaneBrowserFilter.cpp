@@ -18,17 +18,17 @@ namespace
 		return C >= TEXT('0') && C <= TEXT('9');
 	}
 
-	int32 DigitRunEnd(const FString& Text, int32 Start)
+	int32 DigitRunEnd(const TCHAR* Text, int32 Len, int32 Start)
 	{
 		int32 End = Start;
-		while (End < Text.Len() && IsAsciiDigit(Text[End]))
+		while (End < Len && IsAsciiDigit(Text[End]))
 		{
 			++End;
 		}
 		return End;
 	}
 
-	int32 SkipLeadingZeros(const FString& Text, int32 Start, int32 End)
+	int32 SkipLeadingZeros(const TCHAR* Text, int32 Start, int32 End)
 	{
 		while (Start + 1 < End && Text[Start] == TEXT('0'))
 		{
@@ -38,7 +38,7 @@ namespace
 	}
 
 	// -1, 0 or 1 for the runs [StartA, EndA) and [StartB, EndB) by value.
-	int32 CompareDigitRuns(const FString& A, int32 StartA, int32 EndA, const FString& B, int32 StartB, int32 EndB)
+	int32 CompareDigitRuns(const TCHAR* A, int32 StartA, int32 EndA, const TCHAR* B, int32 StartB, int32 EndB)
 	{
 		StartA = SkipLeadingZeros(A, StartA, EndA);
 		StartB = SkipLeadingZeros(B, StartB, EndB);
@@ -125,7 +125,7 @@ namespace
 		return ZellvanePaths::EntryMatchesSearchFilters(Entry, Filters, bAsk && AskProbe(Probe, Entry));
 	}
 
-	bool PassesVersionStep(const FZellvaneEntry& Entry, const FString& Filter)
+	bool PassesVersionStep(const FString& EngineVersion, const FString& Filter)
 	{
 		if (Filter.IsEmpty())
 		{
@@ -133,9 +133,9 @@ namespace
 		}
 		if (Filter.Equals(TEXT("__MISMATCH__"), ESearchCase::IgnoreCase))
 		{
-			return !ZellvanePaths::IsSameEngineMinorVersion(Entry.EngineVersion);
+			return !ZellvanePaths::IsSameEngineMinorVersion(EngineVersion);
 		}
-		const FString Short = ZellvanePaths::ShortEngineVersion(Entry.EngineVersion);
+		const FString Short = ZellvanePaths::ShortEngineVersion(EngineVersion);
 		// The version options and counts list entries without a version as "(unknown)"; choosing it shows them.
 		if (Short.IsEmpty())
 		{
@@ -162,16 +162,21 @@ namespace
 
 bool ZellvaneBrowserUtil::NaturalLess(const FString& A, const FString& B)
 {
+	return NaturalLess(*A, A.Len(), *B, B.Len());
+}
+
+bool ZellvaneBrowserUtil::NaturalLess(const TCHAR* A, int32 LenA, const TCHAR* B, int32 LenB)
+{
 	int32 IndexA = 0;
 	int32 IndexB = 0;
-	while (IndexA < A.Len() && IndexB < B.Len())
+	while (IndexA < LenA && IndexB < LenB)
 	{
 		const TCHAR CharA = A[IndexA];
 		const TCHAR CharB = B[IndexB];
 		if (IsAsciiDigit(CharA) && IsAsciiDigit(CharB))
 		{
-			const int32 EndA = DigitRunEnd(A, IndexA);
-			const int32 EndB = DigitRunEnd(B, IndexB);
+			const int32 EndA = DigitRunEnd(A, LenA, IndexA);
+			const int32 EndB = DigitRunEnd(B, LenB, IndexB);
 			if (const int32 Order = CompareDigitRuns(A, IndexA, EndA, B, IndexB, EndB))
 			{
 				return Order < 0;
@@ -190,13 +195,82 @@ bool ZellvaneBrowserUtil::NaturalLess(const FString& A, const FString& B)
 		++IndexA;
 		++IndexB;
 	}
-	const bool bEndedA = IndexA >= A.Len();
-	const bool bEndedB = IndexB >= B.Len();
+	const bool bEndedA = IndexA >= LenA;
+	const bool bEndedB = IndexB >= LenB;
 	if (bEndedA != bEndedB)
 	{
 		return bEndedA;
 	}
-	return A.Len() < B.Len();
+	return LenA < LenB;
+}
+
+const TArray<int32>& FZellvaneNameOrder::Get(const TArray<FZellvaneEntryPtr>& Entries)
+{
+	if (!bValid || !IsValidFor(Entries))
+	{
+		Rebuild(Entries);
+	}
+	return Order;
+}
+
+// A rename in place keeps the entry object: the names are checked too (by hash), not only the objects.
+bool FZellvaneNameOrder::IsValidFor(const TArray<FZellvaneEntryPtr>& Entries) const
+{
+	if (Entries.Num() != Source.Num())
+	{
+		return false;
+	}
+	for (int32 Index = 0; Index < Entries.Num(); ++Index)
+	{
+		const FZellvaneEntry* Entry = Entries[Index].Get();
+		if (Entry != Source[Index] || (Entry != nullptr && GetTypeHash(Entry->DisplayName) != NameHashes[Index]))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+// The names are copied side by side into one buffer first: the sort then compares memory that lies together
+// instead of following two pointers per comparison into entries spread over the heap.
+void FZellvaneNameOrder::Rebuild(const TArray<FZellvaneEntryPtr>& Entries)
+{
+	struct FSortName
+	{
+		int32 Offset;
+		int32 Len;
+		int32 Index;
+	};
+	Source.Reset(Entries.Num());
+	NameHashes.Reset(Entries.Num());
+	TArray<TCHAR> Pool;
+	TArray<FSortName> Names;
+	Names.Reserve(Entries.Num());
+	TArray<int32> Nulls;
+	for (int32 Index = 0; Index < Entries.Num(); ++Index)
+	{
+		const FZellvaneEntry* Entry = Entries[Index].Get();
+		Source.Add(Entry);
+		NameHashes.Add(Entry != nullptr ? GetTypeHash(Entry->DisplayName) : 0u);
+		if (Entry == nullptr)
+		{
+			Nulls.Add(Index);
+			continue;
+		}
+		Names.Add({Pool.Num(), Entry->DisplayName.Len(), Index});
+		Pool.Append(*Entry->DisplayName, Entry->DisplayName.Len());
+	}
+	// Never an empty buffer: the names are read through its start even when all are empty.
+	Pool.Add(TEXT('\0'));
+	const TCHAR* Chars = Pool.GetData();
+	Names.Sort([Chars](const FSortName& A, const FSortName& B) { return ZellvaneBrowserUtil::NaturalLess(Chars + A.Offset, A.Len, Chars + B.Offset, B.Len); });
+	Order.Reset(Entries.Num());
+	for (const FSortName& Name : Names)
+	{
+		Order.Add(Name.Index);
+	}
+	Order.Append(Nulls);
+	bValid = true;
 }
 
 FZellvaneFilterQuery ZellvaneBrowserFilter::BuildQuery(const FZellvaneFilterState& State)
@@ -240,22 +314,223 @@ bool ZellvaneBrowserFilter::EntryPassesFiltersExcept(const FZellvaneEntry& Entry
 	{
 		return false;
 	}
-	if (Facet != EZellvaneFilterFacet::EngineVersion && !PassesVersionStep(Entry, State.EngineVersionFilter))
+	if (Facet != EZellvaneFilterFacet::EngineVersion && !PassesVersionStep(Entry.EngineVersion, State.EngineVersionFilter))
 	{
 		return false;
 	}
 	return Query.FreeTokens.IsEmpty() || ZellvanePaths::ScoreEntryForSearch(Entry, Query.FreeTokens) >= 1;
 }
 
+namespace
+{
+	// What one run works out once and shares between all entries: the default category's names and, per
+	// distinct engine version text (a library holds a handful), its key, whether it is another minor than the
+	// running engine's and whether it passes the version filter.
+	struct FRunFacts
+	{
+		struct FVersionFacts
+		{
+			FString Key;
+			bool bMismatch = false;
+			bool bPasses = true;
+		};
+
+		const FZellvaneFilterQuery& Query;
+		const FZellvaneFilterState& State;
+		FString ConfiguredDefault;
+		FString DefaultName;
+		TMap<FString, FVersionFacts> Versions;
+
+		FRunFacts(const FZellvaneFilterQuery& InQuery, const FZellvaneFilterState& InState)
+			: Query(InQuery), State(InState), ConfiguredDefault(ZellvaneCategoryModel::GetConfiguredDefaultCategory()),
+			  DefaultName(ZellvaneCategoryModel::GetDefaultCategoryName())
+		{
+		}
+
+		// The entry's category key without copying: its own category, or the default category's name.
+		const FString& CategoryKey(const FString& Category) const
+		{
+			const FString& Name = Category.IsEmpty() ? ConfiguredDefault : Category;
+			if (Name.IsEmpty() || Name.Equals(TEXT("Uncategorized"), ESearchCase::IgnoreCase) || Name.Equals(DefaultName, ESearchCase::IgnoreCase))
+			{
+				return DefaultName;
+			}
+			return Name;
+		}
+
+		const FVersionFacts& Version(const FString& EngineVersion)
+		{
+			if (const FVersionFacts* Found = Versions.Find(EngineVersion))
+			{
+				return *Found;
+			}
+			FVersionFacts Facts;
+			Facts.Key = ZellvaneBrowserFilter::GetVersionKey(EngineVersion);
+			Facts.bMismatch = !ZellvanePaths::IsSameEngineMinorVersion(EngineVersion);
+			Facts.bPasses = PassesVersionStep(EngineVersion, State.EngineVersionFilter);
+			return Versions.Add(EngineVersion, Facts);
+		}
+	};
+
+	// Which tests an entry passes: every filter, and every filter but each facet's own.
+	struct FEntryVerdict
+	{
+		bool bAll = false;
+		bool bCategory = false;
+		bool bVersion = false;
+		bool bSource = false;
+		bool bType = false;
+		bool bTag = false;
+	};
+
+	// The steps in the order of the entry test, each at most once; an entry failing two facet steps passes no
+	// test at all, so nothing after that is asked of it (neither the availability probe nor the search).
+	FEntryVerdict JudgeEntry(const FZellvaneEntry& Entry, FRunFacts& Facts, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe,
+		const FString& CategoryKey, bool bVersionPasses)
+	{
+		FEntryVerdict Verdict;
+		const FZellvaneFilterQuery& Query = Facts.Query;
+		const bool bSource = State.SourceFilter.IsEmpty() || ZellvaneBrowserFilter::MatchesSourceFilter(Entry, State.SourceFilter);
+		const bool bType = State.TypeFilter.IsEmpty() || (!Entry.PrimaryClass.IsEmpty() && State.TypeFilter.Contains(Entry.PrimaryClass));
+		const bool bCategory = !Query.bByCategory || ZellvaneCategoryModel::IsSameOrBelowCategory(CategoryKey, State.SelectedCategory);
+		const int32 EarlyFails = (bSource ? 0 : 1) + (bType ? 0 : 1) + (bCategory ? 0 : 1);
+		if (EarlyFails >= 2)
+		{
+			return Verdict;
+		}
+		if ((State.bFavoritesOnly && !Entry.bFavorite) || !PassesRecentStep(Entry, State) || !PassesHideInProjectStep(Entry, State, Probe))
+		{
+			return Verdict;
+		}
+		const int32 FacetFails = EarlyFails + (bVersionPasses ? 0 : 1);
+		if (FacetFails >= 2)
+		{
+			return Verdict;
+		}
+		const bool bSearch = Query.Filters.IsEmpty() || ZellvanePaths::EntryMatchesSearchFilters(Entry, Query.Filters, Query.bProbeWithTags && AskProbe(Probe, Entry));
+		// The tag facet leaves the tag filters out of the search filters; it needs every other step.
+		bool bSearchWithoutTags = bSearch;
+		if (FacetFails == 0 && State.TagFilter.Num() > 0)
+		{
+			bSearchWithoutTags = Query.SearchFiltersOnly.IsEmpty()
+				|| ZellvanePaths::EntryMatchesSearchFilters(Entry, Query.SearchFiltersOnly, Query.bProbeWithoutTags && AskProbe(Probe, Entry));
+		}
+		if (!bSearch && !(FacetFails == 0 && bSearchWithoutTags))
+		{
+			return Verdict;
+		}
+		if (!Query.FreeTokens.IsEmpty() && ZellvanePaths::ScoreEntryForSearch(Entry, Query.FreeTokens) < 1)
+		{
+			return Verdict;
+		}
+		Verdict.bAll = FacetFails == 0 && bSearch;
+		Verdict.bCategory = bSearch && bSource && bType && bVersionPasses;
+		Verdict.bVersion = bSearch && bSource && bType && bCategory;
+		Verdict.bSource = bSearch && bType && bCategory && bVersionPasses;
+		Verdict.bType = bSearch && bSource && bCategory && bVersionPasses;
+		Verdict.bTag = FacetFails == 0 && bSearchWithoutTags;
+		return Verdict;
+	}
+
+	void CountVerdict(const FZellvaneEntry& Entry, const FEntryVerdict& Verdict, const FString& CategoryKey, const FRunFacts::FVersionFacts& Version,
+		FZellvaneFilterState& State, int32& Mismatches)
+	{
+		if (Verdict.bCategory)
+		{
+			++State.CategoryTotal;
+			++State.CategoryCounts.FindOrAdd(CategoryKey);
+		}
+		if (Verdict.bVersion)
+		{
+			++State.VersionTotal;
+			++State.VersionCounts.FindOrAdd(Version.Key);
+			Mismatches += Version.bMismatch ? 1 : 0;
+		}
+		if (Verdict.bSource)
+		{
+			++State.SourceTotal;
+			++State.SourceCounts.FindOrAdd(Entry.SourceProjectName);
+		}
+		if (Verdict.bType && !Entry.PrimaryClass.IsEmpty())
+		{
+			++State.TypeCounts.FindOrAdd(Entry.PrimaryClass);
+		}
+		if (Verdict.bTag)
+		{
+			for (const FString& Tag : Entry.Tags)
+			{
+				++State.TagCounts.FindOrAdd(Tag);
+			}
+		}
+	}
+}
+
+void ZellvaneBrowserFilter::FilterAndCount(const TArray<FZellvaneEntryPtr>& All, const FZellvaneFilterQuery& Query, FZellvaneFilterState& State,
+	const FZellvaneAvailabilityProbe& Probe, const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, bool bCount, TArray<bool>* OutPassing)
+{
+	FRunFacts Facts(Query, State);
+	if (bCount)
+	{
+		ClearFacetCounts(State);
+	}
+	if (OutPassing != nullptr)
+	{
+		OutPassing->Reset(All.Num());
+		OutPassing->AddZeroed(All.Num());
+	}
+	int32 Mismatches = 0;
+	for (int32 Index = 0; Index < All.Num(); ++Index)
+	{
+		const FZellvaneEntry* Entry = All[Index].Get();
+		if (Entry == nullptr)
+		{
+			continue;
+		}
+		const FString& CategoryKey = Facts.CategoryKey(Entry->Category);
+		const FRunFacts::FVersionFacts& Version = Facts.Version(Entry->EngineVersion);
+		const FEntryVerdict Verdict = JudgeEntry(*Entry, Facts, State, Probe, CategoryKey, Version.bPasses);
+		if (OutPassing != nullptr)
+		{
+			(*OutPassing)[Index] = Verdict.bAll;
+		}
+		if (bCount)
+		{
+			CountVerdict(*Entry, Verdict, CategoryKey, Version, State, Mismatches);
+		}
+	}
+	if (bCount)
+	{
+		State.VersionCounts.Add(TEXT("__MISMATCH__"), Mismatches);
+		// Entries without a source project have no bucket of their own: the empty key is the all-sources row.
+		State.SourceCounts.Add(FString(), State.SourceTotal);
+		WriteCategoryTreeCounts(CategoryRoots, State);
+	}
+}
+
+void ZellvaneBrowserFilter::PickInOrder(const TArray<FZellvaneEntryPtr>& All, const TArray<bool>& Passing, const TArray<int32>& Order,
+	TArray<FZellvaneEntryPtr>& OutEntries)
+{
+	OutEntries.Reset();
+	for (int32 Index : Order)
+	{
+		if (Passing.IsValidIndex(Index) && Passing[Index])
+		{
+			OutEntries.Add(All[Index]);
+		}
+	}
+}
+
 void ZellvaneBrowserFilter::CollectPassingEntries(const TArray<FZellvaneEntryPtr>& All, const FZellvaneFilterQuery& Query, FZellvaneFilterState& State,
 	const FZellvaneAvailabilityProbe& Probe, TArray<FZellvaneEntryPtr>& OutEntries)
 {
+	TArray<bool> Passing;
+	FilterAndCount(All, Query, State, Probe, {}, false, &Passing);
 	OutEntries.Reset();
-	for (const FZellvaneEntryPtr& Entry : All)
+	for (int32 Index = 0; Index < All.Num(); ++Index)
 	{
-		if (Entry.IsValid() && EntryPassesFiltersExcept(*Entry, Query, State, Probe, EZellvaneFilterFacet::None))
+		if (Passing[Index])
 		{
-			OutEntries.Add(Entry);
+			OutEntries.Add(All[Index]);
 		}
 	}
 }
@@ -287,7 +562,7 @@ bool ZellvaneBrowserFilter::PassesCategoryFilter(const FZellvaneEntry& Entry, co
 // correct panel wrong for every version with a patch number.
 bool ZellvaneBrowserFilter::PassesEngineVersionFilter(const FZellvaneEntry& Entry, const FZellvaneFacetSelection& Selection)
 {
-	return PassesVersionStep(Entry, Selection.EngineVersion);
+	return PassesVersionStep(Entry.EngineVersion, Selection.EngineVersion);
 }
 
 FString ZellvaneBrowserFilter::GetVersionKey(const FString& EngineVersion)

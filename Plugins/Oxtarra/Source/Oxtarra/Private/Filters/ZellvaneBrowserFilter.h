@@ -12,7 +12,27 @@ namespace ZellvaneBrowserUtil
 	// ASCII letters folded. Names equal token for token order by length ("a1" before "a01"). A strict weak order,
 	// so it is safe as a sort predicate for any mix of names.
 	OXTARRA_API bool NaturalLess(const FString& A, const FString& B);
+	OXTARRA_API bool NaturalLess(const TCHAR* A, int32 LenA, const TCHAR* B, int32 LenB);
 }
+
+// The indices of an entry list in natural order of display names (null entries last), kept while the list holds
+// the same entries with the same names: a filter run then picks its result out in order rather than sorting it,
+// and a library refresh sorts once.
+class OXTARRA_API FZellvaneNameOrder
+{
+public:
+	const TArray<int32>& Get(const TArray<FZellvaneEntryPtr>& Entries);
+	void Invalidate() { bValid = false; }
+
+private:
+	bool IsValidFor(const TArray<FZellvaneEntryPtr>& Entries) const;
+	void Rebuild(const TArray<FZellvaneEntryPtr>& Entries);
+
+	TArray<const FZellvaneEntry*> Source;
+	TArray<uint32> NameHashes;
+	TArray<int32> Order;
+	bool bValid = false;
+};
 
 // Whether an entry is already available in the open project (the manager's probe); unset = no manager, never.
 using FZellvaneAvailabilityProbe = TFunction<bool(const FZellvaneEntry&)>;
@@ -81,6 +101,19 @@ namespace ZellvaneBrowserFilter
 	// Rewrites the state's facet counts from All and writes the category counts into the tree items.
 	OXTARRA_API void RecomputeFacetCounts(const TArray<FZellvaneEntryPtr>& All, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe,
 		const TArray<FZellvaneCategoryItemPtr>& CategoryRoots);
+	// The filter and its facet counts in one pass over All: each step of the entry test is worked out once per
+	// entry, and an entry counts for a facet when it passes every step but that facet's own. OutPassing (when
+	// given) receives, per index of All, whether the entry passes every filter; with bCount the state's counts are
+	// rewritten and the category counts written into the tree items.
+	OXTARRA_API void FilterAndCount(const TArray<FZellvaneEntryPtr>& All, const FZellvaneFilterQuery& Query, FZellvaneFilterState& State,
+		const FZellvaneAvailabilityProbe& Probe, const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, bool bCount, TArray<bool>* OutPassing);
+	// Empties the state's facet counts and totals.
+	OXTARRA_API void ClearFacetCounts(FZellvaneFilterState& State);
+	// Every tree item's count from the state's category counts: its own and those of all categories below it.
+	OXTARRA_API void WriteCategoryTreeCounts(const TArray<FZellvaneCategoryItemPtr>& Roots, const FZellvaneFilterState& State);
+	// The entries of All that passed, in the order given (indices into All).
+	OXTARRA_API void PickInOrder(const TArray<FZellvaneEntryPtr>& All, const TArray<bool>& Passing, const TArray<int32>& Order,
+		TArray<FZellvaneEntryPtr>& OutEntries);
 	// Counts for a selection of category, engine version and source only, without a panel.
 	OXTARRA_API FZellvaneFacetCounts ComputeFacetCounts(const TArray<FZellvaneEntryPtr>& Entries, const FZellvaneFacetSelection& Selection);
 	// The entry's category key (the default category's name for each of its spellings) is the category or lies

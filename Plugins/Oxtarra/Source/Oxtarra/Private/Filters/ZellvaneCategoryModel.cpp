@@ -24,6 +24,11 @@ FString ZellvaneCategoryModel::GetDefaultCategoryName()
 	return Configured.IsEmpty() ? FString(DefaultCategoryLiteral) : Configured;
 }
 
+FString ZellvaneCategoryModel::GetConfiguredDefaultCategory()
+{
+	return FZellvaneSettings::Get().DefaultCategory;
+}
+
 FString ZellvaneCategoryModel::GetCategoryDisplayName(const FString& Name)
 {
 	const FString Default = GetDefaultCategoryName();

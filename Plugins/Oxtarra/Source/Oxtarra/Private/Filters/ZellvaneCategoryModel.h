@@ -10,6 +10,8 @@ namespace ZellvaneCategoryModel
 {
 	// The settings' default category, or "未分类" when that is empty.
 	OXTARRA_API FString GetDefaultCategoryName();
+	// The settings' default category as configured, possibly empty: what an entry without a category falls to.
+	OXTARRA_API FString GetConfiguredDefaultCategory();
 	// The default category name for an empty name, "Uncategorized" or the default name in any letter case;
 	// otherwise the name unchanged. Only a whole name is mapped: Props/Uncategorized stays as it is.
 	OXTARRA_API FString GetCategoryDisplayName(const FString& Name);

@@ -9,67 +9,26 @@ namespace
 		++Counts.FindOrAdd(Key);
 	}
 
-	void ClearCounts(FZellvaneFilterState& State)
+	// Each key's count added to the key and to every path above it, so that an item's count is one look-up.
+	TMap<FString, int32> SumsAtOrBelow(const TMap<FString, int32>& Counts)
 	{
-		State.CategoryCounts.Reset();
-		State.VersionCounts.Reset();
-		State.SourceCounts.Reset();
-		State.TypeCounts.Reset();
-		State.TagCounts.Reset();
-		State.CategoryTotal = 0;
-		State.VersionTotal = 0;
-		State.SourceTotal = 0;
-	}
-
-	// The five facets of one entry; returns whether the entry's engine differs from the running one's minor.
-	bool CountEntry(const FZellvaneEntry& Entry, const FZellvaneFilterQuery& Query, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe)
-	{
-		using ZellvaneBrowserFilter::EntryPassesFiltersExcept;
-		bool bMismatch = false;
-		if (EntryPassesFiltersExcept(Entry, Query, State, Probe, EZellvaneFilterFacet::Category))
-		{
-			++State.CategoryTotal;
-			AddCount(State.CategoryCounts, ZellvaneCategoryModel::GetEntryCategoryKey(Entry.Category));
-		}
-		if (EntryPassesFiltersExcept(Entry, Query, State, Probe, EZellvaneFilterFacet::EngineVersion))
-		{
-			++State.VersionTotal;
-			AddCount(State.VersionCounts, ZellvaneBrowserFilter::GetVersionKey(Entry.EngineVersion));
-			bMismatch = !ZellvanePaths::IsSameEngineMinorVersion(Entry.EngineVersion);
-		}
-		if (EntryPassesFiltersExcept(Entry, Query, State, Probe, EZellvaneFilterFacet::Source))
-		{
-			++State.SourceTotal;
-			AddCount(State.SourceCounts, Entry.SourceProjectName);
-		}
-		if (!Entry.PrimaryClass.IsEmpty() && EntryPassesFiltersExcept(Entry, Query, State, Probe, EZellvaneFilterFacet::Type))
-		{
-			AddCount(State.TypeCounts, Entry.PrimaryClass);
-		}
-		if (EntryPassesFiltersExcept(Entry, Query, State, Probe, EZellvaneFilterFacet::Tag))
-		{
-			for (const FString& Tag : Entry.Tags)
-			{
-				AddCount(State.TagCounts, Tag);
-			}
-		}
-		return bMismatch;
-	}
-
-	int32 SumAtOrBelow(const TMap<FString, int32>& Counts, const FString& Path)
-	{
-		int32 Sum = 0;
+		TMap<FString, int32> Sums;
 		for (const TPair<FString, int32>& Pair : Counts)
 		{
-			if (ZellvaneCategoryModel::IsSameOrBelowCategory(Pair.Key, Path))
+			const FString& Key = Pair.Key;
+			for (int32 Index = 0; Index < Key.Len(); ++Index)
 			{
-				Sum += Pair.Value;
+				if (Key[Index] == TEXT('/'))
+				{
+					Sums.FindOrAdd(Key.Left(Index)) += Pair.Value;
+				}
 			}
+			Sums.FindOrAdd(Key) += Pair.Value;
 		}
-		return Sum;
+		return Sums;
 	}
 
-	void WriteTreeCounts(const TArray<FZellvaneCategoryItemPtr>& Items, const FZellvaneFilterState& State)
+	void WriteTreeCounts(const TArray<FZellvaneCategoryItemPtr>& Items, const FZellvaneFilterState& State, const TMap<FString, int32>& Sums)
 	{
 		for (const FZellvaneCategoryItemPtr& Item : Items)
 		{
@@ -77,8 +36,9 @@ namespace
 			{
 				continue;
 			}
-			Item->Count = Item->bIsAll ? State.CategoryTotal : SumAtOrBelow(State.CategoryCounts, Item->FullPath);
-			WriteTreeCounts(Item->Children, State);
+			const int32* Sum = Sums.Find(Item->FullPath);
+			Item->Count = Item->bIsAll ? State.CategoryTotal : (Sum != nullptr ? *Sum : 0);
+			WriteTreeCounts(Item->Children, State, Sums);
 		}
 	}
 
@@ -123,23 +83,30 @@ namespace
 	}
 }
 
+void ZellvaneBrowserFilter::ClearFacetCounts(FZellvaneFilterState& State)
+{
+	State.CategoryCounts.Reset();
+	State.VersionCounts.Reset();
+	State.SourceCounts.Reset();
+	State.TypeCounts.Reset();
+	State.TagCounts.Reset();
+	State.CategoryTotal = 0;
+	State.VersionTotal = 0;
+	State.SourceTotal = 0;
+}
+
+void ZellvaneBrowserFilter::WriteCategoryTreeCounts(const TArray<FZellvaneCategoryItemPtr>& Roots, const FZellvaneFilterState& State)
+{
+	if (Roots.Num() > 0)
+	{
+		WriteTreeCounts(Roots, State, SumsAtOrBelow(State.CategoryCounts));
+	}
+}
+
 void ZellvaneBrowserFilter::RecomputeFacetCounts(const TArray<FZellvaneEntryPtr>& All, FZellvaneFilterState& State,
 	const FZellvaneAvailabilityProbe& Probe, const TArray<FZellvaneCategoryItemPtr>& CategoryRoots)
 {
-	ClearCounts(State);
-	const FZellvaneFilterQuery Query = BuildQuery(State);
-	int32 Mismatches = 0;
-	for (const FZellvaneEntryPtr& Entry : All)
-	{
-		if (Entry.IsValid() && CountEntry(*Entry, Query, State, Probe))
-		{
-			++Mismatches;
-		}
-	}
-	State.VersionCounts.Add(TEXT("__MISMATCH__"), Mismatches);
-	// Entries without a source project have no bucket of their own: the empty key is the all-sources row.
-	State.SourceCounts.Add(FString(), State.SourceTotal);
-	WriteTreeCounts(CategoryRoots, State);
+	FilterAndCount(All, BuildQuery(State), State, Probe, CategoryRoots, true, nullptr);
 }
 
 FZellvaneFacetCounts ZellvaneBrowserFilter::ComputeFacetCounts(const TArray<FZellvaneEntryPtr>& Entries, const FZellvaneFacetSelection& Selection)

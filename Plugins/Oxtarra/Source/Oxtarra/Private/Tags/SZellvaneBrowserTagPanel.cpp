@@ -165,7 +165,9 @@ namespace
 void SZellvaneBrowser::RebuildTagPanel()
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
-	AllTagItems = ZellvaneTagPanel::CollectTagOptions(Manager.GetEntries());
+	// One count of the library's tags serves the options, the grouping and the filter menu's tag section.
+	const TMap<FString, int32> Counts = Manager.ComputeTagCounts();
+	AllTagItems = ZellvaneTagPanel::CollectTagOptionsFromCounts(Counts);
 	RebuildTypeFilterList();
 	if (DetailsTagCombo.IsValid())
 	{
@@ -177,7 +179,6 @@ void SZellvaneBrowser::RebuildTagPanel()
 	}
 	TagPanelBox->ClearChildren();
 	AddTagPanelTopRows(*this);
-	const TMap<FString, int32> Counts = Manager.ComputeTagCounts();
 	ZellvaneTagPanel::FTagPanelLists Lists = ZellvaneTagPanel::Classify(AllTagItems, Counts, Manager.GetEntries().Num(), bShowAllTags);
 	ZellvaneTagPanel::SortTags(Lists.UserTags, Counts, GSortTagsAlphabetically);
 	for (TPair<FString, TArray<FString>>& Group : Lists.Groups)
@@ -187,7 +188,7 @@ void SZellvaneBrowser::RebuildTagPanel()
 	AddTagPanelUserTags(*this, Lists.UserTags);
 	AddTagPanelGroups(*this, Lists.Groups);
 	AddTagPanelLowValueToggle(*this, Lists.LowValueTags.Num());
-	RebuildFilterMenuTagSection();
+	RebuildFilterMenuTagSection(Counts);
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -30,6 +30,29 @@ namespace ZellvaneTagPanel
 		return Tag.FindChar(TEXT(':'), Colon) ? Tag.Left(Colon).TrimStartAndEnd() : Tag.TrimStartAndEnd();
 	}
 
+	void AddTagOption(const FString& Tag, TSet<FString>& Seen, TArray<TSharedPtr<FString>>& Options)
+	{
+		const FString Trimmed = Tag.TrimStartAndEnd();
+		if (Trimmed.IsEmpty())
+		{
+			return;
+		}
+		bool bAlreadySeen = false;
+		Seen.Add(Trimmed, &bAlreadySeen);
+		if (!bAlreadySeen)
+		{
+			Options.Add(MakeShared<FString>(Trimmed));
+		}
+	}
+
+	void SortTagOptions(TArray<TSharedPtr<FString>>& Options)
+	{
+		Options.Sort([](const TSharedPtr<FString>& A, const TSharedPtr<FString>& B)
+		{
+			return A.IsValid() && B.IsValid() && A->Compare(*B, ESearchCase::IgnoreCase) < 0;
+		});
+	}
+
 	TArray<TSharedPtr<FString>> CollectTagOptions(const TArray<FZellvaneEntryPtr>& Entries)
 	{
 		TArray<TSharedPtr<FString>> Options;
@@ -42,23 +65,24 @@ namespace ZellvaneTagPanel
 			}
 			for (const FString& Tag : Entry->Tags)
 			{
-				const FString Trimmed = Tag.TrimStartAndEnd();
-				if (Trimmed.IsEmpty())
-				{
-					continue;
-				}
-				bool bAlreadySeen = false;
-				Seen.Add(Trimmed, &bAlreadySeen);
-				if (!bAlreadySeen)
-				{
-					Options.Add(MakeShared<FString>(Trimmed));
-				}
+				AddTagOption(Tag, Seen, Options);
 			}
 		}
-		Options.Sort([](const TSharedPtr<FString>& A, const TSharedPtr<FString>& B)
+		SortTagOptions(Options);
+		return Options;
+	}
+
+	// The count's keys are each spelling in the order first met, so the first key of a trimmed text is the
+	// spelling an entry walk meets first.
+	TArray<TSharedPtr<FString>> CollectTagOptionsFromCounts(const TMap<FString, int32>& TagCounts)
+	{
+		TArray<TSharedPtr<FString>> Options;
+		TSet<FString> Seen;
+		for (const TPair<FString, int32>& Pair : TagCounts)
 		{
-			return A.IsValid() && B.IsValid() && A->Compare(*B, ESearchCase::IgnoreCase) < 0;
-		});
+			AddTagOption(Pair.Key, Seen, Options);
+		}
+		SortTagOptions(Options);
 		return Options;
 	}
 

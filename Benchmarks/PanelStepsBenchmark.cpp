@@ -1,0 +1,299 @@
+// The library panel's steps at 10,000 and 100,000 entries, the same code at both sizes: each reports its time per
+// entry ("us_per_entry"), so that a step whose cost grows faster than the library shows at once. The steps are
+// those of a refresh (category tree, version and source options, tag chips, filter, name order) and one keystroke
+// in the search box (filter, facet recount and the wall's update in a frame) beside its floor, a plain loop over
+// the same fields; the refresh of an unchanged library beside its floor (the entry pointers copied and the focused
+// entry found again); the tag panel beside the manager's tag count alone.
+#include "BenchmarkLibrarySandbox.h"
+#include "CoreMinimal.h"
+#include "SZellvaneBrowser.h"
+#include "ZellvaneBrowserFilter.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneStyle.h"
+#include "ZellvaneSubsystem.h"
+
+#include "Framework/Application/SlateApplication.h"
+#include "Modules/ModuleManager.h"
+#include "Testing/SlateTestDriver.h"
+#include "Widgets/SWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace
+{
+	const TCHAR* const Nouns[] = {TEXT("Chair"), TEXT("Table"), TEXT("Lamp"), TEXT("Rock"), TEXT("Tree"), TEXT("Door"), TEXT("Crate"), TEXT("Barrel")};
+	const TCHAR* const Classes[] = {TEXT("StaticMesh"), TEXT("Material"), TEXT("Texture2D"), TEXT("Blueprint")};
+	const TCHAR* const TypeTags[] = {TEXT("类型:静态网格体"), TEXT("类型:材质"), TEXT("类型:贴图"), TEXT("类型:蓝图")};
+	const TCHAR* const Faces[] = {TEXT("面数:低"), TEXT("面数:中"), TEXT("面数:高")};
+	const TCHAR* const Sources[] = {TEXT("CityKit"), TEXT("ForestPack"), TEXT("")};
+	const TCHAR* const Versions[] = {TEXT("5.3.2-29314046+++UE5+Release-5.3"), TEXT("5.2.1"), TEXT("5.4.0"), TEXT("")};
+	// What the search box holds after each keystroke: typing a word, then taking it back.
+	const TCHAR* const Keystrokes[] = {TEXT("c"), TEXT("ch"), TEXT("cha"), TEXT("chai"), TEXT("chair"), TEXT("chair 7"), TEXT("chair"), TEXT("chai"),
+		TEXT("cha"), TEXT("ch"), TEXT("c"), TEXT("")};
+
+	// Entries shaped like a saved library: 40 categories two levels deep, ten tags each (a user tag out of 200),
+	// four engine versions and three sources (one of them none).
+	FZellvaneEntry MakeEntry(int32 Index)
+	{
+		FZellvaneEntry Entry;
+		const FString Noun = Nouns[Index % 8];
+		Entry.Id = FString::Printf(TEXT("%08X000000000000000000000000"), Index);
+		Entry.DisplayName = FString::Printf(TEXT("SM_%s_%d"), *Noun, Index);
+		Entry.PrimaryClass = Classes[Index % 4];
+		Entry.Category = FString::Printf(TEXT("Set %d/%s"), Index % 5, *Noun);
+		Entry.SourceProjectName = Sources[Index % 3];
+		Entry.EngineVersion = Versions[Index % 4];
+		Entry.bFavorite = Index % 7 == 0;
+		Entry.Tags = {TypeTags[Index % 4], FString(TEXT("源:")) + Entry.SourceProjectName, FString(TEXT("路径:Props/")) + Noun, TEXT("体积:小"),
+			TEXT("版本:5.3"), Faces[Index % 3], TEXT("LOD:3级"), TEXT("Nanite:关"), TEXT("材质数:单"), FString::Printf(TEXT("Tag%03d"), Index % 200)};
+		return Entry;
+	}
+
+	// One library on disk and a panel over it in a headless window, per size, made once for the run.
+	struct FPanelLibrary
+	{
+		std::unique_ptr<FBenchmarkLibrarySandbox> Sandbox;
+		TSharedPtr<SZellvaneBrowser> Panel;
+		TSharedPtr<SWindow> Window;
+		int32 NumEntries = 0;
+
+		explicit FPanelLibrary(int32 InNumEntries) : NumEntries(InNumEntries)
+		{
+			Sandbox = std::make_unique<FBenchmarkLibrarySandbox>("oxtarra-panelsteps");
+			FZellvaneManager& Manager = FZellvaneManager::Get();
+			for (int32 Index = 0; Index < NumEntries; ++Index)
+			{
+				FZellvaneEntry Entry = MakeEntry(Index);
+				Entry.EntryFolder = Manager.MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+				FString Error;
+				FDateTime Time;
+				int64 Size = 0;
+				FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size);
+			}
+			Manager.RefreshLibrary();
+			Panel = SNew(SZellvaneBrowser).bNextLayout(true);
+		}
+	};
+
+	FSlateTestDriver& Driver()
+	{
+		static FSlateTestDriver* Made = []()
+		{
+			LogOxtarra.SetVerbosity(ELogVerbosity::Warning);
+			FModuleManager::Get().LoadModule(TEXT("AssetTools"));
+			FSlateTestDriver* Instance = new FSlateTestDriver();
+			FZellvaneStyle::Initialize();
+			return Instance;
+		}();
+		return *Made;
+	}
+
+	// The manager is one for the process, so one library is loaded at a time: asking for the other size makes it.
+	FPanelLibrary& Library(int32 NumEntries)
+	{
+		static std::unique_ptr<FPanelLibrary> Current;
+		Driver();
+		if (!Current || Current->NumEntries != NumEntries)
+		{
+			if (Current)
+			{
+				FSlateApplication::Get().DestroyWindowImmediately(Current->Window.ToSharedRef());
+			}
+			Current.reset();
+			Current = std::make_unique<FPanelLibrary>(NumEntries);
+			Current->Window = Driver().OpenWindow(Current->Panel.ToSharedRef(), FVector2D(1400.0, 900.0));
+			Driver().Frame(2);
+		}
+		return *Current;
+	}
+
+	void ReportPerEntry(benchmark::State& State, double Seconds, int32 NumEntries)
+	{
+		const double Iterations = (double)FMath::Max<int64>(1, State.iterations());
+		State.counters["entries"] = NumEntries;
+		State.counters["us_per_entry"] = Seconds * 1e6 / Iterations / NumEntries;
+	}
+
+	template <typename FunctionType>
+	double TimeOf(FunctionType&& Function)
+	{
+		const auto Start = std::chrono::steady_clock::now();
+		Function();
+		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+	}
+
+	// One step of the panel, timed alone per iteration.
+	template <typename FunctionType>
+	void RunStep(benchmark::State& State, FunctionType&& Step)
+	{
+		FPanelLibrary& Bench = Library((int32)State.range(0));
+		double Seconds = 0.0;
+		for (auto _ : State)
+		{
+			const double Took = TimeOf([&]() { Step(*Bench.Panel); });
+			State.SetIterationTime(Took);
+			Seconds += Took;
+		}
+		ReportPerEntry(State, Seconds, Bench.NumEntries);
+	}
+}
+
+static void BM_RebuildCategories(benchmark::State& State)
+{
+	RunStep(State, [](SZellvaneBrowser& Panel) { Panel.RebuildCategoryTree(); });
+}
+
+static void BM_RebuildVersionOptions(benchmark::State& State)
+{
+	RunStep(State, [](SZellvaneBrowser& Panel)
+	{
+		Panel.RebuildEngineVersionOptions();
+		Panel.RebuildSourceOptions();
+	});
+}
+
+static void BM_RebuildTagChips(benchmark::State& State)
+{
+	RunStep(State, [](SZellvaneBrowser& Panel)
+	{
+		Panel.RebuildTagFilterBar();
+		Panel.RebuildTagPanel();
+		Panel.RebuildFilterChips();
+	});
+}
+
+static void BM_ApplyFilter(benchmark::State& State)
+{
+	RunStep(State, [](SZellvaneBrowser& Panel) { Panel.ApplyFilter(); });
+}
+
+// The name order the filter picks its results out of, sorted anew as after a library change.
+static void BM_LibrarySort(benchmark::State& State)
+{
+	RunStep(State, [](SZellvaneBrowser& Panel)
+	{
+		Panel.EntryNameOrder.Invalidate();
+		benchmark::DoNotOptimize(Panel.EntryNameOrder.Get(Panel.AllEntries).Num());
+	});
+}
+
+// A keystroke from the text change to the frame that shows the wall: the filter with its facet recount, the tile
+// view's refresh of the rows in view, the layout. Its floor is a plain loop over the same entries asking whether
+// the name, the category or a tag holds the typed text.
+static void BM_SearchKeystroke(benchmark::State& State)
+{
+	FPanelLibrary& Bench = Library((int32)State.range(0));
+	const TArray<FZellvaneEntryPtr>& Entries = FZellvaneManager::Get().GetEntries();
+	double Seconds = 0.0;
+	double FloorSeconds = 0.0;
+	int32 Key = 0;
+	for (auto _ : State)
+	{
+		const FString Text = Keystrokes[Key++ % UE_ARRAY_COUNT(Keystrokes)];
+		const double Took = TimeOf([&]()
+		{
+			Bench.Panel->OnSearchTextChanged(FText::FromString(Text));
+			Driver().Frame();
+		});
+		State.SetIterationTime(Took);
+		Seconds += Took;
+		int32 Matches = 0;
+		FloorSeconds += TimeOf([&]()
+		{
+			for (const FZellvaneEntryPtr& Entry : Entries)
+			{
+				bool bMatch = Entry->DisplayName.Contains(Text) || Entry->Category.Contains(Text);
+				for (int32 Tag = 0; Tag < Entry->Tags.Num() && !bMatch; ++Tag)
+				{
+					bMatch = Entry->Tags[Tag].Contains(Text);
+				}
+				Matches += bMatch ? 1 : 0;
+			}
+		});
+		benchmark::DoNotOptimize(Matches);
+	}
+	Bench.Panel->OnSearchTextChanged(FText::GetEmpty());
+	Driver().Frame();
+	ReportPerEntry(State, Seconds, Bench.NumEntries);
+	State.counters["floor_ms"] = FloorSeconds * 1000.0 / (double)FMath::Max<int64>(1, State.iterations());
+	State.counters["ratio"] = FloorSeconds > 0.0 ? Seconds / FloorSeconds : 0.0;
+}
+
+// A refresh after a change notification that changed nothing, against copying the entry pointers and finding the
+// focused entry by Id.
+static void BM_PanelRefreshUnchanged(benchmark::State& State)
+{
+	FPanelLibrary& Bench = Library((int32)State.range(0));
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString FocusedId = Manager.GetEntries()[Bench.NumEntries / 2]->Id;
+	double Seconds = 0.0;
+	double FloorSeconds = 0.0;
+	for (auto _ : State)
+	{
+		Bench.Panel->FocusedEntry = Manager.FindEntryById(FocusedId);
+		const double Took = TimeOf([&]() { Bench.Panel->RefreshFromLibrary(); });
+		State.SetIterationTime(Took);
+		Seconds += Took;
+		FZellvaneEntryPtr Focused;
+		FloorSeconds += TimeOf([&]()
+		{
+			TArray<FZellvaneEntryPtr> Copy;
+			Copy.Append(Manager.GetEntries());
+			for (const FZellvaneEntryPtr& Entry : Copy)
+			{
+				if (Entry.IsValid() && Entry->Id.Equals(FocusedId, ESearchCase::IgnoreCase))
+				{
+					Focused = Entry;
+					break;
+				}
+			}
+			benchmark::DoNotOptimize(Copy.GetData());
+		});
+		if (Bench.Panel->FocusedEntry != Focused)
+		{
+			State.SkipWithError("the refresh lost the focused entry");
+		}
+	}
+	ReportPerEntry(State, Seconds, Bench.NumEntries);
+	State.counters["floor_ms"] = FloorSeconds * 1000.0 / (double)FMath::Max<int64>(1, State.iterations());
+	State.counters["ratio"] = FloorSeconds > 0.0 ? Seconds / FloorSeconds : 0.0;
+}
+
+// The drawer's tag panel rebuilt, against the manager's tag count alone.
+static void BM_TagPanelVsTagCounts(benchmark::State& State)
+{
+	FPanelLibrary& Bench = Library((int32)State.range(0));
+	double Seconds = 0.0;
+	double FloorSeconds = 0.0;
+	for (auto _ : State)
+	{
+		const double Took = TimeOf([&]() { Bench.Panel->RebuildTagPanel(); });
+		State.SetIterationTime(Took);
+		Seconds += Took;
+		FloorSeconds += TimeOf([&]() { benchmark::DoNotOptimize(FZellvaneManager::Get().ComputeTagCounts().Num()); });
+	}
+	ReportPerEntry(State, Seconds, Bench.NumEntries);
+	State.counters["floor_ms"] = FloorSeconds * 1000.0 / (double)FMath::Max<int64>(1, State.iterations());
+	State.counters["ratio"] = FloorSeconds > 0.0 ? Seconds / FloorSeconds : 0.0;
+}
+
+// Every benchmark at one size before the other, so that each library is made once.
+BENCHMARK(BM_RebuildCategories)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_RebuildVersionOptions)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_RebuildTagChips)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_ApplyFilter)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_LibrarySort)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
+BENCHMARK(BM_PanelRefreshUnchanged)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_TagPanelVsTagCounts)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_RebuildCategories)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_RebuildVersionOptions)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_RebuildTagChips)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ApplyFilter)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LibrarySort)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_SearchKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
+BENCHMARK(BM_PanelRefreshUnchanged)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_TagPanelVsTagCounts)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

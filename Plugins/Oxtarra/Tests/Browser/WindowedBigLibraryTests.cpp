@@ -1,0 +1,119 @@
+// A windowed check of the panel over a big library made by scripts/make-library: the library read from its index,
+// the panel opened until its wall shows tiles, a screenshot, the wall scrolled from top to bottom a page per frame
+// and a word typed into the search box, with the longest frame of each. It is heavy, so it runs only when
+// OXTARRA_BIG_LIBRARY names such a library, for instance:
+//   scripts/make-library /tmp/big 100000
+//   OXTARRA_BIG_LIBRARY=/tmp/big build/test/Plugins/Oxtarra/OxtarraBrowserTests --gtest_filter='WindowedBigLibrary*'
+// The figures go to the test's output; the time limits hold for an optimised build, so a build with sanitizers
+// only reports them.
+#include "EditorIntegration/WindowedEditorFixture.h"
+#include "SZellvaneBrowser.h"
+
+#include "HAL/PlatformMemory.h"
+#include "HAL/PlatformTime.h"
+#include "Widgets/Views/STileView.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace UE::StandIn::Slate::Testing;
+
+namespace
+{
+#if defined(__SANITIZE_ADDRESS__)
+	constexpr bool bTimedBuild = false;
+#else
+	constexpr bool bTimedBuild = true;
+#endif
+
+	FString BigLibraryFolder()
+	{
+		const char* Folder = std::getenv("OXTARRA_BIG_LIBRARY");
+		return Folder != nullptr ? UE::StandIn::Utf8ToFString(Folder) : FString();
+	}
+
+	// The longest of the frames run while the step runs once per frame.
+	template <typename StepType>
+	double LongestFrameMs(int32 Frames, StepType&& Step)
+	{
+		double Longest = 0.0;
+		for (int32 Frame = 0; Frame < Frames; ++Frame)
+		{
+			const double Start = FPlatformTime::Seconds();
+			Step(Frame);
+			RunHostFrames(1);
+			Longest = FMath::Max(Longest, (FPlatformTime::Seconds() - Start) * 1000.0);
+		}
+		return Longest;
+	}
+}
+
+class FWindowedBigLibraryTest : public FOxtarraWindowedEditorTest
+{
+protected:
+	void PrepareProject() override
+	{
+		Library = BigLibraryFolder();
+		if (Library.IsEmpty())
+		{
+			GTEST_SKIP() << "OXTARRA_BIG_LIBRARY names no library (make one with scripts/make-library)";
+		}
+		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Big\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Big\"}"), *Library));
+		FZellvaneSettings::Get().Load();
+	}
+
+	FString Library;
+};
+
+TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayResponsive)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	// A first read writes the index; the timed read is the one every later start makes.
+	Manager.RefreshLibrary();
+	const double LoadStart = FPlatformTime::Seconds();
+	Manager.RefreshLibrary();
+	const double LoadMs = (FPlatformTime::Seconds() - LoadStart) * 1000.0;
+	const int32 NumEntries = Manager.GetEntries().Num();
+	ASSERT_GT(NumEntries, 0);
+
+	const double OpenStart = FPlatformTime::Seconds();
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return Driver->FindAllByType("SZellvaneTile").Num() > 0; }, 120.0));
+	RunHostFrames(1);
+	const double WallMs = (FPlatformTime::Seconds() - OpenStart) * 1000.0;
+	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
+	ASSERT_TRUE(Panel.IsValid() && Panel->TileView.IsValid());
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedBigLibraryWall.png")));
+	const int32 Rows = Panel->TileView->GetNumGeneratedChildren();
+	EXPECT_LT(Rows, 400) << "rows exist for the wall in view only";
+
+	// A page of lines per frame from the top to the bottom of the wall.
+	const int32 PerLine = FMath::Max(1, Panel->TileView->GetNumItemsPerLine());
+	const int32 PageItems = PerLine * FMath::Max(1, (int32)(Panel->TileView->GetCachedGeometry().GetLocalSize().Y / Panel->GetTileHeight()));
+	const int32 Pages = Panel->DisplayedEntries.Num() / PageItems + 1;
+	const double ScrollMs = LongestFrameMs(Pages, [&](int32 Page) { Panel->TileView->SetScrollOffset((float)(Page * PageItems)); });
+	EXPECT_LT(Panel->TileView->GetNumGeneratedChildren(), 400) << "rows that left the view were released";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedBigLibraryWallBottom.png")));
+
+	// A word typed into the search box a key per frame, then taken back.
+	const FString Word = TEXT("chair 7");
+	const double TypeMs = LongestFrameMs(Word.Len() * 2, [&](int32 Key)
+	{
+		const FString Text = Key < Word.Len() ? Word.Left(Key + 1) : Word.Left(Word.Len() * 2 - Key - 1);
+		Panel->OnSearchTextChanged(FText::FromString(Text));
+	});
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedBigLibrarySearch.png")));
+
+	FPlatformMemoryStats Memory = FPlatformMemory::GetStats();
+	const double PeakMb = (double)Memory.PeakUsedPhysical / (1024.0 * 1024.0);
+	printf("big library: %d entries; index read %.0f ms; open to painted wall %.0f ms; %d rows; longest frame scrolling %.1f ms (%d pages), typing %.1f ms; "
+		   "peak resident %.0f MB\n",
+		NumEntries, LoadMs, WallMs, Rows, ScrollMs, Pages, TypeMs, PeakMb);
+	if (bTimedBuild)
+	{
+		EXPECT_LT(LoadMs + WallMs, NumEntries > 20000 ? 2000.0 : 500.0) << "from a valid index to a painted wall";
+		EXPECT_LT(ScrollMs, 100.0) << "no stall while scrolling";
+		EXPECT_LT(TypeMs, 100.0) << "no stall while typing";
+		EXPECT_LT(PeakMb, 1024.0);
+	}
+}
