@@ -12,6 +12,10 @@ namespace UE::StandIn::Slate::Testing
 {
 	// Queues a click (press and release) of the left, or the right, mouse button at a point of the SDL window.
 	bool PushHostMouseClick(int32 X, int32 Y, bool bRightButton = false);
+	// Queues a pointer move to a point of the SDL window, with the left button held when bLeftHeld (a drag).
+	bool PushHostPointerMove(int32 X, int32 Y, bool bLeftHeld = false);
+	// Queues a pointer move to the point and a press (bDown) or a release of the left, or the right, mouse button there.
+	bool PushHostMouseButton(int32 X, int32 Y, bool bDown, bool bRightButton = false);
 	// Queues a pointer move to a point of the SDL window and a turn of the wheel there (positive = away from the user).
 	bool PushHostMouseWheel(int32 X, int32 Y, int32 Steps);
 	// Holds the Ctrl key down (or lets it go) in SDL's keyboard state, which the host reads for every input event
