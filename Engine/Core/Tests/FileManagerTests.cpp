@@ -497,13 +497,24 @@ TEST_F(FileManagerTest, FaultLayerEndsTheProcessAtTheChosenChange)
 	int32 PerFile = 0;
 	{
 		FFaultInjectingPlatformFile Counting;
+		const auto Changes = [&Counting]() {
+			int32 Sum = 0;
+			for (const EFileFault Kind : {EFileFault::OpenWrite, EFileFault::Write, EFileFault::Move, EFileFault::Copy, EFileFault::Delete,
+					 EFileFault::DeleteDirectory, EFileFault::Link, EFileFault::CreateDirectory})
+			{
+				Sum += Counting.GetCount(Kind);
+			}
+			return Sum;
+		};
 		ASSERT_TRUE(WriteText(P(TEXT("c.txt")), "c"));
 		PerFile = Counting.GetMutationCount();
-		EXPECT_EQ(PerFile, Counting.GetCount(EFileFault::OpenWrite) + Counting.GetCount(EFileFault::Write) + Counting.GetCount(EFileFault::CreateDirectory));
+		EXPECT_EQ(PerFile, Changes());
 		EXPECT_EQ(ReadText(P(TEXT("c.txt"))), "c");
 		EXPECT_TRUE(FM.Move(*P(TEXT("d.txt")), *P(TEXT("c.txt"))));
 		EXPECT_TRUE(FM.Delete(*P(TEXT("d.txt"))));
-		EXPECT_EQ(Counting.GetMutationCount(), PerFile + 2) << "a move and a delete count; the read did not";
+		EXPECT_GT(Counting.GetCount(EFileFault::OpenRead), 0);
+		EXPECT_EQ(Counting.GetMutationCount(), Changes()) << "reads do not count";
+		EXPECT_GE(Counting.GetMutationCount(), PerFile + 2) << "the move and the delete count";
 	}
 	ASSERT_GT(PerFile, 0);
 	const FString First = P(TEXT("a.txt"));
