@@ -343,8 +343,10 @@ namespace
 			{TEXT("bundle-export"), &PrepareBundleImport, [](const FCrashSweepFolders& Folders) {
 				 // The bundle's entry is gone; the one that stays is exported.
 				 const FZellvaneEntryPtr Barrel = EntryNamed(TEXT("Barrel"));
+				 const FString Out = FPaths::Combine(Folders.Root, TEXT("Out"));
+				 IFileManager::Get().MakeDirectory(*Out, true);
 				 FString Error;
-				 return Barrel.IsValid() && FZellvaneManager::Get().ExportEntryToZip(*Barrel, FPaths::Combine(Folders.Root, TEXT("Out"), TEXT("Barrel.zip")), Error);
+				 return Barrel.IsValid() && FZellvaneManager::Get().ExportEntryToZip(*Barrel, FPaths::Combine(Out, TEXT("Barrel.zip")), Error);
 			 }},
 			{TEXT("dedupe"), &PrepareDedupe, [](const FCrashSweepFolders&) { return RunDedupe(); }},
 			{TEXT("move-entries"), &PrepareTextEntries, [](const FCrashSweepFolders&) { return RunMove(); }},
