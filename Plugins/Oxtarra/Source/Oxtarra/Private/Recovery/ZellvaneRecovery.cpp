@@ -124,11 +124,13 @@ namespace ZellvaneRecovery
 		{
 			const FString Backup = FPaths::Combine(BackupsRoot, Name);
 			const FString Short = Name.Left(8);
-			const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&Short](const FZellvaneEntryPtr& Entry) {
-				return Entry.IsValid() && Entry->Id.Left(8).Equals(Short, ESearchCase::CaseSensitive);
-			});
 			TArray<FString> Files;
 			const FDateTime BackedUp = LatestChangeBelow(Backup, Files);
+			// Ids may share their first characters: the entry is one whose record names a backed-up file.
+			const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&](const FZellvaneEntryPtr& Entry) {
+				return Entry.IsValid() && Entry->Id.Left(8).Equals(Short, ESearchCase::CaseSensitive)
+					&& Files.ContainsByPredicate([&](const FString& File) { return RecordedSize(*Entry, File.RightChop(Backup.Len() + 1)) >= 0; });
+			});
 			if (Found && Files.Num() > 0)
 			{
 				const FZellvaneEntry& Entry = **Found;
