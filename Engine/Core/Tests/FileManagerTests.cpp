@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -486,6 +488,48 @@ TEST_F(FileManagerTest, FaultLayerFailsTheThirdWriteAndCounts)
 	}
 	EXPECT_EQ(&FPlatformFileManager::Get().GetPlatformFile(), &FPlatformFileManager::GetPlatformPhysical()) << "the layer takes itself off";
 	EXPECT_TRUE(FM.Move(*P(TEXT("m.txt")), *Files[0]));
+}
+
+// Crash points: the layer counts every call that changes the file system (reads and listings do not count) and
+// ends the process at the chosen one, before it is made.
+TEST_F(FileManagerTest, FaultLayerEndsTheProcessAtTheChosenChange)
+{
+	int32 PerFile = 0;
+	{
+		FFaultInjectingPlatformFile Counting;
+		const auto Changes = [&Counting]() {
+			int32 Sum = 0;
+			for (const EFileFault Kind : {EFileFault::OpenWrite, EFileFault::Write, EFileFault::Move, EFileFault::Copy, EFileFault::Delete,
+					 EFileFault::DeleteDirectory, EFileFault::Link, EFileFault::CreateDirectory})
+			{
+				Sum += Counting.GetCount(Kind);
+			}
+			return Sum;
+		};
+		ASSERT_TRUE(WriteText(P(TEXT("c.txt")), "c"));
+		PerFile = Counting.GetMutationCount();
+		EXPECT_EQ(PerFile, Changes());
+		EXPECT_EQ(ReadText(P(TEXT("c.txt"))), "c");
+		EXPECT_TRUE(FM.Move(*P(TEXT("d.txt")), *P(TEXT("c.txt"))));
+		EXPECT_TRUE(FM.Delete(*P(TEXT("d.txt"))));
+		EXPECT_GT(Counting.GetCount(EFileFault::OpenRead), 0);
+		EXPECT_EQ(Counting.GetMutationCount(), Changes()) << "reads do not count";
+		EXPECT_GE(Counting.GetMutationCount(), PerFile + 2) << "the move and the delete count";
+	}
+	ASSERT_GT(PerFile, 0);
+	const FString First = P(TEXT("a.txt"));
+	const FString Second = P(TEXT("b.txt"));
+	EXPECT_EXIT(
+		{
+			FFaultInjectingPlatformFile Faults;
+			Faults.AbortAtNthMutation(PerFile + 1);
+			WriteText(First, "a");
+			WriteText(Second, "b");
+			std::_Exit(0);
+		},
+		::testing::KilledBySignal(SIGKILL), "");
+	EXPECT_EQ(ReadText(First), "a");
+	EXPECT_FALSE(FM.FileExists(*Second)) << "the process ended before the second file was made";
 }
 
 TEST_F(FileManagerTest, FaultLayerFailsFlushAndOpen)

@@ -5,7 +5,10 @@
 #include "Templates/UniquePtr.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <signal.h>
+#include <unistd.h>
 
 struct FFaultInjectingPlatformFile::FState
 {
@@ -16,12 +19,36 @@ struct FFaultInjectingPlatformFile::FState
 		int32 FailAt = 0;
 	};
 
+	static bool IsMutation(EFileFault Kind)
+	{
+		switch (Kind)
+		{
+		case EFileFault::OpenWrite:
+		case EFileFault::Write:
+		case EFileFault::Move:
+		case EFileFault::Copy:
+		case EFileFault::Delete:
+		case EFileFault::DeleteDirectory:
+		case EFileFault::Link:
+		case EFileFault::CreateDirectory:
+			return true;
+		default:
+			return false;
+		}
+	}
+
 	// One call of the kind: counts it and says whether it is to fail.
 	bool Next(EFileFault Kind)
 	{
 		std::unique_lock<std::mutex> Lock(Mutex);
 		const int32 Index = (int32)Kind;
 		const int32 Call = ++Counts[Index];
+		if (IsMutation(Kind) && ++Mutations == AbortAtMutation)
+		{
+			// Nothing of this process may run after the crash point: no other thread's write, no exit handler.
+			::kill(::getpid(), SIGKILL);
+			::_exit(137);
+		}
 		if (HoldKind == Index && HoldAt == Call)
 		{
 			bHolding = true;
@@ -43,6 +70,8 @@ struct FFaultInjectingPlatformFile::FState
 	int32 HoldKind = -1;
 	int32 HoldAt = 0;
 	bool bHolding = false;
+	int32 Mutations = 0;
+	int32 AbortAtMutation = 0;
 	int32 Counts[(int32)EFileFault::Num] = {};
 	int32 Failures[(int32)EFileFault::Num] = {};
 	FPlan Plans[(int32)EFileFault::Num];
@@ -182,6 +211,33 @@ void FFaultInjectingPlatformFile::ResetCounts()
 		State->Counts[Index] = 0;
 		State->Failures[Index] = 0;
 	}
+}
+
+void FFaultInjectingPlatformFile::AbortAtNthMutation(int32 N)
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	State->AbortAtMutation = N > 0 ? State->Mutations + N : 0;
+}
+
+int32 FFaultInjectingPlatformFile::GetMutationCount() const
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	return State->Mutations;
+}
+
+FFaultInjectingPlatformFile* FFaultInjectingPlatformFile::InstallAbortFromEnvironment()
+{
+	const char* Value = std::getenv("OXTARRA_ABORT_AT_FILE_OP");
+	if (!Value || !*Value)
+	{
+		return nullptr;
+	}
+	const int32 N = std::atoi(Value);
+	// Lives as long as the process: the crash point may be reached by any later call.
+	FFaultInjectingPlatformFile* Layer = new FFaultInjectingPlatformFile();
+	Layer->AbortAtNthMutation(N);
+	UE_LOG(LogStandIn, Log, TEXT("[fault] crash point armed: the process ends at its change %d of the file system"), N);
+	return Layer;
 }
 
 bool FFaultInjectingPlatformFile::ShouldFail(EFileFault Kind, const TCHAR* Path)

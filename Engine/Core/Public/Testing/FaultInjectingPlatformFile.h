@@ -61,6 +61,17 @@ public:
 	int32 GetFailureCount(EFileFault Kind) const;
 	void ResetCounts();
 
+	// Crash points: the N-th call from now that changes the file system (open for writing, write, move, copy,
+	// delete, folder make or delete, hard link) ends the process at once with SIGKILL, before the call is made,
+	// as a kill or a power cut would (no destructor, no flush of the process's own buffers). 0 disarms.
+	void AbortAtNthMutation(int32 N);
+	// Calls that change the file system since the layer was installed.
+	int32 GetMutationCount() const;
+	// The child side of a crash-point run: when OXTARRA_ABORT_AT_FILE_OP holds a number N > 0, puts a layer for
+	// the rest of the process on the chain that ends the process at its N-th change of the file system, counted
+	// from this call. When the variable holds 0 the layer only counts. Returns the layer, or null when unset.
+	static FFaultInjectingPlatformFile* InstallAbortFromEnvironment();
+
 	using IPlatformFile::IterateDirectory;
 	using IPlatformFile::IterateDirectoryStat;
 

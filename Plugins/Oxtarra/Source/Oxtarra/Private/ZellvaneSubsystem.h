@@ -414,6 +414,8 @@ private:
 
 	TArray<FString> LastWarnings;
 	bool bLibraryWritable = true;
+	// Set by the start: its scan clears up what writes cut short by a crash left in the library.
+	bool bRecoverInterruptedWrites = false;
 	FString LibraryReadOnlyReason;
 };
 

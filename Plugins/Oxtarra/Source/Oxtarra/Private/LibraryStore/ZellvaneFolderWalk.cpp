@@ -1,5 +1,7 @@
 #include "ZellvaneFolderWalk.h"
 
+#include "ZellvaneRecovery.h"
+
 #include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
 #include "Misc/Paths.h"
@@ -62,6 +64,11 @@ void FZellvaneFolderWalk::ListFolder(FNode& Node)
 			Node.SubFolders.Add(Entry);
 		}
 		Folder.bThumbnail |= Name.Equals(TEXT("thumbnail.png"), ESearchCase::CaseSensitive);
+		Folder.bHasFiles |= !bIsDirectory;
+		if (!bIsDirectory && ZellvaneRecovery::IsOwnTemporaryFileName(Name))
+		{
+			Folder.TemporaryFiles.Add(FPaths::Combine(Folder.Path, Name));
+		}
 		return true;
 	});
 }

@@ -19,6 +19,10 @@ public:
 		TArray<FString> JsonPaths;
 		// Whether it listed a file named exactly "thumbnail.png".
 		bool bThumbnail = false;
+		// The system's own temporary files it holds (left by a write that was cut short), as full paths.
+		TArray<FString> TemporaryFiles;
+		// Whether it holds any file at all.
+		bool bHasFiles = false;
 		// Whether the library skips it: its name, or the name of a folder between it and the walk base, is
 		// one the library leaves out.
 		bool bSkipped = false;

@@ -1,6 +1,7 @@
 #include "ZellvaneLibraryListing.h"
 
 #include "ZellvaneFolderWalk.h"
+#include "ZellvaneRecovery.h"
 
 #include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
@@ -26,6 +27,8 @@ void FZellvaneLibraryListing::Forget()
 	JsonPaths.Reset();
 	FoldersWithThumbnail.Reset();
 	JsonFolders.Reset();
+	TemporaryFiles.Reset();
+	EntryFoldersWithoutRecord.Reset();
 	bSettled = false;
 	TrustedUntil = FDateTime::MaxValue();
 	++Generation;
@@ -57,6 +60,11 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart,
 			// Gone (or replaced by a file) while the walk ran: nothing recorded can vouch for this part of the tree.
 			bSettled = false;
 		}
+		TemporaryFiles.Append(Folder.TemporaryFiles);
+		if (!Folder.bSkipped && Folder.bHasFiles && Folder.JsonPaths.IsEmpty() && ZellvaneRecovery::IsEntryFolderName(FPaths::GetCleanFilename(Folder.Path)))
+		{
+			EntryFoldersWithoutRecord.Add(Folder.Path);
+		}
 		if (!Folder.bSkipped)
 		{
 			OutJsonPaths.Append(Folder.JsonPaths);
@@ -69,6 +77,11 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart,
 	});
 	Base = WalkBase;
 	JsonPaths = OutJsonPaths;
+	// A folder with a record below it is a category that happens to look like an entry folder.
+	EntryFoldersWithoutRecord.RemoveAll([&OutJsonPaths](const FString& Folder) {
+		const FString Prefix = Folder + TEXT("/");
+		return OutJsonPaths.ContainsByPredicate([&Prefix](const FString& Json) { return Json.StartsWith(Prefix); });
+	});
 }
 
 bool FZellvaneLibraryListing::FolderUnchanged(const FFolder& Folder)

@@ -33,6 +33,12 @@ public:
 
 	void Forget();
 
+	// The system's temporary files the last walk came across (skipped folders included); handed out once.
+	TArray<FString> TakeTemporaryFiles() { return MoveTemp(TemporaryFiles); }
+	// Folders of the last walk named as entry folders are ("<name>__<id8>") that hold files but no "entry.json",
+	// in them or below: what a save or an import cut short before its record was written left. Handed out once.
+	TArray<FString> TakeEntryFoldersWithoutRecord() { return MoveTemp(EntryFoldersWithoutRecord); }
+
 	// Whether this is what a walk of WalkBase listed and can vouch for (when its folders are unchanged).
 	bool IsSettledWalkOf(const FString& WalkBase) const;
 
@@ -73,6 +79,8 @@ private:
 	TArray<FString> JsonPaths;
 	// Per path of JsonPaths.
 	TArray<bool> FoldersWithThumbnail;
+	TArray<FString> TemporaryFiles;
+	TArray<FString> EntryFoldersWithoutRecord;
 	// Per path of JsonPaths: the index in Folders of the folder that listed it.
 	TArray<int32> JsonFolders;
 	bool bSettled = false;

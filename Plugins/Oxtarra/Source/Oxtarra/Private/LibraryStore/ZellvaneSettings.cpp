@@ -82,6 +82,12 @@ void FZellvaneSettings::Load()
 	bLoaded = true;
 
 	const FString Path = GetSettingsFilePath();
+	// A save cut short between its write and its move leaves the temporary file; the settings file is whole.
+	const FString TempPath = Path + TEXT(".tmp");
+	if (IFileManager::Get().FileExists(*TempPath) && IFileManager::Get().Delete(*TempPath, false, true, true))
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[recover] removed the leftover temporary file of an interrupted settings save: %s"), *TempPath);
+	}
 	FString Text;
 	if (!FFileHelper::LoadFileToString(Text, *Path))
 	{

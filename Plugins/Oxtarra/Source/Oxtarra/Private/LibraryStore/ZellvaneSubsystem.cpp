@@ -1,6 +1,7 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
 
 FZellvaneManager& FZellvaneManager::Get()
@@ -21,7 +22,10 @@ void FZellvaneManager::Startup()
 {
 	FZellvaneSettings::Get().Load();
 	UE_LOG(LogOxtarra, Log, TEXT("Oxtarra manager started, library folder: %s"), *GetLibraryRoot());
+	// What an editor that died mid-write left in the library goes with the first scan.
+	bRecoverInterruptedWrites = true;
 	RefreshLibrary();
+	ZellvaneRecovery::RollBackInterruptedUpdates(GetLibraryRoot(), Entries);
 }
 
 void FZellvaneManager::AddWarning(const FString& Text)

@@ -1,4 +1,5 @@
 #include "ZellvaneSubsystem.h"
+#include "ZellvaneRecovery.h"
 
 #include "ZellvaneLog.h"
 #include "ZellvaneThumbnails.h"
@@ -204,6 +205,19 @@ namespace
 	// The "entry.json" paths below the walk base: the last walk's when none of its folders changed since (true),
 	// else those of a new walk, in WalkedPaths (false). With OutListed, the last walk's files are looked at during
 	// the check (given when it is true).
+	// A walk of the entry folders sees each of their files, so it hands on the temporary files that a write cut
+	// short left there; an unchanged listing vouches that none appeared since the last walk. The thumbnail folder
+	// is looked at only when it changed after the index was written: a thumbnail written since may have been cut.
+	void RemoveLeftoversOfInterruptedWrites(const FString& Root, const FFileStatData& IndexStat, const TArray<FString>& FoundInEntryFolders,
+		const TArray<FString>& EntryFoldersWithoutRecord)
+	{
+		ZellvaneRecovery::RemoveEntryFoldersWithoutRecord(EntryFoldersWithoutRecord);
+		const FFileStatData Thumbnails = IFileManager::Get().GetStatData(*FPaths::Combine(Root, TEXT("Thumbnails")));
+		const bool bThumbnailsChanged = Thumbnails.bIsValid
+			&& (!IndexStat.bIsValid || Thumbnails.ModificationTime >= IndexStat.ModificationTime - FTimespan::FromSeconds(3.0));
+		ZellvaneRecovery::RemoveLeftoverFiles(Root, FoundInEntryFolders, bThumbnailsChanged);
+	}
+
 	bool ListEntryJsonFiles(FZellvaneLibraryListing& Listing, const FString& WalkBase, TArray<FString>& WalkedPaths, FListedFiles* OutListed = nullptr)
 	{
 		if (!FPaths::DirectoryExists(WalkBase))
@@ -464,6 +478,14 @@ void FZellvaneManager::RefreshLibrary()
 		LibraryListing.Walk(WalkBase, FDateTime::UtcNow(), WalkedPaths);
 		bListingReused = false;
 		Scanned = ScanListedPaths(Entries, RefreshMemo, LibraryListing, Known, bListingReused);
+	}
+	// Only the start clears up: later in the session a file of that kind may belong to a write still under way.
+	const TArray<FString> TemporaryFiles = LibraryListing.TakeTemporaryFiles();
+	const TArray<FString> FoldersWithoutRecord = LibraryListing.TakeEntryFoldersWithoutRecord();
+	if (bRecoverInterruptedWrites)
+	{
+		bRecoverInterruptedWrites = false;
+		RemoveLeftoversOfInterruptedWrites(Root, IndexStat, TemporaryFiles, FoldersWithoutRecord);
 	}
 	const TSet<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(Scanned);
 	TArray<FZellvaneEntryPtr> NewList;

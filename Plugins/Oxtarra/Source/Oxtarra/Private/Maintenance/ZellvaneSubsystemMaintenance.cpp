@@ -364,8 +364,9 @@ namespace
 		return Relative;
 	}
 
-	// Moves one older record's file into the simple layout; false when the copy failed.
-	bool MoveOlderLayoutFile(const FZellvaneEntry& Entry, FZellvaneFileRecord& File, const FString& Folder, TSet<FString>& Used)
+	// Copies one older record's file to its place in the simple layout and points the record there; false when
+	// the copy failed. The older copy stays until the record naming the new place is written.
+	bool CopyOlderLayoutFile(const FZellvaneEntry& Entry, FZellvaneFileRecord& File, const FString& Folder, TSet<FString>& Used, TArray<FString>& OutCopies)
 	{
 		const FString SubFolder = File.PackageName.Equals(Entry.PrimaryPackage, ESearchCase::IgnoreCase)
 			? FString() : ZellvaneSubsystem::GetDependencyFolderForClass(File.ClassName);
@@ -382,14 +383,13 @@ namespace
 		{
 			return false;
 		}
-		if (!Source.Replace(TEXT("\\"), TEXT("/")).Equals(Destination.Replace(TEXT("\\"), TEXT("/")), ESearchCase::IgnoreCase))
-		{
-			IFileManager::Get().Delete(*Source, false, true, true);
-		}
+		OutCopies.Add(Destination);
 		File.FileNameInEntry = Relative;
 		return true;
 	}
 
+	// The files are copied to their new places and the record is written before the older copies go: an upgrade
+	// cut short at any point (a failure, a crash) leaves an "entry.json" whose every file is where it says.
 	void UpgradeEntryLayout(FZellvaneManager& Manager, FZellvaneEntry& Entry, const FString& Folder, TArray<FString>& Lines)
 	{
 		TSet<FString> Used;
@@ -397,34 +397,32 @@ namespace
 		{
 			return;
 		}
-		int32 Moved = 0;
+		const TArray<FZellvaneFileRecord> Before = Entry.Files;
+		TArray<FString> Copies;
+		const auto GiveUp = [&](const FString& Line) {
+			Lines.Add(Line);
+			Entry.Files = Before;
+			for (const FString& Copy : Copies)
+			{
+				IFileManager::Get().Delete(*Copy, false, true, true);
+			}
+		};
 		for (FZellvaneFileRecord& File : Entry.Files)
 		{
-			if (!IsOlderLayoutRecord(File))
+			if (IsOlderLayoutRecord(File) && !CopyOlderLayoutFile(Entry, File, Folder, Used, Copies))
 			{
-				continue;
-			}
-			if (!MoveOlderLayoutFile(Entry, File, Folder, Used))
-			{
-				Lines.Add(FString::Printf(TEXT("%s: could not move %s"), *Entry.DisplayName, *File.RelativePath));
-				// The files moved so far have left "Files": record where they went, or "entry.json" would
-				// point at files that are gone.
-				if (Moved > 0)
-				{
-					Manager.SaveEntryMetadata(Entry);
-				}
+				GiveUp(FString::Printf(TEXT("%s: could not move %s"), *Entry.DisplayName, *File.RelativePath));
 				return;
 			}
-			++Moved;
 		}
-		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Folder, TEXT("Files")), false, true);
 		if (!Manager.SaveEntryMetadata(Entry))
 		{
-			Lines.Add(FString::Printf(TEXT("%s: files moved but entry.json could not be written"), *Entry.DisplayName));
+			GiveUp(FString::Printf(TEXT("%s: files moved but entry.json could not be written"), *Entry.DisplayName));
 			return;
 		}
-		Lines.Add(FString::Printf(TEXT("upgraded: %s (%d file(s) moved) - %s"), *Entry.DisplayName, Moved, *Folder));
-		UE_LOG(LogOxtarra, Log, TEXT("Upgraded library entry layout: %s (%d file(s))"), *Entry.DisplayName, Moved);
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Folder, TEXT("Files")), false, true);
+		Lines.Add(FString::Printf(TEXT("upgraded: %s (%d file(s) moved) - %s"), *Entry.DisplayName, Copies.Num(), *Folder));
+		UE_LOG(LogOxtarra, Log, TEXT("Upgraded library entry layout: %s (%d file(s))"), *Entry.DisplayName, Copies.Num());
 	}
 }
 

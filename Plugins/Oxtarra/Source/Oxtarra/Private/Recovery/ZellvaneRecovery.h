@@ -1,0 +1,36 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "ZellvaneTypes.h"
+
+// What an interrupted write leaves in the library, and how the next start puts it right. The system writes a
+// file that matters under a temporary name next to its target and moves it over the target; deduplication parks
+// a file under a temporary name while a link takes its place. A kill or a crash between the two steps leaves the
+// temporary file behind: the target is still whole (the old version or the new one), so the leftover only has
+// to go.
+namespace ZellvaneRecovery
+{
+	// Whether a file name is one of the system's own temporary names: "<target>.tmp" of an "entry.json", a PNG
+	// thumbnail, a bundle readme, the index or the folder listing; "<file>.dedupe_tmp"; "<file>.<pid>.copytmp".
+	OXTARRA_API bool IsOwnTemporaryFileName(const FString& Name);
+
+	// Whether a folder name has the form the system gives entry folders: "<name>__" and eight letters or digits of
+	// the entry's id.
+	OXTARRA_API bool IsEntryFolderName(const FString& Name);
+
+	// Removes the given leftovers (found by the start's walk of the entry folders) and those of the library root,
+	// and of its thumbnail folder when asked; logs what it removed. Returns how many went.
+	OXTARRA_API int32 RemoveLeftoverFiles(const FString& LibraryRoot, const TArray<FString>& FoundInEntryFolders, bool bLookInThumbnails);
+
+	// Removes entry folders that hold files but no record: a new entry whose save, import or unpacking was cut
+	// short before its "entry.json" was written. Nothing lists such a folder, and its files are copies the
+	// operation would itself have removed on failure; left in place it would show as a category. Logs each.
+	OXTARRA_API int32 RemoveEntryFoldersWithoutRecord(const TArray<FString>& Folders);
+
+	// An update of an entry keeps the files it replaces in "_save_backups/<id8>_<tag>" (paths as in the entry) and
+	// drops that folder once the new "entry.json" is written. A folder still there at the start is an update cut
+	// short: when the entry's record is older than the backup, the record still describes the files the backup
+	// holds, so they go back into the entry; otherwise the update stood and the backup goes. Logs what it did;
+	// returns how many updates were rolled back.
+	OXTARRA_API int32 RollBackInterruptedUpdates(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
+}

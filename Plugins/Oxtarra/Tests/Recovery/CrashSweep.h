@@ -1,0 +1,563 @@
+#pragma once
+
+// Crash points: one library-changing operation runs in a child process (this test program again) that a fault
+// layer ends with SIGKILL at its N-th change of the file system; the parent then starts the manager again on the
+// same folders, as the next editor start would, and checks what a user is owed after any crash:
+// - every entry that was there before (and that the operation does not remove) is listed and whole: its
+//   "entry.json" parses, every recorded file exists with its recorded size and holds bytes it held before or
+//   after the operation;
+// - an entry being made is either listed whole or not listed;
+// - no temporary or staging file is left in the library after the start, and a removed one was logged;
+// - the list taken from the index equals the list read from the "entry.json" files;
+// - "settings.json" parses and still lists the libraries it listed;
+// - a project file that an import replaced is back or kept in the import's backup.
+#include "OxtarraTestEnvironment.h"
+#include "ZellvaneCommands.h"
+#include "ZellvaneDedupe.h"
+#include "ZellvaneManagerTestAccess.h"
+#include "ZellvaneSettings.h"
+#include "ZellvaneSubsystem.h"
+#include "ZellvaneUtils.h"
+
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "Dom/JsonObject.h"
+#include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/LogCapture.h"
+#include "Testing/MessageDialogHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The folders of one sweep: the same paths in the parent and the child, so every absolute path that
+// "settings.json", the index or an "entry.json" holds stays true.
+struct FCrashSweepFolders
+{
+	FString Root;
+	FString Settings;
+	FString Home;
+	FString Project;
+	FString Library;
+	FString Engine;
+
+	static FCrashSweepFolders At(const FString& Root)
+	{
+		FCrashSweepFolders Folders;
+		Folders.Root = Root;
+		Folders.Settings = FPaths::Combine(Root, TEXT("config"));
+		Folders.Home = FPaths::Combine(Root, TEXT("home"));
+		Folders.Project = FPaths::Combine(Root, TEXT("Project"));
+		Folders.Library = FPaths::Combine(Root, TEXT("Library"));
+		Folders.Engine = FPaths::Combine(Root, TEXT("Engine"));
+		return Folders;
+	}
+
+	FString SettingsFile() const { return FPaths::Combine(Settings, TEXT("Oxtarra"), TEXT("settings.json")); }
+	FString ResultFile() const { return FPaths::Combine(Root, TEXT("crash_sweep_result.txt")); }
+};
+
+// One operation of the sweep. Prepare runs in the parent and lays out the library and project; Run runs in the
+// child once the manager has started, and is what the crash points cut. Both see the same folders.
+struct FCrashOperation
+{
+	FCrashOperation(const TCHAR* InName, TFunction<void(const FCrashSweepFolders&)> InPrepare, TFunction<bool(const FCrashSweepFolders&)> InRun,
+		TFunction<void(const FCrashSweepFolders&)> InChildSetup = nullptr)
+		: Name(InName), Prepare(MoveTemp(InPrepare)), Run(MoveTemp(InRun)), ChildSetup(MoveTemp(InChildSetup))
+	{
+	}
+
+	const TCHAR* Name = TEXT("");
+	TFunction<void(const FCrashSweepFolders&)> Prepare;
+	TFunction<bool(const FCrashSweepFolders&)> Run;
+	// Optional, in the child before the crash point is armed: what the operation needs in memory (a panel).
+	TFunction<void(const FCrashSweepFolders&)> ChildSetup;
+};
+
+// The operations, by name (defined with the tests).
+const FCrashOperation* FindCrashOperation(const FString& Name);
+
+namespace CrashSweep
+{
+	inline std::string U8(const FString& Text) { return UE::StandIn::FStringToUtf8(Text); }
+
+	inline int32 RunShell(const std::string& Command) { return std::system(Command.c_str()); }
+
+	inline std::string Quote(const FString& Path) { return "'" + U8(Path) + "'"; }
+
+	// Names of the files the system writes first and then moves or deletes; none may outlive a start.
+	inline bool IsTemporaryName(const FString& Name)
+	{
+		return Name.EndsWith(TEXT(".tmp")) || Name.EndsWith(TEXT(".dedupe_tmp")) || Name.EndsWith(TEXT(".copytmp"));
+	}
+
+	// Staging folders of the library (relative to its root) whose content must not outlive a start. The bundle
+	// import's "_import_zip_tmp" is not one: it keeps replaced entries on purpose and sweeps itself after a day,
+	// which leaves the unpacking of an import in another editor alone.
+	inline const TArray<FString>& StagingFolders()
+	{
+		static const TArray<FString> Folders = {TEXT("_save_backups")};
+		return Folders;
+	}
+
+	// Temporary files and staging content in the library, relative to its root.
+	inline TArray<FString> FindLeftovers(const FString& Library)
+	{
+		TArray<FString> All;
+		IFileManager::Get().FindFilesRecursive(All, *Library, TEXT("*"), true, false);
+		TArray<FString> Found;
+		for (const FString& Path : All)
+		{
+			const FString Relative = Path.RightChop(Library.Len() + 1);
+			const bool bStaged = StagingFolders().ContainsByPredicate([&Relative](const FString& Folder) { return Relative.StartsWith(Folder + TEXT("/")); });
+			if (bStaged || IsTemporaryName(FPaths::GetCleanFilename(Path)))
+			{
+				Found.Add(Relative);
+			}
+		}
+		Found.Sort();
+		return Found;
+	}
+
+	// Folders below "Assets" (outside the library's own "_" folders) that hold files but no "entry.json": nothing
+	// lists them, yet they show as categories.
+	inline TArray<FString> FindFoldersWithoutRecord(const FString& Library)
+	{
+		const FString Assets = FPaths::Combine(Library, TEXT("Assets"));
+		TArray<FString> All;
+		IFileManager::Get().FindFilesRecursive(All, *Assets, TEXT("*"), true, false);
+		TSet<FString> Folders;
+		for (const FString& Path : All)
+		{
+			const FString Folder = FPaths::GetPath(Path);
+			if (!Folder.RightChop(Assets.Len()).Contains(TEXT("/_")))
+			{
+				Folders.Add(Folder);
+			}
+		}
+		TArray<FString> Found;
+		for (const FString& Folder : Folders)
+		{
+			// An entry's own sub-folders ("Textures", the older "Files") lie below its record.
+			bool bUnderRecord = false;
+			for (FString Up = Folder; Up.Len() > Assets.Len(); Up = FPaths::GetPath(Up))
+			{
+				bUnderRecord |= FPaths::FileExists(FPaths::Combine(Up, TEXT("entry.json")));
+			}
+			if (!bUnderRecord)
+			{
+				Found.Add(Folder.RightChop(Library.Len() + 1));
+			}
+		}
+		Found.Sort();
+		return Found;
+	}
+
+	inline FString Hash(const FString& Path) { return ZellvaneDedupe::HashFileMd5Hex(Path); }
+
+	// One entry as listed: where it is, what it says, and the bytes of each of its files.
+	struct FEntryState
+	{
+		FString Folder;
+		FString Category;
+		FString Tags;
+		int32 FileCount = 0;
+		TMap<FString, FString> FileHashes;
+
+		bool operator==(const FEntryState& Other) const
+		{
+			return Folder == Other.Folder && Category.Equals(Other.Category, ESearchCase::CaseSensitive) && Tags.Equals(Other.Tags, ESearchCase::CaseSensitive)
+				&& FileCount == Other.FileCount;
+		}
+	};
+
+	inline FString RecordKey(const FZellvaneFileRecord& Record)
+	{
+		return Record.PackageName + TEXT("|") + FPaths::GetCleanFilename(Record.FileNameInEntry.IsEmpty() ? Record.RelativePath : Record.FileNameInEntry);
+	}
+
+	struct FSnapshot
+	{
+		TMap<FString, FEntryState> Entries;
+		// Bytes seen for each file (by package and file name), over every entry.
+		TMap<FString, TSet<FString>> KnownBytes;
+		// Project content files (relative to the project) and their bytes.
+		TMap<FString, FString> ProjectFiles;
+		TArray<FString> Libraries;
+	};
+
+	inline FEntryState Describe(const FZellvaneEntry& Entry, bool bHashFiles)
+	{
+		FEntryState State;
+		State.Folder = Entry.EntryFolder;
+		State.Category = Entry.Category;
+		TArray<FString> Tags = Entry.Tags;
+		Tags.Sort();
+		State.Tags = FString::Join(Tags, TEXT(","));
+		State.FileCount = Entry.Files.Num();
+		if (bHashFiles)
+		{
+			for (const FZellvaneFileRecord& Record : Entry.Files)
+			{
+				State.FileHashes.Add(RecordKey(Record), Hash(ZellvanePaths::ResolveRecordFileInEntry(Entry.EntryFolder, Record)));
+			}
+		}
+		return State;
+	}
+
+	inline TArray<FString> ReadLibraryNames(const FString& SettingsFile, bool& bOutParsed)
+	{
+		TArray<FString> Names;
+		FString Text;
+		bOutParsed = false;
+		if (!FFileHelper::LoadFileToString(Text, *SettingsFile))
+		{
+			return Names;
+		}
+		TSharedPtr<FJsonObject> Object;
+		if (!FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Text), Object) || !Object.IsValid())
+		{
+			return Names;
+		}
+		bOutParsed = true;
+		const TArray<TSharedPtr<FJsonValue>>* Libraries = nullptr;
+		if (Object->TryGetArrayField(TEXT("Libraries"), Libraries))
+		{
+			for (const TSharedPtr<FJsonValue>& Value : *Libraries)
+			{
+				const TSharedPtr<FJsonObject>* Library = nullptr;
+				FString Name;
+				if (Value.IsValid() && Value->TryGetObject(Library) && (*Library)->TryGetStringField(TEXT("Name"), Name))
+				{
+					Names.Add(Name);
+				}
+			}
+		}
+		return Names;
+	}
+
+	inline TMap<FString, FString> HashFilesBelow(const FString& Folder)
+	{
+		TMap<FString, FString> Out;
+		TArray<FString> Found;
+		IFileManager::Get().FindFilesRecursive(Found, *Folder, TEXT("*"), true, false);
+		for (const FString& Path : Found)
+		{
+			Out.Add(Path.RightChop(Folder.Len() + 1), Hash(Path));
+		}
+		return Out;
+	}
+
+	// The manager's list right now, with the files' bytes.
+	inline FSnapshot TakeSnapshot(const FCrashSweepFolders& Folders)
+	{
+		FSnapshot Snapshot;
+		for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+		{
+			FEntryState State = Describe(*Entry, true);
+			for (const TPair<FString, FString>& File : State.FileHashes)
+			{
+				Snapshot.KnownBytes.FindOrAdd(File.Key).Add(File.Value);
+			}
+			Snapshot.Entries.Add(Entry->Id, MoveTemp(State));
+		}
+		Snapshot.ProjectFiles = HashFilesBelow(FPaths::Combine(Folders.Project, TEXT("Content")));
+		bool bParsed = false;
+		Snapshot.Libraries = ReadLibraryNames(Folders.SettingsFile(), bParsed);
+		return Snapshot;
+	}
+}
+
+class FCrashSweepTest : public FOxtarraTestEnvironment
+{
+protected:
+	void SetUp() override
+	{
+		FOxtarraTestEnvironment::SetUp();
+		Folders = FCrashSweepFolders::At(RootDir);
+		IFileManager::Get().MakeDirectory(*FPaths::Combine(Folders.Engine, TEXT("Content")), true);
+		setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
+		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+		RestartPluginIfStartedBefore();
+		FMessageDialogTestHooks::Reset();
+		CVarOxtarraCopyWorkers->Set(1);
+	}
+
+	void TearDown() override
+	{
+		unsetenv("OXTARRA_ENGINE_DIR");
+		if (!Pristine.IsEmpty())
+		{
+			CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(Pristine));
+		}
+		FOxtarraTestEnvironment::TearDown();
+	}
+
+	static bool IsFullSweep()
+	{
+		const char* Value = std::getenv("OXTARRA_CRASH_SWEEP_FULL");
+		return Value && *Value && std::string(Value) != "0";
+	}
+
+	void Restart() { FZellvaneManagerTestAccess::Restart(DefaultSettings()); }
+
+	// Runs the child on the current folders; N = 0 runs it to its end. Returns the wait status.
+	int32 RunChild(const FString& Operation, int32 N, const FString& LogName)
+	{
+		char Self[4096] = {};
+		const ssize_t Length = readlink("/proc/self/exe", Self, sizeof(Self) - 1);
+		EXPECT_GT(Length, 0);
+		const FString Log = FPaths::Combine(LogDir(), LogName);
+		const std::string Command = "OXTARRA_CRASH_SWEEP_ROOT=" + CrashSweep::Quote(Folders.Root) + " OXTARRA_CRASH_SWEEP_OPERATION=" + CrashSweep::Quote(Operation)
+			+ " OXTARRA_ABORT_AT_FILE_OP=" + std::to_string(N) + " exec " + std::string(Self) + " --gtest_filter=CrashSweepChild.RunsTheOperationItIsGiven > "
+			+ CrashSweep::Quote(Log) + " 2>&1";
+		return CrashSweep::RunShell(Command);
+	}
+
+	FString LogDir() const { return RootDir + TEXT(".logs"); }
+
+	void RestoreFromPristine()
+	{
+		CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(Folders.Root) + " && cp -a " + CrashSweep::Quote(Pristine) + " " + CrashSweep::Quote(Folders.Root));
+	}
+
+	// The changes of the file system the child made in a run to its end.
+	int32 ReadMutationCount() const
+	{
+		std::ifstream In(CrashSweep::U8(Folders.ResultFile()));
+		int32 Count = -1;
+		In >> Count;
+		return Count;
+	}
+
+	// The points a run tries: every one in the full form; in the short form the first, the last and a spread
+	// between them.
+	static TArray<int32> PointsToTry(int32 Total, int32 Samples)
+	{
+		TArray<int32> Points;
+		if (IsFullSweep() || Total <= Samples)
+		{
+			for (int32 N = 1; N <= Total; ++N)
+			{
+				Points.Add(N);
+			}
+			return Points;
+		}
+		for (int32 Index = 0; Index < Samples; ++Index)
+		{
+			Points.AddUnique(1 + (int32)((int64)(Total - 1) * Index / (Samples - 1)));
+		}
+		return Points;
+	}
+
+	// Starts again on the folders as they are and lists what breaks the promises above.
+	TArray<FString> CheckAfterRestart(const CrashSweep::FSnapshot& Before, const CrashSweep::FSnapshot& After)
+	{
+		using namespace CrashSweep;
+		TArray<FString> Violations;
+		const TArray<FString> LeftBefore = FindLeftovers(Folders.Library);
+		FLogCapture Log;
+		Restart();
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+
+		// Entries.
+		TSet<FString> Ids;
+		for (const TPair<FString, FEntryState>& Each : Before.Entries)
+		{
+			Ids.Add(Each.Key);
+		}
+		for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+		{
+			Ids.Add(Entry->Id);
+		}
+		for (const FString& Id : Ids)
+		{
+			const FZellvaneEntryPtr Listed = Manager.FindEntryById(Id);
+			const bool bKept = Before.Entries.Contains(Id) && After.Entries.Contains(Id);
+			if (!Listed.IsValid())
+			{
+				if (bKept)
+				{
+					Violations.Add(FString::Printf(TEXT("entry %s (%s) is no longer listed"), *Id, *Before.Entries.FindChecked(Id).Folder));
+				}
+				continue;
+			}
+			FZellvaneEntry OnDisk;
+			if (!FZellvaneManager::ReadEntryJson(FPaths::Combine(Listed->EntryFolder, TEXT("entry.json")), OnDisk))
+			{
+				Violations.Add(FString::Printf(TEXT("entry %s is listed but its entry.json does not parse: %s"), *Id, *Listed->EntryFolder));
+				continue;
+			}
+			for (const FZellvaneFileRecord& Record : Listed->Files)
+			{
+				const FString Path = ZellvanePaths::ResolveRecordFileInEntry(Listed->EntryFolder, Record);
+				const int64 Size = IFileManager::Get().FileSize(*Path);
+				if (Size < 0)
+				{
+					Violations.Add(FString::Printf(TEXT("entry %s lacks its file %s"), *Id, *Path));
+					continue;
+				}
+				if (Size != Record.SizeBytes)
+				{
+					Violations.Add(FString::Printf(TEXT("entry %s: %s holds %lld byte(s), its record says %lld"), *Id, *Path, (long long)Size, (long long)Record.SizeBytes));
+					continue;
+				}
+				const FString Key = RecordKey(Record);
+				const TSet<FString>* Known = Before.KnownBytes.Find(Key);
+				const TSet<FString>* Later = After.KnownBytes.Find(Key);
+				const FString Bytes = Hash(Path);
+				if ((Known || Later) && !(Known && Known->Contains(Bytes)) && !(Later && Later->Contains(Bytes)))
+				{
+					Violations.Add(FString::Printf(TEXT("entry %s: %s holds bytes it held neither before nor after"), *Id, *Path));
+				}
+			}
+		}
+
+		// Leftovers.
+		const TArray<FString> LeftAfter = FindLeftovers(Folders.Library);
+		for (const FString& Left : LeftAfter)
+		{
+			Violations.Add(TEXT("left in the library after the start: ") + Left);
+		}
+		for (const FString& Folder : FindFoldersWithoutRecord(Folders.Library))
+		{
+			Violations.Add(TEXT("files without an entry.json after the start: ") + Folder);
+		}
+		if (LeftBefore.Num() > 0 && LeftAfter.Num() < LeftBefore.Num() && !Log.Contains(TEXT("leftover")))
+		{
+			Violations.Add(TEXT("leftovers were removed without a log line"));
+		}
+
+		// The index against the "entry.json" files.
+		TMap<FString, FEntryState> FromIndex;
+		for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+		{
+			FromIndex.Add(Entry->Id, Describe(*Entry, false));
+		}
+		IFileManager::Get().Delete(*Manager.GetLibraryIndexFilePath(), false, true, true);
+		Restart();
+		for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+		{
+			const FEntryState* Indexed = FromIndex.Find(Entry->Id);
+			if (!Indexed)
+			{
+				Violations.Add(FString::Printf(TEXT("entry %s is on disk but the start from the index did not list it"), *Entry->Id));
+			}
+			else if (!(*Indexed == Describe(*Entry, false)))
+			{
+				Violations.Add(FString::Printf(TEXT("entry %s: the start from the index listed it otherwise than its entry.json says"), *Entry->Id));
+			}
+			FromIndex.Remove(Entry->Id);
+		}
+		for (const TPair<FString, FEntryState>& Stale : FromIndex)
+		{
+			Violations.Add(FString::Printf(TEXT("entry %s was listed from the index but has no entry.json"), *Stale.Key));
+		}
+
+		// Settings.
+		bool bParsed = false;
+		const TArray<FString> Libraries = ReadLibraryNames(Folders.SettingsFile(), bParsed);
+		if (!bParsed)
+		{
+			Violations.Add(TEXT("settings.json does not parse"));
+		}
+		if (FPaths::FileExists(Folders.SettingsFile() + TEXT(".tmp")))
+		{
+			Violations.Add(TEXT("settings.json.tmp left after the start"));
+		}
+		for (const FString& Name : Before.Libraries)
+		{
+			if (After.Libraries.Contains(Name) && !Libraries.Contains(Name))
+			{
+				Violations.Add(TEXT("settings.json no longer lists the library ") + Name);
+			}
+		}
+
+		// Project files an import replaced.
+		const TMap<FString, FString> Project = HashFilesBelow(FPaths::Combine(Folders.Project, TEXT("Content")));
+		TSet<FString> BackedUp;
+		for (const TPair<FString, FString>& Kept : HashFilesBelow(FPaths::Combine(Folders.Project, TEXT("Saved"), TEXT("ZellvaneBackups"))))
+		{
+			BackedUp.Add(Kept.Value);
+		}
+		for (const TPair<FString, FString>& File : Before.ProjectFiles)
+		{
+			const FString* Now = Project.Find(File.Key);
+			if ((!Now || *Now != File.Value) && !BackedUp.Contains(File.Value))
+			{
+				Violations.Add(TEXT("the project's file was replaced and is not in a backup: ") + File.Key);
+			}
+		}
+		return Violations;
+	}
+
+	// The whole sweep of one operation: the run to its end first (it gives the number of points and the state
+	// after), then each point from the same start.
+	void Sweep(const FString& Name, int32 Samples = 6)
+	{
+		const FCrashOperation* Operation = FindCrashOperation(Name);
+		ASSERT_NE(Operation, nullptr);
+		Operation->Prepare(Folders);
+		Restart();
+		const CrashSweep::FSnapshot Before = CrashSweep::TakeSnapshot(Folders);
+		IFileManager::Get().MakeDirectory(*LogDir(), true);
+		Pristine = RootDir + TEXT(".pristine");
+		CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(Pristine) + " && cp -a " + CrashSweep::Quote(Folders.Root) + " " + CrashSweep::Quote(Pristine));
+
+		const int32 Whole = RunChild(Name, 0, TEXT("whole.log"));
+		ASSERT_TRUE(WIFEXITED(Whole) && WEXITSTATUS(Whole) == 0) << "the operation must finish when nothing stops it; see " << CrashSweep::U8(LogDir());
+		const int32 Total = ReadMutationCount();
+		ASSERT_GT(Total, 0) << "the operation changed nothing on disk";
+		Restart();
+		const CrashSweep::FSnapshot After = CrashSweep::TakeSnapshot(Folders);
+		TArray<FString> Failures;
+		for (const FString& Violation : CheckAfterRestart(Before, After))
+		{
+			Failures.Add(TEXT("after the whole run: ") + Violation);
+		}
+
+		int32 Tried = 0;
+		for (const int32 N : PointsToTry(Total, Samples))
+		{
+			RestoreFromPristine();
+			const int32 Status = RunChild(Name, N, FString::Printf(TEXT("point-%d.log"), N));
+			if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0)
+			{
+				// Fewer changes this time (work shared out to threads may differ): the operation is over.
+				break;
+			}
+			ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << "point " << N << " ended otherwise than by the crash point (status " << Status
+				<< "); see " << CrashSweep::U8(LogDir());
+			++Tried;
+			for (const FString& Violation : CheckAfterRestart(Before, After))
+			{
+				Failures.Add(FString::Printf(TEXT("point %d of %d: %s"), N, Total, *Violation));
+			}
+		}
+		std::printf("[crash-sweep] %s: tried %d of %d point(s), %d violation(s)\n", CrashSweep::U8(Name).c_str(), Tried, Total, Failures.Num());
+		for (const FString& Failure : Failures)
+		{
+			std::printf("[crash-sweep] %s: %s\n", CrashSweep::U8(Name).c_str(), CrashSweep::U8(Failure).c_str());
+		}
+		std::fflush(stdout);
+		EXPECT_EQ(Failures.Num(), 0) << "see the lines above; the children's logs are in " << CrashSweep::U8(LogDir());
+		if (Failures.Num() == 0)
+		{
+			CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(LogDir()));
+		}
+	}
+
+	FCrashSweepFolders Folders;
+	FString Pristine;
+};

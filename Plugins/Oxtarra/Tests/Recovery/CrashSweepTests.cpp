@@ -1,0 +1,436 @@
+#include "Recovery/CrashSweep.h"
+
+#include "ZellvaneImportTypes.h"
+#include "ZellvaneSaveTypes.h"
+
+#include "SZellvaneBrowser.h"
+
+#include "Testing/SlateTestDriver.h"
+#include "Testing/StandInTestAssetFactory.h"
+#include "Widgets/SWindow.h"
+
+// The operations that change the library, each with a library and project to work on. Each sweep test tries a
+// spread of points; OXTARRA_CRASH_SWEEP_FULL=1 (scripts/crash-sweep) tries every point. The sweep tests are disabled
+// until they have been run green on this machine's build (scripts/crash-sweep runs them either way).
+namespace
+{
+	FString ObjectPath(const FString& PackageName) { return PackageName + TEXT(".") + FPaths::GetCleanFilename(PackageName); }
+
+	IAssetRegistry& Registry() { return FAssetRegistryModule::GetRegistry(); }
+
+	void ScanProject() { Registry().ScanPathsSynchronous({TEXT("/Game/")}, true); }
+
+	FAssetData Asset(const FString& PackageName)
+	{
+		TArray<FAssetData> Assets;
+		Registry().GetAssetsByPackageName(FName(*PackageName), Assets);
+		return Assets.IsEmpty() ? FAssetData() : Assets[0];
+	}
+
+	// A mesh "/Game/Props/<Name>" with its own material and, when asked, the material all such meshes share.
+	void MakeMesh(const FString& Name, const FLinearColor& Colour, bool bShared)
+	{
+		const FString Own = TEXT("/Game/Props/M_") + Name;
+		ASSERT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(Own, Colour));
+		TArray<FString> Materials = {ObjectPath(Own)};
+		if (bShared)
+		{
+			Materials.Add(ObjectPath(TEXT("/Game/Props/M_Shared")));
+		}
+		ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/") + Name, Materials));
+	}
+
+	void MakeSharedMaterial() { ASSERT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(TEXT("/Game/Props/M_Shared"), FLinearColor(0.3f, 0.3f, 0.3f, 1.0f))); }
+
+	FZellvaneSaveOptions QuietSaveOptions(bool bThumbnails)
+	{
+		FZellvaneSaveOptions Options;
+		Options.bSkipSavePreview = true;
+		Options.bSkipMissingDependencyPrompt = true;
+		Options.bGenerateThumbnail = bThumbnails;
+		return Options;
+	}
+
+	// Saves the meshes of the project as entries, one each.
+	void SaveMeshes(const TArray<FString>& Names, bool bThumbnails = false)
+	{
+		ScanProject();
+		TArray<FAssetData> Selection;
+		for (const FString& Name : Names)
+		{
+			Selection.Add(Asset(TEXT("/Game/Props/") + Name));
+		}
+		TArray<FZellvaneEntryPtr> Saved;
+		ASSERT_EQ(FZellvaneManager::Get().SaveAssetsToLibrary(Selection, QuietSaveOptions(bThumbnails), Saved), Names.Num());
+	}
+
+	FZellvaneEntryPtr EntryNamed(const FString& Name)
+	{
+		for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+		{
+			if (Entry->DisplayName == Name)
+			{
+				return Entry;
+			}
+		}
+		return nullptr;
+	}
+
+	void WriteFile(const FString& Path, const FString& Text)
+	{
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(Path), true);
+		ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, *Path)) << CrashSweep::U8(Path);
+	}
+
+	// Entries written as saves leave them, with small text files, for the operations that only move and relabel.
+	void WriteTextEntries(const FString& Category, int32 Count, const TArray<TArray<FString>>& TagsPerEntry = {}, int32 FirstNumber = 0x100)
+	{
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			FZellvaneEntry Entry;
+			Entry.Id = FString::Printf(TEXT("%08X000000000000000000000000"), FirstNumber + Index);
+			Entry.DisplayName = FString::Printf(TEXT("Item%02X"), FirstNumber + Index);
+			Entry.Category = Category;
+			Entry.PrimaryPackage = TEXT("/Game/Props/") + Entry.DisplayName;
+			Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Category, Entry.DisplayName, Entry.Id);
+			if (TagsPerEntry.IsValidIndex(Index))
+			{
+				Entry.Tags = TagsPerEntry[Index];
+			}
+			for (const TCHAR* Extension : {TEXT(".uasset"), TEXT(".uexp")})
+			{
+				FZellvaneFileRecord& Record = Entry.Files.AddDefaulted_GetRef();
+				Record.PackageName = Entry.PrimaryPackage;
+				Record.ClassName = TEXT("StaticMesh");
+				Record.FileNameInEntry = Entry.DisplayName + Extension;
+				Record.RelativePath = TEXT("Game/Props/") + Record.FileNameInEntry;
+				const FString Bytes = FString::Printf(TEXT("bytes of %s%s"), *Entry.DisplayName, Extension);
+				Record.SizeBytes = Bytes.Len();
+				WriteFile(FPaths::Combine(Entry.EntryFolder, Record.FileNameInEntry), Bytes);
+			}
+			FString Error;
+			FDateTime Time;
+			int64 Size = 0;
+			ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << CrashSweep::U8(Error);
+		}
+		FZellvaneManager::Get().RefreshLibrary();
+	}
+
+	// Entries as older versions left them: folders named without the id, and with bOlderFiles their files below
+	// "Files" at project-relative paths.
+	void WriteOlderEntries(int32 Count, bool bOlderFiles)
+	{
+		const FString Assets = FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Assets"));
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			FZellvaneEntry Entry;
+			Entry.Id = FString::Printf(TEXT("%08X000000000000000000000000"), 0x200 + Index);
+			Entry.DisplayName = FString::Printf(TEXT("Old%02d"), Index);
+			Entry.Category = TEXT("Props");
+			Entry.PrimaryPackage = TEXT("/Game/Props/") + Entry.DisplayName;
+			Entry.EntryFolder = FPaths::Combine(Assets, TEXT("Props"), Entry.DisplayName);
+			const TArray<TPair<FString, FString>> Files = {{Entry.PrimaryPackage, TEXT("StaticMesh")}, {TEXT("/Game/Textures/T_") + Entry.DisplayName, TEXT("Texture2D")}};
+			for (const TPair<FString, FString>& File : Files)
+			{
+				FZellvaneFileRecord& Record = Entry.Files.AddDefaulted_GetRef();
+				Record.PackageName = File.Key;
+				Record.ClassName = File.Value;
+				Record.RelativePath = File.Key.RightChop(1) + TEXT(".uasset");
+				const FString Bytes = TEXT("bytes of ") + File.Key;
+				Record.SizeBytes = Bytes.Len();
+				FString OnDisk;
+				if (bOlderFiles)
+				{
+					OnDisk = FPaths::Combine(Entry.EntryFolder, TEXT("Files"), Record.RelativePath);
+				}
+				else
+				{
+					Record.FileNameInEntry = FPaths::GetCleanFilename(Record.RelativePath);
+					OnDisk = FPaths::Combine(Entry.EntryFolder, Record.FileNameInEntry);
+				}
+				WriteFile(OnDisk, Bytes);
+			}
+			FString Error;
+			FDateTime Time;
+			int64 Size = 0;
+			ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << CrashSweep::U8(Error);
+		}
+		FZellvaneManager::Get().RefreshLibrary();
+	}
+
+	// An update of one entry (its material changed in the project) and two new entries that share a material.
+	void PrepareSave(const FCrashSweepFolders&)
+	{
+		MakeSharedMaterial();
+		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		MakeMesh(TEXT("Barrel"), FLinearColor(0.1f, 0.7f, 0.1f, 1.0f), true);
+		MakeMesh(TEXT("Lamp"), FLinearColor(0.9f, 0.9f, 0.2f, 1.0f), false);
+		SaveMeshes({TEXT("Crate")});
+		MakeMesh(TEXT("Crate"), FLinearColor(0.2f, 0.2f, 0.9f, 1.0f), true);
+	}
+
+	bool RunSave(bool bThumbnails)
+	{
+		const TArray<FAssetData> Selection = {Asset(TEXT("/Game/Props/Crate")), Asset(TEXT("/Game/Props/Barrel")), Asset(TEXT("/Game/Props/Lamp"))};
+		TArray<FZellvaneEntryPtr> Saved;
+		return FZellvaneManager::Get().SaveAssetsToLibrary(Selection, QuietSaveOptions(bThumbnails), Saved) == 3;
+	}
+
+	// An entry saved, then its assets changed in the project, so that an import over them backs them up.
+	void PrepareImport(const FCrashSweepFolders& Folders)
+	{
+		MakeSharedMaterial();
+		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		SaveMeshes({TEXT("Crate")});
+		MakeMesh(TEXT("Crate"), FLinearColor(0.2f, 0.2f, 0.9f, 1.0f), true);
+		ASSERT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(TEXT("/Game/Props/M_Shared"), FLinearColor(0.6f, 0.1f, 0.6f, 1.0f)));
+		IFileManager::Get().MakeDirectory(*FPaths::Combine(Folders.Project, TEXT("Saved")), true);
+	}
+
+	bool RunImport()
+	{
+		const FZellvaneEntryPtr Entry = EntryNamed(TEXT("Crate"));
+		FZellvaneImportOptions Options;
+		Options.bInteractive = false;
+		Options.ConflictPolicy = EZellvaneImportConflictPolicy::OverwriteWithBackup;
+		TArray<FAssetData> Assets;
+		return Entry.IsValid() && FZellvaneManager::Get().ImportEntry(*Entry, Options, Assets);
+	}
+
+	FString BundlePath(const FCrashSweepFolders& Folders) { return FPaths::Combine(Folders.Root, TEXT("Bundles"), TEXT("Crate.zip")); }
+
+	// A bundle of one entry that the library no longer holds, beside an entry that stays.
+	void PrepareBundleImport(const FCrashSweepFolders& Folders)
+	{
+		MakeSharedMaterial();
+		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		MakeMesh(TEXT("Barrel"), FLinearColor(0.1f, 0.7f, 0.1f, 1.0f), true);
+		SaveMeshes({TEXT("Crate"), TEXT("Barrel")});
+		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		ASSERT_TRUE(Crate.IsValid());
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(BundlePath(Folders)), true);
+		FString Error;
+		ASSERT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Crate, BundlePath(Folders), Error)) << CrashSweep::U8(Error);
+		ASSERT_TRUE(FZellvaneManager::Get().DeleteEntry(*Crate));
+	}
+
+	bool RunBundleImport(const FCrashSweepFolders& Folders)
+	{
+		FString Name;
+		FString Version;
+		FString Error;
+		return FZellvaneManager::Get().ImportZipBundle(BundlePath(Folders), Name, Version, Error);
+	}
+
+	// Four entries whose shared material is stored four times.
+	void PrepareDedupe(const FCrashSweepFolders&)
+	{
+		MakeSharedMaterial();
+		for (const TCHAR* Name : {TEXT("Crate"), TEXT("Barrel"), TEXT("Lamp"), TEXT("Chair")})
+		{
+			MakeMesh(Name, FLinearColor(0.5f, 0.4f, 0.3f, 1.0f), true);
+		}
+		SaveMeshes({TEXT("Crate"), TEXT("Barrel"), TEXT("Lamp"), TEXT("Chair")});
+	}
+
+	bool RunDedupe()
+	{
+		const FZellvaneDedupeStats Stats = ZellvaneDedupe::DedupeLibrary({});
+		return Stats.bRan && Stats.Linked > 0;
+	}
+
+	void PrepareTextEntries(const FCrashSweepFolders&) { WriteTextEntries(TEXT("Props"), 4); }
+
+	bool RunMove()
+	{
+		bool bAll = true;
+		for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+		{
+			bAll &= FZellvaneManager::Get().MoveEntryToCategory(*Entry, TEXT("Moved/Props"));
+		}
+		return bAll;
+	}
+
+	void PrepareTags(const FCrashSweepFolders&)
+	{
+		WriteTextEntries(TEXT("Props"), 6,
+			{{TEXT("wood"), TEXT("old")}, {TEXT("wood"), TEXT("oak")}, {TEXT("oak")}, {TEXT("old"), TEXT("metal")}, {TEXT("wood")}, {TEXT("timber"), TEXT("oak")}});
+	}
+
+	bool RunTags()
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		const int32 Renamed = Manager.RenameTag(TEXT("wood"), TEXT("timber"));
+		const int32 Merged = Manager.RenameTag(TEXT("oak"), TEXT("timber"));
+		const int32 Deleted = Manager.DeleteTag(TEXT("old"));
+		return Renamed == 3 && Merged == 3 && Deleted == 2;
+	}
+
+	void PrepareIndex(const FCrashSweepFolders&) { WriteTextEntries(TEXT("Props"), 12); }
+
+	bool RunIndexSave()
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		Manager.SaveLibraryIndex(Manager.GetLibraryRoot(), Manager.GetEntries());
+		return FPaths::FileExists(Manager.GetLibraryIndexFilePath());
+	}
+
+	void PrepareSettings(const FCrashSweepFolders& Folders)
+	{
+		WriteTextEntries(TEXT("Props"), 2);
+		const FString Old = FPaths::Combine(Folders.Root, TEXT("OldLibrary"));
+		IFileManager::Get().MakeDirectory(*Old, true);
+		ASSERT_FALSE(FZellvaneManager::Get().AddLibrary(TEXT("Old"), Old).IsEmpty());
+	}
+
+	bool RunSettings(const FCrashSweepFolders& Folders)
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		const FString Second = FPaths::Combine(Folders.Root, TEXT("SecondLibrary"));
+		IFileManager::Get().MakeDirectory(*Second, true);
+		const bool bAdded = !Manager.AddLibrary(TEXT("Second"), Second).IsEmpty();
+		const bool bSwitched = Manager.SetActiveLibrary(TEXT("Second"));
+		const bool bRemoved = Manager.RemoveLibrary(TEXT("Old"));
+		const bool bBack = Manager.SetActiveLibrary(TEXT("Test"));
+		return bAdded && bSwitched && bRemoved && bBack;
+	}
+
+	// The panel the category operations run in, made in the child before the crash point is armed.
+	TUniquePtr<FSlateTestDriver> PanelDriver;
+	TSharedPtr<SZellvaneBrowser> Panel;
+	TSharedPtr<SWindow> PanelWindow;
+
+	void OpenPanel(const FCrashSweepFolders&)
+	{
+		PanelDriver = MakeUnique<FSlateTestDriver>();
+		Panel = SNew(SZellvaneBrowser).bNextLayout(true);
+		PanelWindow = PanelDriver->OpenWindow(Panel.ToSharedRef(), FVector2D(1200.0, 700.0), FText::FromString(TEXT("Zellvane")));
+		PanelDriver->Frame(2);
+	}
+
+	void PrepareCategories(const FCrashSweepFolders&)
+	{
+		WriteTextEntries(TEXT("Props"), 3);
+		WriteTextEntries(TEXT("Props/Small"), 2, {}, 0x180);
+	}
+
+	void SelfContainedEntries(const FCrashSweepFolders&)
+	{
+		MakeSharedMaterial();
+		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		MakeMesh(TEXT("Barrel"), FLinearColor(0.1f, 0.7f, 0.1f, 1.0f), false);
+		SaveMeshes({TEXT("Crate"), TEXT("Barrel")});
+	}
+
+	bool RunSelfContained()
+	{
+		bool bAll = true;
+		for (const FZellvaneEntryPtr& Entry : TArray<FZellvaneEntryPtr>(FZellvaneManager::Get().GetEntries()))
+		{
+			FString Error;
+			bAll &= FZellvaneManager::Get().MakeEntrySelfContained(*Entry, Error, true);
+		}
+		return bAll;
+	}
+
+	const TArray<FCrashOperation>& Operations()
+	{
+		static const TArray<FCrashOperation> List = {
+			{TEXT("save"), &PrepareSave, [](const FCrashSweepFolders&) { return RunSave(false); }},
+			{TEXT("save-with-thumbnails"), &PrepareSave, [](const FCrashSweepFolders&) { return RunSave(true); }},
+			{TEXT("import-with-backups"), &PrepareImport, [](const FCrashSweepFolders&) { return RunImport(); }},
+			{TEXT("bundle-import"), &PrepareBundleImport, &RunBundleImport},
+			{TEXT("bundle-export"), &PrepareBundleImport, [](const FCrashSweepFolders& Folders) {
+				 // The bundle's entry is gone; the one that stays is exported.
+				 const FZellvaneEntryPtr Barrel = EntryNamed(TEXT("Barrel"));
+				 const FString Out = FPaths::Combine(Folders.Root, TEXT("Out"));
+				 IFileManager::Get().MakeDirectory(*Out, true);
+				 FString Error;
+				 return Barrel.IsValid() && FZellvaneManager::Get().ExportEntryToZip(*Barrel, FPaths::Combine(Out, TEXT("Barrel.zip")), Error);
+			 }},
+			{TEXT("dedupe"), &PrepareDedupe, [](const FCrashSweepFolders&) { return RunDedupe(); }},
+			{TEXT("move-entries"), &PrepareTextEntries, [](const FCrashSweepFolders&) { return RunMove(); }},
+			{TEXT("tags"), &PrepareTags, [](const FCrashSweepFolders&) { return RunTags(); }},
+			{TEXT("index-save"), &PrepareIndex, [](const FCrashSweepFolders&) { return RunIndexSave(); }},
+			{TEXT("settings"), &PrepareSettings, &RunSettings},
+			{TEXT("layout-upgrade"), [](const FCrashSweepFolders&) { WriteOlderEntries(3, true); },
+				[](const FCrashSweepFolders&) {
+					TArray<FString> Lines;
+					return FZellvaneManager::Get().UpgradeLibraryLayout(false, Lines) == 3;
+				}},
+			{TEXT("folder-migration"), [](const FCrashSweepFolders&) { WriteOlderEntries(3, false); },
+				[](const FCrashSweepFolders&) {
+					TArray<FString> Lines;
+					return FZellvaneManager::Get().MigrateEntryFoldersToStableNames(false, Lines) == 3;
+				}},
+			{TEXT("category-rename"), &PrepareCategories,
+				[](const FCrashSweepFolders&) { return Panel->ApplyCategoryMove(TEXT("Props"), TEXT("Kit/Props")).FailedEntries == 0; }, &OpenPanel},
+			{TEXT("category-delete"), &PrepareCategories,
+				[](const FCrashSweepFolders&) {
+					FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
+					Panel->DeleteCategory(TEXT("Props"));
+					return !FPaths::DirectoryExists(FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Assets"), TEXT("Props")));
+				},
+				&OpenPanel},
+			{TEXT("self-contained"), &SelfContainedEntries, [](const FCrashSweepFolders&) { return RunSelfContained(); }},
+		};
+		return List;
+	}
+}
+
+const FCrashOperation* FindCrashOperation(const FString& Name)
+{
+	return Operations().FindByPredicate([&Name](const FCrashOperation& Operation) { return Name.Equals(Operation.Name, ESearchCase::CaseSensitive); });
+}
+
+// The child: started by a sweep with the folders, the operation and the crash point in its environment.
+TEST(CrashSweepChild, RunsTheOperationItIsGiven)
+{
+	const char* Root = std::getenv("OXTARRA_CRASH_SWEEP_ROOT");
+	const char* Name = std::getenv("OXTARRA_CRASH_SWEEP_OPERATION");
+	if (!Root || !Name)
+	{
+		GTEST_SKIP() << "runs only as the child of a crash sweep";
+	}
+	const FCrashSweepFolders Folders = FCrashSweepFolders::At(UE::StandIn::Utf8ToFString(Root));
+	setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Folders.Settings), 1);
+	setenv("HOME", TCHAR_TO_UTF8(*Folders.Home), 1);
+	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
+	FPaths::SetProjectFilePath(FPaths::Combine(Folders.Project, TEXT("TestProject.uproject")));
+	FMessageDialogTestHooks::Reset();
+	CVarOxtarraCopyWorkers->Set(1);
+	const FCrashOperation* Operation = FindCrashOperation(UE::StandIn::Utf8ToFString(Name));
+	ASSERT_NE(Operation, nullptr) << Name;
+	(void)FZellvaneManager::Get();
+	ScanProject();
+	if (Operation->ChildSetup)
+	{
+		Operation->ChildSetup(Folders);
+	}
+
+	FFaultInjectingPlatformFile* Layer = FFaultInjectingPlatformFile::InstallAbortFromEnvironment();
+	ASSERT_NE(Layer, nullptr);
+	EXPECT_TRUE(Operation->Run(Folders)) << "the operation did not do its work";
+	const int32 Count = Layer->GetMutationCount();
+	// The panel goes before the process's own teardown; whatever it writes meanwhile lies past the counted points.
+	PanelWindow.Reset();
+	Panel.Reset();
+	PanelDriver.Reset();
+	std::ofstream(CrashSweep::U8(Folders.ResultFile())) << Count;
+}
+
+TEST_F(FCrashSweepTest, DISABLED_SaveOfSeveralAssetsWithDependencies) { Sweep(TEXT("save")); }
+TEST_F(FCrashSweepTest, DISABLED_SaveWithSaveTimeThumbnails) { Sweep(TEXT("save-with-thumbnails")); }
+TEST_F(FCrashSweepTest, DISABLED_ImportIntoTheProjectWithBackups) { Sweep(TEXT("import-with-backups")); }
+TEST_F(FCrashSweepTest, DISABLED_BundleImportCommit) { Sweep(TEXT("bundle-import")); }
+TEST_F(FCrashSweepTest, DISABLED_ExportToABundle) { Sweep(TEXT("bundle-export")); }
+TEST_F(FCrashSweepTest, DISABLED_LiveDeduplication) { Sweep(TEXT("dedupe")); }
+TEST_F(FCrashSweepTest, DISABLED_MoveOfEntriesBetweenCategories) { Sweep(TEXT("move-entries")); }
+TEST_F(FCrashSweepTest, DISABLED_TagRenameMergeAndDelete) { Sweep(TEXT("tags")); }
+TEST_F(FCrashSweepTest, DISABLED_IndexSave) { Sweep(TEXT("index-save")); }
+TEST_F(FCrashSweepTest, DISABLED_SettingsAndLibraryListEdits) { Sweep(TEXT("settings")); }
+TEST_F(FCrashSweepTest, DISABLED_LayoutUpgrade) { Sweep(TEXT("layout-upgrade")); }
+TEST_F(FCrashSweepTest, DISABLED_FolderMigrationToStableNames) { Sweep(TEXT("folder-migration")); }
+TEST_F(FCrashSweepTest, DISABLED_CategoryRename) { Sweep(TEXT("category-rename")); }
+TEST_F(FCrashSweepTest, DISABLED_CategoryDelete) { Sweep(TEXT("category-delete")); }
+TEST_F(FCrashSweepTest, DISABLED_SelfContainedUpgrade) { Sweep(TEXT("self-contained")); }
