@@ -79,7 +79,12 @@ TEST_F(FZellvaneEntryCommandTest, PackOneEntryThroughTheSaveDialog)
 
 	FString UnzipText;
 	EXPECT_EQ(UnzipTest(Target, UnzipText), 0) << TCHAR_TO_UTF8(*UnzipText);
-	ASSERT_EQ(SeenTexts(), TArray<FString>({FString::Printf(TEXT("已打包 a:b 到 %s (1 个文件)"), *Target)}));
+	// The count is what the bundle holds (entry.json, readme and thumbnail besides the one file record).
+	TArray<FString> UnzipLines;
+	UnzipText.ParseIntoArrayLines(UnzipLines);
+	const int32 Members = UnzipLines.FilterByPredicate([](const FString& Line) { return Line.Contains(TEXT("testing: ")); }).Num();
+	EXPECT_GT(Members, Entries[0]->Files.Num()) << TCHAR_TO_UTF8(*UnzipText);
+	ASSERT_EQ(SeenTexts(), TArray<FString>({FString::Printf(TEXT("已打包 a:b 到 %s (%d 个文件)"), *Target, Members)}));
 	EXPECT_EQ(Seen[0].Seconds, 5.0f);
 	EXPECT_EQ(Seen[0].State, SNotificationItem::CS_Success);
 }

@@ -132,6 +132,23 @@ TEST_F(FZellvanePanelWatchTest, ChangesMadeDuringTheReloadDoNotTriggerAnother)
 	EXPECT_EQ(Browser->LastIndexFileTime, IFileManager::Get().GetTimeStamp(*IndexFile));
 }
 
+// Another editor adds an entry: the reload's rescan finds a new entry.json and schedules its own index save,
+// which must not read as a second outside change.
+TEST_F(FZellvanePanelWatchTest, TheReloadsOwnIndexSaveDoesNotTriggerAnother)
+{
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	FLogCapture Log;
+	WriteEntry(TEXT("Lamp"), TEXT("BBBBBBBB000000000000000000000002"));
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*IndexFile, IFileManager::Get().GetTimeStamp(*IndexFile) + FTimespan::FromSeconds(30.0)));
+	PumpSeconds(1.5);
+	ASSERT_EQ(Log.Count(WatchLine), 1);
+	EXPECT_EQ(Browser->AllEntries.Num(), 2);
+	EXPECT_EQ(Log.Count(TEXT("deferred index save done")), 1) << "the rescan's index save is written within the reload";
+	PumpSeconds(6.0);
+	EXPECT_EQ(Log.Count(WatchLine), 1) << "one outside change, one reload";
+	EXPECT_EQ(Browser->LastIndexFileTime, IFileManager::Get().GetTimeStamp(*IndexFile));
+}
+
 TEST_F(FZellvanePanelLibraryTest, WarmUpAsksForFourThumbnailsATickAndOnlyTheFirstSixty)
 {
 	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);

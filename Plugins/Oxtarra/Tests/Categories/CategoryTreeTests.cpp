@@ -2,6 +2,7 @@
 #include "CategoryTestSupport.h"
 #include "ZellvaneSettings.h"
 
+#include "Testing/LogCapture.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/SBoxPanel.h"
 
@@ -159,12 +160,25 @@ TEST_F(FCategoryTreeTest, RebuildExpandsOnlyTheTopLevelAndAClickSelects)
 	EXPECT_FALSE(Tree->IsItemExpanded(Trees->Children[0]));
 	EXPECT_TRUE(Driver->FindByText(TEXT("(3)")).IsValid());
 
+	FLogCapture Log;
 	ASSERT_TRUE(Driver->Click(FindInTreeWindow(TEXT("Pines"))));
 	EXPECT_EQ(Panel->FilterState.SelectedCategory, TEXT("Trees/Pines"));
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 2);
 	ASSERT_TRUE(Driver->Click(FindInTreeWindow(TEXT("全部"))));
 	EXPECT_EQ(Panel->FilterState.SelectedCategory, TEXT("__ALL__"));
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 3);
+
+	// Each click is logged at Display with the clicked path and the category it selected.
+	const TArray<FCapturedLogLine> Clicks = Log.Find(TEXT("[diag] category clicked: "));
+	ASSERT_EQ(Clicks.Num(), 2);
+	EXPECT_EQ(Clicks[0].Message, TEXT("[diag] category clicked: \"Trees/Pines\" (bIsAll=0) -> SelectedCategory=\"Trees/Pines\""));
+	EXPECT_EQ(Clicks[1].Message, FString::Printf(TEXT("[diag] category clicked: \"%s\" (bIsAll=1) -> SelectedCategory=\"__ALL__\""),
+		*Panel->CategoryRootItems[0]->FullPath));
+	for (const FCapturedLogLine& Line : Clicks)
+	{
+		EXPECT_EQ(Line.Verbosity, ELogVerbosity::Display);
+		EXPECT_EQ(Line.Category, FName(TEXT("LogOxtarra")));
+	}
 }
 
 class FBreadcrumbTest : public FCategoryTreeTest

@@ -3,13 +3,22 @@
 #include "SZellvaneBrowser.h"
 #include "ZellvaneCommands.h"
 
+#include "HAL/PlatformProcess.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/TestClock.h"
 
+#include <sys/stat.h>
+
 namespace
 {
+	ino_t InodeOf(const FString& Path)
+	{
+		struct stat Info;
+		return ::stat(TCHAR_TO_UTF8(*Path), &Info) == 0 ? Info.st_ino : 0;
+	}
+
 	class FLibraryCommands : public FConsoleCommandTest
 	{
 	protected:
@@ -193,9 +202,136 @@ TEST_F(FLibraryCommands, LayoutCommandsTakeDryInAnySpelling)
 	{
 		Log->Clear();
 		Exec(FString(TEXT("Oxtarra.MigrateEntryFolders ")) + Word);
-		Exec(FString(TEXT("Oxtarra.UpgradeLibrary x ")) + Word);
+		Exec(FString(TEXT("Oxtarra.UpgradeLibrary ")) + Word);
 		EXPECT_TRUE(HasLine(TEXT("Oxtarra.MigrateEntryFolders: dry run - 0 entr(ies) need renaming"), ELogVerbosity::Display)) << TCHAR_TO_UTF8(*AllText());
 		EXPECT_TRUE(HasLine(TEXT("Oxtarra.UpgradeLibrary: dry run - 0 entr(ies) need upgrading"), ELogVerbosity::Log));
+	}
+}
+
+TEST_F(FLibraryCommands, KnownWordsAreSwitchesAFirstWordPrefixAndAFewValues)
+{
+	ZellvaneCommands::FZellvaneKnownWords Dry;
+	Dry.FirstWordPrefix = TEXT("dry");
+	ZellvaneCommands::FZellvaneKnownWords Clean;
+	Clean.Switches = {TEXT("-clean")};
+	ZellvaneCommands::FZellvaneKnownWords Fragments;
+	Fragments.Switches = {TEXT("-dry")};
+	Fragments.MaxValues = MAX_int32;
+	ZellvaneCommands::FZellvaneKnownWords TwoTags;
+	TwoTags.MaxValues = 2;
+	TwoTags.bValuesMayBeginWithDash = true;
+	const struct
+	{
+		const ZellvaneCommands::FZellvaneKnownWords* Known;
+		TArray<FString> Args;
+		const TCHAR* Unknown;
+	} Cases[] = {
+		{&Dry, {}, nullptr},
+		{&Dry, {TEXT("DryRun")}, nullptr},
+		{&Dry, {TEXT("-dryrun")}, TEXT("-dryrun")},
+		{&Dry, {TEXT("dry"), TEXT("dry")}, TEXT("dry")},
+		{&Clean, {TEXT("-CLEAN"), TEXT("-clean")}, nullptr},
+		{&Clean, {TEXT("clean")}, TEXT("clean")},
+		{&Fragments, {TEXT("rock"), TEXT("-DRY"), TEXT("tree")}, nullptr},
+		{&Fragments, {TEXT("rock"), TEXT("-dryrun")}, TEXT("-dryrun")},
+		{&TwoTags, {TEXT("-old"), TEXT("new")}, nullptr},
+		{&TwoTags, {TEXT("old"), TEXT("new"), TEXT("more")}, TEXT("more")},
+	};
+	for (const auto& Case : Cases)
+	{
+		Log->Clear();
+		const FString What = FString::Join(Case.Args, TEXT(" "));
+		const bool bKnown = ZellvaneCommands::CheckKnownWords(TEXT("Oxtarra.Cmd"), Case.Args, *Case.Known, TEXT("usage: Oxtarra.Cmd"));
+		EXPECT_EQ(bKnown, Case.Unknown == nullptr) << TCHAR_TO_UTF8(*What);
+		const TArray<FString> Expected = Case.Unknown
+			? TArray<FString>({FString::Printf(TEXT("Oxtarra.Cmd: unknown word \"%s\" - nothing was changed"), Case.Unknown), TEXT("usage: Oxtarra.Cmd")})
+			: TArray<FString>();
+		EXPECT_EQ(Messages(), Expected) << TCHAR_TO_UTF8(*What);
+	}
+}
+
+// Every command that changes the library or the project refuses a word it does not know before it touches
+// anything; the fixture holds what each of them would change (twin files, a duplicate entry, tags, a folder).
+TEST_F(FLibraryCommands, ChangingCommandsRefuseUnknownWordsAndChangeNothing)
+{
+	AddEntry(TEXT("Rock"), 1, {{TEXT("Rock.uasset"), TEXT("twin bytes")}});
+	FZellvaneEntry Tree = MakeEntry(TEXT("Tree"), 2, {{TEXT("Tree.uasset"), TEXT("twin bytes")}});
+	Tree.Tags = {TEXT("stone")};
+	WriteEntry(Tree, {{TEXT("Tree.uasset"), TEXT("twin bytes")}});
+	AddCopyOf(TEXT("Rock"), 3, TEXT("copy"));
+	const auto Snapshot = [this]
+	{
+		TArray<FString> Files;
+		for (const FString& Folder : {LibraryDir, ProjectDir})
+		{
+			TArray<FString> Found;
+			IFileManager::Get().FindFilesRecursive(Found, *Folder, TEXT("*"), true, true);
+			for (const FString& Path : Found)
+			{
+				const FFileStatData Stat = IFileManager::Get().GetStatData(*Path);
+				Files.Add(FString::Printf(TEXT("%s %lld %s %d"), *Path, (long long)Stat.FileSize, *Stat.ModificationTime.ToString(), (int32)InodeOf(Path)));
+			}
+		}
+		Files.Sort();
+		return Files;
+	};
+	const TArray<FString> Before = Snapshot();
+	const struct
+	{
+		const TCHAR* Line;
+		const TCHAR* Unknown;
+		const TCHAR* Usage;
+	} Cases[] = {
+		{TEXT("Oxtarra.DedupeLibrary -dryrun"), TEXT("-dryrun"), TEXT("usage: Oxtarra.DedupeLibrary [dry]")},
+		{TEXT("Oxtarra.DedupeLibrary dry now"), TEXT("now"), TEXT("usage: Oxtarra.DedupeLibrary [dry]")},
+		{TEXT("Oxtarra.LibraryHealth clean"), TEXT("clean"), TEXT("usage: Oxtarra.LibraryHealth [-clean]")},
+		{TEXT("Oxtarra.LibraryHealth -clean -dry"), TEXT("-dry"), TEXT("usage: Oxtarra.LibraryHealth [-clean]")},
+		{TEXT("Oxtarra.MigrateEntryFolders -dryrun"), TEXT("-dryrun"), TEXT("usage: Oxtarra.MigrateEntryFolders [-dry]")},
+		{TEXT("Oxtarra.UpgradeLibrary x dry"), TEXT("x"), TEXT("usage: Oxtarra.UpgradeLibrary [-dry]")},
+		{TEXT("Oxtarra.RemoveOriginalImports Rock -dryrun"), TEXT("-dryrun"), TEXT("usage: Oxtarra.RemoveOriginalImports [-dry] [part of the asset name]")},
+		{TEXT("Oxtarra.RenameTag stone rock grey"), TEXT("grey"), TEXT("usage: Oxtarra.RenameTag <old> <new>")},
+		{TEXT("Oxtarra.DeleteTag stone -all"), TEXT("-all"), TEXT("usage: Oxtarra.DeleteTag <tag>")},
+		{TEXT("Oxtarra.ResaveAsset /Game/Rock -force"), TEXT("-force"), TEXT("Oxtarra.ResaveAsset: usage: Oxtarra.ResaveAsset /Game/Path/AssetName")},
+		{TEXT("Oxtarra.ResaveFolder /Game /Game/Props"), TEXT("/Game/Props"),
+			TEXT("Oxtarra.ResaveFolder: usage: Oxtarra.ResaveFolder /Game/Some/Folder  (e.g. /Game/KiteDemo)")},
+	};
+	for (const auto& Case : Cases)
+	{
+		Log->Clear();
+		Exec(Case.Line);
+		const FString Command = FString(Case.Line).Left(FString(Case.Line).Find(TEXT(" ")));
+		EXPECT_EQ(Messages(), TArray<FString>({FString::Printf(TEXT("%s: unknown word \"%s\" - nothing was changed"), *Command, Case.Unknown), Case.Usage}))
+			<< TCHAR_TO_UTF8(Case.Line);
+		for (const FCapturedLogLine& Line : Log->GetLines())
+		{
+			EXPECT_EQ(Line.Verbosity, ELogVerbosity::Warning) << TCHAR_TO_UTF8(*Line.Message);
+		}
+	}
+	EXPECT_EQ(Snapshot(), Before);
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 3);
+	EXPECT_EQ(FZellvaneManager::Get().FindEntryById(Tree.Id)->Tags, TArray<FString>({TEXT("stone")}));
+}
+
+// Two short unattended editor runs on the same library: the first, which ends a frame after its command, leaves
+// the index its scan made, and the second starts from it.
+TEST_F(FLibraryCommands, AnUnattendedRunLeavesTheIndexForTheNextRun)
+{
+	AddEntry(TEXT("Rock"), 1);
+	AddEntry(TEXT("Tree"), 2);
+	const FString IndexPath = FZellvaneManager::Get().GetLibraryIndexFilePath();
+	ASSERT_FALSE(FPaths::FileExists(IndexPath)) << "this process has not written it either";
+	const FString Host = FPaths::Combine(FPaths::EngineDir(), TEXT("Binaries/Win64/UnrealEditor.exe"));
+	const FString Params = FString::Printf(TEXT("\"%s\" -unattended -ExecCmds=Oxtarra.CountEntries"), *FPaths::GetProjectFilePath());
+	for (const TCHAR* Expected : {TEXT("(index: miss, "), TEXT("(index: hit, reused 2, re-read 0)")})
+	{
+		int32 Code = -1;
+		FString StdOut, StdErr;
+		ASSERT_TRUE(FPlatformProcess::ExecProcess(*Host, *Params, &Code, &StdOut, &StdErr));
+		ASSERT_EQ(Code, 0) << TCHAR_TO_UTF8(*StdErr);
+		const FString Output = StdOut + StdErr;
+		EXPECT_TRUE(Output.Contains(FString(TEXT("Library refreshed: 2 asset(s) ")) + Expected)) << TCHAR_TO_UTF8(Expected) << "\n" << TCHAR_TO_UTF8(*Output);
+		EXPECT_TRUE(Output.Contains(TEXT("[count] entries=2"))) << TCHAR_TO_UTF8(*Output);
+		EXPECT_TRUE(FPaths::FileExists(IndexPath)) << "written when the run ended";
 	}
 }
 

@@ -3,6 +3,7 @@
 #include "ZellvaneCommands.h"
 
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "Framework/Application/SlateApplication.h"
 #include "Framework/Notifications/NotificationManager.h"
 #include "Misc/FeedbackContext.h"
 #include "Testing/SlateTestDriver.h"
@@ -92,6 +93,39 @@ TEST_F(FResaveCommandTest, ACancelStopsLoadingButSavesWhatWasLoaded)
 	FSlowTaskTestHooks::CancelAfterQuestions(2);
 	Log = MakeUnique<FLogCapture>();
 	Exec(TEXT("Oxtarra.ResaveFolder /Game/Old"));
+	EXPECT_TRUE(HasLine(TEXT("Oxtarra.ResaveFolder: cancelled"), ELogVerbosity::Warning)) << TCHAR_TO_UTF8(*AllText());
+	EXPECT_TRUE(HasLine(TEXT("Zellvane: resave finished - 2 package(s)"), ELogVerbosity::Log)) << TCHAR_TO_UTF8(*AllText());
+}
+
+namespace
+{
+	// A feedback device whose cancel answer is what the window's Cancel button reported.
+	class FCancelButtonFeedback : public FFeedbackContext
+	{
+	public:
+		bool ReceivedUserCancel() override { return bCancelClicked; }
+		bool bCancelClicked = false;
+	};
+}
+
+TEST_F(FResaveCommandTest, TheWindowsMessagesArePumpedWhilePackagesLoad)
+{
+	// The platform delivers the click on Cancel as a message: only a pump hands it on while the folder loads.
+	FCancelButtonFeedback Feedback;
+	FFeedbackContext* const Previous = GWarn;
+	GWarn = &Feedback;
+	int32 Pumps = 0;
+	FSlateApplication::Get().SetMessagePump([&Pumps, &Feedback]
+	{
+		if (++Pumps == 2)
+		{
+			Feedback.bCancelClicked = true;
+		}
+	});
+	Exec(TEXT("Oxtarra.ResaveFolder /Game/Old"));
+	FSlateApplication::Get().SetMessagePump(nullptr);
+	GWarn = Previous;
+	EXPECT_EQ(Pumps, 2) << "one pump per asset, until the cancel";
 	EXPECT_TRUE(HasLine(TEXT("Oxtarra.ResaveFolder: cancelled"), ELogVerbosity::Warning)) << TCHAR_TO_UTF8(*AllText());
 	EXPECT_TRUE(HasLine(TEXT("Zellvane: resave finished - 2 package(s)"), ELogVerbosity::Log)) << TCHAR_TO_UTF8(*AllText());
 }

@@ -276,6 +276,38 @@ TEST_F(FRemoveOriginalImportsTest, OnlyByteEqualCopiesOfOtherProjectsGoWithTheir
 	EXPECT_TRUE(HasLine(FString::Printf(TEXT("Removed the original-path copy: %s"), *ProjectFile(TEXT("/Game/Props/SM_Imp"))), ELogVerbosity::Log));
 }
 
+TEST_F(FRemoveOriginalImportsTest, APackageGoesWholeOrStaysWhole)
+{
+	const FString Head = ProjectFile(TEXT("/Game/Props/SM_Imp"));
+	const FString Body = ProjectFile(TEXT("/Game/Props/SM_Imp"), TEXT(".uexp"));
+	const TArray<FString> Before = ExistingProjectFiles();
+	{
+		// The header cannot be taken away after its export file could: both must stay.
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailNth(EFileFault::Move, 2);
+		Faults.FailNth(EFileFault::Delete, 2);
+		Exec(TEXT("Oxtarra.RemoveOriginalImports"));
+	}
+	EXPECT_EQ(ExistingProjectFiles(), Before) << "nothing removed and nothing left aside";
+	EXPECT_EQ(ReadText(Head), TEXT("head-1"));
+	EXPECT_EQ(ReadText(Body), TEXT("body-1"));
+	EXPECT_TRUE(HasLine(FString::Printf(TEXT("Oxtarra.RemoveOriginalImports: could not remove %s; its package is kept whole"), *Head), ELogVerbosity::Warning))
+		<< TCHAR_TO_UTF8(*AllText());
+	EXPECT_TRUE(HasLine(TEXT("Oxtarra.RemoveOriginalImports: 0 file(s) removed, 3 left alone (this project's own assets)"), ELogVerbosity::Log));
+
+	// A file that cannot be deleted once the whole package is aside leaves the package removed all the same.
+	Log = MakeUnique<FLogCapture>();
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailNth(EFileFault::Delete, 1);
+		Exec(TEXT("Oxtarra.RemoveOriginalImports"));
+	}
+	EXPECT_FALSE(FPaths::FileExists(Head));
+	EXPECT_FALSE(FPaths::FileExists(Body));
+	EXPECT_TRUE(HasLine(TEXT("Oxtarra.RemoveOriginalImports: 2 file(s) removed, 3 left alone (this project's own assets)"), ELogVerbosity::Log));
+	EXPECT_EQ(Log->Count(TEXT("Oxtarra.RemoveOriginalImports: could not delete ")), 1);
+}
+
 TEST_F(FRemoveOriginalImportsTest, AFragmentLimitsTheRunToMatchingEntries)
 {
 	Exec(TEXT("Oxtarra.RemoveOriginalImports -dry size"));

@@ -3,6 +3,7 @@
 #include "SZellvaneBrowserNext.h"
 #include "Zellvane.h"
 #include "ZellvaneStyle.h"
+#include "ZellvaneSubsystem.h"
 
 #include "ContentBrowserModule.h"
 #include "Framework/Application/SlateApplication.h"
@@ -166,6 +167,37 @@ TEST_F(FZellvaneModuleTest, ShutdownLeavesNothingOfTheModuleBehind)
 	UToolMenus::Get()->RegisterMenu(UserToolBar);
 	AnnounceLoad(TEXT("ContentBrowser"));
 	EXPECT_EQ(ToolbarButton(AssetsToolBar), nullptr);
+}
+
+// An editor that quits right after a scan (an unattended run with commands, a child editor) never reaches the
+// deferred index save's tick: shut-down writes it, so the next start reads the index instead of every entry.
+TEST_F(FZellvaneModuleTest, ShutdownWritesAPendingIndexSaveForTheNextStart)
+{
+	WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+	RestartPluginIfStartedBefore();
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	for (int32 Number = 1; Number <= 3; ++Number)
+	{
+		FZellvaneEntry Entry;
+		Entry.Id = FString::Printf(TEXT("%08X000000000000000000000000"), Number);
+		Entry.DisplayName = FString::Printf(TEXT("Rock%d"), Number);
+		Entry.Category = TEXT("Props");
+		Entry.EntryFolder = Manager.MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+		FString Error;
+		FDateTime Time;
+		int64 Size = 0;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+	}
+	Manager.RefreshLibrary();
+	const FString IndexPath = Manager.GetLibraryIndexFilePath();
+	ASSERT_FALSE(FPaths::FileExists(IndexPath)) << "no frame ran: the save is still pending";
+	Start();
+	Stop();
+	EXPECT_TRUE(FPaths::FileExists(IndexPath));
+
+	FLogCapture Log;
+	FZellvaneManagerTestAccess::Restart(DefaultSettings());
+	EXPECT_TRUE(Log.Contains(TEXT("Library refreshed: 3 asset(s) (index: hit, reused 3, re-read 0)"))) << "the next start reads the index";
 }
 
 TEST_F(FZellvaneModuleTest, InACommandletTheCommandletLineIsTheOnlyEffect)

@@ -245,6 +245,7 @@ TEST_F(FChildRuns, DumpRunsEndMalformedTimedOutOrDeadWithTheirTexts)
 	RequestExternalProjectDump(OtherProject, {}, false);
 	EXPECT_TRUE(Log.Contains(TEXT("[extdump] 「OtherGame」的清单正在读, 不另起进程: ") + DumpPath()));
 	Frame();
+	EXPECT_EQ(CountSeen(TEXT("「OtherGame」的资产清单正在后台读取，读完会自动显示")), 1) << "the user who asked again sees why nothing new starts";
 	EXPECT_EQ(CountSeen(ReaderError), 1);
 	EXPECT_TRUE(HasError(Log, ReaderError));
 	EXPECT_FALSE(IsExternalProjectDumpRunning(OtherProject));
@@ -308,6 +309,7 @@ TEST_F(FChildRuns, ExportRunsEndAsTheirResultSays)
 	ASSERT_TRUE(WaitReal([this] { return FakeStarts().Num() == 1; }));
 	Frames(600);
 	EXPECT_EQ(CountSeen(TEXT("导出超时了(5 分钟没结果) —— 详见 Output Log / 那个工程的 Saved/Logs")), 0) << "300.0 s is not over time";
+	EXPECT_EQ(CountSeen(TEXT("「OtherGame」还有一趟导出正在进行，等它结束后再导出")), 1) << "the user who asked again sees why nothing new starts";
 	Frame();
 	EXPECT_EQ(CountSeen(TEXT("导出超时了(5 分钟没结果) —— 详见 Output Log / 那个工程的 Saved/Logs")), 1);
 	EXPECT_EQ(FakeStarts().Num(), 1);

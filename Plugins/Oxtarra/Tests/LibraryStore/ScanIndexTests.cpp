@@ -363,6 +363,29 @@ TEST_F(LibraryScan, DeferredSaveCoalescesBursts)
 	}
 }
 
+// Changes that keep coming more often than the quiet time allow still get the index written, after at most 5 s.
+TEST_F(LibraryScan, ADeferredSaveIsNotPostponedForever)
+{
+	FTestClock::Freeze();
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString IndexPath = Manager.GetLibraryIndexFilePath();
+	FTestFrames::Pump(300, 0.01);
+	IFileManager::Get().Delete(*IndexPath, false, true, true);
+	int32 Frames = 0;
+	for (int32 Change = 0; Change < 40 && !FPaths::FileExists(IndexPath); ++Change)
+	{
+		AddEntryOnDisk(TEXT("Props"), FString::Printf(TEXT("Busy%d"), Change), Id(500 + Change), TEXT("2026-01-01T00:00:00Z"));
+		Manager.RefreshLibrary();
+		for (int32 Step = 0; Step < 30 && !FPaths::FileExists(IndexPath); ++Step)
+		{
+			FTestFrames::Pump(1, 0.01);
+			++Frames;
+		}
+	}
+	ASSERT_TRUE(FPaths::FileExists(IndexPath)) << "a change every 0.3 s postponed the save for 12 s";
+	EXPECT_LE(Frames, 610) << "written once the index had been dirty for 5 s, at the next 1.0 s tick";
+}
+
 TEST_F(LibraryScan, DeletingAFolderByHandMarksTheIndexDirty)
 {
 	AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));

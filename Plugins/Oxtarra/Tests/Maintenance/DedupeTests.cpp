@@ -102,21 +102,26 @@ TEST_F(Dedupe, DryRunCountsLiveRunLinksSecondRunFindsThemLinked)
 TEST_F(Dedupe, FirstArgumentDecidesDryRun)
 {
 	MakeTwins();
+	// Any other word refuses the run: a misspelt switch must not link files for real.
 	const struct
 	{
 		TArray<FString> Args;
+		bool bRan;
 		bool bDry;
 	} Cases[] = {
-		{{TEXT("DRY")}, true},
-		{{TEXT("dryrun"), TEXT("ignored")}, true},
-		{{TEXT("DryRun")}, true},
-		{{TEXT("--dry")}, false},
-		{{TEXT("now"), TEXT("dry")}, false},
-		{{}, false},
+		{{TEXT("DRY")}, true, true},
+		{{TEXT("DryRun")}, true, true},
+		{{TEXT("dryrun"), TEXT("ignored")}, false, false},
+		{{TEXT("-dryrun")}, false, false},
+		{{TEXT("--dry")}, false, false},
+		{{TEXT("now"), TEXT("dry")}, false, false},
+		{{}, true, false},
 	};
 	for (const auto& Case : Cases)
 	{
-		EXPECT_EQ(ZellvaneDedupe::DedupeLibrary(Case.Args).bDryRun, Case.bDry) << TCHAR_TO_UTF8(*FString::Join(Case.Args, TEXT(" ")));
+		const FZellvaneDedupeStats Stats = ZellvaneDedupe::DedupeLibrary(Case.Args);
+		EXPECT_EQ(Stats.bRan, Case.bRan) << TCHAR_TO_UTF8(*FString::Join(Case.Args, TEXT(" ")));
+		EXPECT_EQ(Stats.bDryRun, Case.bDry) << TCHAR_TO_UTF8(*FString::Join(Case.Args, TEXT(" ")));
 	}
 }
 

@@ -4,6 +4,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneStyle.h"
+#include "ZellvaneSubsystem.h"
 #include "ZellvaneTileDragState.h"
 
 #include "Framework/Application/SlateApplication.h"
@@ -50,6 +51,13 @@ void FZellvaneModule::StartupModule()
 void FZellvaneModule::ShutdownModule()
 {
 	FZellvaneCopyRunner::CancelAllAndWait();
+	// A run that ends within a second of a scan (an -unattended -ExecCmds run, a child editor) or whose game
+	// thread never got back to the ticker would otherwise leave the library without its index, and the next
+	// start would read every entry.json again.
+	if (FZellvaneManager* Manager = FZellvaneManager::GetIfCreated())
+	{
+		Manager->FlushDeferredIndexSave();
+	}
 	if (ModulesChangedHandle.IsValid())
 	{
 		FModuleManager::Get().OnModulesChanged().Remove(ModulesChangedHandle);

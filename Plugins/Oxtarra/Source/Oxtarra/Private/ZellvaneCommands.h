@@ -25,6 +25,22 @@ namespace ZellvaneCommands
 	// with it make one argument, quotes removed, joined by single blanks ("/p/My Project/X.uproject" stays
 	// whole). An unclosed quote runs to the last word.
 	OXTARRA_API TArray<FString> JoinQuotedArguments(const TArray<FString>& Words);
+	// The words a command that changes the library or the project knows. Such a command refuses every word it
+	// does not know, so that a misspelt switch ("-dryrun" for "dry") never runs it for real.
+	struct FZellvaneKnownWords
+	{
+		// Switches, compared ignoring case.
+		TArray<FString> Switches;
+		// A first word that begins with this, ignoring case, is known too (empty: no such word).
+		FString FirstWordPrefix;
+		// Other words (a name, a tag, a path) the command takes, at most.
+		int32 MaxValues = 0;
+		// Whether such a word may begin with "-"; otherwise it is taken for a misspelt switch.
+		bool bValuesMayBeginWithDash = false;
+	};
+	// True when every argument is known. Otherwise logs the Warning "<command>: unknown word "<word>" - nothing
+	// was changed" and the usage line as a Warning, and gives false: the caller then stops before any change.
+	OXTARRA_API bool CheckKnownWords(const FString& Command, const TArray<FString>& Args, const FZellvaneKnownWords& Known, const FString& Usage);
 	// The assets the registry lists for a long package name given at the console, on disk or in memory.
 	OXTARRA_API TArray<FAssetData> FindPackageAssets(const FString& PackageName);
 

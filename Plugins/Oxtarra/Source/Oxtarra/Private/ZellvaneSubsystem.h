@@ -23,6 +23,8 @@ class OXTARRA_API FZellvaneManager
 {
 public:
 	static FZellvaneManager& Get();
+	// The manager when something has created it, else null (shut-down must not create it just to stop it).
+	static FZellvaneManager* GetIfCreated();
 	~FZellvaneManager();
 
 	FZellvaneManager(const FZellvaneManager&) = delete;
@@ -73,6 +75,9 @@ public:
 	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const;
 	void SaveLibraryIndex(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List) const;
 	bool TickDeferredIndexSave(float DeltaTime);
+	// Writes a pending deferred index save at once (shut-down, or a step that must not see its own rewrite
+	// later); false when none was pending.
+	bool FlushDeferredIndexSave();
 
 	// File verification.
 	int32 VerifyEntryFiles(const FZellvaneEntry& Entry, TArray<FString>& OutMissing) const;
@@ -169,8 +174,10 @@ public:
 	bool CommitZipBundle(FZellvanePreparedBundle& Bundle, FString& OutDisplayName, FString& OutEngineVersion, FString& OutError);
 	bool ImportZipBundle(const FString& ZipPath, FString& OutDisplayName, FString& OutEngineVersion, FString& OutError);
 	static FString RestoreBundleThumbnail(const FString& EntryFolder, const FString& LibraryRoot, const FString& EntryId);
-	bool ExportEntryToZip(FZellvaneEntry& Entry, const FString& ZipPath, FString& OutError);
-	bool ExportEntryToZipIntoDir(FZellvaneEntry& Entry, const FString& OutputFolder, TSet<FString>& UsedZipPaths, FString& OutZipPath, FString& OutError);
+	// OutFileCount, when given, receives the number of files the written bundle holds.
+	bool ExportEntryToZip(FZellvaneEntry& Entry, const FString& ZipPath, FString& OutError, int32* OutFileCount = nullptr);
+	bool ExportEntryToZipIntoDir(FZellvaneEntry& Entry, const FString& OutputFolder, TSet<FString>& UsedZipPaths, FString& OutZipPath, FString& OutError,
+		int32* OutFileCount = nullptr);
 	void DeleteTemporaryZipEntries(const TArray<FZellvaneEntryPtr>& Produced, const TSet<FString>& KeepIds);
 
 	// Save plan records.
@@ -261,6 +268,7 @@ private:
 	FString AdoptableLocalThumbnail(const FZellvaneEntryPtr& Entry, bool bOnlyWhenEmpty, bool bKnownWithoutLocal) const;
 	void QueueMissingThumbnails();
 	void ArmDeferredIndexSave();
+	void WriteDeferredIndexSave();
 	void RescanUnderSlowTask();
 	void StartThumbnailQueueTicker();
 
@@ -376,6 +384,8 @@ private:
 	int64 IndexFileSize = -1;
 	bool bIndexDirty = false;
 	double LastIndexChangeTime = 0.0;
+	// When the index became dirty: a list that never stays quiet still gets its index written.
+	double IndexDirtySinceTime = 0.0;
 	FTSTicker::FDelegateHandle IndexSaveTickerHandle;
 
 	TArray<FZellvaneEntryPtr> Entries;

@@ -32,7 +32,8 @@ void SZellvaneBrowser::OnCategorySelectionChanged(FZellvaneCategoryItemPtr Item,
 		return;
 	}
 	FilterState.SelectedCategory = Item->bIsAll ? FString(AllCategories) : Item->FullPath;
-	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] category selected -> \"%s\""), *FilterState.SelectedCategory);
+	UE_LOG(LogOxtarra, Display, TEXT("[diag] category clicked: \"%s\" (bIsAll=%d) -> SelectedCategory=\"%s\""), *Item->FullPath, Item->bIsAll ? 1 : 0,
+		*FilterState.SelectedCategory);
 	ApplyFilter();
 	PushCategoryHistory(FilterState.SelectedCategory);
 }

@@ -96,7 +96,8 @@ void SZellvaneBrowser::PackZipLambda(FZellvaneEntryPtr Entry)
 		return;
 	}
 	FZellvaneManager& Manager = FZellvaneManager::Get();
-	const int32 FileCount = Entry->Files.Num();
+	// What the bundle holds (the entry's files, entry.json, its thumbnail and readme), not its file records.
+	int32 FileCount = 0;
 	FString ZipPath;
 	FString Error;
 	bool bExported = false;
@@ -111,12 +112,12 @@ void SZellvaneBrowser::PackZipLambda(FZellvaneEntryPtr Entry)
 			return;
 		}
 		ZipPath = Chosen[0];
-		bExported = Manager.ExportEntryToZip(*Entry, ZipPath, Error);
+		bExported = Manager.ExportEntryToZip(*Entry, ZipPath, Error, &FileCount);
 	}
 	else
 	{
 		TSet<FString> UsedNames;
-		bExported = Manager.ExportEntryToZipIntoDir(*Entry, DefaultSharesFolder(), UsedNames, ZipPath, Error);
+		bExported = Manager.ExportEntryToZipIntoDir(*Entry, DefaultSharesFolder(), UsedNames, ZipPath, Error, &FileCount);
 	}
 	if (bExported)
 	{

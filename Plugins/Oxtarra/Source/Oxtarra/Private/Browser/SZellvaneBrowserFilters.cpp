@@ -1,5 +1,6 @@
-// The entry filter, facet counts, tags and categories as the panel calls them. The filter shows every entry in
-// the manager's order until the filter logic over FZellvaneFilterState lands.
+// The panel's filter run, the reset of every filter and the search box. The filtering itself is the Filters
+// area's (over FilterState and the entry list); the panel sorts the result by name, recounts the facets and
+// refreshes the wall only when the shown entries changed.
 #include "SZellvaneBrowser.h"
 #include "ZellvaneBrowserFilter.h"
 #include "ZellvaneLog.h"

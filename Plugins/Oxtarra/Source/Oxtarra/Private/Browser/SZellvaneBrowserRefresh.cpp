@@ -163,7 +163,9 @@ bool SZellvaneBrowser::TickLibraryWatch(float DeltaTime)
 	{
 		RefreshFromLibrary();
 	}
-	// What the reload itself rewrote (the index, thumbnails) must not trigger a second reload.
+	// What the reload itself rewrote (the index, thumbnails) must not trigger a second reload: the rescan's
+	// deferred index save is written now, within these steps, rather than a moment after them.
+	Manager.FlushDeferredIndexSave();
 	LastIndexFileTime = GetFileTime(IndexFile);
 	LastThumbnailsDirTime = GetFileTime(ThumbnailsDir);
 	return true;

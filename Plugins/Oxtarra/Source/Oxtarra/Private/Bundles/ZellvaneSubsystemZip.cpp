@@ -664,9 +664,13 @@ namespace
 	}
 }
 
-bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& ZipPath, FString& OutError)
+bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& ZipPath, FString& OutError, int32* OutFileCount)
 {
 	OutError.Reset();
+	if (OutFileCount)
+	{
+		*OutFileCount = 0;
+	}
 	const double Start = FPlatformTime::Seconds();
 	const FString Folder = Entry.EntryFolder.IsEmpty() ? MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id) : Entry.EntryFolder;
 	if (!FPaths::DirectoryExists(Folder))
@@ -710,10 +714,15 @@ bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& Zi
 	UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] packed a REAL thumbnail (%d bytes) into \"%s\" -> %s (%d file(s))"), Png.Num(), *Entry.DisplayName, *ZipPath, FileCount);
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] export-zip TOTAL: %.1f ms (entry \"%s\", %d file(s))"), (FPlatformTime::Seconds() - Start) * 1000.0, *Entry.DisplayName, FileCount);
 	UE_LOG(LogOxtarra, Display, TEXT("exported \"%s\" -> %s (%d file(s))"), *Entry.DisplayName, *ZipPath, FileCount);
+	if (OutFileCount)
+	{
+		*OutFileCount = FileCount;
+	}
 	return true;
 }
 
-bool FZellvaneManager::ExportEntryToZipIntoDir(FZellvaneEntry& Entry, const FString& OutputFolder, TSet<FString>& UsedZipPaths, FString& OutZipPath, FString& OutError)
+bool FZellvaneManager::ExportEntryToZipIntoDir(FZellvaneEntry& Entry, const FString& OutputFolder, TSet<FString>& UsedZipPaths, FString& OutZipPath, FString& OutError,
+	int32* OutFileCount)
 {
 	OutZipPath.Reset();
 	OutError.Reset();
@@ -731,7 +740,7 @@ bool FZellvaneManager::ExportEntryToZipIntoDir(FZellvaneEntry& Entry, const FStr
 	}
 	UsedZipPaths.Add(Candidate);
 	OutZipPath = Candidate;
-	return ExportEntryToZip(Entry, Candidate, OutError);
+	return ExportEntryToZip(Entry, Candidate, OutError, OutFileCount);
 }
 
 void FZellvaneManager::DeleteTemporaryZipEntries(const TArray<FZellvaneEntryPtr>& Produced, const TSet<FString>& KeepIds)

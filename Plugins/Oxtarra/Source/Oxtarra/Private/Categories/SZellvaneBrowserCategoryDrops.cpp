@@ -1,6 +1,5 @@
-// What a drop on a category row does to the library. A dragged category moves below the row's category (or to the
-// top level on the all-categories row). The asset and tile drops are not built yet; until they are, such a drop
-// says so in the log and changes nothing, rather than seeming to succeed.
+// A category dropped on a category row moves below the row's category (or to the top level on the all-categories
+// row), entries and folders together. Assets and tiles dropped on a row are handled by SZellvaneBrowserEntryDrops.
 #include "SZellvaneBrowser.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"

@@ -61,6 +61,15 @@ namespace
 		Panel->SelectEntryByName(Fragment);
 		return false;
 	}
+
+	// A tag is any word, also one that begins with "-"; only a word too many is unknown.
+	ZellvaneCommands::FZellvaneKnownWords TagWords(int32 Count)
+	{
+		ZellvaneCommands::FZellvaneKnownWords Known;
+		Known.MaxValues = Count;
+		Known.bValuesMayBeginWithDash = true;
+		return Known;
+	}
 }
 
 namespace ZellvaneCommands
@@ -164,6 +173,10 @@ namespace ZellvaneCommands
 			UE_LOG(LogOxtarra, Warning, TEXT("usage: Oxtarra.DeleteTag <tag>"));
 			return;
 		}
+		if (!CheckKnownWords(TEXT("Oxtarra.DeleteTag"), Args, TagWords(1), TEXT("usage: Oxtarra.DeleteTag <tag>")))
+		{
+			return;
+		}
 		LogUpdated(TEXT("Oxtarra.DeleteTag"), FZellvaneManager::Get().DeleteTag(Args[0]));
 	}
 
@@ -173,6 +186,10 @@ namespace ZellvaneCommands
 		if (Args.Num() < 2)
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("usage: Oxtarra.RenameTag <old> <new>"));
+			return;
+		}
+		if (!CheckKnownWords(TEXT("Oxtarra.RenameTag"), Args, TagWords(2), TEXT("usage: Oxtarra.RenameTag <old> <new>")))
+		{
 			return;
 		}
 		LogUpdated(TEXT("Oxtarra.RenameTag"), FZellvaneManager::Get().RenameTag(Args[0], Args[1]));

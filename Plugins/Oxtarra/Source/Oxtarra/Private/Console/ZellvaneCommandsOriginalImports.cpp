@@ -61,25 +61,60 @@ namespace
 			&& !Record.FileNameInEntry.IsEmpty();
 	}
 
-	void RemoveFile(FRemovalRun& Run, const FString& File, bool& bAllGone)
+	// Where a package file waits while the other files of its package are moved aside.
+	FString AsideName(const FString& File)
+	{
+		return File + TEXT(".oxtarra_removing");
+	}
+
+	// Every file back from aside; a file that cannot go back is named, so it can be restored by hand.
+	void PutBack(const TArray<FString>& Moved)
+	{
+		for (const FString& File : Moved)
+		{
+			if (!IFileManager::Get().Move(*File, *AsideName(File), false, true))
+			{
+				UE_LOG(LogOxtarra, Error, TEXT("Oxtarra.RemoveOriginalImports: could not put %s back; it is kept as %s"), *File, *AsideName(File));
+			}
+		}
+	}
+
+	// All files of one package, or none: a header without its export file would be a broken asset. Every file
+	// is moved aside first; only when all of them moved are they deleted, otherwise they are all put back.
+	void RemovePackageFiles(FRemovalRun& Run, const TArray<FString>& Files)
 	{
 		if (Run.bDry)
 		{
-			UE_LOG(LogOxtarra, Log, TEXT("[dry] would remove the original-path copy: %s"), *File);
-			++Run.Removed;
+			for (const FString& File : Files)
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("[dry] would remove the original-path copy: %s"), *File);
+				++Run.Removed;
+			}
 			return;
 		}
-		if (IFileManager::Get().Delete(*File, false, true, true))
+		TArray<FString> Moved;
+		for (const FString& File : Files)
 		{
+			if (!IFileManager::Get().Move(*AsideName(File), *File, true, true))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("Oxtarra.RemoveOriginalImports: could not remove %s; its package is kept whole"), *File);
+				PutBack(Moved);
+				return;
+			}
+			Moved.Add(File);
+		}
+		for (const FString& File : Files)
+		{
+			// The package is gone from the project either way; a file that stays aside is only named.
+			if (!IFileManager::Get().Delete(*AsideName(File), false, true, true))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("Oxtarra.RemoveOriginalImports: could not delete %s"), *AsideName(File));
+			}
 			UE_LOG(LogOxtarra, Log, TEXT("Removed the original-path copy: %s"), *File);
 			++Run.Removed;
-			return;
 		}
-		UE_LOG(LogOxtarra, Warning, TEXT("Oxtarra.RemoveOriginalImports: could not delete %s"), *File);
-		bAllGone = false;
 	}
 
-	// A package goes whole or not at all: a header without its export file would be a broken asset.
 	void HandleRecord(FRemovalRun& Run, const FZellvaneEntry& Entry, const FString& EntryFolder, const FZellvaneFileRecord& Record)
 	{
 		FString ProjectFile;
@@ -100,16 +135,9 @@ namespace
 			Run.LeftAlone += 1 + Companions.Num();
 			return;
 		}
-		bool bAllGone = true;
-		for (const FString& Companion : Companions)
-		{
-			RemoveFile(Run, Companion, bAllGone);
-			if (!bAllGone)
-			{
-				return;
-			}
-		}
-		RemoveFile(Run, ProjectFile, bAllGone);
+		TArray<FString> Files = Companions;
+		Files.Add(ProjectFile);
+		RemovePackageFiles(Run, Files);
 	}
 
 	void HandleEntry(FRemovalRun& Run, const FZellvaneEntry& Entry)
@@ -135,8 +163,16 @@ namespace ZellvaneCommands
 {
 	void HandleRemoveOriginalImports(const TArray<FString>& Words)
 	{
+		const TArray<FString> Args = JoinQuotedArguments(Words);
+		FZellvaneKnownWords Known;
+		Known.Switches = {TEXT("-dry")};
+		Known.MaxValues = MAX_int32;
+		if (!CheckKnownWords(TEXT("Oxtarra.RemoveOriginalImports"), Args, Known, TEXT("usage: Oxtarra.RemoveOriginalImports [-dry] [part of the asset name]")))
+		{
+			return;
+		}
 		FRemovalRun Run;
-		for (const FString& Arg : JoinQuotedArguments(Words))
+		for (const FString& Arg : Args)
 		{
 			if (Arg.Equals(TEXT("-dry"), ESearchCase::IgnoreCase))
 			{

@@ -17,6 +17,13 @@
 
 namespace
 {
+	ZellvaneCommands::FZellvaneKnownWords OnePath()
+	{
+		ZellvaneCommands::FZellvaneKnownWords Known;
+		Known.MaxValues = 1;
+		return Known;
+	}
+
 	IAssetRegistry& Registry()
 	{
 		return FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
@@ -38,7 +45,9 @@ namespace
 		}
 	}
 
-	// Loads the folder's packages one progress unit at a time; the user may cancel between assets.
+	// Loads the folder's packages one progress unit at a time; the user may cancel between assets. The window's
+	// messages are pumped before each load: the whole loop runs inside one console call, so without them the
+	// Cancel button and the window would not answer until it ended.
 	bool LoadFolderPackages(const TArray<FAssetData>& Assets, FScopedSlowTask& Task, TArray<UPackage*>& OutPackages, int32& OutFailed)
 	{
 		for (const FAssetData& Asset : Assets)
@@ -50,6 +59,7 @@ namespace
 			Task.EnterProgressFrame(1.0f, FText::FromName(Asset.AssetName));
 			if (FSlateApplication::IsInitialized())
 			{
+				FSlateApplication::Get().PumpMessages();
 				FSlateApplication::Get().Tick();
 			}
 			if (UPackage* Package = LoadAssetPackage(Asset))
@@ -100,6 +110,10 @@ namespace ZellvaneCommands
 			UE_LOG(LogOxtarra, Warning, TEXT("Oxtarra.ResaveAsset: usage: Oxtarra.ResaveAsset /Game/Path/AssetName"));
 			return;
 		}
+		if (!CheckKnownWords(TEXT("Oxtarra.ResaveAsset"), Args, OnePath(), TEXT("Oxtarra.ResaveAsset: usage: Oxtarra.ResaveAsset /Game/Path/AssetName")))
+		{
+			return;
+		}
 		TArray<FAssetData> Assets;
 		Registry().GetAssetsByPackageName(FName(*Args[0]), Assets, true);
 		if (Assets.IsEmpty())
@@ -124,6 +138,10 @@ namespace ZellvaneCommands
 		if (Args.Num() < 1 || Args[0].IsEmpty())
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("Oxtarra.ResaveFolder: usage: Oxtarra.ResaveFolder /Game/Some/Folder  (e.g. /Game/KiteDemo)"));
+			return;
+		}
+		if (!CheckKnownWords(TEXT("Oxtarra.ResaveFolder"), Args, OnePath(), TEXT("Oxtarra.ResaveFolder: usage: Oxtarra.ResaveFolder /Game/Some/Folder  (e.g. /Game/KiteDemo)")))
+		{
 			return;
 		}
 		TArray<FAssetData> Assets;

@@ -1,5 +1,7 @@
 #include "ZellvaneCommands.h"
 
+#include "ZellvaneLog.h"
+
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetRegistry/IAssetRegistry.h"
 #include "Misc/CString.h"
@@ -35,6 +37,30 @@ namespace ZellvaneCommands
 			Args.Add(Joined);
 		}
 		return Args;
+	}
+
+	bool CheckKnownWords(const FString& Command, const TArray<FString>& Args, const FZellvaneKnownWords& Known, const FString& Usage)
+	{
+		int32 Values = 0;
+		for (int32 Index = 0; Index < Args.Num(); ++Index)
+		{
+			const FString& Arg = Args[Index];
+			const bool bSwitch = Known.Switches.ContainsByPredicate([&Arg](const FString& Word) { return Word.Equals(Arg, ESearchCase::IgnoreCase); })
+				|| (Index == 0 && !Known.FirstWordPrefix.IsEmpty() && Arg.StartsWith(Known.FirstWordPrefix, ESearchCase::IgnoreCase));
+			if (bSwitch)
+			{
+				continue;
+			}
+			const bool bValue = (Known.bValuesMayBeginWithDash || !Arg.StartsWith(TEXT("-"))) && Values < Known.MaxValues;
+			if (!bValue)
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("%s: unknown word \"%s\" - nothing was changed"), *Command, *Arg);
+				UE_LOG(LogOxtarra, Warning, TEXT("%s"), *Usage);
+				return false;
+			}
+			++Values;
+		}
+		return true;
 	}
 
 	TArray<FAssetData> FindPackageAssets(const FString& PackageName)

@@ -88,6 +88,8 @@ namespace OxtarraExternalProjectUI
 		if (DumpsInFlight().Contains(DumpPath))
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("[extdump] 「%s」的清单正在读, 不另起进程: %s"), *ProjectName, *DumpPath);
+			ZellvaneNotify::Post(FText::Format(LOCTEXT("ExtDumpAlreadyRunningFmt", "「{0}」的资产清单正在后台读取，读完会自动显示"), FText::FromString(ProjectName)),
+				6.0f, SNotificationItem::CS_None);
 			return;
 		}
 		if (bAllowReuse && IsDumpFresh(DumpPath, ProjectPath) && TryReuseDump(ProjectPath, ProjectName, DumpPath, OnComplete))

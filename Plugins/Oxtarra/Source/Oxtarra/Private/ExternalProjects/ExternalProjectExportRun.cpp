@@ -86,6 +86,8 @@ namespace OxtarraExternalProjectUI
 		if (ExportsInFlight().Contains(ResultPath))
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("[extproj] 「%s」还有一趟导出没结束, 这次不再另起（%s）"), *ProjectName, *ResultPath);
+			ZellvaneNotify::Post(FText::Format(LOCTEXT("ExtExportAlreadyRunningFmt", "「{0}」还有一趟导出正在进行，等它结束后再导出"), FText::FromString(ProjectName)),
+				6.0f, SNotificationItem::CS_None);
 			return;
 		}
 		IFileManager::Get().MakeDirectory(*GetExternalProjectCacheDir(), true);

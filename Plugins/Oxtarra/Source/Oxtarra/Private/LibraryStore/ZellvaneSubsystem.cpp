@@ -4,19 +4,34 @@
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
 
+namespace
+{
+	FZellvaneManager* GCreatedManager = nullptr;
+}
+
 FZellvaneManager& FZellvaneManager::Get()
 {
 	static FZellvaneManager Instance;
 	return Instance;
 }
 
+FZellvaneManager* FZellvaneManager::GetIfCreated()
+{
+	return GCreatedManager;
+}
+
 FZellvaneManager::FZellvaneManager()
 {
+	GCreatedManager = this;
 	Startup();
 }
 
-// A dirty index is deliberately not saved at exit: the next start catches up by scanning.
-FZellvaneManager::~FZellvaneManager() = default;
+// A pending index save is written by the module's shut-down, while the engine still runs; static destruction
+// is too late for file writes and logging.
+FZellvaneManager::~FZellvaneManager()
+{
+	GCreatedManager = nullptr;
+}
 
 void FZellvaneManager::Startup()
 {

@@ -23,6 +23,9 @@ namespace
 	// A record is at least its size field and one byte of body.
 	constexpr int64 MinRecordBytes = 5;
 	constexpr double IndexQuietSeconds = 0.5;
+	// The longest a dirty index waits for a quiet list: changes every few tenths of a second (a long batch of
+	// saves) must not postpone the save until the editor quits.
+	constexpr double IndexMaxDeferSeconds = 5.0;
 	constexpr float IndexTickInterval = 1.0f;
 
 	bool GIndexSelfCheckPassed = false;
@@ -422,8 +425,12 @@ void FZellvaneManager::SaveLibraryIndex(const FString& LibraryRoot, const TArray
 
 void FZellvaneManager::ArmDeferredIndexSave()
 {
-	bIndexDirty = true;
 	LastIndexChangeTime = FPlatformTime::Seconds();
+	if (!bIndexDirty)
+	{
+		IndexDirtySinceTime = LastIndexChangeTime;
+	}
+	bIndexDirty = true;
 	if (!IndexSaveTickerHandle.IsValid())
 	{
 		IndexSaveTickerHandle = FTSTicker::GetCoreTicker().AddTicker(
@@ -439,10 +446,30 @@ bool FZellvaneManager::TickDeferredIndexSave(float DeltaTime)
 		IndexSaveTickerHandle.Reset();
 		return false;
 	}
-	if (FPlatformTime::Seconds() - LastIndexChangeTime < IndexQuietSeconds)
+	const double Now = FPlatformTime::Seconds();
+	if (Now - LastIndexChangeTime < IndexQuietSeconds && Now - IndexDirtySinceTime < IndexMaxDeferSeconds)
 	{
 		return true;
 	}
+	IndexSaveTickerHandle.Reset();
+	WriteDeferredIndexSave();
+	return false;
+}
+
+bool FZellvaneManager::FlushDeferredIndexSave()
+{
+	if (!bIndexDirty)
+	{
+		return false;
+	}
+	FTSTicker::RemoveTicker(IndexSaveTickerHandle);
+	IndexSaveTickerHandle.Reset();
+	WriteDeferredIndexSave();
+	return true;
+}
+
+void FZellvaneManager::WriteDeferredIndexSave()
+{
 	const FString Root = GetLibraryRoot();
 	if (!Root.IsEmpty())
 	{
@@ -453,6 +480,4 @@ bool FZellvaneManager::TickDeferredIndexSave(float DeltaTime)
 		UE_LOG(LogOxtarra, Display, TEXT("[perf]   deferred index save done (coalesced)"));
 	}
 	bIndexDirty = false;
-	IndexSaveTickerHandle.Reset();
-	return false;
 }

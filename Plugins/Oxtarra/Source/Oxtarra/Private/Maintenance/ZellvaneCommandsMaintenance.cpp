@@ -128,6 +128,13 @@ namespace
 		}
 	}
 
+	ZellvaneCommands::FZellvaneKnownWords LayoutWords()
+	{
+		ZellvaneCommands::FZellvaneKnownWords Known;
+		Known.Switches = {TEXT("-dry"), TEXT("dry")};
+		return Known;
+	}
+
 	void LogLayoutResult(const TCHAR* Command, bool bDryRun, int32 Count, const TCHAR* DryWord, const TCHAR* DoneWord)
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("%s: %s - %d entr(ies) %s"), Command, bDryRun ? TEXT("dry run") : TEXT("done"), Count, bDryRun ? DryWord : DoneWord);
@@ -138,6 +145,12 @@ namespace ZellvaneCommands
 {
 	void HandleLibraryHealth(const TArray<FString>& Args)
 	{
+		ZellvaneCommands::FZellvaneKnownWords Known;
+		Known.Switches = {TEXT("-clean")};
+		if (!CheckKnownWords(TEXT("Oxtarra.LibraryHealth"), Args, Known, TEXT("usage: Oxtarra.LibraryHealth [-clean]")))
+		{
+			return;
+		}
 		const bool bClean = HasWord(Args, {TEXT("-clean")});
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		Manager.RefreshLibrary();
@@ -176,6 +189,10 @@ namespace ZellvaneCommands
 
 	void HandleMigrateEntryFolders(const TArray<FString>& Args)
 	{
+		if (!CheckKnownWords(TEXT("Oxtarra.MigrateEntryFolders"), Args, LayoutWords(), TEXT("usage: Oxtarra.MigrateEntryFolders [-dry]")))
+		{
+			return;
+		}
 		const bool bDryRun = HasWord(Args, {TEXT("-dry"), TEXT("dry")});
 		TArray<FString> Lines;
 		const int32 Count = FZellvaneManager::Get().MigrateEntryFoldersToStableNames(bDryRun, Lines);
@@ -188,6 +205,10 @@ namespace ZellvaneCommands
 
 	void HandleUpgradeLibrary(const TArray<FString>& Args)
 	{
+		if (!CheckKnownWords(TEXT("Oxtarra.UpgradeLibrary"), Args, LayoutWords(), TEXT("usage: Oxtarra.UpgradeLibrary [-dry]")))
+		{
+			return;
+		}
 		const bool bDryRun = HasWord(Args, {TEXT("-dry"), TEXT("dry")});
 		TArray<FString> Lines;
 		const int32 Count = FZellvaneManager::Get().UpgradeLibraryLayout(bDryRun, Lines);

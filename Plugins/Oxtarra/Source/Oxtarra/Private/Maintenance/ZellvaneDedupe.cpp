@@ -1,5 +1,7 @@
 #include "ZellvaneDedupe.h"
 
+#include "ZellvaneCommands.h"
+
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
@@ -346,6 +348,12 @@ namespace ZellvaneDedupe
 
 	FZellvaneDedupeStats DedupeLibrary(const TArray<FString>& Args)
 	{
+		ZellvaneCommands::FZellvaneKnownWords Known;
+		Known.FirstWordPrefix = TEXT("dry");
+		if (!ZellvaneCommands::CheckKnownWords(TEXT("Oxtarra.DedupeLibrary"), Args, Known, TEXT("usage: Oxtarra.DedupeLibrary [dry]")))
+		{
+			return FZellvaneDedupeStats();
+		}
 		const FString Root = FZellvaneManager::Get().GetLibraryRoot();
 		if (Root.IsEmpty())
 		{

@@ -29,6 +29,7 @@ namespace ZellvaneDedupe
 	OXTARRA_API bool GetFileIdentity(const FString& Path, uint64& OutIdentity);
 	// True only when both files can be read and hold the same bytes.
 	OXTARRA_API bool AreFilesByteIdentical(const FString& PathA, const FString& PathB, TArray<uint8>* ScratchA = nullptr, TArray<uint8>* ScratchB = nullptr);
-	// Console handler of "Oxtarra.DedupeLibrary": a first argument starting with "dry" (any case) only counts.
+	// Console handler of "Oxtarra.DedupeLibrary": a first argument starting with "dry" (any case) only counts; any
+	// other word refuses the run (nothing ran: bRan stays false).
 	OXTARRA_API FZellvaneDedupeStats DedupeLibrary(const TArray<FString>& Args);
 }
