@@ -9,6 +9,11 @@
 #include "Brushes/SlateRoundedBoxBrush.h"
 #include "Brushes/SlateNoResource.h"
 #include "Styling/AppStyle.h"
+#include "Styling/SlateTypes.h"
+#include "Styling/StyleColors.h"
+#include "Styling/WidgetStyle.h"
+
+#include <cmath>
 
 using SlateTest::FPicture;
 
@@ -135,3 +140,34 @@ TEST(SlatePaint, ColorBlockTakesItsSizeAndPaintsItsColourAtEveryPaint)
 	TSharedRef<SColorBlock> Hsv = SNew(SColorBlock).Color(FLinearColor(120.0f, 1.0f, 1.0f)).ColorIsHSV(true);
 	EXPECT_TRUE(SlateTest::Near(SlateTest::Paint(Hsv, 10, 10).At(5, 5), FColor(0, 255, 0))) << "hue 120 is green";
 }
+
+// A class glyph drawn right after a line of text: nothing may join the text's origin to the glyph's first
+// arc, so every pixel outside the text's and the glyph's own boxes stays the background.
+TEST(SlatePaint, ClassGlyphsAfterTextDrawNothingOutsideTheirBox)
+{
+	const TCHAR* Classes[] = {TEXT("Material"), TEXT("MaterialInstanceConstant"), TEXT("SoundWave"), TEXT("SoundCue"), TEXT("World"),
+		TEXT("SkeletalMesh"), TEXT("Skeleton"), TEXT("AnimSequence"), TEXT("Texture2D"), TEXT("Blueprint"), TEXT("StaticMesh"),
+		TEXT("LevelSequenceActor")};
+	for (const TCHAR* ClassName : Classes)
+	{
+		// Text at the top left, the glyph well below and to the right of it, so a joining line would cross open ground.
+		const TSharedRef<SWidget> Widget = SNew(SVerticalBox)
+			+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Left)[SNew(SBox).WidthOverride(60.0f).HeightOverride(20.0f)[SNew(STextBlock).Text(FText::FromString(TEXT("Ab")))
+				.ColorAndOpacity(FLinearColor::White)]]
+			+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Left).Padding(100.0f, 40.0f, 0.0f, 0.0f)
+			[
+				SNew(SBox).WidthOverride(32.0f).HeightOverride(32.0f)
+				[
+					SNew(SImage).Image(FAppStyle::GetBrush(FName(FString(TEXT("ClassIcon.")) + ClassName))).ColorAndOpacity(FLinearColor::White)
+				]
+			];
+		const FPicture Picture = SlateTest::Paint(Widget, 160, 100);
+		const FColor Background(0, 0, 0);
+		EXPECT_GT(Picture.CountDifferent(100, 60, 132, 92, Background), 0) << TCHAR_TO_UTF8(ClassName) << ": the glyph is drawn";
+		const int32 Stray = Picture.CountDifferent(0, 20, 160, 60, Background) + Picture.CountDifferent(0, 60, 100, 100, Background)
+			+ Picture.CountDifferent(132, 60, 160, 100, Background) + Picture.CountDifferent(60, 0, 160, 20, Background)
+			+ Picture.CountDifferent(100, 92, 132, 100, Background);
+		EXPECT_EQ(Stray, 0) << TCHAR_TO_UTF8(ClassName) << ": pixels drawn outside the text and the glyph";
+	}
+}
+
