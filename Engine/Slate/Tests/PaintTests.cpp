@@ -171,3 +171,64 @@ TEST(SlatePaint, ClassGlyphsAfterTextDrawNothingOutsideTheirBox)
 	}
 }
 
+namespace
+{
+	// Relative luminance of a colour as the screen shows it (WCAG's definition, from the linear channels).
+	double Luminance(const FColor& Srgb)
+	{
+		const FLinearColor Linear(Srgb);
+		return 0.2126 * Linear.R + 0.7152 * Linear.G + 0.0722 * Linear.B;
+	}
+
+	double ContrastRatio(const FColor& A, const FColor& B)
+	{
+		const double La = Luminance(A), Lb = Luminance(B);
+		return (std::max(La, Lb) + 0.05) / (std::min(La, Lb) + 0.05);
+	}
+
+	// A text colour with its opacity laid over the background, as the painter blends it.
+	FColor Over(const FLinearColor& Text, const FColor& Background)
+	{
+		const FColor T = Text.ToFColor(true);
+		auto Mix = [&Text](uint8 Fg, uint8 Bg) { return (uint8)std::lround(Fg * Text.A + Bg * (1.0f - Text.A)); };
+		return FColor(Mix(T.R, Background.R), Mix(T.G, Background.G), Mix(T.B, Background.B), 255);
+	}
+}
+
+// The body text of dialogs, message boxes and prompts, in the colours the application style gives it, reads at
+// a contrast of at least 4.5:1 against every background those windows draw it on.
+TEST(SlateStyle, DialogTextHasReadableContrastOnTheThemeBackgrounds)
+{
+	const ISlateStyle& Style = FAppStyle::Get();
+	FWidgetStyle WindowStyle;
+	WindowStyle.SetForegroundColor(FStyleColors::Foreground.GetSpecifiedColor());
+	const FLinearColor Body = FTextBlockStyle::GetDefault().ColorAndOpacity.GetColor(WindowStyle);
+	const FLinearColor Subdued = FSlateColor::UseSubduedForeground().GetColor(WindowStyle);
+	const FLinearColor Header = FStyleColors::ForegroundHeader.GetSpecifiedColor();
+	const FButtonStyle& Button = Style.GetWidgetStyle<FButtonStyle>("Button");
+	const FEditableTextBoxStyle& TextBox = Style.GetWidgetStyle<FEditableTextBoxStyle>("NormalEditableTextBox");
+	struct FCase
+	{
+		const char* What;
+		FLinearColor Text;
+		FLinearColor Background;
+	};
+	const FCase Cases[] = {
+		{"body text on the window", Body, Style.GetBrush("Brushes.Background")->TintColor.GetSpecifiedColor()},
+		{"body text on a panel", Body, Style.GetBrush("Brushes.Panel")->TintColor.GetSpecifiedColor()},
+		{"body text on a group border", Body, Style.GetBrush("ToolPanel.GroupBorder")->TintColor.GetSpecifiedColor()},
+		{"subdued text on the window", Subdued, Style.GetBrush("Brushes.Background")->TintColor.GetSpecifiedColor()},
+		{"subdued text on a panel", Subdued, Style.GetBrush("Brushes.Panel")->TintColor.GetSpecifiedColor()},
+		{"header text on a panel", Header, Style.GetBrush("Brushes.Panel")->TintColor.GetSpecifiedColor()},
+		{"title on the title bar", Body, Style.GetBrush("Brushes.Title")->TintColor.GetSpecifiedColor()},
+		{"button label", Button.NormalForeground.GetSpecifiedColor(), Button.Normal.TintColor.GetSpecifiedColor()},
+		{"hovered button label", Button.HoveredForeground.GetSpecifiedColor(), Button.Hovered.TintColor.GetSpecifiedColor()},
+		{"typed text in a text box", TextBox.ForegroundColor.GetSpecifiedColor(), TextBox.BackgroundImageNormal.TintColor.GetSpecifiedColor()},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FColor Background = Case.Background.ToFColor(true);
+		const double Ratio = ContrastRatio(Over(Case.Text, Background), Background);
+		EXPECT_GE(Ratio, 4.5) << Case.What;
+	}
+}
