@@ -156,7 +156,14 @@ namespace UE::StandIn::Slate
 	}
 
 	FScrollBoxStyle MakeDefaultFScrollBoxStyle() { return FScrollBoxStyle(); }
-	FSplitterStyle MakeDefaultFSplitterStyle() { return FSplitterStyle(); }
+	// Handles sit in the panel's recessed colour and light up under the pointer, as the editor's do.
+	FSplitterStyle MakeDefaultFSplitterStyle()
+	{
+		FSplitterStyle Style;
+		Style.HandleNormalBrush = FSlateColorBrush(Col(FStyleColors::Recessed));
+		Style.HandleHighlightBrush = FSlateColorBrush(Col(FStyleColors::Hover2));
+		return Style;
+	}
 
 	FTableRowStyle MakeDefaultFTableRowStyle()
 	{
@@ -212,6 +219,7 @@ namespace UE::StandIn::Slate
 		Style.Set("ExpandableArea", MakeDefaultFExpandableAreaStyle());
 		Style.Set("TableView.Row", MakeDefaultFTableRowStyle());
 		Style.Set("Window", MakeDefaultFWindowStyle());
+		Style.Set("Splitter", MakeDefaultFSplitterStyle());
 		Style.Set("ToolTip.Background", new FSlateRoundedBoxBrush(Col(FStyleColors::Dropdown), 4.0f, Col(FStyleColors::DropdownOutline), 1.0f));
 		Style.Set("ToolTip.Font", Font(TEXT("Regular"), 8.0f));
 		Style.Set("Menu.Background", new FSlateRoundedBoxBrush(Col(FStyleColors::Dropdown), 0.0f, Col(FStyleColors::DropdownOutline), 1.0f));

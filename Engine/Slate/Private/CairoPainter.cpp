@@ -130,11 +130,16 @@ namespace UE::StandIn::Slate
 		bool DrawClassGlyph(cairo_t* Cr, const FString& ClassName, double Cx, double Cy, double U)
 		{
 			auto Line = [Cr](double X1, double Y1, double X2, double Y2) { cairo_move_to(Cr, X1, Y1); cairo_line_to(Cr, X2, Y2); };
+			// cairo_arc joins its start to the current point with a line; every arc here is a shape of its own.
+			auto Arc = [Cr](double X, double Y, double R, double From, double To) {
+				cairo_new_sub_path(Cr);
+				cairo_arc(Cr, X, Y, R, From, To);
+			};
 			if (ClassName.Contains(TEXT("Material")))
 			{
-				cairo_arc(Cr, Cx, Cy, 6 * U, 0, 2 * M_PI);
+				Arc(Cx, Cy, 6 * U, 0, 2 * M_PI);
 				cairo_stroke(Cr);
-				cairo_arc(Cr, Cx - 2 * U, Cy - 2 * U, 2 * U, M_PI, 1.5 * M_PI);
+				Arc(Cx - 2 * U, Cy - 2 * U, 2 * U, M_PI, 1.5 * M_PI);
 			}
 			else if (ClassName.Contains(TEXT("Texture")))
 			{
@@ -152,18 +157,18 @@ namespace UE::StandIn::Slate
 				cairo_line_to(Cr, Cx - 6 * U, Cy + 2 * U);
 				cairo_close_path(Cr);
 				cairo_stroke(Cr);
-				cairo_arc(Cr, Cx + U, Cy, 4 * U, -0.25 * M_PI, 0.25 * M_PI);
+				Arc(Cx + U, Cy, 4 * U, -0.25 * M_PI, 0.25 * M_PI);
 			}
 			else if (ClassName == TEXT("World"))
 			{
-				cairo_arc(Cr, Cx, Cy, 6 * U, 0, 2 * M_PI);
+				Arc(Cx, Cy, 6 * U, 0, 2 * M_PI);
 				cairo_stroke(Cr);
 				Line(Cx - 6 * U, Cy, Cx + 6 * U, Cy);
 				cairo_stroke(Cr);
 				cairo_save(Cr);
 				cairo_translate(Cr, Cx, Cy);
 				cairo_scale(Cr, 0.5, 1.0);
-				cairo_arc(Cr, 0, 0, 6 * U, 0, 2 * M_PI);
+				Arc(0, 0, 6 * U, 0, 2 * M_PI);
 				cairo_restore(Cr);
 			}
 			else if (ClassName.Contains(TEXT("Blueprint")))
@@ -174,7 +179,7 @@ namespace UE::StandIn::Slate
 			}
 			else if (ClassName.Contains(TEXT("Anim")) || ClassName.Contains(TEXT("Skelet")) || ClassName.Contains(TEXT("BlendSpace")))
 			{
-				cairo_arc(Cr, Cx, Cy - 4.5 * U, 1.5 * U, 0, 2 * M_PI);
+				Arc(Cx, Cy - 4.5 * U, 1.5 * U, 0, 2 * M_PI);
 				cairo_stroke(Cr);
 				Line(Cx, Cy - 3 * U, Cx, Cy + 2 * U);
 				Line(Cx - 4 * U, Cy - U, Cx + 4 * U, Cy - U);
@@ -455,6 +460,8 @@ namespace UE::StandIn::Slate
 		cairo_move_to(Context, Position.X, Position.Y);
 		pango_cairo_show_layout(Context, Layout);
 		g_object_unref(Layout);
+		// The move to the text's origin stays as the current point; the next shape must not start from it.
+		cairo_new_path(Context);
 	}
 
 	void FCairoPainter::DrawLines(const TArray<FVector2D>& Points, const FLinearColor& Color, float Thickness)
@@ -555,6 +562,8 @@ namespace UE::StandIn::Slate
 		cairo_set_source_rgba(Cr, S.R / 255.0, S.G / 255.0, S.B / 255.0, Color.A);
 		const double X = Rect.Left, Y = Rect.Top, W = Rect.Right - Rect.Left, H = Rect.Bottom - Rect.Top;
 		const double Cx = X + W / 2, Cy = Y + H / 2, U = std::min(W, H) / 16.0;
+		// Whatever was drawn before may have left a current point behind, which an arc would join with a line.
+		cairo_new_path(Cr);
 		cairo_set_line_width(Cr, 1.6 * U);
 		cairo_set_line_cap(Cr, CAIRO_LINE_CAP_ROUND);
 		cairo_set_line_join(Cr, CAIRO_LINE_JOIN_ROUND);
@@ -581,6 +590,7 @@ namespace UE::StandIn::Slate
 			if (Name == TEXT("PlusCircle"))
 			{
 				cairo_stroke(Cr);
+				cairo_new_sub_path(Cr);
 				cairo_arc(Cr, Cx, Cy, 7 * U, 0, 2 * M_PI);
 			}
 		}
@@ -639,6 +649,7 @@ namespace UE::StandIn::Slate
 		}
 		else if (Name == TEXT("Fail") || Name == TEXT("Error"))
 		{
+			cairo_new_sub_path(Cr);
 			cairo_arc(Cr, Cx, Cy, 6 * U, 0, 2 * M_PI);
 			cairo_stroke(Cr);
 			Line(Cx - 3 * U, Cy - 3 * U, Cx + 3 * U, Cy + 3 * U);

@@ -2,6 +2,7 @@
 #include "Widgets/Layout/SScrollBox.h"
 #include "Widgets/Layout/SSplitter.h"
 #include "Styling/CoreStyle.h"
+#include "Framework/Application/SlateApplication.h"
 #include "Styling/StyleColors.h"
 
 #include <algorithm>
@@ -270,6 +271,7 @@ SSplitter::SSplitter() : Children(this) {}
 
 void SSplitter::Construct(const FArguments& InArgs)
 {
+	Style = InArgs._Style ? InArgs._Style : &FSplitterStyle::GetDefault();
 	Orientation = InArgs._Orientation;
 	PhysicalSplitterHandleSize = InArgs._PhysicalSplitterHandleSize;
 	HitDetectionSplitterHandleSize = InArgs._HitDetectionSplitterHandleSize;
@@ -424,8 +426,40 @@ FReply SSplitter::OnMouseMove(const FGeometry& MyGeometry, const FPointerEvent& 
 	return FReply::Handled();
 }
 
+int32 SSplitter::GetHighlightedHandleIndex() const
+{
+	if (DraggedHandleIndex != INDEX_NONE)
+	{
+		return DraggedHandleIndex;
+	}
+	// Hovered means the pointer is somewhere over the splitter; the slots take its moves, so the handle is found here.
+	if (!IsHovered() || !FSlateApplication::IsInitialized())
+	{
+		return INDEX_NONE;
+	}
+	const FGeometry& Geometry = GetCachedGeometry();
+	return FindHandleUnder(Geometry, Geometry.AbsoluteToLocal(FSlateApplication::Get().GetCursorPos()));
+}
+
 int32 SSplitter::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedGeometry, const FSlateRect& MyCullingRect, FSlateWindowElementList& OutDrawElements,
 	int32 LayerId, const FWidgetStyle& InWidgetStyle, bool bParentEnabled) const
 {
-	return SPanel::OnPaint(Args, AllottedGeometry, MyCullingRect, OutDrawElements, LayerId, InWidgetStyle, bParentEnabled);
+	// The gaps between the slots are the handles: drawn in the style's colours, the one under the pointer highlighted.
+	const bool bHorizontal = Orientation == Orient_Horizontal;
+	const FVector2D Local = AllottedGeometry.GetLocalSize();
+	TArray<int32> Visible;
+	const TArray<float> Sizes = ComputeSlotSizes((float)(bHorizontal ? Local.X : Local.Y), Visible);
+	const int32 Highlighted = GetHighlightedHandleIndex();
+	double Offset = 0.0;
+	for (int32 I = 0; I + 1 < Visible.Num(); ++I)
+	{
+		Offset += Sizes[I];
+		const FSlateBrush* Brush = I == Highlighted ? &Style->HandleHighlightBrush : &Style->HandleNormalBrush;
+		const FVector2D HandleOffset = bHorizontal ? FVector2D(Offset, 0.0) : FVector2D(0.0, Offset);
+		const FVector2D HandleSize = bHorizontal ? FVector2D(PhysicalSplitterHandleSize, Local.Y) : FVector2D(Local.X, PhysicalSplitterHandleSize);
+		FSlateDrawElement::MakeBox(OutDrawElements, LayerId, AllottedGeometry.ToPaintGeometry(HandleSize, HandleOffset), Brush, ESlateDrawEffect::None,
+			Brush->GetTint(InWidgetStyle));
+		Offset += PhysicalSplitterHandleSize;
+	}
+	return SPanel::OnPaint(Args, AllottedGeometry, MyCullingRect, OutDrawElements, LayerId + 1, InWidgetStyle, bParentEnabled);
 }

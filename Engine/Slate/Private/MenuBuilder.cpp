@@ -10,22 +10,104 @@
 #include "Widgets/Text/STextBlock.h"
 #include "Styling/StyleColors.h"
 
+namespace UE::StandIn::Slate
+{
+	// What the entries of one menu share: the sub-menu open from it, and the entry that opened it.
+	struct FMenuLevelState
+	{
+		TWeakPtr<IMenu> OpenSubMenu;
+		TWeakPtr<SWidget> OpenSubMenuOwner;
+
+		bool IsOpenFrom(const TSharedPtr<SWidget>& Row) const { return OpenSubMenu.IsValid() && OpenSubMenuOwner.Pin() == Row; }
+		void CloseSubMenu()
+		{
+			if (TSharedPtr<IMenu> Open = OpenSubMenu.Pin())
+			{
+				Open->Dismiss();
+			}
+			OpenSubMenu.Reset();
+			OpenSubMenuOwner.Reset();
+		}
+	};
+}
+
+using UE::StandIn::Slate::FMenuLevelState;
+
 namespace
 {
-	// Builds a sub-menu at the moment it opens and shows it to the right of its row.
-	void OpenSubMenu(const TWeakPtr<SWidget>& WeakRow, const FNewMenuDelegate& SubMenu, bool bCloseAfterSelection, const TSharedPtr<FExtender>& Extender)
+	// The pointer rests this long on an entry before its sub-menu opens (or before the sub-menu of another
+	// entry closes), so that passing over entries on the way into a sub-menu does not flicker menus open and shut.
+	constexpr double SubMenuHoverDelay = 0.25;
+
+	// Builds a sub-menu at the moment it opens and shows it to the right of its row; a sub-menu already open from
+	// that row stays as it is.
+	void OpenSubMenu(const TWeakPtr<SWidget>& WeakRow, const FNewMenuDelegate& SubMenu, bool bCloseAfterSelection, const TSharedPtr<FExtender>& Extender,
+		const TSharedRef<FMenuLevelState>& Level)
 	{
 		TSharedPtr<SWidget> Row = WeakRow.Pin();
-		if (!Row.IsValid() || !FSlateApplication::IsInitialized())
+		if (!Row.IsValid() || !FSlateApplication::IsInitialized() || Level->IsOpenFrom(Row))
 		{
 			return;
 		}
+		Level->CloseSubMenu();
 		FMenuBuilder Builder(bCloseAfterSelection, nullptr, Extender);
 		SubMenu.ExecuteIfBound(Builder);
 		const FGeometry& RowGeometry = Row->GetCachedGeometry();
 		const FVector2D TopRight = RowGeometry.GetAbsolutePosition() + FVector2D(RowGeometry.GetAbsoluteSize().X, 0.0);
-		FSlateApplication::Get().PushMenu(Row.ToSharedRef(), FWidgetPath(), Builder.MakeWidget(), TopRight, FPopupTransitionEffect(FPopupTransitionEffect::SubMenu), false);
+		Level->OpenSubMenu = FSlateApplication::Get().PushMenu(Row.ToSharedRef(), FWidgetPath(), Builder.MakeWidget(), TopRight,
+			FPopupTransitionEffect(FPopupTransitionEffect::SubMenu), false);
+		Level->OpenSubMenuOwner = Row;
 	}
+
+	// An entry of a menu that watches the pointer rest on it: after the hover delay (on the application's clock) it
+	// opens its own sub-menu, or closes the sub-menu another entry of the same menu has open.
+	class SMenuEntryHoverWatch : public SCompoundWidget
+	{
+	public:
+		SLATE_BEGIN_ARGS(SMenuEntryHoverWatch) {}
+			SLATE_DEFAULT_SLOT(FArguments, Content)
+		SLATE_END_ARGS()
+
+		void Construct(const FArguments& InArgs, const TSharedRef<FMenuLevelState>& InLevel, TFunction<void()> InOpenSubMenu)
+		{
+			Level = InLevel;
+			OpenOwnSubMenu = MoveTemp(InOpenSubMenu);
+			ChildSlot[InArgs._Content.Widget];
+		}
+
+		void Tick(const FGeometry& AllottedGeometry, const double InCurrentTime, const float InDeltaTime) override
+		{
+			if (!IsHovered())
+			{
+				HoverStart.Reset();
+				bActedOnHover = false;
+				return;
+			}
+			if (!HoverStart.IsSet())
+			{
+				HoverStart = InCurrentTime;
+			}
+			if (bActedOnHover || InCurrentTime - HoverStart.GetValue() < SubMenuHoverDelay)
+			{
+				return;
+			}
+			bActedOnHover = true;
+			if (OpenOwnSubMenu)
+			{
+				OpenOwnSubMenu();
+			}
+			else
+			{
+				Level->CloseSubMenu();
+			}
+		}
+
+	private:
+		TSharedPtr<FMenuLevelState> Level;
+		TFunction<void()> OpenOwnSubMenu;
+		TOptional<double> HoverStart;
+		bool bActedOnHover = false;
+	};
 
 	const FSlateBrush* CheckImage(const FUIAction& Action, EUserInterfaceActionType Type)
 	{
@@ -43,6 +125,7 @@ FMenuBuilder::FMenuBuilder(const bool bInShouldCloseWindowAfterMenuSelection, TS
 	: Extender(InExtender), bShouldCloseWindowAfterMenuSelection(bInShouldCloseWindowAfterMenuSelection), StyleSet(InStyleSet ? InStyleSet : &FCoreStyle::Get())
 {
 	Rows = SNew(SVerticalBox);
+	LevelState = MakeShared<FMenuLevelState>();
 }
 
 FMenuBuilder::~FMenuBuilder() = default;
@@ -131,26 +214,44 @@ TSharedRef<SWidget> FMenuBuilder::MakeEntryRow(const TAttribute<FText>& Label, c
 			Content
 		];
 	const TWeakPtr<SWidget> WeakButton = Button;
+	const TSharedRef<FMenuLevelState> Level = LevelState.ToSharedRef();
+	TFunction<void()> OpenOnHover;
 	if (SubMenu)
 	{
 		const FNewMenuDelegate Builder = *SubMenu;
-		Button->SetOnClicked(FOnClicked::CreateLambda([WeakButton, Builder, bCloseAfterSelection, MenuExtender, Action]() {
+		Button->SetOnClicked(FOnClicked::CreateLambda([WeakButton, Builder, bCloseAfterSelection, MenuExtender, Action, Level]() {
 			Action.Execute();
-			OpenSubMenu(WeakButton, Builder, bCloseAfterSelection, MenuExtender);
+			OpenSubMenu(WeakButton, Builder, bCloseAfterSelection, MenuExtender, Level);
 			return FReply::Handled();
 		}));
-		return Button.ToSharedRef();
+		OpenOnHover = [WeakButton, Builder, bCloseAfterSelection, MenuExtender, Level]() {
+			const TSharedPtr<SWidget> Pinned = WeakButton.Pin();
+			if (Pinned.IsValid() && Pinned->IsEnabled())
+			{
+				OpenSubMenu(WeakButton, Builder, bCloseAfterSelection, MenuExtender, Level);
+			}
+		};
 	}
-	Button->SetOnClicked(FOnClicked::CreateLambda([Action, bCloseAfterSelection]() {
-		Action.Execute();
-		// The whole menu stack closes after a pick, as the editor's menus do.
-		if (bCloseAfterSelection && FSlateApplication::IsInitialized())
-		{
-			FSlateApplication::Get().DismissAllMenus();
-		}
-		return FReply::Handled();
-	}));
-	return Button.ToSharedRef();
+	else
+	{
+		Button->SetOnClicked(FOnClicked::CreateLambda([Action, bCloseAfterSelection]() {
+			Action.Execute();
+			// The whole menu stack closes after a pick, as the editor's menus do.
+			if (bCloseAfterSelection && FSlateApplication::IsInitialized())
+			{
+				FSlateApplication::Get().DismissAllMenus();
+			}
+			return FReply::Handled();
+		}));
+	}
+	return SNew(SMenuEntryHoverWatch, Level, MoveTemp(OpenOnHover))
+		.Visibility_Lambda([WeakButton]() {
+			const TSharedPtr<SWidget> Pinned = WeakButton.Pin();
+			return Pinned.IsValid() ? Pinned->GetVisibility() : EVisibility::Collapsed;
+		})
+		[
+			Button.ToSharedRef()
+		];
 }
 
 void FMenuBuilder::AddMenuEntry(const TAttribute<FText>& InLabel, const TAttribute<FText>& InToolTip, const FSlateIcon& InIcon, const FUIAction& UIAction,

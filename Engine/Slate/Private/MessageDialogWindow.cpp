@@ -3,7 +3,10 @@
 #include "Framework/Application/SlateApplication.h"
 #include "Misc/MessageDialog.h"
 #include "Testing/MessageDialogHooks.h"
+#include "Styling/AppStyle.h"
+#include "Styling/StyleColors.h"
 #include "Widgets/Input/SButton.h"
+#include "Widgets/Layout/SBorder.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
@@ -14,6 +17,10 @@ namespace UE::StandIn::Slate
 {
 	namespace
 	{
+		// Message lines wrap here; a short message still gets a box wide enough for its buttons and title.
+		constexpr float MessageWrapWidth = 520.0f;
+		constexpr float MessageMinWidth = 300.0f;
+
 		TArray<EAppReturnType::Type> AnswersFor(EAppMsgType::Type Type)
 		{
 			switch (Type)
@@ -38,7 +45,7 @@ namespace UE::StandIn::Slate
 			TSharedRef<SHorizontalBox> Buttons = SNew(SHorizontalBox);
 			for (const EAppReturnType::Type Choice : AnswersFor(Type))
 			{
-				Buttons->AddSlot().AutoWidth().Padding(4.0f)
+				Buttons->AddSlot().AutoWidth().Padding(6.0f, 0.0f, 0.0f, 0.0f)
 				[
 					SNew(SButton).Text(FText::FromString(LexToString(Choice))).OnClicked_Lambda([&Answer, &Dialog, Choice]() {
 						Answer = Choice;
@@ -47,11 +54,25 @@ namespace UE::StandIn::Slate
 					})
 				];
 			}
-			Dialog = SNew(SWindow).Title(Title.IsEmpty() ? FText::FromString(TEXT("Message")) : Title).ClientSize(FVector2D(420, 140))
+			// The window takes the size of what it shows: lines wrap at a readable width and the box grows to hold
+			// every line and the buttons below them.
+			Dialog = SNew(SWindow)
+				.Title(Title.IsEmpty() ? FText::FromString(TEXT("Message")) : Title)
+				.SizingRule(ESizingRule::Autosized)
+				.SupportsMinimize(false)
+				.SupportsMaximize(false)
 			[
-				SNew(SVerticalBox)
-				+ SVerticalBox::Slot().FillHeight(1.0f).Padding(12.0f)[SNew(STextBlock).Text(Message).AutoWrapText(true)]
-				+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Right).Padding(8.0f)[Buttons]
+				SNew(SBorder)
+				.BorderImage(FAppStyle::Get().GetBrush("Brushes.Panel"))
+				.Padding(FMargin(16.0f, 14.0f))
+				[
+					SNew(SVerticalBox)
+					+ SVerticalBox::Slot().AutoHeight()
+					[
+						SNew(STextBlock).Text(Message).WrapTextAt(MessageWrapWidth).MinDesiredWidth(MessageMinWidth).ColorAndOpacity(FStyleColors::Foreground)
+					]
+					+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Right).Padding(0.0f, 14.0f, 0.0f, 0.0f)[Buttons]
+				]
 			];
 			FSlateApplication::Get().AddModalWindow(Dialog.ToSharedRef(), nullptr);
 			return Answer;

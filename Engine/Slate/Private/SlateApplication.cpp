@@ -171,6 +171,9 @@ TSharedRef<SWindow> FSlateApplication::AddWindowAsNativeChild(TSharedRef<SWindow
 void FSlateApplication::AddModalWindow(TSharedRef<SWindow> InSlateWindow, const TSharedPtr<const SWidget> InParentWidget, bool bSlowTaskWindow)
 {
 	InSlateWindow->SetAsModalWindow();
+	// A modal takes the user's attention: the menu that opened it (and every other open menu) closes first, so it
+	// is neither drawn behind the dialog nor left waiting for a click after it.
+	DismissAllMenus();
 	AddWindow(InSlateWindow, true);
 	// A modal window opened from a press handler (a menu entry, a button) would otherwise leave the pointer captured
 	// by that widget, and no click would reach the new window until the next release.

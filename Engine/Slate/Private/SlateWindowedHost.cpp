@@ -556,6 +556,42 @@ namespace UE::StandIn::Slate::Testing
 		return SDL_PushEvent(&Event) == 1;
 	}
 
+	bool PushHostMouseMove(int32 X, int32 Y)
+	{
+		return PushHostPointerMove(X, Y);
+	}
+
+	bool PushHostKey(const FKey& Key)
+	{
+		struct FKeyCode
+		{
+			FKey Key;
+			SDL_Keycode Code;
+		};
+		const FKeyCode Codes[] = {{EKeys::Enter, SDLK_RETURN}, {EKeys::Escape, SDLK_ESCAPE}, {EKeys::BackSpace, SDLK_BACKSPACE}, {EKeys::Tab, SDLK_TAB},
+			{EKeys::Delete, SDLK_DELETE}, {EKeys::Left, SDLK_LEFT}, {EKeys::Right, SDLK_RIGHT}, {EKeys::Up, SDLK_UP}, {EKeys::Down, SDLK_DOWN}};
+		const FKeyCode* Found = nullptr;
+		for (const FKeyCode& Code : Codes)
+		{
+			Found = Code.Key == Key ? &Code : Found;
+		}
+		if (!Host().Window || !Found)
+		{
+			return false;
+		}
+		for (const Uint32 Type : {(Uint32)SDL_KEYDOWN, (Uint32)SDL_KEYUP})
+		{
+			SDL_Event Event = {};
+			Event.type = Type;
+			Event.key.windowID = SDL_GetWindowID(Host().Window);
+			Event.key.state = Type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+			Event.key.keysym.sym = Found->Code;
+			Event.key.keysym.scancode = SDL_GetScancodeFromKey(Found->Code);
+			SDL_PushEvent(&Event);
+		}
+		return true;
+	}
+
 	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight)
 	{
 		return UE::StandIn::Slate::ReadHostWindowPixels(OutPixels, OutWidth, OutHeight);

@@ -497,3 +497,81 @@ TEST(SlateWidgets, ExpandableAreaSetFromCodeFiresNoEventButAClickDoes)
 	EXPECT_FALSE(Area->IsExpanded());
 	EXPECT_EQ(Events, (TArray<bool>{false}));
 }
+
+namespace
+{
+	// A context menu on a right click: a plain entry, a sub-menu, and a sub-menu nested in that one.
+	TSharedRef<SWidget> OpenNestedMenuArea(FSlateTestDriver& Driver, TFunction<void()> OnAsk)
+	{
+		TSharedPtr<SBorder> Area;
+		const TSharedRef<TWeakPtr<SBorder>> WeakArea = MakeShared<TWeakPtr<SBorder>>();
+		Driver.OpenWindow(SAssignNew(Area, SBorder).OnMouseButtonUp_Lambda([WeakArea, OnAsk](const FGeometry&, const FPointerEvent& Event) {
+			FMenuBuilder Builder(true, nullptr);
+			Builder.AddMenuEntry(FText::FromString(TEXT("Plain")), FText::GetEmpty(), FSlateIcon(), FUIAction(FExecuteAction::CreateLambda(OnAsk)));
+			Builder.AddSubMenu(FText::FromString(TEXT("More")), FText::GetEmpty(), FNewMenuDelegate::CreateLambda([](FMenuBuilder& Sub) {
+				Sub.AddMenuEntry(FText::FromString(TEXT("Deep")), FText::GetEmpty(), FSlateIcon(), FUIAction());
+				Sub.AddSubMenu(FText::FromString(TEXT("Deeper")), FText::GetEmpty(), FNewMenuDelegate::CreateLambda([](FMenuBuilder& Last) {
+					Last.AddMenuEntry(FText::FromString(TEXT("Deepest")), FText::GetEmpty(), FSlateIcon(), FUIAction());
+				}));
+			}));
+			FSlateApplication::Get().PushMenu(WeakArea->Pin().ToSharedRef(), Event.GetEventPath() ? *Event.GetEventPath() : FWidgetPath(), Builder.MakeWidget(),
+				Event.GetScreenSpacePosition(), FPopupTransitionEffect(FPopupTransitionEffect::ContextMenu));
+			return FReply::Handled();
+		})[SNew(SBox).WidthOverride(500.0f).HeightOverride(300.0f)],
+			FVector2D(500, 300));
+		*WeakArea = Area;
+		return Area.ToSharedRef();
+	}
+}
+
+// Resting on a sub-menu entry opens it after a short delay on the application's clock (not at once, so passing
+// over it does nothing); resting on another entry of the same menu closes it again; nested sub-menus do the same.
+TEST(SlateInput, SubMenusOpenOnHoverAfterADelayAndCloseWhenAnotherEntryIsHovered)
+{
+	FSlateTestDriver Driver;
+	FTestClock::Freeze();
+	const TSharedRef<SWidget> Area = OpenNestedMenuArea(Driver, []() {});
+	ASSERT_TRUE(Driver.RightClick(Area));
+	ASSERT_TRUE(Driver.MoveMouseTo(Driver.FindByText(TEXT("More"))));
+	Driver.Frame(6, 0.02);
+	EXPECT_FALSE(Driver.FindByText(TEXT("Deep")).IsValid()) << "0.12 s on the entry is not yet a rest";
+	Driver.Frame(10, 0.02);
+	ASSERT_TRUE(Driver.FindByText(TEXT("Deep")).IsValid()) << "0.32 s on the entry opens its sub-menu";
+
+	ASSERT_TRUE(Driver.MoveMouseTo(Driver.FindByText(TEXT("Deeper"))));
+	Driver.Frame(16, 0.02);
+	EXPECT_TRUE(Driver.FindByText(TEXT("Deepest")).IsValid()) << "a nested sub-menu opens the same way";
+	EXPECT_TRUE(Driver.FindByText(TEXT("Deep")).IsValid()) << "and its parent stays open";
+
+	ASSERT_TRUE(Driver.MoveMouseTo(Driver.FindByText(TEXT("Plain"))));
+	Driver.Frame(2, 0.02);
+	EXPECT_TRUE(Driver.FindByText(TEXT("Deep")).IsValid()) << "passing over another entry closes nothing";
+	Driver.Frame(14, 0.02);
+	EXPECT_FALSE(Driver.FindByText(TEXT("Deep")).IsValid()) << "resting on another entry closes the sub-menu";
+	EXPECT_FALSE(Driver.FindByText(TEXT("Deepest")).IsValid()) << "and the one nested in it";
+	EXPECT_TRUE(FSlateApplication::Get().AnyMenusVisible()) << "the menu itself stays";
+
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("More"))));
+	EXPECT_TRUE(Driver.FindByText(TEXT("Deep")).IsValid()) << "a click opens the sub-menu at once";
+	FSlateApplication::Get().DismissAllMenus();
+	FTestClock::Unfreeze();
+}
+
+// A modal window opened from a menu entry closes the menus first: nothing of them stays drawn behind the dialog.
+TEST(SlateWindows, OpeningAModalWindowDismissesOpenMenus)
+{
+	FSlateTestDriver Driver;
+	bool bMenusOpenInModal = true;
+	Driver.SetModalWindowHandler([&bMenusOpenInModal](const TSharedRef<SWindow>& Window) {
+		bMenusOpenInModal = FSlateApplication::Get().AnyMenusVisible();
+		Window->RequestDestroyWindow();
+	});
+	const TSharedRef<SWidget> Area = OpenNestedMenuArea(Driver, []() {
+		FSlateApplication::Get().AddModalWindow(SNew(SWindow).Title(FText::FromString(TEXT("Ask"))).ClientSize(FVector2D(200, 80)), nullptr);
+	});
+	ASSERT_TRUE(Driver.RightClick(Area));
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("More"))));
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("Plain"))));
+	EXPECT_FALSE(bMenusOpenInModal);
+	EXPECT_FALSE(FSlateApplication::Get().AnyMenusVisible());
+}

@@ -9,6 +9,11 @@
 #include "Brushes/SlateRoundedBoxBrush.h"
 #include "Brushes/SlateNoResource.h"
 #include "Styling/AppStyle.h"
+#include "Styling/SlateTypes.h"
+#include "Styling/StyleColors.h"
+#include "Styling/WidgetStyle.h"
+
+#include <cmath>
 
 using SlateTest::FPicture;
 
@@ -134,4 +139,96 @@ TEST(SlatePaint, ColorBlockTakesItsSizeAndPaintsItsColourAtEveryPaint)
 	EXPECT_TRUE(SlateTest::Near(SlateTest::Paint(Block, 30, 10).At(5, 5), FColor(0, 0, 255)));
 	TSharedRef<SColorBlock> Hsv = SNew(SColorBlock).Color(FLinearColor(120.0f, 1.0f, 1.0f)).ColorIsHSV(true);
 	EXPECT_TRUE(SlateTest::Near(SlateTest::Paint(Hsv, 10, 10).At(5, 5), FColor(0, 255, 0))) << "hue 120 is green";
+}
+
+// A class glyph drawn right after a line of text: nothing may join the text's origin to the glyph's first
+// arc, so every pixel outside the text's and the glyph's own boxes stays the background.
+TEST(SlatePaint, ClassGlyphsAfterTextDrawNothingOutsideTheirBox)
+{
+	const TCHAR* Classes[] = {TEXT("Material"), TEXT("MaterialInstanceConstant"), TEXT("SoundWave"), TEXT("SoundCue"), TEXT("World"),
+		TEXT("SkeletalMesh"), TEXT("Skeleton"), TEXT("AnimSequence"), TEXT("Texture2D"), TEXT("Blueprint"), TEXT("StaticMesh"),
+		TEXT("LevelSequenceActor")};
+	for (const TCHAR* ClassName : Classes)
+	{
+		// Text at the top left, the glyph well below and to the right of it, so a joining line would cross open ground.
+		const TSharedRef<SWidget> Widget = SNew(SVerticalBox)
+			+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Left)[SNew(SBox).WidthOverride(60.0f).HeightOverride(20.0f)[SNew(STextBlock).Text(FText::FromString(TEXT("Ab")))
+				.ColorAndOpacity(FLinearColor::White)]]
+			+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Left).Padding(100.0f, 40.0f, 0.0f, 0.0f)
+			[
+				SNew(SBox).WidthOverride(32.0f).HeightOverride(32.0f)
+				[
+					SNew(SImage).Image(FAppStyle::GetBrush(FName(FString(TEXT("ClassIcon.")) + ClassName))).ColorAndOpacity(FLinearColor::White)
+				]
+			];
+		const FPicture Picture = SlateTest::Paint(Widget, 160, 100);
+		const FColor Background(0, 0, 0);
+		EXPECT_GT(Picture.CountDifferent(100, 60, 132, 92, Background), 0) << TCHAR_TO_UTF8(ClassName) << ": the glyph is drawn";
+		const int32 Stray = Picture.CountDifferent(0, 20, 160, 60, Background) + Picture.CountDifferent(0, 60, 100, 100, Background)
+			+ Picture.CountDifferent(132, 60, 160, 100, Background) + Picture.CountDifferent(60, 0, 160, 20, Background)
+			+ Picture.CountDifferent(100, 92, 132, 100, Background);
+		EXPECT_EQ(Stray, 0) << TCHAR_TO_UTF8(ClassName) << ": pixels drawn outside the text and the glyph";
+	}
+}
+
+namespace
+{
+	// Relative luminance of a colour as the screen shows it (WCAG's definition, from the linear channels).
+	double Luminance(const FColor& Srgb)
+	{
+		const FLinearColor Linear(Srgb);
+		return 0.2126 * Linear.R + 0.7152 * Linear.G + 0.0722 * Linear.B;
+	}
+
+	double ContrastRatio(const FColor& A, const FColor& B)
+	{
+		const double La = Luminance(A), Lb = Luminance(B);
+		return (std::max(La, Lb) + 0.05) / (std::min(La, Lb) + 0.05);
+	}
+
+	// A text colour with its opacity laid over the background, as the painter blends it.
+	FColor Over(const FLinearColor& Text, const FColor& Background)
+	{
+		const FColor T = Text.ToFColor(true);
+		auto Mix = [&Text](uint8 Fg, uint8 Bg) { return (uint8)std::lround(Fg * Text.A + Bg * (1.0f - Text.A)); };
+		return FColor(Mix(T.R, Background.R), Mix(T.G, Background.G), Mix(T.B, Background.B), 255);
+	}
+}
+
+// The body text of dialogs, message boxes and prompts, in the colours the application style gives it, reads at
+// a contrast of at least 4.5:1 against every background those windows draw it on.
+TEST(SlateStyle, DialogTextHasReadableContrastOnTheThemeBackgrounds)
+{
+	const ISlateStyle& Style = FAppStyle::Get();
+	FWidgetStyle WindowStyle;
+	WindowStyle.SetForegroundColor(FStyleColors::Foreground.GetSpecifiedColor());
+	const FLinearColor Body = FTextBlockStyle::GetDefault().ColorAndOpacity.GetColor(WindowStyle);
+	const FLinearColor Subdued = FSlateColor::UseSubduedForeground().GetColor(WindowStyle);
+	const FLinearColor Header = FStyleColors::ForegroundHeader.GetSpecifiedColor();
+	const FButtonStyle& Button = Style.GetWidgetStyle<FButtonStyle>("Button");
+	const FEditableTextBoxStyle& TextBox = Style.GetWidgetStyle<FEditableTextBoxStyle>("NormalEditableTextBox");
+	struct FCase
+	{
+		const char* What;
+		FLinearColor Text;
+		FLinearColor Background;
+	};
+	const FCase Cases[] = {
+		{"body text on the window", Body, Style.GetBrush("Brushes.Background")->TintColor.GetSpecifiedColor()},
+		{"body text on a panel", Body, Style.GetBrush("Brushes.Panel")->TintColor.GetSpecifiedColor()},
+		{"body text on a group border", Body, Style.GetBrush("ToolPanel.GroupBorder")->TintColor.GetSpecifiedColor()},
+		{"subdued text on the window", Subdued, Style.GetBrush("Brushes.Background")->TintColor.GetSpecifiedColor()},
+		{"subdued text on a panel", Subdued, Style.GetBrush("Brushes.Panel")->TintColor.GetSpecifiedColor()},
+		{"header text on a panel", Header, Style.GetBrush("Brushes.Panel")->TintColor.GetSpecifiedColor()},
+		{"title on the title bar", Body, Style.GetBrush("Brushes.Title")->TintColor.GetSpecifiedColor()},
+		{"button label", Button.NormalForeground.GetSpecifiedColor(), Button.Normal.TintColor.GetSpecifiedColor()},
+		{"hovered button label", Button.HoveredForeground.GetSpecifiedColor(), Button.Hovered.TintColor.GetSpecifiedColor()},
+		{"typed text in a text box", TextBox.ForegroundColor.GetSpecifiedColor(), TextBox.BackgroundImageNormal.TintColor.GetSpecifiedColor()},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FColor Background = Case.Background.ToFColor(true);
+		const double Ratio = ContrastRatio(Over(Case.Text, Background), Background);
+		EXPECT_GE(Ratio, 4.5) << Case.What;
+	}
 }

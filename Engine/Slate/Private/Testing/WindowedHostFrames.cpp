@@ -90,6 +90,19 @@ namespace UE::StandIn::Slate::Testing
 
 	bool RightClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget) { return ClickWidgetCentreThroughHost(Widget, true); }
 
+	bool MovePointerThroughHost(const TSharedPtr<SWidget>& Widget)
+	{
+		if (!Widget.IsValid())
+		{
+			return false;
+		}
+		const FGeometry Geometry = Widget->GetCachedGeometry();
+		const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+		const bool bPushed = PushHostMouseMove((int32)Centre.X, (int32)Centre.Y);
+		RunHostFrames(2);
+		return bPushed;
+	}
+
 	bool TypeThroughHost(const FString& Text)
 	{
 		const bool bPushed = PushHostText(Text);

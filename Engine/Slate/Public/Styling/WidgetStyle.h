@@ -39,12 +39,13 @@ public:
 private:
 	FLinearColor ColorAndOpacityTint = FLinearColor::White;
 	FLinearColor ForegroundColor = FLinearColor(0.527f, 0.527f, 0.527f, 1.0f);
-	FLinearColor SubduedForegroundColor = FLinearColor(0.527f, 0.527f, 0.527f, 0.6f);
+	// Subdued text is the foreground at a lower opacity, still readable (4.5:1) on the theme's panels.
+	FLinearColor SubduedForegroundColor = FLinearColor(0.527f, 0.527f, 0.527f, 0.7f);
 };
 
 inline FWidgetStyle& FWidgetStyle::SetForegroundColor(const FLinearColor& InForeground)
 {
 	ForegroundColor = InForeground;
-	SubduedForegroundColor = InForeground.CopyWithNewOpacity(InForeground.A * 0.6f);
+	SubduedForegroundColor = InForeground.CopyWithNewOpacity(InForeground.A * 0.7f);
 	return *this;
 }

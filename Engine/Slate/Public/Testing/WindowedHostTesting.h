@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "Math/Color.h"
 #include "Templates/Function.h"
+#include "InputCoreTypes.h"
 
 class SWidget;
 
@@ -23,6 +24,10 @@ namespace UE::StandIn::Slate::Testing
 	bool SetHostControlKeyHeld(bool bHeld);
 	// Queues typed text as SDL text input.
 	bool PushHostText(const FString& Text);
+	// Queues a press and release of a key (Enter, Escape, BackSpace, Tab, Delete and the arrows); false for others.
+	bool PushHostKey(const FKey& Key);
+	// Queues a pointer move to a point of the SDL window (the pointer then rests there, as for a hover).
+	bool PushHostMouseMove(int32 X, int32 Y);
 	// Reads back what the SDL window shows now.
 	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight);
 	// Writes what the SDL window shows now as a PNG file.
@@ -40,4 +45,6 @@ namespace UE::StandIn::Slate::Testing
 	bool RightClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget);
 	// Typed text through SDL, followed by two frames.
 	bool TypeThroughHost(const FString& Text);
+	// The pointer moved through SDL to the centre of the widget's last painted place, followed by two frames.
+	bool MovePointerThroughHost(const TSharedPtr<SWidget>& Widget);
 }

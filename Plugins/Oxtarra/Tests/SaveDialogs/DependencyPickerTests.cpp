@@ -154,7 +154,7 @@ protected:
 		return FindAncestor<SCheckBox>(Driver->FindByText(HeaderText), TEXT("SCheckBox"));
 	}
 
-	// The expand buttons of the groups, in the survey's order.
+	// The expand buttons of the groups, in the order the list shows them.
 	TArray<TSharedPtr<SButton>> ExpandButtons() const
 	{
 		TArray<TSharedPtr<SButton>> Buttons;
@@ -447,7 +447,8 @@ TEST_F(DependencyPicker, PaintsToAPictureWithItsRows)
 		Textures(TEXT("Texture2D"), TEXT("Paint"), 8),
 		Group(TEXT("StaticMesh"), {Row(TEXT("/Game/S/SM_Chair"), TEXT("StaticMesh"), true), Row(TEXT("/Game/S/SM_Leg"), TEXT("StaticMesh"))}),
 	}));
-	ASSERT_TRUE(Driver->Click(ExpandButtons()[0]));
+	// The chair's own group leads the list, so the textures' arrow is the second one.
+	ASSERT_TRUE(Driver->Click(ExpandButtons()[1]));
 	ASSERT_TRUE(Driver->Click(RowCheckBox(TEXT("T_Paint2"))));
 	const FString PngPath = FPaths::Combine(RootDir, TEXT("picker.png"));
 	ASSERT_TRUE(Driver->PaintWindowToPng(Window.ToSharedRef(), PngPath));
@@ -455,4 +456,13 @@ TEST_F(DependencyPicker, PaintsToAPictureWithItsRows)
 	ASSERT_TRUE(FFileHelper::LoadFileToArray(Png, *PngPath));
 	EXPECT_GT(Png.Num(), 4096);
 	EXPECT_FALSE(ZellvaneThumbnails::LooksLikeBlankPng(Png));
+}
+
+// The survey orders groups by size; the list leads with the groups of the picked assets, the rest keep that order.
+TEST(DependencyPickerOrder, GroupsHoldingThePickedAssetsComeFirst)
+{
+	const FZellvaneDependencySurvey Survey = MakeSurvey({Group(TEXT("Texture2D"), {Row(TEXT("/Game/T_A"), TEXT("Texture2D")), Row(TEXT("/Game/T_B"), TEXT("Texture2D"))}),
+		Group(TEXT("Material"), {Row(TEXT("/Game/M_A"), TEXT("Material"))}), Group(TEXT("Blueprint"), {Row(TEXT("/Game/BP_A"), TEXT("Blueprint"), true)})});
+	EXPECT_EQ(SAssetDependencyPicker::GetShownGroupOrder(Survey), (TArray<int32>{2, 0, 1}));
+	EXPECT_EQ(SAssetDependencyPicker::GetShownGroupOrder(MakeSurvey({})), TArray<int32>());
 }

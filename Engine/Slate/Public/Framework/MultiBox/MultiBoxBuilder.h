@@ -11,6 +11,11 @@
 class SVerticalBox;
 class FMenuBuilder;
 
+namespace UE::StandIn::Slate
+{
+	struct FMenuLevelState;
+}
+
 DECLARE_DELEGATE_OneParam(FNewMenuDelegate, FMenuBuilder&)
 
 // Builds a pop-up menu: sections with headings, entries (with can-execute and check state), sub-menus that
@@ -57,6 +62,8 @@ private:
 	void ApplyExtension(FName Hook, EExtensionHook::Position Position);
 
 	TSharedPtr<SVerticalBox> Rows;
+	// The sub-menu open from this menu, shared by its entries (so that resting on one entry closes another's).
+	TSharedPtr<UE::StandIn::Slate::FMenuLevelState> LevelState;
 	TSharedPtr<FExtender> Extender;
 	FName CurrentSectionHook;
 	bool bShouldCloseWindowAfterMenuSelection = true;

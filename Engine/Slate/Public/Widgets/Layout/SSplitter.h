@@ -4,6 +4,8 @@
 #include "Widgets/SPanel.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"
+#include "Styling/CoreStyle.h"
+#include "Styling/SlateTypes.h"
 
 DECLARE_DELEGATE_OneParam(FOnSlotResized, float)
 
@@ -46,8 +48,9 @@ public:
 	};
 	using FScopedWidgetSlotArguments = TScopedWidgetSlotArguments<FSlot::FSlotArguments, FSlot>;
 
-	SLATE_BEGIN_ARGS(SSplitter) : _Orientation(Orient_Horizontal), _PhysicalSplitterHandleSize(5.0f), _HitDetectionSplitterHandleSize(5.0f), _MinimumSlotHeight(20.0f) {}
+	SLATE_BEGIN_ARGS(SSplitter) : _Style(&FCoreStyle::Get().GetWidgetStyle<FSplitterStyle>("Splitter")), _Orientation(Orient_Horizontal), _PhysicalSplitterHandleSize(5.0f), _HitDetectionSplitterHandleSize(5.0f), _MinimumSlotHeight(20.0f) {}
 		SLATE_SLOT_ARGUMENT(FSlot, Slots)
+		SLATE_STYLE_ARGUMENT(FSplitterStyle, Style)
 		SLATE_ARGUMENT(EOrientation, Orientation)
 		SLATE_ARGUMENT(float, PhysicalSplitterHandleSize)
 		SLATE_ARGUMENT(float, HitDetectionSplitterHandleSize)
@@ -71,6 +74,8 @@ public:
 	FReply OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
 	FReply OnMouseButtonUp(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
 	FReply OnMouseMove(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
+	// The handle being dragged, else the one under the pointer: drawn highlighted. INDEX_NONE when there is none.
+	int32 GetHighlightedHandleIndex() const;
 
 protected:
 	FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;
@@ -84,10 +89,10 @@ private:
 	int32 FindHandleUnder(const FGeometry& MyGeometry, const FVector2D& LocalPosition) const;
 
 	TPanelChildren<FSlot> Children;
+	const FSplitterStyle* Style = nullptr;
 	EOrientation Orientation = Orient_Horizontal;
 	float PhysicalSplitterHandleSize = 5.0f;
 	float HitDetectionSplitterHandleSize = 5.0f;
-	int32 HoveredHandleIndex = INDEX_NONE;
 	int32 DraggedHandleIndex = INDEX_NONE;
 	FSimpleDelegate OnSplitterFinishedResizing;
 };

@@ -74,13 +74,18 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsPanel()
 			+ SHorizontalBox::Slot().FillWidth(0.52f).Padding(FMargin(0.0f, 0.0f, 8.0f, 0.0f))[EditColumn]
 			+ SHorizontalBox::Slot().FillWidth(0.48f)[InfoColumn];
 	}
-	return SNew(SVerticalBox).Tag(TEXT("Zellvane.DetailsPanel"))
-		+ SVerticalBox::Slot().AutoHeight()[EditColumn]
-		+ SVerticalBox::Slot().AutoHeight()[MakeSectionHeader(LOCTEXT("SectionAssetInfoHeader", "Asset info"), bAssetInfoSectionExpanded)]
-		+ SVerticalBox::Slot().FillHeight(bAssetInfoSectionExpanded ? 1.0f : 0.0f)
+	// One scroll for the whole column: the edit rows and the information below them together can be taller than
+	// the panel, and then every part of them stays reachable.
+	return SNew(SScrollBox).Tag(TEXT("Zellvane.DetailsScroll"))
+		+ SScrollBox::Slot()
 		[
-			SNew(SScrollBox).Visibility(this, &SZellvaneBrowser::GetAssetInfoBodyVisibility).Tag(TEXT("Zellvane.DetailsInfoScroll"))
-			+ SScrollBox::Slot()[InfoColumn]
+			SNew(SVerticalBox).Tag(TEXT("Zellvane.DetailsPanel"))
+			+ SVerticalBox::Slot().AutoHeight()[EditColumn]
+			+ SVerticalBox::Slot().AutoHeight()[MakeSectionHeader(LOCTEXT("SectionAssetInfoHeader", "Asset info"), bAssetInfoSectionExpanded)]
+			+ SVerticalBox::Slot().AutoHeight()
+			[
+				SNew(SBox).Visibility(this, &SZellvaneBrowser::GetAssetInfoBodyVisibility).Tag(TEXT("Zellvane.DetailsInfoScroll"))[InfoColumn]
+			]
 		];
 }
 

@@ -45,9 +45,11 @@ void SZellvaneBrowser::AddDetailsInfoRow(const TSharedRef<SVerticalBox>& Column,
 				SNew(STextBlock).Text(FText::Format(NSLOCTEXT("OxtarraTooltips", "AssetViewTooltipFormat", "{0}:"), Label)).Font(FAppStyle::GetFontStyle("NormalFont"))
 					.ColorAndOpacity(FSlateColor::UseSubduedForeground())
 			]
-			+ SHorizontalBox::Slot().AutoWidth()
+			+ SHorizontalBox::Slot().FillWidth(1.0f)
 			[
+				// Long values (folders, package paths) end in "…" inside the column; the tooltip shows them whole.
 				SNew(STextBlock).Text(Value).Font(FAppStyle::GetFontStyle("NormalFont")).ColorAndOpacity(ValueColor)
+					.OverflowPolicy(ETextOverflowPolicy::Ellipsis).ToolTipText(Value).Tag(TEXT("Zellvane.DetailsInfoValue"))
 			]
 		];
 }

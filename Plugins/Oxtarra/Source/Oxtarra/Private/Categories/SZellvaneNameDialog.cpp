@@ -70,7 +70,7 @@ void SZellvaneNameDialog::Construct(const FArguments& InArgs)
 				]
 				+ SHorizontalBox::Slot().FillWidth(1.0f)
 				[
-					SNew(SEditableTextBox)
+					SAssignNew(NameBox, SEditableTextBox)
 					.Text(FText::FromString(BoxText))
 					.SelectAllTextWhenFocused(true)
 					.OnTextChanged(this, &SZellvaneNameDialog::OnTextChanged)
@@ -115,6 +115,8 @@ bool SZellvaneNameDialog::OpenModal(const FText& Title, const FString& InitialTe
 			Dialog
 		];
 	Dialog->Window = DialogWindow;
+	// The first keys typed belong in the box, not in the window around it.
+	DialogWindow->SetWidgetToFocusOnActivate(Dialog->GetNameBox());
 	FSlateApplication::Get().AddModalWindow(DialogWindow, nullptr);
 
 	const FString Trimmed = Dialog->Result.TrimStartAndEnd();
@@ -162,6 +164,15 @@ FReply SZellvaneNameDialog::OnCancelClicked()
 	bConfirmed = false;
 	CloseWindow();
 	return FReply::Handled();
+}
+
+FReply SZellvaneNameDialog::OnKeyDown(const FGeometry& MyGeometry, const FKeyEvent& InKeyEvent)
+{
+	if (InKeyEvent.GetKey() == EKeys::Escape)
+	{
+		return OnCancelClicked();
+	}
+	return SCompoundWidget::OnKeyDown(MyGeometry, InKeyEvent);
 }
 
 void SZellvaneNameDialog::CloseWindow()

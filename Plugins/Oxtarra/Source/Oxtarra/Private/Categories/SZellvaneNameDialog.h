@@ -5,6 +5,7 @@
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
 
+class SEditableTextBox;
 class SWindow;
 
 // The panel's one modal text prompt. A caller makes one blocking call and gets back a confirmed, trimmed text or
@@ -36,6 +37,10 @@ public:
 	bool VerifyNameText(const FText& NewText, FText& OutErrorText);
 	FReply OnOkClicked();
 	FReply OnCancelClicked();
+	// Escape anywhere in the prompt cancels it, as the editor's prompts do.
+	FReply OnKeyDown(const FGeometry& MyGeometry, const FKeyEvent& InKeyEvent) override;
+	// The text box, which takes the keyboard focus when the prompt's window opens.
+	TSharedPtr<SEditableTextBox> GetNameBox() const { return NameBox; }
 
 	TWeakPtr<SWindow> Window;
 	// The parent path followed by the box's current text, valid or not.
@@ -46,4 +51,6 @@ public:
 
 private:
 	void CloseWindow();
+
+	TSharedPtr<SEditableTextBox> NameBox;
 };

@@ -8,6 +8,7 @@
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SCheckBox.h"
 #include "Widgets/Layout/SBorder.h"
+#include "Widgets/Layout/SBox.h"
 #include "Widgets/Layout/SScrollBox.h"
 #include "Widgets/SBoxPanel.h"
 #include "Widgets/SWindow.h"
@@ -19,6 +20,17 @@ namespace
 {
 	// Groups this long start folded so that a few large groups do not push the rest out of sight.
 	constexpr int32 FoldableGroupRows = 7;
+	// The expand button's column in a group header; rows sit one indent to the right of the header's check box.
+	constexpr float ExpandColumnWidth = 24.0f;
+	constexpr float ExpandButtonSize = 20.0f;
+	constexpr float RowIndent = 18.0f;
+	// Room between the window's edge and everything it shows.
+	constexpr float WindowMargin = 12.0f;
+
+	bool HoldsRequiredRow(const FZellvaneDependencyGroup& Group)
+	{
+		return Group.Rows.ContainsByPredicate([](const FZellvaneDependencyRow& Row) { return Row.bRequired; });
+	}
 
 	FText JoinRequiredClassNames(const FZellvaneDependencySurvey& Survey)
 	{
@@ -62,40 +74,45 @@ void SAssetDependencyPicker::Construct(const FArguments& InArgs)
 
 	ChildSlot
 	[
-		SNew(SVerticalBox)
-		+ SVerticalBox::Slot()
-		.AutoHeight()
-		.Padding(0.0f, 0.0f, 0.0f, 6.0f)
+		SNew(SBorder)
+		.BorderImage(FAppStyle::GetBrush("Brushes.Background"))
+		.Padding(WindowMargin)
 		[
-			SNew(STextBlock)
-			.Text(LOCTEXT("PickerTitle", "这次保存会带上以下内容 —— 取消勾选的依赖不会被存进Oxtarra"))
-			.Font(FAppStyle::GetFontStyle("BoldFont"))
-		]
-		+ SVerticalBox::Slot()
-		.AutoHeight()
-		.Padding(0.0f, 0.0f, 0.0f, 8.0f)
-		[
-			BuildSummaryLine()
-		]
-		+ SVerticalBox::Slot()
-		.FillHeight(1.0f)
-		[
-			SNew(SBorder)
-			.BorderImage(FAppStyle::GetBrush("ToolPanel.GroupBorder"))
-			.Padding(6.0f)
+			SNew(SVerticalBox)
+			+ SVerticalBox::Slot()
+			.AutoHeight()
+			.Padding(0.0f, 0.0f, 0.0f, 6.0f)
 			[
-				SNew(SScrollBox)
-				+ SScrollBox::Slot()
+				SNew(STextBlock)
+				.Text(LOCTEXT("PickerTitle", "这次保存会带上以下内容 —— 取消勾选的依赖不会被存进Oxtarra"))
+				.Font(FAppStyle::GetFontStyle("BoldFont"))
+			]
+			+ SVerticalBox::Slot()
+			.AutoHeight()
+			.Padding(0.0f, 0.0f, 0.0f, 8.0f)
+			[
+				BuildSummaryLine()
+			]
+			+ SVerticalBox::Slot()
+			.FillHeight(1.0f)
+			[
+				SNew(SBorder)
+				.BorderImage(FAppStyle::GetBrush("ToolPanel.GroupBorder"))
+				.Padding(6.0f)
 				[
-					BuildListContent()
+					SNew(SScrollBox)
+					+ SScrollBox::Slot()
+					[
+						BuildListContent()
+					]
 				]
 			]
-		]
-		+ SVerticalBox::Slot()
-		.AutoHeight()
-		.Padding(0.0f, 10.0f, 0.0f, 0.0f)
-		[
-			BuildButtonRow()
+			+ SVerticalBox::Slot()
+			.AutoHeight()
+			.Padding(0.0f, 10.0f, 0.0f, 0.0f)
+			[
+				BuildButtonRow()
+			]
 		]
 	];
 }
@@ -190,7 +207,7 @@ TSharedRef<SWidget> SAssetDependencyPicker::BuildListContent()
 		return SNew(STextBlock).Text(LOCTEXT("PickerEmpty", "（没有发现依赖）"));
 	}
 	TSharedRef<SVerticalBox> List = SNew(SVerticalBox);
-	for (int32 GroupIndex = 0; GroupIndex < Survey.Groups.Num(); ++GroupIndex)
+	for (const int32 GroupIndex : GetShownGroupOrder(Survey))
 	{
 		List->AddSlot()
 		.AutoHeight()
@@ -217,7 +234,12 @@ TSharedRef<SWidget> SAssetDependencyPicker::BuildGroupSection(int32 GroupIndex)
 			.VAlign(VAlign_Center)
 			.Padding(2.0f, 0.0f, 2.0f, 0.0f)
 			[
-				BuildExpandButton(GroupIndex)
+				SNew(SBox)
+				.WidthOverride(ExpandButtonSize)
+				.HeightOverride(ExpandButtonSize)
+				[
+					BuildExpandButton(GroupIndex)
+				]
 			]
 			+ SHorizontalBox::Slot()
 			.FillWidth(1.0f)
@@ -283,7 +305,7 @@ TSharedRef<SWidget> SAssetDependencyPicker::BuildRow(int32 GroupIndex, int32 Row
 		+ SHorizontalBox::Slot()
 		.AutoWidth()
 		.VAlign(VAlign_Center)
-		.Padding(18.0f, 1.0f, 6.0f, 1.0f)
+		.Padding(ExpandColumnWidth + RowIndent, 1.0f, 6.0f, 1.0f)
 		[
 			SNew(SCheckBox)
 			.IsEnabled(!Row.bRequired)
@@ -299,6 +321,26 @@ TSharedRef<SWidget> SAssetDependencyPicker::BuildRow(int32 GroupIndex, int32 Row
 			.ColorAndOpacity(FSlateColor::UseSubduedForeground())
 			.ToolTipText(FText::FromString(Row.PackageName))
 		];
+}
+
+TArray<int32> SAssetDependencyPicker::GetShownGroupOrder(const FZellvaneDependencySurvey& InSurvey)
+{
+	TArray<int32> Order;
+	for (int32 GroupIndex = 0; GroupIndex < InSurvey.Groups.Num(); ++GroupIndex)
+	{
+		if (HoldsRequiredRow(InSurvey.Groups[GroupIndex]))
+		{
+			Order.Add(GroupIndex);
+		}
+	}
+	for (int32 GroupIndex = 0; GroupIndex < InSurvey.Groups.Num(); ++GroupIndex)
+	{
+		if (!HoldsRequiredRow(InSurvey.Groups[GroupIndex]))
+		{
+			Order.Add(GroupIndex);
+		}
+	}
+	return Order;
 }
 
 bool SAssetDependencyPicker::IsFoldable(int32 GroupIndex) const

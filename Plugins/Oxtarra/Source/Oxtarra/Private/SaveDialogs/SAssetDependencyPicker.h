@@ -41,6 +41,9 @@ public:
 	FText GetCountText() const;
 
 	const TSet<FString>& GetExcludedPackages() const { return *ExcludedPackages; }
+	// Indices into the survey's groups in the order the list shows them: the groups holding the picked assets
+	// first (what the user asked to save leads), then the others in the survey's order.
+	static TArray<int32> GetShownGroupOrder(const FZellvaneDependencySurvey& InSurvey);
 	bool IsGroupExpanded(const FString& TypeName) const { return ExpandedGroups->Contains(TypeName); }
 
 private:
