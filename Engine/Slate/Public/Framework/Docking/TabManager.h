@@ -346,8 +346,6 @@ private:
 
 	// The managers of live major tabs, most recently made last.
 	TArray<TSharedRef<FTabManager>> LiveSubManagers() const;
-	// The manager whose layout holds the tab, or null.
-	FTabManager* FindManagerOf(const SDockTab& Tab) const;
 	void ReleaseLiveTabs();
 
 	TWeakPtr<SWindow> RootWindow;
