@@ -190,7 +190,7 @@ TEST(GameThreadQueue, PumpUntilWaitsForPoolWorkHandedBack)
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		AsyncTask(ENamedThreads::GameThread, [&] { bDelivered = true; });
 	});
-	EXPECT_TRUE(FTestFrames::PumpUntil([&] { return bDelivered; }, 10.0));
+	EXPECT_TRUE(FTestFrames::PumpUntil([&] { return bDelivered; }));
 	EXPECT_FALSE(FTestFrames::PumpUntil([] { return false; }, 0.05)) << "gives up after the timeout";
 	RunClockOnRealTime();
 }

@@ -2,12 +2,13 @@
 
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformProcess.h"
-#include "HAL/PlatformTime.h"
 #include "Logging/LogMacros.h"
 #include "Misc/FrameLoop.h"
 #include "Widgets/SWidget.h"
 
 #include <cairo.h>
+
+#include <chrono>
 
 namespace UE::StandIn::Slate::Testing
 {
@@ -60,14 +61,23 @@ namespace UE::StandIn::Slate::Testing
 
 	bool RunHostFramesUntil(TFunctionRef<bool()> Done, double TimeoutSeconds)
 	{
-		const double End = FPlatformTime::Seconds() + TimeoutSeconds;
+		// Real time, not the engine clock: a test may hold that clock still while it waits.
+		using FClock = std::chrono::steady_clock;
+		const auto End = FClock::now() + std::chrono::duration<double>(TimeoutSeconds);
+		FClock::time_point Last = FClock::now();
 		while (!Done())
 		{
-			if (FPlatformTime::Seconds() > End)
+			const FClock::time_point Now = FClock::now();
+			if (Now > End)
 			{
 				return false;
 			}
-			UE::StandIn::RunFrame(1.0f / 60.0f);
+			// As the host does, each frame carries the time since the last one, so tickers that wait for other
+			// threads or processes poll as often in wall time however long a frame takes to paint; never less
+			// than a 60th of a second, and never a leap that would hide a frame's worth of ticks.
+			const double Elapsed = std::chrono::duration<double>(Now - Last).count();
+			Last = Now;
+			UE::StandIn::RunFrame((float)FMath::Clamp(Elapsed, 1.0 / 60.0, 0.25));
 			FPlatformProcess::Sleep(0.01f);
 		}
 		return true;

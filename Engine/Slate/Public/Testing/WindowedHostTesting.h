@@ -4,6 +4,7 @@
 #include "Math/Color.h"
 #include "Templates/Function.h"
 #include "InputCoreTypes.h"
+#include "Testing/FramePump.h"
 
 class SWidget;
 
@@ -35,9 +36,10 @@ namespace UE::StandIn::Slate::Testing
 
 	// Runs frames of the editor loop at 60 frames a second, as fast as they go.
 	void RunHostFrames(int32 Count);
-	// Runs frames at the host's own pace (each followed by a short sleep, so timers and other threads move on)
-	// until the condition holds; false when it still does not hold after the given seconds.
-	bool RunHostFramesUntil(TFunctionRef<bool()> Done, double TimeoutSeconds);
+	// Runs frames at the host's own pace (each carries the real time since the last and is followed by a short
+	// sleep, so timers and other threads move on) until the condition holds; false when it still does not hold
+	// after the given seconds of real time.
+	bool RunHostFramesUntil(TFunctionRef<bool()> Done, double TimeoutSeconds = FTestFrames::GenerousWaitSeconds);
 	// A left click through SDL at the centre of the widget's last painted place, followed by two frames, so the
 	// click arrives as a person's does. False for an invalid widget or without a host window.
 	bool ClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget);

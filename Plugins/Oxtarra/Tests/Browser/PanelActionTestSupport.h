@@ -123,7 +123,7 @@ protected:
 	}
 
 	// Pumps until the condition holds or real time runs out (work on pool threads needs real time).
-	bool PumpUntil(TFunction<bool()> Done, double TimeoutSeconds = 30.0)
+	bool PumpUntil(TFunction<bool()> Done, double TimeoutSeconds = FTestFrames::GenerousWaitSeconds)
 	{
 		return FTestFrames::PumpUntil(
 			[this, &Done]() {

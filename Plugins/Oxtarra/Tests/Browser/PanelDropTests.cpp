@@ -165,7 +165,7 @@ TEST_F(FPanelDropTest, ADropWhoseSaveIsCancelledSaysSo)
 	const FAssetData Asset = MakeProjectMaterial(TEXT("M_Held"));
 	FHeldCopies Held;
 	ASSERT_TRUE(Panel->OnDrop(FGeometry(), DragEvent(AssetDrag({Asset}))).IsEventHandled());
-	ASSERT_TRUE(FTestFrames::PumpUntil([&Held]() { return Held.bWaiting.load(); }, 30.0, 0.001));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&Held]() { return Held.bWaiting.load(); }, FTestFrames::GenerousWaitSeconds, 0.001));
 	Driver->Frame(2);
 	const bool bClicked = Driver->Click(Driver->FindByText(TEXT("取消")));
 	Held.bRelease = true;

@@ -7,6 +7,7 @@
 
 #include "Containers/Ticker.h"
 #include "Framework/Application/SlateApplication.h"
+#include "Testing/TestClock.h"
 #include "Widgets/Views/STileView.h"
 
 namespace
@@ -109,6 +110,13 @@ TEST_F(FZellvanePanelTest, ActiveBrowserFollowsTheNewestPanelAndExpiresWithIt)
 // Under the sanitizers: once the panel is gone, its tickers end by themselves and no event reaches it.
 TEST_F(FZellvanePanelTest, NothingReachesAPanelAfterItsDestructor)
 {
+	// The manager's own deferred work (its index save waits for a quiet moment on the clock) ends on the frames'
+	// time, not on how much wall time the frames took.
+	struct FFrozenClock
+	{
+		FFrozenClock() { FTestClock::Freeze(); }
+		~FFrozenClock() { FTestClock::Unfreeze(); }
+	} FrozenClock;
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	// Panels of earlier tests in this process end their tickers the same way: that happens first.
 	FTestFrames::Pump(25, 1.0);
@@ -124,7 +132,9 @@ TEST_F(FZellvanePanelTest, NothingReachesAPanelAfterItsDestructor)
 	FTestFrames::Pump(2);
 	// Past the one-shot tickers (3 s and 20 s) and several library watches.
 	FTestFrames::Pump(25, 1.0);
-	EXPECT_EQ(FTSTicker::GetCoreTicker().GetNumTickers(), TickersBefore);
+	// Work the panel handed to pool threads comes back on some later frame: waited for, not timed.
+	EXPECT_TRUE(FTestFrames::PumpUntil([TickersBefore]() { return FTSTicker::GetCoreTicker().GetNumTickers() == TickersBefore; }))
+		<< FTSTicker::GetCoreTicker().GetNumTickers() << " tickers against " << TickersBefore << " before the panel";
 	EXPECT_FALSE(ZellvaneActiveBrowser.IsValid());
 }
 

@@ -73,31 +73,40 @@ TEST_F(FWindowedDetailsTest, NotesTypedInTheDetailsSurviveASectionToggleAndAVisi
 	Crate->Tags.Append({TEXT("wood"), TEXT("Box")});
 	FZellvaneManager::Get().SaveEntryMetadata(*Crate);
 
+	// Each step waits for what it brings about rather than for a number of frames: a frame of the whole editor
+	// window is costly under the sanitizers, and more so on a loaded machine.
 	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
-	RunHostFrames(30);
+	ASSERT_TRUE(RunHostFramesUntil([this, &Crate, &Lamp] { return TileOf(Crate).IsValid() && TileOf(Lamp).IsValid(); })) << "the panel shows both tiles";
+	RunHostFrames(2);
 	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
 	ASSERT_TRUE(Panel.IsValid());
+	const auto Focused = [&Panel](const FZellvaneEntryPtr& Entry) { return Panel->FocusedEntry.IsValid() && Panel->FocusedEntry->Id == Entry->Id; };
 	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Crate)));
-	RunHostFrames(10);
-	ASSERT_EQ(Panel->FocusedEntry->Id, Crate->Id);
+	ASSERT_TRUE(RunHostFramesUntil([this, &Focused, &Crate] { return Focused(Crate) && InDetails("Zellvane.NotesEditor").IsValid(); }));
+	RunHostFrames(2);
 	EXPECT_TRUE(InDetails("Zellvane.DetailsThumbnail").IsValid());
 	EXPECT_TRUE(InDetails("Zellvane.TagChip").IsValid());
 	EXPECT_TRUE(InDetails("Zellvane.FileListButton").IsValid());
 
 	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.NotesEditor")));
 	ASSERT_TRUE(TypeThroughHost(TEXT("rough planks")));
-	RunHostFrames(5);
-	EXPECT_EQ(Panel->PendingNotes, TEXT("rough planks"));
+	EXPECT_TRUE(RunHostFramesUntil([&Panel] { return Panel->PendingNotes == TEXT("rough planks"); })) << TCHAR_TO_UTF8(*Panel->PendingNotes);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedDetailsNotes.png")));
 
 	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.SectionHeader")));
-	RunHostFrames(5);
-	EXPECT_FALSE(Panel->bTagsSectionExpanded);
+	EXPECT_TRUE(RunHostFramesUntil([&Panel] { return !Panel->bTagsSectionExpanded; }));
+	RunHostFrames(1);
 	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Lamp)));
-	RunHostFrames(5);
-	EXPECT_EQ(Panel->FocusedEntry->Id, Lamp->Id);
+	EXPECT_TRUE(RunHostFramesUntil([&Focused, &Lamp] { return Focused(Lamp); }));
+	RunHostFrames(1);
 	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Crate)));
-	RunHostFrames(60);
+	const auto NotesShown = [this]
+	{
+		const TSharedPtr<SMultiLineEditableTextBox> Editor = StaticCastSharedPtr<SMultiLineEditableTextBox>(InDetails("Zellvane.NotesEditor"));
+		return Editor.IsValid() && Editor->GetText().ToString() == TEXT("rough planks");
+	};
+	EXPECT_TRUE(RunHostFramesUntil([&] { return Focused(Crate) && NotesShown() && StoredDescription(Crate) == TEXT("rough planks"); }))
+		<< "the notes are back in the editor and written to the entry";
 
 	const TSharedPtr<SMultiLineEditableTextBox> Editor = StaticCastSharedPtr<SMultiLineEditableTextBox>(InDetails("Zellvane.NotesEditor"));
 	ASSERT_TRUE(Editor.IsValid());
@@ -105,7 +114,9 @@ TEST_F(FWindowedDetailsTest, NotesTypedInTheDetailsSurviveASectionToggleAndAVisi
 	EXPECT_EQ(StoredDescription(Crate), TEXT("rough planks"));
 	EXPECT_NE(StoredDescription(Lamp), TEXT("rough planks"));
 	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.SectionHeader")));
-	RunHostFrames(10);
+	// Until no flush is pending any more: a late one would write the old text now.
+	EXPECT_TRUE(RunHostFramesUntil([&Panel] { return !Panel->NotesFlushTicker.IsValid(); }));
+	RunHostFrames(2);
 	EXPECT_EQ(StoredDescription(Crate), TEXT("rough planks")) << "no later flush writes the old text";
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedDetailsBack.png")));
 }

@@ -31,7 +31,8 @@ TEST_F(FWindowedTileMenuTest, RightClickingOneOfThreeSelectedTilesShowsTheThreeS
 	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
 	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
 	ASSERT_TRUE(Panel.IsValid());
-	RunHostFrames(60);
+	ASSERT_TRUE(RunHostFramesUntil([this] { return Driver->FindAllByType("SZellvaneTile").Num() == 3; })) << "the wall shows the three entries";
+	RunHostFrames(2);
 	TArray<TSharedPtr<SZellvaneTile>> Tiles;
 	for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType("SZellvaneTile"))
 	{
@@ -46,7 +47,7 @@ TEST_F(FWindowedTileMenuTest, RightClickingOneOfThreeSelectedTilesShowsTheThreeS
 	ASSERT_EQ(Panel->GetSelectedEntries().Num(), 3);
 
 	ASSERT_TRUE(RightClickWidgetThroughHost(Tiles[1]));
-	ASSERT_TRUE(RunHostFramesUntil([this]() { return Driver->FindByText(TEXT("批量操作（已选 3 个）")).IsValid(); }, 10.0));
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return Driver->FindByText(TEXT("批量操作（已选 3 个）")).IsValid(); }));
 	RunHostFrames(4);
 	EXPECT_EQ(Panel->GetSelectedEntries().Num(), 3) << "the right click kept the selection";
 	for (const TCHAR* Text : {TEXT("素材"), TEXT("危险操作"), TEXT("导入到内容浏览器"), TEXT("导入选中项到当前工程"), TEXT("从Oxtarra删除")})

@@ -6,8 +6,11 @@
 #include "HAL/PlatformTime.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/Guid.h"
+#include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
+
+#include <chrono>
 
 using namespace BundleTest;
 
@@ -213,8 +216,8 @@ TEST_F(BundleImport, AStrayFolderInTheWayIsDeletedInTheBackground)
 	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("existing entry deleted before importing the bundle: %s"), *Target)));
 	// The background task logs its line just after the folder is gone: wait for both.
 	const TCHAR* RemovedLine = TEXT("[background-delete] replaced entry folder removed in ");
-	const double Deadline = FPlatformTime::Seconds() + 10.0;
-	while ((TrashFolders().Num() > 0 || !Log.Contains(RemovedLine)) && FPlatformTime::Seconds() < Deadline)
+	const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(FTestFrames::GenerousWaitSeconds);
+	while ((TrashFolders().Num() > 0 || !Log.Contains(RemovedLine)) && std::chrono::steady_clock::now() < Deadline)
 	{
 		FPlatformProcess::Sleep(0.02f);
 	}

@@ -2,6 +2,7 @@
 #include "ZellvaneZip.h"
 #include "ZellvaneZipRead.h"
 
+#include "Serialization/MemoryWriter.h"
 #include "Testing/LogCapture.h"
 
 #include <filesystem>
@@ -178,32 +179,43 @@ TEST_F(ZipWriter, FileTooLargeForPlainZipFailsAndRemovesThePartialArchive)
 	FString Error;
 	EXPECT_FALSE(Pack(Count, Error));
 	EXPECT_EQ(Error, TEXT("the bundle is too large for a non-zip64 archive"));
+	EXPECT_EQ(Count, 1) << "the count holds the members completed before the refusal";
 	EXPECT_FALSE(FPaths::FileExists(ZipPath()));
 }
 
-TEST_F(ZipWriter, Packs65534FilesAndRefuses65535)
+// The member count is the central directory's alone, so the boundary is shown on directories written directly
+// from records, without 65,534 files on disk to read first.
+TEST_F(ZipWriter, TheDirectoryCountsUpTo65534MembersAndRefuses65535)
 {
-	const std::string Base = UE::StandIn::FStringToUtf8(Source());
-	std::filesystem::create_directories(Base);
+	TArray<ZellvaneZip::FZipMemberRecord> Members;
 	for (int32 Index = 0; Index < 65534; ++Index)
 	{
-		FILE* File = fopen((Base + "/f" + std::to_string(Index)).c_str(), "wb");
-		ASSERT_NE(File, nullptr);
-		fclose(File);
+		ZellvaneZip::FZipMemberRecord& Member = Members.AddDefaulted_GetRef();
+		Member.Name = FString::Printf(TEXT("Entry/f%d"), Index);
+		Member.LocalHeaderOffset = (uint32)Index * 30u;
 	}
-	int32 Count = 0;
+	const uint32 MembersEnd = 65534u * 30u;
+	TArray<uint8> Zip;
+	Zip.SetNumZeroed((int32)MembersEnd);
+	FMemoryWriter Writer(Zip, false, true);
 	FString Error;
-	ASSERT_TRUE(Pack(Count, Error)) << U8(Error);
-	const TArray<uint8> Zip = LoadBytes(ZipPath());
-	EXPECT_EQ(ZellvaneZip::ReadLE16(Zip, Zip.Num() - 22 + 10), 65534);
+	ASSERT_TRUE(ZellvaneZip::WriteCentralDirectory(Writer, TEXT("bundle.zip"), Members, Error)) << U8(Error);
+	const int32 End = Zip.Num() - 22;
+	EXPECT_EQ(ZellvaneZip::ReadLE32(Zip, End), 0x06054b50u);
+	EXPECT_EQ(ZellvaneZip::ReadLE16(Zip, End + 8), 65534);
+	EXPECT_EQ(ZellvaneZip::ReadLE16(Zip, End + 10), 65534);
+	EXPECT_EQ(ZellvaneZip::ReadLE32(Zip, End + 16), MembersEnd) << "the directory starts where the members end";
+	EXPECT_EQ(ZellvaneZip::ReadLE32(Zip, End + 12), (uint32)End - MembersEnd);
+	const int32 Last = End - (46 + 12);
+	EXPECT_EQ(ZellvaneZip::ReadLE32(Zip, Last), 0x02014b50u);
+	EXPECT_EQ(ZellvaneZip::ReadLE32(Zip, Last + 42), 65533u * 30u) << "the last record points at the last member";
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(Zip.GetData() + Last + 46), 12), "Entry/f65533");
 
-	FILE* Extra = fopen((Base + "/one-more").c_str(), "wb");
-	ASSERT_NE(Extra, nullptr);
-	fclose(Extra);
-	EXPECT_FALSE(Pack(Count, Error));
+	Members.AddDefaulted_GetRef().Name = TEXT("Entry/one-more");
+	TArray<uint8> Refused;
+	FMemoryWriter RefusedWriter(Refused);
+	EXPECT_FALSE(ZellvaneZip::WriteCentralDirectory(RefusedWriter, TEXT("bundle.zip"), Members, Error));
 	EXPECT_EQ(Error, TEXT("too many files for a non-zip64 archive"));
-	EXPECT_EQ(Count, 65535) << "every member was complete when the count was refused";
-	EXPECT_FALSE(FPaths::FileExists(ZipPath()));
 }
 
 TEST_F(ZipWriter, UnzipAndPythonReadTheArchive)

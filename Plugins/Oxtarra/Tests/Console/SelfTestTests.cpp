@@ -5,11 +5,14 @@
 #include "Misc/PackageName.h"
 #include "Testing/FramePump.h"
 #include "Testing/MessageDialogHooks.h"
+#include "Testing/TestClock.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneCopyRunner.h"
+#include "ZellvaneLibraryListing.h"
 #include "ZellvaneSelfTest.h"
 #include "ZellvaneSelfTestRunLibrary.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace
@@ -37,7 +40,7 @@ namespace
 			FZellvaneEntry Entry = MakeEntry(TEXT("UserSelfTestThing"), 7, {{TEXT("UserSelfTestThing.uasset"), TEXT("user bytes")}});
 			Entry.Category = TEXT("SelfTest");
 			WriteEntry(Entry, {{TEXT("UserSelfTestThing.uasset"), TEXT("user bytes")}});
-			FZellvaneManager::Get().RefreshLibrary();
+			SettleUserLibrary();
 			UserLibraryBefore = Snapshot(LibraryDir);
 			Log = MakeUnique<FLogCapture>();
 		}
@@ -47,6 +50,30 @@ namespace
 			FTestFrames::PumpUntil([]() { return !FZellvaneCopyRunner::IsAnyActive(); });
 			unsetenv("OXTARRA_ENGINE_DIR");
 			FConsoleCommandTest::TearDown();
+			ResetClock();
+		}
+
+		// The user's library at rest before it is compared. The clock is set ahead of its files by more than the
+		// age at which folders count as settled (and keeps running from there), so its folder listing is kept by
+		// this scan rather than by whichever later scan first comes after that much wall time; and the frames
+		// run until its deferred index and thumbnail work are written. What the library then does by itself
+		// rewrites the same bytes, on a slow machine as on a fast one.
+		static void SettleUserLibrary()
+		{
+			FTestClock::Freeze();
+			FTestClock::Advance(2.0 * FZellvaneLibraryListing::SettledMargin().GetTotalSeconds());
+			FTestClock::Unfreeze();
+			FZellvaneManager& Manager = FZellvaneManager::Get();
+			Manager.RefreshLibrary();
+			ASSERT_TRUE(FTestFrames::PumpUntil([&Manager]() { return !FZellvaneManagerTestAccess::IsIndexDirty(Manager) && Manager.GetPendingThumbnailCount() == 0; },
+				FTestFrames::GenerousWaitSeconds, 0.25)) << "the deferred index save lands";
+		}
+
+		// Back to the wall time, for the tests after this one in the same process.
+		static void ResetClock()
+		{
+			FTestClock::FreezeAt(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+			FTestClock::Unfreeze();
 		}
 
 		// Every file below the folder with its bytes, by relative path.
@@ -260,7 +287,7 @@ TEST_F(FSelfTestCommands, PhasesGivenWhileAnAsynchronousPhaseRunsStartAfterItInO
 		const int32 FirstEnd = Lines.IndexOfByPredicate([&](const FString& Line) { return Line.StartsWith(FirstOverall); });
 		ASSERT_EQ(PhaseStarts.Num(), 2);
 		EXPECT_LT(FirstEnd, PhaseStarts[1]) << "the second phase begins after the first has ended";
-		FTestFrames::PumpUntil([]() { return FZellvaneManager::Get().GetPendingThumbnailCount() == 0; }, 5.0);
+		FTestFrames::PumpUntil([]() { return FZellvaneManager::Get().GetPendingThumbnailCount() == 0; });
 		FTestFrames::Pump(30, 1.0);
 		ExpectUserStateUnchanged(true);
 		ExpectProjectClean();
@@ -294,7 +321,7 @@ TEST_F(FSelfTestCommands, LibraryPhasePassesWithTwoUserLibrariesAndReusesALeftov
 	EXPECT_EQ(Messages(TEXT("[SELFTEST] PASS  unwritable library detected correctly (")).Num(), 1);
 	EXPECT_NE(Messages(TEXT("[SELFTEST] PASS  unwritable library detected correctly ()")).Num(), 1) << "the reason text is printed";
 	// Thumbnail work the temp library queued must not land in the user's library on later frames.
-	FTestFrames::PumpUntil([]() { return FZellvaneManager::Get().GetPendingThumbnailCount() == 0; }, 5.0);
+	FTestFrames::PumpUntil([]() { return FZellvaneManager::Get().GetPendingThumbnailCount() == 0; });
 	FTestFrames::Pump(30, 1.0);
 	ExpectUserStateUnchanged();
 	ExpectProjectClean();

@@ -56,7 +56,7 @@ protected:
 
 	bool WaitForLine(const FString& Prefix)
 	{
-		return FTestFrames::PumpUntil([this, &Prefix]() { return !Messages(Prefix).IsEmpty(); }, 30.0);
+		return FTestFrames::PumpUntil([this, &Prefix]() { return !Messages(Prefix).IsEmpty(); });
 	}
 
 	TArray<FString> NotificationTexts() const
@@ -419,7 +419,7 @@ TEST_F(FTransferCommandTest, BenchSaveFolderClampsItsMaximum)
 		Log = MakeUnique<FLogCapture>();
 		Exec(FString::Printf(TEXT("Oxtarra.BenchSaveFolder /Game/Bench %s"), Case.Key));
 		EXPECT_EQ(PerfLines(*Log, TEXT("[perf] bench-save start: ")), TArray<FString>{FString::Printf(TEXT("[perf] bench-save start: %d asset(s) under /Game/Bench"), Case.Value)});
-		ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return !PerfLines(*Log, TEXT("[perf] bench-save done: ")).IsEmpty(); }, 30.0)) << TCHAR_TO_UTF8(Case.Key);
+		ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return !PerfLines(*Log, TEXT("[perf] bench-save done: ")).IsEmpty(); })) << TCHAR_TO_UTF8(Case.Key);
 		EXPECT_TRUE(PerfLines(*Log, TEXT("[perf] bench-save done: "))[0].StartsWith(TEXT("[perf] bench-save done: created="))) << TCHAR_TO_UTF8(Case.Key);
 		EXPECT_TRUE(PerfLines(*Log, TEXT("[perf] bench-save done: "))[0].Contains(TEXT(" cancelled=0 wall="))) << TCHAR_TO_UTF8(Case.Key);
 	}
@@ -440,11 +440,11 @@ TEST_F(FTransferCommandTest, ACancelledBenchSaveReportsItInItsDoneLine)
 	// The first package's copy waits, so the cancel lands while the batch is half-way.
 	Faults.HoldNth(EFileFault::Copy, 1);
 	Exec(TEXT("Oxtarra.BenchSaveFolder /Game/Cancel"));
-	ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); }, 30.0));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); }));
 	Driver.Frame(2);
 	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("取消")))) << "the copy's notification offers the cancel";
 	Faults.ReleaseHeld();
-	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return !PerfLines(*Log, TEXT("[perf] bench-save done: ")).IsEmpty(); }, 30.0));
+	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return !PerfLines(*Log, TEXT("[perf] bench-save done: ")).IsEmpty(); }));
 	EXPECT_TRUE(PerfLines(*Log, TEXT("[perf] bench-save done: "))[0].Contains(TEXT(" cancelled=1 wall=")))
 		<< TCHAR_TO_UTF8(*PerfLines(*Log, TEXT("[perf] bench-save done: "))[0]);
 	CVarOxtarraCopyWorkers->Set(0);

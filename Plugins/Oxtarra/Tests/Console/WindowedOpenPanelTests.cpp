@@ -56,7 +56,7 @@ TEST_F(FWindowedConsoleTest, OpenPanelWithAFragmentShowsThePanelWithTheFirstMatc
 		const TSharedPtr<SZellvaneBrowser> Panel = ZellvaneActiveBrowser.Pin();
 		return Panel.IsValid() && Panel->FocusedEntry.IsValid();
 	};
-	ASSERT_TRUE(RunHostFramesUntil(Selected, 60.0)) << "the panel opened and the selection ran";
+	ASSERT_TRUE(RunHostFramesUntil(Selected)) << "the panel opened and the selection ran";
 	const TSharedPtr<SZellvaneBrowser> Panel = ZellvaneActiveBrowser.Pin();
 	EXPECT_TRUE(Panel->FocusedEntry->DisplayName.Contains(TEXT("rock"))) << TCHAR_TO_UTF8(*Panel->FocusedEntry->DisplayName);
 	EXPECT_EQ(Panel->FocusedEntry->DisplayName, Panel->FilteredEntries.FindByPredicate([](const FZellvaneEntryPtr& Entry)

@@ -161,7 +161,7 @@ TEST_F(ExportToFolder, AsyncExportReportsThroughItsCallback)
 		Written = Folders;
 		bDone = true;
 	});
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02));
 	EXPECT_EQ(Seen, 1);
 	ASSERT_EQ(Written.Num(), 1);
 	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Written[0], TEXT("zellvane.json"))));
@@ -193,11 +193,11 @@ TEST_F(ExportToFolder, CancellingAnAsyncExportLeavesNoBundle)
 		bDone = true;
 	});
 	// The progress notification's cancel button, pressed before the batch can end.
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Held.bWaiting.load(); }, 30.0, 0.001));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Held.bWaiting.load(); }, FTestFrames::GenerousWaitSeconds, 0.001));
 	Driver.Frame(2);
 	const bool bClicked = Driver.Click(Driver.FindByText(TEXT("取消")));
 	Held.bRelease = true;
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02));
 	ASSERT_TRUE(bClicked);
 	EXPECT_TRUE(bWasCancelled);
 	EXPECT_EQ(Seen, 0);
@@ -251,7 +251,7 @@ TEST_F(ExportToFolder, ConveniencesReportInOneNotification)
 	FZellvaneManager::Get().ExportAssetsToStagingAndNotify({Asset(TEXT("/Game/Props/SM_Chair"))});
 	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Driver.GetNotifications().ContainsByPredicate([](const TSharedRef<SNotificationItem>& Note) {
 		return Note->GetText().ToString().StartsWith(TEXT("已把 1 个文件夹导出到 <工程>/Content/Oxtarra/ —— 第一个: "));
-	}); }, 30.0, 0.02));
+	}); }, FTestFrames::GenerousWaitSeconds, 0.02));
 	const FString Staging = FPaths::Combine(FPaths::ProjectContentDir(), TEXT("Oxtarra"));
 	TArray<FString> Bundles;
 	IFileManager::Get().FindFiles(Bundles, *FPaths::Combine(Staging, TEXT("*")), false, true);
@@ -263,7 +263,7 @@ TEST_F(ExportToFolder, ConveniencesReportInOneNotification)
 	FZellvaneManager::Get().ExportAssetsToFolderAndNotify({Asset(TEXT("/Game/Props/SM_Chair"))}, OutDir());
 	EXPECT_TRUE(FTestFrames::PumpUntil([&]() { return Driver.GetNotifications().ContainsByPredicate([&](const TSharedRef<SNotificationItem>& Note) {
 		return Note->GetText().ToString() == FString::Printf(TEXT("已把 1 个文件夹导出到 %s"), *OutDir());
-	}); }, 30.0, 0.02)) << "the folder as the caller gave it";
+	}); }, FTestFrames::GenerousWaitSeconds, 0.02)) << "the folder as the caller gave it";
 }
 
 TEST_F(ExportToFolder, ThumbnailCopyFollowsTheEntrysThumbnailFile)

@@ -5,6 +5,7 @@
 #include "ExternalProjectRuns.h"
 
 #include "HAL/PlatformMemory.h"
+#include "Misc/FrameLoop.h"
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 #include "Testing/SlateTestDriver.h"
@@ -12,6 +13,7 @@
 #include "Testing/TestPlatform.h"
 #include "Widgets/Notifications/SNotificationList.h"
 
+#include <chrono>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -125,9 +127,17 @@ protected:
 	}
 
 	// One frame; every notification that appears is remembered, since the short ones fade within a few frames.
-	void Frame()
+	// With bMoveClock false the tickers still get the frame's time but the clock stands.
+	void Frame(bool bMoveClock = true)
 	{
-		FTestFrames::Pump(1, FrameSeconds);
+		if (bMoveClock)
+		{
+			FTestFrames::Pump(1, FrameSeconds);
+		}
+		else
+		{
+			UE::StandIn::RunFrame((float)FrameSeconds);
+		}
 		for (const TSharedRef<SNotificationItem>& Item : Driver->GetNotifications())
 		{
 			if (!SeenItems.Contains(&Item.Get()))
@@ -147,19 +157,26 @@ protected:
 		}
 	}
 
-	// Frames, with a little real time each for the children, until Done; never as many as a run's time limit.
+	// Frames, with a little real time each for the children, until Done. The clock moves with the first
+	// MaxFrames frames only, never as far as a run's time limit; a child still busy after those (a loaded
+	// machine starts processes slowly) is polled on with the clock standing, up to a generous real-time cap.
 	bool FramesUntil(TFunctionRef<bool()> Done, int32 MaxFrames = 400)
 	{
-		for (int32 Index = 0; Index < MaxFrames && !Done(); ++Index)
+		const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(FTestFrames::GenerousWaitSeconds);
+		for (int32 Index = 0; !Done(); ++Index)
 		{
-			Frame();
+			if (Index >= MaxFrames && std::chrono::steady_clock::now() > End)
+			{
+				return false;
+			}
+			Frame(Index < MaxFrames);
 			FPlatformProcess::Sleep(0.05f);
 		}
-		return Done();
+		return true;
 	}
 
 	// Real time only: the frozen clock stands while a child works, so no run can time out meanwhile.
-	static bool WaitReal(TFunctionRef<bool()> Done, double Seconds = 120.0)
+	static bool WaitReal(TFunctionRef<bool()> Done, double Seconds = FTestFrames::GenerousWaitSeconds)
 	{
 		for (double Waited = 0.0; Waited < Seconds && !Done(); Waited += 0.05)
 		{

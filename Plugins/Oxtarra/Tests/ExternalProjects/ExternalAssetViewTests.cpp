@@ -197,7 +197,7 @@ TEST_F(FExternalAssetViewTest, TilesShowTheIndexedPictureOnceDecodedElseTheTypeI
 	OpenView();
 
 	// The host's frames run the game-thread queue that hands finished decodes back.
-	FTestFrames::PumpUntil([&PngPath]() { return FZellvaneThumbnailCache::Get().FindRecord(PngPath) != nullptr; }, 30.0);
+	FTestFrames::PumpUntil([&PngPath]() { return FZellvaneThumbnailCache::Get().FindRecord(PngPath) != nullptr; });
 	ASSERT_NE(FZellvaneThumbnailCache::Get().FindRecord(PngPath), nullptr) << "painting the tile started the decode";
 	const FSlateBrush* Picture = View->GetItemBrush(Items[0]);
 	EXPECT_EQ(Picture, FZellvaneThumbnailCache::Get().GetBrushForAbsoluteFile(PngPath));

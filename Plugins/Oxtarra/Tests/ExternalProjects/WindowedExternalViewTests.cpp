@@ -125,11 +125,11 @@ TEST_F(FWindowedExternalViewTest, ASecondProjectOpensThroughItsDumpAndShowsItsFo
 	ASSERT_TRUE(Panel.IsValid());
 
 	OxtarraExternalProjectUI::RequestExternalProjectDump(OtherProject, {}, false);
-	ASSERT_TRUE(RunHostFramesUntil([this] { return FExternalProjectSources::Get().FindByProjectPath(OtherProject).IsValid(); }, 120.0));
+	ASSERT_TRUE(RunHostFramesUntil([this] { return FExternalProjectSources::Get().FindByProjectPath(OtherProject).IsValid(); }));
 	ASSERT_TRUE(RunHostFramesUntil([this]
 	{
 		return OxtarraExternalProjectUI::GetCurrentThumbnailPassProject().IsEmpty() && FExternalProjectThumbnailIndex::Get().CountMappings(OtherProject) >= 7;
-	}, 180.0)) << "the thumbnail pass mapped the project's packages";
+	})) << "the thumbnail pass mapped the project's packages";
 	ASSERT_EQ(Panel->ExternalProjectEntries.Num(), 1);
 	const TSharedRef<SWidget> AreaWidget = Panel->ExternalProjectEntries[0]->Area.ToSharedRef();
 
@@ -146,7 +146,7 @@ TEST_F(FWindowedExternalViewTest, ASecondProjectOpensThroughItsDumpAndShowsItsFo
 	EXPECT_TRUE(AreaExpanded());
 	EXPECT_TRUE(ShowsExternalView());
 	EXPECT_FALSE(Panel->MineDrawerArea->IsExpanded());
-	ASSERT_TRUE(RunHostFramesUntil([this] { return AllPicturesDecoded(); }, 60.0)) << "the tiles show the cached thumbnails";
+	ASSERT_TRUE(RunHostFramesUntil([this] { return AllPicturesDecoded(); })) << "the tiles show the cached thumbnails";
 	RunHostFrames(3);
 	EXPECT_TRUE(FindTextUnder(AreaWidget, TEXT("(7)")).IsValid()) << "the content root counts every asset";
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedExternalView.png")));
@@ -159,7 +159,7 @@ TEST_F(FWindowedExternalViewTest, ASecondProjectOpensThroughItsDumpAndShowsItsFo
 	const SExternalProjectAssetBrowser& View = static_cast<SExternalProjectAssetBrowser&>(*Panel->ExternalViewWidget);
 	EXPECT_EQ(View.FilteredItems.Num(), Panel->SelectedExternalFolder->Count) << "the folder shows what it counts, lower-case folder included";
 	EXPECT_EQ(View.FilteredItems.Num(), 4);
-	RunHostFramesUntil([this] { return AllPicturesDecoded(); }, 30.0);
+	RunHostFramesUntil([this] { return AllPicturesDecoded(); });
 	RunHostFrames(3);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedExternalViewFolder.png")));
 

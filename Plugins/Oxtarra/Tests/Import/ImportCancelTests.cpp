@@ -31,11 +31,11 @@ TEST_F(FImportProject, CancelledOverwriteLeavesNoPackageSplit)
 	Counter.HoldNth(EFileFault::Copy, 7);
 	TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = FZellvaneCopyRunner::StartAsync(FText::FromString(TEXT("import")), Plan.Jobs,
 		[&](const FZellvaneCopyResult& Result) { Copy = Result; bDone = true; });
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Counter.IsHolding() || bDone; }, 30.0, 0.001));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Counter.IsHolding() || bDone; }, FTestFrames::GenerousWaitSeconds, 0.001));
 	ASSERT_FALSE(bDone);
 	Runner->RequestCancel();
 	Counter.ReleaseHeld();
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02));
 	ASSERT_TRUE(Copy.bCancelled);
 	int32 NewFiles = 0;
 	for (int32 Index = 0; Index < PackageCount; ++Index)

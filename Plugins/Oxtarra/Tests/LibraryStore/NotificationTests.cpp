@@ -170,7 +170,7 @@ TEST_F(Notifications, CopyProgressAndFinalTexts)
 	ASSERT_TRUE(Item.IsValid());
 	EXPECT_TRUE(Item->GetText().ToString().StartsWith(TEXT("正在复制文件: "))) << TCHAR_TO_UTF8(*Item->GetText().ToString());
 	EXPECT_EQ(Item->GetCompletionState(), SNotificationItem::CS_Pending);
-	ASSERT_TRUE(FTestFrames::PumpUntil([&bDone]() { return bDone; }, 30.0, 0.02));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&bDone]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02));
 	EXPECT_TRUE(Item->GetText().ToString().Equals(TEXT("已复制 2 个文件（2.0 KB）"))) << "only missing sources end as done";
 	EXPECT_EQ(Item->GetCompletionState(), SNotificationItem::CS_Success);
 }

@@ -17,7 +17,7 @@ protected:
 
 	static bool WaitForNotification(const FSlateTestDriver& Driver, const FString& Text, SNotificationItem::ECompletionState State)
 	{
-		return FTestFrames::PumpUntil([&]() { return HasNotification(Driver, Text, State); }, 30.0, 0.02);
+		return FTestFrames::PumpUntil([&]() { return HasNotification(Driver, Text, State); }, FTestFrames::GenerousWaitSeconds, 0.02);
 	}
 };
 

@@ -120,13 +120,13 @@ TEST_F(SaveRollback, CancelledAsyncSaveLeavesNoNewEntryAndTheUpdatedEntryWhole)
 			bCancelled = bWasCancelled;
 			bDone = true;
 		});
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Held.bWaiting.load(); }, 30.0, 0.001));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Held.bWaiting.load(); }, FTestFrames::GenerousWaitSeconds, 0.001));
 	EXPECT_EQ(CopiesOf(TEXT("SM_C01.uasset")), 1) << "the new entry's primary arrived before the cancel";
 	EXPECT_EQ(Held.GetCount(EFileFault::Copy), 2) << "both files of the new entry were copied before the held backup";
 	Driver.Frame(2);
 	const bool bClicked = Driver.Click(Driver.FindByText(TEXT("取消")));
 	Held.bRelease = true;
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02));
 	ASSERT_TRUE(bClicked);
 	EXPECT_TRUE(bCancelled);
 	EXPECT_EQ(Created, 0);

@@ -293,7 +293,7 @@ TEST_F(CopyRunner, AsyncCompletesOnceOnTheGameThreadAndBytesAre64Bit)
 	});
 	ASSERT_TRUE(Runner.IsValid());
 	EXPECT_EQ(FZellvaneCopyRunner::GetActiveCount(), 1);
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Calls > 0; }, 30.0, 0.02));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Calls > 0; }, FTestFrames::GenerousWaitSeconds, 0.02));
 	FTestFrames::Pump(20, 0.02);
 	EXPECT_EQ(Calls, 1);
 	EXPECT_TRUE(bOnGameThread);
@@ -326,11 +326,11 @@ TEST_F(CopyRunner, CancellingABatchKeepsEveryPackageWholeOrAbsent)
 		Seen = R;
 		bDone = true;
 	});
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Counter.IsHolding() || bDone; }, 30.0, 0.001));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return Counter.IsHolding() || bDone; }, FTestFrames::GenerousWaitSeconds, 0.001));
 	ASSERT_FALSE(bDone);
 	Runner->RequestCancel();
 	Counter.ReleaseHeld();
-	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, 30.0, 0.02));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02));
 	EXPECT_TRUE(Seen.bCancelled);
 	EXPECT_EQ(Seen.JobCount, 100);
 	EXPECT_EQ(Seen.CopiedCount + Seen.FailedCount, 100);
@@ -363,7 +363,7 @@ TEST_F(CopyRunner, SeveralConcurrentBatchesOnATwoThreadPoolAllFinish)
 		FZellvaneCopyRunner::StartAsync(FText::FromString(TEXT("batch")), Jobs, [&Finished](const FZellvaneCopyResult& R) { Finished += R.CopiedCount == 12 ? 1 : 0; });
 	}
 	EXPECT_TRUE(Log.Contains(TEXT("A second copy task started while another one is still running (2 active)")));
-	EXPECT_TRUE(FTestFrames::PumpUntil([&]() { return Finished == 4; }, 60.0, 0.02));
+	EXPECT_TRUE(FTestFrames::PumpUntil([&]() { return Finished == 4; }, FTestFrames::GenerousWaitSeconds, 0.02));
 }
 
 // The module's shut-down: every background batch stops at a package boundary and its completion runs at once on

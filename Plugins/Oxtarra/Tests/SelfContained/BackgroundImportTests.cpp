@@ -213,11 +213,11 @@ TEST_F(FSelfContainedTest, CancelledBackgroundImportReportsWhatArrived)
 		FHeldCopies Held;
 		FZellvaneManager::Get().ImportEntryAsync(Entry, SkipOptions(), Record(Outcome));
 		// The progress notification's cancel button, pressed while the first package is copying.
-		ASSERT_TRUE(FTestFrames::PumpUntil([&Held]() { return Held.bWaiting.load(); }, 30.0, 0.001));
+		ASSERT_TRUE(FTestFrames::PumpUntil([&Held]() { return Held.bWaiting.load(); }, FTestFrames::GenerousWaitSeconds, 0.001));
 		Driver.Frame(2);
 		const bool bClicked = Driver.Click(Driver.FindByText(TEXT("取消")));
 		Held.bRelease = true;
-		ASSERT_TRUE(FTestFrames::PumpUntil([&Outcome]() { return Outcome.Calls > 0; }, 30.0, 0.02));
+		ASSERT_TRUE(FTestFrames::PumpUntil([&Outcome]() { return Outcome.Calls > 0; }, FTestFrames::GenerousWaitSeconds, 0.02));
 		ASSERT_TRUE(bClicked);
 	}
 	EXPECT_EQ(Outcome.Calls, 1);

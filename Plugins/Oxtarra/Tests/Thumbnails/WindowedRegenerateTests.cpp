@@ -21,7 +21,7 @@ TEST_F(FWindowedRegenerateTest, ForcedRegenerationRedoesEveryEntryAndTheTilesPic
 	ASSERT_NE(GEngine, nullptr);
 	EXPECT_TRUE(GEngine->Exec(nullptr, TEXT("Oxtarra.RegenerateThumbnails force")));
 	EXPECT_EQ(Log.Count(TEXT("Oxtarra.RegenerateThumbnails: 5 entr(ies) to redo (0 already transparent, 0 skipped)")), 1);
-	ASSERT_TRUE(RunHostFramesUntil([&Log]() { return Log.Contains(TEXT("Oxtarra.RegenerateThumbnails: done in ")); }, 180.0));
+	ASSERT_TRUE(RunHostFramesUntil([&Log]() { return Log.Contains(TEXT("Oxtarra.RegenerateThumbnails: done in ")); }));
 	// One result line per entry; a slow render also logs a "took" line under the same prefix.
 	int32 ResultLines = 0;
 	for (int32 Position = 0; Position <= 5; ++Position)
@@ -36,7 +36,7 @@ TEST_F(FWindowedRegenerateTest, ForcedRegenerationRedoesEveryEntryAndTheTilesPic
 		ASSERT_TRUE(Entry.IsValid());
 		EXPECT_FALSE(Entry->bThumbnailIsPlaceholder) << TCHAR_TO_UTF8(*Entry->DisplayName);
 	}
-	ASSERT_TRUE(RunHostFramesUntil([this]() { return AllDecoded(Ids); }, 60.0)) << "the tiles' brushes are decoded again";
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return AllDecoded(Ids); })) << "the tiles' brushes are decoded again";
 	RunHostFrames(3);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRegenerate-after.png")));
 	EXPECT_TRUE(Driver->PaintWindowToPng(Strip.ToSharedRef(), ReviewPngPath(TEXT("WindowedRegenerate-tiles-after.png"))));

@@ -165,7 +165,7 @@ TEST_F(FTileActionTest, AnEntryOnlyAtItsOwnPathsIsImportedThenOpenedAlsoWithoutI
 	Tile->OpenEntry();
 	Tile.Reset();
 	EXPECT_TRUE(Log.Contains(TEXT("[open] \"SM_Oak\" not inside Oxtarra yet -> import then open")));
-	ASSERT_TRUE(FTestFrames::PumpUntil([]() { return EditedAssetPaths().Num() > 0; }, 30.0));
+	ASSERT_TRUE(FTestFrames::PumpUntil([]() { return EditedAssetPaths().Num() > 0; }));
 	const TArray<FString> Opened = EditedAssetPaths();
 	EXPECT_TRUE(Opened[0].StartsWith(TEXT("/Game/Oxtarra/"))) << TCHAR_TO_UTF8(*Opened[0]);
 	EXPECT_EQ(Log.Count(TEXT("[open] \"SM_Oak\" -> open after import: ")), 1);
@@ -217,7 +217,7 @@ TEST_F(FTileActionTest, UnreachedMembersDoTheirOneThing)
 	ASSERT_TRUE(Saved.IsValid());
 	const TSharedRef<SZellvaneTile> SavedTile = MakeTile(Saved);
 	SavedTile->ImportEntry();
-	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return NotificationTexts().ContainsByPredicate([](const FString& Text) { return Text.StartsWith(TEXT("已导入 SM_Pine")); }); }, 30.0));
+	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return NotificationTexts().ContainsByPredicate([](const FString& Text) { return Text.StartsWith(TEXT("已导入 SM_Pine")); }); }));
 	EXPECT_TRUE(SavedTile->bInProject);
 }
 

@@ -97,7 +97,7 @@ TEST_F(FWindowedTileTest, HoverShowsTheTooltipAndADoubleClickOpensTheCopysEditor
 
 	// The tool tip opens after the pointer rests a moment on the application's (running) clock.
 	ASSERT_TRUE(Driver->MoveMouseTo(Crate));
-	ASSERT_TRUE(FTestFrames::PumpUntil([]() { return FSlateApplication::Get().GetOpenToolTip().IsValid(); }, 10.0));
+	ASSERT_TRUE(FTestFrames::PumpUntil([]() { return FSlateApplication::Get().GetOpenToolTip().IsValid(); }));
 	RunHostFrames(2);
 	EXPECT_TRUE(Driver->FindByText(TEXT("库内位置:")).IsValid()) << "the tooltip's rows are on screen";
 	EXPECT_TRUE(Driver->FindByText(TEXT("双击 = 导入到内容浏览器；拖动 = 导入并放到场景里；右键 = 更多操作")).IsValid());

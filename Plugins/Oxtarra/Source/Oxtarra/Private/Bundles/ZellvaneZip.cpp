@@ -294,6 +294,23 @@ namespace ZellvaneZip
 		return (uint16)((Time.GetHour() << 11) | (Time.GetMinute() << 5) | (Time.GetSecond() / 2));
 	}
 
+	bool WriteCentralDirectory(FArchive& Zip, const FString& ZipPath, const TArray<FZipMemberRecord>& Members, FString& OutError)
+	{
+		TArray<FCentralRecord> Records;
+		Records.Reserve(Members.Num());
+		for (const FZipMemberRecord& Member : Members)
+		{
+			FCentralRecord& Record = Records.AddDefaulted_GetRef();
+			Record.Name = UE::StandIn::FStringToUtf8(Member.Name);
+			Record.Crc = Member.Crc;
+			Record.Size = Member.Size;
+			Record.LocalHeaderOffset = Member.LocalHeaderOffset;
+			Record.DosDate = Member.DosDate;
+			Record.DosTime = Member.DosTime;
+		}
+		return WriteDirectoryAndEnd(Zip, ZipPath, Records, OutError);
+	}
+
 	bool ZipDirectory(const FString& SourceFolder, const FString& ZipPath, int32& OutFileCount, FString& OutError)
 	{
 		OutFileCount = 0;
