@@ -558,7 +558,7 @@ namespace UE::StandIn::Slate::Testing
 
 	bool PushHostMouseMove(int32 X, int32 Y)
 	{
-		return PushHostPointerMove(X, Y);
+		return PushHostPointerMove(X, Y, false);
 	}
 
 	bool PushHostKey(const FKey& Key)
