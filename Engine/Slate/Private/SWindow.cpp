@@ -245,7 +245,10 @@ int32 SWindow::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedGeometry
 {
 	if (Type == EWindowType::Normal)
 	{
-		FSlateDrawElement::MakeBox(OutDrawElements, LayerId, AllottedGeometry.ToPaintGeometry(), FAppStyle::Get().GetBrush("Brushes.Background"));
+		// A draw element takes its tint as given: the brush's own colour is the widget's to pass, or a colour brush
+		// paints white.
+		const FSlateBrush* Background = FAppStyle::Get().GetBrush("Brushes.Background");
+		FSlateDrawElement::MakeBox(OutDrawElements, LayerId, AllottedGeometry.ToPaintGeometry(), Background, ESlateDrawEffect::None, Background->GetTint(InWidgetStyle));
 	}
 	FWidgetStyle WindowStyle = InWidgetStyle;
 	WindowStyle.SetForegroundColor(FStyleColors::Foreground.GetSpecifiedColor());
