@@ -516,6 +516,59 @@ namespace UE::StandIn::Slate::Testing
 		return true;
 	}
 
+	bool SetHostShiftKeyHeld(bool bHeld)
+	{
+		if (!Host().Window)
+		{
+			return false;
+		}
+		SDL_SetModState((SDL_Keymod)((SDL_GetModState() & ~KMOD_SHIFT) | (bHeld ? KMOD_LSHIFT : KMOD_NONE)));
+		return true;
+	}
+
+	bool PushHostMouseMove(int32 X, int32 Y)
+	{
+		return PushHostPointerMove(X, Y);
+	}
+
+	bool PushHostMouseButton(int32 X, int32 Y, bool bPressed, bool bRightButton)
+	{
+		if (!PushHostPointerMove(X, Y))
+		{
+			return false;
+		}
+		SDL_Event Event = {};
+		Event.type = bPressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+		Event.button.windowID = SDL_GetWindowID(Host().Window);
+		Event.button.button = bRightButton ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+		Event.button.state = bPressed ? SDL_PRESSED : SDL_RELEASED;
+		Event.button.clicks = 1;
+		Event.button.x = X;
+		Event.button.y = Y;
+		return SDL_PushEvent(&Event) == 1;
+	}
+
+	bool PushHostMouseDoubleClick(int32 X, int32 Y)
+	{
+		if (!PushHostMouseClick(X, Y, false))
+		{
+			return false;
+		}
+		for (const Uint32 Type : {(Uint32)SDL_MOUSEBUTTONDOWN, (Uint32)SDL_MOUSEBUTTONUP})
+		{
+			SDL_Event Event = {};
+			Event.type = Type;
+			Event.button.windowID = SDL_GetWindowID(Host().Window);
+			Event.button.button = SDL_BUTTON_LEFT;
+			Event.button.state = Type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+			Event.button.clicks = 2;
+			Event.button.x = X;
+			Event.button.y = Y;
+			SDL_PushEvent(&Event);
+		}
+		return true;
+	}
+
 	bool PushHostText(const FString& Text)
 	{
 		if (!Host().Window)
