@@ -29,8 +29,12 @@ namespace
 		}
 	};
 
-	void AddWorld(FDrawKeyHash& Hash, const UWorld* World)
+	void AddWorld(FDrawKeyHash& Hash, const UWorld* World, const TArray<const AActor*>& Highlighted)
 	{
+		for (const AActor* Actor : Highlighted)
+		{
+			Hash.Add(Actor);
+		}
 		if (!World || !World->PersistentLevel)
 		{
 			return;
@@ -117,7 +121,7 @@ uint64 FEditorViewportClient::ComputeDrawKey(const FIntPoint& Size) const
 	Hash.Add(GetOrthoZoom());
 	Hash.Add((bool)EngineShowFlags.Grid);
 	Hash.Add((bool)EngineShowFlags.StaticMeshes);
-	AddWorld(Hash, GetWorld());
+	AddWorld(Hash, GetWorld(), GetHighlightedActors());
 	return Hash.Value;
 }
 
@@ -135,7 +139,7 @@ void FEditorViewportClient::Draw(FViewport* InViewport, FCanvas* Canvas)
 	}
 	FSceneViewFamilyContext Family(FSceneViewFamily::ConstructionValues(InViewport, GetScene(), EngineShowFlags).SetRealtimeUpdate(IsRealtime()));
 	const FSceneView* View = CalcSceneView(&Family);
-	if (View && UE::StandIn::RenderWorldView(GetWorld(), *View, InViewport->GetRenderTargetPixels()))
+	if (View && UE::StandIn::RenderWorldView(GetWorld(), *View, GetHighlightedActors(), InViewport->GetRenderTargetPixels()))
 	{
 		LastDrawKey = Key;
 		InViewport->NoteFrameRendered();

@@ -1,7 +1,10 @@
 #include "FileHelpers.h"
 
 #include "EditorLoadingAndSavingUtils.h"
+#include "Editor.h"
+#include "Engine/Level.h"
 #include "Engine/World.h"
+#include "LevelEditorViewport.h"
 #include "Misc/MessageDialog.h"
 #include "Misc/PackageName.h"
 #include "Misc/ScopedSlowTask.h"
@@ -146,3 +149,32 @@ bool UEditorLoadingAndSavingUtils::SaveDirtyPackages(bool bSaveMapPackages, bool
 }
 
 #undef LOCTEXT_NAMESPACE
+
+bool FEditorFileUtils::LoadMap(const FString& LevelFileName, bool LoadAsTemplate, bool bShowProgress)
+{
+	FString PackageName = FPackageName::ObjectPathToPackageName(LevelFileName);
+	if (!FPackageName::IsValidLongPackageName(PackageName) && !FPackageName::TryConvertFilenameToLongPackageName(LevelFileName, PackageName))
+	{
+		UE_LOG(LogFileHelpers, Warning, TEXT("Cannot open the map %s: it is neither a package name nor a file under a mounted folder"), *LevelFileName);
+		return false;
+	}
+	if (!GEditor)
+	{
+		UE_LOG(LogFileHelpers, Warning, TEXT("Cannot open the map %s: there is no editor"), *PackageName);
+		return false;
+	}
+	UWorld* World = LoadObject<UWorld>(nullptr, *FPackageName::GetPackageAssetPath(PackageName));
+	if (!World)
+	{
+		UE_LOG(LogFileHelpers, Warning, TEXT("Cannot open the map %s: it does not load as a world"), *PackageName);
+		return false;
+	}
+	World->WorldType = EWorldType::Editor;
+	GEditor->GetEditorWorldContext().SetCurrentWorld(World);
+	for (FLevelEditorViewportClient* Client : GEditor->GetLevelViewportClients())
+	{
+		Client->Invalidate();
+	}
+	UE_LOG(LogFileHelpers, Log, TEXT("Opened the map %s (%d actors)"), *PackageName, World->PersistentLevel ? World->PersistentLevel->Actors.Num() : 0);
+	return true;
+}

@@ -4,6 +4,7 @@
 #include "GameFramework/Actor.h"
 
 #include "Framework/Commands/UICommandList.h"
+#include "Framework/Docking/LayoutService.h"
 #include "Framework/Docking/TabManager.h"
 #include "LevelEditorViewport.h"
 #include "SLevelViewport.h"
@@ -25,21 +26,55 @@ namespace UE::StandIn::Editor::Private
 
 const FName FLevelEditorModule::LevelEditorTabName(TEXT("LevelEditor"));
 
+const FName FLevelEditorModule::LevelEditorViewportTabName(TEXT("LevelEditorViewport"));
+const FName FLevelEditorModule::ContentBrowserTabName(TEXT("ContentBrowserTab1"));
+const FName FLevelEditorModule::DefaultLayoutName(TEXT("LevelEditor_Layout_v1.0"));
+
 void FLevelEditorModule::StartupModule()
 {
 	RegisterMenus();
-	FGlobalTabmanager::Get()->RegisterNomadTabSpawner(LevelEditorTabName, FOnSpawnTab::CreateLambda([this](const FSpawnTabArgs&) {
-		TSharedRef<SLevelViewport> Viewport = SNew(SLevelViewport);
-		ActiveLevelViewport = Viewport;
-		return SNew(SDockTab).TabRole(ETabRole::MajorTab).Label(LOCTEXT("LevelEditorTabLabel", "Level Editor"))[Viewport];
-	}))
-		.SetDisplayName(LOCTEXT("LevelEditorTab", "Level Editor"));
+	FGlobalTabmanager::Get()->RegisterNomadTabSpawner(LevelEditorTabName, FOnSpawnTab::CreateRaw(this, &FLevelEditorModule::SpawnLevelEditor))
+		.SetDisplayName(LOCTEXT("LevelEditorTab", "Level Editor"))
+		.SetMenuType(ETabSpawnerMenuType::Hidden);
 }
 
 void FLevelEditorModule::ShutdownModule()
 {
 	FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(LevelEditorTabName);
+	LevelEditorTabManager.Reset();
 	LevelViewportContextMenuExtenders.Reset();
+}
+
+TSharedRef<FTabManager::FLayout> FLevelEditorModule::MakeDefaultLayout()
+{
+	// The viewport in the middle with the stack beside it that takes nomad tabs, the Content Browser below both.
+	return FTabManager::NewLayout(DefaultLayoutName)
+		->AddArea(FTabManager::NewPrimaryArea()->SetOrientation(Orient_Vertical)
+			->Split(FTabManager::NewSplitter()->SetOrientation(Orient_Horizontal)->SetSizeCoefficient(0.7f)
+				->Split(FTabManager::NewStack()->SetSizeCoefficient(0.5f)->AddTab(LevelEditorViewportTabName, ETabState::OpenedTab))
+				->Split(FTabManager::NewStack()->SetSizeCoefficient(0.5f)->SetExtensionId(FTabManager::NomadTabStackId)))
+			->Split(FTabManager::NewStack()->SetSizeCoefficient(0.3f)->AddTab(ContentBrowserTabName, ETabState::OpenedTab)));
+}
+
+TSharedRef<SDockTab> FLevelEditorModule::SpawnLevelEditor(const FSpawnTabArgs& Args)
+{
+	TSharedRef<SDockTab> MajorTab = SNew(SDockTab).TabRole(ETabRole::MajorTab).Label(LOCTEXT("LevelEditorTabLabel", "Level Editor"));
+	LevelEditorTabManager = FGlobalTabmanager::Get()->NewTabManager(MajorTab);
+	LevelEditorTabManager->RegisterTabSpawner(LevelEditorViewportTabName, FOnSpawnTab::CreateLambda([this](const FSpawnTabArgs&) {
+		TSharedRef<SLevelViewport> Viewport = SNew(SLevelViewport);
+		ActiveLevelViewport = Viewport;
+		return SNew(SDockTab).TabRole(ETabRole::PanelTab).Label(LOCTEXT("ViewportTabLabel", "Viewport"))[Viewport];
+	}))
+		.SetDisplayName(LOCTEXT("ViewportTab", "Viewport"));
+	// The arrangement the user left is kept in the project's layout file; it is written as the editor quits.
+	const FString LayoutFile = FLayoutSaveRestore::GetAdditionalLayoutConfigIni();
+	LevelEditorTabManager->SetOnPersistLayout(FTabManager::FOnPersistLayout::CreateLambda([LayoutFile](const TSharedRef<FTabManager::FLayout>& Layout) {
+		FLayoutSaveRestore::SaveToConfig(LayoutFile, Layout);
+	}));
+	const TSharedRef<FTabManager::FLayout> Layout = FLayoutSaveRestore::LoadFromConfig(LayoutFile, MakeDefaultLayout());
+	const TSharedPtr<SWidget> Content = LevelEditorTabManager->RestoreFrom(Layout, Args.GetOwnerWindow());
+	MajorTab->SetContent(Content.IsValid() ? Content.ToSharedRef() : SNullWidget::NullWidget);
+	return MajorTab;
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -8,6 +8,9 @@
 #include "Engine/StaticMeshActor.h"
 #include "Engine/World.h"
 #include "SceneView.h"
+#include "SLevelViewport.h"
+#include "InputCoreTypes.h"
+#include "Selection.h"
 #include "SnappingUtils.h"
 #include "Testing/LevelEditorTestHooks.h"
 
@@ -287,4 +290,65 @@ void FLevelEditorViewportClient::DestroyDropPreviewActors()
 	{
 		Invalidate();
 	}
+}
+
+AActor* FLevelEditorViewportClient::GetActorUnderPixel(const FSceneView& View, int32 X, int32 Y) const
+{
+	UWorld* World = GetWorld();
+	if (!World)
+	{
+		return nullptr;
+	}
+	FVector Origin, Direction;
+	View.DeprojectFVector2D(FVector2D(X, Y), Origin, Direction);
+	FHitResult Hit;
+	const FCollisionQueryParams Params(FName(TEXT("ClickActor")), false);
+	return World->LineTraceSingleByChannel(Hit, Origin, Origin + Direction * PlacementTraceLength, ECC_Visibility, Params) ? Hit.GetActor() : nullptr;
+}
+
+void FLevelEditorViewportClient::ProcessClick(FSceneView& View, HHitProxy* HitProxy, FKey Key, EInputEvent Event, uint32 HitX, uint32 HitY)
+{
+	if (!GEditor || Event != IE_Released)
+	{
+		return;
+	}
+	AActor* Actor = GetActorUnderPixel(View, (int32)HitX, (int32)HitY);
+	const bool bRightClick = Key == EKeys::RightMouseButton;
+	// A right click keeps a selection it lands in, so the menu acts on all of it.
+	if (!bRightClick || (Actor != nullptr && !GEditor->GetSelectedActors()->IsSelected(Actor)))
+	{
+		GEditor->SelectNone(true, true);
+		if (Actor != nullptr)
+		{
+			GEditor->SelectActor(Actor, true, true);
+		}
+	}
+	Invalidate();
+	if (bRightClick)
+	{
+		if (const TSharedPtr<SLevelViewport> Widget = LevelViewport.Pin())
+		{
+			Widget->SummonActorContextMenu();
+		}
+	}
+}
+
+TArray<const AActor*> FLevelEditorViewportClient::GetHighlightedActors() const
+{
+	TArray<const AActor*> Highlighted;
+	UWorld* World = GetWorld();
+	if (!GEditor || !World)
+	{
+		return Highlighted;
+	}
+	TArray<AActor*> Selected;
+	GEditor->GetSelectedActors()->GetSelectedObjects(Selected);
+	for (const AActor* Actor : Selected)
+	{
+		if (IsValid(Actor) && Actor->GetWorld() == World)
+		{
+			Highlighted.Add(Actor);
+		}
+	}
+	return Highlighted;
 }

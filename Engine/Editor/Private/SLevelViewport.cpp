@@ -1,5 +1,14 @@
 #include "SLevelViewport.h"
 
+#include "Editor.h"
+#include "Framework/Application/SlateApplication.h"
+#include "Framework/Commands/UICommandList.h"
+#include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "GameFramework/Actor.h"
+#include "LevelEditor.h"
+#include "Modules/ModuleManager.h"
+#include "Selection.h"
+
 #include "DragAndDrop/AssetDragDropOp.h"
 #include "LevelEditorViewport.h"
 #include "Slate/SceneViewport.h"
@@ -88,3 +97,36 @@ FReply SLevelViewport::OnDrop(const FGeometry& MyGeometry, const FDragDropEvent&
 	const bool bPlaced = LevelViewportClient->DropObjectsAtCoordinates(SceneViewport->GetMouseX(), SceneViewport->GetMouseY(), Objects, NewActors);
 	return bPlaced ? FReply::Handled() : FReply::Unhandled();
 }
+
+#define LOCTEXT_NAMESPACE "LevelViewportContextMenu"
+
+void SLevelViewport::SummonActorContextMenu()
+{
+	TArray<AActor*> Selected;
+	if (GEditor)
+	{
+		GEditor->GetSelectedActors()->GetSelectedObjects(Selected);
+	}
+	const TSharedRef<FUICommandList> Commands = MakeShared<FUICommandList>();
+	TArray<TSharedPtr<FExtender>> Extenders;
+	if (FLevelEditorModule* LevelEditor = FModuleManager::GetModulePtr<FLevelEditorModule>(FName(TEXT("LevelEditor"))))
+	{
+		for (const FLevelViewportMenuExtender_SelectedActors& Extender : LevelEditor->GetAllLevelViewportContextMenuExtenders())
+		{
+			if (Extender.IsBound())
+			{
+				Extenders.Add(Extender.Execute(Commands, Selected));
+			}
+		}
+	}
+	FMenuBuilder Builder(true, Commands, FExtender::Combine(Extenders));
+	Builder.BeginSection("ActorOptions", LOCTEXT("ActorOptionsHeading", "Actor Options"));
+	Builder.AddMenuEntry(LOCTEXT("SelectNone", "Select None"), LOCTEXT("SelectNoneTip", "Deselects every actor"), FSlateIcon(),
+		FUIAction(FExecuteAction::CreateLambda([]() { if (GEditor) { GEditor->SelectNone(true, true); } }),
+			FCanExecuteAction::CreateLambda([Count = Selected.Num()]() { return Count > 0; })));
+	Builder.EndSection();
+	FSlateApplication& App = FSlateApplication::Get();
+	App.PushMenu(AsShared(), FWidgetPath(), Builder.MakeWidget(), App.GetCursorPos(), FPopupTransitionEffect(FPopupTransitionEffect::ContextMenu));
+}
+
+#undef LOCTEXT_NAMESPACE

@@ -2,6 +2,7 @@
 
 #include "Brushes/SlateDynamicImageBrush.h"
 #include "EditorViewportClient.h"
+#include "SceneView.h"
 #include "Rendering/DrawElements.h"
 #include "StandIn/SlatePainting.h"
 #include "Widgets/SViewport.h"
@@ -10,6 +11,8 @@ namespace
 {
 	// Degrees the camera turns per pixel of mouse travel, and dolly steps per wheel notch.
 	constexpr float OrbitDegreesPerPixel = 0.25f;
+	// A press that moves less than this before its release is a click, not a turn of the camera.
+	constexpr double ClickSlopPixels = 3.0;
 	constexpr float DollyPerWheelNotch = 1.0f;
 }
 
@@ -102,6 +105,8 @@ FReply FSceneViewport::OnMouseButtonDown(const FGeometry& MyGeometry, const FPoi
 	}
 	bNavigating = true;
 	LastNavigationPosition = MouseEvent.GetScreenSpacePosition();
+	PressPosition = LastNavigationPosition;
+	bDraggedSincePress = false;
 	return FReply::Handled().CaptureMouse(Widget.ToSharedRef()).SetUserFocus(Widget.ToSharedRef(), EFocusCause::Mouse);
 }
 
@@ -113,6 +118,16 @@ FReply FSceneViewport::OnMouseButtonUp(const FGeometry& MyGeometry, const FPoint
 		return FReply::Unhandled();
 	}
 	bNavigating = false;
+	// A press and release in place is a click: the client picks what is under it.
+	FEditorViewportClient* EditorClient = dynamic_cast<FEditorViewportClient*>(ViewportClient);
+	if (EditorClient && !bDraggedSincePress)
+	{
+		FSceneViewFamilyContext Family(FSceneViewFamily::ConstructionValues(this, EditorClient->GetScene(), EditorClient->EngineShowFlags));
+		if (FSceneView* View = EditorClient->CalcSceneView(&Family))
+		{
+			EditorClient->ProcessClick(*View, nullptr, MouseEvent.GetEffectingButton(), IE_Released, (uint32)FMath::Max(MousePosition.X, 0), (uint32)FMath::Max(MousePosition.Y, 0));
+		}
+	}
 	return FReply::Handled().ReleaseMouseCapture();
 }
 
@@ -129,6 +144,11 @@ FReply FSceneViewport::OnMouseMove(const FGeometry& MyGeometry, const FPointerEv
 		return FReply::Unhandled();
 	}
 	const FVector2D Delta = MouseEvent.GetScreenSpacePosition() - LastNavigationPosition;
+	bDraggedSincePress |= (MouseEvent.GetScreenSpacePosition() - PressPosition).Size() > ClickSlopPixels;
+	if (!bDraggedSincePress)
+	{
+		return FReply::Handled();
+	}
 	LastNavigationPosition = MouseEvent.GetScreenSpacePosition();
 	EditorClient->OrbitCamera((float)Delta.X * OrbitDegreesPerPixel, -(float)Delta.Y * OrbitDegreesPerPixel);
 	return FReply::Handled();

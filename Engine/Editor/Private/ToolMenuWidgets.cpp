@@ -88,13 +88,14 @@ namespace
 		}
 		for (const FToolMenuSection& Section : Menu->GetSections())
 		{
+			const TArray<FToolMenuEntry> Blocks = Section.GetGeneratedBlocks();
 			// A section nobody filled shows no heading of its own.
-			if (Section.Blocks.Num() == 0)
+			if (Blocks.Num() == 0)
 			{
 				continue;
 			}
 			Builder.BeginSection(Section.Name, Section.Label);
-			for (const FToolMenuEntry& Entry : Section.Blocks)
+			for (const FToolMenuEntry& Entry : Blocks)
 			{
 				if (Entry.Type == EMultiBlockType::Separator)
 				{

@@ -25,9 +25,12 @@ namespace UE::StandIn::Editor::Private
 
 namespace
 {
+	// Entries made for a menu being shown change no registered menu: generated widgets need not rebuild.
+	int32 GGeneratingDynamicEntries = 0;
+
 	void MarkMenusChanged()
 	{
-		if (UToolMenus* Menus = UToolMenus::TryGet())
+		if (UToolMenus* Menus = UToolMenus::TryGet(); Menus != nullptr && GGeneratingDynamicEntries == 0)
 		{
 			Menus->RefreshAllWidgets();
 		}
@@ -106,6 +109,34 @@ FToolMenuEntry& FToolMenuSection::AddSubMenu(const FName InName, const TAttribut
 FToolMenuEntry& FToolMenuSection::AddSeparator(const FName InName)
 {
 	return AddEntry(FToolMenuEntry::InitSeparator(InName));
+}
+
+FToolMenuEntry& FToolMenuSection::AddDynamicEntry(const FName InName, const FNewToolMenuSectionDelegate& InConstruct)
+{
+	FToolMenuEntry Entry;
+	Entry.Name = InName;
+	Entry.Construct = InConstruct;
+	return AddEntry(Entry);
+}
+
+TArray<FToolMenuEntry> FToolMenuSection::GetGeneratedBlocks() const
+{
+	TArray<FToolMenuEntry> Generated;
+	for (const FToolMenuEntry& Entry : Blocks)
+	{
+		if (!Entry.Construct.IsBound())
+		{
+			Generated.Add(Entry);
+			continue;
+		}
+		FToolMenuSection Scratch;
+		Scratch.Name = Name;
+		++GGeneratingDynamicEntries;
+		Entry.Construct.Execute(Scratch);
+		--GGeneratingDynamicEntries;
+		Generated.Append(Scratch.Blocks);
+	}
+	return Generated;
 }
 
 FToolMenuEntry* FToolMenuSection::FindEntry(const FName InName)

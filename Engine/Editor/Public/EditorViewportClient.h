@@ -5,7 +5,21 @@
 #include "ShowFlags.h"
 #include "UnrealClient.h"
 
+class AActor;
 class FSceneInterface;
+class FSceneView;
+class HHitProxy;
+#include "InputCoreTypes.h"
+
+enum EInputEvent : int
+{
+	IE_Pressed = 0,
+	IE_Released = 1,
+	IE_Repeat = 2,
+	IE_DoubleClick = 3,
+	IE_Axis = 4,
+	IE_MAX = 5
+};
 class FSceneViewFamily;
 class UWorld;
 
@@ -82,6 +96,10 @@ public:
 	// Renders the world into the viewport when the view or the world changed since the last picture.
 	void Draw(FViewport* InViewport, FCanvas* Canvas) override;
 	void Invalidate(bool bInvalidateChildViews = false, bool bInvalidateHitProxies = true);
+	// A click (a press and release without dragging) at a viewport pixel; the stand-in has no hit proxies (null).
+	virtual void ProcessClick(FSceneView& View, HHitProxy* HitProxy, FKey Key, EInputEvent Event, uint32 HitX, uint32 HitY) {}
+	// The actors drawn highlighted: the level viewports show the editor's selection.
+	virtual TArray<const AActor*> GetHighlightedActors() const { return {}; }
 
 	// Mouse navigation: turns the camera about its look-at point, and moves it towards or away from that point.
 	void OrbitCamera(float DeltaYawDegrees, float DeltaPitchDegrees);

@@ -25,6 +25,9 @@ public:
 	// The file a package is saved to: where it was loaded from, else its long name under its mount point with the
 	// map extension for a package holding a world and the asset extension otherwise. False for an unmounted name.
 	static bool GetPackageFilename(UPackage* Package, FString& OutFilename);
+	// Opens a map as the editor world: a long package name (/Game/Maps/L_Main, with or without the object name) or
+	// a map file under a mount point. False, logged, when it does not load as a world or there is no editor.
+	static bool LoadMap(const FString& LevelFileName, bool LoadAsTemplate = false, bool bShowProgress = true);
 	static bool SaveDirtyPackages(bool bPromptUserToSave, bool bSaveMapPackages, bool bSaveContentPackages, bool bFastSave = false,
 		bool bNotifyNoPackagesSaved = false, bool bCanBeDeclined = true);
 };

@@ -39,6 +39,13 @@ public:
 	void MouseEnter(FViewport* InViewport, int32 X, int32 Y) override;
 	void ReceivedFocus(FViewport* InViewport) override;
 	TSharedPtr<SLevelViewport> GetLevelViewport() const { return LevelViewport.Pin(); }
+	// A left click selects the actor under the pixel (or nothing); a right click selects it unless it is selected
+	// already and opens the viewport's actor context menu.
+	void ProcessClick(FSceneView& View, HHitProxy* HitProxy, FKey Key, EInputEvent Event, uint32 HitX, uint32 HitY) override;
+	// The selected actors of this client's world.
+	TArray<const AActor*> GetHighlightedActors() const override;
+	// The actor whose surface is the first the ray under the pixel meets, or null.
+	AActor* GetActorUnderPixel(const FSceneView& View, int32 X, int32 Y) const;
 
 	// The world location where an actor whose mesh has these local bounds stands on the surface under the pixel;
 	// false when nothing is under it.

@@ -34,6 +34,10 @@ public:
 	FReply OnDragOver(const FGeometry& MyGeometry, const FDragDropEvent& DragDropEvent) override;
 	FReply OnDrop(const FGeometry& MyGeometry, const FDragDropEvent& DragDropEvent) override;
 
+	// Opens the actor context menu at the cursor: the viewport's own "ActorOptions" section, extended by the
+	// level editor's selected-actor menu extenders with the current selection.
+	void SummonActorContextMenu();
+
 private:
 	// The dragged assets as loaded objects; false for a drag that is not an asset drag with assets.
 	bool GetDraggedObjects(const FDragDropEvent& DragDropEvent, TArray<UObject*>& OutObjects) const;

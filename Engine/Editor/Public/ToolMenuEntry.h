@@ -43,5 +43,7 @@ struct FToolMenuEntry
 	TAttribute<FSlateIcon> Icon;
 	FToolUIActionChoice Action;
 	FName TutorialHighlightName;
+	// A dynamic entry: fills its section each time the menu is shown.
+	FNewToolMenuSectionDelegate Construct;
 	bool bIsSubMenu = false;
 };

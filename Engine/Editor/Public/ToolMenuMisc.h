@@ -47,6 +47,9 @@ struct FToolUIActionChoice
 	FUIAction Action;
 };
 
+struct FToolMenuSection;
+DECLARE_DELEGATE_OneParam(FNewToolMenuSectionDelegate, FToolMenuSection&);
+
 // What a menu is generated for; the stand-in carries nothing in it.
 struct FToolMenuContext
 {

@@ -15,6 +15,11 @@ struct FToolMenuSection
 		const EUserInterfaceActionType UserInterfaceActionType = EUserInterfaceActionType::Button);
 	FToolMenuEntry& AddSubMenu(const FName InName, const TAttribute<FText>& InLabel, const TAttribute<FText>& InToolTip);
 	FToolMenuEntry& AddSeparator(const FName InName);
+	// An entry whose delegate adds the section's entries when the menu is shown (a list that changes while the
+	// editor runs, such as the Window menu's tabs).
+	FToolMenuEntry& AddDynamicEntry(const FName InName, const FNewToolMenuSectionDelegate& InConstruct);
+	// The entries as the menu shows them now: each dynamic entry replaced by the entries its delegate adds.
+	TArray<FToolMenuEntry> GetGeneratedBlocks() const;
 	FToolMenuEntry* FindEntry(const FName InName);
 	const FToolMenuEntry* FindEntry(const FName InName) const;
 	bool RemoveEntry(const FName InName);

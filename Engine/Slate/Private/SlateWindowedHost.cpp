@@ -247,6 +247,12 @@ namespace UE::StandIn::Slate
 		}
 		SDL_StartTextInput();
 		State.MainWindow = MainWindow;
+		// The close button of the frame's title bar ends the editor, as the system's close button does: the frame
+		// is not destroyed under the running loop.
+		MainWindow->SetRequestDestroyWindowOverride(FRequestDestroyWindowOverride::CreateLambda([](const TSharedRef<SWindow>&) {
+			UE_LOG(LogSlateWindowed, Log, TEXT("The main window's close button was pressed."));
+			Host().bCloseRequested = true;
+		}));
 		State.bCloseRequested = false;
 		App.SetDesktopRect(FSlateRect(FVector2D(0.0, 0.0), Size));
 		if (!App.GetTopLevelWindows().Contains(MainWindow))
@@ -311,6 +317,10 @@ namespace UE::StandIn::Slate
 	{
 		FHostState& State = Host();
 		RemoveMessageDialogWindow();
+		if (const TSharedPtr<SWindow> Main = State.MainWindow.Pin())
+		{
+			Main->SetRequestDestroyWindowOverride(FRequestDestroyWindowOverride());
+		}
 		if (State.FrameHookId != INDEX_NONE)
 		{
 			UE::StandIn::RemoveFrameHook(State.FrameHookId);
@@ -388,14 +398,8 @@ namespace UE::StandIn::Slate
 			.ClientSize(ClientSize)
 			.AutoCenter(EAutoCenter::None)
 			[
+				// The window's own title bar shows the title: the frame does not repeat it.
 				SNew(SVerticalBox)
-				+ SVerticalBox::Slot().AutoHeight()
-				[
-					SNew(SBorder).BorderImage(FAppStyle::Get().GetBrush("Brushes.Header")).Padding(FMargin(10.0f, 6.0f))
-					[
-						SNew(STextBlock).Text(Title).Font(FAppStyle::Get().GetFontStyle("BoldFont"))
-					]
-				]
 				+ SVerticalBox::Slot().AutoHeight()[Strip(MenuBar, TEXT("MainFrame.MenuBar"), "Brushes.Header")]
 				+ SVerticalBox::Slot().AutoHeight()[Strip(ToolBar, TEXT("MainFrame.ToolBar"), "Brushes.Panel")]
 				+ SVerticalBox::Slot().FillHeight(1.0f)
@@ -449,7 +453,7 @@ namespace UE::StandIn::Slate
 	namespace
 	{
 		// A click or a wheel turn lands where the pointer is: the pointer moves there first. False without a window.
-		bool PushHostPointerMove(int32 X, int32 Y)
+		bool PushPointerMove(int32 X, int32 Y, bool bLeftHeld)
 		{
 			if (!Host().Window)
 			{
@@ -458,6 +462,7 @@ namespace UE::StandIn::Slate
 			SDL_Event Event = {};
 			Event.type = SDL_MOUSEMOTION;
 			Event.motion.windowID = SDL_GetWindowID(Host().Window);
+			Event.motion.state = bLeftHeld ? SDL_BUTTON_LMASK : 0;
 			Event.motion.x = X;
 			Event.motion.y = Y;
 			SDL_PushEvent(&Event);
@@ -468,9 +473,31 @@ namespace UE::StandIn::Slate
 
 namespace UE::StandIn::Slate::Testing
 {
+	bool PushHostPointerMove(int32 X, int32 Y, bool bLeftHeld)
+	{
+		return PushPointerMove(X, Y, bLeftHeld);
+	}
+
+	bool PushHostMouseButton(int32 X, int32 Y, bool bDown, bool bRightButton)
+	{
+		if (!PushPointerMove(X, Y, !bDown && !bRightButton))
+		{
+			return false;
+		}
+		SDL_Event Event = {};
+		Event.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+		Event.button.windowID = SDL_GetWindowID(Host().Window);
+		Event.button.button = bRightButton ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+		Event.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+		Event.button.clicks = 1;
+		Event.button.x = X;
+		Event.button.y = Y;
+		return SDL_PushEvent(&Event) == 1;
+	}
+
 	bool PushHostMouseClick(int32 X, int32 Y, bool bRightButton)
 	{
-		if (!PushHostPointerMove(X, Y))
+		if (!PushPointerMove(X, Y, false))
 		{
 			return false;
 		}
@@ -491,7 +518,7 @@ namespace UE::StandIn::Slate::Testing
 
 	bool PushHostMouseWheel(int32 X, int32 Y, int32 Steps)
 	{
-		if (!PushHostPointerMove(X, Y))
+		if (!PushPointerMove(X, Y, false))
 		{
 			return false;
 		}
@@ -524,28 +551,6 @@ namespace UE::StandIn::Slate::Testing
 		}
 		SDL_SetModState((SDL_Keymod)((SDL_GetModState() & ~KMOD_SHIFT) | (bHeld ? KMOD_LSHIFT : KMOD_NONE)));
 		return true;
-	}
-
-	bool PushHostMouseMove(int32 X, int32 Y)
-	{
-		return PushHostPointerMove(X, Y);
-	}
-
-	bool PushHostMouseButton(int32 X, int32 Y, bool bPressed, bool bRightButton)
-	{
-		if (!PushHostPointerMove(X, Y))
-		{
-			return false;
-		}
-		SDL_Event Event = {};
-		Event.type = bPressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-		Event.button.windowID = SDL_GetWindowID(Host().Window);
-		Event.button.button = bRightButton ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
-		Event.button.state = bPressed ? SDL_PRESSED : SDL_RELEASED;
-		Event.button.clicks = 1;
-		Event.button.x = X;
-		Event.button.y = Y;
-		return SDL_PushEvent(&Event) == 1;
 	}
 
 	bool PushHostMouseDoubleClick(int32 X, int32 Y)

@@ -156,6 +156,11 @@ void RequestEngineExit(const TCHAR* ReasonString)
 	GExitRequested.store(true);
 }
 
+void FTestPlatform::ClearEngineExitRequest()
+{
+	GExitRequested.store(false);
+}
+
 void FTestPlatform::SetNumberOfCores(int32 Physical, int32 IncludingHyperthreads)
 {
 	GCoresOverride.store(Physical > 0 ? Physical : 0);

@@ -16,4 +16,7 @@ struct FTestPlatform
 	// FPlatformMemory::GetStats returns these figures until reset.
 	static void SetMemoryStats(const FPlatformMemoryStats& Stats);
 	static void ResetMemoryStats();
+
+	// Forgets an exit request (RequestEngineExit), so that a test can run the editor's loop again after a quit.
+	static void ClearEngineExitRequest();
 };

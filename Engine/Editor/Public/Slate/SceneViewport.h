@@ -51,4 +51,6 @@ private:
 	uint64 PresentedFrame = 0;
 	bool bNavigating = false;
 	FVector2D LastNavigationPosition = FVector2D(0, 0);
+	FVector2D PressPosition = FVector2D(0, 0);
+	bool bDraggedSincePress = false;
 };

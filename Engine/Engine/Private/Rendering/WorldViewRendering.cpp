@@ -15,6 +15,9 @@ namespace
 
 	// The grey of the engine's default material, for meshes without one.
 	const FLinearColor DefaultSurfaceColor(0.55f, 0.55f, 0.55f, 1.0f);
+	// Selected actors take on the editor's selection orange.
+	const FLinearColor HighlightColor(1.0f, 0.42f, 0.02f, 1.0f);
+	constexpr float HighlightAmount = 0.65f;
 
 	FSceneCamera MakeCamera(const FSceneView& View)
 	{
@@ -30,7 +33,7 @@ namespace
 		return Camera;
 	}
 
-	void AddComponent(const UStaticMeshComponent& Component, TArray<FSceneMeshInstance>& OutMeshes)
+	void AddComponent(const UStaticMeshComponent& Component, bool bHighlighted, TArray<FSceneMeshInstance>& OutMeshes)
 	{
 		const UStaticMesh* Mesh = Component.GetStaticMesh();
 		const FStaticMeshRenderData* RenderData = Mesh ? Mesh->GetRenderData() : nullptr;
@@ -49,9 +52,13 @@ namespace
 		Instance.Indices = &LOD.Indices;
 		const UMaterialInterface* Material = Component.GetMaterial(0);
 		Instance.BaseColor = Material ? Material->GetBaseColor() : DefaultSurfaceColor;
+		if (bHighlighted)
+		{
+			Instance.BaseColor = FMath::Lerp(Instance.BaseColor, HighlightColor, HighlightAmount);
+		}
 	}
 
-	TArray<FSceneMeshInstance> CollectMeshes(const UWorld* World)
+	TArray<FSceneMeshInstance> CollectMeshes(const UWorld* World, const TArray<const AActor*>& Highlighted = {})
 	{
 		TArray<FSceneMeshInstance> Meshes;
 		if (!World || !World->PersistentLevel)
@@ -68,7 +75,7 @@ namespace
 			Actor->GetComponents(Components);
 			for (const UStaticMeshComponent* Component : Components)
 			{
-				AddComponent(*Component, Meshes);
+				AddComponent(*Component, Highlighted.Contains(Actor), Meshes);
 			}
 		}
 		return Meshes;
@@ -79,12 +86,17 @@ namespace UE::StandIn
 {
 	bool RenderWorldView(const UWorld* World, const FSceneView& View, TArray<FColor>& OutPixels)
 	{
+		return RenderWorldView(World, View, {}, OutPixels);
+	}
+
+	bool RenderWorldView(const UWorld* World, const FSceneView& View, const TArray<const AActor*>& HighlightedActors, TArray<FColor>& OutPixels)
+	{
 		OutPixels.Reset();
 		const bool bShowMeshes = !View.Family || View.Family->EngineShowFlags.StaticMeshes;
 		FSceneRenderSettings Settings;
 		Settings.bGroundGrid = !View.Family || View.Family->EngineShowFlags.Grid;
 		FThumbnailImage Image;
-		if (!RenderScene(MakeCamera(View), bShowMeshes ? CollectMeshes(World) : TArray<FSceneMeshInstance>(), Settings, Image))
+		if (!RenderScene(MakeCamera(View), bShowMeshes ? CollectMeshes(World, HighlightedActors) : TArray<FSceneMeshInstance>(), Settings, Image))
 		{
 			return false;
 		}

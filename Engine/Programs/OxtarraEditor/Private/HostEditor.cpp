@@ -17,6 +17,9 @@
 #include "Misc/Parse.h"
 #include "HAL/IConsoleManager.h"
 #include "Editor.h"
+#include "FileHelpers.h"
+#include "Framework/Docking/TabManager.h"
+#include "Misc/FileHelper.h"
 #include "StandIn/EditorEngineLifetime.h"
 #include "StandIn/LevelEditorFrame.h"
 #include "AssetRegistry/AssetRegistryModule.h"
@@ -48,6 +51,27 @@ namespace
 	{
 		std::error_code Error;
 		return UE::StandIn::Utf8ToFString(std::filesystem::absolute(UE::StandIn::FStringToUtf8(Path.Replace(TEXT("\\"), TEXT("/"))), Error).lexically_normal().string());
+	}
+
+	// The map the project opens in the editor: EditorStartupMap of its Config/DefaultEngine.ini, empty when none.
+	FString ReadEditorStartupMap()
+	{
+		TArray<FString> Lines;
+		FFileHelper::LoadFileToStringArray(Lines, *FPaths::Combine(FPaths::ProjectConfigDir(), TEXT("DefaultEngine.ini")));
+		bool bInSection = false;
+		for (const FString& Raw : Lines)
+		{
+			const FString Line = Raw.TrimStartAndEnd();
+			if (Line.StartsWith(TEXT("[")))
+			{
+				bInSection = Line == TEXT("[/Script/EngineSettings.GameMapsSettings]");
+			}
+			else if (bInSection && Line.StartsWith(TEXT("EditorStartupMap="), ESearchCase::CaseSensitive))
+			{
+				return Line.RightChop(17).TrimStartAndEnd();
+			}
+		}
+		return FString();
 	}
 
 	bool IsQuitCommand(const FString& Command)
@@ -295,7 +319,25 @@ int32 FHostEditor::RunEditorLoop()
 	{
 		UE_LOG(LogInit, Display, TEXT("Stopped by a signal"));
 	}
+	if (Arguments.bWindow)
+	{
+		CloseMainWindowContent();
+	}
 	return 0;
+}
+
+void FHostEditor::CloseMainWindowContent()
+{
+	if (!FSlateApplication::IsInitialized())
+	{
+		return;
+	}
+	// As the editor quits: open menus close, typed text is committed by the loss of focus, and the layout of the
+	// tabs is kept for the next start.
+	FSlateApplication& App = FSlateApplication::Get();
+	App.DismissAllMenus();
+	App.ClearKeyboardFocus(EFocusCause::SetDirectly);
+	FGlobalTabmanager::Get()->SaveAllVisualState();
 }
 
 void FHostEditor::OpenMainWindow()
@@ -304,6 +346,11 @@ void FHostEditor::OpenMainWindow()
 	const TSharedRef<SWindow> MainWindow = UE::StandIn::Editor::MakeLevelEditorFrame(
 		FText::FromString(FString::Printf(TEXT("%s - Oxtarra Editor"), *ProjectName)), FVector2D(1280, 800), TabArea);
 	FSlateApplication::Get().AddWindow(MainWindow);
+	const FString StartupMap = ReadEditorStartupMap();
+	if (!StartupMap.IsEmpty())
+	{
+		FEditorFileUtils::LoadMap(StartupMap);
+	}
 	UE::StandIn::Host::OpenLevelEditorTab();
 	FString Error;
 	if (!UE::StandIn::Slate::OpenHostWindow(MainWindow, Error))

@@ -23,6 +23,8 @@ private:
 	int32 RunCommandlet();
 	int32 RunEditorLoop();
 	void OpenMainWindow();
+	// What quitting does to the window before the modules shut down: menus closed, focus cleared, layout saved.
+	void CloseMainWindowContent();
 	void ReadCommandsFromTerminal();
 	// Runs one console line; QUIT_EDITOR, EXIT and QUIT end the loop.
 	void ExecuteCommand(const FString& Command);

@@ -126,7 +126,7 @@ namespace UE::StandIn::Slate::Testing
 		for (int32 Step = 1; Step <= Steps; ++Step)
 		{
 			const FVector2D At = From + (Target - From) * ((double)Step / Steps);
-			PushHostMouseMove((int32)At.X, (int32)At.Y);
+			PushHostPointerMove((int32)At.X, (int32)At.Y, true);
 			RunHostFrames(1);
 		}
 		const bool bReleased = PushHostMouseButton((int32)Target.X, (int32)Target.Y, false);

@@ -13,6 +13,10 @@ namespace UE::StandIn::Slate::Testing
 {
 	// Queues a click (press and release) of the left, or the right, mouse button at a point of the SDL window.
 	bool PushHostMouseClick(int32 X, int32 Y, bool bRightButton = false);
+	// Queues a pointer move to a point of the SDL window, with the left button held when bLeftHeld (a drag).
+	bool PushHostPointerMove(int32 X, int32 Y, bool bLeftHeld = false);
+	// Queues a pointer move to the point and a press (bDown) or a release of the left, or the right, mouse button there.
+	bool PushHostMouseButton(int32 X, int32 Y, bool bDown, bool bRightButton = false);
 	// Queues a pointer move to a point of the SDL window and a turn of the wheel there (positive = away from the user).
 	bool PushHostMouseWheel(int32 X, int32 Y, int32 Steps);
 	// Holds the Ctrl key down (or lets it go) in SDL's keyboard state, which the host reads for every input event
@@ -20,10 +24,6 @@ namespace UE::StandIn::Slate::Testing
 	bool SetHostControlKeyHeld(bool bHeld);
 	// Holds the Shift key down (or lets it go) in SDL's keyboard state, as SetHostControlKeyHeld does for Ctrl.
 	bool SetHostShiftKeyHeld(bool bHeld);
-	// Queues a press or a release of the left, or the right, mouse button at a point of the SDL window (the pointer
-	// moves there first); between them, PushHostMouseMove moves the pointer with the button held (a drag).
-	bool PushHostMouseButton(int32 X, int32 Y, bool bPressed, bool bRightButton = false);
-	bool PushHostMouseMove(int32 X, int32 Y);
 	// Queues a double-click of the left button: a click, then a second press that SDL counts as the second click.
 	bool PushHostMouseDoubleClick(int32 X, int32 Y);
 	// Queues typed text as SDL text input.

@@ -8,6 +8,7 @@
 
 class SBorder;
 class SWindow;
+struct FSlateBrush;
 
 enum class ETabRole : uint8
 {
@@ -18,8 +19,9 @@ enum class ETabRole : uint8
 	NumRoles
 };
 
-// A dockable tab: its label strip above its content. The global tab manager shows it in the host's tab area
-// (where only the foreground tab of the area is visible) or in a window of its own.
+// A dockable tab. The widget itself is the tab in its stack's tab well (icon, label, and a close button that shows
+// while the pointer is over the tab or the tab is in front); its content is shown by the stack while the tab is in
+// front. A click on the tab brings it forward.
 class SDockTab : public SCompoundWidget
 {
 public:
@@ -43,12 +45,16 @@ public:
 	ETabRole GetVisualTabRole() const { return TabRole; }
 	FText GetTabLabel() const { return Label.Get(); }
 	void SetLabel(const TAttribute<FText>& InTabLabel) { Label = InTabLabel; }
+	const FSlateBrush* GetTabIcon() const { return TabIcon; }
+	void SetTabIcon(const TAttribute<const FSlateBrush*> InTabIcon) { TabIcon = InTabIcon.Get(); }
+	void SetTabToolTipWidget(const FText& InToolTipText);
 	const FTabId GetLayoutIdentifier() const { return LayoutIdentifier; }
 	void SetLayoutIdentifier(const FTabId& TabId) { LayoutIdentifier = TabId; }
 	void SetOnTabClosed(const FOnTabClosedCallback& InDelegate) { OnTabClosed = InDelegate; }
 	void SetCanCloseTab(const FCanCloseTab& InDelegate) { OnCanCloseTab = InDelegate; }
+	TSharedPtr<FTabManager> GetTabManagerPtr() const { return MyTabManager.Pin(); }
 
-	// Whether the tab is shown and on top of the others of its area (a tab in its own window always is).
+	// Whether the tab is shown and in front of the others of its stack.
 	bool IsForeground() const;
 	bool IsActive() const { return IsForeground(); }
 	void ActivateInParent(ETabActivationCause InActivationCause);
@@ -57,15 +63,21 @@ public:
 	// Closes the tab unless OnCanCloseTab refuses; returns whether it closed.
 	bool RequestCloseTab();
 
+	FReply OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
+
 private:
+	friend class FTabManager;
 	friend class FGlobalTabmanager;
 
+	const FSlateBrush* GetTabBackground() const;
+
 	TSharedRef<SWidget> Content = SNullWidget::NullWidget;
-	TSharedPtr<SBorder> ContentBorder;
 	TAttribute<FText> Label;
+	const FSlateBrush* TabIcon = nullptr;
 	ETabRole TabRole = ETabRole::PanelTab;
 	FTabId LayoutIdentifier;
 	FOnTabClosedCallback OnTabClosed;
 	FCanCloseTab OnCanCloseTab;
+	TWeakPtr<FTabManager> MyTabManager;
 	bool bIsClosing = false;
 };
