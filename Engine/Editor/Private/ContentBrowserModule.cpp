@@ -1,31 +1,88 @@
 #include "ContentBrowserModule.h"
 
-#include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "ContentBrowser/ContentBrowserLog.h"
+#include "ContentBrowser/ContentBrowserMenus.h"
+#include "ContentBrowser/SContentBrowser.h"
+#include "Framework/Application/SlateApplication.h"
+#include "Framework/Docking/TabManager.h"
 #include "Modules/ModuleManager.h"
 #include "Testing/ContentBrowserTestHooks.h"
 #include "ToolMenus.h"
+#include "Widgets/Docking/SDockTab.h"
+#include "Widgets/SWindow.h"
 
-DEFINE_LOG_CATEGORY_STATIC(LogContentBrowser, Log, All);
+#define LOCTEXT_NAMESPACE "ContentBrowser"
+
+DEFINE_LOG_CATEGORY(LogContentBrowser);
 
 namespace
 {
 	using namespace UE::StandIn::Testing;
 
-	class FStandInContentBrowser : public IContentBrowserSingleton
+	const FName ContentBrowserTabId(TEXT("ContentBrowserTab1"));
+
+	// The browser of the "ContentBrowserTab1" tab while it is open. Without one (headless, or before the tab
+	// opened) it keeps the selection it was given and records what it was asked to show.
+	class FContentBrowserSingleton : public IContentBrowserSingleton
 	{
 	public:
 		void SyncBrowserToAssets(const TArray<FAssetData>& AssetDataList, bool bAllowLockedBrowsers, bool bFocusContentBrowser, const FName&, bool) override
 		{
 			Syncs.Add({AssetDataList, bAllowLockedBrowsers, bFocusContentBrowser});
-			// Syncing selects the assets, as the browser does.
 			Selection = AssetDataList;
 			UE_LOG(LogContentBrowser, Log, TEXT("Content Browser synced to %d asset(s)"), AssetDataList.Num());
+			TSharedPtr<SContentBrowser> Browser = Live.Pin();
+			if (!Browser.IsValid() && bFocusContentBrowser && HasEditorFrame())
+			{
+				FGlobalTabmanager::Get()->TryInvokeTab(FTabId(ContentBrowserTabId));
+				Browser = Live.Pin();
+			}
+			else if (Browser.IsValid() && bFocusContentBrowser)
+			{
+				FGlobalTabmanager::Get()->TryInvokeTab(FTabId(ContentBrowserTabId));
+			}
+			if (Browser.IsValid())
+			{
+				Browser->SyncToAssets(AssetDataList);
+			}
 		}
 		void ForceShowPluginContent(bool bEnginePlugin) override { PluginContentCalls.Add(bEnginePlugin); }
-		void GetSelectedAssets(TArray<FAssetData>& OutAssets) override { OutAssets = Selection; }
-		void GetSelectedFolders(TArray<FString>& OutFolders) override { OutFolders = Folders; }
-		FString GetCurrentPath() override { return CurrentPath; }
+		void GetSelectedAssets(TArray<FAssetData>& OutAssets) override
+		{
+			const TSharedPtr<SContentBrowser> Browser = Live.Pin();
+			OutAssets = Browser.IsValid() ? Browser->GetSelectedAssets() : Selection;
+		}
+		void GetSelectedFolders(TArray<FString>& OutFolders) override
+		{
+			const TSharedPtr<SContentBrowser> Browser = Live.Pin();
+			OutFolders = Browser.IsValid() ? Browser->GetSelectedFolders() : Folders;
+		}
+		FString GetCurrentPath() override
+		{
+			const TSharedPtr<SContentBrowser> Browser = Live.Pin();
+			return Browser.IsValid() ? Browser->GetCurrentFolder() : CurrentPath;
+		}
 
+		TSharedRef<SDockTab> SpawnTab(const FSpawnTabArgs&)
+		{
+			TSharedRef<SContentBrowser> Browser = SNew(SContentBrowser);
+			Live = Browser;
+			return SNew(SDockTab).TabRole(ETabRole::NomadTab).Label(LOCTEXT("ContentBrowserTabLabel", "Content Browser"))[Browser];
+		}
+
+		// A sync opens the tab only inside the editor's frame: headless callers (commandlets, tests without a
+		// frame) get no window of a tab they never asked for.
+		static bool HasEditorFrame()
+		{
+			if (!FSlateApplication::IsInitialized())
+			{
+				return false;
+			}
+			const TSharedPtr<SWindow> Root = FGlobalTabmanager::Get()->GetRootWindow();
+			return Root.IsValid() && FSlateApplication::Get().GetTopLevelWindows().Contains(Root.ToSharedRef());
+		}
+
+		TWeakPtr<SContentBrowser> Live;
 		TArray<FContentBrowserSyncRecord> Syncs;
 		TArray<bool> PluginContentCalls;
 		TArray<FAssetData> Selection;
@@ -33,35 +90,41 @@ namespace
 		FString CurrentPath = TEXT("/Game");
 	};
 
-	FStandInContentBrowser& GetBrowser()
+	FContentBrowserSingleton& GetContentBrowserSingleton()
 	{
-		static FStandInContentBrowser Browser;
+		static FContentBrowserSingleton Browser;
 		return Browser;
 	}
+
+	const FName ContentBrowserAssetMenuName(TEXT("ContentBrowser.AssetContextMenu"));
+
+	// The base of the asset view's context menu. The asset actions section is not part of it: the browser adds
+	// it per asset class when the menu opens.
+	void RegisterAssetContextMenu()
+	{
+		UToolMenus* Menus = UToolMenus::TryGet();
+		if (Menus == nullptr || Menus->IsMenuRegistered(ContentBrowserAssetMenuName))
+		{
+			return;
+		}
+		UToolMenu* Menu = Menus->RegisterMenu(ContentBrowserAssetMenuName);
+		Menu->AddSection(TEXT("AssetContextExploreMenuOptions"), FText::FromString(TEXT("Explore")));
+		Menu->AddSection(TEXT("AssetContextReferences"), FText::FromString(TEXT("References")));
+		Menu->AddSection(TEXT("AssetContextSourceControl"), FText::FromString(TEXT("Revision Control")));
+	}
 }
 
-namespace
-{
-	const FName AssetContextMenuName(TEXT("ContentBrowser.AssetContextMenu"));
-}
-
-// The base of the asset view's context menu. The asset actions section is not part of it: the browser adds it
-// per asset class when the menu opens.
 void FContentBrowserModule::StartupModule()
 {
-	UToolMenus* Menus = UToolMenus::TryGet();
-	if (Menus == nullptr || Menus->IsMenuRegistered(AssetContextMenuName))
-	{
-		return;
-	}
-	UToolMenu* Menu = Menus->RegisterMenu(AssetContextMenuName);
-	Menu->AddSection(TEXT("AssetContextExploreMenuOptions"), FText::FromString(TEXT("Explore")));
-	Menu->AddSection(TEXT("AssetContextReferences"), FText::FromString(TEXT("References")));
-	Menu->AddSection(TEXT("AssetContextSourceControl"), FText::FromString(TEXT("Revision Control")));
+	RegisterAssetContextMenu();
+	FGlobalTabmanager::Get()->RegisterNomadTabSpawner(ContentBrowserTabId, FOnSpawnTab::CreateLambda([](const FSpawnTabArgs& Args) { return GetContentBrowserSingleton().SpawnTab(Args); }))
+		.SetDisplayName(LOCTEXT("ContentBrowserTabTitle", "Content Browser 1"))
+		.SetTooltipText(LOCTEXT("ContentBrowserTabTip", "Browse the project's content: folders, assets, and what can be done with them"));
 }
 
 void FContentBrowserModule::ShutdownModule()
 {
+	FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(ContentBrowserTabId);
 	AssetViewContextMenuExtenders.Reset();
 	PathViewContextMenuExtenders.Reset();
 	AssetViewDragAndDropExtenders.Reset();
@@ -69,7 +132,7 @@ void FContentBrowserModule::ShutdownModule()
 
 IContentBrowserSingleton& FContentBrowserModule::Get() const
 {
-	return GetBrowser();
+	return GetContentBrowserSingleton();
 }
 
 namespace UE::StandIn::Editor::Private
@@ -85,23 +148,23 @@ namespace UE::StandIn::Testing
 {
 	const TArray<FContentBrowserSyncRecord>& GetContentBrowserSyncs()
 	{
-		return GetBrowser().Syncs;
+		return GetContentBrowserSingleton().Syncs;
 	}
 
 	const TArray<bool>& GetForceShowPluginContentCalls()
 	{
-		return GetBrowser().PluginContentCalls;
+		return GetContentBrowserSingleton().PluginContentCalls;
 	}
 
 	void SetContentBrowserSelection(const TArray<FAssetData>& Assets, const TArray<FString>& Folders)
 	{
-		GetBrowser().Selection = Assets;
-		GetBrowser().Folders = Folders;
+		GetContentBrowserSingleton().Selection = Assets;
+		GetContentBrowserSingleton().Folders = Folders;
 	}
 
 	void SetContentBrowserCurrentPath(const FString& Path)
 	{
-		GetBrowser().CurrentPath = Path;
+		GetContentBrowserSingleton().CurrentPath = Path;
 	}
 
 	bool DropOnContentBrowserAssetView(const FAssetViewDragAndDropExtender::FPayload& Payload)
@@ -123,34 +186,15 @@ namespace UE::StandIn::Testing
 
 	TSharedRef<SWidget> MakeAssetViewContextMenu(const TArray<FAssetData>& SelectedAssets)
 	{
-		TArray<TSharedPtr<FExtender>> Extenders;
-		if (FContentBrowserModule* Module = FModuleManager::GetModulePtr<FContentBrowserModule>(FName(TEXT("ContentBrowser"))))
-		{
-			for (const FContentBrowserMenuExtender_SelectedAssets& Extender : Module->GetAllAssetViewContextMenuExtenders())
-			{
-				if (Extender.IsBound())
-				{
-					Extenders.Add(Extender.Execute(SelectedAssets));
-				}
-			}
-		}
-		FMenuBuilder Builder(true, nullptr, FExtender::Combine(Extenders));
-		const FUIAction Nothing;
-		Builder.BeginSection(TEXT("GetAssetActions"), FText::FromString(TEXT("Asset Actions")));
-		Builder.AddMenuEntry(FText::FromString(TEXT("Edit...")), FText::GetEmpty(), FSlateIcon(), Nothing);
-		Builder.AddMenuEntry(FText::FromString(TEXT("Duplicate")), FText::GetEmpty(), FSlateIcon(), Nothing);
-		Builder.EndSection();
-		Builder.BeginSection(TEXT("AssetContextExploreMenuOptions"), FText::FromString(TEXT("Explore")));
-		Builder.AddMenuEntry(FText::FromString(TEXT("Show in Folder View")), FText::GetEmpty(), FSlateIcon(), Nothing);
-		Builder.EndSection();
-		Builder.BeginSection(TEXT("AssetContextReferences"), FText::FromString(TEXT("References")));
-		Builder.AddMenuEntry(FText::FromString(TEXT("Reference Viewer...")), FText::GetEmpty(), FSlateIcon(), Nothing);
-		Builder.EndSection();
-		return Builder.MakeWidget();
+		return UE::StandIn::Editor::ContentBrowser::MakeAssetContextMenu(SelectedAssets);
 	}
 
 	void ResetContentBrowser()
 	{
-		GetBrowser() = FStandInContentBrowser();
+		const TWeakPtr<SContentBrowser> Live = GetContentBrowserSingleton().Live;
+		GetContentBrowserSingleton() = FContentBrowserSingleton();
+		GetContentBrowserSingleton().Live = Live;
 	}
 }
+
+#undef LOCTEXT_NAMESPACE

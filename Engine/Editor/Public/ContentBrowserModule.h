@@ -5,7 +5,8 @@
 #include "IContentBrowserSingleton.h"
 #include "Modules/ModuleInterface.h"
 
-// The "ContentBrowser" module: the extension lists that plugins append to, and the browser's operations.
+// The "ContentBrowser" module: the extension lists that plugins append to, the browser's operations, and the
+// Content Browser tab ("ContentBrowserTab1", a nomad tab of the global tab manager, registered at start-up).
 class FContentBrowserModule : public IModuleInterface
 {
 public:

@@ -3,8 +3,9 @@
 #include "AssetRegistry/AssetData.h"
 #include "CoreMinimal.h"
 
-// The Content Browser's operations. The stand-in has no browser panel: it keeps the current selection and records
-// what it was asked to show, so that callers and tests can see the effect.
+// The Content Browser's operations, answered by the browser of the "ContentBrowserTab1" tab while it is open. A sync
+// that asks for focus opens the tab inside the editor's frame; without a frame (headless) the stand-in keeps the
+// selection it was given and records what it was asked to show, so that callers and tests can see the effect.
 class IContentBrowserSingleton
 {
 public:

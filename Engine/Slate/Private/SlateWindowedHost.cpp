@@ -543,6 +543,37 @@ namespace UE::StandIn::Slate::Testing
 		return true;
 	}
 
+	bool SetHostShiftKeyHeld(bool bHeld)
+	{
+		if (!Host().Window)
+		{
+			return false;
+		}
+		SDL_SetModState((SDL_Keymod)((SDL_GetModState() & ~KMOD_SHIFT) | (bHeld ? KMOD_LSHIFT : KMOD_NONE)));
+		return true;
+	}
+
+	bool PushHostMouseDoubleClick(int32 X, int32 Y)
+	{
+		if (!PushHostMouseClick(X, Y, false))
+		{
+			return false;
+		}
+		for (const Uint32 Type : {(Uint32)SDL_MOUSEBUTTONDOWN, (Uint32)SDL_MOUSEBUTTONUP})
+		{
+			SDL_Event Event = {};
+			Event.type = Type;
+			Event.button.windowID = SDL_GetWindowID(Host().Window);
+			Event.button.button = SDL_BUTTON_LEFT;
+			Event.button.state = Type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+			Event.button.clicks = 2;
+			Event.button.x = X;
+			Event.button.y = Y;
+			SDL_PushEvent(&Event);
+		}
+		return true;
+	}
+
 	bool PushHostText(const FString& Text)
 	{
 		if (!Host().Window)

@@ -113,6 +113,50 @@ namespace UE::StandIn::Slate::Testing
 		return bPushed;
 	}
 
+	FVector2D WidgetCentre(const TSharedPtr<SWidget>& Widget)
+	{
+		const FGeometry Geometry = Widget->GetCachedGeometry();
+		return Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5;
+	}
+
+	bool DoubleClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget)
+	{
+		if (!Widget.IsValid())
+		{
+			return false;
+		}
+		const FVector2D Centre = WidgetCentre(Widget) - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+		const bool bPushed = PushHostMouseDoubleClick((int32)Centre.X, (int32)Centre.Y);
+		RunHostFrames(2);
+		return bPushed;
+	}
+
+	bool DragWidgetThroughHost(const TSharedPtr<SWidget>& Widget, const FVector2D& To, int32 Steps)
+	{
+		if (!Widget.IsValid())
+		{
+			return false;
+		}
+		const FVector2D Origin = FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+		const FVector2D From = WidgetCentre(Widget) - Origin;
+		const FVector2D Target = To - Origin;
+		if (!PushHostMouseButton((int32)From.X, (int32)From.Y, true))
+		{
+			return false;
+		}
+		RunHostFrames(1);
+		Steps = FMath::Max(Steps, 1);
+		for (int32 Step = 1; Step <= Steps; ++Step)
+		{
+			const FVector2D At = From + (Target - From) * ((double)Step / Steps);
+			PushHostPointerMove((int32)At.X, (int32)At.Y, true);
+			RunHostFrames(1);
+		}
+		const bool bReleased = PushHostMouseButton((int32)Target.X, (int32)Target.Y, false);
+		RunHostFrames(2);
+		return bReleased;
+	}
+
 	bool TypeThroughHost(const FString& Text)
 	{
 		const bool bPushed = PushHostText(Text);

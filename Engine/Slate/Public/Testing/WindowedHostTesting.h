@@ -2,6 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "Math/Color.h"
+#include "Math/Vector2D.h"
 #include "Templates/Function.h"
 #include "InputCoreTypes.h"
 #include "Testing/FramePump.h"
@@ -23,6 +24,10 @@ namespace UE::StandIn::Slate::Testing
 	// Holds the Ctrl key down (or lets it go) in SDL's keyboard state, which the host reads for every input event
 	// it delivers: a click queued while it is held arrives as a Ctrl-click.
 	bool SetHostControlKeyHeld(bool bHeld);
+	// Holds the Shift key down (or lets it go) in SDL's keyboard state, as SetHostControlKeyHeld does for Ctrl.
+	bool SetHostShiftKeyHeld(bool bHeld);
+	// Queues a double-click of the left button: a click, then a second press that SDL counts as the second click.
+	bool PushHostMouseDoubleClick(int32 X, int32 Y);
 	// Queues typed text as SDL text input.
 	bool PushHostText(const FString& Text);
 	// Queues a press and release of a key (Enter, Escape, BackSpace, Tab, Delete and the arrows); false for others.
@@ -45,6 +50,14 @@ namespace UE::StandIn::Slate::Testing
 	bool ClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget);
 	// The same with the right mouse button (which opens context menus).
 	bool RightClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget);
+	// A double-click through SDL at the centre of the widget, followed by two frames.
+	bool DoubleClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget);
+	// A left-button drag through SDL, as a hand makes it: a press at the centre of the widget, Steps moves with the
+	// button held towards the point (a point of the window, in Slate desktop units), each followed by a frame, the
+	// release there and two frames.
+	bool DragWidgetThroughHost(const TSharedPtr<SWidget>& Widget, const FVector2D& To, int32 Steps = 8);
+	// The centre of the widget's last painted place, in the desktop units that the drag's target takes.
+	FVector2D WidgetCentre(const TSharedPtr<SWidget>& Widget);
 	// Typed text through SDL, followed by two frames.
 	bool TypeThroughHost(const FString& Text);
 	// The pointer moved through SDL to the centre of the widget's last painted place, followed by two frames.

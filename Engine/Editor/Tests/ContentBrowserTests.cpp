@@ -1,0 +1,402 @@
+#include "ContentBrowser/ContentBrowserFolders.h"
+#include "ContentBrowser/SContentBrowser.h"
+#include "EditorTestProject.h"
+#include "LevelViewportTestWidgets.h"
+
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "ContentBrowserModule.h"
+#include "DragAndDrop/AssetDragDropOp.h"
+#include "Editor.h"
+#include "Framework/Application/SlateApplication.h"
+#include "Framework/Docking/TabManager.h"
+#include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "IImageWrapper.h"
+#include "IImageWrapperModule.h"
+#include "HAL/FileManager.h"
+#include "ObjectTools.h"
+#include "StandIn/EditorEngineLifetime.h"
+#include "Styling/SlateIconFinder.h"
+#include "Subsystems/AssetEditorSubsystem.h"
+#include "Testing/ContentBrowserTestHooks.h"
+#include "Testing/SlateTestDriver.h"
+#include "Testing/StandInTestAssetFactory.h"
+#include "UObject/UObjectGlobals.h"
+#include "Widgets/Docking/SDockTab.h"
+#include "Widgets/SWindow.h"
+#include "Widgets/Views/STileView.h"
+
+using namespace UE::StandIn::Testing;
+namespace ContentBrowserData = UE::StandIn::Editor::ContentBrowser;
+
+namespace
+{
+	FAssetData ContentBrowserMeshAsset(const FString& PackageName)
+	{
+		const FString Name = FPaths::GetBaseFilename(PackageName);
+		return FAssetData(PackageName, PackageName + TEXT(".") + Name, FTopLevelAssetPath(TEXT("/Script/Engine.StaticMesh")));
+	}
+
+	TArray<FString> Names(const TArray<FAssetData>& Assets)
+	{
+		TArray<FString> Out;
+		for (const FAssetData& Asset : Assets)
+		{
+			Out.Add(Asset.AssetName.ToString());
+		}
+		return Out;
+	}
+}
+
+TEST(ContentBrowserFolders, CountAssetsInAndBelowEachFolderAndKeepEmptyFolders)
+{
+	const TArray<FAssetData> Assets = {ContentBrowserMeshAsset(TEXT("/Game/Props/SM_Crate")), ContentBrowserMeshAsset(TEXT("/Game/Props/Small/SM_Cup")), ContentBrowserMeshAsset(TEXT("/Game/Props/SM_Lamp")),
+		ContentBrowserMeshAsset(TEXT("/Game/Maps/L_One")), ContentBrowserMeshAsset(TEXT("/Engine/Basic/SM_Cube"))};
+	const TSharedRef<ContentBrowserData::FFolderNode> Root = ContentBrowserData::BuildFolderTree(TEXT("/Game"), Assets, {TEXT("/Game/Empty"), TEXT("/Other/X")});
+	EXPECT_EQ(Root->NumAssets, 4) << "the engine's asset is outside /Game";
+	struct FCase
+	{
+		const TCHAR* Path;
+		int32 Count;
+		int32 Children;
+	};
+	for (const FCase& Case : {FCase{TEXT("/Game/Props"), 3, 1}, FCase{TEXT("/Game/Props/Small"), 1, 0}, FCase{TEXT("/Game/Maps"), 1, 0}, FCase{TEXT("/Game/Empty"), 0, 0}})
+	{
+		const TSharedPtr<ContentBrowserData::FFolderNode> Folder = ContentBrowserData::FindFolder(Root, Case.Path);
+		ASSERT_TRUE(Folder.IsValid()) << TCHAR_TO_UTF8(Case.Path);
+		EXPECT_EQ(Folder->NumAssets, Case.Count) << TCHAR_TO_UTF8(Case.Path);
+		EXPECT_EQ(Folder->Children.Num(), Case.Children) << TCHAR_TO_UTF8(Case.Path);
+	}
+	ASSERT_EQ(Root->Children.Num(), 3);
+	EXPECT_EQ(Root->Children[0]->Name, TEXT("Empty")) << "children sorted by name";
+	EXPECT_EQ(Root->Children[2]->Name, TEXT("Props"));
+	EXPECT_FALSE(ContentBrowserData::FindFolder(Root, TEXT("/Game/Prop")).IsValid()) << "a name prefix is not a folder";
+	EXPECT_EQ(ContentBrowserData::FolderChain(TEXT("/Game/Props/Small")), (TArray<FString>{TEXT("/Game"), TEXT("/Game/Props"), TEXT("/Game/Props/Small")}));
+}
+
+TEST(ContentBrowserFolders, ShowOnlyTheFoldersOwnAssetsThatHoldTheSearchText)
+{
+	const TArray<FAssetData> Assets = {ContentBrowserMeshAsset(TEXT("/Game/Props/SM_Lamp")), ContentBrowserMeshAsset(TEXT("/Game/Props/Small/SM_Lampshade")), ContentBrowserMeshAsset(TEXT("/Game/Props/SM_Crate")),
+		ContentBrowserMeshAsset(TEXT("/Game/Props/SM_Arch"))};
+	EXPECT_EQ(Names(ContentBrowserData::FilterFolderAssets(Assets, TEXT("/Game/Props"), FString())), (TArray<FString>{TEXT("SM_Arch"), TEXT("SM_Crate"), TEXT("SM_Lamp")}));
+	EXPECT_EQ(Names(ContentBrowserData::FilterFolderAssets(Assets, TEXT("/Game/Props"), TEXT(" lAMP "))), (TArray<FString>{TEXT("SM_Lamp")})) << "any case, trimmed";
+	EXPECT_TRUE(ContentBrowserData::FilterFolderAssets(Assets, TEXT("/Game/Props"), TEXT("zzz")).IsEmpty());
+}
+
+namespace
+{
+	// The "ContentBrowser" module loaded, its tab opened through the global tab manager (in a window of its own:
+	// there is no editor frame here) over a project of a few meshes.
+	class FContentBrowserTabTest : public FEditorTestProject
+	{
+	protected:
+		void SetUp() override
+		{
+			FEditorTestProject::SetUp();
+			for (const TCHAR* Package : {TEXT("/Game/Props/SM_Crate"), TEXT("/Game/Props/SM_Lamp"), TEXT("/Game/Props/SM_Table"), TEXT("/Game/Props/Small/SM_Cup")})
+			{
+				ASSERT_TRUE(MakeStaticMeshPackage(Package));
+			}
+			Registry().ScanPathsSynchronous({TEXT("/Game")}, true);
+			Module = &FModuleManager::LoadModuleChecked<FContentBrowserModule>(FName(TEXT("ContentBrowser")));
+		}
+
+		void TearDown() override
+		{
+			if (Tab.IsValid())
+			{
+				Tab->RequestCloseTab();
+				Driver.Frame();
+			}
+			Tab.Reset();
+			Browser.Reset();
+			FModuleManager::Get().UnloadModule(FName(TEXT("ContentBrowser")));
+			ResetContentBrowser();
+			FEditorTestProject::TearDown();
+		}
+
+		static IAssetRegistry& Registry() { return FAssetRegistryModule::GetRegistry(); }
+
+		bool OpenTab()
+		{
+			Tab = FGlobalTabmanager::Get()->TryInvokeTab(FTabId(TEXT("ContentBrowserTab1")));
+			if (Tab.IsValid())
+			{
+				// At the desktop's top left, clear of the small windows the drag tests put beside it.
+				Tab->GetParentWindow()->MoveWindowTo(FVector2D(0.0, 0.0));
+			}
+			Driver.Frame(3);
+			Browser = Driver.FindByType<SContentBrowser>("SContentBrowser");
+			return Tab.IsValid() && Browser.IsValid();
+		}
+
+		TSharedPtr<SWidget> FolderRow(const TCHAR* Path) const { return Driver.FindByTag(FName(*(FString(TEXT("ContentBrowser.Folder:")) + Path))); }
+		TSharedPtr<SWidget> Tile(const TCHAR* ObjectPath) const { return Driver.FindByTag(FName(*(FString(TEXT("ContentBrowser.Asset:")) + ObjectPath))); }
+
+		bool OpenFolder(const TCHAR* Path)
+		{
+			const bool bClicked = Driver.Click(FolderRow(Path));
+			Driver.Frame(2);
+			return bClicked;
+		}
+
+		TArray<FString> SelectedNames() const
+		{
+			TArray<FAssetData> Selected;
+			Module->Get().GetSelectedAssets(Selected);
+			return Names(Selected);
+		}
+
+		void Hold(bool bControl, bool bShift) { FSlateApplication::Get().SetModifierKeys(FModifierKeysState(bShift, false, bControl, false, false, false)); }
+
+		FSlateTestDriver Driver;
+		FContentBrowserModule* Module = nullptr;
+		TSharedPtr<SDockTab> Tab;
+		TSharedPtr<SContentBrowser> Browser;
+	};
+}
+
+TEST_F(FContentBrowserTabTest, OpensAFolderFromTheTreeAndSelectsByClickCtrlClickAndShiftClick)
+{
+	ASSERT_TRUE(FGlobalTabmanager::Get()->HasTabSpawner(FName(TEXT("ContentBrowserTab1"))));
+	ASSERT_TRUE(OpenTab());
+	ASSERT_NE(Browser->GetFolderTree(), nullptr);
+	EXPECT_EQ(Browser->GetFolderTree()->NumAssets, 4);
+	ASSERT_TRUE(FolderRow(TEXT("/Game/Props")).IsValid()) << "/Game is open at the start";
+	EXPECT_FALSE(FolderRow(TEXT("/Game/Props/Small")).IsValid()) << "folders below stay closed";
+	EXPECT_TRUE(Driver.FindByText(TEXT("(4)")).IsValid()) << "the count of /Game";
+
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
+	EXPECT_EQ(Module->Get().GetCurrentPath(), TEXT("/Game/Props"));
+	EXPECT_EQ(Browser->GetShownAssets().Num(), 3);
+	for (const TCHAR* Name : {TEXT("SM_Crate"), TEXT("SM_Lamp"), TEXT("SM_Table")})
+	{
+		EXPECT_TRUE(Driver.FindByText(Name).IsValid()) << TCHAR_TO_UTF8(Name);
+	}
+	EXPECT_TRUE(Driver.FindByText(TEXT("StaticMesh")).IsValid()) << "the class under the name";
+
+	ASSERT_TRUE(Driver.Click(Tile(TEXT("/Game/Props/SM_Crate.SM_Crate"))));
+	EXPECT_EQ(SelectedNames(), (TArray<FString>{TEXT("SM_Crate")}));
+	Hold(true, false);
+	ASSERT_TRUE(Driver.Click(Tile(TEXT("/Game/Props/SM_Table.SM_Table"))));
+	EXPECT_EQ(SelectedNames(), (TArray<FString>{TEXT("SM_Crate"), TEXT("SM_Table")})) << "Ctrl+click adds";
+	ASSERT_TRUE(Driver.Click(Tile(TEXT("/Game/Props/SM_Crate.SM_Crate"))));
+	EXPECT_EQ(SelectedNames(), (TArray<FString>{TEXT("SM_Table")})) << "Ctrl+click on a selected tile takes it out";
+	Hold(false, false);
+	ASSERT_TRUE(Driver.Click(Tile(TEXT("/Game/Props/SM_Crate.SM_Crate"))));
+	Hold(false, true);
+	ASSERT_TRUE(Driver.Click(Tile(TEXT("/Game/Props/SM_Table.SM_Table"))));
+	Hold(false, false);
+	EXPECT_EQ(SelectedNames(), (TArray<FString>{TEXT("SM_Crate"), TEXT("SM_Lamp"), TEXT("SM_Table")})) << "Shift+click takes the range";
+	EXPECT_TRUE(Driver.FindByText(TEXT("3 items (3 selected)")).IsValid());
+}
+
+TEST_F(FContentBrowserTabTest, SearchFiltersTheTilesByName)
+{
+	ASSERT_TRUE(OpenTab());
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
+	Driver.Focus(Driver.FindByTag("ContentBrowser.Search"));
+	Driver.TypeText(TEXT("l"));
+	Driver.Frame(2);
+	ASSERT_EQ(Browser->GetShownAssets().Num(), 2) << "SM_Lamp and SM_Table";
+	EXPECT_FALSE(Driver.FindByText(TEXT("SM_Crate")).IsValid());
+	EXPECT_TRUE(Driver.FindByText(TEXT("SM_Table")).IsValid());
+}
+
+TEST_F(FContentBrowserTabTest, TilesShowTheStoredThumbnailElseTheTypeIcon)
+{
+	TArray<uint8> Pixels;
+	for (int32 Index = 0; Index < 16 * 16; ++Index)
+	{
+		Pixels.Append({20, 40, 220, 255});
+	}
+	TSharedPtr<IImageWrapper> Png = FModuleManager::LoadModuleChecked<IImageWrapperModule>(FName(TEXT("ImageWrapper"))).CreateImageWrapper(EImageFormat::PNG);
+	ASSERT_TRUE(Png->SetRaw(Pixels.GetData(), Pixels.Num(), 16, 16, ERGBFormat::BGRA, 8));
+	FStaticMeshPackageDesc Pictured;
+	Pictured.PackageName = TEXT("/Game/Props/SM_Pictured");
+	Pictured.LODs = {MakeCubeLOD()};
+	Pictured.ThumbnailPNG = Png->GetCompressed();
+	FString Error;
+	ASSERT_TRUE(MakeStaticMeshPackage(Pictured, FString(), Error)) << TCHAR_TO_UTF8(*Error);
+	Registry().ScanPathsSynchronous({TEXT("/Game/Props")}, true);
+	ASSERT_TRUE(OpenTab());
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
+
+	const FAssetData WithPicture = Registry().GetAssetByObjectPath(FSoftObjectPath(TEXT("/Game/Props/SM_Pictured.SM_Pictured")));
+	const FAssetData Without = Registry().GetAssetByObjectPath(FSoftObjectPath(TEXT("/Game/Props/SM_Lamp.SM_Lamp")));
+	EXPECT_TRUE(Browser->GetThumbnails().HasStoredThumbnail(WithPicture)) << "read when its tile painted";
+	EXPECT_FALSE(Browser->GetThumbnails().HasStoredThumbnail(Without));
+	EXPECT_EQ(Browser->GetThumbnails().GetBrush(Without), FSlateIconFinder::FindCustomIconForClass(Without.GetClass(), TEXT("ClassThumbnail")).GetIcon());
+	EXPECT_NE(Browser->GetThumbnails().GetBrush(WithPicture), Browser->GetThumbnails().GetBrush(Without));
+	IFileManager::Get().MakeDirectory(*(FString(TEXT(OXTARRA_BINARY_DIR)) + TEXT("/Screenshots")), true);
+	EXPECT_TRUE(Driver.PaintWindowToPng(Tab->GetParentWindow().ToSharedRef(), FString(TEXT(OXTARRA_BINARY_DIR)) + TEXT("/Screenshots/ContentBrowserTab.png")));
+}
+
+TEST_F(FContentBrowserTabTest, FollowsTheRegistryWithoutAReopen)
+{
+	ASSERT_TRUE(OpenTab());
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Props/SM_Chair")));
+	Registry().ScanPathsSynchronous({TEXT("/Game/Props")}, true);
+	Driver.Frame(2);
+	EXPECT_TRUE(Tile(TEXT("/Game/Props/SM_Chair.SM_Chair")).IsValid()) << "the added asset shows";
+	EXPECT_EQ(Browser->GetFolderTree()->NumAssets, 5);
+
+	ASSERT_TRUE(Driver.Click(Tile(TEXT("/Game/Props/SM_Lamp.SM_Lamp"))));
+	UObject* Lamp = StaticLoadObject(UObject::StaticClass(), nullptr, TEXT("/Game/Props/SM_Lamp.SM_Lamp"));
+	ASSERT_NE(Lamp, nullptr);
+	EXPECT_EQ(ObjectTools::DeleteObjects({Lamp}, false), 1);
+	Driver.Frame(2);
+	EXPECT_FALSE(Tile(TEXT("/Game/Props/SM_Lamp.SM_Lamp")).IsValid()) << "the deleted asset went";
+	EXPECT_TRUE(SelectedNames().IsEmpty()) << "and with it from the selection";
+	EXPECT_EQ(Browser->GetFolderTree()->NumAssets, 4);
+}
+
+TEST_F(FContentBrowserTabTest, SyncShowsTheFolderSelectsTheAssetsAndClearsTheSearch)
+{
+	ASSERT_TRUE(OpenTab());
+	Browser->SetSearchText(TEXT("crate"));
+	const FAssetData Cup = Registry().GetAssetByObjectPath(FSoftObjectPath(TEXT("/Game/Props/Small/SM_Cup.SM_Cup")));
+	Module->Get().SyncBrowserToAssets({Cup});
+	Driver.Frame(2);
+	EXPECT_EQ(Module->Get().GetCurrentPath(), TEXT("/Game/Props/Small"));
+	EXPECT_EQ(SelectedNames(), (TArray<FString>{TEXT("SM_Cup")}));
+	TArray<FString> Folders;
+	Module->Get().GetSelectedFolders(Folders);
+	EXPECT_EQ(Folders, (TArray<FString>{TEXT("/Game/Props/Small")})) << "the folder is selected in the tree";
+	EXPECT_TRUE(FolderRow(TEXT("/Game/Props/Small")).IsValid()) << "its parents were opened";
+	EXPECT_TRUE(Tile(TEXT("/Game/Props/Small/SM_Cup.SM_Cup")).IsValid()) << "the search no longer hides it";
+	EXPECT_TRUE(Tab->IsForeground());
+}
+
+TEST_F(FContentBrowserTabTest, AssetMenuCarriesTheExtendersEntriesAndTheFolderMenuOnlyWhenExtended)
+{
+	TArray<FAssetData> MenuSelection;
+	Module->GetAllAssetViewContextMenuExtenders().Add(FContentBrowserMenuExtender_SelectedAssets::CreateLambda([&MenuSelection](const TArray<FAssetData>& Assets)
+	{
+		TSharedRef<FExtender> Extender = MakeShared<FExtender>();
+		Extender->AddMenuExtension(TEXT("GetAssetActions"), EExtensionHook::After, nullptr, FMenuExtensionDelegate::CreateLambda([Assets, &MenuSelection](FMenuBuilder& Builder)
+		{
+			Builder.AddMenuEntry(FText::FromString(TEXT("Plugin Action")), FText::GetEmpty(), FSlateIcon(), FUIAction(FExecuteAction::CreateLambda([Assets, &MenuSelection]() { MenuSelection = Assets; })));
+		}));
+		return Extender;
+	}));
+	ASSERT_TRUE(OpenTab());
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
+	ASSERT_TRUE(Driver.RightClick(FolderRow(TEXT("/Game/Props"))));
+	EXPECT_FALSE(Driver.FindByText(TEXT("Plugin Action")).IsValid());
+	EXPECT_FALSE(Driver.FindByText(TEXT("Folder")).IsValid()) << "no folder menu without a folder extender";
+
+	ASSERT_TRUE(Driver.Click(Tile(TEXT("/Game/Props/SM_Crate.SM_Crate"))));
+	Hold(true, false);
+	ASSERT_TRUE(Driver.Click(Tile(TEXT("/Game/Props/SM_Lamp.SM_Lamp"))));
+	Hold(false, false);
+	ASSERT_TRUE(Driver.RightClick(Tile(TEXT("/Game/Props/SM_Lamp.SM_Lamp"))));
+	ASSERT_TRUE(Driver.FindByText(TEXT("Edit...")).IsValid());
+	ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("Plugin Action"))));
+	EXPECT_EQ(Names(MenuSelection), (TArray<FString>{TEXT("SM_Crate"), TEXT("SM_Lamp")})) << "the entry acts on the whole selection";
+
+	TArray<FString> FolderMenuFolders;
+	Module->GetAllPathViewContextMenuExtenders().Add(FContentBrowserMenuExtender_SelectedPaths::CreateLambda([&FolderMenuFolders](const TArray<FString>& Folders)
+	{
+		FolderMenuFolders = Folders;
+		TSharedRef<FExtender> Extender = MakeShared<FExtender>();
+		Extender->AddMenuExtension(TEXT("PathViewFolderOptions"), EExtensionHook::After, nullptr, FMenuExtensionDelegate::CreateLambda([](FMenuBuilder& Builder)
+		{
+			Builder.AddMenuEntry(FText::FromString(TEXT("Folder Action")), FText::GetEmpty(), FSlateIcon(), FUIAction());
+		}));
+		return Extender;
+	}));
+	ASSERT_TRUE(Driver.RightClick(FolderRow(TEXT("/Game/Props"))));
+	EXPECT_TRUE(Driver.FindByText(TEXT("Folder Action")).IsValid());
+	EXPECT_EQ(FolderMenuFolders, (TArray<FString>{TEXT("/Game/Props")}));
+	FSlateApplication::Get().DismissAllMenus();
+}
+
+TEST_F(FContentBrowserTabTest, DropsOnTheTilesAndOnAFolderGoToTheDropExtenderWithTheirFolder)
+{
+	TArray<FString> DroppedInto;
+	TArray<FString> DroppedObjects;
+	Module->GetAssetViewDragAndDropExtenders().Add(FAssetViewDragAndDropExtender(FAssetViewDragAndDropExtender::FOnDropDelegate::CreateLambda(
+		[&DroppedInto, &DroppedObjects](const FAssetViewDragAndDropExtender::FPayload& Payload)
+		{
+			for (const FName& Path : Payload.PackagePaths)
+			{
+				DroppedInto.Add(Path.ToString());
+			}
+			for (const FName& Path : Payload.ObjectPaths)
+			{
+				DroppedObjects.Add(Path.ToString());
+			}
+			return true;
+		})));
+	ASSERT_TRUE(OpenTab());
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
+	const TSharedRef<SWindow> Source = Driver.OpenWindow(SNew(STestAssetDragSource).Assets({ContentBrowserMeshAsset(TEXT("/Game/Other/SM_Rock"))}).Label(TEXT("Rock")), FVector2D(120.0, 40.0));
+	Source->MoveWindowTo(FVector2D(840.0, 10.0));
+	Driver.Frame();
+	const TSharedPtr<SWidget> Handle = Driver.FindByText(TEXT("Rock"));
+
+	ASSERT_TRUE(Driver.DragAndDrop(Handle, Driver.FindByTag("ContentBrowser.AssetView")));
+	// The folder below opens in the tree once it has been shown.
+	Browser->SetCurrentFolder(TEXT("/Game/Props/Small"));
+	Browser->SetCurrentFolder(TEXT("/Game/Props"));
+	Driver.Frame(2);
+	ASSERT_TRUE(Driver.DragAndDrop(Handle, FolderRow(TEXT("/Game/Props/Small"))));
+	EXPECT_EQ(DroppedInto, (TArray<FString>{TEXT("/Game/Props"), TEXT("/Game/Props/Small")})) << "the shown folder, then the folder under the pointer";
+	EXPECT_EQ(DroppedObjects, (TArray<FString>{TEXT("/Game/Other/SM_Rock.SM_Rock"), TEXT("/Game/Other/SM_Rock.SM_Rock")}));
+	FSlateApplication::Get().RequestDestroyWindow(Source);
+}
+
+namespace
+{
+	// Takes asset drags and keeps what they carried.
+	class SAssetDropCatcher : public SCompoundWidget
+	{
+	public:
+		SLATE_BEGIN_ARGS(SAssetDropCatcher) {}
+		SLATE_END_ARGS()
+		void Construct(const FArguments&) { ChildSlot[SNew(STextBlock).Text(FText::FromString(TEXT("Catcher")))]; }
+		FReply OnDragOver(const FGeometry&, const FDragDropEvent& Event) override { return Event.GetOperationAs<FAssetDragDropOp>().IsValid() ? FReply::Handled() : FReply::Unhandled(); }
+		FReply OnDrop(const FGeometry&, const FDragDropEvent& Event) override
+		{
+			const TSharedPtr<FAssetDragDropOp> Operation = Event.GetOperationAs<FAssetDragDropOp>();
+			if (!Operation.IsValid())
+			{
+				return FReply::Unhandled();
+			}
+			Caught = Operation->GetAssets();
+			return FReply::Handled();
+		}
+		TArray<FAssetData> Caught;
+	};
+}
+
+TEST_F(FContentBrowserTabTest, DraggingTilesCarriesTheSelectionAsAnAssetDrag)
+{
+	ASSERT_TRUE(OpenTab());
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
+	TSharedPtr<SAssetDropCatcher> Catcher;
+	const TSharedRef<SWindow> Target = Driver.OpenWindow(SAssignNew(Catcher, SAssetDropCatcher), FVector2D(120.0, 40.0));
+	Target->MoveWindowTo(FVector2D(840.0, 10.0));
+	Driver.Frame();
+	ASSERT_TRUE(Driver.Click(Tile(TEXT("/Game/Props/SM_Crate.SM_Crate"))));
+	Hold(true, false);
+	ASSERT_TRUE(Driver.Click(Tile(TEXT("/Game/Props/SM_Table.SM_Table"))));
+	Hold(false, false);
+
+	ASSERT_TRUE(Driver.DragAndDrop(Tile(TEXT("/Game/Props/SM_Table.SM_Table")), Catcher));
+	EXPECT_EQ(Names(Catcher->Caught), (TArray<FString>{TEXT("SM_Crate"), TEXT("SM_Table")})) << "a press on a selected tile drags the whole selection";
+	FSlateApplication::Get().RequestDestroyWindow(Target);
+}
+
+TEST_F(FContentBrowserTabTest, DoubleClickOpensTheAssetsEditor)
+{
+	ASSERT_NE(UE::StandIn::Editor::StartEditorEngine(), nullptr);
+	ASSERT_TRUE(OpenTab());
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
+	ASSERT_TRUE(Driver.DoubleClick(Tile(TEXT("/Game/Props/SM_Lamp.SM_Lamp"))));
+	const TArray<UObject*> Open = GEditor->GetEditorSubsystem<UAssetEditorSubsystem>()->GetAllEditedAssets();
+	ASSERT_EQ(Open.Num(), 1);
+	EXPECT_EQ(Open[0]->GetName(), TEXT("SM_Lamp"));
+	UE::StandIn::Editor::StopEditorEngine();
+}
