@@ -476,7 +476,8 @@ void ZellvaneBrowserFilter::FilterAndCount(const TArray<FZellvaneEntryPtr>& All,
 	if (OutPassing != nullptr)
 	{
 		OutPassing->Reset(All.Num());
-		OutPassing->AddZeroed(All.Num());
+		// Not AddZeroed: with no entries it would clear memory through a null pointer.
+		OutPassing->Init(false, All.Num());
 	}
 	int32 Mismatches = 0;
 	for (int32 Index = 0; Index < All.Num(); ++Index)
