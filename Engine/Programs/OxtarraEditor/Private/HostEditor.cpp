@@ -208,8 +208,8 @@ void FHostEditor::LogStartup() const
 
 void FHostEditor::StartModules()
 {
-	// Plugin modules first, by loading phase, as their descriptors order them; then any other module
-	// linked into the program.
+	// Plugin modules by loading phase, as their descriptors order them, with the modules linked into the
+	// program before the PostEngineInit phase.
 	std::vector<FModuleDescriptor> PluginModules;
 	for (const TSharedRef<IPlugin>& Plugin : IPluginManager::Get().GetEnabledPlugins())
 	{
@@ -223,19 +223,30 @@ void FHostEditor::StartModules()
 	}
 	std::stable_sort(PluginModules.begin(), PluginModules.end(), [](const FModuleDescriptor& A, const FModuleDescriptor& B) { return A.LoadingPhase < B.LoadingPhase; });
 	FModuleManager& Manager = FModuleManager::Get();
-	for (const FModuleDescriptor& Module : PluginModules)
+	const auto StartPluginModules = [&Manager, &PluginModules](bool bAfterEngineInit)
 	{
-		if (!Manager.ModuleExists(*Module.Name.ToString()))
+		for (const FModuleDescriptor& Module : PluginModules)
 		{
-			UE_LOG(LogInit, Warning, TEXT("Plugin module %s is not linked into this program; it does not start"), *Module.Name.ToString());
-			continue;
+			if ((Module.LoadingPhase >= ELoadingPhase::PostEngineInit) != bAfterEngineInit)
+			{
+				continue;
+			}
+			if (!Manager.ModuleExists(*Module.Name.ToString()))
+			{
+				UE_LOG(LogInit, Warning, TEXT("Plugin module %s is not linked into this program; it does not start"), *Module.Name.ToString());
+				continue;
+			}
+			Manager.LoadModule(Module.Name);
 		}
-		Manager.LoadModule(Module.Name);
-	}
+	};
+	// The editor's own modules (the level editor, the tool menus, ...) are up by the time the engine has
+	// initialised: a module of the PostEngineInit phase finds them loaded, as it does in the editor.
+	StartPluginModules(false);
 	for (const FName& Name : Manager.GetStaticallyLinkedModuleNames())
 	{
 		Manager.LoadModule(Name);
 	}
+	StartPluginModules(true);
 }
 
 void FHostEditor::LogAssetRegistry() const
