@@ -129,6 +129,8 @@ TEST_F(FExternalDrawerTest, OneAreaPerOpenProjectWithTitleCountAndCloseButtonAnd
 	ASSERT_EQ(Panel->CurrentFolderRoots.Num(), 1);
 	EXPECT_EQ(Panel->CurrentFolderRoots[0]->Count, 4);
 	EXPECT_EQ(Panel->CurrentFolderTree, EntryOf(Kit)->TreeView);
+	// A tree in a size-to-content slot settles its rows over a second frame.
+	Driver->Frame(1);
 	EXPECT_TRUE(Driver->FindByText(TEXT("(2)")).IsValid()) << "the props folder counts its lower-case package too";
 }
 

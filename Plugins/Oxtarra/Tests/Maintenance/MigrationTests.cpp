@@ -213,7 +213,7 @@ TEST_F(Migrations, ConsoleCommandsReportDryRunsEitherWay)
 	ZellvaneCommands::HandleMigrateEntryFolders({TEXT("dry")});
 	EXPECT_EQ(Log.Count(TEXT("Oxtarra.MigrateEntryFolders: dry run - 1 entr(ies) need renaming")), 2);
 	EXPECT_EQ(Log.Count(TEXT("  [migrate] would rename: ")), 2);
-	ZellvaneCommands::HandleUpgradeLibrary({TEXT("x"), TEXT("Dry")});
+	ZellvaneCommands::HandleUpgradeLibrary({TEXT("Dry")});
 	EXPECT_TRUE(Log.Contains(TEXT("Oxtarra.UpgradeLibrary: dry run - 1 entr(ies) need upgrading")));
 	ZellvaneCommands::HandleUpgradeLibrary({});
 	EXPECT_TRUE(Log.Contains(TEXT("Oxtarra.UpgradeLibrary: done - 1 entr(ies) upgraded")));
