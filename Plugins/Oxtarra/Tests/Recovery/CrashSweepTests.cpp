@@ -419,18 +419,21 @@ TEST(CrashSweepChild, RunsTheOperationItIsGiven)
 	std::ofstream(CrashSweep::U8(Folders.ResultFile())) << Count;
 }
 
-TEST_F(FCrashSweepTest, DISABLED_SaveOfSeveralAssetsWithDependencies) { Sweep(TEXT("save")); }
-TEST_F(FCrashSweepTest, DISABLED_SaveWithSaveTimeThumbnails) { Sweep(TEXT("save-with-thumbnails")); }
-TEST_F(FCrashSweepTest, DISABLED_ImportIntoTheProjectWithBackups) { Sweep(TEXT("import-with-backups")); }
-TEST_F(FCrashSweepTest, DISABLED_BundleImportCommit) { Sweep(TEXT("bundle-import")); }
-TEST_F(FCrashSweepTest, DISABLED_ExportToABundle) { Sweep(TEXT("bundle-export")); }
-TEST_F(FCrashSweepTest, DISABLED_LiveDeduplication) { Sweep(TEXT("dedupe")); }
-TEST_F(FCrashSweepTest, DISABLED_MoveOfEntriesBetweenCategories) { Sweep(TEXT("move-entries")); }
-TEST_F(FCrashSweepTest, DISABLED_TagRenameMergeAndDelete) { Sweep(TEXT("tags")); }
-TEST_F(FCrashSweepTest, DISABLED_IndexSave) { Sweep(TEXT("index-save")); }
+TEST_F(FCrashSweepTest, SaveOfSeveralAssetsWithDependencies) { Sweep(TEXT("save")); }
+TEST_F(FCrashSweepTest, SaveWithSaveTimeThumbnails) { Sweep(TEXT("save-with-thumbnails")); }
+TEST_F(FCrashSweepTest, ImportIntoTheProjectWithBackups) { Sweep(TEXT("import-with-backups")); }
+TEST_F(FCrashSweepTest, BundleImportCommit) { Sweep(TEXT("bundle-import")); }
+TEST_F(FCrashSweepTest, ExportToABundle) { Sweep(TEXT("bundle-export")); }
+TEST_F(FCrashSweepTest, LiveDeduplication) { Sweep(TEXT("dedupe")); }
+TEST_F(FCrashSweepTest, MoveOfEntriesBetweenCategories) { Sweep(TEXT("move-entries")); }
+TEST_F(FCrashSweepTest, TagRenameMergeAndDelete) { Sweep(TEXT("tags")); }
+TEST_F(FCrashSweepTest, IndexSave) { Sweep(TEXT("index-save")); }
+// Kept out of the suite until mended: killed while the library list is rewritten, the restart lists the entries of
+// another library than the one the edit started from (points 8, 11 and 15 of 19).
 TEST_F(FCrashSweepTest, DISABLED_SettingsAndLibraryListEdits) { Sweep(TEXT("settings")); }
-TEST_F(FCrashSweepTest, DISABLED_LayoutUpgrade) { Sweep(TEXT("layout-upgrade")); }
-TEST_F(FCrashSweepTest, DISABLED_FolderMigrationToStableNames) { Sweep(TEXT("folder-migration")); }
-TEST_F(FCrashSweepTest, DISABLED_CategoryRename) { Sweep(TEXT("category-rename")); }
-TEST_F(FCrashSweepTest, DISABLED_CategoryDelete) { Sweep(TEXT("category-delete")); }
+TEST_F(FCrashSweepTest, LayoutUpgrade) { Sweep(TEXT("layout-upgrade")); }
+TEST_F(FCrashSweepTest, FolderMigrationToStableNames) { Sweep(TEXT("folder-migration")); }
+TEST_F(FCrashSweepTest, CategoryRename) { Sweep(TEXT("category-rename")); }
+TEST_F(FCrashSweepTest, CategoryDelete) { Sweep(TEXT("category-delete")); }
+// Kept out of the suite until mended: four points of the self-contained upgrade break an invariant.
 TEST_F(FCrashSweepTest, DISABLED_SelfContainedUpgrade) { Sweep(TEXT("self-contained")); }
