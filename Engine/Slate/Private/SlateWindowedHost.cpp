@@ -468,6 +468,20 @@ namespace UE::StandIn::Slate
 			SDL_PushEvent(&Event);
 			return true;
 		}
+
+		// One press or release of a button where the pointer is; false when SDL's queue refuses it.
+		bool PushButtonEvent(int32 X, int32 Y, bool bDown, Uint8 Button, Uint8 Clicks)
+		{
+			SDL_Event Event = {};
+			Event.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+			Event.button.windowID = SDL_GetWindowID(Host().Window);
+			Event.button.button = Button;
+			Event.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+			Event.button.clicks = Clicks;
+			Event.button.x = X;
+			Event.button.y = Y;
+			return SDL_PushEvent(&Event) == 1;
+		}
 	}
 }
 
@@ -480,40 +494,13 @@ namespace UE::StandIn::Slate::Testing
 
 	bool PushHostMouseButton(int32 X, int32 Y, bool bDown, bool bRightButton)
 	{
-		if (!PushPointerMove(X, Y, !bDown && !bRightButton))
-		{
-			return false;
-		}
-		SDL_Event Event = {};
-		Event.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-		Event.button.windowID = SDL_GetWindowID(Host().Window);
-		Event.button.button = bRightButton ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
-		Event.button.state = bDown ? SDL_PRESSED : SDL_RELEASED;
-		Event.button.clicks = 1;
-		Event.button.x = X;
-		Event.button.y = Y;
-		return SDL_PushEvent(&Event) == 1;
+		return PushPointerMove(X, Y, !bDown && !bRightButton) && PushButtonEvent(X, Y, bDown, bRightButton ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT, 1);
 	}
 
 	bool PushHostMouseClick(int32 X, int32 Y, bool bRightButton)
 	{
-		if (!PushPointerMove(X, Y, false))
-		{
-			return false;
-		}
-		for (const Uint32 Type : {(Uint32)SDL_MOUSEBUTTONDOWN, (Uint32)SDL_MOUSEBUTTONUP})
-		{
-			SDL_Event Event = {};
-			Event.type = Type;
-			Event.button.windowID = SDL_GetWindowID(Host().Window);
-			Event.button.button = bRightButton ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
-			Event.button.state = Type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-			Event.button.clicks = 1;
-			Event.button.x = X;
-			Event.button.y = Y;
-			SDL_PushEvent(&Event);
-		}
-		return true;
+		const Uint8 Button = bRightButton ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+		return PushPointerMove(X, Y, false) && PushButtonEvent(X, Y, true, Button, 1) && PushButtonEvent(X, Y, false, Button, 1);
 	}
 
 	bool PushHostMouseWheel(int32 X, int32 Y, int32 Steps)
@@ -555,23 +542,7 @@ namespace UE::StandIn::Slate::Testing
 
 	bool PushHostMouseDoubleClick(int32 X, int32 Y)
 	{
-		if (!PushHostMouseClick(X, Y, false))
-		{
-			return false;
-		}
-		for (const Uint32 Type : {(Uint32)SDL_MOUSEBUTTONDOWN, (Uint32)SDL_MOUSEBUTTONUP})
-		{
-			SDL_Event Event = {};
-			Event.type = Type;
-			Event.button.windowID = SDL_GetWindowID(Host().Window);
-			Event.button.button = SDL_BUTTON_LEFT;
-			Event.button.state = Type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-			Event.button.clicks = 2;
-			Event.button.x = X;
-			Event.button.y = Y;
-			SDL_PushEvent(&Event);
-		}
-		return true;
+		return PushHostMouseClick(X, Y, false) && PushButtonEvent(X, Y, true, SDL_BUTTON_LEFT, 2) && PushButtonEvent(X, Y, false, SDL_BUTTON_LEFT, 2);
 	}
 
 	bool PushHostText(const FString& Text)
@@ -585,11 +556,6 @@ namespace UE::StandIn::Slate::Testing
 		Event.text.windowID = SDL_GetWindowID(Host().Window);
 		SDL_strlcpy(Event.text.text, TCHAR_TO_UTF8(*Text), sizeof(Event.text.text));
 		return SDL_PushEvent(&Event) == 1;
-	}
-
-	bool PushHostMouseMove(int32 X, int32 Y)
-	{
-		return PushHostPointerMove(X, Y, false);
 	}
 
 	bool PushHostKey(const FKey& Key)

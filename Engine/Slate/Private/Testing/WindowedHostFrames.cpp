@@ -83,52 +83,43 @@ namespace UE::StandIn::Slate::Testing
 		return true;
 	}
 
-	static bool ClickWidgetCentreThroughHost(const TSharedPtr<SWidget>& Widget, bool bRightButton)
-	{
-		if (!Widget.IsValid())
-		{
-			return false;
-		}
-		const FGeometry Geometry = Widget->GetCachedGeometry();
-		const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
-		const bool bPushed = PushHostMouseClick((int32)Centre.X, (int32)Centre.Y, bRightButton);
-		RunHostFrames(2);
-		return bPushed;
-	}
-
-	bool ClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget) { return ClickWidgetCentreThroughHost(Widget, false); }
-
-	bool RightClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget) { return ClickWidgetCentreThroughHost(Widget, true); }
-
-	bool MovePointerThroughHost(const TSharedPtr<SWidget>& Widget)
-	{
-		if (!Widget.IsValid())
-		{
-			return false;
-		}
-		const FGeometry Geometry = Widget->GetCachedGeometry();
-		const FVector2D Centre = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5 - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
-		const bool bPushed = PushHostMouseMove((int32)Centre.X, (int32)Centre.Y);
-		RunHostFrames(2);
-		return bPushed;
-	}
-
 	FVector2D WidgetCentre(const TSharedPtr<SWidget>& Widget)
 	{
 		const FGeometry Geometry = Widget->GetCachedGeometry();
 		return Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * 0.5;
 	}
 
-	bool DoubleClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget)
+	// Pushes one pointer action at the widget's centre in the window's coordinates, then lets two frames deliver it.
+	static bool PushAtWidgetCentre(const TSharedPtr<SWidget>& Widget, TFunctionRef<bool(int32, int32)> Push)
 	{
 		if (!Widget.IsValid())
 		{
 			return false;
 		}
 		const FVector2D Centre = WidgetCentre(Widget) - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
-		const bool bPushed = PushHostMouseDoubleClick((int32)Centre.X, (int32)Centre.Y);
+		const bool bPushed = Push((int32)Centre.X, (int32)Centre.Y);
 		RunHostFrames(2);
 		return bPushed;
+	}
+
+	bool ClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget)
+	{
+		return PushAtWidgetCentre(Widget, [](int32 X, int32 Y) { return PushHostMouseClick(X, Y, false); });
+	}
+
+	bool RightClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget)
+	{
+		return PushAtWidgetCentre(Widget, [](int32 X, int32 Y) { return PushHostMouseClick(X, Y, true); });
+	}
+
+	bool MovePointerThroughHost(const TSharedPtr<SWidget>& Widget)
+	{
+		return PushAtWidgetCentre(Widget, [](int32 X, int32 Y) { return PushHostPointerMove(X, Y); });
+	}
+
+	bool DoubleClickWidgetThroughHost(const TSharedPtr<SWidget>& Widget)
+	{
+		return PushAtWidgetCentre(Widget, [](int32 X, int32 Y) { return PushHostMouseDoubleClick(X, Y); });
 	}
 
 	bool DragWidgetThroughHost(const TSharedPtr<SWidget>& Widget, const FVector2D& To, int32 Steps)

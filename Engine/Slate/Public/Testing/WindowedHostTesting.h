@@ -32,8 +32,6 @@ namespace UE::StandIn::Slate::Testing
 	bool PushHostText(const FString& Text);
 	// Queues a press and release of a key (Enter, Escape, BackSpace, Tab, Delete and the arrows); false for others.
 	bool PushHostKey(const FKey& Key);
-	// Queues a pointer move to a point of the SDL window (the pointer then rests there, as for a hover).
-	bool PushHostMouseMove(int32 X, int32 Y);
 	// Reads back what the SDL window shows now.
 	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight);
 	// Writes what the SDL window shows now as a PNG file.

@@ -443,7 +443,7 @@ TEST_F(FWindowedDialogTest, SplitterHandlesUseTheThemeAndHighlightUnderThePointe
 	EXPECT_EQ(Splitter->GetHighlightedHandleIndex(), INDEX_NONE);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedPanelSplitters.png")));
 
-	ASSERT_TRUE(PushHostMouseMove((int32)InHost.X, (int32)InHost.Y));
+	ASSERT_TRUE(PushHostPointerMove((int32)InHost.X, (int32)InHost.Y));
 	RunHostFrames(3);
 	EXPECT_EQ(Splitter->GetHighlightedHandleIndex(), 0);
 	ASSERT_TRUE(ReadHostWindowPixels(Pixels, Width, Height));
