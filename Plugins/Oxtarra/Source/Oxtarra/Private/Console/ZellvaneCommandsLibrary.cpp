@@ -62,13 +62,6 @@ namespace
 		return false;
 	}
 
-	// The automatic-tag commands take no words: "-dry" or any other word is refused rather than ignored, so that a
-	// dry run the command does not have never runs for real.
-	bool NoWords(const TCHAR* Command, const TArray<FString>& Args)
-	{
-		return ZellvaneCommands::CheckKnownWords(Command, Args, ZellvaneCommands::FZellvaneKnownWords(), FString::Printf(TEXT("usage: %s"), Command));
-	}
-
 	// A tag is any word, also one that begins with "-"; only a word too many is unknown.
 	ZellvaneCommands::FZellvaneKnownWords TagWords(int32 Count)
 	{
@@ -159,26 +152,17 @@ namespace ZellvaneCommands
 
 	void HandleAutoTagLibrary(const TArray<FString>& Args)
 	{
-		if (NoWords(TEXT("Oxtarra.AutoTagLibrary"), Args))
-		{
-			LogUpdated(TEXT("Oxtarra.AutoTagLibrary"), FZellvaneManager::Get().AutoTagLibrary());
-		}
+		LogUpdated(TEXT("Oxtarra.AutoTagLibrary"), FZellvaneManager::Get().AutoTagLibrary());
 	}
 
 	void HandleClearAutoTags(const TArray<FString>& Args)
 	{
-		if (NoWords(TEXT("Oxtarra.ClearAutoTags"), Args))
-		{
-			LogUpdated(TEXT("Oxtarra.ClearAutoTags"), FZellvaneManager::Get().ClearAutoTags());
-		}
+		LogUpdated(TEXT("Oxtarra.ClearAutoTags"), FZellvaneManager::Get().ClearAutoTags());
 	}
 
 	void HandleRebuildAutoTags(const TArray<FString>& Args)
 	{
-		if (NoWords(TEXT("Oxtarra.RebuildAutoTags"), Args))
-		{
-			LogUpdated(TEXT("Oxtarra.RebuildAutoTags"), FZellvaneManager::Get().RebuildAutoTags());
-		}
+		LogUpdated(TEXT("Oxtarra.RebuildAutoTags"), FZellvaneManager::Get().RebuildAutoTags());
 	}
 
 	void HandleDeleteTag(const TArray<FString>& Words)
