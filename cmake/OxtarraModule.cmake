@@ -1,3 +1,13 @@
+# A test program's own sources hold test bodies and tables of cases: they run little code, yet under the sanitizers
+# the optimiser takes about three times as long over them as -O0 does. They are compiled at this level; the
+# libraries they test keep the build type's. Empty: the build type's level for everything.
+set(OXTARRA_TEST_PROGRAM_OPTIMIZE "-O0" CACHE STRING "Optimisation flag for the test programs' own sources")
+function(oxtarra_test_program TARGET)
+  if(OXTARRA_TEST_PROGRAM_OPTIMIZE)
+    target_compile_options(${TARGET} PRIVATE ${OXTARRA_TEST_PROGRAM_OPTIMIZE})
+  endif()
+endfunction()
+
 # One static library per module: Public/ is its include path, Private/ its sources, Tests/ its GoogleTest
 # program (one CTest test per test case, so every test runs in a fresh process with fresh singletons).
 function(oxtarra_module NAME)
@@ -13,6 +23,7 @@ function(oxtarra_module NAME)
     file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS ${ARG_DIR}/Tests/*.cpp)
     if(TEST_SOURCES)
       add_executable(${NAME}Tests ${TEST_SOURCES})
+      oxtarra_test_program(${NAME}Tests)
       target_include_directories(${NAME}Tests PRIVATE ${ARG_DIR}/Tests ${ARG_DIR}/Private)
       target_link_libraries(${NAME}Tests PRIVATE ${NAME} ${ARG_TEST_DEPS} OxtarraTestMain GTest::gtest GTest::gmock)
       target_compile_definitions(${NAME}Tests PRIVATE

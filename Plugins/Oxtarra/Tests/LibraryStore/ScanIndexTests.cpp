@@ -15,6 +15,22 @@
 #include <climits>
 #include <thread>
 
+namespace
+{
+	// The index's integers sit at any byte offset: read and written through memcpy, not through a cast pointer.
+	int32 IndexInt32At(const TArray<uint8>& Bytes, int32 At)
+	{
+		int32 Value = 0;
+		FMemory::Memcpy(&Value, &Bytes[At], sizeof(Value));
+		return Value;
+	}
+
+	void SetIndexInt32At(TArray<uint8>& Bytes, int32 At, int32 Value)
+	{
+		FMemory::Memcpy(&Bytes[At], &Value, sizeof(Value));
+	}
+}
+
 // A library on disk with a few entries, and a manager started on it.
 class LibraryScan : public FOxtarraTestEnvironment
 {
@@ -265,9 +281,9 @@ TEST_F(LibraryScan, IndexRejections)
 	TArray<uint8> Good;
 	ASSERT_TRUE(FFileHelper::LoadFileToArray(Good, *Manager.GetLibraryIndexFilePath()));
 	// Offset of the record count: magic, version, then the two version strings in the archive's form.
-	const int32 EngineLen = *reinterpret_cast<const int32*>(&Good[8]);
+	const int32 EngineLen = IndexInt32At(Good, 8);
 	const int32 PluginAt = 12 + EngineLen;
-	const int32 PluginLen = *reinterpret_cast<const int32*>(&Good[PluginAt]);
+	const int32 PluginLen = IndexInt32At(Good, PluginAt);
 	const int32 CountAt = PluginAt + 4 + PluginLen;
 	const int32 FirstRecordAt = CountAt + 4;
 
@@ -282,11 +298,11 @@ TEST_F(LibraryScan, IndexRejections)
 		{TEXT("version"), [](TArray<uint8>& B) { B[4] = 3; }, TEXT("expected v5 in library_index_5.3.bin) - rebuilding from a full scan")},
 		{TEXT("engine text"), [](TArray<uint8>& B) { B[12] = '4'; }, TEXT("library index was written by a different engine/plugin")},
 		{TEXT("plugin text"), [PluginAt](TArray<uint8>& B) { B[PluginAt + 4] = 'x'; }, TEXT("library index was written by a different engine/plugin")},
-		{TEXT("zero body"), [FirstRecordAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[FirstRecordAt]) = 0; }, TEXT("has an invalid record size (0, remaining")},
-		{TEXT("negative body"), [FirstRecordAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[FirstRecordAt]) = -5; }, TEXT("has an invalid record size (-5, remaining")},
-		{TEXT("huge body"), [FirstRecordAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[FirstRecordAt]) = 1 << 30; }, TEXT("has an invalid record size (")},
-		{TEXT("count"), [CountAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[CountAt]) = 2000001; }, nullptr},
-		{TEXT("count beyond the file"), [CountAt](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[CountAt]) = 2000000; },
+		{TEXT("zero body"), [FirstRecordAt](TArray<uint8>& B) { SetIndexInt32At(B, FirstRecordAt, 0); }, TEXT("has an invalid record size (0, remaining")},
+		{TEXT("negative body"), [FirstRecordAt](TArray<uint8>& B) { SetIndexInt32At(B, FirstRecordAt, -5); }, TEXT("has an invalid record size (-5, remaining")},
+		{TEXT("huge body"), [FirstRecordAt](TArray<uint8>& B) { SetIndexInt32At(B, FirstRecordAt, 1 << 30); }, TEXT("has an invalid record size (")},
+		{TEXT("count"), [CountAt](TArray<uint8>& B) { SetIndexInt32At(B, CountAt, 2000001); }, nullptr},
+		{TEXT("count beyond the file"), [CountAt](TArray<uint8>& B) { SetIndexInt32At(B, CountAt, 2000000); },
 			TEXT("library index claims 2000000 entries in")},
 	};
 	for (const FCase& Case : Cases)
@@ -461,7 +477,7 @@ namespace
 
 	FFirstRecord LocateFirstRecord(const TArray<uint8>& Bytes)
 	{
-		auto Int32At = [&Bytes](int32 At) { return *reinterpret_cast<const int32*>(&Bytes[At]); };
+		auto Int32At = [&Bytes](int32 At) { return IndexInt32At(Bytes, At); };
 		const int32 PluginAt = 12 + Int32At(8);
 		FFirstRecord Record;
 		Record.LengthAt = PluginAt + 4 + Int32At(PluginAt) + 4;
@@ -515,7 +531,7 @@ TEST_F(LibraryScan, IndexDamageInsideARecordIsRefusedCleanly)
 	ASSERT_TRUE(FFileHelper::LoadFileToArray(Good, *IndexPath));
 	const FFirstRecord First = LocateFirstRecord(Good);
 	const int32 IdAt = First.FieldsAt + 6;
-	const int32 FirstBodyBytes = *reinterpret_cast<const int32*>(&Good[First.LengthAt]);
+	const int32 FirstBodyBytes = IndexInt32At(Good, First.LengthAt);
 
 	struct FCase
 	{
@@ -525,12 +541,12 @@ TEST_F(LibraryScan, IndexDamageInsideARecordIsRefusedCleanly)
 	const FCase Cases[] = {
 		{TEXT("field count"), [&](TArray<uint8>& B) { B[First.FieldsAt] = 29; }},
 		{TEXT("file field count"), [&](TArray<uint8>& B) { B[First.FieldsAt + 1] = 4; }},
-		{TEXT("text longer than the record"), [&](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[IdAt]) = 0x7FFFFFFF; }},
-		{TEXT("wide text longer than the record"), [&](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[IdAt]) = -0x40000000; }},
-		{TEXT("text of impossible length"), [&](TArray<uint8>& B) { *reinterpret_cast<int32*>(&B[IdAt]) = INT_MIN; }},
+		{TEXT("text longer than the record"), [&](TArray<uint8>& B) { SetIndexInt32At(B, IdAt, 0x7FFFFFFF); }},
+		{TEXT("wide text longer than the record"), [&](TArray<uint8>& B) { SetIndexInt32At(B, IdAt, -0x40000000); }},
+		{TEXT("text of impossible length"), [&](TArray<uint8>& B) { SetIndexInt32At(B, IdAt, INT_MIN); }},
 		{TEXT("fields cut short"), [&](TArray<uint8>& B) {
 			 const int32 Cut = FirstBodyBytes - (First.FieldsAt - First.LengthAt - 4) - 3;
-			 *reinterpret_cast<int32*>(&B[First.LengthAt]) = FirstBodyBytes - Cut;
+			 SetIndexInt32At(B, First.LengthAt, FirstBodyBytes - Cut);
 			 B.RemoveAt(First.LengthAt + 4 + FirstBodyBytes - Cut, Cut);
 		 }},
 	};
@@ -573,7 +589,7 @@ TEST_F(LibraryScan, IndexOfAnotherVersionIsRefusedBeforeItsRecords)
 	TArray<uint8> Good;
 	ASSERT_TRUE(FFileHelper::LoadFileToArray(Good, *IndexPath));
 	const FFirstRecord First = LocateFirstRecord(Good);
-	const int32 PluginAt = 12 + *reinterpret_cast<const int32*>(&Good[8]);
+	const int32 PluginAt = 12 + IndexInt32At(Good, 8);
 
 	struct FCase
 	{
@@ -590,9 +606,9 @@ TEST_F(LibraryScan, IndexOfAnotherVersionIsRefusedBeforeItsRecords)
 	for (const FCase& Case : Cases)
 	{
 		TArray<uint8> Bytes = Good;
-		*reinterpret_cast<int32*>(&Bytes[4]) = Case.Version;
+		SetIndexInt32At(Bytes, 4, Case.Version);
 		Bytes[PluginAt + 4] ^= Case.bOtherPlugin ? 0x01 : 0;
-		*reinterpret_cast<int32*>(&Bytes[First.LengthAt]) = -5;
+		SetIndexInt32At(Bytes, First.LengthAt, -5);
 		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *IndexPath));
 		IFileManager::Get().SetTimeStamp(*IndexPath, FDateTime::UtcNow() + FTimespan::FromSeconds(++Round));
 		FLogCapture Log;
