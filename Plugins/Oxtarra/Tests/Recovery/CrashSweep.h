@@ -371,6 +371,49 @@ protected:
 		Restart();
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 
+		// Settings.
+		bool bParsed = false;
+		const TArray<FString> Libraries = ReadLibraryNames(Folders.SettingsFile(), bParsed);
+		if (!bParsed)
+		{
+			Violations.Add(TEXT("settings.json does not parse"));
+		}
+		if (FPaths::FileExists(Folders.SettingsFile() + TEXT(".tmp")))
+		{
+			Violations.Add(TEXT("settings.json.tmp left after the start"));
+		}
+		for (const FString& Name : Before.Libraries)
+		{
+			if (After.Libraries.Contains(Name) && !Libraries.Contains(Name))
+			{
+				Violations.Add(TEXT("settings.json no longer lists the library ") + Name);
+			}
+		}
+
+		// An edit of the library list may have made another library current before it was cut short; the start
+		// then rightly opens that one. It must list only its own entries; the checks below are about the library
+		// the operation started from, opened again as a user would.
+		if (!FPaths::IsSamePath(Manager.GetLibraryRoot(), Folders.Library))
+		{
+			const FString Other = Manager.GetLibraryRoot();
+			for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+			{
+				if (!Entry->EntryFolder.StartsWith(Other + TEXT("/")))
+				{
+					Violations.Add(FString::Printf(TEXT("the library at %s lists the entry %s of another folder: %s"), *Other, *Entry->Id, *Entry->EntryFolder));
+				}
+			}
+			const TArray<FZellvaneSettings::FZellvaneLocation> Registered = Manager.GetLibraries();
+			const FZellvaneSettings::FZellvaneLocation* Started = Registered.FindByPredicate(
+				[this](const FZellvaneSettings::FZellvaneLocation& Location) { return FPaths::IsSamePath(Location.Path, Folders.Library); });
+			if (!Started || !Manager.SetActiveLibrary(Started->Name))
+			{
+				Violations.Add(TEXT("the library the operation started from is no longer registered"));
+				return Violations;
+			}
+			Restart();
+		}
+
 		// Entries.
 		TSet<FString> Ids;
 		for (const TPair<FString, FEntryState>& Each : Before.Entries)
@@ -463,25 +506,6 @@ protected:
 		for (const TPair<FString, FEntryState>& Stale : FromIndex)
 		{
 			Violations.Add(FString::Printf(TEXT("entry %s was listed from the index but has no entry.json"), *Stale.Key));
-		}
-
-		// Settings.
-		bool bParsed = false;
-		const TArray<FString> Libraries = ReadLibraryNames(Folders.SettingsFile(), bParsed);
-		if (!bParsed)
-		{
-			Violations.Add(TEXT("settings.json does not parse"));
-		}
-		if (FPaths::FileExists(Folders.SettingsFile() + TEXT(".tmp")))
-		{
-			Violations.Add(TEXT("settings.json.tmp left after the start"));
-		}
-		for (const FString& Name : Before.Libraries)
-		{
-			if (After.Libraries.Contains(Name) && !Libraries.Contains(Name))
-			{
-				Violations.Add(TEXT("settings.json no longer lists the library ") + Name);
-			}
 		}
 
 		// Project files an import replaced.

@@ -10,8 +10,7 @@
 #include "Widgets/SWindow.h"
 
 // The operations that change the library, each with a library and project to work on. Each sweep test tries a
-// spread of points; OXTARRA_CRASH_SWEEP_FULL=1 (scripts/crash-sweep) tries every point. The sweep tests are disabled
-// until they have been run green on this machine's build (scripts/crash-sweep runs them either way).
+// spread of points; OXTARRA_CRASH_SWEEP_FULL=1 (scripts/crash-sweep) tries every point.
 namespace
 {
 	FString ObjectPath(const FString& PackageName) { return PackageName + TEXT(".") + FPaths::GetCleanFilename(PackageName); }
@@ -428,12 +427,13 @@ TEST_F(FCrashSweepTest, LiveDeduplication) { Sweep(TEXT("dedupe")); }
 TEST_F(FCrashSweepTest, MoveOfEntriesBetweenCategories) { Sweep(TEXT("move-entries")); }
 TEST_F(FCrashSweepTest, TagRenameMergeAndDelete) { Sweep(TEXT("tags")); }
 TEST_F(FCrashSweepTest, IndexSave) { Sweep(TEXT("index-save")); }
-// Kept out of the suite until mended: killed while the library list is rewritten, the restart lists the entries of
-// another library than the one the edit started from (points 8, 11 and 15 of 19).
-TEST_F(FCrashSweepTest, DISABLED_SettingsAndLibraryListEdits) { Sweep(TEXT("settings")); }
+// Killed after the switch to the second library was saved, the start opens that library, as the user asked; the
+// entries of the first are checked there once it is made current again.
+TEST_F(FCrashSweepTest, SettingsAndLibraryListEdits) { Sweep(TEXT("settings")); }
 TEST_F(FCrashSweepTest, LayoutUpgrade) { Sweep(TEXT("layout-upgrade")); }
 TEST_F(FCrashSweepTest, FolderMigrationToStableNames) { Sweep(TEXT("folder-migration")); }
 TEST_F(FCrashSweepTest, CategoryRename) { Sweep(TEXT("category-rename")); }
 TEST_F(FCrashSweepTest, CategoryDelete) { Sweep(TEXT("category-delete")); }
-// Kept out of the suite until mended: four points of the self-contained upgrade break an invariant.
-TEST_F(FCrashSweepTest, DISABLED_SelfContainedUpgrade) { Sweep(TEXT("self-contained")); }
+// Killed between the replacement of an entry's files and its record, the start puts the files back from the
+// conversion's backup.
+TEST_F(FCrashSweepTest, SelfContainedUpgrade) { Sweep(TEXT("self-contained")); }

@@ -41,6 +41,7 @@ void FZellvaneManager::Startup()
 	bRecoverInterruptedWrites = true;
 	RefreshLibrary();
 	ZellvaneRecovery::RollBackInterruptedUpdates(GetLibraryRoot(), Entries);
+	ZellvaneRecovery::RollBackInterruptedConversions(GetLibraryRoot(), Entries);
 }
 
 void FZellvaneManager::AddWarning(const FString& Text)

@@ -33,4 +33,16 @@ namespace ZellvaneRecovery
 	// holds, so they go back into the entry; otherwise the update stood and the backup goes. Logs what it did;
 	// returns how many updates were rolled back.
 	OXTARRA_API int32 RollBackInterruptedUpdates(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
+
+	// The file a self-contained conversion puts in its backup folder ("_backup_before_selfcontained/<name>") once the
+	// backup is whole, before the first of the entry's files is replaced, and removes once the new "entry.json" is
+	// written (or the files are put back after a failure).
+	inline const TCHAR* const UnfinishedConversionMarker = TEXT("_conversion_unfinished");
+
+	// A backup folder that still holds the marker at the start belongs to a conversion cut short. While the entry's
+	// "entry.json" is the one the backup holds, the record still describes the files from before: they go back from
+	// the backup, and files the conversion added go. Once the new record is written the conversion stood and only the
+	// marker goes. The backup itself stays, as after any conversion. Logs what it did; returns how many entries were
+	// put back.
+	OXTARRA_API int32 RollBackInterruptedConversions(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
 }
