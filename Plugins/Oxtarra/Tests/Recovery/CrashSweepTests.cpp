@@ -213,6 +213,22 @@ namespace
 		ASSERT_TRUE(FZellvaneManager::Get().DeleteEntry(*Crate));
 	}
 
+	// A bundle of an entry the library still holds, in an older state: the import replaces it.
+	void PrepareBundleReimport(const FCrashSweepFolders& Folders)
+	{
+		MakeSharedMaterial();
+		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		MakeMesh(TEXT("Barrel"), FLinearColor(0.1f, 0.7f, 0.1f, 1.0f), true);
+		SaveMeshes({TEXT("Crate"), TEXT("Barrel")});
+		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		ASSERT_TRUE(Crate.IsValid());
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(BundlePath(Folders)), true);
+		FString Error;
+		ASSERT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Crate, BundlePath(Folders), Error)) << CrashSweep::U8(Error);
+		Crate->Tags = {TEXT("edited")};
+		ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Crate));
+	}
+
 	bool RunBundleImport(const FCrashSweepFolders& Folders)
 	{
 		FString Name;
@@ -339,6 +355,7 @@ namespace
 			{TEXT("save-with-thumbnails"), &PrepareSave, [](const FCrashSweepFolders&) { return RunSave(true); }},
 			{TEXT("import-with-backups"), &PrepareImport, [](const FCrashSweepFolders&) { return RunImport(); }},
 			{TEXT("bundle-import"), &PrepareBundleImport, &RunBundleImport},
+			{TEXT("bundle-reimport"), &PrepareBundleReimport, &RunBundleImport},
 			{TEXT("bundle-export"), &PrepareBundleImport, [](const FCrashSweepFolders& Folders) {
 				 // The bundle's entry is gone; the one that stays is exported.
 				 const FZellvaneEntryPtr Barrel = EntryNamed(TEXT("Barrel"));
@@ -422,6 +439,7 @@ TEST_F(FCrashSweepTest, SaveOfSeveralAssetsWithDependencies) { Sweep(TEXT("save"
 TEST_F(FCrashSweepTest, SaveWithSaveTimeThumbnails) { Sweep(TEXT("save-with-thumbnails")); }
 TEST_F(FCrashSweepTest, ImportIntoTheProjectWithBackups) { Sweep(TEXT("import-with-backups")); }
 TEST_F(FCrashSweepTest, BundleImportCommit) { Sweep(TEXT("bundle-import")); }
+TEST_F(FCrashSweepTest, BundleImportOverTheEntryItHolds) { Sweep(TEXT("bundle-reimport")); }
 TEST_F(FCrashSweepTest, ExportToABundle) { Sweep(TEXT("bundle-export")); }
 TEST_F(FCrashSweepTest, LiveDeduplication) { Sweep(TEXT("dedupe")); }
 TEST_F(FCrashSweepTest, MoveOfEntriesBetweenCategories) { Sweep(TEXT("move-entries")); }

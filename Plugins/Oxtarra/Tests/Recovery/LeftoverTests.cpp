@@ -171,3 +171,36 @@ TEST_F(Leftovers, AnInterruptedConversionIsRolledBackUntilItsRecordIsWritten)
 	TArray<FString> Missing;
 	EXPECT_EQ(FZellvaneManager::Get().VerifyEntryFiles(*FZellvaneManager::Get().FindEntryById(Crate->Id), Missing), 0);
 }
+
+// A bundle import cut off after it set the entry it replaces aside and before the bundle took its place: the start
+// puts the entry back and lists it. A set-aside entry that is listed (the import went through) or whose files are
+// not whole (half deleted) stays where it is.
+TEST_F(Leftovers, AnEntrySetAsideByAnInterruptedImportGoesBack)
+{
+	const FString Aside = FPaths::Combine(LibraryDir, TEXT("_import_zip_tmp"));
+	const auto SetAside = [this, &Aside](const FString& Name, int32 Number, const FString& Bytes, bool bWhole) {
+		FZellvaneEntry Entry = MakeEntry(Name, Number, {{Name + TEXT(".uasset"), TEXT("mesh")}});
+		Entry.EntryFolder = FPaths::Combine(Aside, TEXT("trash_") + MakeId(Number));
+		WriteEntry(Entry, {{Name + TEXT(".uasset"), bWhole ? FString(TEXT("mesh")) : Bytes}});
+		return Entry;
+	};
+	const FZellvaneEntry Crate = SetAside(TEXT("Crate"), 1, TEXT("mesh"), true);
+	const FZellvaneEntry Half = SetAside(TEXT("Half"), 2, TEXT("m"), false);
+	const FZellvaneEntryPtr Chair = AddEntry(TEXT("Chair"), 3, {{TEXT("Chair.uasset"), TEXT("new chair")}});
+	ASSERT_TRUE(Chair.IsValid());
+	const FZellvaneEntry Replaced = SetAside(TEXT("Chair"), 3, TEXT("mesh"), true);
+
+	FLogCapture Log;
+	Restart();
+	const FZellvaneEntryPtr Back = FZellvaneManager::Get().FindEntryById(Crate.Id);
+	ASSERT_TRUE(Back.IsValid());
+	EXPECT_EQ(Back->EntryFolder, FZellvaneManager::Get().MakeEntryFolderPath(TEXT("Props"), TEXT("Crate"), Crate.Id));
+	EXPECT_EQ(ReadText(FPaths::Combine(Back->EntryFolder, TEXT("Crate.uasset"))), TEXT("mesh"));
+	EXPECT_FALSE(FPaths::DirectoryExists(Crate.EntryFolder));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] put back the entry \"Crate\" that an interrupted bundle import had set aside: ")));
+	EXPECT_FALSE(FZellvaneManager::Get().FindEntryById(Half.Id).IsValid());
+	EXPECT_TRUE(FPaths::DirectoryExists(Half.EntryFolder));
+	EXPECT_TRUE(FPaths::DirectoryExists(Replaced.EntryFolder));
+	EXPECT_EQ(ReadText(FPaths::Combine(Chair->EntryFolder, TEXT("Chair.uasset"))), TEXT("new chair"));
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 2);
+}

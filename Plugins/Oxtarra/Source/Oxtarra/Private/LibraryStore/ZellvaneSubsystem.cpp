@@ -42,6 +42,10 @@ void FZellvaneManager::Startup()
 	RefreshLibrary();
 	ZellvaneRecovery::RollBackInterruptedUpdates(GetLibraryRoot(), Entries);
 	ZellvaneRecovery::RollBackInterruptedConversions(GetLibraryRoot(), Entries);
+	if (ZellvaneRecovery::PutBackEntriesSetAsideByAnImport(*this) > 0)
+	{
+		RefreshLibrary();
+	}
 }
 
 void FZellvaneManager::AddWarning(const FString& Text)

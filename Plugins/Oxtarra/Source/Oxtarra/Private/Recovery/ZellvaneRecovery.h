@@ -3,6 +3,8 @@
 #include "CoreMinimal.h"
 #include "ZellvaneTypes.h"
 
+class FZellvaneManager;
+
 // What an interrupted write leaves in the library, and how the next start puts it right. The system writes a
 // file that matters under a temporary name next to its target and moves it over the target; deduplication parks
 // a file under a temporary name while a link takes its place. A kill or a crash between the two steps leaves the
@@ -45,4 +47,10 @@ namespace ZellvaneRecovery
 	// marker goes. The backup itself stays, as after any conversion. Logs what it did; returns how many entries were
 	// put back.
 	OXTARRA_API int32 RollBackInterruptedConversions(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
+
+	// A bundle import that replaces an entry first moves the entry's folder aside ("_import_zip_tmp/trash_<guid>",
+	// kept a day) and then moves the unpacked bundle into its place. A folder set aside whose entry nothing lists any
+	// more was cut off between the two moves: when its files are whole and its place is free, it goes back there.
+	// Logs each; returns how many went back (the caller lists them again).
+	OXTARRA_API int32 PutBackEntriesSetAsideByAnImport(const FZellvaneManager& Manager);
 }
