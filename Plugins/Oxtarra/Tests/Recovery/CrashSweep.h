@@ -15,6 +15,7 @@
 #include "ZellvaneCommands.h"
 #include "ZellvaneDedupe.h"
 #include "ZellvaneManagerTestAccess.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -96,10 +97,12 @@ namespace CrashSweep
 
 	inline std::string Quote(const FString& Path) { return "'" + U8(Path) + "'"; }
 
-	// Names of the files the system writes first and then moves or deletes; none may outlive a start.
+	// Names of the files the system writes first and then moves or deletes; none may outlive a start. The marker of
+	// an unfinished self-contained conversion counts: the start must have settled the conversion.
 	inline bool IsTemporaryName(const FString& Name)
 	{
-		return Name.EndsWith(TEXT(".tmp")) || Name.EndsWith(TEXT(".dedupe_tmp")) || Name.EndsWith(TEXT(".copytmp"));
+		return Name.EndsWith(TEXT(".tmp")) || Name.EndsWith(TEXT(".dedupe_tmp")) || Name.EndsWith(TEXT(".copytmp"))
+			|| Name.Equals(ZellvaneRecovery::UnfinishedConversionMarker, ESearchCase::CaseSensitive);
 	}
 
 	// Staging folders of the library (relative to its root) whose content must not outlive a start. The bundle
@@ -477,7 +480,7 @@ protected:
 		{
 			Violations.Add(TEXT("files without an entry.json after the start: ") + Folder);
 		}
-		if (LeftBefore.Num() > 0 && LeftAfter.Num() < LeftBefore.Num() && !Log.Contains(TEXT("leftover")))
+		if (LeftBefore.Num() > 0 && LeftAfter.Num() < LeftBefore.Num() && !Log.Contains(TEXT("[recover]")))
 		{
 			Violations.Add(TEXT("leftovers were removed without a log line"));
 		}
