@@ -123,7 +123,8 @@ namespace CrashSweep
 		for (const FString& Path : All)
 		{
 			const FString Relative = Path.RightChop(Library.Len() + 1);
-			const bool bStaged = StagingFolders().ContainsByPredicate([&Relative](const FString& Folder) { return Relative.StartsWith(Folder + TEXT("/")); });
+			const bool bStaged = StagingFolders().ContainsByPredicate([&Relative](const FString& Folder) { return Relative.StartsWith(Folder + TEXT("/")); })
+				|| (Relative.StartsWith(TEXT("_backup_before_selfcontained/")) && Relative.Contains(FString(ZellvaneRecovery::UnfinishedBackupSuffix) + TEXT("/")));
 			if (bStaged || IsTemporaryName(FPaths::GetCleanFilename(Path)))
 			{
 				Found.Add(Relative);

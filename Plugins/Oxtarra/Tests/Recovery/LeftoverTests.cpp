@@ -132,7 +132,7 @@ TEST_F(Leftovers, AnInterruptedUpdateIsRolledBackFromItsBackup)
 
 // A self-contained conversion cut short after it replaced an entry's files but before its record: the start puts
 // the files back from the marked backup and removes what the conversion added. A conversion that had written its
-// record stands; either way the marker goes and the backup stays.
+// record stands; either way the marker goes and the backup stays. A backup left half copied goes.
 TEST_F(Leftovers, AnInterruptedConversionIsRolledBackUntilItsRecordIsWritten)
 {
 	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("old mesh")}});
@@ -156,8 +156,14 @@ TEST_F(Leftovers, AnInterruptedConversionIsRolledBackUntilItsRecordIsWritten)
 	Chair->Files[0].SizeBytes = 15;
 	ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Chair));
 
+	// A third was cut off while its backup was being copied, before it touched the entry.
+	const FString Unfinished = FPaths::Combine(Backups, FString(TEXT("Lamp__00000003_2026-01-01T00-00-00-000Z")) + ZellvaneRecovery::UnfinishedBackupSuffix);
+	WriteText(FPaths::Combine(Unfinished, TEXT("Lamp.uasset")), TEXT("lamp"));
+
 	FLogCapture Log;
 	Restart();
+	EXPECT_FALSE(FPaths::DirectoryExists(Unfinished));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] removed the unfinished backup of an interrupted self-contained conversion: ") + Unfinished));
 	EXPECT_EQ(ReadText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uasset"))), TEXT("old mesh"));
 	EXPECT_FALSE(Exists(Added));
 	EXPECT_EQ(ReadText(FPaths::Combine(Chair->EntryFolder, TEXT("Chair.uasset"))), TEXT("rewritten chair"));

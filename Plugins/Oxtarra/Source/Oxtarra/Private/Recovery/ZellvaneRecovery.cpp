@@ -222,6 +222,14 @@ namespace ZellvaneRecovery
 		for (const FString& Name : Names)
 		{
 			const FString Backup = FPaths::Combine(BackupsRoot, Name);
+			if (Name.EndsWith(UnfinishedBackupSuffix, ESearchCase::CaseSensitive))
+			{
+				if (IFileManager::Get().DeleteDirectory(*Backup, false, true))
+				{
+					UE_LOG(LogOxtarra, Display, TEXT("[recover] removed the unfinished backup of an interrupted self-contained conversion: %s"), *Backup);
+				}
+				continue;
+			}
 			const FString Marker = FPaths::Combine(Backup, UnfinishedConversionMarker);
 			if (!FPaths::FileExists(Marker))
 			{

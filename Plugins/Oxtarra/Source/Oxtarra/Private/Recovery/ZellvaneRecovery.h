@@ -41,11 +41,14 @@ namespace ZellvaneRecovery
 	// written (or the files are put back after a failure).
 	inline const TCHAR* const UnfinishedConversionMarker = TEXT("_conversion_unfinished");
 
+	// The backup is copied into "<backup folder><suffix>" and takes its own name once whole.
+	inline const TCHAR* const UnfinishedBackupSuffix = TEXT(".partial");
+
 	// A backup folder that still holds the marker at the start belongs to a conversion cut short. While the entry's
 	// "entry.json" is the one the backup holds, the record still describes the files from before: they go back from
 	// the backup, and files the conversion added go. Once the new record is written the conversion stood and only the
-	// marker goes. The backup itself stays, as after any conversion. Logs what it did; returns how many entries were
-	// put back.
+	// marker goes. The backup itself stays, as after any conversion. A backup still being copied when the editor died
+	// (the entry untouched) is removed. Logs what it did; returns how many entries were put back.
 	OXTARRA_API int32 RollBackInterruptedConversions(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
 
 	// A bundle import that replaces an entry first moves the entry's folder aside ("_import_zip_tmp/trash_<guid>",

@@ -238,24 +238,26 @@ namespace
 		return FPaths::MakePathRelativeTo(Relative, *Base) && !ZellvanePaths::HasParentSegment(Relative) ? FPaths::Combine(BackupFolder, Relative) : FString();
 	}
 
-	// Copies every file below the entry folder; a backup that misses a file is removed, since it could not undo
-	// the conversion.
+	// Copies every file below the entry folder into a staging folder that takes the backup's name once it is whole
+	// (a start removes a staging folder an editor left behind); a backup that misses a file is removed, since it
+	// could not undo the conversion.
 	bool BackUpEntryFolder(const FString& EntryFolder, const FString& BackupFolder, const FString& DisplayName, FString& OutError)
 	{
+		const FString Staging = BackupFolder + ZellvaneRecovery::UnfinishedBackupSuffix;
 		TArray<FString> Files;
 		IFileManager::Get().FindFilesRecursive(Files, *EntryFolder, TEXT("*"), true, false);
 		int32 Copied = 0;
 		for (const FString& File : Files)
 		{
-			const FString Target = BackupFileOf(EntryFolder, BackupFolder, File);
+			const FString Target = BackupFileOf(EntryFolder, Staging, File);
 			Copied += !Target.IsEmpty() && ZellvanePaths::CopyFileChecked(File, Target) ? 1 : 0;
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[selfcontained] backed up %d file(s) of \"%s\" -> %s"), Copied, *DisplayName, *BackupFolder);
-		if (Copied == Files.Num())
+		if (Copied == Files.Num() && IFileManager::Get().Move(*BackupFolder, *Staging, false, true))
 		{
 			return true;
 		}
-		IFileManager::Get().DeleteDirectory(*BackupFolder, false, true);
+		IFileManager::Get().DeleteDirectory(*Staging, false, true);
 		OutError = FString::Printf(TEXT("the backup of the entry could not be made whole (%d of %d file(s) copied to %s) - the entry was left untouched"),
 			Copied, Files.Num(), *BackupFolder);
 		return false;
