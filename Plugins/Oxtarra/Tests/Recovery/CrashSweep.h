@@ -15,6 +15,7 @@
 #include "ZellvaneCommands.h"
 #include "ZellvaneDedupe.h"
 #include "ZellvaneManagerTestAccess.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -96,10 +97,12 @@ namespace CrashSweep
 
 	inline std::string Quote(const FString& Path) { return "'" + U8(Path) + "'"; }
 
-	// Names of the files the system writes first and then moves or deletes; none may outlive a start.
+	// Names of the files the system writes first and then moves or deletes; none may outlive a start. The marker of
+	// an unfinished self-contained conversion counts: the start must have settled the conversion.
 	inline bool IsTemporaryName(const FString& Name)
 	{
-		return Name.EndsWith(TEXT(".tmp")) || Name.EndsWith(TEXT(".dedupe_tmp")) || Name.EndsWith(TEXT(".copytmp"));
+		return Name.EndsWith(TEXT(".tmp")) || Name.EndsWith(TEXT(".dedupe_tmp")) || Name.EndsWith(TEXT(".copytmp"))
+			|| Name.Equals(ZellvaneRecovery::UnfinishedConversionMarker, ESearchCase::CaseSensitive);
 	}
 
 	// Staging folders of the library (relative to its root) whose content must not outlive a start. The bundle
@@ -120,7 +123,8 @@ namespace CrashSweep
 		for (const FString& Path : All)
 		{
 			const FString Relative = Path.RightChop(Library.Len() + 1);
-			const bool bStaged = StagingFolders().ContainsByPredicate([&Relative](const FString& Folder) { return Relative.StartsWith(Folder + TEXT("/")); });
+			const bool bStaged = StagingFolders().ContainsByPredicate([&Relative](const FString& Folder) { return Relative.StartsWith(Folder + TEXT("/")); })
+				|| (Relative.StartsWith(TEXT("_backup_before_selfcontained/")) && Relative.Contains(FString(ZellvaneRecovery::UnfinishedBackupSuffix) + TEXT("/")));
 			if (bStaged || IsTemporaryName(FPaths::GetCleanFilename(Path)))
 			{
 				Found.Add(Relative);
@@ -371,6 +375,49 @@ protected:
 		Restart();
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 
+		// Settings.
+		bool bParsed = false;
+		const TArray<FString> Libraries = ReadLibraryNames(Folders.SettingsFile(), bParsed);
+		if (!bParsed)
+		{
+			Violations.Add(TEXT("settings.json does not parse"));
+		}
+		if (FPaths::FileExists(Folders.SettingsFile() + TEXT(".tmp")))
+		{
+			Violations.Add(TEXT("settings.json.tmp left after the start"));
+		}
+		for (const FString& Name : Before.Libraries)
+		{
+			if (After.Libraries.Contains(Name) && !Libraries.Contains(Name))
+			{
+				Violations.Add(TEXT("settings.json no longer lists the library ") + Name);
+			}
+		}
+
+		// An edit of the library list may have made another library current before it was cut short; the start
+		// then rightly opens that one. It must list only its own entries; the checks below are about the library
+		// the operation started from, opened again as a user would.
+		if (!FPaths::IsSamePath(Manager.GetLibraryRoot(), Folders.Library))
+		{
+			const FString Other = Manager.GetLibraryRoot();
+			for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+			{
+				if (!Entry->EntryFolder.StartsWith(Other + TEXT("/")))
+				{
+					Violations.Add(FString::Printf(TEXT("the library at %s lists the entry %s of another folder: %s"), *Other, *Entry->Id, *Entry->EntryFolder));
+				}
+			}
+			const TArray<FZellvaneSettings::FZellvaneLocation> Registered = Manager.GetLibraries();
+			const FZellvaneSettings::FZellvaneLocation* Started = Registered.FindByPredicate(
+				[this](const FZellvaneSettings::FZellvaneLocation& Location) { return FPaths::IsSamePath(Location.Path, Folders.Library); });
+			if (!Started || !Manager.SetActiveLibrary(Started->Name))
+			{
+				Violations.Add(TEXT("the library the operation started from is no longer registered"));
+				return Violations;
+			}
+			Restart();
+		}
+
 		// Entries.
 		TSet<FString> Ids;
 		for (const TPair<FString, FEntryState>& Each : Before.Entries)
@@ -434,7 +481,7 @@ protected:
 		{
 			Violations.Add(TEXT("files without an entry.json after the start: ") + Folder);
 		}
-		if (LeftBefore.Num() > 0 && LeftAfter.Num() < LeftBefore.Num() && !Log.Contains(TEXT("leftover")))
+		if (LeftBefore.Num() > 0 && LeftAfter.Num() < LeftBefore.Num() && !Log.Contains(TEXT("[recover]")))
 		{
 			Violations.Add(TEXT("leftovers were removed without a log line"));
 		}
@@ -463,25 +510,6 @@ protected:
 		for (const TPair<FString, FEntryState>& Stale : FromIndex)
 		{
 			Violations.Add(FString::Printf(TEXT("entry %s was listed from the index but has no entry.json"), *Stale.Key));
-		}
-
-		// Settings.
-		bool bParsed = false;
-		const TArray<FString> Libraries = ReadLibraryNames(Folders.SettingsFile(), bParsed);
-		if (!bParsed)
-		{
-			Violations.Add(TEXT("settings.json does not parse"));
-		}
-		if (FPaths::FileExists(Folders.SettingsFile() + TEXT(".tmp")))
-		{
-			Violations.Add(TEXT("settings.json.tmp left after the start"));
-		}
-		for (const FString& Name : Before.Libraries)
-		{
-			if (After.Libraries.Contains(Name) && !Libraries.Contains(Name))
-			{
-				Violations.Add(TEXT("settings.json no longer lists the library ") + Name);
-			}
 		}
 
 		// Project files an import replaced.

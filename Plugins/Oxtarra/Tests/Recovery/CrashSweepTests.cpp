@@ -10,8 +10,7 @@
 #include "Widgets/SWindow.h"
 
 // The operations that change the library, each with a library and project to work on. Each sweep test tries a
-// spread of points; OXTARRA_CRASH_SWEEP_FULL=1 (scripts/crash-sweep) tries every point. The sweep tests are disabled
-// until they have been run green on this machine's build (scripts/crash-sweep runs them either way).
+// spread of points; OXTARRA_CRASH_SWEEP_FULL=1 (scripts/crash-sweep) tries every point.
 namespace
 {
 	FString ObjectPath(const FString& PackageName) { return PackageName + TEXT(".") + FPaths::GetCleanFilename(PackageName); }
@@ -214,6 +213,22 @@ namespace
 		ASSERT_TRUE(FZellvaneManager::Get().DeleteEntry(*Crate));
 	}
 
+	// A bundle of an entry the library still holds, in an older state: the import replaces it.
+	void PrepareBundleReimport(const FCrashSweepFolders& Folders)
+	{
+		MakeSharedMaterial();
+		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		MakeMesh(TEXT("Barrel"), FLinearColor(0.1f, 0.7f, 0.1f, 1.0f), true);
+		SaveMeshes({TEXT("Crate"), TEXT("Barrel")});
+		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		ASSERT_TRUE(Crate.IsValid());
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(BundlePath(Folders)), true);
+		FString Error;
+		ASSERT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Crate, BundlePath(Folders), Error)) << CrashSweep::U8(Error);
+		Crate->Tags = {TEXT("edited")};
+		ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Crate));
+	}
+
 	bool RunBundleImport(const FCrashSweepFolders& Folders)
 	{
 		FString Name;
@@ -340,6 +355,7 @@ namespace
 			{TEXT("save-with-thumbnails"), &PrepareSave, [](const FCrashSweepFolders&) { return RunSave(true); }},
 			{TEXT("import-with-backups"), &PrepareImport, [](const FCrashSweepFolders&) { return RunImport(); }},
 			{TEXT("bundle-import"), &PrepareBundleImport, &RunBundleImport},
+			{TEXT("bundle-reimport"), &PrepareBundleReimport, &RunBundleImport},
 			{TEXT("bundle-export"), &PrepareBundleImport, [](const FCrashSweepFolders& Folders) {
 				 // The bundle's entry is gone; the one that stays is exported.
 				 const FZellvaneEntryPtr Barrel = EntryNamed(TEXT("Barrel"));
@@ -423,17 +439,19 @@ TEST_F(FCrashSweepTest, SaveOfSeveralAssetsWithDependencies) { Sweep(TEXT("save"
 TEST_F(FCrashSweepTest, SaveWithSaveTimeThumbnails) { Sweep(TEXT("save-with-thumbnails")); }
 TEST_F(FCrashSweepTest, ImportIntoTheProjectWithBackups) { Sweep(TEXT("import-with-backups")); }
 TEST_F(FCrashSweepTest, BundleImportCommit) { Sweep(TEXT("bundle-import")); }
+TEST_F(FCrashSweepTest, BundleImportOverTheEntryItHolds) { Sweep(TEXT("bundle-reimport")); }
 TEST_F(FCrashSweepTest, ExportToABundle) { Sweep(TEXT("bundle-export")); }
 TEST_F(FCrashSweepTest, LiveDeduplication) { Sweep(TEXT("dedupe")); }
 TEST_F(FCrashSweepTest, MoveOfEntriesBetweenCategories) { Sweep(TEXT("move-entries")); }
 TEST_F(FCrashSweepTest, TagRenameMergeAndDelete) { Sweep(TEXT("tags")); }
 TEST_F(FCrashSweepTest, IndexSave) { Sweep(TEXT("index-save")); }
-// Kept out of the suite until mended: killed while the library list is rewritten, the restart lists the entries of
-// another library than the one the edit started from (points 8, 11 and 15 of 19).
-TEST_F(FCrashSweepTest, DISABLED_SettingsAndLibraryListEdits) { Sweep(TEXT("settings")); }
+// Killed after the switch to the second library was saved, the start opens that library, as the user asked; the
+// entries of the first are checked there once it is made current again.
+TEST_F(FCrashSweepTest, SettingsAndLibraryListEdits) { Sweep(TEXT("settings")); }
 TEST_F(FCrashSweepTest, LayoutUpgrade) { Sweep(TEXT("layout-upgrade")); }
 TEST_F(FCrashSweepTest, FolderMigrationToStableNames) { Sweep(TEXT("folder-migration")); }
 TEST_F(FCrashSweepTest, CategoryRename) { Sweep(TEXT("category-rename")); }
 TEST_F(FCrashSweepTest, CategoryDelete) { Sweep(TEXT("category-delete")); }
-// Kept out of the suite until mended: four points of the self-contained upgrade break an invariant.
-TEST_F(FCrashSweepTest, DISABLED_SelfContainedUpgrade) { Sweep(TEXT("self-contained")); }
+// Killed between the replacement of an entry's files and its record, the start puts the files back from the
+// conversion's backup.
+TEST_F(FCrashSweepTest, SelfContainedUpgrade) { Sweep(TEXT("self-contained")); }

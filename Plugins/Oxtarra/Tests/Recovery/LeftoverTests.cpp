@@ -129,3 +129,84 @@ TEST_F(Leftovers, AnInterruptedUpdateIsRolledBackFromItsBackup)
 	EXPECT_TRUE(Log.Contains(TEXT("[recover] an interrupted update of \"Crate\" was rolled back: 1 replaced file(s) put back from ")));
 	EXPECT_EQ(Log.Count(TEXT("was rolled back")), 1);
 }
+
+// A self-contained conversion cut short after it replaced an entry's files but before its record: the start puts
+// the files back from the marked backup and removes what the conversion added. A conversion that had written its
+// record stands; either way the marker goes and the backup stays. A backup left half copied goes.
+TEST_F(Leftovers, AnInterruptedConversionIsRolledBackUntilItsRecordIsWritten)
+{
+	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("old mesh")}});
+	const FZellvaneEntryPtr Chair = AddEntry(TEXT("Chair"), 2, {{TEXT("Chair.uasset"), TEXT("old chair")}});
+	ASSERT_TRUE(Crate.IsValid() && Chair.IsValid());
+	const FString Backups = FPaths::Combine(LibraryDir, TEXT("_backup_before_selfcontained"));
+	const auto BackUp = [&Backups](const FZellvaneEntry& Entry, const FString& Name, const FString& File, const FString& Bytes) {
+		const FString Folder = FPaths::Combine(Backups, Name);
+		IFileManager::Get().Copy(*FPaths::Combine(Folder, TEXT("entry.json")), *FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+		WriteText(FPaths::Combine(Folder, File), Bytes);
+		WriteText(FPaths::Combine(Folder, ZellvaneRecovery::UnfinishedConversionMarker), TEXT("marker"));
+		return Folder;
+	};
+	const FString CrateBackup = BackUp(*Crate, TEXT("Crate__00000001_2026-01-01T00-00-00-000Z"), TEXT("Crate.uasset"), TEXT("old mesh"));
+	WriteText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uasset")), TEXT("rewritten mesh, longer"));
+	const FString Added = FPaths::Combine(Crate->EntryFolder, TEXT("Files"), TEXT("Game"), TEXT("Oxtarra"), TEXT("Crate.uasset"));
+	WriteText(Added, TEXT("added"));
+	// The other conversion got as far as its record.
+	const FString ChairBackup = BackUp(*Chair, TEXT("Chair__00000002_2026-01-01T00-00-00-000Z"), TEXT("Chair.uasset"), TEXT("old chair"));
+	WriteText(FPaths::Combine(Chair->EntryFolder, TEXT("Chair.uasset")), TEXT("rewritten chair"));
+	Chair->Files[0].SizeBytes = 15;
+	ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Chair));
+
+	// A third was cut off while its backup was being copied, before it touched the entry.
+	const FString Unfinished = FPaths::Combine(Backups, FString(TEXT("Lamp__00000003_2026-01-01T00-00-00-000Z")) + ZellvaneRecovery::UnfinishedBackupSuffix);
+	WriteText(FPaths::Combine(Unfinished, TEXT("Lamp.uasset")), TEXT("lamp"));
+
+	FLogCapture Log;
+	Restart();
+	EXPECT_FALSE(FPaths::DirectoryExists(Unfinished));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] removed the unfinished backup of an interrupted self-contained conversion: ") + Unfinished));
+	EXPECT_EQ(ReadText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uasset"))), TEXT("old mesh"));
+	EXPECT_FALSE(Exists(Added));
+	EXPECT_EQ(ReadText(FPaths::Combine(Chair->EntryFolder, TEXT("Chair.uasset"))), TEXT("rewritten chair"));
+	for (const FString& Backup : {CrateBackup, ChairBackup})
+	{
+		EXPECT_FALSE(Exists(FPaths::Combine(Backup, ZellvaneRecovery::UnfinishedConversionMarker)));
+		EXPECT_TRUE(Exists(FPaths::Combine(Backup, TEXT("entry.json"))));
+	}
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] an interrupted self-contained conversion of \"Crate\" was rolled back: 1 file(s) put back from ")));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] the self-contained conversion of \"Chair\" had written its record before it was cut short; it stands")));
+	TArray<FString> Missing;
+	EXPECT_EQ(FZellvaneManager::Get().VerifyEntryFiles(*FZellvaneManager::Get().FindEntryById(Crate->Id), Missing), 0);
+}
+
+// A bundle import cut off after it set the entry it replaces aside and before the bundle took its place: the start
+// puts the entry back and lists it. A set-aside entry that is listed (the import went through) or whose files are
+// not whole (half deleted) stays where it is.
+TEST_F(Leftovers, AnEntrySetAsideByAnInterruptedImportGoesBack)
+{
+	const FString Aside = FPaths::Combine(LibraryDir, TEXT("_import_zip_tmp"));
+	const auto SetAside = [this, &Aside](const FString& Name, int32 Number, const FString& Bytes, bool bWhole) {
+		FZellvaneEntry Entry = MakeEntry(Name, Number, {{Name + TEXT(".uasset"), TEXT("mesh")}});
+		Entry.EntryFolder = FPaths::Combine(Aside, TEXT("trash_") + MakeId(Number));
+		WriteEntry(Entry, {{Name + TEXT(".uasset"), bWhole ? FString(TEXT("mesh")) : Bytes}});
+		return Entry;
+	};
+	const FZellvaneEntry Crate = SetAside(TEXT("Crate"), 1, TEXT("mesh"), true);
+	const FZellvaneEntry Half = SetAside(TEXT("Half"), 2, TEXT("m"), false);
+	const FZellvaneEntryPtr Chair = AddEntry(TEXT("Chair"), 3, {{TEXT("Chair.uasset"), TEXT("new chair")}});
+	ASSERT_TRUE(Chair.IsValid());
+	const FZellvaneEntry Replaced = SetAside(TEXT("Chair"), 3, TEXT("mesh"), true);
+
+	FLogCapture Log;
+	Restart();
+	const FZellvaneEntryPtr Back = FZellvaneManager::Get().FindEntryById(Crate.Id);
+	ASSERT_TRUE(Back.IsValid());
+	EXPECT_EQ(Back->EntryFolder, FZellvaneManager::Get().MakeEntryFolderPath(TEXT("Props"), TEXT("Crate"), Crate.Id));
+	EXPECT_EQ(ReadText(FPaths::Combine(Back->EntryFolder, TEXT("Crate.uasset"))), TEXT("mesh"));
+	EXPECT_FALSE(FPaths::DirectoryExists(Crate.EntryFolder));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] put back the entry \"Crate\" that an interrupted bundle import had set aside: ")));
+	EXPECT_FALSE(FZellvaneManager::Get().FindEntryById(Half.Id).IsValid());
+	EXPECT_TRUE(FPaths::DirectoryExists(Half.EntryFolder));
+	EXPECT_TRUE(FPaths::DirectoryExists(Replaced.EntryFolder));
+	EXPECT_EQ(ReadText(FPaths::Combine(Chair->EntryFolder, TEXT("Chair.uasset"))), TEXT("new chair"));
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 2);
+}

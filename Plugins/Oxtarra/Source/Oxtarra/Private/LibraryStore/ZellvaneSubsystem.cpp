@@ -41,6 +41,11 @@ void FZellvaneManager::Startup()
 	bRecoverInterruptedWrites = true;
 	RefreshLibrary();
 	ZellvaneRecovery::RollBackInterruptedUpdates(GetLibraryRoot(), Entries);
+	ZellvaneRecovery::RollBackInterruptedConversions(GetLibraryRoot(), Entries);
+	if (ZellvaneRecovery::PutBackEntriesSetAsideByAnImport(*this) > 0)
+	{
+		RefreshLibrary();
+	}
 }
 
 void FZellvaneManager::AddWarning(const FString& Text)

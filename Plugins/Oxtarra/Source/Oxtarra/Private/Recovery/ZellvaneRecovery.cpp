@@ -1,8 +1,11 @@
 #include "ZellvaneRecovery.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneSubsystem.h"
+#include "ZellvaneUtils.h"
 
 #include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 
 namespace
@@ -77,6 +80,55 @@ namespace
 			}
 			UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not put back %s from the backup of an interrupted update (%s)"), *Target, *File);
 			bAll = false;
+		}
+		return bAll;
+	}
+
+	bool SameBytes(const FString& A, const FString& B)
+	{
+		TArray<uint8> First;
+		TArray<uint8> Second;
+		return FFileHelper::LoadFileToArray(First, *A, FILEREAD_Silent) && FFileHelper::LoadFileToArray(Second, *B, FILEREAD_Silent) && First == Second;
+	}
+
+	// Puts every file of a conversion's backup back into the entry folder and removes the files the backup does not
+	// hold (added by the conversion); false when a file could not be put back or removed.
+	bool PutConversionBackupBack(const FString& EntryFolder, const FString& Backup, int32& OutPutBack)
+	{
+		TArray<FString> Files;
+		IFileManager::Get().FindFilesRecursive(Files, *Backup, TEXT("*"), true, false);
+		TSet<FString> Kept;
+		bool bAll = true;
+		for (const FString& File : Files)
+		{
+			const FString Relative = File.RightChop(Backup.Len() + 1);
+			if (Relative.Equals(ZellvaneRecovery::UnfinishedConversionMarker, ESearchCase::CaseSensitive) || ZellvanePaths::HasParentSegment(Relative))
+			{
+				continue;
+			}
+			Kept.Add(Relative);
+			const FString Target = FPaths::Combine(EntryFolder, Relative);
+			if (IFileManager::Get().FileSize(*Target) == IFileManager::Get().FileSize(*File) && SameBytes(Target, File))
+			{
+				continue;
+			}
+			if (ZellvanePaths::CopyFileChecked(File, Target))
+			{
+				++OutPutBack;
+				continue;
+			}
+			UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not put back %s from the backup of an interrupted self-contained conversion (%s)"), *Target, *File);
+			bAll = false;
+		}
+		TArray<FString> Present;
+		IFileManager::Get().FindFilesRecursive(Present, *EntryFolder, TEXT("*"), true, false);
+		for (const FString& File : Present)
+		{
+			if (!Kept.Contains(File.RightChop(EntryFolder.Len() + 1)) && !IFileManager::Get().Delete(*File, false, true, true))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not remove %s, written by an interrupted self-contained conversion"), *File);
+				bAll = false;
+			}
 		}
 		return bAll;
 	}
@@ -159,6 +211,100 @@ namespace ZellvaneRecovery
 			IFileManager::Get().DeleteDirectory(*BackupsRoot, false, false);
 		}
 		return RolledBack;
+	}
+
+	int32 RollBackInterruptedConversions(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries)
+	{
+		const FString BackupsRoot = FPaths::Combine(LibraryRoot, TEXT("_backup_before_selfcontained"));
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(BackupsRoot, TEXT("*")), false, true);
+		int32 RolledBack = 0;
+		for (const FString& Name : Names)
+		{
+			const FString Backup = FPaths::Combine(BackupsRoot, Name);
+			if (Name.EndsWith(UnfinishedBackupSuffix, ESearchCase::CaseSensitive))
+			{
+				if (IFileManager::Get().DeleteDirectory(*Backup, false, true))
+				{
+					UE_LOG(LogOxtarra, Display, TEXT("[recover] removed the unfinished backup of an interrupted self-contained conversion: %s"), *Backup);
+				}
+				continue;
+			}
+			const FString Marker = FPaths::Combine(Backup, UnfinishedConversionMarker);
+			if (!FPaths::FileExists(Marker))
+			{
+				continue;
+			}
+			FZellvaneEntry Before;
+			const FString BackedUpRecord = FPaths::Combine(Backup, TEXT("entry.json"));
+			const FZellvaneEntryPtr* Found = !FZellvaneManager::ReadEntryJson(BackedUpRecord, Before) ? nullptr
+				: Entries.FindByPredicate([&Before](const FZellvaneEntryPtr& Entry) { return Entry.IsValid() && Entry->Id.Equals(Before.Id, ESearchCase::CaseSensitive); });
+			if (!Found)
+			{
+				// The entry is gone (or the backup names none): nothing to put back into.
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] the backup of an interrupted self-contained conversion names no listed entry; kept as it is: %s"), *Backup);
+				continue;
+			}
+			const FString EntryFolder = (*Found)->EntryFolder;
+			if (SameBytes(FPaths::Combine(EntryFolder, TEXT("entry.json")), BackedUpRecord))
+			{
+				int32 PutBack = 0;
+				if (!PutConversionBackupBack(EntryFolder, Backup, PutBack))
+				{
+					continue;
+				}
+				++RolledBack;
+				UE_LOG(LogOxtarra, Display, TEXT("[recover] an interrupted self-contained conversion of \"%s\" was rolled back: %d file(s) put back from %s"),
+					*(*Found)->DisplayName, PutBack, *Backup);
+			}
+			else
+			{
+				UE_LOG(LogOxtarra, Display, TEXT("[recover] the self-contained conversion of \"%s\" had written its record before it was cut short; it stands"),
+					*(*Found)->DisplayName);
+			}
+			IFileManager::Get().Delete(*Marker, false, true, true);
+		}
+		return RolledBack;
+	}
+
+	int32 PutBackEntriesSetAsideByAnImport(const FZellvaneManager& Manager)
+	{
+		const FString TempRoot = FPaths::Combine(Manager.GetLibraryRoot(), TEXT("_import_zip_tmp"));
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(TempRoot, TEXT("trash_*")), false, true);
+		int32 PutBack = 0;
+		for (const FString& Name : Names)
+		{
+			const FString Folder = FPaths::Combine(TempRoot, Name);
+			FZellvaneEntry Entry;
+			if (!FZellvaneManager::ReadEntryJson(FPaths::Combine(Folder, TEXT("entry.json")), Entry) || Manager.FindEntryById(Entry.Id).IsValid())
+			{
+				continue;
+			}
+			// A folder half deleted in the background after its import went through is no entry to bring back.
+			const bool bWhole = !Entry.Files.ContainsByPredicate([&Folder](const FZellvaneFileRecord& Record) {
+				const FString File = ZellvanePaths::ResolveRecordFileInEntry(Folder, Record);
+				return File.IsEmpty() || IFileManager::Get().FileSize(*File) != Record.SizeBytes;
+			});
+			const FString Place = Manager.MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+			if (!bWhole || Place.IsEmpty() || FPaths::DirectoryExists(Place))
+			{
+				continue;
+			}
+			IFileManager::Get().MakeDirectory(*FPaths::GetPath(Place), true);
+			if (IFileManager::Get().Move(*Place, *Folder, true, true))
+			{
+				++PutBack;
+				UE_LOG(LogOxtarra, Display, TEXT("[recover] put back the entry \"%s\" that an interrupted bundle import had set aside: %s -> %s"), *Entry.DisplayName,
+					*Folder, *Place);
+			}
+			else
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not put back the entry \"%s\" that an interrupted bundle import had set aside (%s)"),
+					*Entry.DisplayName, *Folder);
+			}
+		}
+		return PutBack;
 	}
 
 	int32 RemoveEntryFoldersWithoutRecord(const TArray<FString>& Folders)

@@ -3,6 +3,8 @@
 #include "CoreMinimal.h"
 #include "ZellvaneTypes.h"
 
+class FZellvaneManager;
+
 // What an interrupted write leaves in the library, and how the next start puts it right. The system writes a
 // file that matters under a temporary name next to its target and moves it over the target; deduplication parks
 // a file under a temporary name while a link takes its place. A kill or a crash between the two steps leaves the
@@ -33,4 +35,25 @@ namespace ZellvaneRecovery
 	// holds, so they go back into the entry; otherwise the update stood and the backup goes. Logs what it did;
 	// returns how many updates were rolled back.
 	OXTARRA_API int32 RollBackInterruptedUpdates(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
+
+	// The file a self-contained conversion puts in its backup folder ("_backup_before_selfcontained/<name>") once the
+	// backup is whole, before the first of the entry's files is replaced, and removes once the new "entry.json" is
+	// written (or the files are put back after a failure).
+	inline const TCHAR* const UnfinishedConversionMarker = TEXT("_conversion_unfinished");
+
+	// The backup is copied into "<backup folder><suffix>" and takes its own name once whole.
+	inline const TCHAR* const UnfinishedBackupSuffix = TEXT(".partial");
+
+	// A backup folder that still holds the marker at the start belongs to a conversion cut short. While the entry's
+	// "entry.json" is the one the backup holds, the record still describes the files from before: they go back from
+	// the backup, and files the conversion added go. Once the new record is written the conversion stood and only the
+	// marker goes. The backup itself stays, as after any conversion. A backup still being copied when the editor died
+	// (the entry untouched) is removed. Logs what it did; returns how many entries were put back.
+	OXTARRA_API int32 RollBackInterruptedConversions(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
+
+	// A bundle import that replaces an entry first moves the entry's folder aside ("_import_zip_tmp/trash_<guid>",
+	// kept a day) and then moves the unpacked bundle into its place. A folder set aside whose entry nothing lists any
+	// more was cut off between the two moves: when its files are whole and its place is free, it goes back there.
+	// Logs each; returns how many went back (the caller lists them again).
+	OXTARRA_API int32 PutBackEntriesSetAsideByAnImport(const FZellvaneManager& Manager);
 }

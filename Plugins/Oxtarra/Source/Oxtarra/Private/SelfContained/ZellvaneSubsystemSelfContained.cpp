@@ -2,6 +2,7 @@
 
 #include "ZellvaneFeedbackContext.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneSelfContained.h"
 #include "ZellvaneUtils.h"
 
@@ -12,6 +13,7 @@
 #include "HAL/PlatformTime.h"
 #include "IAssetTools.h"
 #include "Misc/FeedbackContext.h"
+#include "Misc/FileHelper.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "Misc/ScopedSlowTask.h"
@@ -22,7 +24,8 @@
 // A conversion touches the project first (an import when needed, then the rewritten copy), then the library's
 // backup folder, and the entry folder last. Everything that can be checked is checked before the entry folder is
 // written, and a write that fails midway is undone from the backup, so an entry is either fully converted or left
-// as it was.
+// as it was. The backup carries a marker while the entry's files and record disagree: should the editor die then,
+// the next start puts the files back from the backup.
 namespace
 {
 	struct FSelfContainedNames
@@ -235,24 +238,26 @@ namespace
 		return FPaths::MakePathRelativeTo(Relative, *Base) && !ZellvanePaths::HasParentSegment(Relative) ? FPaths::Combine(BackupFolder, Relative) : FString();
 	}
 
-	// Copies every file below the entry folder; a backup that misses a file is removed, since it could not undo
-	// the conversion.
+	// Copies every file below the entry folder into a staging folder that takes the backup's name once it is whole
+	// (a start removes a staging folder an editor left behind); a backup that misses a file is removed, since it
+	// could not undo the conversion.
 	bool BackUpEntryFolder(const FString& EntryFolder, const FString& BackupFolder, const FString& DisplayName, FString& OutError)
 	{
+		const FString Staging = BackupFolder + ZellvaneRecovery::UnfinishedBackupSuffix;
 		TArray<FString> Files;
 		IFileManager::Get().FindFilesRecursive(Files, *EntryFolder, TEXT("*"), true, false);
 		int32 Copied = 0;
 		for (const FString& File : Files)
 		{
-			const FString Target = BackupFileOf(EntryFolder, BackupFolder, File);
+			const FString Target = BackupFileOf(EntryFolder, Staging, File);
 			Copied += !Target.IsEmpty() && ZellvanePaths::CopyFileChecked(File, Target) ? 1 : 0;
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[selfcontained] backed up %d file(s) of \"%s\" -> %s"), Copied, *DisplayName, *BackupFolder);
-		if (Copied == Files.Num())
+		if (Copied == Files.Num() && IFileManager::Get().Move(*BackupFolder, *Staging, false, true))
 		{
 			return true;
 		}
-		IFileManager::Get().DeleteDirectory(*BackupFolder, false, true);
+		IFileManager::Get().DeleteDirectory(*Staging, false, true);
 		OutError = FString::Printf(TEXT("the backup of the entry could not be made whole (%d of %d file(s) copied to %s) - the entry was left untouched"),
 			Copied, Files.Num(), *BackupFolder);
 		return false;
@@ -283,6 +288,21 @@ namespace
 		return Unrestored == 0 ? FString::Printf(TEXT("the entry's files were put back from %s"), *BackupFolder)
 			: FString::Printf(TEXT("%d file(s) could not be put back; the entry's earlier files are in %s"), Unrestored, *BackupFolder);
 	}
+
+	FString MarkerIn(const FString& BackupFolder) { return FPaths::Combine(BackupFolder, ZellvaneRecovery::UnfinishedConversionMarker); }
+
+	bool MarkConversionUnfinished(const FString& BackupFolder, FString& OutError)
+	{
+		if (FFileHelper::SaveStringToFile(TEXT("the entry's files are being replaced; this backup holds them as they were\n"), *MarkerIn(BackupFolder)))
+		{
+			return true;
+		}
+		OutError = FString::Printf(TEXT("could not mark the backup %s - the entry was left untouched"), *BackupFolder);
+		return false;
+	}
+
+	// Only once the entry is whole again (converted, or put back): a start that finds the marker rolls back.
+	void ClearConversionMarker(const FString& BackupFolder) { IFileManager::Get().Delete(*MarkerIn(BackupFolder), false, true, true); }
 
 	// Returns the items written; stops at nothing, so that every failure is logged.
 	TArray<FWriteBack> RunWriteBack(const TArray<FWriteBack>& Plan, int32& OutFailed)
@@ -456,6 +476,10 @@ namespace
 		if (Failed > 0)
 		{
 			const int32 Unrestored = RestoreFromBackup(Written, EntryFolder, BackupFolder);
+			if (Unrestored == 0)
+			{
+				ClearConversionMarker(BackupFolder);
+			}
 			OutError = FString::Printf(TEXT("write-back incomplete (%d rewritten, %d failed) - %s"), Written.Num(), Failed, *DescribeRestore(Unrestored, BackupFolder));
 			UE_LOG(LogOxtarra, Error, TEXT("[selfcontained] %s"), *OutError);
 			return false;
@@ -466,11 +490,16 @@ namespace
 		if (!Manager.SaveEntryMetadata(Updated))
 		{
 			const int32 Unrestored = RestoreFromBackup(Written, EntryFolder, BackupFolder);
+			if (Unrestored == 0)
+			{
+				ClearConversionMarker(BackupFolder);
+			}
 			OutError = Unrestored == 0 ? FString(TEXT("the files were rewritten but entry.json could not be written (the previous files were put back from the backup)"))
 				: FString::Printf(TEXT("the files were rewritten but entry.json could not be written (%s)"), *DescribeRestore(Unrestored, BackupFolder));
 			return false;
 		}
 		RemoveOlderLayoutLeftovers(Written);
+		ClearConversionMarker(BackupFolder);
 		Entry = Updated;
 		// The list's own record, when the caller converted a copy of it, must not keep naming the old packages.
 		const FZellvaneEntryPtr Listed = Manager.FindEntryById(Entry.Id);
@@ -569,6 +598,11 @@ bool FZellvaneManager::MakeEntrySelfContained(FZellvaneEntry& Entry, FString& Ou
 		return false;
 	}
 	ZellvaneSubsystem::PruneSelfContainedBackups(GetLibraryRoot(), Entry.Id, 1, FPaths::GetCleanFilename(BackupFolder));
+	if (!MarkConversionUnfinished(BackupFolder, OutError))
+	{
+		UE_LOG(LogOxtarra, Error, TEXT("[selfcontained] %s"), *OutError);
+		return false;
+	}
 	return StoreSelfContainedEntry(*this, Entry, EntryFolder, BackupFolder, Map, Plan, OutError);
 }
 
