@@ -22,6 +22,9 @@
 #include <chrono>
 #include <memory>
 
+// Set by the panel refresh while it rebuilds the version and source options.
+extern bool GZellvaneRebuildingFilterOptions;
+
 namespace
 {
 	const TCHAR* const Nouns[] = {TEXT("Chair"), TEXT("Table"), TEXT("Lamp"), TEXT("Rock"), TEXT("Tree"), TEXT("Door"), TEXT("Crate"), TEXT("Barrel")};
@@ -94,10 +97,28 @@ namespace
 		return *Made;
 	}
 
+	// The library of the size in use. At the process's exit the panel and its window are left alone (the engine's
+	// singletons they would unregister from are gone by then, as the driver is never torn down); the library's
+	// folder is removed.
+	struct FCurrentLibrary
+	{
+		std::unique_ptr<FPanelLibrary> Library;
+
+		~FCurrentLibrary()
+		{
+			if (Library)
+			{
+				new TSharedPtr<SZellvaneBrowser>(MoveTemp(Library->Panel));
+				new TSharedPtr<SWindow>(MoveTemp(Library->Window));
+			}
+		}
+	};
+
 	// The manager is one for the process, so one library is loaded at a time: asking for the other size makes it.
 	FPanelLibrary& Library(int32 NumEntries)
 	{
-		static std::unique_ptr<FPanelLibrary> Current;
+		static FCurrentLibrary Holder;
+		std::unique_ptr<FPanelLibrary>& Current = Holder.Library;
 		Driver();
 		if (!Current || Current->NumEntries != NumEntries)
 		{
@@ -149,12 +170,15 @@ static void BM_RebuildCategories(benchmark::State& State)
 	RunStep(State, [](SZellvaneBrowser& Panel) { Panel.RebuildCategoryTree(); });
 }
 
+// As the refresh rebuilds them: the selection given back to the combos does not run the filter meanwhile.
 static void BM_RebuildVersionOptions(benchmark::State& State)
 {
 	RunStep(State, [](SZellvaneBrowser& Panel)
 	{
+		GZellvaneRebuildingFilterOptions = true;
 		Panel.RebuildEngineVersionOptions();
 		Panel.RebuildSourceOptions();
+		GZellvaneRebuildingFilterOptions = false;
 	});
 }
 

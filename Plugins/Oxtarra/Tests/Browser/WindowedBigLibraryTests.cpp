@@ -79,8 +79,10 @@ protected:
 TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayResponsive)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
-	// A first read writes the index; the timed read is the one every later start makes.
+	// A first read writes the index (its deferred save is written now, not in the middle of the scroll); the timed
+	// read is the one every later start makes.
 	Manager.RefreshLibrary();
+	Manager.FlushDeferredIndexSave();
 	const double LoadStart = FPlatformTime::Seconds();
 	Manager.RefreshLibrary();
 	const double LoadMs = (FPlatformTime::Seconds() - LoadStart) * 1000.0;
