@@ -1,9 +1,9 @@
 // The library panel's steps at 10,000 and 100,000 entries, the same code at both sizes: each reports its time per
 // entry ("us_per_entry"), so that a step whose cost grows faster than the library shows at once. The steps are
-// those of a refresh (category tree, version and source options, tag chips, filter, name order) and one keystroke
-// in the search box (filter, facet recount and the wall's update in a frame) beside its floor, a plain loop over
-// the same fields; the refresh of an unchanged library beside its floor (the entry pointers copied and the focused
-// entry found again); the tag panel beside the manager's tag count alone.
+// those of a refresh (category tree, version and source options, tag chips, filter, name order), a keystroke in
+// the search box (filter, facet recount and the wall's update in a frame) beside its floor, a plain loop over the
+// same fields, and a keystroke in the category filter box; the refresh of an unchanged library beside its floor
+// (the entry pointers copied and the focused entry found again); the tag panel beside the manager's tag count alone.
 #include "BenchmarkLibrarySandbox.h"
 #include "CoreMinimal.h"
 #include "SZellvaneBrowser.h"
@@ -22,6 +22,9 @@
 #include <chrono>
 #include <memory>
 
+// Set by the panel refresh while it rebuilds the version and source options.
+extern bool GZellvaneRebuildingFilterOptions;
+
 namespace
 {
 	const TCHAR* const Nouns[] = {TEXT("Chair"), TEXT("Table"), TEXT("Lamp"), TEXT("Rock"), TEXT("Tree"), TEXT("Door"), TEXT("Crate"), TEXT("Barrel")};
@@ -33,6 +36,9 @@ namespace
 	// What the search box holds after each keystroke: typing a word, then taking it back.
 	const TCHAR* const Keystrokes[] = {TEXT("c"), TEXT("ch"), TEXT("cha"), TEXT("chai"), TEXT("chair"), TEXT("chair 7"), TEXT("chair"), TEXT("chai"),
 		TEXT("cha"), TEXT("ch"), TEXT("c"), TEXT("")};
+	// What the category filter box holds after each keystroke: a set, then a kind in it, then taken back.
+	const TCHAR* const CategoryKeystrokes[] = {TEXT("s"), TEXT("se"), TEXT("set"), TEXT("set "), TEXT("set 3"), TEXT("set 3/"), TEXT("set 3/l"),
+		TEXT("set 3/la"), TEXT("set 3/l"), TEXT("set 3/"), TEXT("set 3"), TEXT("set "), TEXT("set"), TEXT("se"), TEXT("s"), TEXT("")};
 
 	// Entries shaped like a saved library: 40 categories two levels deep, ten tags each (a user tag out of 200),
 	// four engine versions and three sources (one of them none).
@@ -91,10 +97,28 @@ namespace
 		return *Made;
 	}
 
+	// The library of the size in use. At the process's exit the panel and its window are left alone (the engine's
+	// singletons they would unregister from are gone by then, as the driver is never torn down); the library's
+	// folder is removed.
+	struct FCurrentLibrary
+	{
+		std::unique_ptr<FPanelLibrary> Library;
+
+		~FCurrentLibrary()
+		{
+			if (Library)
+			{
+				new TSharedPtr<SZellvaneBrowser>(MoveTemp(Library->Panel));
+				new TSharedPtr<SWindow>(MoveTemp(Library->Window));
+			}
+		}
+	};
+
 	// The manager is one for the process, so one library is loaded at a time: asking for the other size makes it.
 	FPanelLibrary& Library(int32 NumEntries)
 	{
-		static std::unique_ptr<FPanelLibrary> Current;
+		static FCurrentLibrary Holder;
+		std::unique_ptr<FPanelLibrary>& Current = Holder.Library;
 		Driver();
 		if (!Current || Current->NumEntries != NumEntries)
 		{
@@ -146,12 +170,15 @@ static void BM_RebuildCategories(benchmark::State& State)
 	RunStep(State, [](SZellvaneBrowser& Panel) { Panel.RebuildCategoryTree(); });
 }
 
+// As the refresh rebuilds them: the selection given back to the combos does not run the filter meanwhile.
 static void BM_RebuildVersionOptions(benchmark::State& State)
 {
 	RunStep(State, [](SZellvaneBrowser& Panel)
 	{
+		GZellvaneRebuildingFilterOptions = true;
 		Panel.RebuildEngineVersionOptions();
 		Panel.RebuildSourceOptions();
+		GZellvaneRebuildingFilterOptions = false;
 	});
 }
 
@@ -222,6 +249,28 @@ static void BM_SearchKeystroke(benchmark::State& State)
 	State.counters["ratio"] = FloorSeconds > 0.0 ? Seconds / FloorSeconds : 0.0;
 }
 
+// A keystroke in the drawer's category filter box, from the text change to the frame that shows the narrowed tree.
+static void BM_CategoryFilterKeystroke(benchmark::State& State)
+{
+	FPanelLibrary& Bench = Library((int32)State.range(0));
+	double Seconds = 0.0;
+	int32 Key = 0;
+	for (auto _ : State)
+	{
+		const FString Text = CategoryKeystrokes[Key++ % UE_ARRAY_COUNT(CategoryKeystrokes)];
+		const double Took = TimeOf([&]()
+		{
+			Bench.Panel->CategorySearchChangedLambda(FText::FromString(Text));
+			Driver().Frame();
+		});
+		State.SetIterationTime(Took);
+		Seconds += Took;
+	}
+	Bench.Panel->CategorySearchChangedLambda(FText::GetEmpty());
+	Driver().Frame();
+	ReportPerEntry(State, Seconds, Bench.NumEntries);
+}
+
 // A refresh after a change notification that changed nothing, against copying the entry pointers and finding the
 // focused entry by Id.
 static void BM_PanelRefreshUnchanged(benchmark::State& State)
@@ -287,6 +336,7 @@ BENCHMARK(BM_RebuildTagChips)->Arg(10000)->Unit(benchmark::kMillisecond)->UseMan
 BENCHMARK(BM_ApplyFilter)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_LibrarySort)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
+BENCHMARK(BM_CategoryFilterKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(32);
 BENCHMARK(BM_PanelRefreshUnchanged)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_TagPanelVsTagCounts)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_RebuildCategories)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -295,5 +345,6 @@ BENCHMARK(BM_RebuildTagChips)->Arg(100000)->Unit(benchmark::kMillisecond)->UseMa
 BENCHMARK(BM_ApplyFilter)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LibrarySort)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_SearchKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
+BENCHMARK(BM_CategoryFilterKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(32);
 BENCHMARK(BM_PanelRefreshUnchanged)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_TagPanelVsTagCounts)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

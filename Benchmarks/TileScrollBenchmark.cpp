@@ -78,11 +78,11 @@ namespace
 			});
 		const TSharedRef<SWindow> Window = Bench.Driver->OpenWindow(View, ViewSize);
 		Bench.Driver->Frame();
-		const int32 PerRow = FMath::Max(1, (int32)(ViewSize.X / Panel->GetTileWidth()));
-		const float RowsPerPage = (float)(ViewSize.Y / Panel->GetTileHeight());
-		const float LastRow = (float)(NumEntries / PerRow);
+		// The view's scroll offset counts items: a page is the lines in view times the tiles per line.
+		const int32 PerLine = FMath::Max(1, View->GetNumItemsPerLine());
+		const float PageItems = (float)(PerLine * FMath::Max(1, (int32)(ViewSize.Y / Panel->GetTileHeight())));
 		const auto Start = std::chrono::steady_clock::now();
-		for (float Offset = 0.0f; Offset <= LastRow; Offset += RowsPerPage)
+		for (float Offset = 0.0f; Offset < (float)NumEntries; Offset += PageItems)
 		{
 			View->SetScrollOffset(Offset);
 			Bench.Driver->Frame();

@@ -528,26 +528,72 @@ namespace UE::StandIn::Slate
 		return Layout;
 	}
 
+	namespace
+	{
+		// Sizes of texts measured lately. Every frame's layout and paint measure each text block's text again, and
+		// shaping a text costs far more than looking its size up. What a size depends on (the text, the typeface,
+		// the font file name, the size, the wrap width) is the key, the text compared exactly. Emptied whole when
+		// it is full; measuring runs on the game thread only, like the context it shares.
+		struct FMeasuredTexts
+		{
+			static constexpr size_t MaxTexts = 8192;
+			std::unordered_map<std::string, FVector2D> Sizes;
+
+			static std::string KeyOf(const FString& Text, const FSlateFontInfo& Font, float WrapWidth)
+			{
+				std::string Key = TCHAR_TO_UTF8(*Text);
+				const int32 Typeface = Font.TypefaceFontName.GetComparisonIndex();
+				const int32 FontName = Font.FontName.GetComparisonIndex();
+				Key += '\0';
+				Key.append(reinterpret_cast<const char*>(&Typeface), sizeof(Typeface));
+				Key.append(reinterpret_cast<const char*>(&FontName), sizeof(FontName));
+				Key.append(reinterpret_cast<const char*>(&Font.Size), sizeof(Font.Size));
+				Key.append(reinterpret_cast<const char*>(&WrapWidth), sizeof(WrapWidth));
+				return Key;
+			}
+		};
+
+		FMeasuredTexts& MeasuredTexts()
+		{
+			static FMeasuredTexts Texts;
+			return Texts;
+		}
+
+		FVector2D MeasureShaped(const FString& Text, const FSlateFontInfo& Font, float WrapWidth)
+		{
+			FMeasuredTexts& Texts = MeasuredTexts();
+			std::string Key = FMeasuredTexts::KeyOf(Text, Font, WrapWidth);
+			const auto Found = Texts.Sizes.find(Key);
+			if (Found != Texts.Sizes.end())
+			{
+				return Found->second;
+			}
+			PangoLayout* Layout = FTextLayoutService::CreateLayout(MeasureContext(), Text, Font, 1.0f, WrapWidth);
+			int W = 0, H = 0;
+			pango_layout_get_pixel_size(Layout, &W, &H);
+			g_object_unref(Layout);
+			if (Texts.Sizes.size() >= FMeasuredTexts::MaxTexts)
+			{
+				Texts.Sizes.clear();
+			}
+			const FVector2D Size(W, H);
+			Texts.Sizes.emplace(std::move(Key), Size);
+			return Size;
+		}
+	}
+
 	FVector2D FTextLayoutService::Measure(const FString& Text, const FSlateFontInfo& Font, float WrapWidth)
 	{
 		if (Text.IsEmpty())
 		{
 			return FVector2D(0.0, GetLineHeight(Font));
 		}
-		PangoLayout* Layout = CreateLayout(MeasureContext(), Text, Font, 1.0f, WrapWidth);
-		int W = 0, H = 0;
-		pango_layout_get_pixel_size(Layout, &W, &H);
-		g_object_unref(Layout);
-		return FVector2D(W, H);
+		return MeasureShaped(Text, Font, WrapWidth);
 	}
 
 	float FTextLayoutService::GetLineHeight(const FSlateFontInfo& Font)
 	{
-		PangoLayout* Layout = CreateLayout(MeasureContext(), FString(TEXT("Ag")), Font, 1.0f, 0.0f);
-		int W = 0, H = 0;
-		pango_layout_get_pixel_size(Layout, &W, &H);
-		g_object_unref(Layout);
-		return (float)H;
+		return (float)MeasureShaped(FString(TEXT("Ag")), Font, 0.0f).Y;
 	}
 
 	float FTextLayoutService::GetCaretOffset(const FString& Text, const FSlateFontInfo& Font, int32 Index)

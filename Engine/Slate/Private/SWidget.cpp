@@ -9,6 +9,7 @@
 #include "SlotBase.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 const EVisibility EVisibility::Visible(EVisibility::VIS_Visible);
 const EVisibility EVisibility::Collapsed(EVisibility::VIS_Collapsed);
@@ -157,10 +158,18 @@ void SWidget::SWidgetConstruct(const FSlateBaseNamedArgs& Args)
 	}
 }
 
+// SNew passes the type and the file as literals: their names and texts are made once per place in the code, not
+// once per widget (a wall of tiles makes thousands of widgets a second while it scrolls).
 void SWidget::SetDebugInfo(const ANSICHAR* InType, const ANSICHAR* InFile, int32 OnLine)
 {
-	TypeOfWidget = FName(InType);
-	CreatedInLocation = FString::Printf(TEXT("%s(%d)"), UTF8_TO_TCHAR(InFile), OnLine);
+	thread_local std::unordered_map<const ANSICHAR*, FName> TypeNames;
+	thread_local std::unordered_map<const ANSICHAR*, std::unordered_map<int32, FString>> Locations;
+	const auto FoundType = TypeNames.find(InType);
+	TypeOfWidget = FoundType != TypeNames.end() ? FoundType->second : TypeNames.emplace(InType, FName(InType)).first->second;
+	std::unordered_map<int32, FString>& Lines = Locations[InFile];
+	const auto FoundLine = Lines.find(OnLine);
+	CreatedInLocation = FoundLine != Lines.end() ? FoundLine->second
+		: Lines.emplace(OnLine, FString::Printf(TEXT("%s(%d)"), UTF8_TO_TCHAR(InFile), OnLine)).first->second;
 }
 
 FString SWidget::ToString() const

@@ -79,6 +79,23 @@ TEST_F(FZellvanePanelLibraryTest, RefreshTimesEachStageAtDisplay)
 	EXPECT_EQ(FString(ZellvaneBrowserPhaseMarker.Label), TEXT("ApplyFilter")) << "the last marked stage of a refresh is the filter";
 }
 
+// The version and source combos are given their selection back while the refresh rebuilds them; the filter (a pass
+// over every entry) runs once, at the refresh's end, while a selection made outside a refresh still filters.
+TEST_F(FZellvanePanelLibraryTest, ARefreshFiltersOnceAndTheCombosFilterOnTheirOwnOutsideIt)
+{
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	const FString FilterRun = TEXT("[diag] ApplyFilter: SelectedCategory=");
+	FLogCapture Log;
+	Browser->RefreshFromLibrary();
+	EXPECT_EQ(Log.Count(FilterRun), 1);
+	ASSERT_GT(Browser->EngineVersionOptions.Num(), 0);
+	ASSERT_GT(Browser->SourceOptions.Num(), 0);
+	Log.Clear();
+	Browser->OnEngineVersionSelectionChanged(Browser->EngineVersionOptions[0], ESelectInfo::Direct);
+	Browser->OnFilterComboSelectionChanged(Browser->SourceOptions[0], ESelectInfo::Direct);
+	EXPECT_EQ(Log.Count(FilterRun), 2);
+}
+
 TEST_F(FZellvanePanelLibraryTest, RefreshFindsTheEditedEntriesAgainByIdAndDropsAVanishedFocus)
 {
 	AddEntry(TEXT("Chair"), TEXT("AAAAAAAA000000000000000000000001"));

@@ -11,6 +11,7 @@
 
 #include "HAL/PlatformMemory.h"
 #include "HAL/PlatformTime.h"
+#include "Testing/LogCapture.h"
 #include "Widgets/Views/STileView.h"
 
 #include <cstdio>
@@ -32,17 +33,27 @@ namespace
 		return Folder != nullptr ? UE::StandIn::Utf8ToFString(Folder) : FString();
 	}
 
-	// The longest of the frames run while the step runs once per frame.
-	template <typename StepType>
-	double LongestFrameMs(int32 Frames, StepType&& Step)
+	struct FLongestFrame
 	{
-		double Longest = 0.0;
+		double Ms = 0.0;
+		int32 Frame = 0;
+	};
+
+	// The longest of the frames run while the step runs once per frame, and which frame it was.
+	template <typename StepType>
+	FLongestFrame LongestFrame(int32 Frames, StepType&& Step)
+	{
+		FLongestFrame Longest;
 		for (int32 Frame = 0; Frame < Frames; ++Frame)
 		{
 			const double Start = FPlatformTime::Seconds();
 			Step(Frame);
 			RunHostFrames(1);
-			Longest = FMath::Max(Longest, (FPlatformTime::Seconds() - Start) * 1000.0);
+			const double Ms = (FPlatformTime::Seconds() - Start) * 1000.0;
+			if (Ms > Longest.Ms)
+			{
+				Longest = {Ms, Frame};
+			}
 		}
 		return Longest;
 	}
@@ -68,8 +79,10 @@ protected:
 TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayResponsive)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
-	// A first read writes the index; the timed read is the one every later start makes.
+	// A first read writes the index (its deferred save is written now, not in the middle of the scroll); the timed
+	// read is the one every later start makes.
 	Manager.RefreshLibrary();
+	Manager.FlushDeferredIndexSave();
 	const double LoadStart = FPlatformTime::Seconds();
 	Manager.RefreshLibrary();
 	const double LoadMs = (FPlatformTime::Seconds() - LoadStart) * 1000.0;
@@ -91,13 +104,14 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 	const int32 PerLine = FMath::Max(1, Panel->TileView->GetNumItemsPerLine());
 	const int32 PageItems = PerLine * FMath::Max(1, (int32)(Panel->TileView->GetCachedGeometry().GetLocalSize().Y / Panel->GetTileHeight()));
 	const int32 Pages = Panel->DisplayedEntries.Num() / PageItems + 1;
-	const double ScrollMs = LongestFrameMs(Pages, [&](int32 Page) { Panel->TileView->SetScrollOffset((float)(Page * PageItems)); });
+	FLogCapture Log;
+	const FLongestFrame Scroll = LongestFrame(Pages, [&](int32 Page) { Panel->TileView->SetScrollOffset((float)(Page * PageItems)); });
 	EXPECT_LT(Panel->TileView->GetNumGeneratedChildren(), 400) << "rows that left the view were released";
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedBigLibraryWallBottom.png")));
 
 	// A word typed into the search box a key per frame, then taken back.
 	const FString Word = TEXT("chair 7");
-	const double TypeMs = LongestFrameMs(Word.Len() * 2, [&](int32 Key)
+	const FLongestFrame Type = LongestFrame(Word.Len() * 2, [&](int32 Key)
 	{
 		const FString Text = Key < Word.Len() ? Word.Left(Key + 1) : Word.Left(Word.Len() * 2 - Key - 1);
 		Panel->OnSearchTextChanged(FText::FromString(Text));
@@ -106,14 +120,16 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 
 	FPlatformMemoryStats Memory = FPlatformMemory::GetStats();
 	const double PeakMb = (double)Memory.PeakUsedPhysical / (1024.0 * 1024.0);
-	printf("big library: %d entries; index read %.0f ms; open to painted wall %.0f ms; %d rows; longest frame scrolling %.1f ms (%d pages), typing %.1f ms; "
-		   "peak resident %.0f MB\n",
-		NumEntries, LoadMs, WallMs, Rows, ScrollMs, Pages, TypeMs, PeakMb);
+	const int32 Stalls = Log.Count(TEXT("[perf] STALL"));
+	printf("big library: %d entries; index read %.0f ms; open to painted wall %.0f ms; %d rows; longest frame scrolling %.1f ms (page %d of %d), "
+		   "typing %.1f ms (key %d); %d STALL line(s); peak resident %.0f MB\n",
+		NumEntries, LoadMs, WallMs, Rows, Scroll.Ms, Scroll.Frame + 1, Pages, Type.Ms, Type.Frame + 1, Stalls, PeakMb);
 	if (bTimedBuild)
 	{
 		EXPECT_LT(LoadMs + WallMs, NumEntries > 20000 ? 2000.0 : 500.0) << "from a valid index to a painted wall";
-		EXPECT_LT(ScrollMs, 100.0) << "no stall while scrolling";
-		EXPECT_LT(TypeMs, 100.0) << "no stall while typing";
+		EXPECT_LT(Scroll.Ms, 100.0) << "no stall while scrolling";
+		EXPECT_LT(Type.Ms, 100.0) << "no stall while typing";
+		EXPECT_EQ(Stalls, 0);
 		EXPECT_LT(PeakMb, 1024.0);
 	}
 }

@@ -329,3 +329,46 @@ TEST_F(ThumbnailCache, ReleasedBrushesWaitForTheFrameToEnd)
 	FTestFrames::Pump(2);
 	EXPECT_EQ(FDeferredCleanupSlateBrush::GetPendingCleanupCount(), 0);
 }
+
+// Scrolling through a big library must not keep a picture per entry: past the budget the least recently drawn
+// pictures go, those drawn lately stay, and the next picture of the same size takes a dropped one's texture.
+TEST_F(ThumbnailCache, PicturesPastTheBudgetDropTheLeastRecentlyDrawnAndLendTheirTextures)
+{
+	Cache().SetMaxPictures(4);
+	TArray<FZellvaneEntry> Entries;
+	for (int32 Index = 0; Index < 6; ++Index)
+	{
+		Entries.Add(MakeEntry(FString::Printf(TEXT("B%d"), Index)));
+		WritePicture(FileOf(Entries.Last()), FColor((uint8)(40 * Index), 200, 90, 255), 64);
+	}
+	for (int32 Index = 0; Index < 4; ++Index)
+	{
+		Cache().LoadNow(Entries[Index], Root);
+	}
+	// Drawn again after the others: the newest use.
+	Cache().GetBrushForEntry(Entries[0], Root);
+	const UTexture2D* DroppedTextures[] = {Cache().FindRecord(Entries[1].ThumbnailFile)->Texture.Get(), Cache().FindRecord(Entries[2].ThumbnailFile)->Texture.Get()};
+
+	Cache().LoadNow(Entries[4], Root);
+	for (const int32 Kept : {0, 3, 4})
+	{
+		EXPECT_NE(Cache().FindRecord(Entries[Kept].ThumbnailFile), nullptr) << Kept;
+	}
+	for (const int32 Dropped : {1, 2})
+	{
+		EXPECT_EQ(Cache().FindRecord(Entries[Dropped].ThumbnailFile), nullptr) << Dropped;
+	}
+
+	Cache().LoadNow(Entries[5], Root);
+	const FZellvaneThumbnailRecord* Reused = Cache().FindRecord(Entries[5].ThumbnailFile);
+	ASSERT_NE(Reused, nullptr);
+	EXPECT_TRUE(Reused->Texture.Get() == DroppedTextures[0] || Reused->Texture.Get() == DroppedTextures[1]) << "a dropped picture's texture";
+	EXPECT_EQ(TexturePixel(Cache().GetBrushForEntry(Entries[5], Root), 40, 10), FColor(200, 200, 90, 255)) << "holding the new picture";
+
+	// A dropped picture drawn again is decoded again.
+	Cache().GetBrushForEntry(Entries[1], Root);
+	EXPECT_TRUE(Cache().IsPending(Entries[1].ThumbnailFile));
+	ASSERT_TRUE(WaitForRecord(Entries[1].ThumbnailFile));
+	EXPECT_EQ(TexturePixel(Cache().GetBrushForEntry(Entries[1], Root), 40, 10), FColor(40, 200, 90, 255));
+	Cache().SetMaxPictures(FZellvaneThumbnailCache::DefaultMaxPictures);
+}

@@ -13,6 +13,10 @@
 #include "Widgets/Layout/SBox.h"
 #include "Widgets/Views/STileView.h"
 
+// While a panel rebuilds its version and source options from the library, the selection their combos are given
+// back does not run the filter: the refresh runs it once, at its end (a run costs a pass over every entry).
+bool GZellvaneRebuildingFilterOptions = false;
+
 namespace
 {
 	// Thumbnails decoded ahead of their tiles: the first screenful, a few per tick so a refresh never stalls.
@@ -93,8 +97,10 @@ void SZellvaneBrowser::RefreshFromLibrary()
 	RebindEditedEntries();
 	RebuildCategoryTree();
 	Timer.Stage(TEXT("rebuild categories"));
+	GZellvaneRebuildingFilterOptions = true;
 	RebuildEngineVersionOptions();
 	RebuildSourceOptions();
+	GZellvaneRebuildingFilterOptions = false;
 	Timer.Stage(TEXT("rebuild version options"));
 	RebuildTagFilterBar();
 	RebuildTagPanel();

@@ -7,6 +7,9 @@
 #include "Widgets/Input/SComboBox.h"
 #include "Widgets/Text/STextBlock.h"
 
+// Set by the panel refresh while it rebuilds these options.
+extern bool GZellvaneRebuildingFilterOptions;
+
 #define LOCTEXT_NAMESPACE "ZellvaneBrowser"
 
 namespace
@@ -203,14 +206,18 @@ FText SZellvaneBrowser::GetSourceFilterText() const
 	return SourceCaption(FilterState.SourceFilter, FilterState.SourceFilter, Count != nullptr ? *Count : AllEntries.Num());
 }
 
-// How the selection was made does not matter: a selection set by code filters as well.
+// How the selection was made does not matter: a selection set by code filters as well, except the one a panel
+// refresh gives back while it rebuilds the options (the refresh filters once it has rebuilt everything).
 void SZellvaneBrowser::OnEngineVersionSelectionChanged(TSharedPtr<FString> Item, ESelectInfo::Type SelectInfo)
 {
 	(void)SelectInfo;
 	SelectedEngineVersionOption = Item;
 	FilterState.EngineVersionFilter = Item.IsValid() ? *Item : FString();
 	RebuildFilterChips();
-	ApplyFilter();
+	if (!GZellvaneRebuildingFilterOptions)
+	{
+		ApplyFilter();
+	}
 }
 
 void SZellvaneBrowser::OnFilterComboSelectionChanged(TSharedPtr<FString> Item, ESelectInfo::Type SelectInfo)
@@ -218,7 +225,10 @@ void SZellvaneBrowser::OnFilterComboSelectionChanged(TSharedPtr<FString> Item, E
 	(void)SelectInfo;
 	FilterState.SourceFilter = Item.IsValid() ? *Item : FString();
 	RebuildFilterChips();
-	ApplyFilter();
+	if (!GZellvaneRebuildingFilterOptions)
+	{
+		ApplyFilter();
+	}
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -53,12 +53,13 @@ const FSlateBrush* FZellvaneThumbnailCache::GetBrushForEntry(const FZellvaneEntr
 		return GetTypeIconOrPlaceholder(Entry);
 	}
 	const FString& Key = Entry.ThumbnailFile;
-	if (const FZellvaneThumbnailRecord* Record = Loaded.Find(Key))
+	if (FZellvaneThumbnailRecord* Record = Loaded.Find(Key))
 	{
 		if (Record->bUseTypeIcon || !Record->Brush.IsValid())
 		{
 			return GetTypeIconOrPlaceholder(Entry);
 		}
+		Record->LastUse = ++UseClock;
 		return Record->Brush->GetSlateBrush();
 	}
 	if (PendingFiles.Contains(Key))
@@ -92,9 +93,14 @@ const FSlateBrush* FZellvaneThumbnailCache::GetBrushForAbsoluteFile(const FStrin
 	{
 		return nullptr;
 	}
-	if (const FZellvaneThumbnailRecord* Record = Loaded.Find(AbsolutePath))
+	if (FZellvaneThumbnailRecord* Record = Loaded.Find(AbsolutePath))
 	{
-		return Record->Brush.IsValid() ? Record->Brush->GetSlateBrush() : nullptr;
+		if (!Record->Brush.IsValid())
+		{
+			return nullptr;
+		}
+		Record->LastUse = ++UseClock;
+		return Record->Brush->GetSlateBrush();
 	}
 	if (!PendingFiles.Contains(AbsolutePath))
 	{
@@ -227,7 +233,7 @@ void FZellvaneThumbnailCache::OnDecodeFinished(FZellvaneThumbnailDecodeResult Re
 		ThumbnailDecodedEvent.Broadcast();
 		return;
 	}
-	UTexture2D* Texture = UTexture2D::CreateTransient(Result.Width, Result.Height, PF_B8G8R8A8);
+	UTexture2D* Texture = TakeTexture(Result.Width, Result.Height);
 	FTexturePlatformData* PlatformData = Texture ? Texture->GetPlatformData() : nullptr;
 	if (!PlatformData || PlatformData->Mips.Num() == 0)
 	{
@@ -244,8 +250,64 @@ void FZellvaneThumbnailCache::OnDecodeFinished(FZellvaneThumbnailDecodeResult Re
 	Record.Texture.Reset(Texture);
 	Record.Brush = FDeferredCleanupSlateBrush::CreateBrush(Texture, FVector2D(128.0, 128.0), FLinearColor::White, ESlateBrushTileType::NoTile,
 		ESlateBrushImageType::FullColor);
+	Record.LastUse = ++UseClock;
 	Loaded.Add(Result.Key, MoveTemp(Record));
+	if (++PictureCount > MaxPictures)
+	{
+		TrimPictures();
+	}
 	ThumbnailDecodedEvent.Broadcast();
+}
+
+UTexture2D* FZellvaneThumbnailCache::TakeTexture(int32 Width, int32 Height)
+{
+	for (int32 Index = SpareTextures.Num() - 1; Index >= 0; --Index)
+	{
+		UTexture2D* Spare = SpareTextures[Index].Get();
+		if (Spare && Spare->GetSizeX() == Width && Spare->GetSizeY() == Height)
+		{
+			SpareTextures.RemoveAtSwap(Index);
+			return Spare;
+		}
+	}
+	return UTexture2D::CreateTransient(Width, Height, PF_B8G8R8A8);
+}
+
+void FZellvaneThumbnailCache::TrimPictures()
+{
+	TArray<TPair<uint64, FString>> Pictures;
+	for (const TPair<FString, FZellvaneThumbnailRecord>& Pair : Loaded)
+	{
+		if (Pair.Value.Brush.IsValid())
+		{
+			Pictures.Emplace(Pair.Value.LastUse, Pair.Key);
+		}
+	}
+	PictureCount = Pictures.Num();
+	if (PictureCount <= MaxPictures)
+	{
+		return;
+	}
+	const int32 Keep = FMath::Max(1, MaxPictures * 3 / 4);
+	Pictures.Sort([](const TPair<uint64, FString>& A, const TPair<uint64, FString>& B) { return A.Key < B.Key; });
+	const int32 Drop = PictureCount - Keep;
+	for (int32 Index = 0; Index < Drop; ++Index)
+	{
+		FZellvaneThumbnailRecord* Record = Loaded.Find(Pictures[Index].Value);
+		if (Record && Record->Texture.IsValid() && SpareTextures.Num() < Drop)
+		{
+			SpareTextures.Add(MoveTemp(Record->Texture));
+		}
+		Loaded.Remove(Pictures[Index].Value);
+	}
+	PictureCount = Keep;
+	UE_LOG(LogOxtarra, Verbose, TEXT("[thumb] %d least recently drawn thumbnail(s) dropped; %d kept"), Drop, Keep);
+}
+
+void FZellvaneThumbnailCache::SetMaxPictures(int32 InMaxPictures)
+{
+	MaxPictures = FMath::Max(1, InMaxPictures);
+	TrimPictures();
 }
 
 void FZellvaneThumbnailCache::Invalidate(const FString& ThumbnailFile)
@@ -261,6 +323,8 @@ void FZellvaneThumbnailCache::Clear()
 {
 	Loaded.Empty();
 	PendingFiles.Empty();
+	SpareTextures.Empty();
+	PictureCount = 0;
 }
 
 bool FZellvaneThumbnailCache::RevalidateMissingFile(const FZellvaneEntry& Entry, const FString& LibraryRoot)

@@ -17,6 +17,8 @@ struct FZellvaneThumbnailRecord
 	// The file was missing, unsafe or not decodable.
 	bool bFailed = false;
 	bool bUseTypeIcon = false;
+	// When a draw last asked for the picture (the cache's own clock), so that the least recently drawn go first.
+	uint64 LastUse = 0;
 };
 
 // A decoded picture on its way from a worker to the game thread.
@@ -31,8 +33,11 @@ struct FZellvaneThumbnailDecodeResult
 };
 
 // Turns thumbnail files into tile brushes in the background and announces each decoded thumbnail. Files that are
-// missing, undecodable or blank are remembered and drawn with the entry's type icon. Game thread only; decoding
-// runs on the thread pool and hands its result back to the game thread.
+// missing, undecodable or blank are remembered and drawn with the entry's type icon. Decoded pictures are kept up
+// to a budget: past it the least recently drawn are dropped (a tile that shows one asks for it at every paint, so
+// those on screen stay) and their textures take the next pictures of their size, so that scrolling through a big
+// library holds a budget's worth of pictures, not one per entry. Game thread only; decoding runs on the thread
+// pool and hands its result back to the game thread.
 class OXTARRA_API FZellvaneThumbnailCache : public TSharedFromThis<FZellvaneThumbnailCache>
 {
 public:
@@ -54,6 +59,11 @@ public:
 	bool UsesTypeIcon(const FZellvaneEntry& Entry) const;
 	void Clear();
 
+	static constexpr int32 DefaultMaxPictures = 1024;
+	// The number of decoded pictures kept at most (at least 1); a smaller budget drops the oldest at once.
+	void SetMaxPictures(int32 InMaxPictures);
+	int32 GetMaxPictures() const { return MaxPictures; }
+
 	// For tests and diagnostics.
 	bool IsPending(const FString& Key) const { return PendingFiles.Contains(Key); }
 	const FZellvaneThumbnailRecord* FindRecord(const FString& Key) const { return Loaded.Find(Key); }
@@ -71,6 +81,11 @@ private:
 	// True (and the key no longer pending) when the decode belongs to the current record of its key.
 	bool FinishPending(const FString& Key, uint64 Ticket);
 	void StoreFailedRecord(const FString& Key);
+	// Past the budget, the least recently drawn pictures are dropped down to three quarters of it, so that the
+	// next trim is a quarter of the budget's decodes away; their textures are kept for reuse.
+	void TrimPictures();
+	// A spare texture of the size, or a new one.
+	UTexture2D* TakeTexture(int32 Width, int32 Height);
 	const FSlateBrush* GetPlaceholderBrush();
 	const FSlateBrush* GetTypeIconOrPlaceholder(const FZellvaneEntry& Entry);
 	// The file of an entry's thumbnail by the library's one thumbnail-path rule; empty when the value is unsafe.
@@ -83,4 +98,9 @@ private:
 	TMap<FString, FZellvaneThumbnailRecord> Loaded;
 	TSharedPtr<FSlateBrush> PlaceholderBrush;
 	uint64 NextTicket = 1;
+	uint64 UseClock = 0;
+	int32 MaxPictures = DefaultMaxPictures;
+	// Pictures held, counted exactly at each trim and raised by each decode between trims.
+	int32 PictureCount = 0;
+	TArray<TStrongObjectPtr<UTexture2D>> SpareTextures;
 };
