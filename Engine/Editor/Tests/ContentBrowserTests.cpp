@@ -131,6 +131,7 @@ namespace
 
 		TSharedPtr<SWidget> FolderRow(const TCHAR* Path) const { return Driver.FindByTag(FName(*(FString(TEXT("ContentBrowser.Folder:")) + Path))); }
 		TSharedPtr<SWidget> Tile(const TCHAR* ObjectPath) const { return Driver.FindByTag(FName(*(FString(TEXT("ContentBrowser.Asset:")) + ObjectPath))); }
+		TSharedPtr<SWidget> FolderTile(const TCHAR* Path) const { return Driver.FindByTag(FName(*(FString(TEXT("ContentBrowser.FolderTile:")) + Path))); }
 
 		bool OpenFolder(const TCHAR* Path)
 		{
@@ -167,7 +168,7 @@ TEST_F(FContentBrowserTabTest, OpensAFolderFromTheTreeAndSelectsByClickCtrlClick
 
 	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
 	EXPECT_EQ(Module->Get().GetCurrentPath(), TEXT("/Game/Props"));
-	EXPECT_EQ(Browser->GetShownAssets().Num(), 3);
+	EXPECT_EQ(Browser->GetShownItems().Num(), 4) << "the folder Small and three meshes";
 	for (const TCHAR* Name : {TEXT("SM_Crate"), TEXT("SM_Lamp"), TEXT("SM_Table")})
 	{
 		EXPECT_TRUE(Driver.FindByText(Name).IsValid()) << TCHAR_TO_UTF8(Name);
@@ -187,7 +188,45 @@ TEST_F(FContentBrowserTabTest, OpensAFolderFromTheTreeAndSelectsByClickCtrlClick
 	ASSERT_TRUE(Driver.Click(Tile(TEXT("/Game/Props/SM_Table.SM_Table"))));
 	Hold(false, false);
 	EXPECT_EQ(SelectedNames(), (TArray<FString>{TEXT("SM_Crate"), TEXT("SM_Lamp"), TEXT("SM_Table")})) << "Shift+click takes the range";
-	EXPECT_TRUE(Driver.FindByText(TEXT("3 items (3 selected)")).IsValid());
+	EXPECT_TRUE(Driver.FindByText(TEXT("4 items (3 selected)")).IsValid());
+}
+
+TEST_F(FContentBrowserTabTest, FoldersShowAsTilesThatOpenOnADoubleClickAndTakeDrops)
+{
+	TArray<FString> DroppedInto;
+	Module->GetAssetViewDragAndDropExtenders().Add(FAssetViewDragAndDropExtender(FAssetViewDragAndDropExtender::FOnDropDelegate::CreateLambda(
+		[&DroppedInto](const FAssetViewDragAndDropExtender::FPayload& Payload)
+		{
+			DroppedInto.Add(Payload.PackagePaths.Num() == 1 ? Payload.PackagePaths[0].ToString() : FString());
+			return true;
+		})));
+	ASSERT_TRUE(OpenTab());
+	ASSERT_EQ(Module->Get().GetCurrentPath(), TEXT("/Game"));
+	ASSERT_TRUE(FolderTile(TEXT("/Game/Props")).IsValid()) << "the root, which holds no asset of its own, shows its folder";
+	EXPECT_TRUE(Driver.FindByText(TEXT("1 items")).IsValid());
+
+	ASSERT_TRUE(Driver.DoubleClick(FolderTile(TEXT("/Game/Props"))));
+	Driver.Frame(2);
+	EXPECT_EQ(Module->Get().GetCurrentPath(), TEXT("/Game/Props"));
+	TArray<FString> Folders;
+	Module->Get().GetSelectedFolders(Folders);
+	EXPECT_EQ(Folders, (TArray<FString>{TEXT("/Game/Props")})) << "the tree follows";
+	ASSERT_TRUE(FolderTile(TEXT("/Game/Props/Small")).IsValid());
+	EXPECT_TRUE(Tile(TEXT("/Game/Props/SM_Crate.SM_Crate")).IsValid()) << "the folder's own assets after its folders";
+	ASSERT_TRUE(Driver.Click(FolderTile(TEXT("/Game/Props/Small"))));
+	EXPECT_TRUE(SelectedNames().IsEmpty()) << "a selected folder is not an asset";
+
+	const TSharedRef<SWindow> Source = Driver.OpenWindow(SNew(STestAssetDragSource).Assets({ContentBrowserMeshAsset(TEXT("/Game/Other/SM_Rock"))}).Label(TEXT("Rock")), FVector2D(120.0, 40.0));
+	Source->MoveWindowTo(FVector2D(840.0, 10.0));
+	Driver.Frame();
+	ASSERT_TRUE(Driver.DragAndDrop(Driver.FindByText(TEXT("Rock")), FolderTile(TEXT("/Game/Props/Small"))));
+	EXPECT_EQ(DroppedInto, (TArray<FString>{TEXT("/Game/Props/Small")})) << "a drop on a folder tile goes into that folder";
+	FSlateApplication::Get().RequestDestroyWindow(Source);
+
+	ASSERT_TRUE(Driver.DoubleClick(FolderTile(TEXT("/Game/Props/Small"))));
+	Driver.Frame(2);
+	EXPECT_EQ(Module->Get().GetCurrentPath(), TEXT("/Game/Props/Small"));
+	EXPECT_TRUE(Tile(TEXT("/Game/Props/Small/SM_Cup.SM_Cup")).IsValid());
 }
 
 TEST_F(FContentBrowserTabTest, SearchFiltersTheTilesByName)
@@ -197,7 +236,7 @@ TEST_F(FContentBrowserTabTest, SearchFiltersTheTilesByName)
 	Driver.Focus(Driver.FindByTag("ContentBrowser.Search"));
 	Driver.TypeText(TEXT("l"));
 	Driver.Frame(2);
-	ASSERT_EQ(Browser->GetShownAssets().Num(), 2) << "SM_Lamp and SM_Table";
+	ASSERT_EQ(Browser->GetShownItems().Num(), 3) << "the folder Small, SM_Lamp and SM_Table";
 	EXPECT_FALSE(Driver.FindByText(TEXT("SM_Crate")).IsValid());
 	EXPECT_TRUE(Driver.FindByText(TEXT("SM_Table")).IsValid());
 }

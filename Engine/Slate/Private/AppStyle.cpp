@@ -264,6 +264,7 @@ namespace UE::StandIn::Slate
 			Style.Set(FName(Glyph[0]), new FSlateImageBrush(Icon(Glyph[1])));
 		}
 		Style.Set("ClassThumbnail.Default", new FSlateImageBrush(Icon(TEXT("ClassThumbnail"), 64.0f)));
+		Style.Set("ContentBrowser.ListViewFolderIcon", new FSlateImageBrush(Icon(TEXT("Folder"), 64.0f)));
 		// The classes the editor draws with artwork of their own, as a small icon and a tile-sized thumbnail.
 		const TCHAR* ClassNames[] = {TEXT("StaticMesh"), TEXT("SkeletalMesh"), TEXT("Skeleton"), TEXT("PhysicsAsset"), TEXT("AnimSequence"),
 			TEXT("AnimMontage"), TEXT("AnimBlueprint"), TEXT("BlendSpace"), TEXT("Material"), TEXT("MaterialInstanceConstant"),

@@ -701,6 +701,18 @@ namespace UE::StandIn::Slate
 			Line(Cx - 3 * U, Cy - 3 * U, Cx + 3 * U, Cy + 3 * U);
 			Line(Cx + 3 * U, Cy - 3 * U, Cx - 3 * U, Cy + 3 * U);
 		}
+		else if (Name == TEXT("Folder") || Name == TEXT("FolderOpen"))
+		{
+			// A filled folder: the tab at the top left, the body below it.
+			cairo_move_to(Cr, Cx - 7 * U, Cy - 5 * U);
+			cairo_line_to(Cr, Cx - 2 * U, Cy - 5 * U);
+			cairo_line_to(Cr, Cx - 0.5 * U, Cy - 3.5 * U);
+			cairo_line_to(Cr, Cx + 7 * U, Cy - 3.5 * U);
+			cairo_line_to(Cr, Cx + 7 * U, Cy + 5 * U);
+			cairo_line_to(Cr, Cx - 7 * U, Cy + 5 * U);
+			cairo_close_path(Cr);
+			cairo_fill_preserve(Cr);
+		}
 		else if (Name.StartsWith(TEXT("Class.")) && DrawClassGlyph(Cr, Name.RightChop(6), Cx, Cy, U))
 		{
 		}

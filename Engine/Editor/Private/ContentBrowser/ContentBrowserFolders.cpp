@@ -129,4 +129,22 @@ namespace UE::StandIn::Editor::ContentBrowser
 		Shown.Sort([](const FAssetData& A, const FAssetData& B) { return A.AssetName.ToString().Compare(B.AssetName.ToString(), ESearchCase::IgnoreCase) < 0; });
 		return Shown;
 	}
+
+	TArray<TSharedPtr<FFolderNode>> FilterSubFolders(const TSharedPtr<FFolderNode>& Folder, const FString& SearchText)
+	{
+		TArray<TSharedPtr<FFolderNode>> Shown;
+		if (!Folder.IsValid())
+		{
+			return Shown;
+		}
+		const FString Needle = SearchText.TrimStartAndEnd();
+		for (const TSharedPtr<FFolderNode>& Child : Folder->Children)
+		{
+			if (Needle.IsEmpty() || Child->Name.Contains(Needle, ESearchCase::IgnoreCase))
+			{
+				Shown.Add(Child);
+			}
+		}
+		return Shown;
+	}
 }

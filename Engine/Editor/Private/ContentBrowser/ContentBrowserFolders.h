@@ -24,4 +24,6 @@ namespace UE::StandIn::Editor::ContentBrowser
 	TArray<FString> FolderChain(const FString& Path);
 	// The assets directly in the folder whose names hold the search text (any case), sorted by name.
 	TArray<FAssetData> FilterFolderAssets(const TArray<FAssetData>& Assets, const FString& Folder, const FString& SearchText);
+	// The folders directly below the folder whose names hold the search text (any case), in the tree's order.
+	TArray<TSharedPtr<FFolderNode>> FilterSubFolders(const TSharedPtr<FFolderNode>& Folder, const FString& SearchText);
 }

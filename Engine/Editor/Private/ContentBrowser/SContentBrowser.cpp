@@ -30,6 +30,8 @@ namespace
 	const float AssetTileWidth = 96.0f;
 	const float AssetTileHeight = 128.0f;
 	const float AssetTileThumbnailSize = 72.0f;
+	// The engine's default folder colour, a muted tan that tells folders from asset thumbnails at a glance.
+	const FLinearColor DefaultFolderColor(0.72f, 0.58f, 0.36f, 1.0f);
 
 	// The place in the layout that takes drops for the assets' folder, around the tile view.
 	class SAssetViewDropArea : public SCompoundWidget
@@ -146,7 +148,7 @@ TSharedRef<SWidget> SContentBrowser::MakeAssetView()
 	return SNew(SAssetViewDropArea).OnDrop_Lambda([this](const FDragDropEvent& Event) { return OnDropInFolder(Event, CurrentFolder); })
 	[
 		SAssignNew(AssetView, STileView<FAssetItem>)
-		.ListItemsSource(&ShownAssets)
+		.ListItemsSource(&ShownItems)
 		.ItemWidth(AssetTileWidth)
 		.ItemHeight(AssetTileHeight)
 		.SelectionMode(ESelectionMode::Multi)
@@ -167,7 +169,7 @@ TSharedRef<ITableRow> SContentBrowser::MakeFolderRow(FFolderItem Item, const TSh
 			SNew(SHorizontalBox).Tag(FName(*(TEXT("ContentBrowser.Folder:") + Folder)))
 			+ SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(FMargin(0.0f, 0.0f, 4.0f, 0.0f))
 			[
-				SNew(SImage).Image(FAppStyle::GetBrush("Icons.Folder"))
+				SNew(SImage).Image(FAppStyle::GetBrush("Icons.Folder")).ColorAndOpacity(DefaultFolderColor)
 			]
 			+ SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center)[SNew(STextBlock).Text(FText::FromString(Item->Name))]
 			+ SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(FMargin(4.0f, 0.0f, 0.0f, 0.0f))
@@ -180,7 +182,11 @@ TSharedRef<ITableRow> SContentBrowser::MakeFolderRow(FFolderItem Item, const TSh
 
 TSharedRef<ITableRow> SContentBrowser::MakeAssetTile(FAssetItem Item, const TSharedRef<STableViewBase>& Owner)
 {
-	const FAssetData Asset = *Item;
+	if (Item->IsFolder())
+	{
+		return MakeFolderTile(Item->FolderPath, Owner);
+	}
+	const FAssetData Asset = Item->Asset;
 	return SNew(STableRow<FAssetItem>, Owner)
 		.Padding(FMargin(3.0f))
 		.OnDragDetected(this, &SContentBrowser::OnAssetDragDetected)
@@ -205,6 +211,28 @@ TSharedRef<ITableRow> SContentBrowser::MakeAssetTile(FAssetItem Item, const TSha
 		];
 }
 
+TSharedRef<ITableRow> SContentBrowser::MakeFolderTile(const FString& Folder, const TSharedRef<STableViewBase>& Owner)
+{
+	// Drops on a folder tile go into that folder, as on its row in the tree.
+	return SNew(STableRow<FAssetItem>, Owner)
+		.Padding(FMargin(3.0f))
+		.OnDrop_Lambda([this, Folder](const FDragDropEvent& Event) { return OnDropInFolder(Event, Folder); })
+		[
+			SNew(SVerticalBox).Tag(FName(*(TEXT("ContentBrowser.FolderTile:") + Folder)))
+			+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Center)
+			[
+				SNew(SBox).WidthOverride(AssetTileThumbnailSize).HeightOverride(AssetTileThumbnailSize)
+				[
+					SNew(SImage).Image(FAppStyle::GetBrush("ContentBrowser.ListViewFolderIcon")).ColorAndOpacity(DefaultFolderColor)
+				]
+			]
+			+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(0.0f, 4.0f, 0.0f, 0.0f))
+			[
+				SNew(STextBlock).Text(FText::FromString(FPaths::GetCleanFilename(Folder))).Font(FAppStyle::GetFontStyle("ContentBrowser.AssetTileViewNameFont"))
+			]
+		];
+}
+
 void SContentBrowser::GetFolderChildren(FFolderItem Item, TArray<FFolderItem>& OutChildren)
 {
 	OutChildren = Item->Children;
@@ -217,7 +245,7 @@ void SContentBrowser::OnFolderSelectionChanged(FFolderItem Item, ESelectInfo::Ty
 		return;
 	}
 	CurrentFolder = Item->Path;
-	RebuildShownAssets();
+	RebuildShownItems();
 }
 
 void SContentBrowser::OnFolderExpansionChanged(FFolderItem Item, bool bExpanded)
@@ -239,25 +267,33 @@ void SContentBrowser::OnFolderExpansionChanged(FFolderItem Item, bool bExpanded)
 void SContentBrowser::OnSearchTextChanged(const FText& Text)
 {
 	SearchText = Text.ToString();
-	RebuildShownAssets();
+	RebuildShownItems();
 }
 
 void SContentBrowser::OnAssetDoubleClicked(FAssetItem Item)
 {
-	if (Item.IsValid())
+	if (!Item.IsValid())
 	{
-		ContentBrowserData::OpenAssetEditors({*Item});
+		return;
 	}
+	if (Item->IsFolder())
+	{
+		// The folder opens in place of the one shown, the tree following it.
+		SetCurrentFolder(Item->FolderPath);
+		return;
+	}
+	ContentBrowserData::OpenAssetEditors({Item->Asset});
 }
 
 TSharedPtr<SWidget> SContentBrowser::OnAssetContextMenuOpening()
 {
 	const TArray<FAssetData> Selected = GetSelectedAssets();
-	if (Selected.IsEmpty())
+	if (!Selected.IsEmpty())
 	{
-		return nullptr;
+		return ContentBrowserData::MakeAssetContextMenu(Selected);
 	}
-	return ContentBrowserData::MakeAssetContextMenu(Selected);
+	const TArray<FString> Folders = GetSelectedFolderTiles();
+	return Folders.IsEmpty() ? nullptr : ContentBrowserData::MakeFolderContextMenu(Folders);
 }
 
 TSharedPtr<SWidget> SContentBrowser::OnFolderContextMenuOpening()
@@ -315,9 +351,9 @@ FText SContentBrowser::GetStatusText() const
 	const int32 Selected = AssetView.IsValid() ? AssetView->GetNumItemsSelected() : 0;
 	if (Selected > 0)
 	{
-		return FText::Format(LOCTEXT("StatusSelectedFmt", "{0} items ({1} selected)"), FText::AsNumber(ShownAssets.Num()), FText::AsNumber(Selected));
+		return FText::Format(LOCTEXT("StatusSelectedFmt", "{0} items ({1} selected)"), FText::AsNumber(ShownItems.Num()), FText::AsNumber(Selected));
 	}
-	return FText::Format(LOCTEXT("StatusFmt", "{0} items"), FText::AsNumber(ShownAssets.Num()));
+	return FText::Format(LOCTEXT("StatusFmt", "{0} items"), FText::AsNumber(ShownItems.Num()));
 }
 
 void SContentBrowser::OnRegistryChanged(const FAssetData& Asset)
@@ -372,16 +408,28 @@ void SContentBrowser::RefreshFromRegistry()
 			It.RemoveCurrent();
 		}
 	}
+	for (auto It = FolderItems.CreateIterator(); It; ++It)
+	{
+		if (!ContentBrowserData::FindFolder(FolderRoot, It.Key()).IsValid())
+		{
+			It.RemoveCurrent();
+		}
+	}
 	ShowFolderInTree(CurrentFolder);
-	RebuildShownAssets();
+	RebuildShownItems();
 }
 
-void SContentBrowser::RebuildShownAssets()
+void SContentBrowser::RebuildShownItems()
 {
-	ShownAssets.Reset();
+	ShownItems.Reset();
+	// Subfolders first, as the engine's asset view shows them, so a folder that holds only folders is not empty.
+	for (const FFolderItem& Folder : ContentBrowserData::FilterSubFolders(ContentBrowserData::FindFolder(FolderRoot, CurrentFolder), SearchText))
+	{
+		ShownItems.Add(ItemForFolder(Folder->Path));
+	}
 	for (const FAssetData& Asset : ContentBrowserData::FilterFolderAssets(AllAssets, CurrentFolder, SearchText))
 	{
-		ShownAssets.Add(ItemFor(Asset));
+		ShownItems.Add(ItemFor(Asset));
 	}
 	if (AssetView.IsValid())
 	{
@@ -395,10 +443,23 @@ SContentBrowser::FAssetItem SContentBrowser::ItemFor(const FAssetData& Asset)
 	if (FAssetItem* Found = Items.Find(Key))
 	{
 		// The record may have changed (tags, class) while the item stays the same for the view.
-		**Found = Asset;
+		(*Found)->Asset = Asset;
 		return *Found;
 	}
-	return Items.Add(Key, MakeShared<FAssetData>(Asset));
+	FAssetItem Item = MakeShared<FAssetViewItem>();
+	Item->Asset = Asset;
+	return Items.Add(Key, Item);
+}
+
+SContentBrowser::FAssetItem SContentBrowser::ItemForFolder(const FString& Path)
+{
+	if (FAssetItem* Found = FolderItems.Find(Path))
+	{
+		return *Found;
+	}
+	FAssetItem Item = MakeShared<FAssetViewItem>();
+	Item->FolderPath = Path;
+	return FolderItems.Add(Path, Item);
 }
 
 void SContentBrowser::ShowFolderInTree(const FString& Path)
@@ -438,7 +499,7 @@ void SContentBrowser::SetCurrentFolder(const FString& Path)
 {
 	CurrentFolder = Path;
 	ShowFolderInTree(Path);
-	RebuildShownAssets();
+	RebuildShownItems();
 }
 
 void SContentBrowser::SetSearchText(const FString& Text)
@@ -448,7 +509,7 @@ void SContentBrowser::SetSearchText(const FString& Text)
 		SearchBox->SetText(FText::FromString(Text));
 	}
 	SearchText = Text;
-	RebuildShownAssets();
+	RebuildShownItems();
 }
 
 void SContentBrowser::SyncToAssets(const TArray<FAssetData>& Assets)
@@ -465,7 +526,7 @@ void SContentBrowser::SyncToAssets(const TArray<FAssetData>& Assets)
 	TArray<FAssetItem> ToSelect;
 	for (const FAssetData& Asset : Assets)
 	{
-		if (FAssetItem* Item = Items.Find(Asset.GetObjectPathString()); Item && ShownAssets.Contains(*Item))
+		if (FAssetItem* Item = Items.Find(Asset.GetObjectPathString()); Item && ShownItems.Contains(*Item))
 		{
 			ToSelect.Add(*Item);
 		}
@@ -487,14 +548,31 @@ TArray<FAssetData> SContentBrowser::GetSelectedAssets() const
 		return Selected;
 	}
 	// In the order the tiles show, whatever order they were clicked in.
-	for (const FAssetItem& Item : ShownAssets)
+	for (const FAssetItem& Item : ShownItems)
 	{
-		if (AssetView->IsItemSelected(Item))
+		if (!Item->IsFolder() && AssetView->IsItemSelected(Item))
 		{
-			Selected.Add(*Item);
+			Selected.Add(Item->Asset);
 		}
 	}
 	return Selected;
+}
+
+TArray<FString> SContentBrowser::GetSelectedFolderTiles() const
+{
+	TArray<FString> Folders;
+	if (!AssetView.IsValid())
+	{
+		return Folders;
+	}
+	for (const FAssetItem& Item : ShownItems)
+	{
+		if (Item->IsFolder() && AssetView->IsItemSelected(Item))
+		{
+			Folders.Add(Item->FolderPath);
+		}
+	}
+	return Folders;
 }
 
 TArray<FString> SContentBrowser::GetSelectedFolders() const

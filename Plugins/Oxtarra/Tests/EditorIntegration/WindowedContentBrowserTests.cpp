@@ -9,11 +9,13 @@
 #include "Engine/Level.h"
 #include "Engine/StaticMeshActor.h"
 #include "Engine/World.h"
+#include "FileHelpers.h"
 #include "Framework/Docking/TabManager.h"
 #include "LevelEditor.h"
 #include "SLevelViewport.h"
 #include "Slate/SceneViewport.h"
 #include "Widgets/Docking/SDockTab.h"
+#include "Widgets/Text/STextBlock.h"
 
 using namespace UE::StandIn::Slate::Testing;
 
@@ -45,35 +47,60 @@ namespace
 			FModuleManager::Get().UnloadModule("ContentBrowser");
 		}
 
-		// The level editor fills the frame's tab area; the Content Browser and the panel open through the tab
-		// manager in windows of their own, placed over the frame's bottom and right so that the viewport stays
-		// in sight at the top left.
-		bool OpenTabs()
+		// The editor as the host opens it: the project's start-up level loaded, the level editor's docked layout in
+		// the frame (the viewport, the Content Browser in the stack below it), then the Oxtarra panel opened from
+		// the toolbar as a person opens it, docking beside the viewport.
+		bool OpenDockedEditor()
 		{
+			FEditorFileUtils::LoadMap(TEXT("/Game/Maps/L_Showroom"));
 			if (!FGlobalTabmanager::Get()->TryInvokeTab(FTabId(FLevelEditorModule::LevelEditorTabName)).IsValid())
 			{
 				return false;
 			}
-			FGlobalTabmanager::Get()->SetMainTabArea(nullptr, nullptr);
-			const TSharedPtr<SDockTab> Browser = FGlobalTabmanager::Get()->TryInvokeTab(FTabId(ContentBrowserTab));
-			const TSharedPtr<SDockTab> Panel = FGlobalTabmanager::Get()->TryInvokeTab(FTabId(PanelTab));
-			if (!Browser.IsValid() || !Panel.IsValid())
+			RunHostFrames(3);
+			if (!ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")))
 			{
 				return false;
 			}
-			Place(Browser->GetParentWindow(), FVector2D(8.0, 560.0), FVector2D(1260.0, 220.0));
-			Place(Panel->GetParentWindow(), FVector2D(520.0, 96.0), FVector2D(750.0, 430.0));
-			RunHostFrames(4);
+			RunHostFrames(3);
+			const TSharedPtr<SDockTab> Browser = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(ContentBrowserTab));
+			const TSharedPtr<SDockTab> Panel = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(PanelTab));
+			return Browser.IsValid() && Panel.IsValid() && Browser->GetParentWindow() == Frame && Panel->GetParentWindow() == Frame;
+		}
+
+		// The text on screen now: the panel holds texts of the same wording in parts that are not shown.
+		TSharedPtr<SWidget> ShownText(const FString& Text) const
+		{
+			for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType("STextBlock"))
+			{
+				if (StaticCastSharedRef<STextBlock>(Widget)->GetText().ToString() == Text && IsShown(Widget))
+				{
+					return Widget;
+				}
+			}
+			return nullptr;
+		}
+
+		static bool IsShown(const TSharedRef<SWidget>& Widget)
+		{
+			if (Widget->GetCachedGeometry().GetLocalSize().X <= 0.0)
+			{
+				return false;
+			}
+			for (TSharedPtr<SWidget> At = Widget; At.IsValid(); At = At->GetParentWidget())
+			{
+				if (!At->GetVisibility().IsVisible())
+				{
+					return false;
+				}
+			}
 			return true;
 		}
 
-		static void Place(const TSharedPtr<SWindow>& Window, const FVector2D& Position, const FVector2D& Size)
+		static FSlateRect RectOf(const TSharedPtr<SWidget>& Widget)
 		{
-			if (Window.IsValid())
-			{
-				Window->MoveWindowTo(Position);
-				Window->Resize(Size);
-			}
+			const FGeometry& Geometry = Widget->GetCachedGeometry();
+			return FSlateRect(Geometry.GetAbsolutePosition(), Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize());
 		}
 
 		TSharedPtr<SWidget> FolderRow(const FString& Path) const { return Driver->FindByTag(FName(*(TEXT("ContentBrowser.Folder:") + Path))); }
@@ -135,14 +162,57 @@ namespace
 		bool ConfirmDependencyPicker(const FString& ScreenshotName)
 		{
 			const FString Ok = TEXT("确定并保存");
-			if (!RunHostFramesUntil([this, &Ok]() { return Driver->FindByText(Ok).IsValid(); }, 30.0))
+			if (!RunHostFramesUntil([this, &Ok]() { return ShownText(Ok).IsValid(); }, 30.0))
 			{
 				return false;
 			}
 			RunHostFrames(2);
 			EXPECT_TRUE(KeepHostScreenshot(ScreenshotName));
-			return ClickWidgetThroughHost(Driver->FindByText(Ok));
+			return ClickWidgetThroughHost(ShownText(Ok));
 		}
+
+		// The save preview of every save is a modal message box: each is kept as a screenshot and answered "Yes"
+		// through SDL while its own loop runs, as a person answers it; one left open is closed so that the test
+		// cannot hang.
+		void AnswerSavePreviewsWithYes()
+		{
+			UE::StandIn::Slate::InstallMessageDialogWindow();
+			Driver->SetModalWindowHandler([this, Seen = TSharedPtr<SWindow>(), Rounds = 0](const TSharedRef<SWindow>& Window) mutable {
+				if (Seen != Window)
+				{
+					Seen = Window;
+					Rounds = 0;
+				}
+				if (Rounds++ == 0)
+				{
+					FSlateApplication::Get().Tick();
+					UE::StandIn::Slate::PumpHostWindow();
+					TFunction<void(const TSharedRef<SWidget>&)> ClickYes = [&ClickYes](const TSharedRef<SWidget>& Widget) {
+						if (Widget->GetType() == FName(TEXT("STextBlock")) && FSlateTestDriver::GetWidgetText(Widget) == TEXT("Yes"))
+						{
+							const FVector2D Centre = WidgetCentre(Widget) - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+							PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
+						}
+						FChildren* Children = Widget->GetChildren();
+						for (int32 Index = 0; Children != nullptr && Index < Children->Num(); ++Index)
+						{
+							ClickYes(Children->GetChildAt(Index));
+						}
+					};
+					EXPECT_TRUE(KeepHostScreenshot(FString::Printf(TEXT("CoreLoop_SavePreview%d.png"), ++SavePreviews)));
+					ClickYes(Window);
+				}
+				else if (Rounds > 300)
+				{
+					ADD_FAILURE() << "the save preview did not close";
+					Window->RequestDestroyWindow();
+				}
+				FSlateApplication::Get().Tick();
+				UE::StandIn::Slate::PumpHostWindow();
+			});
+		}
+
+		int32 SavePreviews = 0;
 
 		// Static mesh actors standing in the level (not the ghosts of a drag).
 		static int32 PlacedMeshActors()
@@ -158,9 +228,18 @@ namespace
 }
 
 // The product's core loop, as a new user walks it in the editor window.
-TEST_F(FWindowedContentBrowserTest, DISABLED_CoreLoopFromTheContentBrowserIntoTheLibraryAndBack)
+TEST_F(FWindowedContentBrowserTest, CoreLoopFromTheContentBrowserIntoTheLibraryAndBack)
 {
-	ASSERT_TRUE(OpenTabs());
+	ASSERT_TRUE(OpenDockedEditor());
+	const TSharedPtr<SLevelViewport> Viewport = FModuleManager::LoadModuleChecked<FLevelEditorModule>("LevelEditor").GetFirstActiveLevelViewport();
+	ASSERT_TRUE(Viewport.IsValid());
+	const FSlateRect ViewportRect = RectOf(Viewport);
+	const FSlateRect PanelRect = RectOf(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(PanelTab))->GetContent());
+	const FSlateRect BrowserRect = RectOf(Driver->FindByType("SContentBrowser"));
+	EXPECT_GE(PanelRect.Left, ViewportRect.Right) << "the panel docks beside the viewport";
+	EXPECT_GE(BrowserRect.Top, ViewportRect.Bottom) << "the Content Browser is in the stack below";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("CoreLoop0_DockedEditor.png")));
+	AnswerSavePreviewsWithYes();
 
 	// Open a folder in the Content Browser.
 	ASSERT_TRUE(ClickWidgetThroughHost(FolderRow(TEXT("/Game/Props"))));
@@ -171,9 +250,9 @@ TEST_F(FWindowedContentBrowserTest, DISABLED_CoreLoopFromTheContentBrowserIntoTh
 
 	// Right-click the crate, "导出到Oxtarra", answer the dependency picker: its tile shows in the panel with its thumbnail.
 	ASSERT_TRUE(RightClickWidgetThroughHost(AssetTile(TEXT("/Game/Props/SM_Crate.SM_Crate"))));
-	ASSERT_TRUE(Driver->FindByText(TEXT("打包.zip")).IsValid()) << "the plugin's entries are in the asset menu";
+	ASSERT_TRUE(ShownText(TEXT("打包.zip")).IsValid()) << "the plugin's entries are in the asset menu";
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("CoreLoop2_AssetMenu.png")));
-	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(TEXT("导出到Oxtarra"))));
+	ASSERT_TRUE(ClickWidgetThroughHost(ShownText(TEXT("导出到Oxtarra"))));
 	ASSERT_TRUE(ConfirmDependencyPicker(TEXT("CoreLoop3_DependencyPicker.png")));
 	ASSERT_TRUE(RunHostFramesUntil([this]() {
 		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("SM_Crate"));
@@ -194,16 +273,14 @@ TEST_F(FWindowedContentBrowserTest, DISABLED_CoreLoopFromTheContentBrowserIntoTh
 	ASSERT_TRUE(SetHostControlKeyHeld(false));
 	ASSERT_EQ(SelectedInContentBrowser(), (TArray<FString>{TEXT("SM_Lamp"), TEXT("SM_Table")}));
 	ASSERT_TRUE(DragWidgetThroughHost(AssetTile(TEXT("/Game/Props/SM_Table.SM_Table")), WidgetCentre(Driver->FindByTag("Zellvane.TileWall"))));
-	ASSERT_TRUE(ConfirmDependencyPicker(TEXT("CoreLoop5_DropPicker.png")));
 	ASSERT_TRUE(RunHostFramesUntil([]() { return EntryNamed(TEXT("SM_Lamp")).IsValid() && EntryNamed(TEXT("SM_Table")).IsValid(); }, 60.0));
+	EXPECT_EQ(SavePreviews, 2) << "the drop's save was previewed and confirmed";
 	EXPECT_EQ(EntryNamed(TEXT("SM_Lamp"))->Category, Crate->Category);
 	EXPECT_EQ(EntryNamed(TEXT("SM_Table"))->Category, Crate->Category);
 	RunHostFrames(10);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("CoreLoop6_DroppedIntoCategory.png")));
 
 	// Drag the crate's tile into the level viewport: the crate stands in the level.
-	const TSharedPtr<SLevelViewport> Viewport = FModuleManager::LoadModuleChecked<FLevelEditorModule>("LevelEditor").GetFirstActiveLevelViewport();
-	ASSERT_TRUE(Viewport.IsValid());
 	const FGeometry ViewportGeometry = Viewport->GetSceneViewport()->GetCachedGeometry();
 	const FVector2D DropPoint = ViewportGeometry.GetAbsolutePosition() + FVector2D(260.0, 260.0);
 	const int32 ActorsBefore = PlacedMeshActors();
@@ -215,7 +292,7 @@ TEST_F(FWindowedContentBrowserTest, DISABLED_CoreLoopFromTheContentBrowserIntoTh
 
 	// The panel's "show in Content Browser" on the crate's entry: the Content Browser selects the crate.
 	ASSERT_TRUE(RightClickWidgetThroughHost(PanelTile(TEXT("SM_Crate"))));
-	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(TEXT("导入到内容浏览器"))));
+	ASSERT_TRUE(ClickWidgetThroughHost(ShownText(TEXT("导入到内容浏览器"))));
 	ASSERT_TRUE(RunHostFramesUntil([]() { return SelectedInContentBrowser() == TArray<FString>{TEXT("SM_Crate")}; }, 60.0))
 		<< "the Content Browser selects the crate";
 	EXPECT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(ContentBrowserTab))->IsForeground());
