@@ -5,6 +5,7 @@
 
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "ContentBrowserModule.h"
+#include "Engine/StaticMesh.h"
 #include "DragAndDrop/AssetDragDropOp.h"
 #include "Editor.h"
 #include "Framework/Application/SlateApplication.h"
@@ -438,4 +439,40 @@ TEST_F(FContentBrowserTabTest, DoubleClickOpensTheAssetsEditor)
 	ASSERT_EQ(Open.Num(), 1);
 	EXPECT_EQ(Open[0]->GetName(), TEXT("SM_Lamp"));
 	UE::StandIn::Editor::StopEditorEngine();
+}
+
+// A folder of 10,000 assets opens with tiles made only for what is in view; syncing to its last asset scrolls
+// there and makes that tile, still without making the others.
+TEST_F(FContentBrowserTabTest, AFolderOfTenThousandAssetsMakesTilesOnlyForWhatIsInView)
+{
+	constexpr int32 Count = 10000;
+	FAssetData Last;
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		const FString Name = FString::Printf(TEXT("SM_Rock_%05d"), Index);
+		UPackage* Package = CreatePackage(*(TEXT("/Game/Quarry/") + Name));
+		UStaticMesh* Mesh = NewObject<UStaticMesh>(Package, FName(*Name), RF_Public | RF_Standalone);
+		Registry().AssetCreated(Mesh);
+		Last = FAssetData(Mesh);
+	}
+	ASSERT_TRUE(OpenTab());
+	Registry().AddPath(TEXT("/Game/Quarry"));
+	Driver.Frame(2);
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Quarry")));
+	EXPECT_EQ(Browser->GetShownItems().Num(), Count);
+	EXPECT_TRUE(Driver.FindByText(FText::Format(FText::FromString(TEXT("{0} items")), FText::AsNumber(Count)).ToString()).IsValid());
+	const TSharedPtr<STileView<SContentBrowser::FAssetItem>> View = Driver.FindByTag<STileView<SContentBrowser::FAssetItem>>(TEXT("ContentBrowser.AssetView"));
+	ASSERT_TRUE(View.IsValid());
+	const int32 Made = View->GetNumGeneratedChildren();
+	EXPECT_GT(Made, 0);
+	EXPECT_LT(Made, 200) << "tiles for the rows in view and a line either side, not one per asset";
+	EXPECT_TRUE(Tile(TEXT("/Game/Quarry/SM_Rock_00000.SM_Rock_00000")).IsValid());
+	EXPECT_FALSE(Tile(*Last.GetObjectPathString()).IsValid());
+
+	Module->Get().SyncBrowserToAssets({Last});
+	Driver.Frame(3);
+	EXPECT_EQ(SelectedNames(), (TArray<FString>{TEXT("SM_Rock_09999")}));
+	EXPECT_TRUE(Tile(*Last.GetObjectPathString()).IsValid()) << "scrolled into view";
+	EXPECT_FALSE(Tile(TEXT("/Game/Quarry/SM_Rock_00000.SM_Rock_00000")).IsValid()) << "the first tiles went as they left the view";
+	EXPECT_LT(View->GetNumGeneratedChildren(), 200);
 }
