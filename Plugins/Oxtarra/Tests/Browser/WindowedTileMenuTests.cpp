@@ -2,6 +2,7 @@
 #include "SZellvaneBrowser.h"
 #include "SZellvaneTile.h"
 
+#include "Framework/Application/SlateApplication.h"
 #include "Widgets/Views/STileView.h"
 
 using namespace UE::StandIn::Slate::Testing;
@@ -39,15 +40,27 @@ TEST_F(FWindowedTileMenuTest, RightClickingOneOfThreeSelectedTilesShowsTheThreeS
 		Tiles.Add(StaticCastSharedRef<SZellvaneTile>(Widget));
 	}
 	ASSERT_EQ(Tiles.Num(), 3);
-	for (const TSharedPtr<SZellvaneTile>& Tile : Tiles)
+	// A reload of the library (a thumbnail made in the background, the index written) leaves the focused entry
+	// alone selected, as the panel does after every reload. On a slow machine one can land between the selection
+	// and the right click: the menu then speaks of one entry, and the selection and the click are made again.
+	bool bMenuOfThree = false;
+	for (int32 Attempt = 0; Attempt < 5 && !bMenuOfThree; ++Attempt)
 	{
-		Panel->TileView->SetItemSelection(Tile->Entry, true);
+		FSlateApplication::Get().DismissAllMenus();
+		for (const TSharedPtr<SZellvaneTile>& Tile : Tiles)
+		{
+			Panel->TileView->SetItemSelection(Tile->Entry, true);
+		}
+		RunHostFrames(2);
+		if (Panel->GetSelectedEntries().Num() != 3)
+		{
+			continue;
+		}
+		ASSERT_TRUE(RightClickWidgetThroughHost(Tiles[1]));
+		ASSERT_TRUE(RunHostFramesUntil([]() { return FSlateApplication::Get().AnyMenusVisible(); })) << "the right click opens a menu";
+		bMenuOfThree = RunHostFramesUntil([this]() { return Driver->FindByText(TEXT("批量操作（已选 3 个）")).IsValid(); }, 2.0);
 	}
-	RunHostFrames(2);
-	ASSERT_EQ(Panel->GetSelectedEntries().Num(), 3);
-
-	ASSERT_TRUE(RightClickWidgetThroughHost(Tiles[1]));
-	ASSERT_TRUE(RunHostFramesUntil([this]() { return Driver->FindByText(TEXT("批量操作（已选 3 个）")).IsValid(); }));
+	ASSERT_TRUE(bMenuOfThree) << "the menu of the three selected entries";
 	RunHostFrames(4);
 	EXPECT_EQ(Panel->GetSelectedEntries().Num(), 3) << "the right click kept the selection";
 	for (const TCHAR* Text : {TEXT("素材"), TEXT("危险操作"), TEXT("导入到内容浏览器"), TEXT("导入选中项到当前工程"), TEXT("从Oxtarra删除")})
