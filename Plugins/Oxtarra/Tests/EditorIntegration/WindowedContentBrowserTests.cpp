@@ -227,8 +227,10 @@ namespace
 	};
 }
 
-// The product's core loop, as a new user walks it in the editor window.
-TEST_F(FWindowedContentBrowserTest, CoreLoopFromTheContentBrowserIntoTheLibraryAndBack)
+// The product's core loop, as a new user walks it in the editor window, in two tests: saving from the Content
+// Browser's asset menu into the docked panel; then assets dropped from the Content Browser onto the panel, a tile
+// dragged into the level and an entry shown in the Content Browser again.
+TEST_F(FWindowedContentBrowserTest, CoreLoopSavesFromTheAssetMenuIntoTheDockedPanel)
 {
 	ASSERT_TRUE(OpenDockedEditor());
 	const TSharedPtr<SLevelViewport> Viewport = FModuleManager::LoadModuleChecked<FLevelEditorModule>("LevelEditor").GetFirstActiveLevelViewport();
@@ -262,6 +264,23 @@ TEST_F(FWindowedContentBrowserTest, CoreLoopFromTheContentBrowserIntoTheLibraryA
 	const FZellvaneEntryPtr Crate = EntryNamed(TEXT("SM_Crate"));
 	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), Crate->ThumbnailFile)));
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("CoreLoop4_SavedTile.png")));
+}
+
+TEST_F(FWindowedContentBrowserTest, CoreLoopDropsAssetsOnThePanelPlacesATileAndShowsItsAssetAgain)
+{
+	// The crate is in the library already, as the first half of the loop leaves it.
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate")}, false, Saved), 1);
+	ASSERT_TRUE(OpenDockedEditor());
+	const TSharedPtr<SLevelViewport> Viewport = FModuleManager::LoadModuleChecked<FLevelEditorModule>("LevelEditor").GetFirstActiveLevelViewport();
+	ASSERT_TRUE(Viewport.IsValid());
+	AnswerSavePreviewsWithYes();
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return PanelTile(TEXT("SM_Crate")).IsValid(); })) << "the crate's tile";
+	const FZellvaneEntryPtr Crate = EntryNamed(TEXT("SM_Crate"));
+	ASSERT_TRUE(Crate.IsValid());
+	ASSERT_TRUE(ClickWidgetThroughHost(FolderRow(TEXT("/Game/Props"))));
+	RunHostFrames(2);
+	ASSERT_EQ(ContentBrowser().GetCurrentPath(), TEXT("/Game/Props"));
 
 	// Select the crate's category in the panel, then drag two assets from the Content Browser onto the panel.
 	const TSharedPtr<SZellvaneCategoryRow> Category = CategoryRow(Crate->Category);
@@ -274,7 +293,7 @@ TEST_F(FWindowedContentBrowserTest, CoreLoopFromTheContentBrowserIntoTheLibraryA
 	ASSERT_EQ(SelectedInContentBrowser(), (TArray<FString>{TEXT("SM_Lamp"), TEXT("SM_Table")}));
 	ASSERT_TRUE(DragWidgetThroughHost(AssetTile(TEXT("/Game/Props/SM_Table.SM_Table")), WidgetCentre(Driver->FindByTag("Zellvane.TileWall"))));
 	ASSERT_TRUE(RunHostFramesUntil([]() { return EntryNamed(TEXT("SM_Lamp")).IsValid() && EntryNamed(TEXT("SM_Table")).IsValid(); }, 60.0));
-	EXPECT_EQ(SavePreviews, 2) << "the drop's save was previewed and confirmed";
+	EXPECT_EQ(SavePreviews, 1) << "the drop's save was previewed and confirmed";
 	EXPECT_EQ(EntryNamed(TEXT("SM_Lamp"))->Category, Crate->Category);
 	EXPECT_EQ(EntryNamed(TEXT("SM_Table"))->Category, Crate->Category);
 	RunHostFrames(10);
