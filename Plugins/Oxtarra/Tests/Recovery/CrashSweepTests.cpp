@@ -198,33 +198,42 @@ namespace
 
 	FString BundlePath(const FCrashSweepFolders& Folders) { return FPaths::Combine(Folders.Root, TEXT("Bundles"), TEXT("Crate.zip")); }
 
-	// A bundle of one entry that the library no longer holds, beside an entry that stays.
-	void PrepareBundleImport(const FCrashSweepFolders& Folders)
+	// The crate and the barrel saved, the crate packed into the bundle; the crate's entry, or null.
+	FZellvaneEntryPtr SaveTwoAndPackTheCrate(const FCrashSweepFolders& Folders)
 	{
 		MakeSharedMaterial();
 		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
 		MakeMesh(TEXT("Barrel"), FLinearColor(0.1f, 0.7f, 0.1f, 1.0f), true);
 		SaveMeshes({TEXT("Crate"), TEXT("Barrel")});
 		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
-		ASSERT_TRUE(Crate.IsValid());
+		if (!Crate.IsValid())
+		{
+			ADD_FAILURE() << "the crate was not saved";
+			return nullptr;
+		}
 		IFileManager::Get().MakeDirectory(*FPaths::GetPath(BundlePath(Folders)), true);
 		FString Error;
-		ASSERT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Crate, BundlePath(Folders), Error)) << CrashSweep::U8(Error);
+		if (!FZellvaneManager::Get().ExportEntryToZip(*Crate, BundlePath(Folders), Error))
+		{
+			ADD_FAILURE() << "the crate was not packed: " << CrashSweep::U8(Error);
+			return nullptr;
+		}
+		return Crate;
+	}
+
+	// A bundle of one entry that the library no longer holds, beside an entry that stays.
+	void PrepareBundleImport(const FCrashSweepFolders& Folders)
+	{
+		const FZellvaneEntryPtr Crate = SaveTwoAndPackTheCrate(Folders);
+		ASSERT_TRUE(Crate.IsValid());
 		ASSERT_TRUE(FZellvaneManager::Get().DeleteEntry(*Crate));
 	}
 
 	// A bundle of an entry the library still holds, in an older state: the import replaces it.
 	void PrepareBundleReimport(const FCrashSweepFolders& Folders)
 	{
-		MakeSharedMaterial();
-		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
-		MakeMesh(TEXT("Barrel"), FLinearColor(0.1f, 0.7f, 0.1f, 1.0f), true);
-		SaveMeshes({TEXT("Crate"), TEXT("Barrel")});
-		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		const FZellvaneEntryPtr Crate = SaveTwoAndPackTheCrate(Folders);
 		ASSERT_TRUE(Crate.IsValid());
-		IFileManager::Get().MakeDirectory(*FPaths::GetPath(BundlePath(Folders)), true);
-		FString Error;
-		ASSERT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Crate, BundlePath(Folders), Error)) << CrashSweep::U8(Error);
 		Crate->Tags = {TEXT("edited")};
 		ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Crate));
 	}
