@@ -274,9 +274,18 @@ namespace UE::StandIn::Slate
 	}
 
 	FCairoPainter::FCairoPainter(int32 InWidth, int32 InHeight, const FLinearColor& ClearColor)
-		: Width(std::max(1, InWidth)), Height(std::max(1, InHeight))
+		: FCairoPainter(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, InWidth), std::max(1, InHeight)), ClearColor)
 	{
-		Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
+	}
+
+	FCairoPainter::FCairoPainter(uint8* Data, int32 InWidth, int32 InHeight, int32 Stride, const FLinearColor& ClearColor)
+		: FCairoPainter(cairo_image_surface_create_for_data(Data, CAIRO_FORMAT_ARGB32, std::max(1, InWidth), std::max(1, InHeight), Stride), ClearColor)
+	{
+	}
+
+	FCairoPainter::FCairoPainter(cairo_surface_t* InSurface, const FLinearColor& ClearColor)
+		: Width(cairo_image_surface_get_width(InSurface)), Height(cairo_image_surface_get_height(InSurface)), Surface(InSurface)
+	{
 		Context = cairo_create(Surface);
 		cairo_set_operator(Context, CAIRO_OPERATOR_SOURCE);
 		SetColor(ClearColor);
@@ -287,6 +296,7 @@ namespace UE::StandIn::Slate
 	FCairoPainter::~FCairoPainter()
 	{
 		cairo_destroy(Context);
+		cairo_surface_flush(Surface);
 		cairo_surface_destroy(Surface);
 	}
 

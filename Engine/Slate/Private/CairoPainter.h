@@ -18,6 +18,10 @@ namespace UE::StandIn::Slate
 	{
 	public:
 		FCairoPainter(int32 InWidth, int32 InHeight, const FLinearColor& ClearColor);
+		// Paints into memory the caller owns and keeps past the painter: rows of Stride bytes, each pixel a native
+		// 32-bit word of premultiplied alpha, red, green and blue from the high byte down (a locked ARGB8888
+		// streaming texture, for one). The picture is complete there once the painter is destroyed.
+		FCairoPainter(uint8* Data, int32 InWidth, int32 InHeight, int32 Stride, const FLinearColor& ClearColor);
 		~FCairoPainter();
 		FCairoPainter(const FCairoPainter&) = delete;
 		FCairoPainter& operator=(const FCairoPainter&) = delete;
@@ -41,6 +45,7 @@ namespace UE::StandIn::Slate
 		bool WritePng(const FString& Path, FString& OutError) const;
 
 	private:
+		FCairoPainter(cairo_surface_t* InSurface, const FLinearColor& ClearColor);
 		void SetColor(const FLinearColor& Color);
 		void DrawImage(const FSlateRect& Rect, const FSlateBrush& Brush, const FLinearColor& Tint);
 		void DrawSurface(const FSlateRect& Rect, cairo_surface_t* Image, const FLinearColor& Tint, bool bClampEdges = false);

@@ -194,15 +194,16 @@ namespace UE::StandIn::Slate
 				State.TextureWidth = Width;
 				State.TextureHeight = Height;
 			}
-			TArray<FColor> Pixels;
-			PaintDesktopToPixels(Area, Pixels);
-			TArray<uint32> Packed;
-			Packed.SetNumUninitialized(Pixels.Num());
-			for (int32 Index = 0; Index < Pixels.Num(); ++Index)
+			// The desktop is painted straight into the texture's memory: no picture in between, no conversion.
+			void* TexturePixels = nullptr;
+			int TexturePitch = 0;
+			if (!State.Texture || SDL_LockTexture(State.Texture, nullptr, &TexturePixels, &TexturePitch) != 0)
 			{
-				Packed[Index] = Pixels[Index].ToPackedARGB() | 0xFF000000u;
+				UE_LOG(LogSlateWindowed, Warning, TEXT("Could not lock the window's texture: %s"), UTF8_TO_TCHAR(SDL_GetError()));
+				return;
 			}
-			SDL_UpdateTexture(State.Texture, nullptr, Packed.GetData(), Width * 4);
+			PaintDesktopToArgb(Area, static_cast<uint8*>(TexturePixels), TexturePitch);
+			SDL_UnlockTexture(State.Texture);
 			SDL_RenderClear(State.Renderer);
 			SDL_RenderCopy(State.Renderer, State.Texture, nullptr, nullptr);
 			SDL_RenderPresent(State.Renderer);
