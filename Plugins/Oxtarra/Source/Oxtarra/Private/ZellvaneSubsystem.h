@@ -45,7 +45,8 @@ public:
 	// entry, the answers of availability in the project, the active library. Views compare it to tell an unchanged
 	// library from an edited one without looking at the entries. It is moved where every change already passes:
 	// each announcement (OnLibraryChanged), each "entry.json" write or metadata save (also one refused after the
-	// edit was made in memory), each change of the list, each availability reset. Any thread.
+	// edit was made in memory), each change of the list, each change of what the project holds (an asset event, an
+	// explicit reset of the availability answers). Any thread.
 	static uint64 GetLibraryChangeSerial();
 	// For a change that passes none of those places.
 	static void NoteLibraryChanged();
