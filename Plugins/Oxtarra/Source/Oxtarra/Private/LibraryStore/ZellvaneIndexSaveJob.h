@@ -19,7 +19,9 @@ struct FZellvaneIndexSaveJob
 {
 	FString Path;
 	FString LibraryRoot;
-	TArray<uint8> Bytes;
+	// The header, then the records in list order, a batch of entries per piece (made side by side).
+	TArray<uint8> Header;
+	TArray<TArray<uint8>> Records;
 	int32 Count = 0;
 	int32 FileRecords = 0;
 	// The first save of the process reads its file back and compares (the plug-in's version to expect with it).

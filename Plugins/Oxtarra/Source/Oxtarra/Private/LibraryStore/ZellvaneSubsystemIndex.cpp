@@ -384,10 +384,41 @@ bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString
 
 namespace
 {
-	// The index's bytes: header, count, then a record per entry that has a folder. Game thread.
+	// Entries per piece of the records made side by side: big enough that a piece is not all overhead.
+	constexpr int32 EncodeBatchSize = 1024;
+
+	// The index's bytes: header, count, then a record per entry that has a folder. Called on the game thread,
+	// which waits while the pool makes the pieces: nothing edits an entry meanwhile.
 	void MakeIndexBytes(const TArray<FZellvaneEntryPtr>& List, const FString& PluginText, FZellvaneIndexSaveJob& Job)
 	{
-		FMemoryWriter Writer(Job.Bytes, true);
+		const int32 Pieces = (List.Num() + EncodeBatchSize - 1) / EncodeBatchSize;
+		Job.Records.SetNum(Pieces);
+		TArray<int32> Counts;
+		TArray<int32> Files;
+		Counts.SetNumZeroed(Pieces);
+		Files.SetNumZeroed(Pieces);
+		ParallelFor(Pieces, [&List, &Job, &Counts, &Files](int32 Piece)
+		{
+			const int32 End = FMath::Min(List.Num(), (Piece + 1) * EncodeBatchSize);
+			TArray<uint8>& Out = Job.Records[Piece];
+			for (int32 Index = Piece * EncodeBatchSize; Index < End; ++Index)
+			{
+				const FZellvaneEntryPtr& Entry = List[Index];
+				if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty())
+				{
+					continue;
+				}
+				AppendRecord(Out, *Entry);
+				++Counts[Piece];
+				Files[Piece] += Entry->Files.Num();
+			}
+		});
+		for (int32 Piece = 0; Piece < Pieces; ++Piece)
+		{
+			Job.Count += Counts[Piece];
+			Job.FileRecords += Files[Piece];
+		}
+		FMemoryWriter Writer(Job.Header, true);
 		int32 Magic = IndexMagic;
 		int32 Version = IndexFormatVersion;
 		FString EngineText = FEngineVersion::Current().ToString(EVersionComponent::Branch);
@@ -396,19 +427,23 @@ namespace
 		Writer << Version;
 		Writer << EngineText;
 		Writer << Plugin;
-		const int32 CountAt = Job.Bytes.Num();
 		Writer << Job.Count;
-		for (const FZellvaneEntryPtr& Entry : List)
+	}
+
+	bool WriteIndexPieces(const FZellvaneIndexSaveJob& Job, const FString& Temp)
+	{
+		TUniquePtr<FArchive> File(IFileManager::Get().CreateFileWriter(*Temp));
+		if (!File)
 		{
-			if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty())
-			{
-				continue;
-			}
-			AppendRecord(Job.Bytes, *Entry);
-			++Job.Count;
-			Job.FileRecords += Entry->Files.Num();
+			return false;
 		}
-		FMemory::Memcpy(Job.Bytes.GetData() + CountAt, &Job.Count, sizeof(int32));
+		File->Serialize(const_cast<uint8*>(Job.Header.GetData()), Job.Header.Num());
+		for (const TArray<uint8>& Piece : Job.Records)
+		{
+			File->Serialize(const_cast<uint8*>(Piece.GetData()), Piece.Num());
+		}
+		const bool bClosed = File->Close();
+		return bClosed && !File->IsError();
 	}
 
 	// Any thread. The file is replaced whole (a temporary file renamed over it), so a reader or a crash sees the old
@@ -417,8 +452,9 @@ namespace
 	{
 		FZellvaneIndexSaveOutcome Outcome;
 		const FString Temp = Job.Path + TEXT(".tmp");
-		if (!FFileHelper::SaveArrayToFile(Job.Bytes, *Temp) || !IFileManager::Get().Move(*Job.Path, *Temp, true, true))
+		if (!WriteIndexPieces(Job, Temp) || !IFileManager::Get().Move(*Job.Path, *Temp, true, true))
 		{
+			IFileManager::Get().Delete(*Temp, false, true, true);
 			return Outcome;
 		}
 		Outcome.bWritten = true;
