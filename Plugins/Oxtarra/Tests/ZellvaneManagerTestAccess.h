@@ -128,6 +128,7 @@ struct FZellvaneManagerTestAccess
 	{
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		FTSTicker::RemoveTicker(Manager.IndexSaveTickerHandle);
+		Manager.WaitForLibraryIndexSave();
 		Manager.~FZellvaneManager();
 		FZellvaneSettings::Get() = Defaults;
 		new (&Manager) FZellvaneManager();
