@@ -137,8 +137,8 @@ void SZellvaneBrowser::RefreshFromLibrary()
 {
 	ZellvaneBrowserPhaseMarker.Set(TEXT("RefreshFromLibrary"));
 	FRefreshStageTimer Timer;
-	// Read before the rebuild: a change made while it runs (an availability reset by the filter) makes the next
-	// refresh a full one rather than being taken as seen.
+	// Read before the rebuild: a change made while it runs (by something a step calls) makes the next refresh a
+	// full one rather than being taken as seen.
 	BuiltFromLibrarySerial = FZellvaneManager::GetLibraryChangeSerial();
 	BuiltFromLibraryRoot = FZellvaneManager::Get().GetLibraryRoot();
 	FilterState.AvailabilityCache.Empty();
