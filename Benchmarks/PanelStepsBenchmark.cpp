@@ -271,19 +271,20 @@ static void BM_CategoryFilterKeystroke(benchmark::State& State)
 	ReportPerEntry(State, Seconds, Bench.NumEntries);
 }
 
-// A refresh after a change notification that changed nothing, against copying the entry pointers and finding the
-// focused entry by Id.
+// The refresh a change notification runs when the change left the library as it was, against copying the entry
+// pointers and finding the focused entry by Id. The full refresh that the last change itself caused comes before.
 static void BM_PanelRefreshUnchanged(benchmark::State& State)
 {
 	FPanelLibrary& Bench = Library((int32)State.range(0));
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FString FocusedId = Manager.GetEntries()[Bench.NumEntries / 2]->Id;
+	Bench.Panel->FocusedEntry = Manager.FindEntryById(FocusedId);
+	Bench.Panel->RefreshFromLibrary();
 	double Seconds = 0.0;
 	double FloorSeconds = 0.0;
 	for (auto _ : State)
 	{
-		Bench.Panel->FocusedEntry = Manager.FindEntryById(FocusedId);
-		const double Took = TimeOf([&]() { Bench.Panel->RefreshFromLibrary(); });
+		const double Took = TimeOf([&]() { Bench.Panel->RefreshFromLibraryIfChanged(); });
 		State.SetIterationTime(Took);
 		Seconds += Took;
 		FZellvaneEntryPtr Focused;

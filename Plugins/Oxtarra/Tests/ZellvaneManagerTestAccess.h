@@ -111,7 +111,8 @@ struct FZellvaneManagerTestAccess
 
 	// Library store.
 	static bool AddEntryIncremental(FZellvaneManager& Manager, const FZellvaneEntry& Entry) { return Manager.AddEntryIncremental(Entry); }
-	static bool IsIndexDirty(const FZellvaneManager& Manager) { return Manager.bIndexDirty; }
+	// Also while its save is still being written.
+	static bool IsIndexDirty(const FZellvaneManager& Manager) { return Manager.bIndexDirty || Manager.IsLibraryIndexSaveRunning(); }
 	static void SetThumbnailOfferCount(FZellvaneManager& Manager, int32 Count) { Manager.ThumbnailOfferCount = Count; }
 	// The refresh memo: whether the next refresh of an unchanged library would take its answers, and forgetting it.
 	static bool RefreshMemoAnswersFor(const FZellvaneManager& Manager)
@@ -127,6 +128,7 @@ struct FZellvaneManagerTestAccess
 	{
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		FTSTicker::RemoveTicker(Manager.IndexSaveTickerHandle);
+		Manager.WaitForLibraryIndexSave();
 		Manager.~FZellvaneManager();
 		FZellvaneSettings::Get() = Defaults;
 		new (&Manager) FZellvaneManager();

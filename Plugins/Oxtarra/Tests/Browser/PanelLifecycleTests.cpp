@@ -118,8 +118,10 @@ TEST_F(FZellvanePanelTest, NothingReachesAPanelAfterItsDestructor)
 		~FFrozenClock() { FTestClock::Unfreeze(); }
 	} FrozenClock;
 	FZellvaneManager& Manager = FZellvaneManager::Get();
-	// Panels of earlier tests in this process end their tickers the same way: that happens first.
+	// Panels of earlier tests in this process end their tickers the same way: that happens first. An index save
+	// the frames started is written by a worker and ends its ticker when it is done: waited for.
 	FTestFrames::Pump(25, 1.0);
+	Manager.WaitForLibraryIndexSave();
 	const int32 TickersBefore = FTSTicker::GetCoreTicker().GetNumTickers();
 	{
 		TSharedPtr<SZellvaneBrowser> Browser = SNew(SZellvaneBrowser).bNextLayout(true);

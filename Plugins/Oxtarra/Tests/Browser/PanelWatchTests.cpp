@@ -55,6 +55,7 @@ protected:
 		IFileManager::Get().MakeDirectory(*ThumbnailsDir, true);
 		// The scans above saved the index once more, later: that write is over before the panel opens.
 		PumpSeconds(2.0);
+		Manager.WaitForLibraryIndexSave();
 	}
 
 	FString IndexFile;

@@ -359,10 +359,13 @@ TEST_F(LibraryScan, DeferredSaveCoalescesBursts)
 		double Gap;
 		int32 FramesUntilWritten;
 	};
+	// The save is written by a worker: the frame it starts on is the one counted, and its end is waited for.
+	const auto SaveStarted = [&]() { return Manager.IsLibraryIndexSaveRunning() || FPaths::FileExists(IndexPath); };
 	// Scans arm the save; the ticker runs every 1.0 s and writes once the list has been quiet for 0.5 s.
 	for (const FCase& Case : {FCase{0.3, 100}, FCase{0.8, 200}})
 	{
 		FTestFrames::Pump(300, 0.01);
+		Manager.WaitForLibraryIndexSave();
 		IFileManager::Get().Delete(*IndexPath, false, true, true);
 		AddEntryOnDisk(TEXT("Props"), FString::Printf(TEXT("A%d"), Case.FramesUntilWritten), Id(Case.FramesUntilWritten), TEXT("2026-01-01T00:00:00Z"));
 		Manager.RefreshLibrary();
@@ -370,11 +373,13 @@ TEST_F(LibraryScan, DeferredSaveCoalescesBursts)
 		AddEntryOnDisk(TEXT("Props"), FString::Printf(TEXT("B%d"), Case.FramesUntilWritten), Id(Case.FramesUntilWritten + 1), TEXT("2026-01-01T00:00:00Z"));
 		Manager.RefreshLibrary();
 		int32 Frames = (int32)(Case.Gap * 100);
-		while (!FPaths::FileExists(IndexPath) && Frames < 400)
+		while (!SaveStarted() && Frames < 400)
 		{
 			FTestFrames::Pump(1, 0.01);
 			++Frames;
 		}
+		Manager.WaitForLibraryIndexSave();
+		EXPECT_TRUE(FPaths::FileExists(IndexPath));
 		EXPECT_NEAR(Frames, Case.FramesUntilWritten, 2) << Case.Gap;
 	}
 }
@@ -385,19 +390,22 @@ TEST_F(LibraryScan, ADeferredSaveIsNotPostponedForever)
 	FTestClock::Freeze();
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FString IndexPath = Manager.GetLibraryIndexFilePath();
+	const auto SaveStarted = [&]() { return Manager.IsLibraryIndexSaveRunning() || FPaths::FileExists(IndexPath); };
 	FTestFrames::Pump(300, 0.01);
+	Manager.WaitForLibraryIndexSave();
 	IFileManager::Get().Delete(*IndexPath, false, true, true);
 	int32 Frames = 0;
-	for (int32 Change = 0; Change < 40 && !FPaths::FileExists(IndexPath); ++Change)
+	for (int32 Change = 0; Change < 40 && !SaveStarted(); ++Change)
 	{
 		AddEntryOnDisk(TEXT("Props"), FString::Printf(TEXT("Busy%d"), Change), Id(500 + Change), TEXT("2026-01-01T00:00:00Z"));
 		Manager.RefreshLibrary();
-		for (int32 Step = 0; Step < 30 && !FPaths::FileExists(IndexPath); ++Step)
+		for (int32 Step = 0; Step < 30 && !SaveStarted(); ++Step)
 		{
 			FTestFrames::Pump(1, 0.01);
 			++Frames;
 		}
 	}
+	Manager.WaitForLibraryIndexSave();
 	ASSERT_TRUE(FPaths::FileExists(IndexPath)) << "a change every 0.3 s postponed the save for 12 s";
 	EXPECT_LE(Frames, 610) << "written once the index had been dirty for 5 s, at the next 1.0 s tick";
 }

@@ -16,6 +16,14 @@ struct FAssetData;
 struct FFileStatData;
 class IAssetRegistry;
 
+// The manager's change announcement. Every broadcast also counts as a change of the library (see
+// FZellvaneManager::GetLibraryChangeSerial), so no path that announces a change can leave the count behind.
+class OXTARRA_API FZellvaneLibraryChangedEvent : public FSimpleMulticastDelegate
+{
+public:
+	void Broadcast() const;
+};
+
 // The library manager: the one object through which the rest of the system reads and changes the library.
 // It owns the entry list of the active library and announces every change through OnLibraryChanged.
 // Game thread only; it holds no lock.
@@ -31,7 +39,17 @@ public:
 	FZellvaneManager& operator=(const FZellvaneManager&) = delete;
 
 	// Broadcast after every change of the entry list or of an entry; listeners coalesce bursts.
-	FSimpleMulticastDelegate OnLibraryChanged;
+	FZellvaneLibraryChangedEvent OnLibraryChanged;
+
+	// A number that moves whenever the library's contents may have changed: the entry list, any field of a listed
+	// entry, the answers of availability in the project, the active library. Views compare it to tell an unchanged
+	// library from an edited one without looking at the entries. It is moved where every change already passes:
+	// each announcement (OnLibraryChanged), each "entry.json" write or metadata save (also one refused after the
+	// edit was made in memory), each change of the list, each change of what the project holds (an asset event, an
+	// explicit reset of the availability answers). Any thread.
+	static uint64 GetLibraryChangeSerial();
+	// For a change that passes none of those places.
+	static void NoteLibraryChanged();
 
 	const TArray<FString>& GetLastWarnings() const { return LastWarnings; }
 	bool IsLibraryWritable() const { return bLibraryWritable; }
@@ -73,10 +91,17 @@ public:
 	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries) const;
 	// The same, and the entries in the order of the file's records.
 	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const;
-	void SaveLibraryIndex(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List) const;
+	// Writes the index of the list and returns once it is written.
+	void SaveLibraryIndex(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List);
+	// Takes the list's records now and writes the file on a worker; returns at once. A save still running is
+	// finished first, so saves land in the order they were started.
+	void StartLibraryIndexSave(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List);
+	// Waits until the index save running on a worker is written and records its outcome; false when none ran.
+	bool WaitForLibraryIndexSave();
+	bool IsLibraryIndexSaveRunning() const { return RunningIndexSave.IsValid(); }
 	bool TickDeferredIndexSave(float DeltaTime);
-	// Writes a pending deferred index save at once (shut-down, or a step that must not see its own rewrite
-	// later); false when none was pending.
+	// Writes a pending deferred index save, and finishes one running, before it returns (shut-down, a library
+	// switch, or a step that must not see its own rewrite later); false when none was pending.
 	bool FlushDeferredIndexSave();
 
 	// File verification.
@@ -269,6 +294,9 @@ private:
 	void QueueMissingThumbnails();
 	void ArmDeferredIndexSave();
 	void WriteDeferredIndexSave();
+	void StartIndexSave(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List, bool bRecordAsKnown);
+	bool TickIndexSaveDone(float DeltaTime);
+	void FinishIndexSave(const struct FZellvaneIndexSaveJob& Job, const struct FZellvaneIndexSaveOutcome& Outcome);
 	void RescanUnderSlowTask();
 	void StartThumbnailQueueTicker();
 
@@ -387,6 +415,9 @@ private:
 	// When the index became dirty: a list that never stays quiet still gets its index written.
 	double IndexDirtySinceTime = 0.0;
 	FTSTicker::FDelegateHandle IndexSaveTickerHandle;
+	// The index save a worker is writing (null: none), and the ticker that finishes it when it is done.
+	TSharedPtr<struct FZellvaneIndexSaveJob, ESPMode::ThreadSafe> RunningIndexSave;
+	FTSTicker::FDelegateHandle IndexSaveDoneTickerHandle;
 
 	TArray<FZellvaneEntryPtr> Entries;
 	// What the last scan's walk listed, so an unchanged library is not walked again.

@@ -157,6 +157,10 @@ public:
 
 	// Full rebuild of the panel from the manager's entry list.
 	void RefreshFromLibrary();
+	// The refresh a change notification runs: the full rebuild, unless the library (its change count and root) and
+	// the panel's own inputs are those the last full rebuild was made from, when every list it derives still holds.
+	// The panel's own actions (which may change category folders, which the count does not see) rebuild in full.
+	void RefreshFromLibraryIfChanged();
 	// Handler of the manager's change event: rebuilds the library combo at once and queues one refresh on the next tick.
 	void OnLibraryChanged();
 	// Every 1.5 s: reloads when the library's index file changed on disk (another editor or process).
@@ -562,6 +566,10 @@ public:
 	TSharedPtr<SMultiLineEditableTextBox> NotesTextBox;
 	TSharedPtr<SSearchBox> SearchBox;
 	FTSTicker::FDelegateHandle PendingRefreshTicker;
+	// What the last full rebuild was made from: the library's change count and root, and the panel's own inputs.
+	uint64 BuiltFromLibrarySerial = 0;
+	FString BuiltFromLibraryRoot;
+	FString BuiltFromInputs;
 	FString DetailsEntryId;
 	bool bBundleImportBusy = false;
 	TArray<FString> BundleImportPaths;

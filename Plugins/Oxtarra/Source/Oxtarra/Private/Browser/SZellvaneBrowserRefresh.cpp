@@ -3,6 +3,7 @@
 #include "ExternalProjectRuns.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneThumbnailCache.h"
 
@@ -33,6 +34,41 @@ namespace
 	{
 		const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&Id](const FZellvaneEntryPtr& Entry) { return Entry.IsValid() && Entry->Id.Equals(Id, ESearchCase::IgnoreCase); });
 		return Found != nullptr ? *Found : nullptr;
+	}
+
+	void AppendInput(FString& Out, const FString& Value)
+	{
+		Out.Append(FString::FromInt(Value.Len()));
+		Out.AppendChar(TEXT(':'));
+		Out.Append(Value);
+	}
+
+	void AppendInputs(FString& Out, const TSet<FString>& Values)
+	{
+		Out.Append(FString::FromInt(Values.Num()));
+		for (const FString& Value : Values)
+		{
+			AppendInput(Out, Value);
+		}
+	}
+
+	// Lengths ahead of the texts, so that no two different sets of inputs read the same.
+	FString DescribeRefreshInputs(const FZellvaneFilterState& State, const FString& CategorySearchText, bool bShowAllTags)
+	{
+		FString Out;
+		AppendInput(Out, State.SelectedCategory);
+		AppendInput(Out, State.SearchText);
+		AppendInputs(Out, State.TagFilter);
+		AppendInputs(Out, State.TypeFilter);
+		AppendInput(Out, State.SourceFilter);
+		AppendInput(Out, State.EngineVersionFilter);
+		AppendInput(Out, CategorySearchText);
+		AppendInput(Out, FZellvaneSettings::Get().DefaultCategory);
+		Out.AppendChar(State.bFavoritesOnly ? TEXT('F') : TEXT('-'));
+		Out.AppendChar(State.bRecentOnly ? TEXT('R') : TEXT('-'));
+		Out.AppendChar(State.bHideInProject ? TEXT('H') : TEXT('-'));
+		Out.AppendChar(bShowAllTags ? TEXT('T') : TEXT('-'));
+		return Out;
 	}
 
 	// One clock read per stage; the line itself only when Display passes.
@@ -85,10 +121,26 @@ void SZellvaneBrowser::RefreshDetailsAfterReload()
 	BuildDetailsTagsSection(nullptr);
 }
 
+void SZellvaneBrowser::RefreshFromLibraryIfChanged()
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const bool bUnchanged = BuiltFromLibrarySerial == FZellvaneManager::GetLibraryChangeSerial() && AllEntries.Num() == Manager.GetEntries().Num()
+		&& BuiltFromLibraryRoot.Equals(Manager.GetLibraryRoot(), ESearchCase::CaseSensitive)
+		&& BuiltFromInputs.Equals(DescribeRefreshInputs(FilterState, CategorySearchText, bShowAllTags), ESearchCase::CaseSensitive);
+	if (!bUnchanged)
+	{
+		RefreshFromLibrary();
+	}
+}
+
 void SZellvaneBrowser::RefreshFromLibrary()
 {
 	ZellvaneBrowserPhaseMarker.Set(TEXT("RefreshFromLibrary"));
 	FRefreshStageTimer Timer;
+	// Read before the rebuild: a change made while it runs (by something a step calls) makes the next refresh a
+	// full one rather than being taken as seen.
+	BuiltFromLibrarySerial = FZellvaneManager::GetLibraryChangeSerial();
+	BuiltFromLibraryRoot = FZellvaneManager::Get().GetLibraryRoot();
 	FilterState.AvailabilityCache.Empty();
 	Timer.Stage(TEXT("reset caches"));
 	AllEntries.Reset();
@@ -123,6 +175,8 @@ void SZellvaneBrowser::RefreshFromLibrary()
 		TileView->SetSelection(FocusedEntry, ESelectInfo::Direct);
 		bSyncingSelection = false;
 	}
+	// After the rebuild: the combos given their selection back may have set a filter value.
+	BuiltFromInputs = DescribeRefreshInputs(FilterState, CategorySearchText, bShowAllTags);
 }
 
 void SZellvaneBrowser::OnLibraryChanged()
@@ -141,7 +195,7 @@ bool SZellvaneBrowser::RunPendingRefresh(float DeltaTime)
 {
 	(void)DeltaTime;
 	PendingRefreshTicker.Reset();
-	RefreshFromLibrary();
+	RefreshFromLibraryIfChanged();
 	return false;
 }
 

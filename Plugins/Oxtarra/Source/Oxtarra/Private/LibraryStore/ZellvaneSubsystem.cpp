@@ -3,10 +3,31 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
+#include "ZellvaneIndexSaveJob.h"
+
+#include <atomic>
 
 namespace
 {
 	FZellvaneManager* GCreatedManager = nullptr;
+	// Moved from worker threads too (the save writes "entry.json" files on the pool).
+	std::atomic<uint64> GLibraryChangeSerial{1};
+}
+
+void FZellvaneLibraryChangedEvent::Broadcast() const
+{
+	FZellvaneManager::NoteLibraryChanged();
+	FSimpleMulticastDelegate::Broadcast();
+}
+
+uint64 FZellvaneManager::GetLibraryChangeSerial()
+{
+	return GLibraryChangeSerial.load(std::memory_order_acquire);
+}
+
+void FZellvaneManager::NoteLibraryChanged()
+{
+	GLibraryChangeSerial.fetch_add(1, std::memory_order_acq_rel);
 }
 
 FZellvaneManager& FZellvaneManager::Get()
@@ -30,6 +51,11 @@ FZellvaneManager::FZellvaneManager()
 // is too late for file writes and logging.
 FZellvaneManager::~FZellvaneManager()
 {
+	// The worker holds what it writes; only a save still in flight is let finish, so the file is whole.
+	if (RunningIndexSave.IsValid())
+	{
+		RunningIndexSave->Done.Wait();
+	}
 	GCreatedManager = nullptr;
 }
 
@@ -58,6 +84,7 @@ void FZellvaneManager::InvalidateAvailabilityCache() const
 {
 	AvailabilityCache.Reset();
 	++AvailabilityRevision;
+	NoteLibraryChanged();
 }
 
 bool FZellvaneManager::ConsumeThumbnailDrainRequest()

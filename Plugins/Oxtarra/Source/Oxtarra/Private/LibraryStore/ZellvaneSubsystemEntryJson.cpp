@@ -194,6 +194,7 @@ bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEnt
 
 bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize)
 {
+	NoteLibraryChanged();
 	OutError.Empty();
 	OutTimestamp = FDateTime(0);
 	OutSize = -1;
@@ -227,6 +228,8 @@ bool FZellvaneManager::IsEntryFolderDeleted(const FString& Folder) const
 
 bool FZellvaneManager::WriteEntryJson(const FZellvaneEntry& Entry)
 {
+	// Also when the write is refused: the caller's edit stays in memory and is shown.
+	NoteLibraryChanged();
 	if (!Entry.EntryFolder.IsEmpty())
 	{
 		if (IsEntryFolderDeleted(Entry.EntryFolder))
@@ -289,6 +292,8 @@ bool FZellvaneManager::HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FStrin
 
 bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry)
 {
+	// Also when the save is refused: the caller's edit stays in memory and is shown.
+	NoteLibraryChanged();
 	if (IsEntryFolderDeleted(Entry.EntryFolder))
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] skipping metadata save for a deleted entry: '%s'"), *Entry.DisplayName);

@@ -1,8 +1,10 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ZellvaneIndexRecord.h"
+#include "ZellvaneIndexSaveJob.h"
 #include "ZellvaneLog.h"
 
+#include "Async/Async.h"
 #include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
@@ -127,7 +129,7 @@ namespace
 {
 	// The header is read and checked before the body: an index of another format or another engine or plug-in
 	// version is refused without reading the rest of it. On success the file stands at the first record.
-	bool OpenLibraryIndexFile(const FString& Path, TUniquePtr<FArchive>& OutFile, int32& OutCount)
+	bool OpenLibraryIndexFile(const FString& Path, const FString& CurrentPlugin, TUniquePtr<FArchive>& OutFile, int32& OutCount)
 	{
 		OutFile.Reset(IFileManager::Get().CreateFileReader(*Path, FILEREAD_Silent));
 		FArchive* const File = OutFile.Get();
@@ -150,7 +152,6 @@ namespace
 		*File << IndexEngine;
 		*File << IndexPlugin;
 		const FString CurrentEngine = FEngineVersion::Current().ToString(EVersionComponent::Branch);
-		const FString CurrentPlugin = ZellvaneSubsystem::GetPluginVersionString();
 		if (File->IsError() || !IndexEngine.Equals(CurrentEngine, ESearchCase::IgnoreCase) || !IndexPlugin.Equals(CurrentPlugin, ESearchCase::IgnoreCase))
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("library index was written by a different engine/plugin (index: engine '%s' plugin '%s'; current: engine '%s' plugin '%s') - rebuilding from a full scan"),
@@ -332,95 +333,231 @@ bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString
 	return LoadLibraryIndex(LibraryRoot, OutEntries, InFileOrder);
 }
 
+namespace
+{
+	// Any thread: the plug-in's version, which the header must carry, is looked up by the caller.
+	bool LoadIndexFileAt(const FString& Path, const FString& CurrentPlugin, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder)
+	{
+		OutEntries.Reset();
+		OutInFileOrder.Reset();
+		const double ReadStart = FPlatformTime::Seconds();
+		TUniquePtr<FArchive> File;
+		int32 Count = 0;
+		if (!OpenLibraryIndexFile(Path, CurrentPlugin, File, Count))
+		{
+			return false;
+		}
+		UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: read file %.1f ms (%d KB)"), (FPlatformTime::Seconds() - ReadStart) * 1000.0, (int32)(File->TotalSize() / 1024));
+
+		const double ParseStart = FPlatformTime::Seconds();
+		OutEntries.Reserve(Count);
+		OutInFileOrder.Reserve(Count);
+		if (!ReadRecords(*File, Count, OutEntries, OutInFileOrder))
+		{
+			OutEntries.Reset();
+			OutInFileOrder.Reset();
+			return false;
+		}
+		UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: deserialize %.1f ms (binary, %d entries)"), (FPlatformTime::Seconds() - ParseStart) * 1000.0, OutEntries.Num());
+
+		int32 WithoutFiles = 0;
+		for (const auto& Pair : OutEntries)
+		{
+			WithoutFiles += Pair.Value->Files.Num() == 0 ? 1 : 0;
+		}
+		if (OutEntries.Num() > 4 && 2 * WithoutFiles > OutEntries.Num())
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("binary index looks incomplete (%d of %d entries have no file list) - rebuilding from a full scan"), WithoutFiles, OutEntries.Num());
+			OutEntries.Reset();
+			OutInFileOrder.Reset();
+			return false;
+		}
+		return true;
+	}
+}
+
 bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const
 {
-	OutEntries.Reset();
-	OutInFileOrder.Reset();
 	const FString Path = FPaths::Combine(LibraryRoot, FPaths::GetCleanFilename(GetLibraryIndexFilePath()));
-	const double ReadStart = FPlatformTime::Seconds();
-	TUniquePtr<FArchive> File;
-	int32 Count = 0;
-	if (!OpenLibraryIndexFile(Path, File, Count))
-	{
-		return false;
-	}
-	UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: read file %.1f ms (%d KB)"), (FPlatformTime::Seconds() - ReadStart) * 1000.0, (int32)(File->TotalSize() / 1024));
+	return LoadIndexFileAt(Path, ZellvaneSubsystem::GetPluginVersionString(), OutEntries, OutInFileOrder);
+}
 
-	const double ParseStart = FPlatformTime::Seconds();
-	OutEntries.Reserve(Count);
-	OutInFileOrder.Reserve(Count);
-	if (!ReadRecords(*File, Count, OutEntries, OutInFileOrder))
-	{
-		OutEntries.Reset();
-		OutInFileOrder.Reset();
-		return false;
-	}
-	UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: deserialize %.1f ms (binary, %d entries)"), (FPlatformTime::Seconds() - ParseStart) * 1000.0, OutEntries.Num());
+namespace
+{
+	// Entries per piece of the records made side by side: big enough that a piece is not all overhead.
+	constexpr int32 EncodeBatchSize = 1024;
 
-	int32 WithoutFiles = 0;
-	for (const auto& Pair : OutEntries)
+	// The index's bytes: header, count, then a record per entry that has a folder. Called on the game thread,
+	// which waits while the pool makes the pieces: nothing edits an entry meanwhile.
+	void MakeIndexBytes(const TArray<FZellvaneEntryPtr>& List, const FString& PluginText, FZellvaneIndexSaveJob& Job)
 	{
-		WithoutFiles += Pair.Value->Files.Num() == 0 ? 1 : 0;
+		const int32 Pieces = (List.Num() + EncodeBatchSize - 1) / EncodeBatchSize;
+		Job.Records.SetNum(Pieces);
+		TArray<int32> Counts;
+		TArray<int32> Files;
+		Counts.SetNumZeroed(Pieces);
+		Files.SetNumZeroed(Pieces);
+		ParallelFor(Pieces, [&List, &Job, &Counts, &Files](int32 Piece)
+		{
+			const int32 End = FMath::Min(List.Num(), (Piece + 1) * EncodeBatchSize);
+			TArray<uint8>& Out = Job.Records[Piece];
+			for (int32 Index = Piece * EncodeBatchSize; Index < End; ++Index)
+			{
+				const FZellvaneEntryPtr& Entry = List[Index];
+				if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty())
+				{
+					continue;
+				}
+				AppendRecord(Out, *Entry);
+				++Counts[Piece];
+				Files[Piece] += Entry->Files.Num();
+			}
+		});
+		for (int32 Piece = 0; Piece < Pieces; ++Piece)
+		{
+			Job.Count += Counts[Piece];
+			Job.FileRecords += Files[Piece];
+		}
+		FMemoryWriter Writer(Job.Header, true);
+		int32 Magic = IndexMagic;
+		int32 Version = IndexFormatVersion;
+		FString EngineText = FEngineVersion::Current().ToString(EVersionComponent::Branch);
+		FString Plugin = PluginText;
+		Writer << Magic;
+		Writer << Version;
+		Writer << EngineText;
+		Writer << Plugin;
+		Writer << Job.Count;
 	}
-	if (OutEntries.Num() > 4 && 2 * WithoutFiles > OutEntries.Num())
+
+	bool WriteIndexPieces(const FZellvaneIndexSaveJob& Job, const FString& Temp)
 	{
-		UE_LOG(LogOxtarra, Warning, TEXT("binary index looks incomplete (%d of %d entries have no file list) - rebuilding from a full scan"), WithoutFiles, OutEntries.Num());
-		OutEntries.Reset();
-		OutInFileOrder.Reset();
+		TUniquePtr<FArchive> File(IFileManager::Get().CreateFileWriter(*Temp));
+		if (!File)
+		{
+			return false;
+		}
+		File->Serialize(const_cast<uint8*>(Job.Header.GetData()), Job.Header.Num());
+		for (const TArray<uint8>& Piece : Job.Records)
+		{
+			File->Serialize(const_cast<uint8*>(Piece.GetData()), Piece.Num());
+		}
+		const bool bClosed = File->Close();
+		return bClosed && !File->IsError();
+	}
+
+	// Any thread. The file is replaced whole (a temporary file renamed over it), so a reader or a crash sees the old
+	// index or the new one, never a part of either.
+	FZellvaneIndexSaveOutcome WriteIndexFile(const FZellvaneIndexSaveJob& Job)
+	{
+		FZellvaneIndexSaveOutcome Outcome;
+		const FString Temp = Job.Path + TEXT(".tmp");
+		if (!WriteIndexPieces(Job, Temp) || !IFileManager::Get().Move(*Job.Path, *Temp, true, true))
+		{
+			IFileManager::Get().Delete(*Temp, false, true, true);
+			return Outcome;
+		}
+		Outcome.bWritten = true;
+		Outcome.Stat = IFileManager::Get().GetStatData(*Job.Path);
+		if (Job.bSelfCheck)
+		{
+			TMap<FString, FZellvaneEntryPtr> Check;
+			TArray<FZellvaneEntryPtr> Read;
+			LoadIndexFileAt(Job.Path, Job.PluginVersion, Check, Read);
+			Outcome.bChecked = true;
+			Outcome.CheckedEntries = Check.Num();
+			Outcome.CheckedFiles = CountFileRecords(Read);
+			if (Outcome.CheckedEntries != Job.Count || Outcome.CheckedFiles != Job.FileRecords)
+			{
+				return Outcome;
+			}
+		}
+		IFileManager::Get().Delete(*FPaths::Combine(Job.LibraryRoot, TEXT("library_index.json")), false, true, true);
+		return Outcome;
+	}
+}
+
+void FZellvaneManager::SaveLibraryIndex(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List)
+{
+	StartIndexSave(LibraryRoot, List, false);
+	WaitForLibraryIndexSave();
+}
+
+void FZellvaneManager::StartLibraryIndexSave(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List)
+{
+	StartIndexSave(LibraryRoot, List, false);
+}
+
+// One save at a time, in the order they were started: the one running is finished first, so two never write the
+// same file together and an earlier one never lands over a later one.
+void FZellvaneManager::StartIndexSave(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List, bool bRecordAsKnown)
+{
+	WaitForLibraryIndexSave();
+	const TSharedRef<FZellvaneIndexSaveJob, ESPMode::ThreadSafe> Job = MakeShared<FZellvaneIndexSaveJob, ESPMode::ThreadSafe>();
+	Job->Path = FPaths::Combine(LibraryRoot, FPaths::GetCleanFilename(GetLibraryIndexFilePath()));
+	Job->LibraryRoot = LibraryRoot;
+	Job->PluginVersion = ZellvaneSubsystem::GetPluginVersionString();
+	Job->bSelfCheck = !GIndexSelfCheckPassed;
+	Job->bRecordAsKnown = bRecordAsKnown;
+	MakeIndexBytes(List, Job->PluginVersion, *Job);
+	// The task holds the job, so its bytes outlive a manager that stops waiting for it.
+	Job->Done = Async(EAsyncExecution::ThreadPool, [Job]() { return WriteIndexFile(*Job); });
+	RunningIndexSave = Job;
+	IndexSaveDoneTickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateRaw(this, &FZellvaneManager::TickIndexSaveDone), 0.0f);
+}
+
+bool FZellvaneManager::TickIndexSaveDone(float DeltaTime)
+{
+	(void)DeltaTime;
+	if (RunningIndexSave.IsValid() && !RunningIndexSave->Done.IsReady())
+	{
+		return true;
+	}
+	IndexSaveDoneTickerHandle.Reset();
+	WaitForLibraryIndexSave();
+	return false;
+}
+
+bool FZellvaneManager::WaitForLibraryIndexSave()
+{
+	if (!RunningIndexSave.IsValid())
+	{
 		return false;
 	}
+	const TSharedPtr<FZellvaneIndexSaveJob, ESPMode::ThreadSafe> Job = MoveTemp(RunningIndexSave);
+	RunningIndexSave.Reset();
+	if (IndexSaveDoneTickerHandle.IsValid())
+	{
+		FTSTicker::RemoveTicker(IndexSaveDoneTickerHandle);
+		IndexSaveDoneTickerHandle.Reset();
+	}
+	FinishIndexSave(*Job, Job->Done.Get());
 	return true;
 }
 
-void FZellvaneManager::SaveLibraryIndex(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List) const
+void FZellvaneManager::FinishIndexSave(const FZellvaneIndexSaveJob& Job, const FZellvaneIndexSaveOutcome& Outcome)
 {
-	TArray<uint8> Bytes;
-	FMemoryWriter Writer(Bytes, true);
-	int32 Magic = IndexMagic;
-	int32 Version = IndexFormatVersion;
-	FString EngineText = FEngineVersion::Current().ToString(EVersionComponent::Branch);
-	FString PluginText = ZellvaneSubsystem::GetPluginVersionString();
-	Writer << Magic;
-	Writer << Version;
-	Writer << EngineText;
-	Writer << PluginText;
-	int32 Count = List.FilterByPredicate([](const FZellvaneEntryPtr& E) { return E.IsValid() && !E->EntryFolder.IsEmpty(); }).Num();
-	Writer << Count;
-	for (const FZellvaneEntryPtr& Entry : List)
+	if (!Outcome.bWritten)
 	{
-		if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty())
-		{
-			continue;
-		}
-		AppendRecord(Bytes, *Entry);
+		UE_LOG(LogOxtarra, Warning, TEXT("could not write the binary library index: %s"), *Job.Path);
 	}
-
-	const FString Path = FPaths::Combine(LibraryRoot, FPaths::GetCleanFilename(GetLibraryIndexFilePath()));
-	const FString Temp = Path + TEXT(".tmp");
-	if (!FFileHelper::SaveArrayToFile(Bytes, *Temp) || !IFileManager::Get().Move(*Path, *Temp, true, true))
+	else if (Outcome.bChecked && (Outcome.CheckedEntries != Job.Count || Outcome.CheckedFiles != Job.FileRecords))
 	{
-		UE_LOG(LogOxtarra, Warning, TEXT("could not write the binary library index: %s"), *Path);
-		return;
+		UE_LOG(LogOxtarra, Warning, TEXT("binary index self-check FAILED (entries %d -> %d, files %d -> %d) - keeping the old JSON index as a fallback"),
+			Job.Count, Outcome.CheckedEntries, Job.FileRecords, Outcome.CheckedFiles);
 	}
-
-	if (!GIndexSelfCheckPassed)
+	else if (Outcome.bChecked)
 	{
-		TMap<FString, FZellvaneEntryPtr> Check;
-		LoadLibraryIndex(LibraryRoot, Check);
-		TArray<FZellvaneEntryPtr> Read;
-		Check.GenerateValueArray(Read);
-		const int32 FilesGiven = CountFileRecords(List);
-		const int32 FilesRead = CountFileRecords(Read);
-		if (Count != Check.Num() || FilesGiven != FilesRead)
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("binary index self-check FAILED (entries %d -> %d, files %d -> %d) - keeping the old JSON index as a fallback"),
-				Count, Check.Num(), FilesGiven, FilesRead);
-			return;
-		}
-		UE_LOG(LogOxtarra, Display, TEXT("binary index self-check OK (%d entries, %d files)"), Check.Num(), FilesRead);
+		UE_LOG(LogOxtarra, Display, TEXT("binary index self-check OK (%d entries, %d files)"), Outcome.CheckedEntries, Outcome.CheckedFiles);
 		GIndexSelfCheckPassed = true;
 	}
-	IFileManager::Get().Delete(*FPaths::Combine(LibraryRoot, TEXT("library_index.json")), false, true, true);
+	if (Job.bRecordAsKnown)
+	{
+		const FFileStatData Stat = Outcome.bWritten ? Outcome.Stat : IFileManager::Get().GetStatData(*Job.Path);
+		IndexFileTimestamp = Stat.bIsValid ? Stat.ModificationTime : FDateTime(0);
+		IndexFileSize = Stat.bIsValid ? Stat.FileSize : -1;
+		UE_LOG(LogOxtarra, Display, TEXT("[perf]   deferred index save done (coalesced)"));
+	}
 }
 
 void FZellvaneManager::ArmDeferredIndexSave()
@@ -458,26 +595,24 @@ bool FZellvaneManager::TickDeferredIndexSave(float DeltaTime)
 
 bool FZellvaneManager::FlushDeferredIndexSave()
 {
-	if (!bIndexDirty)
+	const bool bWasDirty = bIndexDirty;
+	if (bWasDirty)
 	{
-		return false;
+		FTSTicker::RemoveTicker(IndexSaveTickerHandle);
+		IndexSaveTickerHandle.Reset();
+		WriteDeferredIndexSave();
 	}
-	FTSTicker::RemoveTicker(IndexSaveTickerHandle);
-	IndexSaveTickerHandle.Reset();
-	WriteDeferredIndexSave();
-	return true;
+	const bool bWasRunning = WaitForLibraryIndexSave();
+	return bWasDirty || bWasRunning;
 }
 
+// The list is taken now; the file is written by a worker, and recorded as this process's index when it is done.
 void FZellvaneManager::WriteDeferredIndexSave()
 {
 	const FString Root = GetLibraryRoot();
 	if (!Root.IsEmpty())
 	{
-		SaveLibraryIndex(Root, Entries);
-		const FFileStatData Stat = IFileManager::Get().GetStatData(*GetLibraryIndexFilePath());
-		IndexFileTimestamp = Stat.bIsValid ? Stat.ModificationTime : FDateTime(0);
-		IndexFileSize = Stat.bIsValid ? Stat.FileSize : -1;
-		UE_LOG(LogOxtarra, Display, TEXT("[perf]   deferred index save done (coalesced)"));
+		StartIndexSave(Root, Entries, true);
 	}
 	bIndexDirty = false;
 }

@@ -31,6 +31,8 @@ bool FZellvaneManager::SetActiveLibrary(const FString& Name)
 	{
 		return false;
 	}
+	// The index of the library being left is written into it, whole, before anything names the next one.
+	FlushDeferredIndexSave();
 	Settings.ActiveLibrary = Location->Name;
 	Settings.Save();
 	RescanUnderSlowTask();
@@ -43,6 +45,7 @@ bool FZellvaneManager::SetActiveLibrary(const FString& Name)
 bool FZellvaneManager::RemoveLibrary(const FString& Name)
 {
 	const double Start = FPlatformTime::Seconds();
+	FlushDeferredIndexSave();
 	if (!FZellvaneSettings::Get().RemoveLibrary(Name))
 	{
 		return false;
@@ -55,6 +58,7 @@ bool FZellvaneManager::RemoveLibrary(const FString& Name)
 
 void FZellvaneManager::SetLibraryRoot(const FString& Path)
 {
+	FlushDeferredIndexSave();
 	FZellvaneSettings::Get().SetLibraryRoot(Path);
 	FZellvaneThumbnailCache::Get().Clear();
 	RefreshLibrary();

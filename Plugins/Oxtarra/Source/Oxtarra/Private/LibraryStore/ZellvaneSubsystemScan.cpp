@@ -338,6 +338,7 @@ void FZellvaneManager::SortEntries()
 		Sorted.Add(MoveTemp(Entries[Key.Index]));
 	}
 	Entries = MoveTemp(Sorted);
+	NoteLibraryChanged();
 }
 
 namespace
@@ -434,6 +435,8 @@ void FZellvaneManager::KeepListingIfNew(const FString& WalkBase)
 
 void FZellvaneManager::RefreshLibrary()
 {
+	// The scan compares the index on disk with the one this process wrote: a save in flight lands first.
+	WaitForLibraryIndexSave();
 	InvalidateIntegrityCache();
 	FStageTimer Timer;
 	const FString Root = GetLibraryRoot();
@@ -508,6 +511,7 @@ void FZellvaneManager::RefreshLibrary()
 	// keeps in the order of the list it was written from.
 	const bool bListIsTheIndex = !bDirty && Reused == NewList.Num() && HoldTheSameEntries(NewList, Known.InIndexOrder);
 	Entries = MoveTemp(NewList);
+	NoteLibraryChanged();
 	bAvailabilityDirty = true;
 	RevalidateThumbnailCacheAfterScan(Root);
 	if (bListIsTheIndex && Known.bInIndexOrderSorted)
@@ -708,6 +712,7 @@ bool FZellvaneManager::AddEntryIncremental(const FZellvaneEntry& Written)
 	});
 	const int32 AfterRemoval = Entries.Num();
 	Entries.Add(NewEntry);
+	NoteLibraryChanged();
 	SortEntries();
 	bAvailabilityDirty = true;
 	InvalidateIntegrityCache();

@@ -513,6 +513,7 @@ void FZellvaneManager::ListSavedEntry(const FZellvaneEntryPtr& Entry, int32 Item
 	const FString Id = Entry->Id;
 	Entries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return SameId(Listed, Id); });
 	Entries.Insert(Entry, 0);
+	NoteLibraryChanged();
 	OutEntries.Add(Entry);
 }
 
@@ -520,6 +521,7 @@ void FZellvaneManager::UnlistSavedEntry(const FSavePlanItem& Item, TArray<FZellv
 {
 	const FString Id = Item.Entry->Id;
 	Entries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return SameId(Listed, Id); });
+	NoteLibraryChanged();
 	OutEntries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return SameId(Listed, Id); });
 	if (Item.IsUpdate())
 	{

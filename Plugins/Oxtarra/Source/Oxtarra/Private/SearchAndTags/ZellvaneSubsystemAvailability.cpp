@@ -227,14 +227,17 @@ bool FZellvaneManager::IsEntryAvailableInProject(const FZellvaneEntry& Entry) co
 	{
 		bSubscribed = true;
 		IAssetRegistry& AssetRegistry = Registry();
-		AssetRegistry.OnAssetRemoved().AddLambda([this](const FAssetData&) { bAvailabilityDirty = true; });
-		AssetRegistry.OnAssetRenamed().AddLambda([this](const FAssetData&, const FString&) { bAvailabilityDirty = true; });
-		AssetRegistry.OnAssetAdded().AddLambda([this](const FAssetData&) { bAvailabilityDirty = true; });
+		AssetRegistry.OnAssetRemoved().AddLambda([this](const FAssetData&) { bAvailabilityDirty = true; NoteLibraryChanged(); });
+		AssetRegistry.OnAssetRenamed().AddLambda([this](const FAssetData&, const FString&) { bAvailabilityDirty = true; NoteLibraryChanged(); });
+		AssetRegistry.OnAssetAdded().AddLambda([this](const FAssetData&) { bAvailabilityDirty = true; NoteLibraryChanged(); });
 	}
+	// The change was counted where the flag was set (an asset event, a scan): answering a query is no new change,
+	// or every view's next refresh would be a full one.
 	if (bAvailabilityDirty)
 	{
 		bAvailabilityDirty = false;
-		InvalidateAvailabilityCache();
+		AvailabilityCache.Reset();
+		++AvailabilityRevision;
 	}
 	if (const bool* Cached = AvailabilityCache.Find(Entry.Id))
 	{
