@@ -94,6 +94,8 @@ void SZellvaneBrowser::RefreshFromLibrary()
 	AllEntries.Reset();
 	AllEntries.Append(FZellvaneManager::Get().GetEntries());
 	Timer.Stage(TEXT("collect entries"));
+	PrepareEntries();
+	Timer.Stage(TEXT("prepare entries"));
 	RebindEditedEntries();
 	RebuildCategoryTree();
 	Timer.Stage(TEXT("rebuild categories"));
@@ -106,7 +108,7 @@ void SZellvaneBrowser::RefreshFromLibrary()
 	RebuildTagPanel();
 	RebuildFilterChips();
 	Timer.Stage(TEXT("rebuild tag chips"));
-	ApplyFilter();
+	ApplyFilterOverPrepared();
 	RebuildBreadcrumbs();
 	Timer.Stage(TEXT("apply filter"));
 	WarmThumbnails();
@@ -128,6 +130,8 @@ void SZellvaneBrowser::RefreshFromLibrary()
 void SZellvaneBrowser::OnLibraryChanged()
 {
 	ZellvaneBrowserPhaseMarker.Set(TEXT("OnLibraryChanged(库变了)"));
+	// At once, not at the refresh: a keystroke before it must not filter what the entries were.
+	++LibraryChangeSerial;
 	RebuildLibraryOptions();
 	if (PendingRefreshTicker.IsValid())
 	{
