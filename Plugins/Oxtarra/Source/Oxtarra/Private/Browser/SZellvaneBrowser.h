@@ -314,6 +314,8 @@ public:
 	// ComputeTagCounts gives them).
 	TMap<FString, int32> CountLibraryTags() const;
 	TMap<FString, int32> CountLibraryClasses() const;
+	// The entries prepared again and the tag lists rebuilt: a list that opens shows the library as it is now.
+	void RefillTagListsFromLibrary();
 	void ResetAllFilters();
 	void OnSearchTextChanged(const FText& NewText);
 	TSharedRef<SWidget> BuildFilterMenu();

@@ -79,6 +79,12 @@ TMap<FString, int32> SZellvaneBrowser::CountLibraryClasses() const
 	return Counts;
 }
 
+void SZellvaneBrowser::RefillTagListsFromLibrary()
+{
+	PrepareEntries();
+	RebuildTagPanel();
+}
+
 // Filter controls, tree picks and edits run this: entries may have been changed in place by any path before.
 void SZellvaneBrowser::ApplyFilter()
 {
