@@ -102,8 +102,10 @@ void SZellvaneBrowser::ApplyFilterOverPrepared(bool bEntriesUnchanged)
 	TArray<bool> Passing;
 	ZellvaneBrowserFilter::FilterAndCountPrepared(AllEntries, PreparedEntries, Query, FilterState, ZellvaneBrowserFilter::MakeManagerProbe(), CategoryRootItems,
 		Passing);
+	// The preparation took every name's hash: the order is checked against those, not the entries read again.
 	ZellvaneBrowserFilter::PickInOrder(AllEntries, Passing,
-		bEntriesUnchanged ? EntryNameOrder.GetWithNamesUnchanged(AllEntries) : EntryNameOrder.Get(AllEntries), FilteredEntries);
+		bEntriesUnchanged ? EntryNameOrder.GetWithNamesUnchanged(AllEntries) : EntryNameOrder.GetWithNameHashes(AllEntries, PreparedEntries.GetNameHashes()),
+		FilteredEntries);
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: SelectedCategory=\"%s\" search=\"%s\" byCategory=%d -> %d of %d entries  (%.1f ms)"),
 		*FilterState.SelectedCategory, *Query.Search, Query.bByCategory ? 1 : 0, FilteredEntries.Num(), AllEntries.Num(),
 		(FPlatformTime::Seconds() - StartSeconds) * 1000.0);

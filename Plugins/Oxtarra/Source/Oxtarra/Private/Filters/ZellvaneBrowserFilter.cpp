@@ -4,6 +4,8 @@
 
 #include "Misc/DateTime.h"
 
+#include <cstring>
+
 namespace
 {
 	const TCHAR* const ImportedKey = TEXT("已导入");
@@ -216,6 +218,16 @@ const TArray<int32>& FZellvaneNameOrder::Get(const TArray<FZellvaneEntryPtr>& En
 const TArray<int32>& FZellvaneNameOrder::GetWithNamesUnchanged(const TArray<FZellvaneEntryPtr>& Entries)
 {
 	if (!bValid || !IsValidFor(Entries, false))
+	{
+		Rebuild(Entries);
+	}
+	return Order;
+}
+
+const TArray<int32>& FZellvaneNameOrder::GetWithNameHashes(const TArray<FZellvaneEntryPtr>& Entries, const TArray<uint32>& CurrentNameHashes)
+{
+	if (!bValid || CurrentNameHashes.Num() != NameHashes.Num() || !IsValidFor(Entries, false)
+		|| (NameHashes.Num() > 0 && std::memcmp(CurrentNameHashes.GetData(), NameHashes.GetData(), sizeof(uint32) * NameHashes.Num()) != 0))
 	{
 		Rebuild(Entries);
 	}

@@ -26,6 +26,9 @@ public:
 	// The same, for a caller that knows no name changed since the last Get: the entry objects are compared, not
 	// their names.
 	const TArray<int32>& GetWithNamesUnchanged(const TArray<FZellvaneEntryPtr>& Entries);
+	// The same, the names checked against their hashes as the caller has just taken them (GetTypeHash of each
+	// display name, 0 for a null entry), without reading the entries again.
+	const TArray<int32>& GetWithNameHashes(const TArray<FZellvaneEntryPtr>& Entries, const TArray<uint32>& CurrentNameHashes);
 	void Invalidate() { bValid = false; }
 
 private:

@@ -85,6 +85,7 @@ void FZellvanePreparedEntries::Reset()
 	Sources.Reset();
 	Facts.Reset();
 	TagIds.Reset();
+	NameHashes.Reset();
 	FieldEnds.Reset();
 	Folded.Reset();
 	Texts.Reset();
@@ -139,10 +140,12 @@ void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 	Sources.Reserve(Num);
 	Facts.Reserve(Num);
 	FieldEnds.Reserve(Num * NumSearchFields);
+	NameHashes.Reserve(Num);
 	for (const FZellvaneEntryPtr& Pointer : Entries)
 	{
 		const FZellvaneEntry* Entry = Pointer.Get();
 		Sources.Add(Entry);
+		NameHashes.Add(Entry != nullptr ? GetTypeHash(Entry->DisplayName) : 0u);
 		FEntryFacts& Fact = Facts.AddDefaulted_GetRef();
 		if (Entry == nullptr)
 		{

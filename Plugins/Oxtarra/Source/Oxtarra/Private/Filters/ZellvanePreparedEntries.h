@@ -44,6 +44,8 @@ public:
 	const FString& GetText(int32 Id) const { return Texts[Id]; }
 	int32 NumTexts() const { return Texts.Num(); }
 	const int32* GetTagIds(const FEntryFacts& Entry) const { return TagIds.GetData() + Entry.FirstTag; }
+	// GetTypeHash of each entry's display name (0 for a null entry), taken while the name was read anyway.
+	const TArray<uint32>& GetNameHashes() const { return NameHashes; }
 
 	// Every token (lower-case, non-empty, without ASCII capitals) follows in order, gaps allowed, in some one
 	// field of the entry, ignoring ASCII letter case: the entry scores at least 1 for these tokens.
@@ -73,6 +75,7 @@ private:
 	TArray<const FZellvaneEntry*> Sources;
 	TArray<FEntryFacts> Facts;
 	TArray<int32> TagIds;
+	TArray<uint32> NameHashes;
 	TArray<int32> FieldEnds;
 	TArray<TCHAR> Folded;
 	TArray<FString> Texts;
