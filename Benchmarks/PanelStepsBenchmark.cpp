@@ -3,7 +3,8 @@
 // those of a refresh (category tree, version and source options, tag chips, filter, name order), a keystroke in
 // the search box (filter, facet recount and the wall's update in a frame) beside its floor, a plain loop over the
 // same fields, and a keystroke in the category filter box; the refresh of an unchanged library beside its floor
-// (the entry pointers copied and the focused entry found again); the tag panel beside the manager's tag count alone.
+// (the entry pointers copied and the focused entry found again); the tag panel beside the manager's tag count alone;
+// the preparation of the entries that the counting steps and the filter read.
 #include "BenchmarkLibrarySandbox.h"
 #include "CoreMinimal.h"
 #include "SZellvaneBrowser.h"
@@ -197,6 +198,13 @@ static void BM_ApplyFilter(benchmark::State& State)
 	RunStep(State, [](SZellvaneBrowser& Panel) { Panel.ApplyFilter(); });
 }
 
+// What the filter, the facet counts and the option lists read of each entry, made for the entry list: once per
+// library change, before the steps above that count over the library (options, tag panel) and the filter.
+static void BM_PrepareEntries(benchmark::State& State)
+{
+	RunStep(State, [](SZellvaneBrowser& Panel) { Panel.PrepareEntries(); });
+}
+
 // The name order the filter picks its results out of, sorted anew as after a library change.
 static void BM_LibrarySort(benchmark::State& State)
 {
@@ -312,7 +320,8 @@ static void BM_PanelRefreshUnchanged(benchmark::State& State)
 	State.counters["ratio"] = FloorSeconds > 0.0 ? Seconds / FloorSeconds : 0.0;
 }
 
-// The drawer's tag panel rebuilt, against the manager's tag count alone.
+// The drawer's tag panel rebuilt, against the manager's tag count alone. The rebuild counts the library's tags
+// from the prepared entries (made once per library change: BM_PrepareEntries).
 static void BM_TagPanelVsTagCounts(benchmark::State& State)
 {
 	FPanelLibrary& Bench = Library((int32)State.range(0));
@@ -335,6 +344,7 @@ BENCHMARK(BM_RebuildCategories)->Arg(10000)->Unit(benchmark::kMillisecond)->UseM
 BENCHMARK(BM_RebuildVersionOptions)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_RebuildTagChips)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_ApplyFilter)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_PrepareEntries)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_LibrarySort)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
 BENCHMARK(BM_CategoryFilterKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(32);
@@ -344,6 +354,7 @@ BENCHMARK(BM_RebuildCategories)->Arg(100000)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_RebuildVersionOptions)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_RebuildTagChips)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ApplyFilter)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PrepareEntries)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LibrarySort)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_SearchKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
 BENCHMARK(BM_CategoryFilterKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(32);

@@ -86,3 +86,47 @@ TEST(NaturalLess, IsAStrictWeakOrderOnRandomNames)
 	}
 	EXPECT_EQ(Faults, 0);
 }
+
+// The library's name order compares packed keys before names: it must give exactly what a sort by NaturalLess
+// gives, ties included. Names that share long prefixes, digit runs past the key's end, leading zeros, runs of
+// equal length, letters of both cases, characters on either side of the digits and beyond ASCII, and empty ones.
+TEST(NaturalLess, NameOrderEqualsASortByNaturalLess)
+{
+	std::mt19937 Random(20261216);
+	const TCHAR Alphabet[] = TEXT("aAbZz000123456789_ /:~é中");
+	std::uniform_int_distribution<int> Length(0, 24);
+	std::uniform_int_distribution<int> Pick(0, UE_ARRAY_COUNT(Alphabet) - 2);
+	TArray<FZellvaneEntryPtr> Entries;
+	auto Add = [&Entries](const FString& Name)
+	{
+		Entries.Add(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>());
+		Entries.Last()->DisplayName = Name;
+	};
+	for (int32 Index = 0; Index < 3000; ++Index)
+	{
+		FString Name = Index % 3 == 0 ? FString(TEXT("SM_Chair_")) : FString();
+		for (int Char = Length(Random); Char > 0; --Char)
+		{
+			Name.AppendChar(Alphabet[Pick(Random)]);
+		}
+		Add(Name);
+	}
+	for (const TCHAR* Name : {TEXT("a1"), TEXT("A1"), TEXT("a01"), TEXT("a0001b"), TEXT("a1b"), TEXT("x12345678901234567890y"), TEXT("x12345678901234567890z"),
+			 TEXT("x012345678901234567890"), TEXT("same long prefix 0001"), TEXT("same long prefix 1"), TEXT("same long prefix 01 a"), TEXT("")})
+	{
+		Add(Name);
+	}
+	Entries.Insert(nullptr, 17);
+
+	TArray<int32> Expected;
+	TArray<int32> Valid;
+	for (int32 Index = 0; Index < Entries.Num(); ++Index)
+	{
+		(Entries[Index].IsValid() ? Valid : Expected).Add(Index);
+	}
+	Valid.Sort([&Entries](int32 A, int32 B) { return NaturalLess(Entries[A]->DisplayName, Entries[B]->DisplayName); });
+	Expected.Insert(Valid, 0);
+
+	FZellvaneNameOrder Order;
+	EXPECT_TRUE(Order.Get(Entries) == Expected);
+}

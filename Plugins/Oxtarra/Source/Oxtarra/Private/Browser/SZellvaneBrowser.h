@@ -302,8 +302,24 @@ public:
 
 	// ---- Filters, tags and categories -------------------------------------------------------------------------
 
-	// Recomputes FilteredEntries from AllEntries and FilterState, and hands a changed list to the tile view.
+	// Recomputes FilteredEntries from AllEntries and FilterState, and hands a changed list to the tile view. The
+	// entries are prepared anew first, so that whatever was changed in them shows.
 	void ApplyFilter();
+	// ApplyFilter over PreparedEntries as they are (a refresh has just made them; a keystroke finds them current).
+	// bEntriesUnchanged: nothing was announced since the last run, so the name order is not checked name by name.
+	void ApplyFilterOverPrepared(bool bEntriesUnchanged = false);
+	// Makes PreparedEntries from AllEntries as they are now.
+	void PrepareEntries();
+	// PreparedEntries were made from AllEntries' entry objects after the library's last announced change.
+	bool ArePreparedEntriesCurrent() const;
+	// ... and AllEntries are the library's entries: what counts over the whole library can read them.
+	bool CanCountLibraryFromPreparedEntries() const;
+	// The library's tags and classes with their entry counts, keys in the order first met (as the manager's
+	// ComputeTagCounts gives them).
+	TMap<FString, int32> CountLibraryTags() const;
+	TMap<FString, int32> CountLibraryClasses() const;
+	// The entries prepared again and the tag lists rebuilt: a list that opens shows the library as it is now.
+	void RefillTagListsFromLibrary();
 	void ResetAllFilters();
 	void OnSearchTextChanged(const FText& NewText);
 	TSharedRef<SWidget> BuildFilterMenu();
@@ -556,6 +572,13 @@ public:
 	bool bHaveCategoryKeys = false;
 	// AllEntries in name order, kept while the entries and their names stay: the filter picks its result out of it.
 	FZellvaneNameOrder EntryNameOrder;
+	// What the filter, the facet counts and the option lists read of AllEntries, made once per library change
+	// rather than at every keystroke.
+	FZellvanePreparedEntries PreparedEntries;
+	// Counts the library's change announcements; PreparedEntries are current while it holds the value they were
+	// made at.
+	uint64 LibraryChangeSerial = 0;
+	uint64 PreparedAtSerial = 0;
 	TSharedPtr<SSearchBox> DrawerSearchBox;
 	bool bDetailsCollapsed = false;
 	TSharedPtr<SBox> DetailsArea;

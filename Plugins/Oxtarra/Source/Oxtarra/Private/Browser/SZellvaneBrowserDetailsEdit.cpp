@@ -142,7 +142,7 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsCategoryTagRow()
 		+ SHorizontalBox::Slot().AutoWidth().VAlign(VAlign_Center).Padding(FMargin(0.0f, 0.0f, 4.0f, 0.0f))
 		[
 			SAssignNew(DetailsTagCombo, SComboBox<TSharedPtr<FString>>).ComboBoxStyle(&GetComboButtonStyle()).OptionsSource(&AllTagItems).HasDownArrow(false)
-				.OnComboBoxOpening(this, &SZellvaneBrowser::RebuildTagPanel).OnGenerateWidget(this, &SZellvaneBrowser::MakeTagOptionWidget)
+				.OnComboBoxOpening(this, &SZellvaneBrowser::RefillTagListsFromLibrary).OnGenerateWidget(this, &SZellvaneBrowser::MakeTagOptionWidget)
 				.OnSelectionChanged(this, &SZellvaneBrowser::OnDetailsTagPicked).ToolTipText(LOCTEXT("TagPickTip", "选一个已有标签加到该素材"))
 				.Visibility(this, &SZellvaneBrowser::GetClassicOnlyVisibility).Tag(TEXT("Zellvane.DetailsTagCombo"))
 			[

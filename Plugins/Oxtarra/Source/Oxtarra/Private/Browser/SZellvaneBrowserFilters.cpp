@@ -4,6 +4,7 @@
 #include "SZellvaneBrowser.h"
 #include "ZellvaneBrowserFilter.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneSubsystem.h"
 
 #include "Styling/AppStyle.h"
 #include "HAL/PlatformTime.h"
@@ -17,16 +18,94 @@
 
 #define LOCTEXT_NAMESPACE "ZellvaneBrowser"
 
+void SZellvaneBrowser::PrepareEntries()
+{
+	PreparedEntries.Build(AllEntries);
+	PreparedAtSerial = LibraryChangeSerial;
+}
+
+bool SZellvaneBrowser::ArePreparedEntriesCurrent() const
+{
+	return PreparedAtSerial == LibraryChangeSerial && PreparedEntries.IsBuiltFor(AllEntries);
+}
+
+bool SZellvaneBrowser::CanCountLibraryFromPreparedEntries() const
+{
+	if (!ArePreparedEntriesCurrent())
+	{
+		return false;
+	}
+	const TArray<FZellvaneEntryPtr>& Library = FZellvaneManager::Get().GetEntries();
+	if (Library.Num() != AllEntries.Num())
+	{
+		return false;
+	}
+	for (int32 Index = 0; Index < Library.Num(); ++Index)
+	{
+		if (Library[Index] != AllEntries[Index])
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+TMap<FString, int32> SZellvaneBrowser::CountLibraryTags() const
+{
+	if (!CanCountLibraryFromPreparedEntries())
+	{
+		return FZellvaneManager::Get().ComputeTagCounts();
+	}
+	TMap<FString, int32> Counts;
+	ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, ZellvaneBrowserFilter::EPreparedField::Tags, Counts);
+	return Counts;
+}
+
+TMap<FString, int32> SZellvaneBrowser::CountLibraryClasses() const
+{
+	TMap<FString, int32> Counts;
+	if (CanCountLibraryFromPreparedEntries())
+	{
+		ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, ZellvaneBrowserFilter::EPreparedField::Class, Counts);
+		return Counts;
+	}
+	for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+	{
+		if (Entry.IsValid() && !Entry->PrimaryClass.IsEmpty())
+		{
+			++Counts.FindOrAdd(Entry->PrimaryClass);
+		}
+	}
+	return Counts;
+}
+
+void SZellvaneBrowser::RefillTagListsFromLibrary()
+{
+	PrepareEntries();
+	RebuildTagPanel();
+}
+
+// Filter controls, tree picks and edits run this: entries may have been changed in place by any path before.
 void SZellvaneBrowser::ApplyFilter()
+{
+	PrepareEntries();
+	ApplyFilterOverPrepared();
+}
+
+void SZellvaneBrowser::ApplyFilterOverPrepared(bool bEntriesUnchanged)
 {
 	ZellvaneBrowserPhaseMarker.Set(TEXT("ApplyFilter"));
 	const double StartSeconds = FPlatformTime::Seconds();
 	const FZellvaneFilterQuery Query = ZellvaneBrowserFilter::BuildQuery(FilterState);
-	// The filter and the facet counts are one pass over the entries; the result is picked out of the entries'
-	// name order, which is sorted once for a library rather than at every run.
+	// The filter and the facet counts are one pass over the prepared entries; the result is picked out of the
+	// entries' name order, which is sorted once for a library rather than at every run.
 	TArray<bool> Passing;
-	ZellvaneBrowserFilter::FilterAndCount(AllEntries, Query, FilterState, ZellvaneBrowserFilter::MakeManagerProbe(), CategoryRootItems, true, &Passing);
-	ZellvaneBrowserFilter::PickInOrder(AllEntries, Passing, EntryNameOrder.Get(AllEntries), FilteredEntries);
+	ZellvaneBrowserFilter::FilterAndCountPrepared(AllEntries, PreparedEntries, Query, FilterState, ZellvaneBrowserFilter::MakeManagerProbe(), CategoryRootItems,
+		Passing);
+	// The preparation took every name's hash: the order is checked against those, not the entries read again.
+	ZellvaneBrowserFilter::PickInOrder(AllEntries, Passing,
+		bEntriesUnchanged ? EntryNameOrder.GetWithNamesUnchanged(AllEntries) : EntryNameOrder.GetWithNameHashes(AllEntries, PreparedEntries.GetNameHashes()),
+		FilteredEntries);
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: SelectedCategory=\"%s\" search=\"%s\" byCategory=%d -> %d of %d entries  (%.1f ms)"),
 		*FilterState.SelectedCategory, *Query.Search, Query.bByCategory ? 1 : 0, FilteredEntries.Num(), AllEntries.Num(),
 		(FPlatformTime::Seconds() - StartSeconds) * 1000.0);
@@ -67,10 +146,17 @@ void SZellvaneBrowser::ResetAllFilters()
 	ApplyFilter();
 }
 
+// A keystroke changes only the text: the prepared entries serve every key until the library announces a change.
 void SZellvaneBrowser::OnSearchTextChanged(const FText& NewText)
 {
 	FilterState.SearchText = NewText.ToString();
-	ApplyFilter();
+	const bool bCurrent = ArePreparedEntriesCurrent();
+	if (!bCurrent)
+	{
+		PrepareEntries();
+	}
+	// Every run after a preparation checked the name order against the names it was made from.
+	ApplyFilterOverPrepared(bCurrent);
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -146,6 +146,8 @@ void SZellvaneBrowser::RefreshFromLibrary()
 	AllEntries.Reset();
 	AllEntries.Append(FZellvaneManager::Get().GetEntries());
 	Timer.Stage(TEXT("collect entries"));
+	PrepareEntries();
+	Timer.Stage(TEXT("prepare entries"));
 	RebindEditedEntries();
 	RebuildCategoryTree();
 	Timer.Stage(TEXT("rebuild categories"));
@@ -158,7 +160,7 @@ void SZellvaneBrowser::RefreshFromLibrary()
 	RebuildTagPanel();
 	RebuildFilterChips();
 	Timer.Stage(TEXT("rebuild tag chips"));
-	ApplyFilter();
+	ApplyFilterOverPrepared();
 	RebuildBreadcrumbs();
 	Timer.Stage(TEXT("apply filter"));
 	WarmThumbnails();
@@ -182,6 +184,8 @@ void SZellvaneBrowser::RefreshFromLibrary()
 void SZellvaneBrowser::OnLibraryChanged()
 {
 	ZellvaneBrowserPhaseMarker.Set(TEXT("OnLibraryChanged(库变了)"));
+	// At once, not at the refresh: a keystroke before it must not filter what the entries were.
+	++LibraryChangeSerial;
 	RebuildLibraryOptions();
 	if (PendingRefreshTicker.IsValid())
 	{

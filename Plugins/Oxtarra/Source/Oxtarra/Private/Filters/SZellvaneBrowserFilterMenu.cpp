@@ -134,6 +134,8 @@ void SZellvaneBrowser::OnFilterMenuOpenChanged(bool bOpened)
 {
 	if (bOpened)
 	{
+		// The lists show the library as it is when the menu opens, edits in place included.
+		PrepareEntries();
 		RebuildTypeFilterList();
 		RebuildTagPanel();
 	}

@@ -87,11 +87,18 @@ void SZellvaneBrowser::RebuildEngineVersionOptions()
 {
 	// A library holds a handful of version texts: each is counted as it stands and worked out once afterwards.
 	TMap<FString, int32> TextCounts;
-	for (const FZellvaneEntryPtr& Entry : AllEntries)
+	if (ArePreparedEntriesCurrent())
 	{
-		if (Entry.IsValid())
+		ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, ZellvaneBrowserFilter::EPreparedField::Version, TextCounts);
+	}
+	else
+	{
+		for (const FZellvaneEntryPtr& Entry : AllEntries)
 		{
-			++TextCounts.FindOrAdd(Entry->EngineVersion);
+			if (Entry.IsValid())
+			{
+				++TextCounts.FindOrAdd(Entry->EngineVersion);
+			}
 		}
 	}
 	TMap<FString, int32> Counts;
@@ -131,12 +138,19 @@ void SZellvaneBrowser::RebuildSourceOptions()
 	TMap<FString, int32>& Counts = FilterState.SourceCounts;
 	Counts.Empty();
 	Counts.Add(FString(), 0);
-	for (const FZellvaneEntryPtr& Entry : AllEntries)
+	// Keys ignore case and keep the spelling met first, so ProjA and proja are one project.
+	if (ArePreparedEntriesCurrent())
 	{
-		if (Entry.IsValid())
+		ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, ZellvaneBrowserFilter::EPreparedField::Source, Counts);
+	}
+	else
+	{
+		for (const FZellvaneEntryPtr& Entry : AllEntries)
 		{
-			// Keys ignore case and keep the spelling met first, so ProjA and proja are one project.
-			++Counts.FindOrAdd(Entry->SourceProjectName);
+			if (Entry.IsValid())
+			{
+				++Counts.FindOrAdd(Entry->SourceProjectName);
+			}
 		}
 	}
 	Counts.Add(FString(), AllEntries.Num());

@@ -129,19 +129,6 @@ namespace
 		return Values;
 	}
 
-	TMap<FString, int32> CountLibraryClasses()
-	{
-		TMap<FString, int32> Counts;
-		for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
-		{
-			if (Entry.IsValid() && !Entry->PrimaryClass.IsEmpty())
-			{
-				++Counts.FindOrAdd(Entry->PrimaryClass);
-			}
-		}
-		return Counts;
-	}
-
 	void AddTagSectionHeader(const TSharedRef<SVerticalBox>& Box, int32 TagCount)
 	{
 		Box->AddSlot().AutoHeight().Padding(6.0f, 0.0f, 6.0f, 2.0f)
@@ -235,7 +222,7 @@ void SZellvaneBrowser::RebuildFilterMenuTagSection()
 {
 	if (TagFilterListBox.IsValid())
 	{
-		RebuildFilterMenuTagSection(FZellvaneManager::Get().ComputeTagCounts());
+		RebuildFilterMenuTagSection(CountLibraryTags());
 	}
 }
 
@@ -262,7 +249,7 @@ void SZellvaneBrowser::RebuildFilterMenuTagSection(const TMap<FString, int32>& T
 TSharedRef<SWidget> SZellvaneBrowser::MakeTagFilterSection()
 {
 	const TSharedRef<SVerticalBox> Section = SNew(SVerticalBox);
-	const TArray<FString> Tags = OrderedFilterValues(FZellvaneManager::Get().ComputeTagCounts());
+	const TArray<FString> Tags = OrderedFilterValues(CountLibraryTags());
 	AddTagSectionHeader(Section, Tags.Num());
 	if (Tags.Num() == 0)
 	{

@@ -4,6 +4,8 @@
 
 #include "Misc/DateTime.h"
 
+#include <cstring>
+
 namespace
 {
 	const TCHAR* const ImportedKey = TEXT("已导入");
@@ -213,8 +215,27 @@ const TArray<int32>& FZellvaneNameOrder::Get(const TArray<FZellvaneEntryPtr>& En
 	return Order;
 }
 
+const TArray<int32>& FZellvaneNameOrder::GetWithNamesUnchanged(const TArray<FZellvaneEntryPtr>& Entries)
+{
+	if (!bValid || !IsValidFor(Entries, false))
+	{
+		Rebuild(Entries);
+	}
+	return Order;
+}
+
+const TArray<int32>& FZellvaneNameOrder::GetWithNameHashes(const TArray<FZellvaneEntryPtr>& Entries, const TArray<uint32>& CurrentNameHashes)
+{
+	if (!bValid || CurrentNameHashes.Num() != NameHashes.Num() || !IsValidFor(Entries, false)
+		|| (NameHashes.Num() > 0 && std::memcmp(CurrentNameHashes.GetData(), NameHashes.GetData(), sizeof(uint32) * NameHashes.Num()) != 0))
+	{
+		Rebuild(Entries);
+	}
+	return Order;
+}
+
 // A rename in place keeps the entry object: the names are checked too (by hash), not only the objects.
-bool FZellvaneNameOrder::IsValidFor(const TArray<FZellvaneEntryPtr>& Entries) const
+bool FZellvaneNameOrder::IsValidFor(const TArray<FZellvaneEntryPtr>& Entries, bool bCheckNames) const
 {
 	if (Entries.Num() != Source.Num())
 	{
@@ -223,7 +244,7 @@ bool FZellvaneNameOrder::IsValidFor(const TArray<FZellvaneEntryPtr>& Entries) co
 	for (int32 Index = 0; Index < Entries.Num(); ++Index)
 	{
 		const FZellvaneEntry* Entry = Entries[Index].Get();
-		if (Entry != Source[Index] || (Entry != nullptr && GetTypeHash(Entry->DisplayName) != NameHashes[Index]))
+		if (Entry != Source[Index] || (bCheckNames && Entry != nullptr && GetTypeHash(Entry->DisplayName) != NameHashes[Index]))
 		{
 			return false;
 		}
@@ -231,12 +252,77 @@ bool FZellvaneNameOrder::IsValidFor(const TArray<FZellvaneEntryPtr>& Entries) co
 	return true;
 }
 
-// The names are copied side by side into one buffer first: the sort then compares memory that lies together
-// instead of following two pointers per comparison into entries spread over the heap.
+namespace
+{
+	// The first symbols of a name in natural order, packed so that comparing keys as numbers compares names:
+	// a folded character is one symbol; a digit run is a mark between '/' and ':' (a run meets a character by its
+	// first digit, and no other character lies between those two), its length without leading zeros, then its
+	// digits four to a symbol. A name that ends pads with 0, below any symbol that follows. Keys that differ
+	// order their names as NaturalLess does; equal keys say nothing, and the names are compared whole.
+	constexpr int32 SortKeyWords = 4;
+	constexpr int32 SortKeySymbols = SortKeyWords * 4;
+
+	struct FSortKey
+	{
+		uint64 Words[SortKeyWords] = {};
+	};
+
+	FSortKey MakeSortKey(const TCHAR* Name, int32 Len)
+	{
+		uint16 Symbols[SortKeySymbols] = {};
+		int32 Count = 0;
+		int32 Index = 0;
+		while (Index < Len && Count < SortKeySymbols)
+		{
+			if (!IsAsciiDigit(Name[Index]))
+			{
+				Symbols[Count++] = (uint16)FChar::ToLower(Name[Index]);
+				++Index;
+				continue;
+			}
+			const int32 End = DigitRunEnd(Name, Len, Index);
+			const int32 Start = SkipLeadingZeros(Name, Index, End);
+			Symbols[Count++] = (uint16)TEXT('0');
+			if (Count == SortKeySymbols)
+			{
+				break;
+			}
+			if (End - Start >= 0xFFFF)
+			{
+				// Only another run as long says the same here, and its key then ends in zeros as this one does.
+				Symbols[Count++] = 0xFFFF;
+				break;
+			}
+			Symbols[Count++] = (uint16)(End - Start);
+			for (int32 Chunk = Start; Chunk < End && Count < SortKeySymbols; Chunk += 4)
+			{
+				uint16 Value = 0;
+				for (int32 Digit = Chunk; Digit < FMath::Min(Chunk + 4, End); ++Digit)
+				{
+					Value = (uint16)(Value * 10 + (Name[Digit] - TEXT('0')));
+				}
+				Symbols[Count++] = Value;
+			}
+			Index = End;
+		}
+		FSortKey Key;
+		for (int32 Symbol = 0; Symbol < SortKeySymbols; ++Symbol)
+		{
+			Key.Words[Symbol / 4] |= (uint64)Symbols[Symbol] << (16 * (3 - Symbol % 4));
+		}
+		return Key;
+	}
+}
+
+// The names are copied side by side into one buffer first, each with its key: the sort then mostly compares
+// keys that lie in the array it moves, and follows a name into the buffer only when two keys are equal. Every
+// comparison answers as NaturalLess on the names would, so the order (ties included) is the one a sort with
+// NaturalLess gives.
 void FZellvaneNameOrder::Rebuild(const TArray<FZellvaneEntryPtr>& Entries)
 {
 	struct FSortName
 	{
+		FSortKey Key;
 		int32 Offset;
 		int32 Len;
 		int32 Index;
@@ -257,13 +343,23 @@ void FZellvaneNameOrder::Rebuild(const TArray<FZellvaneEntryPtr>& Entries)
 			Nulls.Add(Index);
 			continue;
 		}
-		Names.Add({Pool.Num(), Entry->DisplayName.Len(), Index});
+		Names.Add({MakeSortKey(*Entry->DisplayName, Entry->DisplayName.Len()), Pool.Num(), Entry->DisplayName.Len(), Index});
 		Pool.Append(*Entry->DisplayName, Entry->DisplayName.Len());
 	}
 	// Never an empty buffer: the names are read through its start even when all are empty.
 	Pool.Add(TEXT('\0'));
 	const TCHAR* Chars = Pool.GetData();
-	Names.Sort([Chars](const FSortName& A, const FSortName& B) { return ZellvaneBrowserUtil::NaturalLess(Chars + A.Offset, A.Len, Chars + B.Offset, B.Len); });
+	Names.Sort([Chars](const FSortName& A, const FSortName& B)
+		{
+			for (int32 Word = 0; Word < SortKeyWords; ++Word)
+			{
+				if (A.Key.Words[Word] != B.Key.Words[Word])
+				{
+					return A.Key.Words[Word] < B.Key.Words[Word];
+				}
+			}
+			return ZellvaneBrowserUtil::NaturalLess(Chars + A.Offset, A.Len, Chars + B.Offset, B.Len);
+		});
 	Order.Reset(Entries.Num());
 	for (const FSortName& Name : Names)
 	{
@@ -290,13 +386,21 @@ FZellvaneFilterQuery ZellvaneBrowserFilter::BuildQuery(const FZellvaneFilterStat
 	return Query;
 }
 
+namespace
+{
+	bool SourceNameMatches(const FString& SourceProjectName, const FString& Filter)
+	{
+		if (Filter.Equals(TEXT("__NONE__"), ESearchCase::IgnoreCase))
+		{
+			return SourceProjectName.IsEmpty();
+		}
+		return SourceProjectName.Equals(Filter, ESearchCase::IgnoreCase);
+	}
+}
+
 bool ZellvaneBrowserFilter::MatchesSourceFilter(const FZellvaneEntry& Entry, const FString& Filter)
 {
-	if (Filter.Equals(TEXT("__NONE__"), ESearchCase::IgnoreCase))
-	{
-		return Entry.SourceProjectName.IsEmpty();
-	}
-	return Entry.SourceProjectName.Equals(Filter, ESearchCase::IgnoreCase);
+	return SourceNameMatches(Entry.SourceProjectName, Filter);
 }
 
 bool ZellvaneBrowserFilter::EntryPassesFiltersExcept(const FZellvaneEntry& Entry, const FZellvaneFilterQuery& Query, FZellvaneFilterState& State,
@@ -383,53 +487,79 @@ namespace
 		bool bTag = false;
 	};
 
+	// What the facet steps and the favourites flag say of an entry, however they were worked out.
+	struct FEntrySteps
+	{
+		bool bSource = true;
+		bool bType = true;
+		bool bCategory = true;
+		bool bVersion = true;
+		bool bFavorite = false;
+	};
+
 	// The steps in the order of the entry test, each at most once; an entry failing two facet steps passes no
 	// test at all, so nothing after that is asked of it (neither the availability probe nor the search).
-	FEntryVerdict JudgeEntry(const FZellvaneEntry& Entry, FRunFacts& Facts, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe,
-		const FString& CategoryKey, bool bVersionPasses)
+	// HoldsFreeTokens answers the free words' test (a score of at least 1) when the query has free words.
+	template <typename FreeTokensTest>
+	FEntryVerdict JudgeSteps(const FZellvaneEntry* Entry, const FEntrySteps& Steps, const FZellvaneFilterQuery& Query, FZellvaneFilterState& State,
+		const FZellvaneAvailabilityProbe& Probe, FreeTokensTest&& HoldsFreeTokens)
 	{
 		FEntryVerdict Verdict;
-		const FZellvaneFilterQuery& Query = Facts.Query;
-		const bool bSource = State.SourceFilter.IsEmpty() || ZellvaneBrowserFilter::MatchesSourceFilter(Entry, State.SourceFilter);
-		const bool bType = State.TypeFilter.IsEmpty() || (!Entry.PrimaryClass.IsEmpty() && State.TypeFilter.Contains(Entry.PrimaryClass));
-		const bool bCategory = !Query.bByCategory || ZellvaneCategoryModel::IsSameOrBelowCategory(CategoryKey, State.SelectedCategory);
-		const int32 EarlyFails = (bSource ? 0 : 1) + (bType ? 0 : 1) + (bCategory ? 0 : 1);
+		const int32 EarlyFails = (Steps.bSource ? 0 : 1) + (Steps.bType ? 0 : 1) + (Steps.bCategory ? 0 : 1);
 		if (EarlyFails >= 2)
 		{
 			return Verdict;
 		}
-		if ((State.bFavoritesOnly && !Entry.bFavorite) || !PassesRecentStep(Entry, State) || !PassesHideInProjectStep(Entry, State, Probe))
+		if ((State.bFavoritesOnly && !Steps.bFavorite) || !PassesRecentStep(*Entry, State) || !PassesHideInProjectStep(*Entry, State, Probe))
 		{
 			return Verdict;
 		}
-		const int32 FacetFails = EarlyFails + (bVersionPasses ? 0 : 1);
+		const int32 FacetFails = EarlyFails + (Steps.bVersion ? 0 : 1);
 		if (FacetFails >= 2)
 		{
 			return Verdict;
 		}
-		const bool bSearch = Query.Filters.IsEmpty() || ZellvanePaths::EntryMatchesSearchFilters(Entry, Query.Filters, Query.bProbeWithTags && AskProbe(Probe, Entry));
+		const bool bSearch = Query.Filters.IsEmpty() || ZellvanePaths::EntryMatchesSearchFilters(*Entry, Query.Filters, Query.bProbeWithTags && AskProbe(Probe, *Entry));
 		// The tag facet leaves the tag filters out of the search filters; it needs every other step.
 		bool bSearchWithoutTags = bSearch;
 		if (FacetFails == 0 && State.TagFilter.Num() > 0)
 		{
 			bSearchWithoutTags = Query.SearchFiltersOnly.IsEmpty()
-				|| ZellvanePaths::EntryMatchesSearchFilters(Entry, Query.SearchFiltersOnly, Query.bProbeWithoutTags && AskProbe(Probe, Entry));
+				|| ZellvanePaths::EntryMatchesSearchFilters(*Entry, Query.SearchFiltersOnly, Query.bProbeWithoutTags && AskProbe(Probe, *Entry));
 		}
 		if (!bSearch && !(FacetFails == 0 && bSearchWithoutTags))
 		{
 			return Verdict;
 		}
-		if (!Query.FreeTokens.IsEmpty() && ZellvanePaths::ScoreEntryForSearch(Entry, Query.FreeTokens) < 1)
+		if (!Query.FreeTokens.IsEmpty() && !HoldsFreeTokens())
 		{
 			return Verdict;
 		}
 		Verdict.bAll = FacetFails == 0 && bSearch;
-		Verdict.bCategory = bSearch && bSource && bType && bVersionPasses;
-		Verdict.bVersion = bSearch && bSource && bType && bCategory;
-		Verdict.bSource = bSearch && bType && bCategory && bVersionPasses;
-		Verdict.bType = bSearch && bSource && bCategory && bVersionPasses;
+		Verdict.bCategory = bSearch && Steps.bSource && Steps.bType && Steps.bVersion;
+		Verdict.bVersion = bSearch && Steps.bSource && Steps.bType && Steps.bCategory;
+		Verdict.bSource = bSearch && Steps.bType && Steps.bCategory && Steps.bVersion;
+		Verdict.bType = bSearch && Steps.bSource && Steps.bCategory && Steps.bVersion;
 		Verdict.bTag = FacetFails == 0 && bSearchWithoutTags;
 		return Verdict;
+	}
+
+	bool PassesTypeStep(const FString& PrimaryClass, const FZellvaneFilterState& State)
+	{
+		return State.TypeFilter.IsEmpty() || (!PrimaryClass.IsEmpty() && State.TypeFilter.Contains(PrimaryClass));
+	}
+
+	FEntryVerdict JudgeEntry(const FZellvaneEntry& Entry, FRunFacts& Facts, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe,
+		const FString& CategoryKey, bool bVersionPasses)
+	{
+		const FZellvaneFilterQuery& Query = Facts.Query;
+		FEntrySteps Steps;
+		Steps.bSource = State.SourceFilter.IsEmpty() || ZellvaneBrowserFilter::MatchesSourceFilter(Entry, State.SourceFilter);
+		Steps.bType = PassesTypeStep(Entry.PrimaryClass, State);
+		Steps.bCategory = !Query.bByCategory || ZellvaneCategoryModel::IsSameOrBelowCategory(CategoryKey, State.SelectedCategory);
+		Steps.bVersion = bVersionPasses;
+		Steps.bFavorite = Entry.bFavorite;
+		return JudgeSteps(&Entry, Steps, Query, State, Probe, [&]() { return ZellvanePaths::ScoreEntryForSearch(Entry, Query.FreeTokens) >= 1; });
 	}
 
 	void CountVerdict(const FZellvaneEntry& Entry, const FEntryVerdict& Verdict, const FString& CategoryKey, const FRunFacts::FVersionFacts& Version,
@@ -506,6 +636,228 @@ void ZellvaneBrowserFilter::FilterAndCount(const TArray<FZellvaneEntryPtr>& All,
 		State.SourceCounts.Add(FString(), State.SourceTotal);
 		WriteCategoryTreeCounts(CategoryRoots, State);
 	}
+}
+
+namespace
+{
+	// Counts by text id, and the ids in the order their first count came: the order a map adding each value as it
+	// is met would hold its keys in.
+	struct FIdTally
+	{
+		TArray<int32> Counts;
+		TArray<int32> Order;
+
+		explicit FIdTally(int32 NumIds) { Counts.Init(0, NumIds); }
+
+		void Add(int32 Id)
+		{
+			if (Counts[Id]++ == 0)
+			{
+				Order.Add(Id);
+			}
+		}
+
+		template <typename KeyOf>
+		void AddTo(TMap<FString, int32>& Map, KeyOf&& Key) const
+		{
+			for (const int32 Id : Order)
+			{
+				Map.FindOrAdd(Key(Id)) += Counts[Id];
+			}
+		}
+	};
+
+	// What one run works out per distinct text of the prepared entries, on first use (-1: not yet, else 0 or 1).
+	struct FPreparedRunFacts
+	{
+		const FZellvanePreparedEntries& Prepared;
+		FRunFacts& Facts;
+		TArray<int8> CategoryCache;
+		TArray<const FString*> CategoryKeys;
+		TArray<int8> SourceCache;
+		TArray<int8> TypeCache;
+		TArray<int32> VersionSlots;
+		TArray<FRunFacts::FVersionFacts> Versions;
+
+		FPreparedRunFacts(const FZellvanePreparedEntries& InPrepared, FRunFacts& InFacts) : Prepared(InPrepared), Facts(InFacts)
+		{
+			const int32 NumTexts = Prepared.NumTexts();
+			CategoryCache.Init(-1, NumTexts);
+			CategoryKeys.Init(nullptr, NumTexts);
+			SourceCache.Init(-1, NumTexts);
+			TypeCache.Init(-1, NumTexts);
+			VersionSlots.Init(INDEX_NONE, NumTexts);
+		}
+
+		const FString& CategoryKey(int32 Id)
+		{
+			if (CategoryKeys[Id] == nullptr)
+			{
+				CategoryKeys[Id] = &Facts.CategoryKey(Prepared.GetText(Id));
+			}
+			return *CategoryKeys[Id];
+		}
+
+		bool CategoryPasses(int32 Id)
+		{
+			if (CategoryCache[Id] < 0)
+			{
+				const bool bPasses = !Facts.Query.bByCategory || ZellvaneCategoryModel::IsSameOrBelowCategory(CategoryKey(Id), Facts.State.SelectedCategory);
+				CategoryCache[Id] = bPasses ? 1 : 0;
+			}
+			return CategoryCache[Id] != 0;
+		}
+
+		bool SourcePasses(int32 Id)
+		{
+			if (SourceCache[Id] < 0)
+			{
+				const bool bPasses = Facts.State.SourceFilter.IsEmpty() || SourceNameMatches(Prepared.GetText(Id), Facts.State.SourceFilter);
+				SourceCache[Id] = bPasses ? 1 : 0;
+			}
+			return SourceCache[Id] != 0;
+		}
+
+		bool TypePasses(int32 Id)
+		{
+			if (TypeCache[Id] < 0)
+			{
+				TypeCache[Id] = PassesTypeStep(Prepared.GetText(Id), Facts.State) ? 1 : 0;
+			}
+			return TypeCache[Id] != 0;
+		}
+
+		const FRunFacts::FVersionFacts& Version(int32 Id)
+		{
+			if (VersionSlots[Id] == INDEX_NONE)
+			{
+				VersionSlots[Id] = Versions.Add(Facts.Version(Prepared.GetText(Id)));
+			}
+			return Versions[VersionSlots[Id]];
+		}
+	};
+}
+
+void ZellvaneBrowserFilter::FilterAndCountPrepared(const TArray<FZellvaneEntryPtr>& All, FZellvanePreparedEntries& Prepared, const FZellvaneFilterQuery& Query,
+	FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe, const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, TArray<bool>& OutPassing)
+{
+	if (!Prepared.IsBuiltFor(All))
+	{
+		Prepared.Build(All);
+	}
+	FRunFacts Facts(Query, State);
+	FPreparedRunFacts Texts(Prepared, Facts);
+	ClearFacetCounts(State);
+	OutPassing.Reset(All.Num());
+	OutPassing.Init(false, All.Num());
+
+	// Entries without the free words pass no test and count nowhere, so only those holding them are walked,
+	// unless every entry must be asked whether it is in the project (the answers are remembered per entry).
+	const bool bFreeTokens = !Query.FreeTokens.IsEmpty();
+	const bool bOnBuffer = FZellvanePreparedEntries::CanMatchTokens(Query.FreeTokens);
+	const TArray<int32>* Candidates = bFreeTokens && bOnBuffer && !State.bHideInProject ? &Prepared.EntriesHoldingTokens(Query.FreeTokens) : nullptr;
+
+	const int32 NumTexts = Prepared.NumTexts();
+	FIdTally Categories(NumTexts);
+	FIdTally Versions(NumTexts);
+	FIdTally Sources(NumTexts);
+	FIdTally Types(NumTexts);
+	FIdTally Tags(NumTexts);
+	int32 Mismatches = 0;
+	const int32 NumWalked = Candidates != nullptr ? Candidates->Num() : All.Num();
+	for (int32 Walked = 0; Walked < NumWalked; ++Walked)
+	{
+		const int32 Index = Candidates != nullptr ? (*Candidates)[Walked] : Walked;
+		const FZellvanePreparedEntries::FEntryFacts& Fact = Prepared.GetFacts(Index);
+		if (!Fact.bValid)
+		{
+			continue;
+		}
+		FEntrySteps Steps;
+		Steps.bSource = Texts.SourcePasses(Fact.Source);
+		Steps.bType = Texts.TypePasses(Fact.Class);
+		Steps.bCategory = Texts.CategoryPasses(Fact.Category);
+		const FRunFacts::FVersionFacts& Version = Texts.Version(Fact.Version);
+		Steps.bVersion = Version.bPasses;
+		Steps.bFavorite = Fact.bFavorite;
+		const FZellvaneEntry* Entry = All[Index].Get();
+		const FEntryVerdict Verdict = JudgeSteps(Entry, Steps, Query, State, Probe, [&]()
+			{
+				return Candidates != nullptr || (bOnBuffer ? Prepared.HoldsAllTokens(Index, Query.FreeTokens) : ZellvanePaths::ScoreEntryForSearch(*Entry, Query.FreeTokens) >= 1);
+			});
+		OutPassing[Index] = Verdict.bAll;
+		if (Verdict.bCategory)
+		{
+			++State.CategoryTotal;
+			Categories.Add(Fact.Category);
+		}
+		if (Verdict.bVersion)
+		{
+			++State.VersionTotal;
+			Versions.Add(Fact.Version);
+			Mismatches += Version.bMismatch ? 1 : 0;
+		}
+		if (Verdict.bSource)
+		{
+			++State.SourceTotal;
+			Sources.Add(Fact.Source);
+		}
+		if (Verdict.bType && !Prepared.GetText(Fact.Class).IsEmpty())
+		{
+			Types.Add(Fact.Class);
+		}
+		if (Verdict.bTag)
+		{
+			const int32* TagIds = Prepared.GetTagIds(Fact);
+			for (int32 Tag = 0; Tag < Fact.NumTags; ++Tag)
+			{
+				Tags.Add(TagIds[Tag]);
+			}
+		}
+	}
+	Categories.AddTo(State.CategoryCounts, [&](int32 Id) -> const FString& { return Texts.CategoryKey(Id); });
+	Versions.AddTo(State.VersionCounts, [&](int32 Id) -> const FString& { return Texts.Version(Id).Key; });
+	Sources.AddTo(State.SourceCounts, [&](int32 Id) -> const FString& { return Prepared.GetText(Id); });
+	Types.AddTo(State.TypeCounts, [&](int32 Id) -> const FString& { return Prepared.GetText(Id); });
+	Tags.AddTo(State.TagCounts, [&](int32 Id) -> const FString& { return Prepared.GetText(Id); });
+	State.VersionCounts.Add(TEXT("__MISMATCH__"), Mismatches);
+	State.SourceCounts.Add(FString(), State.SourceTotal);
+	WriteCategoryTreeCounts(CategoryRoots, State);
+}
+
+void ZellvaneBrowserFilter::CountPreparedField(const FZellvanePreparedEntries& Prepared, EPreparedField Field, TMap<FString, int32>& OutCounts)
+{
+	FIdTally Tally(Prepared.NumTexts());
+	for (int32 Index = 0; Index < Prepared.Num(); ++Index)
+	{
+		const FZellvanePreparedEntries::FEntryFacts& Fact = Prepared.GetFacts(Index);
+		if (!Fact.bValid)
+		{
+			continue;
+		}
+		switch (Field)
+		{
+		case EPreparedField::Version:
+			Tally.Add(Fact.Version);
+			break;
+		case EPreparedField::Source:
+			Tally.Add(Fact.Source);
+			break;
+		case EPreparedField::Class:
+			if (!Prepared.GetText(Fact.Class).IsEmpty())
+			{
+				Tally.Add(Fact.Class);
+			}
+			break;
+		case EPreparedField::Tags:
+			for (int32 Tag = 0; Tag < Fact.NumTags; ++Tag)
+			{
+				Tally.Add(Prepared.GetTagIds(Fact)[Tag]);
+			}
+			break;
+		}
+	}
+	Tally.AddTo(OutCounts, [&](int32 Id) -> const FString& { return Prepared.GetText(Id); });
 }
 
 void ZellvaneBrowserFilter::PickInOrder(const TArray<FZellvaneEntryPtr>& All, const TArray<bool>& Passing, const TArray<int32>& Order,

@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "ZellvaneCategoryItem.h"
 #include "ZellvaneFilterState.h"
+#include "ZellvanePreparedEntries.h"
 #include "ZellvaneTypes.h"
 #include "ZellvaneUtils.h"
 
@@ -22,10 +23,16 @@ class OXTARRA_API FZellvaneNameOrder
 {
 public:
 	const TArray<int32>& Get(const TArray<FZellvaneEntryPtr>& Entries);
+	// The same, for a caller that knows no name changed since the last Get: the entry objects are compared, not
+	// their names.
+	const TArray<int32>& GetWithNamesUnchanged(const TArray<FZellvaneEntryPtr>& Entries);
+	// The same, the names checked against their hashes as the caller has just taken them (GetTypeHash of each
+	// display name, 0 for a null entry), without reading the entries again.
+	const TArray<int32>& GetWithNameHashes(const TArray<FZellvaneEntryPtr>& Entries, const TArray<uint32>& CurrentNameHashes);
 	void Invalidate() { bValid = false; }
 
 private:
-	bool IsValidFor(const TArray<FZellvaneEntryPtr>& Entries) const;
+	bool IsValidFor(const TArray<FZellvaneEntryPtr>& Entries, bool bCheckNames = true) const;
 	void Rebuild(const TArray<FZellvaneEntryPtr>& Entries);
 
 	TArray<const FZellvaneEntry*> Source;
@@ -107,6 +114,24 @@ namespace ZellvaneBrowserFilter
 	// rewritten and the category counts written into the tree items.
 	OXTARRA_API void FilterAndCount(const TArray<FZellvaneEntryPtr>& All, const FZellvaneFilterQuery& Query, FZellvaneFilterState& State,
 		const FZellvaneAvailabilityProbe& Probe, const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, bool bCount, TArray<bool>* OutPassing);
+	// FilterAndCount (with the counts) over entries prepared from All: the same passing flags and the same counts,
+	// keys of the same spelling in the same order. Each facet text is worked out once per distinct spelling and
+	// counted by its id; the free words are matched on the folded fields, and (unless the hide-in-project flag
+	// asks about every entry) only the entries holding them are walked, found by narrowing an earlier answer
+	// while the words grow. Prepared is made again first when it was not made from All's entry objects.
+	OXTARRA_API void FilterAndCountPrepared(const TArray<FZellvaneEntryPtr>& All, FZellvanePreparedEntries& Prepared, const FZellvaneFilterQuery& Query,
+		FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe, const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, TArray<bool>& OutPassing);
+	// The prepared entries' fields counted as a walk adding each entry's value to a map would count them: one key
+	// per spelling ignoring case, the spelling met first, keys in the order first met. Class leaves out entries
+	// without one; OutCounts is added to, not emptied.
+	enum class EPreparedField : uint8
+	{
+		Version,
+		Source,
+		Class,
+		Tags
+	};
+	OXTARRA_API void CountPreparedField(const FZellvanePreparedEntries& Prepared, EPreparedField Field, TMap<FString, int32>& OutCounts);
 	// Empties the state's facet counts and totals.
 	OXTARRA_API void ClearFacetCounts(FZellvaneFilterState& State);
 	// Every tree item's count from the state's category counts: its own and those of all categories below it.

@@ -166,7 +166,7 @@ void SZellvaneBrowser::RebuildTagPanel()
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	// One count of the library's tags serves the options, the grouping and the filter menu's tag section.
-	const TMap<FString, int32> Counts = Manager.ComputeTagCounts();
+	const TMap<FString, int32> Counts = CountLibraryTags();
 	AllTagItems = ZellvaneTagPanel::CollectTagOptionsFromCounts(Counts);
 	RebuildTypeFilterList();
 	if (DetailsTagCombo.IsValid())

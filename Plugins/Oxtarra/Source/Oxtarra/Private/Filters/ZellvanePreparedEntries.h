@@ -1,0 +1,88 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "ZellvaneTypes.h"
+
+// What the filter, its facet counts and the option lists read of each entry, made once for an entry list rather
+// than at every keystroke: the texts the facets count by (category, engine version, source project, class, each
+// tag) as small ids into one table of distinct spellings, and the searched fields with ASCII letters lower-cased,
+// side by side in one buffer. A keystroke then walks one buffer and counts into arrays instead of following a
+// dozen strings per entry and hashing each of them.
+//
+// It is a snapshot: fields edited in place afterwards are not seen until it is made again. Its owner makes it
+// again whenever the library announces a change (or the list holds other entry objects).
+class OXTARRA_API FZellvanePreparedEntries
+{
+public:
+	// The searched fields of an entry, in the scorer's order.
+	static constexpr int32 NumSearchFields = 8;
+
+	struct FEntryFacts
+	{
+		int32 Category = INDEX_NONE;
+		int32 Version = INDEX_NONE;
+		int32 Source = INDEX_NONE;
+		int32 Class = INDEX_NONE;
+		int32 FirstTag = 0;
+		int32 NumTags = 0;
+		// Where the entry's folded fields start in the buffer, and the index of its first field's end in
+		// FieldEnds (each field starts where the one before it ended).
+		int32 TextStart = 0;
+		int32 FirstField = 0;
+		bool bValid = false;
+		bool bFavorite = false;
+	};
+
+	void Build(const TArray<FZellvaneEntryPtr>& Entries);
+	void Reset();
+	// Made for exactly these entry objects, in this order.
+	bool IsBuiltFor(const TArray<FZellvaneEntryPtr>& Entries) const;
+	bool IsBuilt() const { return bBuilt; }
+	int32 Num() const { return Facts.Num(); }
+
+	const FEntryFacts& GetFacts(int32 Index) const { return Facts[Index]; }
+	const FString& GetText(int32 Id) const { return Texts[Id]; }
+	int32 NumTexts() const { return Texts.Num(); }
+	const int32* GetTagIds(const FEntryFacts& Entry) const { return TagIds.GetData() + Entry.FirstTag; }
+	// GetTypeHash of each entry's display name (0 for a null entry), taken while the name was read anyway.
+	const TArray<uint32>& GetNameHashes() const { return NameHashes; }
+
+	// Every token (lower-case, non-empty, without ASCII capitals) follows in order, gaps allowed, in some one
+	// field of the entry, ignoring ASCII letter case: the entry scores at least 1 for these tokens.
+	bool HoldsAllTokens(int32 Index, const TArray<FString>& Tokens) const;
+	// The tokens are ones HoldsAllTokens can answer for: each non-empty and without ASCII capitals (the query's
+	// free words always are).
+	static bool CanMatchTokens(const TArray<FString>& Tokens);
+
+	// The entries (in list order) that hold every token, found from a list of earlier answers where one of
+	// them must contain the answer (its tokens each follow in order inside some new token: typing on), or reused
+	// whole (the same tokens: deleting back to an earlier text). Null entries are never listed.
+	const TArray<int32>& EntriesHoldingTokens(const TArray<FString>& Tokens);
+
+	// Whether the last call to EntriesHoldingTokens started from an earlier answer rather than every entry.
+	bool LastLookupNarrowed() const { return bLastNarrowed; }
+
+private:
+	int32 Intern(const FString& Text);
+	bool FieldHolds(int32 Begin, int32 End, const TCHAR* Token, int32 TokenLen) const;
+
+	struct FTokenAnswer
+	{
+		TArray<FString> Tokens;
+		TArray<int32> Entries;
+	};
+
+	TArray<const FZellvaneEntry*> Sources;
+	TArray<FEntryFacts> Facts;
+	TArray<int32> TagIds;
+	TArray<uint32> NameHashes;
+	TArray<int32> FieldEnds;
+	TArray<TCHAR> Folded;
+	TArray<FString> Texts;
+	TArray<uint32> TextHashes;
+	// Open addressing over Texts: slot -> text id, INDEX_NONE when empty.
+	TArray<int32> Slots;
+	TArray<FTokenAnswer> Answers;
+	bool bBuilt = false;
+	bool bLastNarrowed = false;
+};
