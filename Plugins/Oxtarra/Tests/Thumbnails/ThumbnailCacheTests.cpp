@@ -372,3 +372,54 @@ TEST_F(ThumbnailCache, PicturesPastTheBudgetDropTheLeastRecentlyDrawnAndLendThei
 	EXPECT_EQ(TexturePixel(Cache().GetBrushForEntry(Entries[1], Root), 40, 10), FColor(40, 200, 90, 255));
 	Cache().SetMaxPictures(FZellvaneThumbnailCache::DefaultMaxPictures);
 }
+
+// A page of new tiles asks for many pictures at once: the game thread makes textures of a few decoded pictures per
+// frame, the rest wait (still pending, drawn as the placeholder) for the next frames, and every one arrives.
+TEST_F(ThumbnailCache, DecodedPicturesBecomeTexturesAFewPerFrame)
+{
+	Cache().SetUploadsPerFrame(2);
+	TArray<FZellvaneEntry> Entries;
+	for (int32 Index = 0; Index < 7; ++Index)
+	{
+		Entries.Add(MakeEntry(FString::Printf(TEXT("U%d"), Index)));
+		WritePicture(FileOf(Entries.Last()), FColor((uint8)(30 * Index), 120, 60, 255), 16);
+	}
+	const FSlateBrush* Placeholder = Cache().GetBrushForEntry(Entries[0], Root);
+	for (const FZellvaneEntry& Entry : Entries)
+	{
+		EXPECT_EQ(Cache().GetBrushForEntry(Entry, Root), Placeholder);
+	}
+	const auto CountPictures = [&Entries]()
+	{
+		int32 Count = 0;
+		for (const FZellvaneEntry& Entry : Entries)
+		{
+			const FZellvaneThumbnailRecord* Record = Cache().FindRecord(Entry.ThumbnailFile);
+			Count += Record && Record->Brush.IsValid() ? 1 : 0;
+		}
+		return Count;
+	};
+	int32 Before = 0;
+	int32 MostInOneFrame = 0;
+	bool bWaitingOnesStayedPending = true;
+	ASSERT_TRUE(FTestFrames::PumpUntil([&]()
+	{
+		const int32 Now = CountPictures();
+		MostInOneFrame = FMath::Max(MostInOneFrame, Now - Before);
+		Before = Now;
+		for (const FZellvaneEntry& Entry : Entries)
+		{
+			if (!Cache().FindRecord(Entry.ThumbnailFile) && !Cache().IsPending(Entry.ThumbnailFile))
+			{
+				bWaitingOnesStayedPending = false;
+			}
+		}
+		return Now == Entries.Num();
+	}));
+	EXPECT_LE(MostInOneFrame, 2) << "at most the budget per frame";
+	EXPECT_TRUE(bWaitingOnesStayedPending) << "a decoded picture waiting for its frame is not asked for again";
+	EXPECT_EQ(DecodedEvents, Entries.Num());
+	EXPECT_EQ(Cache().GetWaitingUploadCount(), 0);
+	EXPECT_NE(Cache().GetBrushForEntry(Entries[6], Root), Placeholder);
+	Cache().SetUploadsPerFrame(FZellvaneThumbnailCache::DefaultUploadsPerFrame);
+}
