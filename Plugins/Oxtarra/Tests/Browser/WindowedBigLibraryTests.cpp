@@ -37,6 +37,9 @@ namespace
 	{
 		double Ms = 0.0;
 		int32 Frame = 0;
+		// The median frame and how many frames took over 100 ms, to tell one stall from a slow run.
+		double MedianMs = 0.0;
+		int32 Over100 = 0;
 	};
 
 	// The longest of the frames run while the step runs once per frame, and which frame it was.
@@ -44,17 +47,23 @@ namespace
 	FLongestFrame LongestFrame(int32 Frames, StepType&& Step)
 	{
 		FLongestFrame Longest;
+		TArray<double> Times;
 		for (int32 Frame = 0; Frame < Frames; ++Frame)
 		{
 			const double Start = FPlatformTime::Seconds();
 			Step(Frame);
 			RunHostFrames(1);
 			const double Ms = (FPlatformTime::Seconds() - Start) * 1000.0;
+			Times.Add(Ms);
+			Longest.Over100 += Ms > 100.0 ? 1 : 0;
 			if (Ms > Longest.Ms)
 			{
-				Longest = {Ms, Frame};
+				Longest.Ms = Ms;
+				Longest.Frame = Frame;
 			}
 		}
+		Times.Sort();
+		Longest.MedianMs = Times.Num() > 0 ? Times[Times.Num() / 2] : 0.0;
 		return Longest;
 	}
 }
@@ -121,9 +130,10 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 	FPlatformMemoryStats Memory = FPlatformMemory::GetStats();
 	const double PeakMb = (double)Memory.PeakUsedPhysical / (1024.0 * 1024.0);
 	const int32 Stalls = Log.Count(TEXT("[perf] STALL"));
-	printf("big library: %d entries; index read %.0f ms; open to painted wall %.0f ms; %d rows; longest frame scrolling %.1f ms (page %d of %d), "
-		   "typing %.1f ms (key %d); %d STALL line(s); peak resident %.0f MB\n",
-		NumEntries, LoadMs, WallMs, Rows, Scroll.Ms, Scroll.Frame + 1, Pages, Type.Ms, Type.Frame + 1, Stalls, PeakMb);
+	printf("big library: %d entries; index read %.0f ms; open to painted wall %.0f ms; %d rows; longest frame scrolling %.1f ms (page %d of %d; "
+		   "median %.1f ms, %d over 100 ms), typing %.1f ms (key %d; median %.1f ms, %d over 100 ms); %d STALL line(s); peak resident %.0f MB\n",
+		NumEntries, LoadMs, WallMs, Rows, Scroll.Ms, Scroll.Frame + 1, Pages, Scroll.MedianMs, Scroll.Over100, Type.Ms, Type.Frame + 1, Type.MedianMs,
+		Type.Over100, Stalls, PeakMb);
 	if (bTimedBuild)
 	{
 		EXPECT_LT(LoadMs + WallMs, NumEntries > 20000 ? 2000.0 : 500.0) << "from a valid index to a painted wall";

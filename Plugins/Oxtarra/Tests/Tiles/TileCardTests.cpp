@@ -1,5 +1,6 @@
 #include "TileTestSupport.h"
 
+#include "HAL/PlatformTime.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/SlatePainting.h"
 #include "Styling/StyleColors.h"
@@ -320,4 +321,46 @@ TEST_F(FTileTest, MissingMarkHasATooltipOfItsOwn)
 	EXPECT_TRUE(bFound) << "the mark's tooltip tells what it means";
 	Tile->OnMouseLeave(FPointerEvent());
 	EXPECT_EQ(Tile->GetToolTip(), CardTip) << "off the card, the card's own again";
+}
+
+// A new card does not look at its entry's files while the wall generates it: it does so when it ticks after being
+// shown, at most eight cards of the wall per window of 16 ms, and at once when someone asks for the mark.
+TEST_F(FTileTest, CardsLookAtTheirFilesAfterTheyAreShownAFewAtATime)
+{
+	TArray<TSharedRef<SZellvaneTile>> Tiles;
+	for (int32 Index = 0; Index < 12; ++Index)
+	{
+		// No entry folder: the files are missing.
+		Tiles.Add(MakeTile(MakeEntry(FString::Printf(TEXT("Crate%d"), Index), FString::Printf(TEXT("0D0D0D0D0000000000000000000000%02d"), Index))));
+		EXPECT_FALSE(Tiles.Last()->bFilesChecked) << "not while it is made";
+	}
+	// A moment of its own, far from any window an earlier card used.
+	const double Now = FPlatformTime::Seconds() + 1000.0;
+	const auto TickAll = [&Tiles](double Time)
+	{
+		for (const TSharedRef<SZellvaneTile>& Tile : Tiles)
+		{
+			Tile->Tick(FGeometry(), Time, 1.0f / 60.0f);
+		}
+	};
+	const auto CountChecked = [&Tiles]()
+	{
+		int32 Checked = 0;
+		for (const TSharedRef<SZellvaneTile>& Tile : Tiles)
+		{
+			Checked += Tile->bFilesChecked ? 1 : 0;
+			EXPECT_EQ(Tile->bHasMissingFiles, Tile->bFilesChecked);
+		}
+		return Checked;
+	};
+	TickAll(Now);
+	EXPECT_EQ(CountChecked(), 8);
+	TickAll(Now + 0.001);
+	EXPECT_EQ(CountChecked(), 8) << "the window is used up";
+	TickAll(Now + 0.02);
+	EXPECT_EQ(CountChecked(), 12) << "the next window takes the rest";
+
+	const TSharedRef<SZellvaneTile> Asked = MakeTile(MakeEntry(TEXT("Rock"), RockId));
+	EXPECT_TRUE(IsShown(Asked->GetMissingFilesVisibility())) << "asked directly, answered at once";
+	EXPECT_TRUE(Asked->bFilesChecked);
 }

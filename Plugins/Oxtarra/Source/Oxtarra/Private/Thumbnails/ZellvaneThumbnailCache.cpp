@@ -200,6 +200,18 @@ void FZellvaneThumbnailCache::PostDecodeFailed(const FString& Key, uint64 Ticket
 void FZellvaneThumbnailCache::QueueUpload(FZellvaneThumbnailDecodeResult Result)
 {
 	WaitingUploads.Add(MoveTemp(Result));
+	// Scrolling asks for pictures faster than the budget makes them: past the cap the oldest waiting ones, whose
+	// tiles have most likely left the view, are given up (their keys no longer pending, so a tile that still
+	// shows asks again), so that the queue never holds more than a few pages of pictures.
+	const int32 Over = WaitingUploads.Num() - MaxWaitingUploads;
+	for (int32 Index = 0; Index < Over; ++Index)
+	{
+		FinishPending(WaitingUploads[Index].Key, WaitingUploads[Index].Ticket);
+	}
+	if (Over > 0)
+	{
+		WaitingUploads.RemoveAt(0, Over);
+	}
 	if (!bUploadTickerArmed)
 	{
 		bUploadTickerArmed = true;
@@ -209,15 +221,14 @@ void FZellvaneThumbnailCache::QueueUpload(FZellvaneThumbnailDecodeResult Result)
 
 bool FZellvaneThumbnailCache::TickUploads(float DeltaTime)
 {
-	// Oldest first: the pictures asked for first are the ones on screen longest.
+	// Newest first: while the wall scrolls, the pictures asked for last are the ones on screen.
 	const int32 Count = FMath::Min(UploadsPerFrame, WaitingUploads.Num());
 	TArray<FZellvaneThumbnailDecodeResult> Batch;
 	Batch.Reserve(Count);
 	for (int32 Index = 0; Index < Count; ++Index)
 	{
-		Batch.Add(MoveTemp(WaitingUploads[Index]));
+		Batch.Add(WaitingUploads.Pop());
 	}
-	WaitingUploads.RemoveAt(0, Count);
 	for (FZellvaneThumbnailDecodeResult& Result : Batch)
 	{
 		OnDecodeFinished(MoveTemp(Result));

@@ -62,6 +62,8 @@ public:
 
 	static constexpr int32 DefaultMaxPictures = 1024;
 	static constexpr int32 DefaultUploadsPerFrame = 6;
+	// Decoded pictures kept waiting at most; past it the oldest are given up and asked for again when drawn.
+	static constexpr int32 MaxWaitingUploads = 64;
 	// The number of decoded pictures made into textures per frame at most (at least 1).
 	void SetUploadsPerFrame(int32 InUploadsPerFrame) { UploadsPerFrame = FMath::Max(1, InUploadsPerFrame); }
 	// Decoded pictures waiting for their frame.

@@ -125,7 +125,8 @@ void SZellvaneTile::Construct(const FArguments& InArgs)
 		{
 			SetUpProjectThumbnail();
 		}
-		bHasMissingFiles = Manager->GetMissingFileCountCached(*Entry) > 0;
+		// The entry's files are looked at after the card is first shown (CheckFilesOnce), a few cards per frame.
+		bFilesChecked = false;
 		bThumbnailFileMissing = true;
 		if (!Entry->ThumbnailFile.IsEmpty())
 		{
@@ -335,6 +336,8 @@ const FSlateBrush* SZellvaneTile::GetInProjectDotBrush() const
 
 EVisibility SZellvaneTile::GetMissingFilesVisibility() const
 {
+	// Asked directly, the answer is worked out now; the card's paint draws the mark only once it is known.
+	const_cast<SZellvaneTile*>(this)->CheckFilesOnce();
 	return bHasMissingFiles ? EVisibility::Visible : EVisibility::Collapsed;
 }
 

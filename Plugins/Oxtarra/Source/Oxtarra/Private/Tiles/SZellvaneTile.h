@@ -171,6 +171,8 @@ public:
 	// The manager's availability revision that bInProject belongs to; -1 until it was computed against one.
 	int32 InProjectStamp = -1;
 	bool bHasMissingFiles = false;
+	// Whether bHasMissingFiles holds the answer for the entry's files (always, without an entry or a manager).
+	bool bFilesChecked = true;
 	bool bThumbnailFileMissing = false;
 	double LastThumbnailCheckTime = 0.0;
 	FAssetData ProjectAssetData;
@@ -196,6 +198,9 @@ private:
 	// The card's child widgets: the name, the project thumbnail when there is one, the status text once it shows.
 	void BuildParts();
 	void UpdateStatusText();
+	void CheckFilesOnce();
+	void TickFileCheck(double CurrentTime);
+	bool ShowsMissingMark() const { return bFilesChecked && bHasMissingFiles; }
 	void SetProjectThumbnailPart(const TSharedRef<SWidget>& Widget);
 	float GetNameAreaHeight() const;
 	struct FMarkPlace

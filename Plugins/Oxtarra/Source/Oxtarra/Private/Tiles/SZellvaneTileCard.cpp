@@ -149,6 +149,49 @@ void SZellvaneTile::UpdateStatusText()
 	StatusText->SlatePrepass();
 }
 
+namespace
+{
+	constexpr double CardFileCheckWindowSeconds = 0.016;
+	constexpr int32 CardFileChecksPerWindow = 8;
+
+	// At most a few cards of the whole wall look at their entry's files per window of time: a page of new cards
+	// costs no more than their widgets, and cards scrolled past before their turn never look at all.
+	bool TakeFileCheckSlot(double Now)
+	{
+		static double WindowStart = -1.0;
+		static int32 WindowCount = 0;
+		if (WindowStart < 0.0 || Now - WindowStart > CardFileCheckWindowSeconds || Now < WindowStart)
+		{
+			WindowStart = Now;
+			WindowCount = 0;
+		}
+		if (WindowCount >= CardFileChecksPerWindow)
+		{
+			return false;
+		}
+		++WindowCount;
+		return true;
+	}
+}
+
+void SZellvaneTile::CheckFilesOnce()
+{
+	if (bFilesChecked)
+	{
+		return;
+	}
+	bFilesChecked = true;
+	bHasMissingFiles = Entry.IsValid() && Manager && Manager->GetMissingFileCountCached(*Entry) > 0;
+}
+
+void SZellvaneTile::TickFileCheck(double CurrentTime)
+{
+	if (!bFilesChecked && TakeFileCheckSlot(CurrentTime))
+	{
+		CheckFilesOnce();
+	}
+}
+
 void SZellvaneTile::SetProjectThumbnailPart(const TSharedRef<SWidget>& Widget)
 {
 	Parts.Insert(Widget, 0);
@@ -268,7 +311,7 @@ int32 SZellvaneTile::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedGe
 		const FCardPlaced Dot = PlaceOnCard(FVector2D(0.0, 0.0), ThumbArea, FVector2D(CardDotEdge, CardDotEdge), CardDotPadding, HAlign_Right, VAlign_Top);
 		Box(Dot.Offset, Dot.Size, GetInProjectDotBrush(), StyleTint);
 	}
-	if (GetMissingFilesVisibility() != EVisibility::Collapsed)
+	if (ShowsMissingMark())
 	{
 		const FMarkPlace Mark = GetMissingMarkPlace(Width);
 		Text(Mark.Offset, CardMarkGlyph(), CardMarkFont(), CardMarkColor);
@@ -301,7 +344,7 @@ SZellvaneTile::FMarkPlace SZellvaneTile::GetMissingMarkPlace(double Width) const
 FReply SZellvaneTile::OnMouseMove(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
 {
 	bool bOverMark = false;
-	if (GetMissingFilesVisibility() != EVisibility::Collapsed)
+	if (ShowsMissingMark())
 	{
 		const FMarkPlace Mark = GetMissingMarkPlace(MyGeometry.GetLocalSize().X);
 		const FVector2D Local = MyGeometry.AbsoluteToLocal(MouseEvent.GetScreenSpacePosition());
@@ -327,7 +370,7 @@ void SZellvaneTile::OnMouseLeave(const FPointerEvent& MouseEvent)
 
 TSharedPtr<IToolTip> SZellvaneTile::GetToolTip()
 {
-	if (bCursorOverMissingMark && GetMissingFilesVisibility() != EVisibility::Collapsed)
+	if (bCursorOverMissingMark && ShowsMissingMark())
 	{
 		if (!MissingMarkToolTip.IsValid())
 		{

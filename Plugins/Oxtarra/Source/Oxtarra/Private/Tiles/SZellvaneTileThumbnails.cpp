@@ -260,6 +260,7 @@ void SZellvaneTile::Tick(const FGeometry& AllottedGeometry, const double InCurre
 	MakeThumbnailWidget();
 	RecheckThumbnailFile(InCurrentTime);
 	UpdateStatusText();
+	TickFileCheck(InCurrentTime);
 }
 
 void SZellvaneTile::RecheckThumbnailFile(double CurrentTime)
