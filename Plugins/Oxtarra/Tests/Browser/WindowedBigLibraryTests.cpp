@@ -8,6 +8,7 @@
 // only reports them.
 #include "EditorIntegration/WindowedEditorFixture.h"
 #include "SZellvaneBrowser.h"
+#include "ZellvaneThumbnailCache.h"
 
 #include "HAL/PlatformMemory.h"
 #include "HAL/PlatformTime.h"
@@ -82,6 +83,15 @@ protected:
 		FZellvaneSettings::Get().Load();
 	}
 
+	// Screenshots show the wall once its pictures are in: while it scrolls, pictures arrive a few per frame.
+	void SettleAndKeepScreenshot(const TCHAR* Name)
+	{
+		const FZellvaneThumbnailCache& Cache = FZellvaneThumbnailCache::Get();
+		RunHostFramesUntil([&Cache]() { return Cache.GetPendingCount() == 0 && Cache.GetWaitingUploadCount() == 0; }, 60.0);
+		RunHostFrames(2);
+		EXPECT_TRUE(KeepHostScreenshot(Name));
+	}
+
 	FString Library;
 };
 
@@ -105,7 +115,7 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 	const double WallMs = (FPlatformTime::Seconds() - OpenStart) * 1000.0;
 	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
 	ASSERT_TRUE(Panel.IsValid() && Panel->TileView.IsValid());
-	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedBigLibraryWall.png")));
+	SettleAndKeepScreenshot(TEXT("WindowedBigLibraryWall.png"));
 	const int32 Rows = Panel->TileView->GetNumGeneratedChildren();
 	EXPECT_LT(Rows, 400) << "rows exist for the wall in view only";
 
@@ -116,7 +126,7 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 	FLogCapture Log;
 	const FLongestFrame Scroll = LongestFrame(Pages, [&](int32 Page) { Panel->TileView->SetScrollOffset((float)(Page * PageItems)); });
 	EXPECT_LT(Panel->TileView->GetNumGeneratedChildren(), 400) << "rows that left the view were released";
-	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedBigLibraryWallBottom.png")));
+	SettleAndKeepScreenshot(TEXT("WindowedBigLibraryWallBottom.png"));
 
 	// A word typed into the search box a key per frame, then taken back.
 	const FString Word = TEXT("chair 7");
@@ -125,7 +135,7 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 		const FString Text = Key < Word.Len() ? Word.Left(Key + 1) : Word.Left(Word.Len() * 2 - Key - 1);
 		Panel->OnSearchTextChanged(FText::FromString(Text));
 	});
-	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedBigLibrarySearch.png")));
+	SettleAndKeepScreenshot(TEXT("WindowedBigLibrarySearch.png"));
 
 	FPlatformMemoryStats Memory = FPlatformMemory::GetStats();
 	const double PeakMb = (double)Memory.PeakUsedPhysical / (1024.0 * 1024.0);

@@ -363,4 +363,9 @@ TEST_F(FTileTest, CardsLookAtTheirFilesAfterTheyAreShownAFewAtATime)
 	const TSharedRef<SZellvaneTile> Asked = MakeTile(MakeEntry(TEXT("Rock"), RockId));
 	EXPECT_TRUE(IsShown(Asked->GetMissingFilesVisibility())) << "asked directly, answered at once";
 	EXPECT_TRUE(Asked->bFilesChecked);
+
+	// A card made again for an entry whose files were looked at takes the manager's answer while it is made.
+	const TSharedRef<SZellvaneTile> Again = MakeTile(Tiles[11]->Entry);
+	EXPECT_TRUE(Again->bFilesChecked);
+	EXPECT_TRUE(Again->bHasMissingFiles);
 }

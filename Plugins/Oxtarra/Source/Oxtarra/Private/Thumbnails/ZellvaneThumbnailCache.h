@@ -74,6 +74,7 @@ public:
 
 	// For tests and diagnostics.
 	bool IsPending(const FString& Key) const { return PendingFiles.Contains(Key); }
+	int32 GetPendingCount() const { return PendingFiles.Num(); }
 	const FZellvaneThumbnailRecord* FindRecord(const FString& Key) const { return Loaded.Find(Key); }
 	static int32 GetDecodeRequestCount();
 

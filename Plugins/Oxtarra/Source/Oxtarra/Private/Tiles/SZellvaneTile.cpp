@@ -125,8 +125,11 @@ void SZellvaneTile::Construct(const FArguments& InArgs)
 		{
 			SetUpProjectThumbnail();
 		}
-		// The entry's files are looked at after the card is first shown (CheckFilesOnce), a few cards per frame.
-		bFilesChecked = false;
+		// An answer the manager already has is taken at once; else the entry's files are looked at after the card is
+		// first shown (CheckFilesOnce), a few cards per frame.
+		int32 KnownMissing = 0;
+		bFilesChecked = Manager->FindMissingFileCountCached(*Entry, KnownMissing);
+		bHasMissingFiles = KnownMissing > 0;
 		bThumbnailFileMissing = true;
 		if (!Entry->ThumbnailFile.IsEmpty())
 		{
