@@ -1,5 +1,6 @@
 #include "TileTestSupport.h"
 
+#include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformTime.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/SlatePainting.h"
@@ -368,4 +369,17 @@ TEST_F(FTileTest, CardsLookAtTheirFilesAfterTheyAreShownAFewAtATime)
 	const TSharedRef<SZellvaneTile> Again = MakeTile(Tiles[11]->Entry);
 	EXPECT_TRUE(Again->bFilesChecked);
 	EXPECT_TRUE(Again->bHasMissingFiles);
+}
+
+// Captures and benchmarks paint cards into pictures with no Slate application running: the card measures its texts
+// all the same.
+TEST_F(FTileTest, ACardPaintsWithoutASlateApplication)
+{
+	Driver.Reset();
+	ASSERT_FALSE(FSlateApplication::IsInitialized());
+	const TSharedRef<SZellvaneTile> Tile = MakeTile(MakeEntry(TEXT("Oak"), OakId), &FZellvaneManager::Get(), 64.0f);
+	const FVector2D Area(66.0, 111.0);
+	TArray<FColor> Pixels;
+	ASSERT_TRUE(UE::StandIn::Slate::PaintWidgetToPixels(SNew(SBox).WidthOverride(Area.X).HeightOverride(Area.Y)[Tile], Area, Pixels));
+	EXPECT_GT(Tile->GetDesiredSize().Y, 64.0 + 3.0) << "the name area was measured";
 }

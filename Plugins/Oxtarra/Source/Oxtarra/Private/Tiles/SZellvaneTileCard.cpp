@@ -51,7 +51,13 @@ namespace
 
 	FVector2D MeasureCardText(const FString& Text, const FSlateFontInfo& Font)
 	{
-		return FSlateApplication::Get().GetRenderer()->GetFontMeasureService()->Measure(Text, Font);
+		// A card may be painted into a picture with no Slate application running (captures, benchmarks).
+		if (FSlateApplication::IsInitialized())
+		{
+			return FSlateApplication::Get().GetRenderer()->GetFontMeasureService()->Measure(Text, Font);
+		}
+		static const TSharedRef<FSlateFontMeasure> Standalone = FSlateFontMeasure::Create();
+		return Standalone->Measure(Text, Font);
 	}
 
 	// The glyph sizes of the two marks never change: measured once.
