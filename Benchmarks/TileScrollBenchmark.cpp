@@ -1,7 +1,8 @@
-// Scrolling a tile view over 10,000 entries from the top to the bottom, one page per frame, so that every frame
-// generates a page of new rows: once through the panel's row generator (a table row holding a tile card with its
-// bound attributes) and, in the same run and the same window, through bare table rows holding one text block.
-// The counters give the cost per generated row of each and their ratio.
+// Scrolling a tile view over 10,000 and 100,000 entries from the top to the bottom, one page per frame, so that
+// every frame generates a page of new rows: once through the panel's row generator (a table row holding a tile
+// card) and, in the same run and the same window, through bare table rows holding one text block. The counters
+// give the cost per generated row of each and their ratio; the same code runs at both sizes, so a cost that grows
+// with the library shows as a higher cost per row at 100,000.
 #include "BenchmarkLibrarySandbox.h"
 #include "CoreMinimal.h"
 #include "Framework/Application/SlateApplication.h"
@@ -22,7 +23,7 @@
 
 namespace
 {
-	constexpr int32 NumEntries = 10000;
+	constexpr int32 MaxEntries = 100000;
 	const FVector2D ViewSize(1200.0, 800.0);
 
 	struct FTileScrollFixture : FBenchmarkLibrarySandbox
@@ -38,7 +39,7 @@ namespace
 			FModuleManager::Get().LoadModule(TEXT("AssetTools"));
 			Driver = MakeUnique<FSlateTestDriver>();
 			FZellvaneStyle::Initialize();
-			for (int32 Index = 0; Index < NumEntries; ++Index)
+			for (int32 Index = 0; Index < MaxEntries; ++Index)
 			{
 				FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
 				Entry->Id = FString::Printf(TEXT("%08X000000000000000000000000"), Index);
@@ -63,12 +64,13 @@ namespace
 	};
 
 	// A tile view of the panel's item size in a window of its own, scrolled from the top to the bottom.
-	FScrollRun ScrollThrough(FTileScrollFixture& Bench, const TFunction<TSharedRef<ITableRow>(FZellvaneEntryPtr, const TSharedRef<STableViewBase>&)>& MakeRow)
+	FScrollRun ScrollThrough(FTileScrollFixture& Bench, const TArray<FZellvaneEntryPtr>& Items,
+		const TFunction<TSharedRef<ITableRow>(FZellvaneEntryPtr, const TSharedRef<STableViewBase>&)>& MakeRow)
 	{
 		FScrollRun Run;
 		SZellvaneBrowser* Panel = Bench.Panel.Get();
 		const TSharedRef<STileView<FZellvaneEntryPtr>> View = SNew(STileView<FZellvaneEntryPtr>)
-			.ListItemsSource(&Bench.Entries)
+			.ListItemsSource(&Items)
 			.ItemWidth(Panel->GetTileWidth())
 			.ItemHeight(Panel->GetTileHeight())
 			.OnGenerateTile_Lambda([&Run, &MakeRow](FZellvaneEntryPtr Entry, const TSharedRef<STableViewBase>& Owner)
@@ -82,7 +84,7 @@ namespace
 		const int32 PerLine = FMath::Max(1, View->GetNumItemsPerLine());
 		const float PageItems = (float)(PerLine * FMath::Max(1, (int32)(ViewSize.Y / Panel->GetTileHeight())));
 		const auto Start = std::chrono::steady_clock::now();
-		for (float Offset = 0.0f; Offset < (float)NumEntries; Offset += PageItems)
+		for (float Offset = 0.0f; Offset < (float)Items.Num(); Offset += PageItems)
 		{
 			View->SetScrollOffset(Offset);
 			Bench.Driver->Frame();
@@ -99,16 +101,17 @@ static void BM_TileWallScroll(benchmark::State& State)
 {
 	FTileScrollFixture& Bench = Fixture();
 	const TSharedPtr<SZellvaneBrowser> Panel = Bench.Panel;
+	TArray<FZellvaneEntryPtr> Items(Bench.Entries.GetData(), (int32)State.range(0));
 	double PanelPerRow = 0.0;
 	double BarePerRow = 0.0;
 	int32 PanelRows = 0;
 	for (auto _ : State)
 	{
-		const FScrollRun Tiles = ScrollThrough(Bench, [Panel](FZellvaneEntryPtr Entry, const TSharedRef<STableViewBase>& Owner)
+		const FScrollRun Tiles = ScrollThrough(Bench, Items, [Panel](FZellvaneEntryPtr Entry, const TSharedRef<STableViewBase>& Owner)
 		{
 			return Panel->OnGenerateTile(Entry, Owner);
 		});
-		const FScrollRun Bare = ScrollThrough(Bench, [](FZellvaneEntryPtr Entry, const TSharedRef<STableViewBase>& Owner) -> TSharedRef<ITableRow>
+		const FScrollRun Bare = ScrollThrough(Bench, Items, [](FZellvaneEntryPtr Entry, const TSharedRef<STableViewBase>& Owner) -> TSharedRef<ITableRow>
 		{
 			return SNew(STableRow<FZellvaneEntryPtr>, Owner)[SNew(STextBlock).Text(FText::FromString(Entry->DisplayName))];
 		});
@@ -128,4 +131,4 @@ static void BM_TileWallScroll(benchmark::State& State)
 	State.counters["bare_us_per_row"] = BarePerRow * 1e6 / Iterations;
 	State.counters["ratio"] = BarePerRow > 0.0 ? PanelPerRow / BarePerRow : 0.0;
 }
-BENCHMARK(BM_TileWallScroll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_TileWallScroll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

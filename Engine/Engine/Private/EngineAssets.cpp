@@ -317,7 +317,9 @@ void UTexture2D::UpdateResource()
 		UE::StandIn::Slate::ReleaseTextureResource(this);
 		return;
 	}
-	TArray<uint8> Upload(Bytes.GetData(), SizeX * SizeY * 4);
+	TArray<uint8> Upload;
+	Upload.SetNumUninitialized(SizeX * SizeY * 4);
+	FMemory::Memcpy(Upload.GetData(), Bytes.GetData(), Upload.Num());
 	// A format without alpha draws opaque whatever the fourth bytes hold.
 	if (!bHasAlpha)
 	{

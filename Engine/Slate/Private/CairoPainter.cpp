@@ -504,6 +504,12 @@ namespace UE::StandIn::Slate
 				// Cairo keeps premultiplied ARGB in native words; the engine's pixels are straight.
 				const uint32 P = Row[X];
 				const uint8 A = (uint8)(P >> 24);
+				// Most of a window is opaque, where premultiplied and straight colours are the same.
+				if (A == 255)
+				{
+					OutPixels[Y * Width + X] = FColor((uint8)(P >> 16), (uint8)(P >> 8), (uint8)P, 255);
+					continue;
+				}
 				auto Unpremultiply = [A](uint32 C) { return A == 0 ? (uint8)0 : (uint8)std::min<uint32>(255, (C * 255 + A / 2) / A); };
 				OutPixels[Y * Width + X] = FColor(Unpremultiply((P >> 16) & 0xFF), Unpremultiply((P >> 8) & 0xFF), Unpremultiply(P & 0xFF), A);
 			}

@@ -123,6 +123,14 @@ void FSlotBase::SetOwnerWidget(SWidget* InOwner)
 	LinkParent();
 }
 
+void UE::Slate::Private::LinkChildToOwner(SWidget& Child, SWidget* Owner)
+{
+	if (Owner && Owner->DoesSharedInstanceExist())
+	{
+		Child.AssignParentWidget(Owner->AsShared());
+	}
+}
+
 void FSlotBase::LinkParent()
 {
 	// The owner may not be shared yet while it is being constructed; its children are linked once it is.

@@ -1,5 +1,6 @@
 #include "SlateTestHelpers.h"
 #include "Widgets/SBoxPanel.h"
+#include "Widgets/SLeafWidget.h"
 #include "Widgets/SOverlay.h"
 #include "Widgets/Layout/SBox.h"
 #include "Widgets/Layout/SBorder.h"
@@ -142,4 +143,57 @@ TEST(SlateLayout, OverlayStacksSlotsAndTakesLargestSize)
 	const TArray<FSlateRect> Rects = Arrange(Overlay, FVector2D(50, 60));
 	ASSERT_EQ(Rects.Num(), 2);
 	EXPECT_EQ(Rects[1], FSlateRect(0, 50, 50, 60));
+}
+
+namespace
+{
+	// A widget that keeps its children without slots and stacks them downwards.
+	class SSlotlessStack : public SLeafWidget
+	{
+	public:
+		SLATE_BEGIN_ARGS(SSlotlessStack) {}
+		SLATE_END_ARGS()
+
+		SSlotlessStack() : Parts(this) {}
+		void Construct(const FArguments&) {}
+		FChildren* GetChildren() override { return &Parts; }
+		FVector2D ComputeDesiredSize(float) const override { return FVector2D(10.0, 10.0); }
+		int32 OnPaint(const FPaintArgs&, const FGeometry&, const FSlateRect&, FSlateWindowElementList&, int32 LayerId, const FWidgetStyle&, bool) const override
+		{
+			return LayerId;
+		}
+		void OnArrangeChildren(const FGeometry& AllottedGeometry, FArrangedChildren& ArrangedChildren) const override
+		{
+			for (int32 Index = 0; Index < Parts.Num(); ++Index)
+			{
+				ArrangedChildren.AddWidget(AllottedGeometry.MakeChild(Parts[Index], FVector2D(0.0, 10.0 * Index), FVector2D(10.0, 10.0)));
+			}
+		}
+
+		TSlotlessChildren<SWidget> Parts;
+	};
+}
+
+// Children without slots: added after construction they know their parent at once, removed they forget it, and
+// they are laid out where their owner puts them.
+TEST(SlateLayout, SlotlessChildrenKnowTheirParentAndKeepTheirOrder)
+{
+	const TSharedRef<SSlotlessStack> Stack = SNew(SSlotlessStack);
+	const TSharedRef<SWidget> First = Fixed(4.0f, 4.0f);
+	const TSharedRef<SWidget> Second = Fixed(4.0f, 4.0f);
+	Stack->Parts.Add(Second);
+	Stack->Parts.Insert(First, 0);
+	EXPECT_EQ(First->GetParentWidget(), TSharedPtr<SWidget>(Stack));
+	ASSERT_EQ(Stack->GetChildren()->Num(), 2);
+	EXPECT_EQ(Stack->GetChildren()->GetChildAt(0), First);
+	const TArray<FSlateRect> Rects = Arrange(Stack, FVector2D(10.0, 20.0));
+	ASSERT_EQ(Rects.Num(), 2);
+	EXPECT_EQ(Rects[1].Top, 10.0);
+
+	EXPECT_EQ(Stack->Parts.Remove(First), 0);
+	EXPECT_FALSE(First->GetParentWidget().IsValid());
+	EXPECT_EQ(Stack->Parts.Remove(First), INDEX_NONE);
+	Stack->Parts.Empty();
+	EXPECT_FALSE(Second->GetParentWidget().IsValid());
+	EXPECT_EQ(Stack->GetChildren()->Num(), 0);
 }

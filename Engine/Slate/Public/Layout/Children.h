@@ -165,6 +165,65 @@ private:
 	std::vector<std::unique_ptr<SlotType>> Slots;
 };
 
+namespace UE::Slate::Private
+{
+	// Makes the owner the child's parent when the owner is already shared (else the owner's prepass links it).
+	void LinkChildToOwner(SWidget& Child, SWidget* Owner);
+}
+
+// Children without slots: the owner places them itself in its OnArrangeChildren. A child added after the owner
+// was constructed gets the owner as its parent at once; children added during construction are linked with it.
+template <typename ChildType>
+class TSlotlessChildren : public FChildren
+{
+public:
+	explicit TSlotlessChildren(SWidget* InOwner, bool bInChangesInvalidatesPrepass = true) : FChildren(InOwner) {}
+	~TSlotlessChildren() override { Empty(); }
+
+	int32 Num() const override { return Children.Num(); }
+	TSharedRef<SWidget> GetChildAt(int32 Index) override { return Children[Index]; }
+	TSharedRef<const SWidget> GetChildAt(int32 Index) const override { return Children[Index]; }
+	const TSharedRef<ChildType>& operator[](int32 Index) const { return Children[Index]; }
+
+	int32 Add(const TSharedRef<ChildType>& Child)
+	{
+		Link(Child);
+		return Children.Add(Child);
+	}
+	void Insert(const TSharedRef<ChildType>& Child, int32 Index)
+	{
+		Link(Child);
+		Children.Insert(Child, Index < 0 || Index > Num() ? Num() : Index);
+	}
+	void RemoveAt(int32 Index)
+	{
+		Children[Index]->ConditionallyDetatchParentWidget(Owner);
+		Children.RemoveAt(Index);
+	}
+	int32 Remove(const TSharedRef<ChildType>& Child)
+	{
+		const int32 Index = Children.IndexOfByKey(Child);
+		if (Index != INDEX_NONE)
+		{
+			RemoveAt(Index);
+		}
+		return Index;
+	}
+	void Empty()
+	{
+		for (const TSharedRef<ChildType>& Child : Children)
+		{
+			Child->ConditionallyDetatchParentWidget(Owner);
+		}
+		Children.Empty();
+	}
+
+private:
+	void Link(const TSharedRef<ChildType>& Child) const { UE::Slate::Private::LinkChildToOwner(*Child, Owner); }
+
+	TArray<TSharedRef<ChildType>> Children;
+};
+
 // One child kept in a single slot with padding and alignment (SCompoundWidget's ChildSlot, SBox, SBorder).
 class FSingleWidgetChildrenWithBasicLayoutSlot : public FChildren, public FBasicLayoutSlot
 {

@@ -8,6 +8,7 @@
 // only reports them.
 #include "EditorIntegration/WindowedEditorFixture.h"
 #include "SZellvaneBrowser.h"
+#include "ZellvaneThumbnailCache.h"
 
 #include "HAL/PlatformMemory.h"
 #include "HAL/PlatformTime.h"
@@ -37,6 +38,9 @@ namespace
 	{
 		double Ms = 0.0;
 		int32 Frame = 0;
+		// The median frame and how many frames took over 100 ms, to tell one stall from a slow run.
+		double MedianMs = 0.0;
+		int32 Over100 = 0;
 	};
 
 	// The longest of the frames run while the step runs once per frame, and which frame it was.
@@ -44,17 +48,23 @@ namespace
 	FLongestFrame LongestFrame(int32 Frames, StepType&& Step)
 	{
 		FLongestFrame Longest;
+		TArray<double> Times;
 		for (int32 Frame = 0; Frame < Frames; ++Frame)
 		{
 			const double Start = FPlatformTime::Seconds();
 			Step(Frame);
 			RunHostFrames(1);
 			const double Ms = (FPlatformTime::Seconds() - Start) * 1000.0;
+			Times.Add(Ms);
+			Longest.Over100 += Ms > 100.0 ? 1 : 0;
 			if (Ms > Longest.Ms)
 			{
-				Longest = {Ms, Frame};
+				Longest.Ms = Ms;
+				Longest.Frame = Frame;
 			}
 		}
+		Times.Sort();
+		Longest.MedianMs = Times.Num() > 0 ? Times[Times.Num() / 2] : 0.0;
 		return Longest;
 	}
 }
@@ -71,6 +81,15 @@ protected:
 		}
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Big\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Big\"}"), *Library));
 		FZellvaneSettings::Get().Load();
+	}
+
+	// Screenshots show the wall once its pictures are in: while it scrolls, pictures arrive a few per frame.
+	void SettleAndKeepScreenshot(const TCHAR* Name)
+	{
+		const FZellvaneThumbnailCache& Cache = FZellvaneThumbnailCache::Get();
+		RunHostFramesUntil([&Cache]() { return Cache.GetPendingCount() == 0 && Cache.GetWaitingUploadCount() == 0; }, 60.0);
+		RunHostFrames(2);
+		EXPECT_TRUE(KeepHostScreenshot(Name));
 	}
 
 	FString Library;
@@ -96,7 +115,7 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 	const double WallMs = (FPlatformTime::Seconds() - OpenStart) * 1000.0;
 	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
 	ASSERT_TRUE(Panel.IsValid() && Panel->TileView.IsValid());
-	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedBigLibraryWall.png")));
+	SettleAndKeepScreenshot(TEXT("WindowedBigLibraryWall.png"));
 	const int32 Rows = Panel->TileView->GetNumGeneratedChildren();
 	EXPECT_LT(Rows, 400) << "rows exist for the wall in view only";
 
@@ -107,7 +126,7 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 	FLogCapture Log;
 	const FLongestFrame Scroll = LongestFrame(Pages, [&](int32 Page) { Panel->TileView->SetScrollOffset((float)(Page * PageItems)); });
 	EXPECT_LT(Panel->TileView->GetNumGeneratedChildren(), 400) << "rows that left the view were released";
-	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedBigLibraryWallBottom.png")));
+	SettleAndKeepScreenshot(TEXT("WindowedBigLibraryWallBottom.png"));
 
 	// A word typed into the search box a key per frame, then taken back.
 	const FString Word = TEXT("chair 7");
@@ -116,14 +135,15 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 		const FString Text = Key < Word.Len() ? Word.Left(Key + 1) : Word.Left(Word.Len() * 2 - Key - 1);
 		Panel->OnSearchTextChanged(FText::FromString(Text));
 	});
-	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedBigLibrarySearch.png")));
+	SettleAndKeepScreenshot(TEXT("WindowedBigLibrarySearch.png"));
 
 	FPlatformMemoryStats Memory = FPlatformMemory::GetStats();
 	const double PeakMb = (double)Memory.PeakUsedPhysical / (1024.0 * 1024.0);
 	const int32 Stalls = Log.Count(TEXT("[perf] STALL"));
-	printf("big library: %d entries; index read %.0f ms; open to painted wall %.0f ms; %d rows; longest frame scrolling %.1f ms (page %d of %d), "
-		   "typing %.1f ms (key %d); %d STALL line(s); peak resident %.0f MB\n",
-		NumEntries, LoadMs, WallMs, Rows, Scroll.Ms, Scroll.Frame + 1, Pages, Type.Ms, Type.Frame + 1, Stalls, PeakMb);
+	printf("big library: %d entries; index read %.0f ms; open to painted wall %.0f ms; %d rows; longest frame scrolling %.1f ms (page %d of %d; "
+		   "median %.1f ms, %d over 100 ms), typing %.1f ms (key %d; median %.1f ms, %d over 100 ms); %d STALL line(s); peak resident %.0f MB\n",
+		NumEntries, LoadMs, WallMs, Rows, Scroll.Ms, Scroll.Frame + 1, Pages, Scroll.MedianMs, Scroll.Over100, Type.Ms, Type.Frame + 1, Type.MedianMs,
+		Type.Over100, Stalls, PeakMb);
 	if (bTimedBuild)
 	{
 		EXPECT_LT(LoadMs + WallMs, NumEntries > 20000 ? 2000.0 : 500.0) << "from a valid index to a painted wall";

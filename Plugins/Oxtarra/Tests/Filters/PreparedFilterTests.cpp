@@ -226,7 +226,7 @@ protected:
 	FScopedEngineVersionOverride Engine{FEngineVersion(5, 3, 2, 29314046, TEXT("++UE5+Release-5.3"))};
 };
 
-TEST_F(FPreparedPanelTest, KeystrokesSeeAnnouncedEditsAndControlsSeeEveryEdit)
+TEST_F(FPreparedPanelTest, KeystrokesSeeAnnouncedAndCountedEditsAndControlsSeeEveryEdit)
 {
 	for (const TCHAR* Key : {TEXT("c"), TEXT("ch"), TEXT("cha"), TEXT("chai")})
 	{
@@ -242,6 +242,14 @@ TEST_F(FPreparedPanelTest, KeystrokesSeeAnnouncedEditsAndControlsSeeEveryEdit)
 	Panel->OnSearchTextChanged(FText::FromString(TEXT("chair")));
 	ExpectReferenceShown("the renamed entry after the announcement");
 	EXPECT_TRUE(Panel->FilteredEntries.Contains(Panel->AllEntries[1]));
+
+	// An edit in place the library counts (as every entry write does) but never announces: the next key sees it.
+	Panel->AllEntries[2]->DisplayName = TEXT("Chair Lamp");
+	FZellvaneManager::NoteLibraryChanged();
+	EXPECT_FALSE(Panel->ArePreparedEntriesCurrent());
+	Panel->OnSearchTextChanged(FText::FromString(TEXT("chair l")));
+	ExpectReferenceShown("the renamed entry after a counted edit");
+	EXPECT_TRUE(Panel->FilteredEntries.Contains(Panel->AllEntries[2]));
 
 	// A favourite set in place and a control that filters: ApplyFilter prepares again.
 	Panel->AllEntries[1]->bFavorite = true;

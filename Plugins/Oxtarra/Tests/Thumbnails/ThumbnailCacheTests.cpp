@@ -4,6 +4,7 @@
 #include "ZellvaneThumbnails.h"
 
 #include "Async/StandInThreadPool.h"
+#include "Async/TaskGraphInterfaces.h"
 #include "Engine/Texture2D.h"
 #include "HAL/PlatformProcess.h"
 #include "Slate/DeferredCleanupSlateBrush.h"
@@ -371,4 +372,56 @@ TEST_F(ThumbnailCache, PicturesPastTheBudgetDropTheLeastRecentlyDrawnAndLendThei
 	ASSERT_TRUE(WaitForRecord(Entries[1].ThumbnailFile));
 	EXPECT_EQ(TexturePixel(Cache().GetBrushForEntry(Entries[1], Root), 40, 10), FColor(40, 200, 90, 255));
 	Cache().SetMaxPictures(FZellvaneThumbnailCache::DefaultMaxPictures);
+}
+
+// A page of new tiles asks for many pictures at once: the game thread makes textures of a few decoded pictures per
+// frame, newest first, and the rest wait (still pending, drawn as the placeholder) for the next frames. Past the cap
+// the oldest waiting pictures are given up, and a tile that still draws one asks for it again.
+TEST_F(ThumbnailCache, DecodedPicturesBecomeTexturesAFewPerFrameAndOldOnesPastTheCapAreGivenUp)
+{
+	Cache().SetUploadsPerFrame(3);
+	const int32 Count = FZellvaneThumbnailCache::MaxWaitingUploads + 6;
+	TArray<FZellvaneEntry> Entries;
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		Entries.Add(MakeEntry(FString::Printf(TEXT("U%03d"), Index)));
+		WritePicture(FileOf(Entries.Last()), FColor((uint8)(3 * Index), 120, 60, 255), 8);
+	}
+	const FSlateBrush* Placeholder = Cache().GetBrushForEntry(Entries[0], Root);
+	for (const FZellvaneEntry& Entry : Entries)
+	{
+		EXPECT_EQ(Cache().GetBrushForEntry(Entry, Root), Placeholder);
+	}
+	// Every decode done and handed to the game thread, before any frame makes a texture.
+	ASSERT_TRUE(UE::StandIn::WaitForThreadPoolToDrain(FTestFrames::GenerousWaitSeconds));
+	UE::StandIn::RunGameThreadTasks();
+	EXPECT_EQ(Cache().GetWaitingUploadCount(), FZellvaneThumbnailCache::MaxWaitingUploads);
+	// Which six were given up depends on the order the decodes ended in: they are no longer pending, so drawing
+	// them asks again.
+	int32 GivenUp = 0;
+	for (const FZellvaneEntry& Entry : Entries)
+	{
+		GivenUp += Cache().IsPending(Entry.ThumbnailFile) ? 0 : 1;
+	}
+	EXPECT_EQ(GivenUp, 6);
+
+	FTestFrames::Pump(1);
+	EXPECT_EQ(DecodedEvents, 3) << "the budget of one frame";
+	EXPECT_EQ(Cache().GetWaitingUploadCount(), FZellvaneThumbnailCache::MaxWaitingUploads - 3);
+
+	// Drawn every frame as tiles on screen are, every picture arrives.
+	ASSERT_TRUE(FTestFrames::PumpUntil([this, &Entries]()
+	{
+		bool bAll = true;
+		for (const FZellvaneEntry& Entry : Entries)
+		{
+			const FZellvaneThumbnailRecord* Record = Cache().FindRecord(Entry.ThumbnailFile);
+			bAll &= Record && Record->Brush.IsValid();
+			Cache().GetBrushForEntry(Entry, Root);
+		}
+		return bAll;
+	}));
+	EXPECT_EQ(DecodedEvents, Count);
+	EXPECT_EQ(Cache().GetWaitingUploadCount(), 0);
+	Cache().SetUploadsPerFrame(FZellvaneThumbnailCache::DefaultUploadsPerFrame);
 }

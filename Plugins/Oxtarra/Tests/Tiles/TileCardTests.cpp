@@ -1,5 +1,7 @@
 #include "TileTestSupport.h"
 
+#include "Framework/Application/SlateApplication.h"
+#include "HAL/PlatformTime.h"
 #include "Modules/ModuleManager.h"
 #include "StandIn/SlatePainting.h"
 #include "Styling/StyleColors.h"
@@ -229,4 +231,155 @@ TEST_F(FTileTest, InProjectDotFollowsTheAvailabilityRevisionWithoutARebuild)
 	Manager.InvalidateAvailabilityCache();
 	FZellvaneManagerTestAccess::SetInProjectAnswer(OakId, true);
 	EXPECT_TRUE(IsShown(Tile->GetInProjectDotVisibility()));
+}
+
+// The card paints its marks itself: each shows exactly when the entry calls for it, in its corner of the picture.
+TEST_F(FTileTest, StarDotAndMissingMarkArePaintedInTheirCorners)
+{
+	struct FCase
+	{
+		bool bFavorite;
+		bool bMissing;
+		bool bInProject;
+	};
+	const FCase Cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
+	const float Size = 96.0f;
+	const FVector2D Area(Size + 2.0f, Size + 47.0f);
+	// How many pixels of a colour (within a tolerance) lie in a corner of the picture area.
+	const auto CountNear = [](const TArray<FColor>& Pixels, int32 Width, int32 X0, int32 Y0, int32 X1, int32 Y1, FColor Wanted)
+	{
+		int32 Count = 0;
+		for (int32 Y = Y0; Y < Y1; ++Y)
+		{
+			for (int32 X = X0; X < X1; ++X)
+			{
+				const FColor P = Pixels[Y * Width + X];
+				Count += FMath::Abs(P.R - Wanted.R) < 40 && FMath::Abs(P.G - Wanted.G) < 40 && FMath::Abs(P.B - Wanted.B) < 40 ? 1 : 0;
+			}
+		}
+		return Count;
+	};
+	int32 Index = 0;
+	for (const FCase& Case : Cases)
+	{
+		const FString Id = FString::Printf(TEXT("0C0C0C0C00000000000000000000000%d"), Index++);
+		const FZellvaneEntryPtr Entry = MakeEntry(TEXT("Lamp"), Id);
+		Entry->bFavorite = Case.bFavorite;
+		if (!Case.bMissing)
+		{
+			GiveEntryFolder(Entry);
+		}
+		FZellvaneManagerTestAccess::SetInProjectAnswer(Id, Case.bInProject);
+		const TSharedRef<SZellvaneTile> Tile = MakeTile(Entry, &FZellvaneManager::Get(), Size);
+		TArray<FColor> Pixels;
+		ASSERT_TRUE(UE::StandIn::Slate::PaintWidgetToPixels(SNew(SBox).WidthOverride(Area.X).HeightOverride(Area.Y)[Tile], Area, Pixels));
+		const int32 W = (int32)Area.X;
+		const FString What = FString::Printf(TEXT("favourite %d, missing %d, in project %d"), Case.bFavorite, Case.bMissing, Case.bInProject);
+		EXPECT_EQ(CountNear(Pixels, W, 0, 0, 24, 24, FLinearColor(1.0f, 0.78f, 0.16f, 1.0f).ToFColor(true)) > 10, Case.bFavorite) << TCHAR_TO_UTF8(*What) << ": the star, top left";
+		EXPECT_EQ(CountNear(Pixels, W, W - 20, (int32)Size - 24, W, (int32)Size, FLinearColor(1.0f, 0.45f, 0.2f, 1.0f).ToFColor(true)) > 5, Case.bMissing)
+			<< TCHAR_TO_UTF8(*What) << ": the mark, bottom right";
+		// The badge's green.
+		const FColor DotColour = FLinearColor(0.22f, 0.78f, 0.32f, 1.0f).ToFColor(true);
+		EXPECT_EQ(CountNear(Pixels, W, W - 14, 2, W - 2, 14, DotColour) > 10, Case.bInProject) << TCHAR_TO_UTF8(*What) << ": the dot, top right";
+	}
+}
+
+// The missing-files mark explains itself: with the pointer on it the card offers the mark's tooltip, elsewhere its
+// own; the two are made when first asked for.
+TEST_F(FTileTest, MissingMarkHasATooltipOfItsOwn)
+{
+	const FZellvaneEntryPtr Entry = MakeEntry(TEXT("Rock"), RockId);
+	const TSharedRef<SZellvaneTile> Tile = MakeTile(Entry, &FZellvaneManager::Get(), 96.0f);
+	ASSERT_TRUE(IsShown(Tile->GetMissingFilesVisibility())) << "no entry folder: its files are missing";
+	const FVector2D Area(98.0, 143.0);
+	TArray<FColor> Pixels;
+	ASSERT_TRUE(UE::StandIn::Slate::PaintWidgetToPixels(SNew(SBox).WidthOverride(Area.X).HeightOverride(Area.Y)[Tile], Area, Pixels));
+	const FGeometry Geometry = FGeometry::MakeRoot(Area, 1.0f);
+	const auto MoveTo = [&](const FVector2D& Local)
+	{
+		Tile->OnMouseMove(Geometry, FPointerEvent(Local, Local, TSet<FKey>(), FKey(), 0.0f, FModifierKeysState()));
+	};
+	MoveTo(FVector2D(40.0, 40.0));
+	const TSharedPtr<IToolTip> CardTip = Tile->GetToolTip();
+	ASSERT_TRUE(CardTip.IsValid());
+	EXPECT_EQ(CardTip, Tile->GetToolTip()) << "made once";
+	MoveTo(FVector2D(Area.X - 6.0, 96.0 - 10.0));
+	const TSharedPtr<IToolTip> MarkTip = Tile->GetToolTip();
+	ASSERT_TRUE(MarkTip.IsValid());
+	EXPECT_NE(MarkTip, CardTip);
+	const TSharedRef<SWidget> MarkBody = MarkTip->AsWidget();
+	bool bFound = false;
+	TArray<TSharedRef<SWidget>> Stack = {MarkBody};
+	while (Stack.Num() > 0 && !bFound)
+	{
+		const TSharedRef<SWidget> Widget = Stack.Pop();
+		bFound = FSlateTestDriver::GetWidgetText(Widget) == TEXT("entry.json 里列的文件有缺失");
+		for (int32 Child = 0; Widget->GetChildren() && Child < Widget->GetChildren()->Num(); ++Child)
+		{
+			Stack.Add(Widget->GetChildren()->GetChildAt(Child));
+		}
+	}
+	EXPECT_TRUE(bFound) << "the mark's tooltip tells what it means";
+	Tile->OnMouseLeave(FPointerEvent());
+	EXPECT_EQ(Tile->GetToolTip(), CardTip) << "off the card, the card's own again";
+}
+
+// A new card does not look at its entry's files while the wall generates it: it does so when it ticks after being
+// shown, at most eight cards of the wall per window of 16 ms, and at once when someone asks for the mark.
+TEST_F(FTileTest, CardsLookAtTheirFilesAfterTheyAreShownAFewAtATime)
+{
+	TArray<TSharedRef<SZellvaneTile>> Tiles;
+	for (int32 Index = 0; Index < 12; ++Index)
+	{
+		// No entry folder: the files are missing.
+		Tiles.Add(MakeTile(MakeEntry(FString::Printf(TEXT("Crate%d"), Index), FString::Printf(TEXT("0D0D0D0D0000000000000000000000%02d"), Index))));
+		EXPECT_FALSE(Tiles.Last()->bFilesChecked) << "not while it is made";
+	}
+	// A moment of its own, far from any window an earlier card used.
+	const double Now = FPlatformTime::Seconds() + 1000.0;
+	const auto TickAll = [&Tiles](double Time)
+	{
+		for (const TSharedRef<SZellvaneTile>& Tile : Tiles)
+		{
+			Tile->Tick(FGeometry(), Time, 1.0f / 60.0f);
+		}
+	};
+	const auto CountChecked = [&Tiles]()
+	{
+		int32 Checked = 0;
+		for (const TSharedRef<SZellvaneTile>& Tile : Tiles)
+		{
+			Checked += Tile->bFilesChecked ? 1 : 0;
+			EXPECT_EQ(Tile->bHasMissingFiles, Tile->bFilesChecked);
+		}
+		return Checked;
+	};
+	TickAll(Now);
+	EXPECT_EQ(CountChecked(), 8);
+	TickAll(Now + 0.001);
+	EXPECT_EQ(CountChecked(), 8) << "the window is used up";
+	TickAll(Now + 0.02);
+	EXPECT_EQ(CountChecked(), 12) << "the next window takes the rest";
+
+	const TSharedRef<SZellvaneTile> Asked = MakeTile(MakeEntry(TEXT("Rock"), RockId));
+	EXPECT_TRUE(IsShown(Asked->GetMissingFilesVisibility())) << "asked directly, answered at once";
+	EXPECT_TRUE(Asked->bFilesChecked);
+
+	// A card made again for an entry whose files were looked at takes the manager's answer while it is made.
+	const TSharedRef<SZellvaneTile> Again = MakeTile(Tiles[11]->Entry);
+	EXPECT_TRUE(Again->bFilesChecked);
+	EXPECT_TRUE(Again->bHasMissingFiles);
+}
+
+// Captures and benchmarks paint cards into pictures with no Slate application running: the card measures its texts
+// all the same.
+TEST_F(FTileTest, ACardPaintsWithoutASlateApplication)
+{
+	Driver.Reset();
+	ASSERT_FALSE(FSlateApplication::IsInitialized());
+	const TSharedRef<SZellvaneTile> Tile = MakeTile(MakeEntry(TEXT("Oak"), OakId), &FZellvaneManager::Get(), 64.0f);
+	const FVector2D Area(66.0, 111.0);
+	TArray<FColor> Pixels;
+	ASSERT_TRUE(UE::StandIn::Slate::PaintWidgetToPixels(SNew(SBox).WidthOverride(Area.X).HeightOverride(Area.Y)[Tile], Area, Pixels));
+	EXPECT_GT(Tile->GetDesiredSize().Y, 64.0 + 3.0) << "the name area was measured";
 }

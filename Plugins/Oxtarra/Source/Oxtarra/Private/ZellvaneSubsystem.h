@@ -107,6 +107,8 @@ public:
 	// File verification.
 	int32 VerifyEntryFiles(const FZellvaneEntry& Entry, TArray<FString>& OutMissing) const;
 	int32 GetMissingFileCountCached(const FZellvaneEntry& Entry) const;
+	// The count GetMissingFileCountCached would give without looking at any file; false when it would have to.
+	bool FindMissingFileCountCached(const FZellvaneEntry& Entry, int32& OutCount) const;
 	void InvalidateIntegrityCache();
 
 	// Entry edits.

@@ -575,10 +575,11 @@ public:
 	// What the filter, the facet counts and the option lists read of AllEntries, made once per library change
 	// rather than at every keystroke.
 	FZellvanePreparedEntries PreparedEntries;
-	// Counts the library's change announcements; PreparedEntries are current while it holds the value they were
-	// made at.
+	// Counts the library's change announcements; PreparedEntries are current while it, and the manager's change
+	// count (which also moves for edits made in place and never announced), hold the values they were made at.
 	uint64 LibraryChangeSerial = 0;
 	uint64 PreparedAtSerial = 0;
+	uint64 PreparedAtLibrarySerial = 0;
 	TSharedPtr<SSearchBox> DrawerSearchBox;
 	bool bDetailsCollapsed = false;
 	TSharedPtr<SBox> DetailsArea;

@@ -20,13 +20,16 @@
 
 void SZellvaneBrowser::PrepareEntries()
 {
+	// Read before the build: an edit made while it runs leaves what was prepared out of date.
+	PreparedAtLibrarySerial = FZellvaneManager::GetLibraryChangeSerial();
 	PreparedEntries.Build(AllEntries);
 	PreparedAtSerial = LibraryChangeSerial;
 }
 
 bool SZellvaneBrowser::ArePreparedEntriesCurrent() const
 {
-	return PreparedAtSerial == LibraryChangeSerial && PreparedEntries.IsBuiltFor(AllEntries);
+	return PreparedAtSerial == LibraryChangeSerial && PreparedAtLibrarySerial == FZellvaneManager::GetLibraryChangeSerial()
+		&& PreparedEntries.IsBuiltFor(AllEntries);
 }
 
 bool SZellvaneBrowser::CanCountLibraryFromPreparedEntries() const

@@ -58,6 +58,13 @@ int32 FZellvaneManager::GetMissingFileCountCached(const FZellvaneEntry& Entry) c
 	return Count;
 }
 
+bool FZellvaneManager::FindMissingFileCountCached(const FZellvaneEntry& Entry, int32& OutCount) const
+{
+	const int32* Cached = Entry.Id.IsEmpty() ? nullptr : IntegrityCache().Find(Entry.Id);
+	OutCount = Cached ? *Cached : 0;
+	return Cached != nullptr;
+}
+
 void FZellvaneManager::InvalidateIntegrityCache()
 {
 	IntegrityCache().Reset();

@@ -10,6 +10,7 @@
 #include "Engine/Texture2D.h"
 #include "Misc/Paths.h"
 #include "Slate/DeferredCleanupSlateBrush.h"
+#include "Containers/Ticker.h"
 #include "Styling/StyleColors.h"
 
 namespace
@@ -188,12 +189,52 @@ void FZellvaneThumbnailCache::DecodeThumbnailTask(FString Key, FString AbsoluteP
 	}
 	Result.Key = MoveTemp(Key);
 	Result.Ticket = Ticket;
-	AsyncTask(ENamedThreads::GameThread, [Result = MoveTemp(Result)]() mutable { FZellvaneThumbnailCache::Get().OnDecodeFinished(MoveTemp(Result)); });
+	AsyncTask(ENamedThreads::GameThread, [Result = MoveTemp(Result)]() mutable { FZellvaneThumbnailCache::Get().QueueUpload(MoveTemp(Result)); });
 }
 
 void FZellvaneThumbnailCache::PostDecodeFailed(const FString& Key, uint64 Ticket)
 {
 	AsyncTask(ENamedThreads::GameThread, [Key = FString(Key), Ticket]() { FZellvaneThumbnailCache::Get().OnDecodeFailed(Key, Ticket); });
+}
+
+void FZellvaneThumbnailCache::QueueUpload(FZellvaneThumbnailDecodeResult Result)
+{
+	WaitingUploads.Add(MoveTemp(Result));
+	// Scrolling asks for pictures faster than the budget makes them: past the cap the oldest waiting ones, whose
+	// tiles have most likely left the view, are given up (their keys no longer pending, so a tile that still
+	// shows asks again), so that the queue never holds more than a few pages of pictures.
+	const int32 Over = WaitingUploads.Num() - MaxWaitingUploads;
+	for (int32 Index = 0; Index < Over; ++Index)
+	{
+		FinishPending(WaitingUploads[Index].Key, WaitingUploads[Index].Ticket);
+	}
+	if (Over > 0)
+	{
+		WaitingUploads.RemoveAt(0, Over);
+	}
+	if (!bUploadTickerArmed)
+	{
+		bUploadTickerArmed = true;
+		FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([](float DeltaTime) { return FZellvaneThumbnailCache::Get().TickUploads(DeltaTime); }));
+	}
+}
+
+bool FZellvaneThumbnailCache::TickUploads(float DeltaTime)
+{
+	// Newest first: while the wall scrolls, the pictures asked for last are the ones on screen.
+	const int32 Count = FMath::Min(UploadsPerFrame, WaitingUploads.Num());
+	TArray<FZellvaneThumbnailDecodeResult> Batch;
+	Batch.Reserve(Count);
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		Batch.Add(WaitingUploads.Pop());
+	}
+	for (FZellvaneThumbnailDecodeResult& Result : Batch)
+	{
+		OnDecodeFinished(MoveTemp(Result));
+	}
+	bUploadTickerArmed = WaitingUploads.Num() > 0;
+	return bUploadTickerArmed;
 }
 
 bool FZellvaneThumbnailCache::FinishPending(const FString& Key, uint64 Ticket)
@@ -323,6 +364,7 @@ void FZellvaneThumbnailCache::Clear()
 {
 	Loaded.Empty();
 	PendingFiles.Empty();
+	WaitingUploads.Empty();
 	SpareTextures.Empty();
 	PictureCount = 0;
 }

@@ -37,7 +37,8 @@ struct FZellvaneThumbnailDecodeResult
 // to a budget: past it the least recently drawn are dropped (a tile that shows one asks for it at every paint, so
 // those on screen stay) and their textures take the next pictures of their size, so that scrolling through a big
 // library holds a budget's worth of pictures, not one per entry. Game thread only; decoding runs on the thread
-// pool and hands its result back to the game thread.
+// pool and hands its result back to the game thread, which makes textures of at most a few decoded pictures per
+// frame (the tiles draw the placeholder until theirs is made), so that a page of new tiles costs no long frame.
 class OXTARRA_API FZellvaneThumbnailCache : public TSharedFromThis<FZellvaneThumbnailCache>
 {
 public:
@@ -60,12 +61,20 @@ public:
 	void Clear();
 
 	static constexpr int32 DefaultMaxPictures = 1024;
+	static constexpr int32 DefaultUploadsPerFrame = 6;
+	// Decoded pictures kept waiting at most; past it the oldest are given up and asked for again when drawn.
+	static constexpr int32 MaxWaitingUploads = 64;
+	// The number of decoded pictures made into textures per frame at most (at least 1).
+	void SetUploadsPerFrame(int32 InUploadsPerFrame) { UploadsPerFrame = FMath::Max(1, InUploadsPerFrame); }
+	// Decoded pictures waiting for their frame.
+	int32 GetWaitingUploadCount() const { return WaitingUploads.Num(); }
 	// The number of decoded pictures kept at most (at least 1); a smaller budget drops the oldest at once.
 	void SetMaxPictures(int32 InMaxPictures);
 	int32 GetMaxPictures() const { return MaxPictures; }
 
 	// For tests and diagnostics.
 	bool IsPending(const FString& Key) const { return PendingFiles.Contains(Key); }
+	int32 GetPendingCount() const { return PendingFiles.Num(); }
 	const FZellvaneThumbnailRecord* FindRecord(const FString& Key) const { return Loaded.Find(Key); }
 	static int32 GetDecodeRequestCount();
 
@@ -78,6 +87,9 @@ private:
 	static void PostDecodeFailed(const FString& Key, uint64 Ticket);
 	void OnDecodeFailed(const FString& Key, uint64 Ticket);
 	void OnDecodeFinished(FZellvaneThumbnailDecodeResult Result);
+	// A decode from the pool waits for a frame with room in its budget; the key stays pending until then.
+	void QueueUpload(FZellvaneThumbnailDecodeResult Result);
+	bool TickUploads(float DeltaTime);
 	// True (and the key no longer pending) when the decode belongs to the current record of its key.
 	bool FinishPending(const FString& Key, uint64 Ticket);
 	void StoreFailedRecord(const FString& Key);
@@ -103,4 +115,7 @@ private:
 	// Pictures held, counted exactly at each trim and raised by each decode between trims.
 	int32 PictureCount = 0;
 	TArray<TStrongObjectPtr<UTexture2D>> SpareTextures;
+	TArray<FZellvaneThumbnailDecodeResult> WaitingUploads;
+	int32 UploadsPerFrame = DefaultUploadsPerFrame;
+	bool bUploadTickerArmed = false;
 };

@@ -125,7 +125,11 @@ void SZellvaneTile::Construct(const FArguments& InArgs)
 		{
 			SetUpProjectThumbnail();
 		}
-		bHasMissingFiles = Manager->GetMissingFileCountCached(*Entry) > 0;
+		// An answer the manager already has is taken at once; else the entry's files are looked at after the card is
+		// first shown (CheckFilesOnce), a few cards per frame.
+		int32 KnownMissing = 0;
+		bFilesChecked = Manager->FindMissingFileCountCached(*Entry, KnownMissing);
+		bHasMissingFiles = KnownMissing > 0;
 		bThumbnailFileMissing = true;
 		if (!Entry->ThumbnailFile.IsEmpty())
 		{
@@ -138,11 +142,7 @@ void SZellvaneTile::Construct(const FArguments& InArgs)
 		UE_LOG(LogOxtarra, Verbose, TEXT("tile \"%s\": thumbnail source = %s"), *Entry->DisplayName,
 			bHasProjectCopy ? TEXT("PROJECT COPY") : TEXT("LIBRARY PNG / external asset"));
 	}
-	InstallToolTip();
-	ChildSlot
-	[
-		BuildCard()
-	];
+	BuildParts();
 }
 
 void SZellvaneTile::FindProjectAssetData()
@@ -175,133 +175,6 @@ void SZellvaneTile::ComputeHasProjectCopy()
 			*Entry->PrimaryPackage.RightChop(6));
 		bHasProjectCopy = IsValidRecord(FindRecordByObjectPath(CopyPath));
 	}
-}
-
-TSharedRef<SWidget> SZellvaneTile::BuildCard()
-{
-	return SNew(SOverlay)
-		+ SOverlay::Slot()
-		[
-			SNew(SBorder)
-			.BorderImage(this, &SZellvaneTile::GetThumbnailAreaBrush)
-			.Padding(0.0f)
-			[
-				SNew(SVerticalBox)
-				+ SVerticalBox::Slot().AutoHeight()
-				[
-					BuildThumbnailArea()
-				]
-				+ SVerticalBox::Slot().AutoHeight()
-				[
-					SNew(SBox).HeightOverride(3.0f)
-					[
-						SNew(SColorBlock).Color(this, &SZellvaneTile::GetTypeColor)
-					]
-				]
-				+ SVerticalBox::Slot().AutoHeight()
-				[
-					BuildNameArea()
-				]
-			]
-		];
-}
-
-TSharedRef<SWidget> SZellvaneTile::BuildThumbnailArea()
-{
-	const FSlateBrush* TypeIcon = Entry.IsValid() ? ZellvaneThumbnails::GetTypeIconBrush(Entry->PrimaryClass) : nullptr;
-	return SNew(SBox)
-		.WidthOverride(this, &SZellvaneTile::GetThumbnailSize)
-		.HeightOverride(this, &SZellvaneTile::GetThumbnailSize)
-		[
-			SNew(SOverlay)
-			+ SOverlay::Slot()
-			[
-				SNew(SBorder).Padding(0.0f).BorderImage(this, &SZellvaneTile::GetFallbackThumbnailBrush)
-			]
-			+ SOverlay::Slot()
-			[
-				SAssignNew(ProjectThumbnailBox, SBox)
-				.Visibility(this, &SZellvaneTile::GetProjectThumbnailVisibility)
-				[
-					ThumbnailWidget.IsValid() ? ThumbnailWidget.ToSharedRef() : SNullWidget::NullWidget
-				]
-			]
-			+ SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Center).Padding(4.0f)
-			[
-				SNew(SBox)
-				.WidthOverride(this, &SZellvaneTile::GetTypeIconBoxSize)
-				.HeightOverride(this, &SZellvaneTile::GetTypeIconBoxSize)
-				.Visibility(this, &SZellvaneTile::GetTypeIconVisibility)
-				[
-					SNew(SImage).Image(TypeIcon)
-				]
-			]
-			+ SOverlay::Slot().HAlign(HAlign_Center).VAlign(VAlign_Center).Padding(4.0f)
-			[
-				SNew(STextBlock)
-				.Text(this, &SZellvaneTile::GetStatusText)
-				.Font(FCoreStyle::GetDefaultFontStyle("Bold", 11))
-				.ColorAndOpacity(FLinearColor(0.62f, 0.68f, 0.74f, 1.0f))
-				.Justification(ETextJustify::Center)
-				.AutoWrapText(true)
-				.Visibility(this, &SZellvaneTile::GetStatusVisibility)
-			]
-			+ SOverlay::Slot().HAlign(HAlign_Left).VAlign(VAlign_Top).Padding(3.0f)
-			[
-				SNew(STextBlock)
-				.Text(FText::FromString(TEXT("★")))
-				.Font(FCoreStyle::GetDefaultFontStyle("Bold", 14))
-				.ColorAndOpacity(FLinearColor(1.0f, 0.78f, 0.16f, 1.0f))
-				.Visibility(this, &SZellvaneTile::GetFavoriteVisibility)
-			]
-			+ SOverlay::Slot().HAlign(HAlign_Right).VAlign(VAlign_Top).Padding(FMargin(0.0f, 4.0f, 4.0f, 0.0f))
-			[
-				SNew(SBox).WidthOverride(8.0f).HeightOverride(8.0f)
-				.Visibility(this, &SZellvaneTile::GetInProjectDotVisibility)
-				[
-					SNew(SImage).Image(this, &SZellvaneTile::GetInProjectDotBrush)
-				]
-			]
-			+ SOverlay::Slot().HAlign(HAlign_Right).VAlign(VAlign_Bottom).Padding(3.0f)
-			[
-				SNew(STextBlock)
-				.Text(FText::FromString(TEXT("!")))
-				.Font(FCoreStyle::GetDefaultFontStyle("Bold", 13))
-				.ColorAndOpacity(FLinearColor(1.0f, 0.45f, 0.2f, 1.0f))
-				.ToolTipText(LOCTEXT("TileMissingFilesTip", "entry.json 里列的文件有缺失"))
-				.Visibility(this, &SZellvaneTile::GetMissingFilesVisibility)
-			]
-		];
-}
-
-TSharedRef<SWidget> SZellvaneTile::BuildNameArea()
-{
-	return SNew(SBorder)
-		.BorderImage(this, &SZellvaneTile::GetContentBrush)
-		.Padding(FMargin(2.0f, 3.0f))
-		.Visibility(this, &SZellvaneTile::GetNameAreaVisibility)
-		[
-			SNew(SVerticalBox)
-			+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(2.0f, 2.0f, 0.0f, 0.0f)).HAlign(HAlign_Left)
-			[
-				SNew(SBox).MaxDesiredHeight(42.0f)
-				[
-					SNew(STextBlock)
-					.Text(this, &SZellvaneTile::GetNameText)
-					.Font(this, &SZellvaneTile::GetNameFont)
-					.ColorAndOpacity(this, &SZellvaneTile::GetNameColor)
-					.OverflowPolicy(ETextOverflowPolicy::Ellipsis)
-				]
-			]
-			+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(0.0f, 4.0f, 0.0f, 0.0f))
-			[
-				SNew(STextBlock)
-				.Text(GetClassText(Entry))
-				.Font(this, &SZellvaneTile::GetClassLineFont)
-				.ColorAndOpacity(this, &SZellvaneTile::GetClassLineColor)
-				.OverflowPolicy(ETextOverflowPolicy::Ellipsis)
-			]
-		];
 }
 
 FReply SZellvaneTile::OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
@@ -466,6 +339,8 @@ const FSlateBrush* SZellvaneTile::GetInProjectDotBrush() const
 
 EVisibility SZellvaneTile::GetMissingFilesVisibility() const
 {
+	// Asked directly, the answer is worked out now; the card's paint draws the mark only once it is known.
+	const_cast<SZellvaneTile*>(this)->CheckFilesOnce();
 	return bHasMissingFiles ? EVisibility::Visible : EVisibility::Collapsed;
 }
 

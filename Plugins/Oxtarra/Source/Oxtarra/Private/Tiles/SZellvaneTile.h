@@ -4,6 +4,7 @@
 #include "AssetRegistry/AssetData.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"
 #include "Widgets/SCompoundWidget.h"
+#include "Layout/Children.h"
 #include "Math/IntPoint.h"
 #include "Stats/Stats.h"
 #include "UObject/WeakObjectPtrTemplates.h"
@@ -19,14 +20,16 @@ class UWorld;
 class FAssetThumbnail;
 class FAssetThumbnailPool;
 class FZellvaneManager;
-class SBox;
+class IToolTip;
+class STextBlock;
 class SWindow;
 struct FSlateBrush;
 
 // The card of one library entry on the panel's tile wall: a square thumbnail area with its overlays (library or
 // project thumbnail, type icon or status text, favourite star, in-project dot, missing-files mark), a strip in
 // the asset type's colour, and the name with the class line under it. The tile view makes and drops tiles all
-// the time, so whatever is costly to show is kept in module-wide caches rather than in the tile.
+// the time, so whatever is costly to show is kept in module-wide caches rather than in the tile, the card paints
+// its layers itself rather than through a widget each, and its tooltips are made when first asked for.
 class OXTARRA_API SZellvaneTile : public SCompoundWidget
 {
 public:
@@ -42,7 +45,7 @@ public:
 		SLATE_ATTRIBUTE(int32, SelectedCount)
 	SLATE_END_ARGS()
 
-	SZellvaneTile() = default;
+	SZellvaneTile();
 	~SZellvaneTile() override;
 
 	void Construct(const FArguments& InArgs);
@@ -53,6 +56,11 @@ public:
 	FReply OnMouseButtonDoubleClick(const FGeometry& InMyGeometry, const FPointerEvent& InMouseEvent) override;
 	FReply OnDragDetected(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
 	bool SupportsKeyboardFocus() const override { return true; }
+	FReply OnMouseMove(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
+	void OnMouseLeave(const FPointerEvent& MouseEvent) override;
+	// The card's tooltip, or the missing-files mark's while the pointer is on the mark.
+	TSharedPtr<IToolTip> GetToolTip() override;
+	FChildren* GetChildren() override;
 
 	// Opening and deleting the entry.
 	void OpenEntry();
@@ -163,6 +171,8 @@ public:
 	// The manager's availability revision that bInProject belongs to; -1 until it was computed against one.
 	int32 InProjectStamp = -1;
 	bool bHasMissingFiles = false;
+	// Whether bHasMissingFiles holds the answer for the entry's files (always, without an entry or a manager).
+	bool bFilesChecked = true;
 	bool bThumbnailFileMissing = false;
 	double LastThumbnailCheckTime = 0.0;
 	FAssetData ProjectAssetData;
@@ -185,9 +195,20 @@ private:
 	void SetUpProjectThumbnail();
 	void RecheckThumbnailFile(double CurrentTime);
 	void InstallToolTip();
-	TSharedRef<SWidget> BuildCard();
-	TSharedRef<SWidget> BuildThumbnailArea();
-	TSharedRef<SWidget> BuildNameArea();
+	// The card's child widgets: the name, the project thumbnail when there is one, the status text once it shows.
+	void BuildParts();
+	void UpdateStatusText();
+	void CheckFilesOnce();
+	void TickFileCheck(double CurrentTime);
+	bool ShowsMissingMark() const { return bFilesChecked && bHasMissingFiles; }
+	void SetProjectThumbnailPart(const TSharedRef<SWidget>& Widget);
+	float GetNameAreaHeight() const;
+	struct FMarkPlace
+	{
+		FVector2D Offset;
+		FVector2D Size;
+	};
+	FMarkPlace GetMissingMarkPlace(double Width) const;
 	TArray<FAssetData> CollectDragStartAssets();
 	bool IsCursorOutsidePanel(const FVector2D& CursorPosition, const TSharedRef<SWindow>& Window) const;
 	void OnFirstPanelLeave(const TSharedPtr<FZellvaneTileDragDropOp>& Operation);
@@ -195,6 +216,18 @@ private:
 	void PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 	void DropAtPixel(const TArray<FAssetData>& Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 
-	// The box of the project thumbnail layer; a widget made after construction goes into it.
-	TSharedPtr<SBox> ProjectThumbnailBox;
+protected:
+	FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;
+	void OnArrangeChildren(const FGeometry& AllottedGeometry, FArrangedChildren& ArrangedChildren) const override;
+	int32 OnPaint(const FPaintArgs& Args, const FGeometry& AllottedGeometry, const FSlateRect& MyCullingRect, FSlateWindowElementList& OutDrawElements,
+		int32 LayerId, const FWidgetStyle& InWidgetStyle, bool bParentEnabled) const override;
+
+private:
+	TSlotlessChildren<SWidget> Parts;
+	TSharedPtr<STextBlock> NameText;
+	TSharedPtr<STextBlock> StatusText;
+	FText ClassText;
+	const FSlateBrush* TypeIconBrush = nullptr;
+	TSharedPtr<IToolTip> MissingMarkToolTip;
+	bool bCursorOverMissingMark = false;
 };

@@ -114,10 +114,7 @@ void SZellvaneTile::MakeThumbnailWidget()
 	}
 	SharedThumbnail = FindOrMakeSharedThumbnail(PendingThumbnailKey, PendingThumbnailAsset);
 	ThumbnailWidget = SharedThumbnail->MakeThumbnailWidget();
-	if (ProjectThumbnailBox.IsValid())
-	{
-		ProjectThumbnailBox->SetContent(ThumbnailWidget.ToSharedRef());
-	}
+	SetProjectThumbnailPart(ThumbnailWidget.ToSharedRef());
 	ThumbnailKey = PendingThumbnailKey;
 	PendingThumbnailKey.Reset();
 	PendingThumbnailAsset = FAssetData();
@@ -262,6 +259,8 @@ void SZellvaneTile::Tick(const FGeometry& AllottedGeometry, const double InCurre
 	SCompoundWidget::Tick(AllottedGeometry, InCurrentTime, InDeltaTime);
 	MakeThumbnailWidget();
 	RecheckThumbnailFile(InCurrentTime);
+	UpdateStatusText();
+	TickFileCheck(InCurrentTime);
 }
 
 void SZellvaneTile::RecheckThumbnailFile(double CurrentTime)
