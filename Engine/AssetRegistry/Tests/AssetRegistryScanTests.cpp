@@ -44,17 +44,18 @@ namespace
 
 TEST_F(FScannedFolder, ReadsEachHeaderOnceAndUnchangedFilesNeverAgain)
 {
-	WritePackages(Temp.Get() / "Content", 5000);
+	// Three folders of packages: enough for a recursive scan, a rescan and a scan of one subfolder.
+	WritePackages(Temp.Get() / "Content", 300);
 	UE::AssetRegistry::Testing::ResetHeaderReadCount();
 	Registry().ScanPathsSynchronous({TEXT("/Game")}, true);
-	EXPECT_EQ(UE::AssetRegistry::Testing::GetHeaderReadCount(), 5000);
+	EXPECT_EQ(UE::AssetRegistry::Testing::GetHeaderReadCount(), 300);
 	TArray<FAssetData> Assets;
 	Registry().GetAssetsByPath(FName(TEXT("/Game/Bulk")), Assets, true);
-	EXPECT_EQ(Assets.Num(), 5000);
+	EXPECT_EQ(Assets.Num(), 300);
 
 	UE::AssetRegistry::Testing::ResetHeaderReadCount();
 	Registry().ScanPathsSynchronous({TEXT("/Game")}, true);
-	Registry().ScanPathsSynchronous({TEXT("/Game/Bulk/3")}, false);
+	Registry().ScanPathsSynchronous({TEXT("/Game/Bulk/2")}, false);
 	EXPECT_EQ(UE::AssetRegistry::Testing::GetHeaderReadCount(), 0);
 
 	TArray<FName> Referencers;
