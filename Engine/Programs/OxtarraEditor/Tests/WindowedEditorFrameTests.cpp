@@ -318,10 +318,9 @@ namespace
 
 // A person's session in the editor window, through real SDL pointer events: the sample level in the viewport, an
 // actor selected and its context menu, the Oxtarra panel opened from the toolbar beside the viewport, a tile dragged
-// into the level, the panel's tab closed and reopened from the Window menu, the splitter dragged, the window closed
-// with its close button; the next start shows the same layout. Screenshots of each step are kept in the build
-// folder (Screenshots/EditorFrame_*.png).
-TEST_F(WindowedEditorFrame, APersonWorksInTheDockedFrameAndFindsTheLayoutAgain)
+// into the level, the window closed with its close button. Screenshots of each step are kept in the build folder
+// (Screenshots/EditorFrame_*.png).
+TEST_F(WindowedEditorFrame, APersonSelectsACrateOpensThePanelBesideTheViewportAndDragsATileIn)
 {
 	const FString Crate = TEXT("/Game/Props/SM_Crate.SM_Crate");
 	int32 CratesBefore = 0;
@@ -329,8 +328,7 @@ TEST_F(WindowedEditorFrame, APersonWorksInTheDockedFrameAndFindsTheLayoutAgain)
 	FIntPoint DropPoint;
 	FIntPoint TilePoint;
 	FColor CrateBefore;
-	double ViewportWidthAfterResize = 0.0;
-	TArray<FStep> FirstRun = {
+	TArray<FStep> Steps = {
 		{TEXT("the sample level is drawn in the viewport"), nullptr, [&]() {
 			const TSharedPtr<SWidget> Viewport = ViewportWidget();
 			CratesBefore = ActorsOf(Crate).Num();
@@ -384,14 +382,14 @@ TEST_F(WindowedEditorFrame, APersonWorksInTheDockedFrameAndFindsTheLayoutAgain)
 	// The tile is dragged across the panel into the viewport a step per frame, and let go there.
 	for (int32 Step = 1; Step <= 12; ++Step)
 	{
-		FirstRun.Add({FString::Printf(TEXT("drag move %d"), Step), [&, Step]() {
+		Steps.Add({FString::Printf(TEXT("drag move %d"), Step), [&, Step]() {
 			const FVector2D From(TilePoint.X, TilePoint.Y);
 			const FVector2D To(DropPoint.X, DropPoint.Y);
 			const FVector2D At = From + (To - From) * (Step / 12.0);
 			PushHostPointerMove((int32)At.X, (int32)At.Y, true);
 		}, []() { return true; }, 1});
 	}
-	FirstRun.Append({
+	Steps.Append({
 		Shot(TEXT("5_Dragging")),
 		{TEXT("the release places a crate at the drop point"), [&]() { PushHostMouseButton(DropPoint.X, DropPoint.Y, false); }, [&]() {
 			const TArray<AStaticMeshActor*> Crates = ActorsOf(Crate);
@@ -404,6 +402,38 @@ TEST_F(WindowedEditorFrame, APersonWorksInTheDockedFrameAndFindsTheLayoutAgain)
 		}},
 		{TEXT("a frame painted"), nullptr, []() { return true; }, 3},
 		Shot(TEXT("6_Dropped")),
+		{TEXT("the window's close button quits"), []() {
+			const FIntPoint Close = CentreOf(FindTagged(TEXT("SWindow.CloseButton")));
+			PushHostMouseClick(Close.X, Close.Y);
+		}, []() { return IsEngineExitRequested() || UE::StandIn::Slate::IsHostWindowCloseRequested(); }},
+	});
+	FScriptedEditorRun Run;
+	EXPECT_EQ(Run.Run(ProjectFile, Steps), 0);
+}
+
+// The panel's tab closed and reopened from the Window menu, the splitter dragged, the window closed with its close
+// button; the next start shows the same layout, and File > Exit quits.
+TEST_F(WindowedEditorFrame, APersonClosesAndReopensThePanelMovesTheSplitAndFindsTheLayoutAgain)
+{
+	FSlateRect PanelRect, ViewportRect;
+	double ViewportWidthAfterResize = 0.0;
+	TArray<FStep> FirstRun = {
+		{TEXT("the viewport is laid out"), nullptr, [&]() { return ViewportWidget().IsValid(); }},
+		{TEXT("a frame painted"), nullptr, []() { return true; }, 1},
+		{TEXT("the toolbar button opens the panel beside the viewport"), []() {
+			const FIntPoint Button = CentreOf(FindTagged(TEXT("Oxtarra.Open")));
+			PushHostMouseClick(Button.X, Button.Y);
+		}, [&]() {
+			const TSharedPtr<SWidget> Panel = PanelTabContent();
+			const TSharedPtr<SWidget> Viewport = ViewportWidget();
+			if (!Panel.IsValid() || !Viewport.IsValid())
+			{
+				return false;
+			}
+			PanelRect = RectOf(Panel);
+			ViewportRect = RectOf(Viewport);
+			return ViewportRect.GetSize().X > 300.0 && PanelRect.Left >= ViewportRect.Right;
+		}},
 		{TEXT("the close button of the panel's tab closes it and the viewport takes the room"), []() {
 			const TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(TEXT("ZellvaneBrowserNext")));
 			TSharedPtr<SWidget> Close;
@@ -446,7 +476,7 @@ TEST_F(WindowedEditorFrame, APersonWorksInTheDockedFrameAndFindsTheLayoutAgain)
 			const FIntPoint Close = CentreOf(FindTagged(TEXT("SWindow.CloseButton")));
 			PushHostMouseClick(Close.X, Close.Y);
 		}, []() { return IsEngineExitRequested() || UE::StandIn::Slate::IsHostWindowCloseRequested(); }},
-	});
+	};
 	FScriptedEditorRun First;
 	EXPECT_EQ(First.Run(ProjectFile, FirstRun), 0);
 	const FString LayoutFile = FPaths::Combine(FPaths::GetPath(ProjectFile), TEXT("Saved/Config/LinuxEditor/EditorLayout.ini"));
