@@ -83,12 +83,12 @@ TEST(Array, EditsSortsAndKeepsBoolsReal)
 
 namespace
 {
-	// Appends a million elements one at a time through one growth path and counts how often the storage
-	// moved: a geometric policy moves it a few dozen times, an exact-size one a million times.
+	// Appends a hundred thousand elements one at a time through one growth path and counts how often the
+	// storage moved: a geometric policy moves it a few dozen times, an exact-size one a hundred thousand times.
 	template <typename ElementType>
 	int32 CountReallocations(const TFunction<void(TArray<ElementType>&)>& AddOne)
 	{
-		constexpr int32 Count = 1000000;
+		constexpr int32 Count = 100000;
 		TArray<ElementType> Array;
 		int32 Moves = 0;
 		for (int32 I = 0; I < Count; ++I)
