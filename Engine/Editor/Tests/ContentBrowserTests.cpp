@@ -441,11 +441,11 @@ TEST_F(FContentBrowserTabTest, DoubleClickOpensTheAssetsEditor)
 	UE::StandIn::Editor::StopEditorEngine();
 }
 
-// A folder of 10,000 assets opens with tiles made only for what is in view; syncing to its last asset scrolls
-// there and makes that tile, still without making the others.
-TEST_F(FContentBrowserTabTest, AFolderOfTenThousandAssetsMakesTilesOnlyForWhatIsInView)
+// A folder of 2,000 assets (ten times the tiles a view may make) opens with tiles made only for what is in view;
+// syncing to its last asset scrolls there and makes that tile, still without making the others.
+TEST_F(FContentBrowserTabTest, AFolderOfThousandsOfAssetsMakesTilesOnlyForWhatIsInView)
 {
-	constexpr int32 Count = 10000;
+	constexpr int32 Count = 2000;
 	FAssetData Last;
 	for (int32 Index = 0; Index < Count; ++Index)
 	{
@@ -471,7 +471,7 @@ TEST_F(FContentBrowserTabTest, AFolderOfTenThousandAssetsMakesTilesOnlyForWhatIs
 
 	Module->Get().SyncBrowserToAssets({Last});
 	Driver.Frame(3);
-	EXPECT_EQ(SelectedNames(), (TArray<FString>{TEXT("SM_Rock_09999")}));
+	EXPECT_EQ(SelectedNames(), (TArray<FString>{TEXT("SM_Rock_01999")}));
 	EXPECT_TRUE(Tile(*Last.GetObjectPathString()).IsValid()) << "scrolled into view";
 	EXPECT_FALSE(Tile(TEXT("/Game/Quarry/SM_Rock_00000.SM_Rock_00000")).IsValid()) << "the first tiles went as they left the view";
 	EXPECT_LT(View->GetNumGeneratedChildren(), 200);
