@@ -1,4 +1,4 @@
-#include "OxtarraTestEnvironment.h"
+#include "OneLibraryTestEnvironment.h"
 #include "ZellvaneSubsystem.h"
 
 #include "Async/Async.h"
@@ -9,23 +9,9 @@
 
 // The library's change count, which the panel compares to skip the rebuild of an unchanged library: every path
 // that changes the entry list or an entry's fields must move it, and reading must not.
-class LibraryChangeCount : public FOxtarraTestEnvironment
+class LibraryChangeCount : public FOneLibraryTestEnvironment
 {
 protected:
-	void SetUp() override
-	{
-		FOxtarraTestEnvironment::SetUp();
-		FTestClock::Freeze();
-		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
-		RestartPluginIfStartedBefore();
-	}
-
-	void TearDown() override
-	{
-		FOxtarraTestEnvironment::TearDown();
-		FTestClock::Unfreeze();
-	}
-
 	FZellvaneEntry MakeRecord(const FString& Name, const FString& Id, const FString& Tag)
 	{
 		FZellvaneEntry Entry;

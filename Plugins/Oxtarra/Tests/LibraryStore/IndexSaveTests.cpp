@@ -1,4 +1,4 @@
-#include "OxtarraTestEnvironment.h"
+#include "OneLibraryTestEnvironment.h"
 #include "ZellvaneSubsystem.h"
 
 #include "HAL/FileManager.h"
@@ -8,22 +8,13 @@
 
 // The index save written by a worker: the list taken as it stood when the save started, saves landing in the
 // order they started, and a save in flight finished before the library changes or the editor ends.
-class IndexSave : public FOxtarraTestEnvironment
+class IndexSave : public FOneLibraryTestEnvironment
 {
 protected:
-	void SetUp() override
-	{
-		FOxtarraTestEnvironment::SetUp();
-		FTestClock::Freeze();
-		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
-		RestartPluginIfStartedBefore();
-	}
-
 	void TearDown() override
 	{
 		FZellvaneManager::Get().WaitForLibraryIndexSave();
-		FOxtarraTestEnvironment::TearDown();
-		FTestClock::Unfreeze();
+		FOneLibraryTestEnvironment::TearDown();
 	}
 
 	static void WriteEntries(int32 First, int32 Count)
