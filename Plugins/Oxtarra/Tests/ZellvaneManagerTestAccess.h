@@ -34,6 +34,8 @@ struct FZellvaneManagerTestAccess
 	static bool WriteExportManifest(const FZellvaneEntry& Entry, const FZellvaneSaveOptions& Options) { return FZellvaneManager::Get().WriteExportManifest(Entry, Options); }
 	static bool WriteExportReadme(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportReadme(Entry); }
 	static bool WriteExportRestoreScript(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportRestoreScript(Entry); }
+	// The list's own add of an entry just written, as the end of a save or a bundle import makes it.
+	static bool AddEntryIncremental(const FZellvaneEntry& Written) { return FZellvaneManager::Get().AddEntryIncremental(Written); }
 	static void SetReadOnly(const FString& Reason)
 	{
 		FZellvaneManager::Get().bLibraryWritable = false;

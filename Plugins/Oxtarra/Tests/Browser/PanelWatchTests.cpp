@@ -1,3 +1,4 @@
+#include "ZellvaneManagerTestAccess.h"
 #include "PanelLibraryTestSupport.h"
 #include "ZellvaneThumbnailCache.h"
 
@@ -148,6 +149,39 @@ TEST_F(FZellvanePanelWatchTest, TheReloadsOwnIndexSaveDoesNotTriggerAnother)
 	PumpSeconds(6.0);
 	EXPECT_EQ(Log.Count(WatchLine), 1) << "one outside change, one reload";
 	EXPECT_EQ(Browser->LastIndexFileTime, IFileManager::Get().GetTimeStamp(*IndexFile));
+}
+
+// An entry saved in this editor: its deferred index save rewrites the index, which the watch must not take for
+// another editor's change (a reload rescans the whole library).
+TEST_F(FZellvanePanelWatchTest, TheIndexSaveOfThisEditorsOwnSaveDoesNotReload)
+{
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	FLogCapture Log;
+	const FDateTime Before = IFileManager::Get().GetTimeStamp(*IndexFile);
+	FZellvaneEntry Lamp;
+	Lamp.Id = TEXT("BBBBBBBB000000000000000000000002");
+	Lamp.DisplayName = TEXT("Lamp");
+	Lamp.Category = TEXT("Props");
+	Lamp.EntryFolder = FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Assets"), TEXT("Props"), TEXT("Lamp__BBBBBBBB"));
+	FString Error;
+	FDateTime Time;
+	int64 Size = 0;
+	ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Lamp, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+	ASSERT_TRUE(FZellvaneManagerTestAccess::AddEntryIncremental(Lamp));
+	FZellvaneManager::Get().OnLibraryChanged.Broadcast();
+	PumpSeconds(8.0);
+	FZellvaneManager::Get().WaitForLibraryIndexSave();
+	PumpSeconds(2.0);
+	EXPECT_EQ(Log.Count(TEXT("deferred index save done")), 1) << "the add wrote the index";
+	EXPECT_NE(IFileManager::Get().GetTimeStamp(*IndexFile), Before);
+	EXPECT_EQ(Log.Count(WatchLine), 0) << "its own index is no outside change";
+	EXPECT_EQ(Browser->LastIndexFileTime, IFileManager::Get().GetTimeStamp(*IndexFile));
+	EXPECT_EQ(Browser->AllEntries.Num(), 2) << "the add's own announcement reached the panel";
+
+	// Another editor writes the index afterwards: that still reloads.
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*IndexFile, IFileManager::Get().GetTimeStamp(*IndexFile) + FTimespan::FromSeconds(30.0)));
+	PumpSeconds(1.5);
+	EXPECT_EQ(Log.Count(WatchLine), 1);
 }
 
 TEST_F(FZellvanePanelLibraryTest, WarmUpAsksForFourThumbnailsATickAndOnlyTheFirstSixty)

@@ -99,6 +99,9 @@ public:
 	// Waits until the index save running on a worker is written and records its outcome; false when none ran.
 	bool WaitForLibraryIndexSave();
 	bool IsLibraryIndexSaveRunning() const { return RunningIndexSave.IsValid(); }
+	// Whether the library's index file on disk is the one this process last wrote with its deferred save or last
+	// read (the same time and size): the list in memory already stands for what it says.
+	bool IsLibraryIndexFileOwn() const;
 	bool TickDeferredIndexSave(float DeltaTime);
 	// Writes a pending deferred index save, and finishes one running, before it returns (shut-down, a library
 	// switch, or a step that must not see its own rewrite later); false when none was pending.

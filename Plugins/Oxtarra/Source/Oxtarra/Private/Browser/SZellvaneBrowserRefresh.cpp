@@ -217,8 +217,20 @@ bool SZellvaneBrowser::TickLibraryWatch(float DeltaTime)
 		LastThumbnailsDirTime = ThumbnailsTime;
 		return true;
 	}
+	// An index this process is writing is looked at once the write is recorded.
+	if (Manager.IsLibraryIndexSaveRunning())
+	{
+		return true;
+	}
+	const bool bIndexWasThere = LastIndexFileTime != FDateTime::MinValue();
 	LastIndexFileTime = IndexTime;
 	LastThumbnailsDirTime = ThumbnailsTime;
+	// The index rewritten by this process's own deferred save (after its own edits, which the panel has already
+	// shown) is no change from outside; one that appears where there was none is looked at like any other.
+	if (bIndexWasThere && Manager.IsLibraryIndexFileOwn())
+	{
+		return true;
+	}
 	UE_LOG(LogOxtarra, Display, TEXT("[watch] 库在外部变了 -> 重读一次（索引时间 %s / 缩略图目录时间 %s）"), *IndexTime.ToString(), *ThumbnailsTime.ToString());
 	Manager.RefreshLibrary();
 	RefreshFromLibrary();

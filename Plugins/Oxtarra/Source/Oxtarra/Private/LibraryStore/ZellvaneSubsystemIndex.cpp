@@ -560,6 +560,12 @@ void FZellvaneManager::FinishIndexSave(const FZellvaneIndexSaveJob& Job, const F
 	}
 }
 
+bool FZellvaneManager::IsLibraryIndexFileOwn() const
+{
+	const FFileStatData Stat = IFileManager::Get().GetStatData(*GetLibraryIndexFilePath());
+	return Stat.bIsValid && Stat.ModificationTime == IndexFileTimestamp && Stat.FileSize == IndexFileSize;
+}
+
 void FZellvaneManager::ArmDeferredIndexSave()
 {
 	LastIndexChangeTime = FPlatformTime::Seconds();
