@@ -158,15 +158,7 @@ TEST_F(FZellvanePanelWatchTest, TheIndexSaveOfThisEditorsOwnSaveDoesNotReload)
 	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
 	FLogCapture Log;
 	const FDateTime Before = IFileManager::Get().GetTimeStamp(*IndexFile);
-	FZellvaneEntry Lamp;
-	Lamp.Id = TEXT("BBBBBBBB000000000000000000000002");
-	Lamp.DisplayName = TEXT("Lamp");
-	Lamp.Category = TEXT("Props");
-	Lamp.EntryFolder = FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Assets"), TEXT("Props"), TEXT("Lamp__BBBBBBBB"));
-	FString Error;
-	FDateTime Time;
-	int64 Size = 0;
-	ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Lamp, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+	const FZellvaneEntry Lamp = WriteEntry(TEXT("Lamp"), TEXT("BBBBBBBB000000000000000000000002"));
 	ASSERT_TRUE(FZellvaneManagerTestAccess::AddEntryIncremental(Lamp));
 	FZellvaneManager::Get().OnLibraryChanged.Broadcast();
 	PumpSeconds(8.0);
