@@ -113,15 +113,6 @@ namespace UE::StandIn::Slate
 		}
 	}
 
-	bool PaintDesktopToPixels(const FSlateRect& Area, TArray<FColor>& OutPixels)
-	{
-		const FVector2D Size = Area.GetSize();
-		FCairoPainter Painter((int32)Size.X, (int32)Size.Y, FLinearColor(0.0f, 0.0f, 0.0f, 1.0f));
-		PaintDesktop(Painter, Area);
-		Painter.ReadPixels(OutPixels);
-		return true;
-	}
-
 	bool PaintDesktopToArgb(const FSlateRect& Area, uint8* Data, int32 Stride)
 	{
 		const FVector2D Size = Area.GetSize();
