@@ -86,6 +86,7 @@ void FZellvanePreparedEntries::Reset()
 	Facts.Reset();
 	TagIds.Reset();
 	NameHashes.Reset();
+	NameKeys.Reset();
 	FieldEnds.Reset();
 	Folded.Reset();
 	Texts.Reset();
@@ -141,11 +142,13 @@ void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 	Facts.Reserve(Num);
 	FieldEnds.Reserve(Num * NumSearchFields);
 	NameHashes.Reserve(Num);
+	NameKeys.Reserve(Num);
 	for (const FZellvaneEntryPtr& Pointer : Entries)
 	{
 		const FZellvaneEntry* Entry = Pointer.Get();
 		Sources.Add(Entry);
 		NameHashes.Add(Entry != nullptr ? GetTypeHash(Entry->DisplayName) : 0u);
+		NameKeys.Add(Entry != nullptr ? FZellvaneNameSortKey::Of(*Entry->DisplayName, Entry->DisplayName.Len()) : FZellvaneNameSortKey());
 		FEntryFacts& Fact = Facts.AddDefaulted_GetRef();
 		if (Entry == nullptr)
 		{
