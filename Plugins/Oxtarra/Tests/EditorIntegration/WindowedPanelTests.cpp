@@ -127,3 +127,54 @@ TEST_F(FWindowedEditorTest, TheWallShowsTheLibrarySelectsByClickAndKeepsTheFocus
 	EXPECT_TRUE(Panel->TileView->IsItemSelected(Panel->FocusedEntry)) << "the focused tile is still selected";
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedPanelWallAfterChange.png")));
 }
+
+TEST_F(FWindowedEditorTest, TheWallsScrollBarDragsThroughALongLibraryAndPagesOnItsTrack)
+{
+	constexpr int32 NumEntries = 240;
+	for (int32 Index = 0; Index < NumEntries; ++Index)
+	{
+		WriteLibraryEntry(FString::Printf(TEXT("Crate%03d"), Index), FString::Printf(TEXT("DDDDDDDD%024d"), Index));
+	}
+	FZellvaneManager::Get().RefreshLibrary();
+	const TSharedPtr<SZellvaneBrowser> Panel = OpenPanelThroughTheButton();
+	ASSERT_TRUE(Panel.IsValid() && Panel->TileView.IsValid());
+	RunHostFrames(2);
+	const TSharedPtr<STileView<FZellvaneEntryPtr>> Wall = Panel->TileView;
+	ASSERT_EQ(Panel->DisplayedEntries.Num(), NumEntries);
+	ASSERT_TRUE(Wall->IsScrollbarNeeded()) << "240 tiles do not fit the wall";
+	const FGeometry& WallGeometry = Wall->GetCachedGeometry();
+	const double RowsRight = WallGeometry.GetLocalSize().X - 9.0;
+	const FGeometry& FirstTile = Wall->WidgetFromItem(Panel->DisplayedEntries[0])->AsWidget()->GetCachedGeometry();
+	const int32 PerLine = Wall->GetNumItemsPerLine();
+	EXPECT_LE(WallGeometry.AbsoluteToLocal(FirstTile.GetAbsolutePosition()).X + PerLine * FirstTile.GetLocalSize().X, RowsRight + 0.01)
+		<< "the tiles of a line end left of the bar's column";
+
+	// The thumb is grabbed at the top of the bar and dragged, with the button held, below the wall's bottom.
+	const FVector2D Origin = FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+	const FVector2D Grab = WallGeometry.LocalToAbsolute(FVector2D(RowsRight + 4.0, 6.0)) - Origin;
+	const FVector2D Below = WallGeometry.LocalToAbsolute(FVector2D(RowsRight + 4.0, WallGeometry.GetLocalSize().Y + 30.0)) - Origin;
+	ASSERT_TRUE(PushHostMouseButton((int32)Grab.X, (int32)Grab.Y, true));
+	RunHostFrames(1);
+	constexpr int32 Steps = 10;
+	for (int32 Step = 1; Step <= Steps; ++Step)
+	{
+		const FVector2D At = Grab + (Below - Grab) * ((double)Step / Steps);
+		ASSERT_TRUE(PushHostPointerMove((int32)At.X, (int32)At.Y, true));
+		RunHostFrames(1);
+		EXPECT_LT(Wall->GetNumGeneratedChildren(), NumEntries / 2) << "rows only for the part of the wall in view";
+	}
+	ASSERT_TRUE(PushHostMouseButton((int32)Below.X, (int32)Below.Y, false));
+	RunHostFrames(2);
+	EXPECT_FALSE(Wall->HasMouseCapture());
+	EXPECT_GT(Wall->GetScrollOffset(), 0.0f);
+	EXPECT_TRUE(Wall->WidgetFromItem(Panel->DisplayedEntries.Last()).IsValid()) << "the drag reached the end of the wall";
+	EXPECT_TRUE(Driver->FindByText(Panel->DisplayedEntries.Last()->DisplayName).IsValid());
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedPanelWallScrollBar.png")));
+
+	// A click on the track above the thumb moves a page up.
+	const float AtEnd = Wall->GetScrollOffset();
+	ASSERT_TRUE(PushHostMouseClick((int32)Grab.X, (int32)Grab.Y));
+	RunHostFrames(2);
+	EXPECT_LT(Wall->GetScrollOffset(), AtEnd);
+	EXPECT_GT(Wall->GetScrollOffset(), AtEnd - 2.0f * NumEntries / 3.0f) << "a page, not the whole wall";
+}
