@@ -5,6 +5,7 @@
 #include "Framework/Docking/TabManager.h"
 #include "HAL/IConsoleManager.h"
 #include "Widgets/Views/STileView.h"
+#include "Widgets/Views/STreeView.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
@@ -20,14 +21,14 @@ namespace
 	{
 	protected:
 		// An entry in a folder of the older naming, which the console's folder migration renames.
-		void WriteLibraryEntry(const FString& Name, const FString& Id)
+		void WriteLibraryEntry(const FString& Name, const FString& Id, const FString& Category = TEXT("Props"))
 		{
 			FZellvaneEntry Entry;
 			Entry.Id = Id;
 			Entry.DisplayName = Name;
-			Entry.Category = TEXT("Props");
+			Entry.Category = Category;
 			Entry.Description = Name + TEXT(" notes");
-			Entry.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets"), TEXT("Props"), Name);
+			Entry.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets"), Category, Name);
 			FString Error;
 			FDateTime Time;
 			int64 Size = 0;
@@ -130,10 +131,11 @@ TEST_F(FWindowedEditorTest, TheWallShowsTheLibrarySelectsByClickAndKeepsTheFocus
 
 TEST_F(FWindowedEditorTest, TheWallsScrollBarDragsThroughALongLibraryAndPagesOnItsTrack)
 {
+	// Eight entries in each of thirty categories: more categories than the drawer's tree shows at once.
 	constexpr int32 NumEntries = 240;
 	for (int32 Index = 0; Index < NumEntries; ++Index)
 	{
-		WriteLibraryEntry(FString::Printf(TEXT("Crate%03d"), Index), FString::Printf(TEXT("DDDDDDDD%024d"), Index));
+		WriteLibraryEntry(FString::Printf(TEXT("Crate%03d"), Index), FString::Printf(TEXT("DDDDDDDD%024d"), Index), FString::Printf(TEXT("Shelf%02d"), Index / 8));
 	}
 	FZellvaneManager::Get().RefreshLibrary();
 	const TSharedPtr<SZellvaneBrowser> Panel = OpenPanelThroughTheButton();
@@ -142,6 +144,7 @@ TEST_F(FWindowedEditorTest, TheWallsScrollBarDragsThroughALongLibraryAndPagesOnI
 	const TSharedPtr<STileView<FZellvaneEntryPtr>> Wall = Panel->TileView;
 	ASSERT_EQ(Panel->DisplayedEntries.Num(), NumEntries);
 	ASSERT_TRUE(Wall->IsScrollbarNeeded()) << "240 tiles do not fit the wall";
+	EXPECT_TRUE(Panel->CategoryTree->IsScrollbarNeeded()) << "thirty categories do not fit the drawer";
 	const FGeometry& WallGeometry = Wall->GetCachedGeometry();
 	const double RowsRight = WallGeometry.GetLocalSize().X - 9.0;
 	const FGeometry& FirstTile = Wall->WidgetFromItem(Panel->DisplayedEntries[0])->AsWidget()->GetCachedGeometry();
