@@ -37,9 +37,11 @@ namespace ViewScrollBarTest
 		FSlateTestDriver Driver;
 		TArray<FItem> Items;
 		int32 Generated = 0;
+		double Thickness;
 		TSharedPtr<SListView<FItem>> View;
 
-		FViewScene(bool bTiles, int32 NumItems, const FVector2D& Size, EVisibility ScrollbarVisibility = EVisibility::Visible) : Items(MakeNamedItems(NumItems))
+		FViewScene(bool bTiles, int32 NumItems, const FVector2D& Size, EVisibility ScrollbarVisibility = EVisibility::Visible, double Thickness = 9.0)
+			: Items(MakeNamedItems(NumItems)), Thickness(Thickness)
 		{
 			auto Generate = [this](FItem Item, const TSharedRef<STableViewBase>& Owner) { return MakeCountedRow(Item, Owner, &Generated); };
 			if (bTiles)
@@ -49,18 +51,23 @@ namespace ViewScrollBarTest
 						   .ItemWidth(50.0f)
 						   .ItemHeight(40.0f)
 						   .ScrollbarVisibility(ScrollbarVisibility)
+						   .ScrollBarThickness(FVector2D(Thickness, Thickness))
 						   .OnGenerateTile_Lambda(Generate);
 			}
 			else
 			{
-				View = SNew(SListView<FItem>).ListItemsSource(&Items).ScrollbarVisibility(ScrollbarVisibility).OnGenerateRow_Lambda(Generate);
+				View = SNew(SListView<FItem>)
+						   .ListItemsSource(&Items)
+						   .ScrollbarVisibility(ScrollbarVisibility)
+						   .ScrollBarThickness(FVector2D(Thickness, Thickness))
+						   .OnGenerateRow_Lambda(Generate);
 			}
 			Driver.OpenWindow(View.ToSharedRef(), Size);
 		}
 		TSharedPtr<SWidget> Row(int32 Index) const { return Driver.FindByText(*Items[Index]); }
-		// A point of the view, from its top-left; the bar's column is the view's last 9 units.
+		// A point of the view, from its top-left; the bar's column is the view's last units, as many as its thickness.
 		FVector2D At(double X, double Y) const { return View->GetCachedGeometry().LocalToAbsolute(FVector2D(X, Y)); }
-		FVector2D OnBar(double Y) const { return At(View->GetCachedGeometry().GetLocalSize().X - 4.0, Y); }
+		FVector2D OnBar(double Y) const { return At(View->GetCachedGeometry().GetLocalSize().X - Thickness / 2.0, Y); }
 		// A move with no button held.
 		void MovePointer(const FVector2D& Position)
 		{
@@ -96,6 +103,7 @@ TEST(SlateTableViewScrollBar, ShowsOnlyWhileTheItemsOverflowAndTakesAColumnOfIts
 		// The first row's width (lists) or the tiles per line (tile views).
 		double RowsWidth;
 		int32 PerLine;
+		double Thickness = 9.0;
 	};
 	// A 200 x 100 view: five list rows or two and a half lines of tiles fill it.
 	const FCase Cases[] = {
@@ -105,10 +113,12 @@ TEST(SlateTableViewScrollBar, ShowsOnlyWhileTheItemsOverflowAndTakesAColumnOfIts
 		{ "tiles that fit", true, 8, EVisibility::Visible, false, 50.0, 4 },
 		{ "tiles that overflow", true, 9, EVisibility::Visible, true, 50.0, 3 },
 		{ "tiles with the bar hidden", true, 40, EVisibility::Hidden, true, 50.0, 4 },
+		{ "list with a thicker bar", false, 50, EVisibility::Visible, true, 180.0, 1, 20.0 },
+		{ "tiles beside a bar one unit thick", true, 40, EVisibility::Visible, true, 50.0, 3, 1.0 },
 	};
 	for (const FCase& Case : Cases)
 	{
-		FViewScene Scene(Case.bTiles, Case.NumItems, FVector2D(200, 100), Case.Visibility);
+		FViewScene Scene(Case.bTiles, Case.NumItems, FVector2D(200, 100), Case.Visibility, Case.Thickness);
 		EXPECT_EQ(Scene.View->IsScrollbarNeeded(), Case.bNeeded) << Case.Name;
 		EXPECT_DOUBLE_EQ(Scene.RowWidth(0), Case.RowsWidth) << Case.Name;
 		if (Case.bTiles)
@@ -120,8 +130,9 @@ TEST(SlateTableViewScrollBar, ShowsOnlyWhileTheItemsOverflowAndTakesAColumnOfIts
 		const bool bShown = Case.bNeeded && Case.Visibility == EVisibility::Visible;
 		const SlateTest::FPicture Picture = Scene.Paint();
 		const FColor Track = FStyleColors::Recessed.GetSpecifiedColor().ToFColor(true);
-		EXPECT_EQ(SlateTest::Near(Picture.At(195, 98), Track), bShown) << Case.Name << ": the track is painted at the bottom of the column";
-		EXPECT_EQ(SlateTest::Near(Picture.At(195, 2), FStyleColors::Hover.GetSpecifiedColor().ToFColor(true)), bShown) << Case.Name << ": the thumb at the top";
+		const int32 BarX = (int32)(200.0 - Case.Thickness / 2.0);
+		EXPECT_EQ(SlateTest::Near(Picture.At(BarX, 98), Track), bShown) << Case.Name << ": the track is painted at the bottom of the column";
+		EXPECT_EQ(SlateTest::Near(Picture.At(BarX, 2), FStyleColors::Hover.GetSpecifiedColor().ToFColor(true)), bShown) << Case.Name << ": the thumb at the top";
 
 		// A press on the bar's column never reaches a row; where no bar shows it is a press on the row.
 		Scene.View->SetSelection(Scene.Items[1]);

@@ -37,6 +37,8 @@ public:
 	// Hidden or Collapsed keeps the bar away even while the items overflow (rows then take the whole width).
 	void SetScrollbarVisibility(const EVisibility InVisibility) { ScrollbarVisibility = InVisibility; }
 	EVisibility GetScrollbarVisibility() const { return ScrollbarVisibility; }
+	// X is the width of the bar's column.
+	void SetScrollbarThickness(const FVector2D& InThickness) { ScrollBarThickness = InThickness; }
 	// Whether the items overflowed the view at its last tick (the bar shows then, unless its visibility hides it).
 	bool IsScrollbarNeeded() const { return bItemsOverflow; }
 
