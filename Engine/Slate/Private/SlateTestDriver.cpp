@@ -364,6 +364,16 @@ bool FSlateTestDriver::BeginDrag(const TSharedPtr<SWidget>& Source, FKey Button)
 	return true;
 }
 
+bool FSlateTestDriver::PressAt(const FVector2D& ScreenPosition, FKey Button)
+{
+	FSlateApplication& App = FSlateApplication::Get();
+	DragButton = Button;
+	App.ProcessMouseMoveEvent(MakeMouseEvent(ScreenPosition, FKey()));
+	const bool bHandled = App.ProcessMouseButtonDownEvent(nullptr, MakeMouseEvent(ScreenPosition, Button));
+	Frame();
+	return bHandled;
+}
+
 bool FSlateTestDriver::DragOver(const TSharedPtr<SWidget>& Target, int32 Steps)
 {
 	FVector2D Position;

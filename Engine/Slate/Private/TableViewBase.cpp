@@ -2,6 +2,8 @@
 #include "Framework/Application/SlateApplication.h"
 
 #include "Widgets/Views/SListView.h"
+#include "Styling/CoreStyle.h"
+#include "Styling/StyleColors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,13 @@ namespace
 	constexpr double MinFillHeight = 1.0;
 	// The height assumed for rows not made yet while no row has been made at all.
 	constexpr double FallbackRowHeight = 16.0;
+	// The scroll bar's thumb is never shorter than this, so that it can still be grabbed over a very long list.
+	constexpr double MinThumbLength = 16.0;
+
+	int32 TilesPerLine(double RowsWidth, double TileWidth)
+	{
+		return TileWidth > 0.0 ? std::max(1, (int32)std::floor(RowsWidth / TileWidth)) : 1;
+	}
 
 	int32 FindSorted(const TArray<int32>& Sorted, int32 Value)
 	{
@@ -34,11 +43,14 @@ STableViewBase::STableViewBase(ETableViewMode::Type InTableViewMode) : RowChildr
 	SetClipping(EWidgetClipping::ClipToBounds);
 }
 
-void STableViewBase::ConstructBase(const FOnContextMenuOpening& InOnContextMenuOpening, bool bInClearSelectionOnClick, float InWheelScrollMultiplier)
+void STableViewBase::ConstructBase(const FOnContextMenuOpening& InOnContextMenuOpening, bool bInClearSelectionOnClick, float InWheelScrollMultiplier,
+	EVisibility InScrollbarVisibility, const FVector2D& InScrollBarThickness)
 {
 	OnContextMenuOpening = InOnContextMenuOpening;
 	bClearSelectionOnClick = bInClearSelectionOnClick;
 	WheelScrollMultiplier = InWheelScrollMultiplier;
+	ScrollbarVisibility = InScrollbarVisibility;
+	ScrollBarThickness = InScrollBarThickness;
 	SetClipping(EWidgetClipping::ClipToBounds);
 }
 
@@ -65,8 +77,7 @@ int32 STableViewBase::GetItemsPerLine(float ViewWidth) const
 	{
 		return 1;
 	}
-	const float Width = GetTileWidth();
-	return Width > 0.0f ? std::max(1, (int32)std::floor(ViewWidth / Width)) : 1;
+	return TilesPerLine(std::max(0.0, ViewWidth - GetScrollbarWidth()), GetTileWidth());
 }
 
 int32 STableViewBase::GetLinesPerPage() const
@@ -119,12 +130,19 @@ void STableViewBase::UpdateTileWindow(int32 NumItems, const FVector2D& ViewSize,
 	{
 		ScrollOffset = 0.0;
 		bScrollToBottomPending = false;
+		bItemsOverflow = false;
 		FinishPass(0, 0);
 		return;
 	}
+	// Whether the tiles overflow is decided at the full width: the bar's column only makes lines shorter and
+	// the list longer, so a list that overflows without the bar overflows with it.
+	const int32 PerLineWithoutBar = TilesPerLine(ViewSize.X, GetTileWidth());
+	bItemsOverflow = (double)((NumItems + PerLineWithoutBar - 1) / PerLineWithoutBar) * LineHeight > ViewSize.Y;
 	const int32 PerLine = GetItemsPerLine(ViewSize.X);
 	const int32 NumLines = (NumItems + PerLine - 1) / PerLine;
 	const double VisibleLines = ViewSize.Y / LineHeight;
+	ScrollbarTotal = NumLines;
+	ScrollbarInView = std::min(VisibleLines, (double)NumLines);
 	const double MaxLines = std::max(0.0, NumLines - VisibleLines);
 	double OffsetLines = bScrollToBottomPending ? MaxLines : ScrollOffset / PerLine;
 	bScrollToBottomPending = false;
@@ -162,6 +180,7 @@ void STableViewBase::UpdateListWindow(int32 NumItems, double ViewHeight, int32 I
 		ScrollOffset = 0.0;
 		KnownListEndOffset = 0.0;
 		bScrollToBottomPending = false;
+		bItemsOverflow = false;
 		FinishPass(0, 0);
 		return;
 	}
@@ -204,6 +223,10 @@ void STableViewBase::UpdateListWindow(int32 NumItems, double ViewHeight, int32 I
 	{
 		KnownListEndOffset = LastBottom > ViewHeight ? MoveOffsetByPixels(ScrollOffset, LastBottom - ViewHeight, NumItems) : ScrollOffset;
 	}
+	// Row heights do not depend on the width, so the bar's column cannot change whether the rows fit.
+	bItemsOverflow = ScrollOffset > 0.0 || MarginEnd < NumItems || LastBottom > ViewHeight;
+	ScrollbarTotal = NumItems;
+	ScrollbarInView = std::clamp(MoveOffsetByPixels(ScrollOffset, ViewHeight, NumItems) - ScrollOffset, 0.0, (double)NumItems);
 }
 
 bool STableViewBase::EndsBelowView(int32 ItemIndex, int32 NumItems, double ViewHeight)
@@ -411,6 +434,7 @@ FVector2D STableViewBase::ComputeDesiredSize(float LayoutScaleMultiplier) const
 	{
 		Desired.Y += NotMade * (Desired.Y / RowChildren.Widgets.Num());
 	}
+	Desired.X += GetScrollbarWidth();
 	return Desired;
 }
 
@@ -445,17 +469,18 @@ void STableViewBase::OnArrangeChildren(const FGeometry& AllottedGeometry, FArran
 		int32 Anchor = FindSorted(RowIndices, AnchorIndex);
 		double AnchorTop = Anchor != INDEX_NONE ? -(ScrollOffset - AnchorIndex) * RowChildren.Widgets[Anchor]->GetDesiredSize().Y : 0.0;
 		Anchor = Anchor != INDEX_NONE ? Anchor : 0;
+		const double RowWidth = std::max(0.0, Size.X - GetScrollbarWidth());
 		double Top = AnchorTop;
 		for (int32 Row = Anchor; Row < Count; ++Row)
 		{
-			Sizes[Row] = FVector2D(Size.X, RowChildren.Widgets[Row]->GetDesiredSize().Y);
+			Sizes[Row] = FVector2D(RowWidth, RowChildren.Widgets[Row]->GetDesiredSize().Y);
 			Offsets[Row] = FVector2D(0.0, Top);
 			Top += Sizes[Row].Y;
 		}
 		Top = AnchorTop;
 		for (int32 Row = Anchor - 1; Row >= 0; --Row)
 		{
-			Sizes[Row] = FVector2D(Size.X, RowChildren.Widgets[Row]->GetDesiredSize().Y);
+			Sizes[Row] = FVector2D(RowWidth, RowChildren.Widgets[Row]->GetDesiredSize().Y);
 			Top -= Sizes[Row].Y;
 			Offsets[Row] = FVector2D(0.0, Top);
 		}
@@ -471,8 +496,90 @@ void STableViewBase::OnArrangeChildren(const FGeometry& AllottedGeometry, FArran
 	}
 }
 
+int32 STableViewBase::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedGeometry, const FSlateRect& MyCullingRect,
+	FSlateWindowElementList& OutDrawElements, int32 LayerId, const FWidgetStyle& InWidgetStyle, bool bParentEnabled) const
+{
+	int32 MaxLayer = SPanel::OnPaint(Args, AllottedGeometry, MyCullingRect, OutDrawElements, LayerId, InWidgetStyle, bParentEnabled);
+	if (!ShowsScrollbar())
+	{
+		return MaxLayer;
+	}
+	const FVector2D Size = AllottedGeometry.GetLocalSize();
+	const double Width = GetScrollbarWidth();
+	const FSlateBrush* White = FCoreStyle::Get().GetBrush("WhiteBrush");
+	FSlateDrawElement::MakeBox(OutDrawElements, ++MaxLayer, AllottedGeometry.ToPaintGeometry(FVector2D(Width, Size.Y), FVector2D(Size.X - Width, 0.0)), White,
+		ESlateDrawEffect::None, FStyleColors::Recessed.GetSpecifiedColor());
+	double ThumbTop = 0.0, ThumbLength = 0.0;
+	GetThumbExtent(Size, ThumbTop, ThumbLength);
+	const double Inset = Width >= 5.0 ? 1.0 : 0.0;
+	const FSlateColor& ThumbColor = bDraggingThumb || bThumbHovered ? FStyleColors::Hover2 : FStyleColors::Hover;
+	FSlateDrawElement::MakeBox(OutDrawElements, ++MaxLayer,
+		AllottedGeometry.ToPaintGeometry(FVector2D(Width - 2.0 * Inset, ThumbLength), FVector2D(Size.X - Width + Inset, ThumbTop)), White, ESlateDrawEffect::None,
+		ThumbColor.GetSpecifiedColor());
+	return MaxLayer;
+}
+
+double STableViewBase::GetScrollbarPosition(const FVector2D& ViewSize) const
+{
+	return TableViewMode == ETableViewMode::Tile ? ScrollOffset / GetItemsPerLine(ViewSize.X) : ScrollOffset;
+}
+
+void STableViewBase::GetThumbExtent(const FVector2D& ViewSize, double& OutTop, double& OutLength) const
+{
+	const double Track = std::max(0.0, ViewSize.Y);
+	const double InViewFraction = ScrollbarTotal > 0.0 ? ScrollbarInView / ScrollbarTotal : 1.0;
+	OutLength = std::clamp(Track * InViewFraction, std::min(MinThumbLength, Track), Track);
+	const double End = ScrollbarTotal - ScrollbarInView;
+	const double Fraction = End > 0.0 ? std::clamp(GetScrollbarPosition(ViewSize) / End, 0.0, 1.0) : 0.0;
+	OutTop = (Track - OutLength) * Fraction;
+}
+
+bool STableViewBase::IsOnScrollbar(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) const
+{
+	const FVector2D Local = MyGeometry.AbsoluteToLocal(MouseEvent.GetScreenSpacePosition());
+	return ShowsScrollbar() && Local.X >= MyGeometry.GetLocalSize().X - GetScrollbarWidth();
+}
+
+void STableViewBase::ScrollThumbTo(const FVector2D& ViewSize, double ThumbTop)
+{
+	double Top = 0.0, Length = 0.0;
+	GetThumbExtent(ViewSize, Top, Length);
+	const double Room = ViewSize.Y - Length;
+	const double Fraction = Room > 0.0 ? std::clamp(ThumbTop / Room, 0.0, 1.0) : 0.0;
+	const double End = std::max(0.0, ScrollbarTotal - ScrollbarInView);
+	if (TableViewMode == ETableViewMode::Tile)
+	{
+		ScrollOffset = Fraction * End * GetItemsPerLine(ViewSize.X);
+		bScrollToBottomPending = false;
+		return;
+	}
+	// The end of a list of rows of differing heights is known only once its last rows are laid out, so the
+	// thumb at the bottom of the track asks for exactly that.
+	ScrollOffset = Fraction * End;
+	bScrollToBottomPending = Fraction >= 1.0;
+}
+
 FReply STableViewBase::OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
 {
+	if (IsOnScrollbar(MyGeometry, MouseEvent))
+	{
+		if (MouseEvent.GetEffectingButton() != EKeys::LeftMouseButton)
+		{
+			return FReply::Handled();
+		}
+		const FVector2D Size = MyGeometry.GetLocalSize();
+		const double PointerY = MyGeometry.AbsoluteToLocal(MouseEvent.GetScreenSpacePosition()).Y;
+		double ThumbTop = 0.0, ThumbLength = 0.0;
+		GetThumbExtent(Size, ThumbTop, ThumbLength);
+		if (PointerY < ThumbTop || PointerY >= ThumbTop + ThumbLength)
+		{
+			ScrollByPixels(PointerY < ThumbTop ? -Size.Y : Size.Y, Size);
+			return FReply::Handled();
+		}
+		bDraggingThumb = true;
+		ThumbGrabOffset = PointerY - ThumbTop;
+		return FReply::Handled().CaptureMouse(AsShared());
+	}
 	// Rows handle presses on themselves, so a press that arrives here fell on the empty area.
 	if (bClearSelectionOnClick && (MouseEvent.GetEffectingButton() == EKeys::LeftMouseButton || MouseEvent.GetEffectingButton() == EKeys::RightMouseButton))
 	{
@@ -483,6 +590,15 @@ FReply STableViewBase::OnMouseButtonDown(const FGeometry& MyGeometry, const FPoi
 
 FReply STableViewBase::OnMouseButtonUp(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
 {
+	if (bDraggingThumb && MouseEvent.GetEffectingButton() == EKeys::LeftMouseButton)
+	{
+		bDraggingThumb = false;
+		return FReply::Handled().ReleaseMouseCapture();
+	}
+	if (IsOnScrollbar(MyGeometry, MouseEvent))
+	{
+		return FReply::Handled();
+	}
 	if (MouseEvent.GetEffectingButton() != EKeys::RightMouseButton || !OnContextMenuOpening.IsBound())
 	{
 		return FReply::Unhandled();
@@ -504,21 +620,51 @@ FReply STableViewBase::OnMouseWheel(const FGeometry& MyGeometry, const FPointerE
 	{
 		return FReply::Unhandled();
 	}
-	const int32 NumItems = GetNumItemsBeingObserved();
-	const FVector2D Size = MyGeometry.GetLocalSize();
 	const double Pixels = -MouseEvent.GetWheelDelta() * WheelScrollAmount * WheelScrollMultiplier;
+	return ScrollByPixels(Pixels, MyGeometry.GetLocalSize()) ? FReply::Handled() : FReply::Unhandled();
+}
+
+bool STableViewBase::ScrollByPixels(double Pixels, const FVector2D& ViewSize)
+{
+	const int32 NumItems = GetNumItemsBeingObserved();
 	const double Before = ScrollOffset;
 	if (TableViewMode == ETableViewMode::Tile)
 	{
 		const double LineHeight = GetTileHeight();
-		const int32 PerLine = GetItemsPerLine(Size.X);
+		const int32 PerLine = GetItemsPerLine(ViewSize.X);
 		ScrollOffset = LineHeight > 0.0 ? ScrollOffset + Pixels / LineHeight * PerLine : ScrollOffset;
 	}
 	else
 	{
 		ScrollOffset = MoveOffsetByPixels(ScrollOffset, Pixels, NumItems);
 	}
-	ScrollOffset = std::clamp(ScrollOffset, 0.0, std::max(0.0, GetMaxScrollOffset(NumItems, Size)));
+	ScrollOffset = std::clamp(ScrollOffset, 0.0, std::max(0.0, GetMaxScrollOffset(NumItems, ViewSize)));
 	bScrollToBottomPending = false;
-	return ScrollOffset != Before ? FReply::Handled() : FReply::Unhandled();
+	return ScrollOffset != Before;
+}
+
+FReply STableViewBase::OnMouseMove(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
+{
+	const FVector2D Size = MyGeometry.GetLocalSize();
+	const double PointerY = MyGeometry.AbsoluteToLocal(MouseEvent.GetScreenSpacePosition()).Y;
+	if (bDraggingThumb)
+	{
+		ScrollThumbTo(Size, PointerY - ThumbGrabOffset);
+		return FReply::Handled();
+	}
+	double ThumbTop = 0.0, ThumbLength = 0.0;
+	GetThumbExtent(Size, ThumbTop, ThumbLength);
+	bThumbHovered = IsOnScrollbar(MyGeometry, MouseEvent) && PointerY >= ThumbTop && PointerY < ThumbTop + ThumbLength;
+	return FReply::Unhandled();
+}
+
+void STableViewBase::OnMouseLeave(const FPointerEvent& MouseEvent)
+{
+	SPanel::OnMouseLeave(MouseEvent);
+	bThumbHovered = false;
+}
+
+void STableViewBase::OnMouseCaptureLost()
+{
+	bDraggingThumb = false;
 }

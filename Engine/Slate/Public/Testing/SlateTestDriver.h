@@ -60,6 +60,9 @@ public:
 	bool DragTo(const FVector2D& ScreenPosition, int32 Steps = 4);
 	bool Drop();
 	bool DragAndDrop(const TSharedPtr<SWidget>& Source, const TSharedPtr<SWidget>& Target, FKey Button = EKeys::LeftMouseButton);
+	// Moves the pointer to the place and presses the button there without releasing it, for drags that widgets
+	// handle themselves (a scroll bar's thumb): DragTo moves on with the button held, Drop releases it.
+	bool PressAt(const FVector2D& ScreenPosition, FKey Button = EKeys::LeftMouseButton);
 
 	// Keyboard input to the focused widget.
 	void TypeText(const FString& Text);

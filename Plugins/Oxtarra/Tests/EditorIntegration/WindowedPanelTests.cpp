@@ -5,6 +5,7 @@
 #include "Framework/Docking/TabManager.h"
 #include "HAL/IConsoleManager.h"
 #include "Widgets/Views/STileView.h"
+#include "Widgets/Views/STreeView.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Misc/FileHelper.h"
@@ -20,14 +21,14 @@ namespace
 	{
 	protected:
 		// An entry in a folder of the older naming, which the console's folder migration renames.
-		void WriteLibraryEntry(const FString& Name, const FString& Id)
+		void WriteLibraryEntry(const FString& Name, const FString& Id, const FString& Category = TEXT("Props"))
 		{
 			FZellvaneEntry Entry;
 			Entry.Id = Id;
 			Entry.DisplayName = Name;
-			Entry.Category = TEXT("Props");
+			Entry.Category = Category;
 			Entry.Description = Name + TEXT(" notes");
-			Entry.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets"), TEXT("Props"), Name);
+			Entry.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets"), Category, Name);
 			FString Error;
 			FDateTime Time;
 			int64 Size = 0;
@@ -126,4 +127,57 @@ TEST_F(FWindowedEditorTest, TheWallShowsTheLibrarySelectsByClickAndKeepsTheFocus
 	EXPECT_EQ(Panel->AllEntries, FZellvaneManager::Get().GetEntries()) << "the panel refreshed after the change";
 	EXPECT_TRUE(Panel->TileView->IsItemSelected(Panel->FocusedEntry)) << "the focused tile is still selected";
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedPanelWallAfterChange.png")));
+}
+
+TEST_F(FWindowedEditorTest, TheWallsScrollBarDragsThroughALongLibraryAndPagesOnItsTrack)
+{
+	// Eight entries in each of thirty categories: more categories than the drawer's tree shows at once.
+	constexpr int32 NumEntries = 240;
+	for (int32 Index = 0; Index < NumEntries; ++Index)
+	{
+		WriteLibraryEntry(FString::Printf(TEXT("Crate%03d"), Index), FString::Printf(TEXT("DDDDDDDD%024d"), Index), FString::Printf(TEXT("Shelf%02d"), Index / 8));
+	}
+	FZellvaneManager::Get().RefreshLibrary();
+	const TSharedPtr<SZellvaneBrowser> Panel = OpenPanelThroughTheButton();
+	ASSERT_TRUE(Panel.IsValid() && Panel->TileView.IsValid());
+	RunHostFrames(2);
+	const TSharedPtr<STileView<FZellvaneEntryPtr>> Wall = Panel->TileView;
+	ASSERT_EQ(Panel->DisplayedEntries.Num(), NumEntries);
+	ASSERT_TRUE(Wall->IsScrollbarNeeded()) << "240 tiles do not fit the wall";
+	EXPECT_TRUE(Panel->CategoryTree->IsScrollbarNeeded()) << "thirty categories do not fit the drawer";
+	const FGeometry& WallGeometry = Wall->GetCachedGeometry();
+	const double RowsRight = WallGeometry.GetLocalSize().X - 9.0;
+	const FGeometry& FirstTile = Wall->WidgetFromItem(Panel->DisplayedEntries[0])->AsWidget()->GetCachedGeometry();
+	const int32 PerLine = Wall->GetNumItemsPerLine();
+	EXPECT_LE(WallGeometry.AbsoluteToLocal(FirstTile.GetAbsolutePosition()).X + PerLine * FirstTile.GetLocalSize().X, RowsRight + 0.01)
+		<< "the tiles of a line end left of the bar's column";
+
+	// The thumb is grabbed at the top of the bar and dragged, with the button held, below the wall's bottom.
+	const FVector2D Origin = FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+	const FVector2D Grab = WallGeometry.LocalToAbsolute(FVector2D(RowsRight + 4.0, 6.0)) - Origin;
+	const FVector2D Below = WallGeometry.LocalToAbsolute(FVector2D(RowsRight + 4.0, WallGeometry.GetLocalSize().Y + 30.0)) - Origin;
+	ASSERT_TRUE(PushHostMouseButton((int32)Grab.X, (int32)Grab.Y, true));
+	RunHostFrames(1);
+	constexpr int32 Steps = 10;
+	for (int32 Step = 1; Step <= Steps; ++Step)
+	{
+		const FVector2D At = Grab + (Below - Grab) * ((double)Step / Steps);
+		ASSERT_TRUE(PushHostPointerMove((int32)At.X, (int32)At.Y, true));
+		RunHostFrames(1);
+		EXPECT_LT(Wall->GetNumGeneratedChildren(), NumEntries / 2) << "rows only for the part of the wall in view";
+	}
+	ASSERT_TRUE(PushHostMouseButton((int32)Below.X, (int32)Below.Y, false));
+	RunHostFrames(2);
+	EXPECT_FALSE(Wall->HasMouseCapture());
+	EXPECT_GT(Wall->GetScrollOffset(), 0.0f);
+	EXPECT_TRUE(Wall->WidgetFromItem(Panel->DisplayedEntries.Last()).IsValid()) << "the drag reached the end of the wall";
+	EXPECT_TRUE(Driver->FindByText(Panel->DisplayedEntries.Last()->DisplayName).IsValid());
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedPanelWallScrollBar.png")));
+
+	// A click on the track above the thumb moves a page up.
+	const float AtEnd = Wall->GetScrollOffset();
+	ASSERT_TRUE(PushHostMouseClick((int32)Grab.X, (int32)Grab.Y));
+	RunHostFrames(2);
+	EXPECT_LT(Wall->GetScrollOffset(), AtEnd);
+	EXPECT_GT(Wall->GetScrollOffset(), AtEnd - 2.0f * NumEntries / 3.0f) << "a page, not the whole wall";
 }

@@ -29,7 +29,8 @@ public:
 	using FOnRowReleased = typename TSlateDelegates<ItemType>::FOnRowReleased;
 
 	SLATE_BEGIN_ARGS(SListView<ItemType>)
-		: _ListItemsSource(nullptr), _SelectionMode(ESelectionMode::Multi), _ClearSelectionOnClick(true), _WheelScrollMultiplier(1.0f)
+		: _ListItemsSource(nullptr), _SelectionMode(ESelectionMode::Multi), _ClearSelectionOnClick(true), _WheelScrollMultiplier(1.0f), _ScrollbarVisibility(EVisibility::Visible),
+		  _ScrollBarThickness(FVector2D(9.0, 9.0))
 	{
 	}
 		SLATE_EVENT(FOnGenerateRow, OnGenerateRow)
@@ -43,6 +44,8 @@ public:
 		SLATE_ATTRIBUTE(ESelectionMode::Type, SelectionMode)
 		SLATE_ARGUMENT(bool, ClearSelectionOnClick)
 		SLATE_ARGUMENT(float, WheelScrollMultiplier)
+		SLATE_ARGUMENT(EVisibility, ScrollbarVisibility)
+		SLATE_ARGUMENT(FVector2D, ScrollBarThickness)
 	SLATE_END_ARGS()
 
 	SListView() : STableViewBase(ETableViewMode::List) {}
@@ -57,7 +60,8 @@ public:
 		OnDoubleClick = InArgs._OnMouseButtonDoubleClick;
 		OnSelectionChanged = InArgs._OnSelectionChanged;
 		SelectionMode = InArgs._SelectionMode;
-		ConstructBase(InArgs._OnContextMenuOpening, InArgs._ClearSelectionOnClick, InArgs._WheelScrollMultiplier);
+		ConstructBase(InArgs._OnContextMenuOpening, InArgs._ClearSelectionOnClick, InArgs._WheelScrollMultiplier, InArgs._ScrollbarVisibility,
+			InArgs._ScrollBarThickness);
 	}
 
 	void SetItemsSource(const TArray<ItemType>* InItemsSource)

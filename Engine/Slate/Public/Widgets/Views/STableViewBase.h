@@ -11,7 +11,10 @@
 // context menu and clicks on the empty area. Rows exist only for the items in view and one line either side of
 // it: the typed view makes them as they scroll in and releases them as they leave, so the number of rows and
 // what they cost do not depend on the number of items. Only rows that intersect the view are arranged, so the
-// margin rows are neither painted nor hit.
+// margin rows are neither painted nor hit. While the items overflow the view, a vertical scroll bar takes a
+// column of its own at the right edge (rows are laid out in the width left of it, so presses on the bar never
+// reach a row): its thumb is as long as the part of the list in view and sits at the scroll offset; dragging
+// the thumb scrolls in proportion and a press on the track above or below it scrolls a page that way.
 class STableViewBase : public SPanel
 {
 public:
@@ -31,18 +34,29 @@ public:
 	virtual void RebuildList() = 0;
 	int32 GetNumGeneratedChildren() const { return RowChildren.Widgets.Num(); }
 	ETableViewMode::Type GetTableMode() const { return TableViewMode; }
+	// Hidden or Collapsed keeps the bar away even while the items overflow (rows then take the whole width).
+	void SetScrollbarVisibility(const EVisibility InVisibility) { ScrollbarVisibility = InVisibility; }
+	EVisibility GetScrollbarVisibility() const { return ScrollbarVisibility; }
+	// X is the width of the bar's column.
+	void SetScrollbarThickness(const FVector2D& InThickness) { ScrollBarThickness = InThickness; }
+	// Whether the items overflowed the view at its last tick (the bar shows then, unless its visibility hides it).
+	bool IsScrollbarNeeded() const { return bItemsOverflow; }
 
 	FChildren* GetChildren() override { return &RowChildren; }
 	void Tick(const FGeometry& AllottedGeometry, const double InCurrentTime, const float InDeltaTime) override;
 	FReply OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
 	FReply OnMouseButtonUp(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
 	FReply OnMouseWheel(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
+	FReply OnMouseMove(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
+	void OnMouseLeave(const FPointerEvent& MouseEvent) override;
+	void OnMouseCaptureLost() override;
 	bool SupportsKeyboardFocus() const override { return true; }
 
 protected:
 	explicit STableViewBase(ETableViewMode::Type InTableViewMode);
 
-	void ConstructBase(const FOnContextMenuOpening& InOnContextMenuOpening, bool bInClearSelectionOnClick, float InWheelScrollMultiplier);
+	void ConstructBase(const FOnContextMenuOpening& InOnContextMenuOpening, bool bInClearSelectionOnClick, float InWheelScrollMultiplier,
+		EVisibility InScrollbarVisibility = EVisibility::Visible, const FVector2D& InScrollBarThickness = FVector2D(9.0, 9.0));
 
 	// What the typed view answers. The base decides which item indices get rows; the typed view keeps the rows
 	// of items that stay, makes rows for the others and releases the rest.
@@ -65,7 +79,10 @@ protected:
 
 	FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;
 	void OnArrangeChildren(const FGeometry& AllottedGeometry, FArrangedChildren& ArrangedChildren) const override;
+	int32 OnPaint(const FPaintArgs& Args, const FGeometry& AllottedGeometry, const FSlateRect& MyCullingRect, FSlateWindowElementList& OutDrawElements,
+		int32 LayerId, const FWidgetStyle& InWidgetStyle, bool bParentEnabled) const override;
 
+	// Tiles per line in a view of this width: the width left for the rows beside the scroll bar, if it shows.
 	int32 GetItemsPerLine(float ViewWidth) const;
 	// Whole lines of items that fit in the view's height (at least 1): a page for Page Up and Page Down.
 	int32 GetLinesPerPage() const;
@@ -87,6 +104,9 @@ protected:
 	bool bClearSelectionOnClick = true;
 	bool bItemsNeedRefresh = true;
 	float WheelScrollMultiplier = 1.0f;
+	EVisibility ScrollbarVisibility = EVisibility::Visible;
+	// X is the width of the vertical bar's column.
+	FVector2D ScrollBarThickness = FVector2D(9.0, 9.0);
 
 private:
 	// One generation pass: the rows asked for so far, by item index, with their heights.
@@ -114,6 +134,17 @@ private:
 	// The offset after moving by a number of pixels along the rows (heights of rows in view, else the average).
 	double MoveOffsetByPixels(double Offset, double Pixels, int32 NumItems) const;
 	double GetMaxScrollOffset(int32 NumItems, const FVector2D& ViewSize) const;
+	// Moves the offset by a number of pixels along the rows and clamps it to the list's end; true if it moved.
+	bool ScrollByPixels(double Pixels, const FVector2D& ViewSize);
+	bool ShowsScrollbar() const { return bItemsOverflow && ScrollbarVisibility == EVisibility::Visible; }
+	double GetScrollbarWidth() const { return ShowsScrollbar() ? FMath::Max(0.0, ScrollBarThickness.X) : 0.0; }
+	// The scroll offset in the bar's unit: lines for tiles, items for lists.
+	double GetScrollbarPosition(const FVector2D& ViewSize) const;
+	// The thumb's top and length along a track of the view's height.
+	void GetThumbExtent(const FVector2D& ViewSize, double& OutTop, double& OutLength) const;
+	bool IsOnScrollbar(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) const;
+	// Scrolls so that the thumb's top is at this place along the track.
+	void ScrollThumbTo(const FVector2D& ViewSize, double ThumbTop);
 	// Keyboard focus on a row about to be released moves to the view, so that keys keep reaching it.
 	void KeepFocusOffReleasedRows(const TArray<int32>& KeptIndices);
 
@@ -125,4 +156,13 @@ private:
 	// Where the list ends, in items, once its last rows have been in view; below that the items count.
 	double KnownListEndOffset = -1.0;
 	bool bScrollToBottomPending = false;
+	// What the bar showed at the last tick: whether the items overflow, how many lines (tiles) or items (lists)
+	// there are, and how many of them fit the view.
+	bool bItemsOverflow = false;
+	double ScrollbarTotal = 0.0;
+	double ScrollbarInView = 0.0;
+	bool bDraggingThumb = false;
+	bool bThumbHovered = false;
+	// Where along the thumb it was grabbed, so that it moves with the pointer without jumping.
+	double ThumbGrabOffset = 0.0;
 };

@@ -18,7 +18,8 @@ public:
 
 	SLATE_BEGIN_ARGS(STileView<ItemType>)
 		: _ListItemsSource(nullptr), _ItemWidth(128.0f), _ItemHeight(128.0f), _SelectionMode(ESelectionMode::Multi), _ClearSelectionOnClick(true),
-		  _WheelScrollMultiplier(1.0f)
+		  _WheelScrollMultiplier(1.0f), _ScrollbarVisibility(EVisibility::Visible),
+		  _ScrollBarThickness(FVector2D(9.0, 9.0))
 	{
 	}
 		SLATE_EVENT(FOnGenerateRow, OnGenerateTile)
@@ -34,6 +35,8 @@ public:
 		SLATE_ATTRIBUTE(ESelectionMode::Type, SelectionMode)
 		SLATE_ARGUMENT(bool, ClearSelectionOnClick)
 		SLATE_ARGUMENT(float, WheelScrollMultiplier)
+		SLATE_ARGUMENT(EVisibility, ScrollbarVisibility)
+		SLATE_ARGUMENT(FVector2D, ScrollBarThickness)
 	SLATE_END_ARGS()
 
 	STileView() : SListView<ItemType>(ETableViewMode::Tile) {}
@@ -50,7 +53,8 @@ public:
 		this->SelectionMode = InArgs._SelectionMode;
 		ItemWidth = InArgs._ItemWidth;
 		ItemHeight = InArgs._ItemHeight;
-		this->ConstructBase(InArgs._OnContextMenuOpening, InArgs._ClearSelectionOnClick, InArgs._WheelScrollMultiplier);
+		this->ConstructBase(InArgs._OnContextMenuOpening, InArgs._ClearSelectionOnClick, InArgs._WheelScrollMultiplier, InArgs._ScrollbarVisibility,
+			InArgs._ScrollBarThickness);
 	}
 
 	void SetItemWidth(TAttribute<float> Width) { ItemWidth = Width; }

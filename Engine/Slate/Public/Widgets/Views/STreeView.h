@@ -20,7 +20,8 @@ public:
 	using FOnExpansionChanged = typename TSlateDelegates<ItemType>::FOnExpansionChanged;
 
 	SLATE_BEGIN_ARGS(STreeView<ItemType>)
-		: _TreeItemsSource(nullptr), _SelectionMode(ESelectionMode::Multi), _ClearSelectionOnClick(true), _WheelScrollMultiplier(1.0f)
+		: _TreeItemsSource(nullptr), _SelectionMode(ESelectionMode::Multi), _ClearSelectionOnClick(true), _WheelScrollMultiplier(1.0f), _ScrollbarVisibility(EVisibility::Visible),
+		  _ScrollBarThickness(FVector2D(9.0, 9.0))
 	{
 	}
 		SLATE_EVENT(FOnGenerateRow, OnGenerateRow)
@@ -36,6 +37,8 @@ public:
 		SLATE_ATTRIBUTE(ESelectionMode::Type, SelectionMode)
 		SLATE_ARGUMENT(bool, ClearSelectionOnClick)
 		SLATE_ARGUMENT(float, WheelScrollMultiplier)
+		SLATE_ARGUMENT(EVisibility, ScrollbarVisibility)
+		SLATE_ARGUMENT(FVector2D, ScrollBarThickness)
 	SLATE_END_ARGS()
 
 	STreeView() : SListView<ItemType>(ETableViewMode::Tree) {}
@@ -53,7 +56,8 @@ public:
 		this->OnDoubleClick = InArgs._OnMouseButtonDoubleClick;
 		this->OnSelectionChanged = InArgs._OnSelectionChanged;
 		this->SelectionMode = InArgs._SelectionMode;
-		this->ConstructBase(InArgs._OnContextMenuOpening, InArgs._ClearSelectionOnClick, InArgs._WheelScrollMultiplier);
+		this->ConstructBase(InArgs._OnContextMenuOpening, InArgs._ClearSelectionOnClick, InArgs._WheelScrollMultiplier, InArgs._ScrollbarVisibility,
+			InArgs._ScrollBarThickness);
 	}
 
 	void SetTreeItemsSource(const TArray<ItemType>* InItemsSource)
