@@ -224,13 +224,14 @@ static void BM_PrepareEntriesFirst(benchmark::State& State)
 	ReportPerEntry(State, Seconds, Bench.NumEntries);
 }
 
-// The name order the filter picks its results out of, sorted anew as after a library change.
+// The name order the filter picks its results out of, sorted anew as after a library change: as the panel does,
+// from the name keys its entries' preparation made (BM_PrepareEntries).
 static void BM_LibrarySort(benchmark::State& State)
 {
 	RunStep(State, [](SZellvaneBrowser& Panel)
 	{
 		Panel.EntryNameOrder.Invalidate();
-		benchmark::DoNotOptimize(Panel.EntryNameOrder.Get(Panel.AllEntries).Num());
+		benchmark::DoNotOptimize(Panel.EntryNameOrder.GetWithPrepared(Panel.AllEntries, Panel.PreparedEntries).Num());
 	});
 }
 

@@ -443,7 +443,9 @@ void SExpandableArea::Construct(const FArguments& InArgs)
 					+ SHorizontalBox::Slot().FillWidth(1.0f).VAlign(VAlign_Center)[HeaderContent]
 				]
 			]
-			+ SVerticalBox::Slot().AutoHeight()
+			// The body fills what the area is given below its header: a list in it gets the space on screen, not
+			// the height of all its rows.
+			+ SVerticalBox::Slot().FillHeight(1.0f)
 			[
 				SNew(SBorder)
 				.Visibility(this, &SExpandableArea::GetBodyVisibility)

@@ -498,6 +498,25 @@ TEST(SlateWidgets, ExpandableAreaSetFromCodeFiresNoEventButAClickDoes)
 	EXPECT_EQ(Events, (TArray<bool>{false}));
 }
 
+// Given less height than its body asks for, the open body gets the height below the header, not its own.
+TEST(SlateLayout, AnExpandableAreaBodyFillsTheHeightGivenBelowItsHeader)
+{
+	FSlateTestDriver Driver;
+	TSharedPtr<SExpandableArea> Area;
+	Driver.OpenWindow(SAssignNew(Area, SExpandableArea)
+						  .AreaTitle(FText::FromString(TEXT("Title")))
+						  .BodyContent()[SNew(SBox).HeightOverride(400.0f).AddMetaData<FTagMetaData>(FName(TEXT("TallBody")))],
+		FVector2D(200, 100));
+	Driver.Frame();
+	const FGeometry& Given = Area->GetCachedGeometry();
+	const FGeometry& Header = Driver.FindByText(TEXT("Title"))->GetCachedGeometry();
+	const FGeometry& Body = Driver.FindByTag(TEXT("TallBody"))->GetCachedGeometry();
+	ASSERT_LT(Given.GetLocalSize().Y, 400.0);
+	EXPECT_GE(Body.GetAbsolutePosition().Y, Header.GetAbsolutePosition().Y + Header.GetLocalSize().Y);
+	EXPECT_GT(Body.GetLocalSize().Y, 0.0);
+	EXPECT_NEAR(Body.GetAbsolutePosition().Y + Body.GetLocalSize().Y, Given.GetAbsolutePosition().Y + Given.GetLocalSize().Y, 1.0);
+}
+
 namespace
 {
 	// A context menu on a right click: a plain entry, a sub-menu, and a sub-menu nested in that one.

@@ -87,8 +87,8 @@ TEST(NaturalLess, IsAStrictWeakOrderOnRandomNames)
 	EXPECT_EQ(Faults, 0);
 }
 
-// The library's name order compares packed keys before names: it must give exactly what a sort by NaturalLess
-// gives, ties included. Names that share long prefixes, digit runs past the key's end, leading zeros, runs of
+// The library's name order sorts packed keys before names: it must give exactly what a stable sort by NaturalLess
+// gives, so names that compare equal keep the list's order. Names that share long prefixes, digit runs past the key's end, leading zeros, runs of
 // equal length, letters of both cases, characters on either side of the digits and beyond ASCII, and empty ones.
 TEST(NaturalLess, NameOrderEqualsASortByNaturalLess)
 {
@@ -111,6 +111,12 @@ TEST(NaturalLess, NameOrderEqualsASortByNaturalLess)
 		}
 		Add(Name);
 	}
+	// One name many times, far apart in the list: a tie keeps the list's order.
+	for (int32 Index = 0; Index < 40; ++Index)
+	{
+		Entries.Insert(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(), Index * 70);
+		Entries[Index * 70]->DisplayName = TEXT("Tie Chair");
+	}
 	for (const TCHAR* Name : {TEXT("a1"), TEXT("A1"), TEXT("a01"), TEXT("a0001b"), TEXT("a1b"), TEXT("x12345678901234567890y"), TEXT("x12345678901234567890z"),
 			 TEXT("x012345678901234567890"), TEXT("same long prefix 0001"), TEXT("same long prefix 1"), TEXT("same long prefix 01 a"), TEXT("")})
 	{
@@ -124,9 +130,27 @@ TEST(NaturalLess, NameOrderEqualsASortByNaturalLess)
 	{
 		(Entries[Index].IsValid() ? Valid : Expected).Add(Index);
 	}
-	Valid.Sort([&Entries](int32 A, int32 B) { return NaturalLess(Entries[A]->DisplayName, Entries[B]->DisplayName); });
+	Valid.StableSort([&Entries](int32 A, int32 B) { return NaturalLess(Entries[A]->DisplayName, Entries[B]->DisplayName); });
 	Expected.Insert(Valid, 0);
+	TArray<int32> Ties;
+	for (int32 Index : Expected)
+	{
+		if (Entries[Index].IsValid() && Entries[Index]->DisplayName == TEXT("Tie Chair"))
+		{
+			Ties.Add(Index);
+		}
+	}
+	ASSERT_EQ(Ties.Num(), 40);
+	for (int32 Tie = 1; Tie < Ties.Num(); ++Tie)
+	{
+		EXPECT_LT(Ties[Tie - 1], Ties[Tie]);
+	}
 
 	FZellvaneNameOrder Order;
 	EXPECT_TRUE(Order.Get(Entries) == Expected);
+	// The panel's path: sorted from the keys its prepared entries made.
+	FZellvanePreparedEntries Prepared;
+	Prepared.Build(Entries);
+	FZellvaneNameOrder FromPrepared;
+	EXPECT_TRUE(FromPrepared.GetWithPrepared(Entries, Prepared) == Expected);
 }

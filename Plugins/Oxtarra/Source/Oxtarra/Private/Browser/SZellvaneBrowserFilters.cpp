@@ -105,9 +105,10 @@ void SZellvaneBrowser::ApplyFilterOverPrepared(bool bEntriesUnchanged)
 	TArray<bool> Passing;
 	ZellvaneBrowserFilter::FilterAndCountPrepared(AllEntries, PreparedEntries, Query, FilterState, ZellvaneBrowserFilter::MakeManagerProbe(), CategoryRootItems,
 		Passing);
-	// The preparation took every name's hash: the order is checked against those, not the entries read again.
+	// The preparation took every name's hash and sort key: the order is checked against those, and sorted from
+	// them, not from the entries read again.
 	ZellvaneBrowserFilter::PickInOrder(AllEntries, Passing,
-		bEntriesUnchanged ? EntryNameOrder.GetWithNamesUnchanged(AllEntries) : EntryNameOrder.GetWithNameHashes(AllEntries, PreparedEntries.GetNameHashes()),
+		bEntriesUnchanged ? EntryNameOrder.GetWithNamesUnchanged(AllEntries) : EntryNameOrder.GetWithPrepared(AllEntries, PreparedEntries),
 		FilteredEntries);
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: SelectedCategory=\"%s\" search=\"%s\" byCategory=%d -> %d of %d entries  (%.1f ms)"),
 		*FilterState.SelectedCategory, *Query.Search, Query.bByCategory ? 1 : 0, FilteredEntries.Num(), AllEntries.Num(),

@@ -4,6 +4,7 @@
 
 #include "Misc/DateTime.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -224,12 +225,17 @@ const TArray<int32>& FZellvaneNameOrder::GetWithNamesUnchanged(const TArray<FZel
 	return Order;
 }
 
-const TArray<int32>& FZellvaneNameOrder::GetWithNameHashes(const TArray<FZellvaneEntryPtr>& Entries, const TArray<uint32>& CurrentNameHashes)
+const TArray<int32>& FZellvaneNameOrder::GetWithPrepared(const TArray<FZellvaneEntryPtr>& Entries, const FZellvanePreparedEntries& Prepared)
 {
+	const TArray<uint32>& CurrentNameHashes = Prepared.GetNameHashes();
+	if (Prepared.Num() != Entries.Num() || CurrentNameHashes.Num() != Entries.Num() || Prepared.GetNameKeys().Num() != Entries.Num())
+	{
+		return Get(Entries);
+	}
 	if (!bValid || CurrentNameHashes.Num() != NameHashes.Num() || !IsValidFor(Entries, false)
 		|| (NameHashes.Num() > 0 && std::memcmp(CurrentNameHashes.GetData(), NameHashes.GetData(), sizeof(uint32) * NameHashes.Num()) != 0))
 	{
-		Rebuild(Entries);
+		Rebuild(Entries, &Prepared);
 	}
 	return Order;
 }
@@ -259,77 +265,134 @@ namespace
 	// first digit, and no other character lies between those two), its length without leading zeros, then its
 	// digits four to a symbol. A name that ends pads with 0, below any symbol that follows. Keys that differ
 	// order their names as NaturalLess does; equal keys say nothing, and the names are compared whole.
-	constexpr int32 SortKeyWords = 4;
+	constexpr int32 SortKeyWords = FZellvaneNameSortKey::NumWords;
 	constexpr int32 SortKeySymbols = SortKeyWords * 4;
-
-	struct FSortKey
-	{
-		uint64 Words[SortKeyWords] = {};
-	};
-
-	FSortKey MakeSortKey(const TCHAR* Name, int32 Len)
-	{
-		uint16 Symbols[SortKeySymbols] = {};
-		int32 Count = 0;
-		int32 Index = 0;
-		while (Index < Len && Count < SortKeySymbols)
-		{
-			if (!IsAsciiDigit(Name[Index]))
-			{
-				Symbols[Count++] = (uint16)FChar::ToLower(Name[Index]);
-				++Index;
-				continue;
-			}
-			const int32 End = DigitRunEnd(Name, Len, Index);
-			const int32 Start = SkipLeadingZeros(Name, Index, End);
-			Symbols[Count++] = (uint16)TEXT('0');
-			if (Count == SortKeySymbols)
-			{
-				break;
-			}
-			if (End - Start >= 0xFFFF)
-			{
-				// Only another run as long says the same here, and its key then ends in zeros as this one does.
-				Symbols[Count++] = 0xFFFF;
-				break;
-			}
-			Symbols[Count++] = (uint16)(End - Start);
-			for (int32 Chunk = Start; Chunk < End && Count < SortKeySymbols; Chunk += 4)
-			{
-				uint16 Value = 0;
-				for (int32 Digit = Chunk; Digit < FMath::Min(Chunk + 4, End); ++Digit)
-				{
-					Value = (uint16)(Value * 10 + (Name[Digit] - TEXT('0')));
-				}
-				Symbols[Count++] = Value;
-			}
-			Index = End;
-		}
-		FSortKey Key;
-		for (int32 Symbol = 0; Symbol < SortKeySymbols; ++Symbol)
-		{
-			Key.Words[Symbol / 4] |= (uint64)Symbols[Symbol] << (16 * (3 - Symbol % 4));
-		}
-		return Key;
-	}
 }
 
-// The names are copied side by side into one buffer first, each with its key: the sort then mostly compares
-// keys that lie in the array it moves, and follows a name into the buffer only when two keys are equal. Every
-// comparison answers as NaturalLess on the names would, so the order (ties included) is the one a sort with
-// NaturalLess gives.
-void FZellvaneNameOrder::Rebuild(const TArray<FZellvaneEntryPtr>& Entries)
+FZellvaneNameSortKey FZellvaneNameSortKey::Of(const TCHAR* Name, int32 Len)
+{
+	uint16 Symbols[SortKeySymbols] = {};
+	int32 Count = 0;
+	int32 Index = 0;
+	while (Index < Len && Count < SortKeySymbols)
+	{
+		if (!IsAsciiDigit(Name[Index]))
+		{
+			Symbols[Count++] = (uint16)FChar::ToLower(Name[Index]);
+			++Index;
+			continue;
+		}
+		const int32 End = DigitRunEnd(Name, Len, Index);
+		const int32 Start = SkipLeadingZeros(Name, Index, End);
+		Symbols[Count++] = (uint16)TEXT('0');
+		if (Count == SortKeySymbols)
+		{
+			break;
+		}
+		if (End - Start >= 0xFFFF)
+		{
+			// Only another run as long says the same here, and its key then ends in zeros as this one does.
+			Symbols[Count++] = 0xFFFF;
+			break;
+		}
+		Symbols[Count++] = (uint16)(End - Start);
+		for (int32 Chunk = Start; Chunk < End && Count < SortKeySymbols; Chunk += 4)
+		{
+			uint16 Value = 0;
+			for (int32 Digit = Chunk; Digit < FMath::Min(Chunk + 4, End); ++Digit)
+			{
+				Value = (uint16)(Value * 10 + (Name[Digit] - TEXT('0')));
+			}
+			Symbols[Count++] = Value;
+		}
+		Index = End;
+	}
+	FZellvaneNameSortKey Key;
+	for (int32 Symbol = 0; Symbol < SortKeySymbols; ++Symbol)
+	{
+		Key.Words[Symbol / 4] |= (uint64)Symbols[Symbol] << (16 * (3 - Symbol % 4));
+	}
+	return Key;
+}
+
+namespace
 {
 	struct FSortName
 	{
-		FSortKey Key;
-		int32 Offset;
-		int32 Len;
+		FZellvaneNameSortKey Key;
 		int32 Index;
 	};
+
+	// Byte Digit of a key, counted from its least significant byte (byte 0 of the last word) up.
+	FORCEINLINE uint32 KeyByte(const FZellvaneNameSortKey& Key, int32 Digit)
+	{
+		return (uint32)(Key.Words[SortKeyWords - 1 - Digit / 8] >> (8 * (Digit % 8))) & 0xFFu;
+	}
+
+	// A stable least-significant-digit radix sort of the keys, a byte at a time. Every byte's counts are taken in
+	// one pass first, and a byte that all keys share is not sorted by: the names of a library share many (their
+	// prefixes, the upper bytes of plain letters), so a sort takes a handful of passes, each a straight walk.
+	void RadixSortNames(TArray<FSortName>& Names)
+	{
+		constexpr int32 Digits = SortKeyWords * 8;
+		const int32 Num = Names.Num();
+		if (Num < 2)
+		{
+			return;
+		}
+		TArray<int32> Counts;
+		Counts.SetNumZeroed(Digits * 256);
+		for (const FSortName& Name : Names)
+		{
+			for (int32 Digit = 0; Digit < Digits; ++Digit)
+			{
+				++Counts[Digit * 256 + KeyByte(Name.Key, Digit)];
+			}
+		}
+		TArray<FSortName> Other;
+		Other.SetNumUninitialized(Num);
+		FSortName* From = Names.GetData();
+		FSortName* To = Other.GetData();
+		for (int32 Digit = 0; Digit < Digits; ++Digit)
+		{
+			int32* Buckets = Counts.GetData() + Digit * 256;
+			if (Buckets[KeyByte(From[0].Key, Digit)] == Num)
+			{
+				continue;
+			}
+			int32 Next = 0;
+			for (int32 Bucket = 0; Bucket < 256; ++Bucket)
+			{
+				const int32 Count = Buckets[Bucket];
+				Buckets[Bucket] = Next;
+				Next += Count;
+			}
+			for (int32 Item = 0; Item < Num; ++Item)
+			{
+				To[Buckets[KeyByte(From[Item].Key, Digit)]++] = From[Item];
+			}
+			Swap(From, To);
+		}
+		if (From != Names.GetData())
+		{
+			FMemory::Memcpy(Names.GetData(), From, sizeof(FSortName) * Num);
+		}
+	}
+
+	bool KeysEqual(const FZellvaneNameSortKey& A, const FZellvaneNameSortKey& B)
+	{
+		return std::memcmp(A.Words, B.Words, sizeof(A.Words)) == 0;
+	}
+}
+
+// The names are sorted by their keys first, a radix sort whose passes are straight walks over the keys, so the
+// cost per name stays level as a library grows. Names whose keys are equal (longer names with the same first
+// symbols, or names that compare equal) are then put in order by NaturalLess among themselves. The sorts are
+// stable: names that compare equal keep the order of the list.
+void FZellvaneNameOrder::Rebuild(const TArray<FZellvaneEntryPtr>& Entries, const FZellvanePreparedEntries* Prepared)
+{
 	Source.Reset(Entries.Num());
 	NameHashes.Reset(Entries.Num());
-	TArray<TCHAR> Pool;
 	TArray<FSortName> Names;
 	Names.Reserve(Entries.Num());
 	TArray<int32> Nulls;
@@ -337,29 +400,38 @@ void FZellvaneNameOrder::Rebuild(const TArray<FZellvaneEntryPtr>& Entries)
 	{
 		const FZellvaneEntry* Entry = Entries[Index].Get();
 		Source.Add(Entry);
-		NameHashes.Add(Entry != nullptr ? GetTypeHash(Entry->DisplayName) : 0u);
 		if (Entry == nullptr)
 		{
+			NameHashes.Add(0u);
 			Nulls.Add(Index);
 			continue;
 		}
-		Names.Add({MakeSortKey(*Entry->DisplayName, Entry->DisplayName.Len()), Pool.Num(), Entry->DisplayName.Len(), Index});
-		Pool.Append(*Entry->DisplayName, Entry->DisplayName.Len());
-	}
-	// Never an empty buffer: the names are read through its start even when all are empty.
-	Pool.Add(TEXT('\0'));
-	const TCHAR* Chars = Pool.GetData();
-	Names.Sort([Chars](const FSortName& A, const FSortName& B)
+		if (Prepared != nullptr)
 		{
-			for (int32 Word = 0; Word < SortKeyWords; ++Word)
-			{
-				if (A.Key.Words[Word] != B.Key.Words[Word])
-				{
-					return A.Key.Words[Word] < B.Key.Words[Word];
-				}
-			}
-			return ZellvaneBrowserUtil::NaturalLess(Chars + A.Offset, A.Len, Chars + B.Offset, B.Len);
-		});
+			NameHashes.Add(Prepared->GetNameHashes()[Index]);
+			Names.Add({Prepared->GetNameKeys()[Index], Index});
+		}
+		else
+		{
+			NameHashes.Add(GetTypeHash(Entry->DisplayName));
+			Names.Add({FZellvaneNameSortKey::Of(*Entry->DisplayName, Entry->DisplayName.Len()), Index});
+		}
+	}
+	RadixSortNames(Names);
+	for (int32 Start = 0; Start < Names.Num();)
+	{
+		int32 End = Start + 1;
+		while (End < Names.Num() && KeysEqual(Names[Start].Key, Names[End].Key))
+		{
+			++End;
+		}
+		if (End - Start > 1)
+		{
+			std::stable_sort(Names.GetData() + Start, Names.GetData() + End, [&Entries](const FSortName& A, const FSortName& B)
+				{ return ZellvaneBrowserUtil::NaturalLess(Entries[A.Index]->DisplayName, Entries[B.Index]->DisplayName); });
+		}
+		Start = End;
+	}
 	Order.Reset(Entries.Num());
 	for (const FSortName& Name : Names)
 	{
@@ -890,7 +962,7 @@ void ZellvaneBrowserFilter::CollectPassingEntries(const TArray<FZellvaneEntryPtr
 
 void ZellvaneBrowserFilter::SortByName(TArray<FZellvaneEntryPtr>& Entries)
 {
-	Entries.Sort([](const FZellvaneEntryPtr& A, const FZellvaneEntryPtr& B)
+	Entries.StableSort([](const FZellvaneEntryPtr& A, const FZellvaneEntryPtr& B)
 		{ return A.IsValid() && (!B.IsValid() || ZellvaneBrowserUtil::NaturalLess(A->DisplayName, B->DisplayName)); });
 }
 

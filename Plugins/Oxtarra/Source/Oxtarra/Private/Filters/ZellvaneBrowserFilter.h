@@ -26,14 +26,15 @@ public:
 	// The same, for a caller that knows no name changed since the last Get: the entry objects are compared, not
 	// their names.
 	const TArray<int32>& GetWithNamesUnchanged(const TArray<FZellvaneEntryPtr>& Entries);
-	// The same, the names checked against their hashes as the caller has just taken them (GetTypeHash of each
-	// display name, 0 for a null entry), without reading the entries again.
-	const TArray<int32>& GetWithNameHashes(const TArray<FZellvaneEntryPtr>& Entries, const TArray<uint32>& CurrentNameHashes);
+	// The same, for entries just prepared: the names are checked against the prepared hashes, and a new order
+	// is sorted from the prepared keys, without reading the entries again.
+	const TArray<int32>& GetWithPrepared(const TArray<FZellvaneEntryPtr>& Entries, const FZellvanePreparedEntries& Prepared);
 	void Invalidate() { bValid = false; }
 
 private:
 	bool IsValidFor(const TArray<FZellvaneEntryPtr>& Entries, bool bCheckNames = true) const;
-	void Rebuild(const TArray<FZellvaneEntryPtr>& Entries);
+	// Keys and hashes, when given, are the entries' own as FZellvanePreparedEntries makes them.
+	void Rebuild(const TArray<FZellvaneEntryPtr>& Entries, const FZellvanePreparedEntries* Prepared = nullptr);
 
 	TArray<const FZellvaneEntry*> Source;
 	TArray<uint32> NameHashes;
@@ -100,7 +101,7 @@ namespace ZellvaneBrowserFilter
 	// The entries of All passing every filter, null entries skipped, in All's order (not yet sorted).
 	OXTARRA_API void CollectPassingEntries(const TArray<FZellvaneEntryPtr>& All, const FZellvaneFilterQuery& Query, FZellvaneFilterState& State,
 		const FZellvaneAvailabilityProbe& Probe, TArray<FZellvaneEntryPtr>& OutEntries);
-	// Natural order of display names; null entries last.
+	// Natural order of display names, names that compare equal in the list's order; null entries last.
 	OXTARRA_API void SortByName(TArray<FZellvaneEntryPtr>& Entries);
 	// CollectPassingEntries then SortByName.
 	OXTARRA_API void FilterEntries(const TArray<FZellvaneEntryPtr>& All, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe,

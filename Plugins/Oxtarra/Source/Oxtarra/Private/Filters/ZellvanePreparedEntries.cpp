@@ -86,6 +86,7 @@ void FZellvanePreparedEntries::Reset()
 	Facts.Reset();
 	TagIds.Reset();
 	NameHashes.Reset();
+	NameKeys.Reset();
 	FieldEnds.Reset();
 	Folded.Reset();
 	Texts.Reset();
@@ -141,6 +142,7 @@ void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 	Facts.Reserve(Num);
 	FieldEnds.Reserve(Num * NumSearchFields);
 	NameHashes.Reserve(Num);
+	NameKeys.Reserve(Num);
 	// The buffers are sized before they are filled: grown as they fill, each would be copied and its new memory
 	// first touched several times over (the first preparation, into memory never used, cost five times a later one).
 	int64 NumTags = 0;
@@ -165,6 +167,7 @@ void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 		const FZellvaneEntry* Entry = Pointer.Get();
 		Sources.Add(Entry);
 		NameHashes.Add(Entry != nullptr ? GetTypeHash(Entry->DisplayName) : 0u);
+		NameKeys.Add(Entry != nullptr ? FZellvaneNameSortKey::Of(*Entry->DisplayName, Entry->DisplayName.Len()) : FZellvaneNameSortKey());
 		FEntryFacts& Fact = Facts.AddDefaulted_GetRef();
 		if (Entry == nullptr)
 		{

@@ -3,6 +3,16 @@
 #include "CoreMinimal.h"
 #include "ZellvaneTypes.h"
 
+// The first symbols of a display name in natural order, packed so that comparing keys as numbers (word 0 first)
+// compares names as NaturalLess does wherever two keys differ; equal keys say nothing.
+struct FZellvaneNameSortKey
+{
+	static constexpr int32 NumWords = 4;
+	uint64 Words[NumWords] = {};
+
+	OXTARRA_API static FZellvaneNameSortKey Of(const TCHAR* Name, int32 Len);
+};
+
 // What the filter, its facet counts and the option lists read of each entry, made once for an entry list rather
 // than at every keystroke: the texts the facets count by (category, engine version, source project, class, each
 // tag) as small ids into one table of distinct spellings, and the searched fields with ASCII letters lower-cased,
@@ -46,6 +56,8 @@ public:
 	const int32* GetTagIds(const FEntryFacts& Entry) const { return TagIds.GetData() + Entry.FirstTag; }
 	// GetTypeHash of each entry's display name (0 for a null entry), taken while the name was read anyway.
 	const TArray<uint32>& GetNameHashes() const { return NameHashes; }
+	// Each entry's name sort key (zero for a null entry), made in the same walk.
+	const TArray<FZellvaneNameSortKey>& GetNameKeys() const { return NameKeys; }
 
 	// Every token (lower-case, non-empty, without ASCII capitals) follows in order, gaps allowed, in some one
 	// field of the entry, ignoring ASCII letter case: the entry scores at least 1 for these tokens.
@@ -76,6 +88,7 @@ private:
 	TArray<FEntryFacts> Facts;
 	TArray<int32> TagIds;
 	TArray<uint32> NameHashes;
+	TArray<FZellvaneNameSortKey> NameKeys;
 	TArray<int32> FieldEnds;
 	TArray<TCHAR> Folded;
 	TArray<FString> Texts;
