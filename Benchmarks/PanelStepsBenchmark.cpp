@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 // Set by the panel refresh while it rebuilds the version and source options.
 extern bool GZellvaneRebuildingFilterOptions;
@@ -80,6 +81,9 @@ namespace
 				int64 Size = 0;
 				FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size);
 			}
+			// As a library the editor starts on: written a while before the scan, whose walk then vouches for its
+			// folders (the category tree takes them from it).
+			std::this_thread::sleep_for(std::chrono::milliseconds(3500));
 			Manager.RefreshLibrary();
 			Panel = SNew(SZellvaneBrowser).bNextLayout(true);
 		}
@@ -203,6 +207,21 @@ static void BM_ApplyFilter(benchmark::State& State)
 static void BM_PrepareEntries(benchmark::State& State)
 {
 	RunStep(State, [](SZellvaneBrowser& Panel) { Panel.PrepareEntries(); });
+}
+
+// The same as the panel's first preparation makes it (at the editor's start): into buffers never used before.
+static void BM_PrepareEntriesFirst(benchmark::State& State)
+{
+	FPanelLibrary& Bench = Library((int32)State.range(0));
+	double Seconds = 0.0;
+	for (auto _ : State)
+	{
+		Bench.Panel->PreparedEntries = FZellvanePreparedEntries();
+		const double Took = TimeOf([&]() { Bench.Panel->PrepareEntries(); });
+		State.SetIterationTime(Took);
+		Seconds += Took;
+	}
+	ReportPerEntry(State, Seconds, Bench.NumEntries);
 }
 
 // The name order the filter picks its results out of, sorted anew as after a library change: as the panel does,
@@ -346,6 +365,7 @@ BENCHMARK(BM_RebuildVersionOptions)->Arg(10000)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_RebuildTagChips)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_ApplyFilter)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_PrepareEntries)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_PrepareEntriesFirst)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_LibrarySort)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
 BENCHMARK(BM_CategoryFilterKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(32);
@@ -356,6 +376,7 @@ BENCHMARK(BM_RebuildVersionOptions)->Arg(100000)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_RebuildTagChips)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ApplyFilter)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_PrepareEntries)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PrepareEntriesFirst)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LibrarySort)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_SearchKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(24);
 BENCHMARK(BM_CategoryFilterKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(32);

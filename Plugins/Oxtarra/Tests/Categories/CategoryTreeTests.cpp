@@ -3,8 +3,11 @@
 #include "ZellvaneSettings.h"
 
 #include "Testing/LogCapture.h"
+#include "Testing/TestClock.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/SBoxPanel.h"
+
+#include <chrono>
 
 // A panel whose entries are set by hand, over a library folder whose "Assets" the test shapes. The drawer's
 // tree view and the bar's box are made here the way the panel's layout makes them.
@@ -139,6 +142,97 @@ TEST_F(FCategoryTreeTest, FolderWalkSkipsStagingAndEntryFolders)
 	ASSERT_EQ(Panel->CategoryRootItems.Num(), 3);
 	ASSERT_EQ(Panel->CategoryRootItems[1]->Children.Num(), 1);
 	EXPECT_EQ(Panel->CategoryRootItems[1]->Children[0]->FullPath, TEXT("Props/Uncategorized"));
+}
+
+// Once a scan has walked the library settled, the tree takes its folders from that walk and the category folders'
+// stamps instead of listing every entry folder: it is the tree a walk of the disk gives, at once and after folders
+// change by hand or by the panel's own actions without a new scan.
+TEST_F(FCategoryTreeTest, FoldersKeptFromTheScanFollowTheDiskWithoutAScan)
+{
+	MakeFolder(TEXT("Props/Chairs"));
+	MakeFolder(TEXT("Rocks"));
+	MakeFolder(TEXT("_staging/Hidden"));
+	MakeFolder(TEXT("Old_replaced_1/Sub"));
+	WriteText(FPaths::Combine(LibraryDir, TEXT("Assets/Props/Chair__00000001/entry.json")), TEXT("{}"));
+	WriteText(FPaths::Combine(LibraryDir, TEXT("Assets/Old_replaced_1/Gone__00000002/entry.json")), TEXT("{}"));
+	// The folder of one of the panel's entries, its record not (or no longer) on disk: an entry all the same.
+	MakeFolder(TEXT("Props/Desk__00000004"));
+	AddEntries({TEXT("Props"), TEXT("Trees/Pines")});
+	FZellvaneEntryPtr Desk = MakeEntry(TEXT("Desk"), TEXT("id-desk"));
+	Desk->Category = TEXT("Props");
+	Desk->EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets/Props/Desk__00000004"));
+	Panel->AllEntries.Add(Desk);
+
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Root = Panel->GetCategoriesRootDir();
+	TArray<FZellvaneCategoryFolderTree::FFolder> Kept;
+	ASSERT_FALSE(Manager.GetCategoryFolders(Root, Kept)) << "no scan walked these folders yet: the panel walks them";
+	const FString Walked = Rebuild();
+	EXPECT_EQ(Walked, TEXT("全部(3) Old_replaced_1(0)[Sub(0)] Props(2)[Chairs(0)] Rocks(0) Trees(1)[Pines(1)]")) << TCHAR_TO_UTF8(*Walked);
+
+	// A scan long after the folders last changed: its walk vouches for them. The folders' times are set back, so that
+	// a change made later in the test changes them whatever the file system's clock resolution.
+	TArray<FString> Folders;
+	IFileManager::Get().FindFilesRecursive(Folders, *Root, TEXT("*"), false, true);
+	Folders.Add(Root);
+	const FDateTime Past = FDateTime::UtcNow() - FTimespan::FromHours(1.0);
+	for (const FString& Folder : Folders)
+	{
+		IFileManager::Get().SetTimeStamp(*Folder, Past);
+	}
+	const double RealNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+	FTestClock::FreezeAt(RealNow + 3600.0);
+	Manager.RefreshLibrary();
+	ASSERT_TRUE(Manager.GetCategoryFolders(Root, Kept));
+	EXPECT_EQ(Rebuild(), Walked) << "the scan's folders give the walk's tree";
+	FTestClock::FreezeAt(RealNow);
+	FTestClock::Unfreeze();
+
+	struct FStep
+	{
+		const char* What;
+		TFunction<void()> Change;
+		const TCHAR* Expected;
+	};
+	const FString Assets = FPaths::Combine(LibraryDir, TEXT("Assets"));
+	const FStep Steps[] = {
+		{"a category folder made after the scan", [this] { MakeFolder(TEXT("Props/Tables")); },
+			TEXT("全部(3) Old_replaced_1(0)[Sub(0)] Props(2)[Chairs(0) Tables(0)] Rocks(0) Trees(1)[Pines(1)]")},
+		{"an empty folder at the top and one below a new one", [this] { MakeFolder(TEXT("Empty")); MakeFolder(TEXT("Trees/Firs")); },
+			TEXT("全部(3) Empty(0) Old_replaced_1(0)[Sub(0)] Props(2)[Chairs(0) Tables(0)] Rocks(0) Trees(1)[Firs(0) Pines(1)]")},
+		{"a folder named like an entry without entry.json", [this] { MakeFolder(TEXT("Props/Stool__00000005")); },
+			TEXT("全部(3) Empty(0) Old_replaced_1(0)[Sub(0)] Props(2)[Chairs(0) Stool__00000005(0) Tables(0)] Rocks(0) Trees(1)[Firs(0) Pines(1)]")},
+		{"a record written into a category folder makes it an entry",
+			[&Assets] { WriteText(FPaths::Combine(Assets, TEXT("Rocks/entry.json")), TEXT("{}")); },
+			TEXT("全部(3) Empty(0) Old_replaced_1(0)[Sub(0)] Props(2)[Chairs(0) Stool__00000005(0) Tables(0)] Trees(1)[Firs(0) Pines(1)]")},
+		{"a category folder removed and one renamed",
+			[&Assets] {
+				IFileManager::Get().DeleteDirectory(*FPaths::Combine(Assets, TEXT("Props/Chairs")), false, true);
+				IFileManager::Get().Move(*FPaths::Combine(Assets, TEXT("Old_replaced_1/Subs")), *FPaths::Combine(Assets, TEXT("Old_replaced_1/Sub")));
+			},
+			TEXT("全部(3) Empty(0) Old_replaced_1(0)[Subs(0)] Props(2)[Stool__00000005(0) Tables(0)] Trees(1)[Firs(0) Pines(1)]")},
+		{"a record removed from a category folder that had one", [&Assets] { IFileManager::Get().Delete(*FPaths::Combine(Assets, TEXT("Rocks/entry.json"))); },
+			TEXT("全部(3) Empty(0) Old_replaced_1(0)[Subs(0)] Props(2)[Stool__00000005(0) Tables(0)] Rocks(0) Trees(1)[Firs(0) Pines(1)]")},
+	};
+	for (const FStep& Step : Steps)
+	{
+		Step.Change();
+		const FString Tree = Rebuild();
+		EXPECT_EQ(Tree, FString(Step.Expected)) << Step.What << ": " << TCHAR_TO_UTF8(*Tree);
+		EXPECT_TRUE(Manager.GetCategoryFolders(Root, Kept)) << Step.What << ": still from the kept folders";
+	}
+
+	// The panel's own actions change folders without a scan, and refresh the panel from the library's entries.
+	Panel->CreateCategory(TEXT("Metals/Iron"));
+	Panel->ApplyCategoryMove(TEXT("Props/Tables"), TEXT("Props/Benches"));
+	const auto HasKey = [this](const TCHAR* Key) {
+		return Panel->CategoryKeyCounts.ContainsByPredicate([Key](const TPair<FString, int32>& Each) { return Each.Key.Equals(Key, ESearchCase::CaseSensitive); });
+	};
+	EXPECT_TRUE(HasKey(TEXT("Metals/Iron")));
+	EXPECT_TRUE(HasKey(TEXT("Metals")));
+	EXPECT_TRUE(HasKey(TEXT("Props/Benches")));
+	EXPECT_FALSE(HasKey(TEXT("Props/Tables")));
+	EXPECT_TRUE(Manager.GetCategoryFolders(Root, Kept));
 }
 
 TEST_F(FCategoryTreeTest, FilterTextKeepsTheParentsOfMatches)

@@ -212,6 +212,22 @@ TEST_F(LibraryScan, ThumbnailFileOutsideTheLibraryGivesWayToTheLocalPictureWhate
 	}
 }
 
+// A folder the walk saw without a picture of its own offers nothing to adopt, so the scan does not look at the
+// file the entry's value names; a value that leaves the library is still reported by the first scan to meet it.
+TEST_F(LibraryScan, ScanReportsAThumbnailValueOutsideTheLibraryOnceWithoutALocalPicture)
+{
+	const FString Folder = AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));
+	const FString Json = FPaths::Combine(Folder, TEXT("entry.json"));
+	WriteText(Json, ReadText(Json).Replace(*FString::Printf(TEXT("Thumbnails/%s.png"), *Id(1)), TEXT("../outside.png")));
+	FLogCapture Log;
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	ASSERT_EQ(Manager.GetEntries().Num(), 1);
+	EXPECT_EQ(Manager.GetEntries()[0]->ThumbnailFile, TEXT("../outside.png")) << "nothing adopted, nothing rewritten";
+	EXPECT_EQ(Log.Count(TEXT("[thumb] ignoring a thumbnail path outside the library for 'Chair': ../outside.png")), 1);
+	EXPECT_EQ(Log.Count(TEXT("[thumb] adopted")), 0);
+}
+
 TEST_F(LibraryScan, EntryWithoutThumbnailIsQueuedOncePerRun)
 {
 	const FString Folder = AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));

@@ -9,6 +9,7 @@
 #include "ZellvaneSourceFileFacts.h"
 #include "ZellvaneImportTypes.h"
 #include "ZellvaneLibraryListing.h"
+#include "ZellvaneCategoryFolderTree.h"
 #include "ZellvaneKnownEntries.h"
 #include "ZellvaneRefreshMemo.h"
 
@@ -84,6 +85,13 @@ public:
 
 	// The entry list: newest UpdatedUtc first, then display name.
 	const TArray<FZellvaneEntryPtr>& GetEntries() const { return Entries; }
+	// The category folders below the categories root Root as the disk holds them now (see FZellvaneCategoryFolderTree),
+	// from the last scan's walk and the stamps of the category folders alone. False when no scan of Root walked them
+	// settled: the caller lists the folders itself.
+	bool GetCategoryFolders(const FString& Root, TArray<FZellvaneCategoryFolderTree::FFolder>& Out)
+	{
+		return CategoryFolders.GetFolders(Root, LibraryListing, Out);
+	}
 	void RefreshLibrary();
 	FZellvaneEntryPtr FindEntryById(const FString& Id) const;
 
@@ -429,6 +437,8 @@ private:
 	FZellvaneLibraryListing LibraryListing;
 	// The generation of LibraryListing that the library's folders file holds (0: none known).
 	uint64 KeptListingGeneration = 0;
+	// The category folders, taken from LibraryListing and kept current for the panel's category tree.
+	FZellvaneCategoryFolderTree CategoryFolders;
 	// What the last refresh worked out from the list, reused while the list and the listing are the same.
 	FZellvaneRefreshMemo RefreshMemo;
 	TArray<FZellvaneEntryPtr> PendingMigrations;

@@ -1,9 +1,11 @@
 // The category tree of the drawer: built from the categories of the panel's entries and the category folders on
-// disk (so empty categories show too), as a tree of path segments with a count on every row.
+// disk (so empty categories show too), as a tree of path segments with a count on every row. The folders are those
+// the manager keeps from its scan's walk when it keeps them for this root, else a walk of the disk's.
 #include "SZellvaneBrowser.h"
 #include "SZellvaneCategoryRow.h"
 #include "ZellvaneBrowserFilter.h"
 #include "ZellvaneCategoryModel.h"
+#include "ZellvaneSubsystem.h"
 
 #include "HAL/FileManager.h"
 #include "Misc/Paths.h"
@@ -76,6 +78,51 @@ namespace
 		}
 	}
 
+	// The category folders the manager keeps (from its scan's walk, checked against the folders' stamps), less the
+	// folders of the panel's entries and what lies below them: the folders CollectCategoryFolders finds, without
+	// listing every entry folder. False when the manager keeps none for this root.
+	bool CollectKnownCategoryFolders(const FString& Root, const TArray<FZellvaneEntryPtr>& Entries, TArray<FString>& OutPaths)
+	{
+		TArray<FZellvaneCategoryFolderTree::FFolder> Folders;
+		if (!FZellvaneManager::Get().GetCategoryFolders(Root, Folders))
+		{
+			return false;
+		}
+		// Few folders against many entries: an entry's folder is looked up only when its length is one of theirs.
+		TSet<FString> Paths;
+		TArray<bool> Lengths;
+		for (const FZellvaneCategoryFolderTree::FFolder& Folder : Folders)
+		{
+			Paths.Add(Folder.Path);
+			Lengths.SetNumZeroed(FMath::Max(Lengths.Num(), Folder.Path.Len() + 1));
+			Lengths[Folder.Path.Len()] = true;
+		}
+		TSet<FString> EntryFolders;
+		for (const FZellvaneEntryPtr& Entry : Entries)
+		{
+			if (Entry.IsValid())
+			{
+				const int32 Len = Entry->EntryFolder.Len();
+				if (Len > 0 && Len < Lengths.Num() && Lengths[Len] && Paths.Contains(Entry->EntryFolder))
+				{
+					EntryFolders.Add(Entry->EntryFolder);
+				}
+			}
+		}
+		TArray<bool> Shown;
+		Shown.SetNumZeroed(Folders.Num());
+		for (int32 Index = 0; Index < Folders.Num(); ++Index)
+		{
+			const FZellvaneCategoryFolderTree::FFolder& Folder = Folders[Index];
+			Shown[Index] = (Folder.Parent == INDEX_NONE || Shown[Folder.Parent]) && !EntryFolders.Contains(Folder.Path);
+			if (Shown[Index])
+			{
+				OutPaths.Add(FolderCategoryPath(Folder.Path, Root));
+			}
+		}
+		return true;
+	}
+
 	struct FSegmentNode
 	{
 		FString Path;
@@ -141,15 +188,39 @@ namespace
 void SZellvaneBrowser::RebuildCategoryTree()
 {
 	FCategoryCounts Counts;
-	for (const FZellvaneEntryPtr& Entry : AllEntries)
+	if (ArePreparedEntriesCurrent())
 	{
-		if (Entry.IsValid())
+		// By the prepared category ids: a key made and hashed per distinct category text rather than per entry. The
+		// texts are taken in the order first met, so each key is met first, and spelt, as the entry walk meets it.
+		TArray<int32> PerText;
+		PerText.SetNumZeroed(PreparedEntries.NumTexts());
+		TArray<int32> FirstMet;
+		for (int32 Index = 0; Index < PreparedEntries.Num(); ++Index)
 		{
-			Counts.Add(ZellvaneCategoryModel::GetEntryCategoryKey(Entry->Category), 1);
+			const FZellvanePreparedEntries::FEntryFacts& Facts = PreparedEntries.GetFacts(Index);
+			if (Facts.bValid && PerText[Facts.Category]++ == 0)
+			{
+				FirstMet.Add(Facts.Category);
+			}
+		}
+		for (const int32 Id : FirstMet)
+		{
+			Counts.Add(ZellvaneCategoryModel::GetEntryCategoryKey(PreparedEntries.GetText(Id)), PerText[Id]);
+		}
+	}
+	else
+	{
+		for (const FZellvaneEntryPtr& Entry : AllEntries)
+		{
+			if (Entry.IsValid())
+			{
+				Counts.Add(ZellvaneCategoryModel::GetEntryCategoryKey(Entry->Category), 1);
+			}
 		}
 	}
 	const FString Root = GetCategoriesRootDir();
-	if (!Root.IsEmpty())
+	TArray<FString> FolderPaths;
+	if (!Root.IsEmpty() && !CollectKnownCategoryFolders(Root, AllEntries, FolderPaths))
 	{
 		TSet<FString> EntryFolders;
 		EntryFolders.Reserve(AllEntries.Num());
@@ -160,12 +231,11 @@ void SZellvaneBrowser::RebuildCategoryTree()
 				EntryFolders.Add(Entry->EntryFolder);
 			}
 		}
-		TArray<FString> FolderPaths;
 		CollectCategoryFolders(Root, Root, EntryFolders, FolderPaths);
-		for (const FString& Path : FolderPaths)
-		{
-			Counts.Add(GetCategoryDisplayName(Path), 0);
-		}
+	}
+	for (const FString& Path : FolderPaths)
+	{
+		Counts.Add(GetCategoryDisplayName(Path), 0);
 	}
 	CategoryKeyCounts = Counts.GetEntries();
 	bHaveCategoryKeys = true;

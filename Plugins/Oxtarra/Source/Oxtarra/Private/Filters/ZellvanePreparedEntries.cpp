@@ -143,6 +143,25 @@ void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 	FieldEnds.Reserve(Num * NumSearchFields);
 	NameHashes.Reserve(Num);
 	NameKeys.Reserve(Num);
+	// The buffers are sized before they are filled: grown as they fill, each would be copied and its new memory
+	// first touched several times over (the first preparation, into memory never used, cost five times a later one).
+	int64 NumTags = 0;
+	int64 NumChars = 0;
+	for (const FZellvaneEntryPtr& Pointer : Entries)
+	{
+		if (const FZellvaneEntry* Entry = Pointer.Get())
+		{
+			NumTags += Entry->Tags.Num();
+			NumChars += Entry->DisplayName.Len() + Entry->PrimaryPackage.Len() + Entry->PrimaryClass.Len() + Entry->Category.Len()
+				+ Entry->Description.Len() + Entry->SourceProjectName.Len() + Entry->EngineVersion.Len();
+			for (const FString& Tag : Entry->Tags)
+			{
+				NumChars += Tag.Len();
+			}
+		}
+	}
+	TagIds.Reserve((int32)FMath::Min<int64>(NumTags, MAX_int32));
+	Folded.Reserve((int32)FMath::Min<int64>(NumChars, MAX_int32));
 	for (const FZellvaneEntryPtr& Pointer : Entries)
 	{
 		const FZellvaneEntry* Entry = Pointer.Get();

@@ -293,6 +293,31 @@ bool FZellvaneLibraryListing::IsSettledWalkOf(const FString& WalkBase) const
 	return bSettled && Folders.Num() > 0 && Base.Equals(WalkBase, ESearchCase::CaseSensitive);
 }
 
+bool FZellvaneLibraryListing::CanVouchFor(const FString& WalkBase) const
+{
+	return IsSettledWalkOf(WalkBase) && FDateTime::UtcNow() < TrustedUntil;
+}
+
+void FZellvaneLibraryListing::ForEachFolder(
+	TFunctionRef<void(const FString& Path, FDateTime Modified, FDateTime Changed, bool bExactEntryJson, bool bAnyEntryJson)> Visit) const
+{
+	TArray<uint8> Json;
+	Json.SetNumZeroed(Folders.Num());
+	static const FString ExactTail = TEXT("/entry.json");
+	for (int32 Index = 0; Index < JsonPaths.Num() && Index < JsonFolders.Num(); ++Index)
+	{
+		if (Folders.IsValidIndex(JsonFolders[Index]))
+		{
+			Json[JsonFolders[Index]] |= JsonPaths[Index].EndsWith(ExactTail, ESearchCase::CaseSensitive) ? 3 : 1;
+		}
+	}
+	for (int32 Index = 0; Index < Folders.Num(); ++Index)
+	{
+		const FFolder& Folder = Folders[Index];
+		Visit(Folder.Path, Folder.Modified, Folder.Changed, (Json[Index] & 2) != 0, Json[Index] != 0);
+	}
+}
+
 bool FZellvaneLibraryListing::Store(const FString& WalkBase, TArray<uint8>& Out) const
 {
 	if (!IsSettledWalkOf(WalkBase) || !Folders[0].Path.Equals(Base, ESearchCase::CaseSensitive) || JsonFolders.Num() != JsonPaths.Num())

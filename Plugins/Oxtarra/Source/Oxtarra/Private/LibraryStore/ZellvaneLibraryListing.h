@@ -41,6 +41,13 @@ public:
 
 	// Whether this is what a walk of WalkBase listed and can vouch for (when its folders are unchanged).
 	bool IsSettledWalkOf(const FString& WalkBase) const;
+	// The same, and the clock has not reached a folder stamped ahead of it: unchanged stamps vouch now.
+	bool CanVouchFor(const FString& WalkBase) const;
+
+	// Every folder the last walk looked into (the walk base first, each after the folder it lies in) with the stamps
+	// it had when listed, whether it held a file named exactly "entry.json", and whether it held one in any letter
+	// case. The files of a folder the library skips are not kept: both are false for it.
+	void ForEachFolder(TFunctionRef<void(const FString& Path, FDateTime Modified, FDateTime Changed, bool bExactEntryJson, bool bAnyEntryJson)> Visit) const;
 
 	// The listing as it is kept on disk, so that the next editor start can check the folders' stamps instead of
 	// walking them: false (nothing written) unless this is a settled walk of WalkBase whose folders all lie below it.

@@ -123,11 +123,24 @@ namespace ZellvanePaths
 		return Id.IsEmpty() ? Legacy : ToPackagePathSegment(FString::Printf(TEXT("%s__%s"), *Legacy, *ShortId(Id)));
 	}
 
+	// A name ".." between separators ("/" or "\\"), read in place: every scan asks this of every entry.
 	bool HasParentSegment(const FString& Path)
 	{
-		TArray<FString> Segments;
-		Path.Replace(TEXT("\\"), TEXT("/")).ParseIntoArray(Segments, TEXT("/"), true);
-		return Segments.Contains(TEXT(".."));
+		const int32 Len = Path.Len();
+		int32 Start = 0;
+		for (int32 At = 0; At <= Len; ++At)
+		{
+			if (At < Len && Path[At] != TEXT('/') && Path[At] != TEXT('\\'))
+			{
+				continue;
+			}
+			if (At - Start == 2 && Path[Start] == TEXT('.') && Path[Start + 1] == TEXT('.'))
+			{
+				return true;
+			}
+			Start = At + 1;
+		}
+		return false;
 	}
 
 	bool IsUnsafeRelativePath(const FString& Path)

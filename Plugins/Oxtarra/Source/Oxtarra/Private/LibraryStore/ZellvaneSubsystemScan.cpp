@@ -540,8 +540,11 @@ void FZellvaneManager::RefreshLibrary()
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] RefreshLibrary TOTAL: %.2f ms (%d entries)"), Timer.TotalMs(), Entries.Num());
 
 	AdoptEntryLocalThumbnails(Entries, false, &WithoutLocalThumbnail);
+	Timer.Stage(TEXT("adopt local thumbnails"));
 	QueueMissingThumbnails();
+	Timer.Stage(TEXT("queue missing thumbnails"));
 	OnLibraryChanged.Broadcast();
+	Timer.Stage(TEXT("library changed listeners"));
 }
 
 void FZellvaneManager::RevalidateThumbnailCacheAfterScan(const FString& Root)
@@ -584,6 +587,13 @@ FString FZellvaneManager::AdoptableLocalThumbnail(const FZellvaneEntryPtr& Entry
 	{
 		return FString();
 	}
+	if (bKnownWithoutLocal)
+	{
+		// No local picture to adopt, whatever the value names: its file need not be looked at (a stat per entry of
+		// the library at every scan). A value that leaves the library is still reported, as that look reports it.
+		ZellvanePaths::RefuseUnsafeThumbnailFile(*Entry);
+		return FString();
+	}
 	if (!Entry->ThumbnailFile.IsEmpty())
 	{
 		// A value that may not be joined to the root names no file (empty here), so the local picture replaces it
@@ -593,10 +603,6 @@ FString FZellvaneManager::AdoptableLocalThumbnail(const FZellvaneEntryPtr& Entry
 		{
 			return FString();
 		}
-	}
-	if (bKnownWithoutLocal)
-	{
-		return FString();
 	}
 	const FString Local = FPaths::Combine(Entry->EntryFolder, TEXT("thumbnail.png"));
 	return FPaths::FileExists(Local) ? Local : FString();

@@ -1,0 +1,207 @@
+#include "ZellvaneCategoryFolderTree.h"
+
+#include "ZellvaneFolderWalk.h"
+#include "ZellvaneLibraryListing.h"
+
+#include "HAL/FileManager.h"
+#include "Misc/Paths.h"
+
+namespace
+{
+	bool IsLibraryOwnFolderName(const FString& Name) { return Name.StartsWith(TEXT("_")); }
+
+	bool HoldsEntryJson(const FString& Folder) { return IFileManager::Get().FileExists(*FPaths::Combine(Folder, TEXT("entry.json"))); }
+
+	// Stamps this far in the past are final: a later change gives the folder other ones.
+	bool AreSettled(FDateTime Modified, FDateTime Changed, FDateTime Now)
+	{
+		const FDateTime Before = Now - FZellvaneLibraryListing::SettledMargin();
+		return Modified < Before && Changed < Before;
+	}
+
+	// Child is a folder right inside Parent, as the walk names it ("<parent>/<name>").
+	bool IsDirectChild(const FString& Parent, const FString& Child)
+	{
+		const int32 Len = Parent.Len();
+		return Child.Len() > Len + 1 && Child[Len] == TEXT('/') && Child.StartsWith(Parent, ESearchCase::CaseSensitive)
+			&& Child.Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromStart, Len + 1) == INDEX_NONE;
+	}
+}
+
+void FZellvaneCategoryFolderTree::Forget()
+{
+	Root.Reset();
+	ListingGeneration = 0;
+	Nodes.Reset();
+	bHaveTree = false;
+}
+
+int32 FZellvaneCategoryFolderTree::AddNode(const FString& Path, const FString& Name)
+{
+	const int32 Index = Nodes.AddDefaulted();
+	Nodes[Index].Path = Path;
+	Nodes[Index].Name = Name;
+	return Index;
+}
+
+bool FZellvaneCategoryFolderTree::TakeListing(const FString& InRoot, const FZellvaneLibraryListing& Listing)
+{
+	if (!Listing.CanVouchFor(InRoot))
+	{
+		return false;
+	}
+	struct FLevel
+	{
+		const FString* Path = nullptr;
+		// The category node made for the folder; INDEX_NONE for a folder that is none (nor anything below it).
+		int32 Node = INDEX_NONE;
+		// The walk kept no files of it (a folder the library skips, or one below such a folder).
+		bool bFilesUnknown = false;
+	};
+	TArray<FLevel> Levels;
+	const FDateTime Now = FDateTime::UtcNow();
+	bool bFailed = false;
+	Listing.ForEachFolder([&](const FString& Path, FDateTime Modified, FDateTime Changed, bool bExactEntryJson, bool bAnyEntryJson) {
+		if (bFailed)
+		{
+			return;
+		}
+		if (Nodes.Num() == 0)
+		{
+			bFailed = !Path.Equals(InRoot, ESearchCase::CaseSensitive);
+			const int32 Node = AddNode(InRoot, FString());
+			Nodes[Node].Modified = Modified;
+			Nodes[Node].Changed = Changed;
+			Nodes[Node].bTrusted = AreSettled(Modified, Changed, Now);
+			Nodes[Node].bListed = true;
+			Levels.Add({&Path, Node, false});
+			return;
+		}
+		while (Levels.Num() > 0 && !IsDirectChild(*Levels.Last().Path, Path))
+		{
+			Levels.Pop();
+		}
+		if (Levels.Num() == 0)
+		{
+			bFailed = true;
+			return;
+		}
+		const FLevel Parent = Levels.Last();
+		FLevel Level{&Path, INDEX_NONE, Parent.bFilesUnknown};
+		if (Parent.Node != INDEX_NONE)
+		{
+			const FString Name = Path.RightChop(Parent.Path->Len() + 1);
+			// A folder with a record of any spelling was walked; one without may be one whose files the walk skipped.
+			Level.bFilesUnknown |= !bAnyEntryJson && FZellvaneFolderWalk::IsSkippedFolderName(Name);
+			const bool bEntry = bExactEntryJson || (Level.bFilesUnknown && HoldsEntryJson(Path));
+			if (!IsLibraryOwnFolderName(Name) && !bEntry)
+			{
+				Level.Node = AddNode(FPaths::Combine(Nodes[Parent.Node].Path, Name), Name);
+				FNode& Node = Nodes[Level.Node];
+				Node.Modified = Modified;
+				Node.Changed = Changed;
+				Node.bTrusted = AreSettled(Modified, Changed, Now);
+				Node.bListed = true;
+				Nodes[Parent.Node].Children.Add(Level.Node);
+			}
+		}
+		Levels.Add(Level);
+	});
+	if (bFailed || Nodes.Num() == 0)
+	{
+		Nodes.Reset();
+		return false;
+	}
+	// The walk lists names as the platform does; a folder's sub-folders show in the order a sort of their names gives.
+	for (FNode& Node : Nodes)
+	{
+		Node.Children.Sort([this](int32 A, int32 B) { return Nodes[A].Name < Nodes[B].Name; });
+	}
+	return true;
+}
+
+bool FZellvaneCategoryFolderTree::ListNode(int32 NodeIndex, const FFileStatData& Stat)
+{
+	const FString Path = Nodes[NodeIndex].Path;
+	if (!Stat.bIsValid || !Stat.bIsDirectory || (NodeIndex != 0 && HoldsEntryJson(Path)))
+	{
+		return false;
+	}
+	Nodes[NodeIndex].Modified = Stat.ModificationTime;
+	Nodes[NodeIndex].Changed = Stat.CreationTime;
+	Nodes[NodeIndex].bTrusted = AreSettled(Stat.ModificationTime, Stat.CreationTime, FDateTime::UtcNow());
+	Nodes[NodeIndex].bListed = true;
+	TArray<FString> Names;
+	IFileManager::Get().FindFiles(Names, *FPaths::Combine(Path, TEXT("*")), false, true);
+	Names.Sort();
+	const TArray<int32> Known = MoveTemp(Nodes[NodeIndex].Children);
+	TArray<int32> Children;
+	for (const FString& Name : Names)
+	{
+		if (IsLibraryOwnFolderName(Name))
+		{
+			continue;
+		}
+		const FString Child = FPaths::Combine(Path, Name);
+		// A category folder seen before keeps what is known below it; its own stamps say whether that still holds.
+		const int32* Same = Known.FindByPredicate([this, &Child](int32 Each) { return Nodes[Each].Path.Equals(Child, ESearchCase::CaseSensitive); });
+		if (Same != nullptr)
+		{
+			Children.Add(*Same);
+		}
+		else if (!HoldsEntryJson(Child))
+		{
+			Children.Add(AddNode(Child, Name));
+		}
+	}
+	Nodes[NodeIndex].Children = MoveTemp(Children);
+	return true;
+}
+
+bool FZellvaneCategoryFolderTree::Refresh(int32 NodeIndex)
+{
+	const FFileStatData Stat = IFileManager::Get().GetStatData(*Nodes[NodeIndex].Path);
+	const FNode& Node = Nodes[NodeIndex];
+	const bool bUnchanged = Node.bListed && Node.bTrusted && Stat.bIsValid && Stat.bIsDirectory && Stat.ModificationTime == Node.Modified
+		&& Stat.CreationTime == Node.Changed;
+	return bUnchanged || ListNode(NodeIndex, Stat);
+}
+
+void FZellvaneCategoryFolderTree::Collect(int32 NodeIndex, int32 Parent, TArray<FFolder>& Out)
+{
+	// Copied: a folder listed again below may add nodes.
+	const TArray<int32> Children = Nodes[NodeIndex].Children;
+	for (const int32 Child : Children)
+	{
+		// A folder that now holds "entry.json" is an entry, and nothing below it a category.
+		if (!Refresh(Child))
+		{
+			continue;
+		}
+		const int32 Added = Out.Add({Nodes[Child].Path, Parent});
+		Collect(Child, Added, Out);
+	}
+}
+
+bool FZellvaneCategoryFolderTree::GetFolders(const FString& InRoot, const FZellvaneLibraryListing& Listing, TArray<FFolder>& Out)
+{
+	Out.Reset();
+	if (!bHaveTree || !Root.Equals(InRoot, ESearchCase::CaseSensitive) || ListingGeneration != Listing.GetGeneration())
+	{
+		Forget();
+		if (InRoot.IsEmpty() || !TakeListing(InRoot, Listing))
+		{
+			return false;
+		}
+		Root = InRoot;
+		ListingGeneration = Listing.GetGeneration();
+		bHaveTree = true;
+	}
+	if (!Refresh(0))
+	{
+		// The root is gone: no categories below it.
+		return true;
+	}
+	Collect(0, INDEX_NONE, Out);
+	return true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "GenericPlatform/GenericPlatformFile.h"
+
+class FZellvaneLibraryListing;
+
+// The category folders below a library's categories root: the folders reached from the root through folders that
+// are neither entry folders (holding a file named "entry.json") nor the library's own (a name starting with "_"),
+// as a walk of the disk lists them: depth first, the sub-folders of each in name order.
+//
+// It is taken from the library scan's folder listing, so that showing the categories does not list every entry
+// folder again, and kept current by the stamps of the category folders alone: a folder's sub-folders cannot be
+// added, removed or renamed without its modification time changing, so at each use every category folder is
+// looked at once and only one that changed is listed again (with whether each new sub-folder holds "entry.json").
+// An entry folder that loses its "entry.json" without its parent changing is seen at the next scan that walks it.
+class OXTARRA_API FZellvaneCategoryFolderTree
+{
+public:
+	struct FFolder
+	{
+		// The root joined with each folder name in turn ("<root>/A/B").
+		FString Path;
+		// Index in the same answer of the folder it lies in; INDEX_NONE for a folder right below the root.
+		int32 Parent = INDEX_NONE;
+	};
+
+	// The category folders below Root as the disk holds them now, the root itself left out, each after the folder
+	// it lies in. False, with nothing given, when no settled listing of Root was ever taken (the caller walks).
+	bool GetFolders(const FString& Root, const FZellvaneLibraryListing& Listing, TArray<FFolder>& Out);
+
+	void Forget();
+
+private:
+	struct FNode
+	{
+		FString Path;
+		FString Name;
+		FDateTime Modified;
+		FDateTime Changed;
+		// The stamps were settled when the sub-folders were listed: unchanged stamps vouch for them.
+		bool bTrusted = false;
+		bool bListed = false;
+		// Category sub-folders, in name order.
+		TArray<int32> Children;
+	};
+
+	// Makes the tree from the listing's folders; false when the listing cannot vouch for them.
+	bool TakeListing(const FString& Root, const FZellvaneLibraryListing& Listing);
+	// Lists the node's sub-folders from the disk (Stat taken just before); false when the folder is gone or now holds
+	// "entry.json" (no category).
+	bool ListNode(int32 NodeIndex, const FFileStatData& Stat);
+	// Lists the node again when its stamps changed (or never vouched); false when it is no category folder now.
+	bool Refresh(int32 NodeIndex);
+	// Adds the node's category sub-folders and all below them to Out, depth first.
+	void Collect(int32 NodeIndex, int32 Parent, TArray<FFolder>& Out);
+	int32 AddNode(const FString& Path, const FString& Name);
+
+	FString Root;
+	uint64 ListingGeneration = 0;
+	// The root first. A folder listed again leaves the nodes it no longer holds unused until the tree is taken anew.
+	TArray<FNode> Nodes;
+	bool bHaveTree = false;
+};
