@@ -215,7 +215,7 @@ bool FZellvaneManager::ComputeEntryAvailableInProject(const FZellvaneEntry& Entr
 	{
 		return false;
 	}
-	const FAssetData Data = Registry().GetAssetByObjectPath(FSoftObjectPath(Entry.PrimaryObjectPath), false);
+	const FAssetData Data = ZellvaneSubsystem::FindAssetByObjectPathIfNamed(Entry.PrimaryObjectPath, false);
 	return !Data.PackageName.IsNone() && !Data.AssetName.IsNone();
 }
 
