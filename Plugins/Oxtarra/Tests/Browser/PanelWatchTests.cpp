@@ -309,7 +309,9 @@ TEST_F(FZellvaneStallMonitorTest, SlowFramesCountOnlyWhileTheEditorHasFocusAndSu
 
 TEST_F(FZellvaneStallMonitorTest, TheStartUpOneShotsRunOnceAtThreeAndTwentySeconds)
 {
-	// The construction was about 1.2 s ago.
+	// The construction was about 1.2 s ago. The index save its first refresh armed may be writing: the save's own
+	// ticker ends when the worker is done, in real time, so the save is finished before the tickers are counted.
+	FZellvaneManager::Get().FlushDeferredIndexSave();
 	const int32 Before = FTSTicker::GetCoreTicker().GetNumTickers();
 	FTestFrames::Pump(120, 1.0 / 60.0);
 	EXPECT_EQ(FTSTicker::GetCoreTicker().GetNumTickers(), Before - 1) << "the manager warm-up ran at 3 s and ended";

@@ -12,6 +12,7 @@
 
 #include "HAL/PlatformMemory.h"
 #include "HAL/PlatformTime.h"
+#include "Misc/FrameLoop.h"
 #include "Testing/LogCapture.h"
 #include "Widgets/Views/STileView.h"
 
@@ -43,17 +44,22 @@ namespace
 		int32 Over100 = 0;
 	};
 
-	// The longest of the frames run while the step runs once per frame, and which frame it was.
+	// The longest of the frames run while the step runs once per frame, and which frame it was. As the host does,
+	// each frame carries the time since the one before (at least a 60th of a second), so that the panel's stall
+	// monitor sees the frames as they were.
 	template <typename StepType>
 	FLongestFrame LongestFrame(int32 Frames, StepType&& Step)
 	{
 		FLongestFrame Longest;
 		TArray<double> Times;
+		double Previous = FPlatformTime::Seconds();
 		for (int32 Frame = 0; Frame < Frames; ++Frame)
 		{
 			const double Start = FPlatformTime::Seconds();
 			Step(Frame);
-			RunHostFrames(1);
+			const double FrameStart = FPlatformTime::Seconds();
+			UE::StandIn::RunFrame((float)FMath::Clamp(FrameStart - Previous, 1.0 / 60.0, 0.25));
+			Previous = FrameStart;
 			const double Ms = (FPlatformTime::Seconds() - Start) * 1000.0;
 			Times.Add(Ms);
 			Longest.Over100 += Ms > 100.0 ? 1 : 0;
@@ -126,7 +132,10 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 	FLogCapture Log;
 	const FLongestFrame Scroll = LongestFrame(Pages, [&](int32 Page) { Panel->TileView->SetScrollOffset((float)(Page * PageItems)); });
 	EXPECT_LT(Panel->TileView->GetNumGeneratedChildren(), 400) << "rows that left the view were released";
+	// Stall lines of the scroll and of the typing, not of the waits for pictures between them.
+	int32 Stalls = Log.Count(TEXT("[perf] STALL"));
 	SettleAndKeepScreenshot(TEXT("WindowedBigLibraryWallBottom.png"));
+	Log.Clear();
 
 	// A word typed into the search box a key per frame, then taken back.
 	const FString Word = TEXT("chair 7");
@@ -135,11 +144,11 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 		const FString Text = Key < Word.Len() ? Word.Left(Key + 1) : Word.Left(Word.Len() * 2 - Key - 1);
 		Panel->OnSearchTextChanged(FText::FromString(Text));
 	});
+	Stalls += Log.Count(TEXT("[perf] STALL"));
 	SettleAndKeepScreenshot(TEXT("WindowedBigLibrarySearch.png"));
 
 	FPlatformMemoryStats Memory = FPlatformMemory::GetStats();
 	const double PeakMb = (double)Memory.PeakUsedPhysical / (1024.0 * 1024.0);
-	const int32 Stalls = Log.Count(TEXT("[perf] STALL"));
 	printf("big library: %d entries; index read %.0f ms; open to painted wall %.0f ms; %d rows; longest frame scrolling %.1f ms (page %d of %d; "
 		   "median %.1f ms, %d over 100 ms), typing %.1f ms (key %d; median %.1f ms, %d over 100 ms); %d STALL line(s); peak resident %.0f MB\n",
 		NumEntries, LoadMs, WallMs, Rows, Scroll.Ms, Scroll.Frame + 1, Pages, Scroll.MedianMs, Scroll.Over100, Type.Ms, Type.Frame + 1, Type.MedianMs,

@@ -4,7 +4,9 @@
 #include "ZellvaneSubsystem.h"
 
 #include "AssetRegistry/AssetData.h"
+#include "AssetRegistry/IAssetRegistry.h"
 #include "Testing/LogCapture.h"
+#include "Testing/StandInTestAssetFactory.h"
 
 class Manager : public FOxtarraTestEnvironment
 {
@@ -96,4 +98,57 @@ TEST_F(Manager, IncrementalAddReplacesByIdThenByFolder)
 	Unreadable.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets/nowhere"));
 	EXPECT_FALSE(FZellvaneManagerTestAccess::AddEntryIncremental(M, Unreadable));
 	EXPECT_TRUE(Log.Contains(TEXT("[perf] incremental add: cannot re-read entry.json, fell back to a full refresh")));
+}
+
+// Looking an object path or package up without adding its names answers as the registry does, and a path naming
+// nothing the registry holds leaves the name table as it was.
+TEST_F(Manager, RegistryLookUpsOfUnknownPathsAddNoNames)
+{
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/LookUp/SM_LookUpMesh")));
+	IAssetRegistry& Registry = ZellvaneSubsystem::GetAssetRegistry();
+	Registry.ScanPathsSynchronous({TEXT("/Game")}, true);
+
+	struct FCase
+	{
+		const TCHAR* Path;
+		bool bFound;
+		// Names that must not exist after the look-up.
+		TArray<const TCHAR*> Unknown;
+	};
+	const FCase Cases[] = {
+		{TEXT("/Game/LookUp/SM_LookUpMesh.SM_LookUpMesh"), true, {}},
+		{TEXT("/Game/LookUp/SM_LookUpMesh.SM_LookUpMesh:Sub"), true, {}},
+		{TEXT("/Game/LookUp/SM_LookUpMesh"), false, {}},
+		{TEXT("/Game/LookUp/SM_LookUpMesh.SM_LookUpMeshOther"), false, {TEXT("SM_LookUpMeshOther")}},
+		{TEXT("/Game/LookUp/SM_LookUpAbsent.SM_LookUpAbsent"), false, {TEXT("/Game/LookUp/SM_LookUpAbsent"), TEXT("SM_LookUpAbsent")}},
+		{TEXT("/Game/LookUp/SM_LookUpGone:SM_LookUpGoneSub"), false, {TEXT("/Game/LookUp/SM_LookUpGone")}},
+		{TEXT("/Game/Oxtarra/SM_LookUpCopy/LookUp/SM_LookUpCopy"), false, {TEXT("/Game/Oxtarra/SM_LookUpCopy/LookUp/SM_LookUpCopy")}},
+		{TEXT(".SM_LookUpMesh"), false, {}},
+		{TEXT(""), false, {}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Path));
+		const FAssetData Found = ZellvaneSubsystem::FindAssetByObjectPathIfNamed(Case.Path, false, true);
+		TArray<FAssetData> InPackage;
+		ZellvaneSubsystem::FindAssetsByPackageNameIfNamed(Case.Path, InPackage, false, true);
+		for (const TCHAR* Name : Case.Unknown)
+		{
+			EXPECT_TRUE(FName(Name, FNAME_Find).IsNone()) << TCHAR_TO_UTF8(Name);
+		}
+		EXPECT_EQ(Found.IsValid(), Case.bFound);
+		// The same answers as the registry's own look-ups, which may add the names.
+		const FAssetData Expected = Registry.GetAssetByObjectPath(FSoftObjectPath(Case.Path), false, true);
+		EXPECT_EQ(Found.GetObjectPathString(), Expected.GetObjectPathString());
+		TArray<FAssetData> ExpectedInPackage;
+		if (*Case.Path != 0)
+		{
+			Registry.GetAssetsByPackageName(FName(Case.Path), ExpectedInPackage, false, true);
+		}
+		EXPECT_EQ(InPackage.Num(), ExpectedInPackage.Num());
+	}
+	TArray<FAssetData> Meshes;
+	ZellvaneSubsystem::FindAssetsByPackageNameIfNamed(TEXT("/Game/LookUp/SM_LookUpMesh"), Meshes, false, true);
+	ASSERT_EQ(Meshes.Num(), 1);
+	EXPECT_EQ(Meshes[0].AssetName, FName(TEXT("SM_LookUpMesh")));
 }

@@ -383,3 +383,31 @@ TEST_F(FTileTest, ACardPaintsWithoutASlateApplication)
 	ASSERT_TRUE(UE::StandIn::Slate::PaintWidgetToPixels(SNew(SBox).WidthOverride(Area.X).HeightOverride(Area.Y)[Tile], Area, Pixels));
 	EXPECT_GT(Tile->GetDesiredSize().Y, 64.0 + 3.0) << "the name area was measured";
 }
+
+// The wall makes a tile for each entry scrolled into view. Looking for the entry's asset in the project adds no
+// names when it is not there: names are kept for the life of the process, and a few per tile grew the name table
+// by hundreds of thousands over one scroll through a big library, with a long frame at each doubling of the table.
+TEST_F(FTileTest, ATileLooksForItsAssetInTheProjectWithoutAddingNames)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Outside = MakeEntry(TEXT("SM_TileNameOutside"), TEXT("4E414D45000000000000000000000001"));
+	Outside->PrimaryPackage = TEXT("/Game/Props/TileNames/SM_TileNameOutside");
+	Outside->PrimaryObjectPath = Outside->PrimaryPackage + TEXT(".SM_TileNameOutside");
+	const TSharedRef<SZellvaneTile> OutsideTile = MakeTile(Outside);
+	EXPECT_FALSE(OutsideTile->ProjectAssetData.IsValid());
+	EXPECT_FALSE(OutsideTile->bInProject);
+	EXPECT_FALSE(Manager.IsEntryAvailableInProject(*Outside));
+	for (const TCHAR* Name : {TEXT("/Game/Props/TileNames/SM_TileNameOutside"), TEXT("SM_TileNameOutside"),
+			 TEXT("/Game/Oxtarra/SM_TileNameOutside/Props/TileNames/SM_TileNameOutside")})
+	{
+		EXPECT_TRUE(FName(Name, FNAME_Find).IsNone()) << TCHAR_TO_UTF8(Name);
+	}
+
+	// An entry whose asset is in the project finds it as before.
+	const FZellvaneEntryPtr Inside = MakeEntry(TEXT("SM_TileNameInside"), TEXT("4E414D45000000000000000000000002"));
+	ASSERT_TRUE(AddProjectMesh(Inside, TEXT("/Game/Props/TileNames/SM_TileNameInside")).IsValid());
+	const TSharedRef<SZellvaneTile> InsideTile = MakeTile(Inside);
+	EXPECT_EQ(InsideTile->ProjectAssetData.GetObjectPathString(), Inside->PrimaryObjectPath);
+	EXPECT_TRUE(InsideTile->bInProject);
+	EXPECT_TRUE(Manager.IsEntryAvailableInProject(*Inside));
+}

@@ -493,6 +493,13 @@ namespace ZellvaneSubsystem
 
 	// The engine's asset registry; its module must load.
 	OXTARRA_API IAssetRegistry& GetAssetRegistry();
+	// The registry's record of an object path ("/Game/A/B.B") or of a package's assets, found without adding the
+	// path's names to the name table: a package or asset name that was never made names nothing the registry or the
+	// editor holds. Tiles and availability checks ask this of every entry they meet, most of them not in the project,
+	// and names once made are kept for the life of the process. The flags are the registry's.
+	OXTARRA_API FAssetData FindAssetByObjectPathIfNamed(const FString& ObjectPath, bool bIncludeOnlyOnDiskAssets = false, bool bSkipARFilteredAssets = true);
+	OXTARRA_API void FindAssetsByPackageNameIfNamed(const FString& PackageName, TArray<FAssetData>& OutAssets, bool bIncludeOnlyOnDiskAssets = false,
+		bool bSkipARFilteredAssets = true);
 	// Plug-in version text of the index header, "unknown" when the plug-in is not found.
 	OXTARRA_API FString GetPluginVersionString();
 	// True when an "entry.json" path below the walk base lies in a folder that is not part of the library.

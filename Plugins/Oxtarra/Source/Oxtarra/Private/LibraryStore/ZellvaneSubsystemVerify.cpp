@@ -54,7 +54,14 @@ int32 FZellvaneManager::GetMissingFileCountCached(const FZellvaneEntry& Entry) c
 		return *Cached;
 	}
 	const int32 Count = VerifyEntryFiles(Entry, Missing);
-	IntegrityCache().Add(Entry.Id, Count);
+	TMap<FString, int32>& Cache = IntegrityCache();
+	// The wall's cards fill this an entry at a time as it scrolls: room for the whole library is made at once, so
+	// that no frame moves the map to a bigger one (at 100,000 entries, tens of ms in the frame it passed 65,536).
+	if (Cache.Num() == 0)
+	{
+		Cache.Reserve(Entries.Num());
+	}
+	Cache.Add(Entry.Id, Count);
 	return Count;
 }
 

@@ -215,7 +215,7 @@ bool FZellvaneManager::ComputeEntryAvailableInProject(const FZellvaneEntry& Entr
 	{
 		return false;
 	}
-	const FAssetData Data = Registry().GetAssetByObjectPath(FSoftObjectPath(Entry.PrimaryObjectPath), false);
+	const FAssetData Data = ZellvaneSubsystem::FindAssetByObjectPathIfNamed(Entry.PrimaryObjectPath, false);
 	return !Data.PackageName.IsNone() && !Data.AssetName.IsNone();
 }
 
@@ -244,6 +244,12 @@ bool FZellvaneManager::IsEntryAvailableInProject(const FZellvaneEntry& Entry) co
 		return *Cached;
 	}
 	const bool bAvailable = ComputeEntryAvailableInProject(Entry);
+	// Each tile made while the wall scrolls adds its entry: room for the whole library is made at once, so that no
+	// frame moves the cache to a bigger one.
+	if (AvailabilityCache.Num() == 0)
+	{
+		AvailabilityCache.Reserve(Entries.Num());
+	}
 	AvailabilityCache.Add(Entry.Id, bAvailable);
 	return bAvailable;
 }

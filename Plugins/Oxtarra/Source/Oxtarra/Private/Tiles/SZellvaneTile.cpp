@@ -33,20 +33,16 @@ namespace
 {
 	const FLinearColor TileGreyTypeColor(0.35f, 0.35f, 0.35f, 1.0f);
 
-	IAssetRegistry& TileAssetRegistry()
-	{
-		return FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
-	}
-
 	bool IsValidRecord(const FAssetData& Data)
 	{
 		return !Data.PackageName.IsNone() && !Data.AssetName.IsNone();
 	}
 
-	// In-memory assets included, filtered assets skipped.
+	// In-memory assets included, filtered assets skipped. Every tile made while the wall scrolls asks this of its
+	// entry, so the look-up adds no names (see FindAssetByObjectPathIfNamed).
 	FAssetData FindRecordByObjectPath(const FString& ObjectPath)
 	{
-		return TileAssetRegistry().GetAssetByObjectPath(FSoftObjectPath(ObjectPath), false, true);
+		return ZellvaneSubsystem::FindAssetByObjectPathIfNamed(ObjectPath, false, true);
 	}
 
 	// Class text and type colour per class string, kept until the module unloads; keys ignore case.
@@ -156,7 +152,7 @@ void SZellvaneTile::FindProjectAssetData()
 		return;
 	}
 	TArray<FAssetData> Records;
-	TileAssetRegistry().GetAssetsByPackageName(FName(*Entry->PrimaryPackage), Records, false, true);
+	ZellvaneSubsystem::FindAssetsByPackageNameIfNamed(Entry->PrimaryPackage, Records, false, true);
 	const FAssetData* Found = Records.FindByPredicate([](const FAssetData& Data) { return IsValidRecord(Data); });
 	ProjectAssetData = Found ? *Found : FAssetData();
 }
