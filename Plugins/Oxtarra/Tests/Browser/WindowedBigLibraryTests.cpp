@@ -108,8 +108,14 @@ TEST_F(FWindowedBigLibraryTest, TheWallShowsSoonAndScrollingAndTypingStayRespons
 	// read is the one every later start makes.
 	Manager.RefreshLibrary();
 	Manager.FlushDeferredIndexSave();
+	// Then, as at an editor start, nothing of the library is in memory: another (empty) library is made current,
+	// and the timed read, a switch back, takes the big one from its index file again.
+	const FString EmptyLibrary = FPaths::Combine(ProjectDir, TEXT("Saved"), TEXT("EmptyLibrary"));
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*EmptyLibrary, true));
+	Manager.SetLibraryRoot(EmptyLibrary);
+	ASSERT_EQ(Manager.GetEntries().Num(), 0);
 	const double LoadStart = FPlatformTime::Seconds();
-	Manager.RefreshLibrary();
+	Manager.SetLibraryRoot(Library);
 	const double LoadMs = (FPlatformTime::Seconds() - LoadStart) * 1000.0;
 	const int32 NumEntries = Manager.GetEntries().Num();
 	ASSERT_GT(NumEntries, 0);
