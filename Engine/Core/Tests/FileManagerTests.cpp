@@ -1,3 +1,4 @@
+#include "Async/StandInThreadPool.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFileManager.h"
 #include "Misc/FileHelper.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace
@@ -838,4 +840,40 @@ TEST_F(FileManagerTest, PlatformPrimitivesKeepTheirAnswersForEveryStateOfTheName
 	EXPECT_EQ(ReadText(P(TEXT("own2.bin"))), "own");
 	EXPECT_EQ(Own.Seen, 2);
 	ASSERT_TRUE(PF.SetReadOnly(*P(TEXT("locked")), false));
+}
+
+// A write on the pool that started while faults were injected still meets them, and is over before they are taken
+// away: nothing calls into the removed platform file.
+TEST(FaultInjection, PoolWorkStartedUnderTheFaultsFinishesBeforeTheyAreRemoved)
+{
+	FFileTestFolder Folder;
+	ASSERT_TRUE(Folder.IsValid());
+	struct FFlags
+	{
+		std::atomic<bool> bGo{false};
+		std::atomic<bool> bDone{false};
+		std::atomic<bool> bRefused{false};
+	};
+	// Shared with the task, which may outlive this test if the faults do not wait for it.
+	const std::shared_ptr<FFlags> Flags = std::make_shared<FFlags>();
+	const FString Target = Folder / TEXT("Late.bin");
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailAll(EFileFault::OpenWrite);
+		UE::StandIn::QueuePoolTask([Flags, Target]()
+		{
+			while (!Flags->bGo.load())
+			{
+				std::this_thread::yield();
+			}
+			TUniquePtr<FArchive> Writer(IFileManager::Get().CreateFileWriter(*Target));
+			Flags->bRefused = !Writer.IsValid();
+			Flags->bDone = true;
+		});
+		Flags->bGo = true;
+	}
+	EXPECT_TRUE(Flags->bDone.load());
+	EXPECT_TRUE(Flags->bRefused.load());
+	UE::StandIn::WaitForThreadPoolToDrain(120.0);
+	EXPECT_FALSE(IFileManager::Get().FileExists(*Target));
 }

@@ -1,5 +1,7 @@
 #include "Testing/FaultInjectingPlatformFile.h"
 
+#include "Async/StandInThreadPool.h"
+
 #include "HAL/PlatformFileManager.h"
 #include "Logging/LogMacros.h"
 #include "Templates/UniquePtr.h"
@@ -143,6 +145,12 @@ FFaultInjectingPlatformFile::FFaultInjectingPlatformFile()
 FFaultInjectingPlatformFile::~FFaultInjectingPlatformFile()
 {
 	ReleaseHeld();
+	// Work the pool started while the faults were in place (a file written in the background, say) finishes
+	// with them: once this is gone, nothing may still call into it.
+	if (!UE::StandIn::IsInPoolThread())
+	{
+		UE::StandIn::WaitForThreadPoolToDrain(120.0);
+	}
 	FPlatformFileManager::Get().RemovePlatformFile(this);
 }
 
