@@ -314,6 +314,9 @@ public:
 	bool ArePreparedEntriesCurrent() const;
 	// ... and AllEntries are the library's entries: what counts over the whole library can read them.
 	bool CanCountLibraryFromPreparedEntries() const;
+	// Each text of an entry field (the version or the source) counted over AllEntries, by the prepared ids while
+	// those are current.
+	void CountEntryField(ZellvaneBrowserFilter::EPreparedField Field, FString FZellvaneEntry::*Member, TMap<FString, int32>& Counts) const;
 	// The library's tags and classes with their entry counts, keys in the order first met (as the manager's
 	// ComputeTagCounts gives them).
 	TMap<FString, int32> CountLibraryTags() const;

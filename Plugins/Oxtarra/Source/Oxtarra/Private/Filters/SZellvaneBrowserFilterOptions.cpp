@@ -83,24 +83,27 @@ namespace
 	}
 }
 
+void SZellvaneBrowser::CountEntryField(ZellvaneBrowserFilter::EPreparedField Field, FString FZellvaneEntry::*Member, TMap<FString, int32>& Counts) const
+{
+	if (ArePreparedEntriesCurrent())
+	{
+		ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, Field, Counts);
+		return;
+	}
+	for (const FZellvaneEntryPtr& Entry : AllEntries)
+	{
+		if (Entry.IsValid())
+		{
+			++Counts.FindOrAdd((*Entry).*Member);
+		}
+	}
+}
+
 void SZellvaneBrowser::RebuildEngineVersionOptions()
 {
 	// A library holds a handful of version texts: each is counted as it stands and worked out once afterwards.
 	TMap<FString, int32> TextCounts;
-	if (ArePreparedEntriesCurrent())
-	{
-		ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, ZellvaneBrowserFilter::EPreparedField::Version, TextCounts);
-	}
-	else
-	{
-		for (const FZellvaneEntryPtr& Entry : AllEntries)
-		{
-			if (Entry.IsValid())
-			{
-				++TextCounts.FindOrAdd(Entry->EngineVersion);
-			}
-		}
-	}
+	CountEntryField(ZellvaneBrowserFilter::EPreparedField::Version, &FZellvaneEntry::EngineVersion, TextCounts);
 	TMap<FString, int32> Counts;
 	int32 Mismatches = 0;
 	for (const TPair<FString, int32>& Text : TextCounts)
@@ -139,20 +142,7 @@ void SZellvaneBrowser::RebuildSourceOptions()
 	Counts.Empty();
 	Counts.Add(FString(), 0);
 	// Keys ignore case and keep the spelling met first, so ProjA and proja are one project.
-	if (ArePreparedEntriesCurrent())
-	{
-		ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, ZellvaneBrowserFilter::EPreparedField::Source, Counts);
-	}
-	else
-	{
-		for (const FZellvaneEntryPtr& Entry : AllEntries)
-		{
-			if (Entry.IsValid())
-			{
-				++Counts.FindOrAdd(Entry->SourceProjectName);
-			}
-		}
-	}
+	CountEntryField(ZellvaneBrowserFilter::EPreparedField::Source, &FZellvaneEntry::SourceProjectName, Counts);
 	Counts.Add(FString(), AllEntries.Num());
 
 	TArray<FString> Keys;
