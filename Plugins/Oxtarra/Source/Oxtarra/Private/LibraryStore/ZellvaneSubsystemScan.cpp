@@ -549,6 +549,11 @@ void FZellvaneManager::RefreshLibrary()
 
 void FZellvaneManager::RevalidateThumbnailCacheAfterScan(const FString& Root)
 {
+	// The cache holds some hundred records; the library may hold a hundred thousand entries to look each up by.
+	if (!FZellvaneThumbnailCache::Get().HasFailedFiles())
+	{
+		return;
+	}
 	int32 Dropped = 0;
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{

@@ -386,6 +386,18 @@ bool FZellvaneThumbnailCache::RevalidateMissingFile(const FZellvaneEntry& Entry,
 	return true;
 }
 
+bool FZellvaneThumbnailCache::HasFailedFiles() const
+{
+	for (const TPair<FString, FZellvaneThumbnailRecord>& Pair : Loaded)
+	{
+		if (Pair.Value.bUseTypeIcon && Pair.Value.bFailed)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
 bool FZellvaneThumbnailCache::UsesTypeIcon(const FZellvaneEntry& Entry) const
 {
 	for (const TCHAR* Kind : {TEXT("LevelSequence"), TEXT("World"), TEXT("AnimBlueprint")})

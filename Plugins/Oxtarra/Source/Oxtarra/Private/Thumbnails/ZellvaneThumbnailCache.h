@@ -57,6 +57,8 @@ public:
 	// Forgets the key (after its file was rewritten); a decode of it already running is discarded when it ends.
 	void Invalidate(const FString& ThumbnailFile);
 	bool RevalidateMissingFile(const FZellvaneEntry& Entry, const FString& LibraryRoot);
+	// Whether any file is remembered as missing or undecodable: without one, no entry has a record to revalidate.
+	bool HasFailedFiles() const;
 	bool UsesTypeIcon(const FZellvaneEntry& Entry) const;
 	void Clear();
 
