@@ -224,3 +224,13 @@ TEST(App, ReportFactsTheDiagnosticsRead)
 	EXPECT_TRUE(Os.StartsWith(TEXT("Linux "))) << Narrow(Os);
 	EXPECT_GT(Os.Len(), 6) << "the release follows the name";
 }
+
+// Walks over entries ask for what lies ahead, which may be an empty array's null data or the line past a block.
+TEST(PlatformMisc, PrefetchIsAHintThatNeverFaults)
+{
+	const int32 Values[4] = {1, 2, 3, 4};
+	FPlatformMisc::Prefetch(Values);
+	FPlatformMisc::Prefetch(Values, 4096);
+	FPlatformMisc::Prefetch(nullptr);
+	EXPECT_EQ(Values[3], 4);
+}

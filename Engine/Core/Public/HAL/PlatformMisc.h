@@ -24,6 +24,9 @@ struct FPlatformMisc
 	static void RequestExit(bool bForce, const TCHAR* CallSite = nullptr);
 	static void RequestExitWithStatus(bool bForce, uint8 ReturnCode, const TCHAR* CallSite = nullptr);
 
+	// Asks for the cache line at Ptr + Offset ahead of its use; a hint only, which never faults.
+	static void Prefetch(const void* Ptr, int32 Offset = 0) { __builtin_prefetch(static_cast<const char*>(Ptr) + Offset); }
+
 	static const TCHAR* GetPlatformName() { return TEXT("Linux"); }
 	static const TCHAR* GetDefaultPathSeparator() { return TEXT("/"); }
 	static const TCHAR* GetLineEnd() { return TEXT("\n"); }

@@ -1,5 +1,7 @@
 #include "ZellvanePreparedEntries.h"
 
+#include "HAL/PlatformMisc.h"
+
 #include <cstring>
 
 namespace
@@ -15,6 +17,50 @@ namespace
 			Hash = (Hash ^ (uint32)Chars[Index]) * 16777619u;
 		}
 		return Hash ^ (uint32)Len;
+	}
+
+	// A big library's entries lie all over the heap, each string in a block of its own: past what the caches hold,
+	// a walk over them waits on memory rather than works. The walks ask for an entry some steps ahead, then, once
+	// its fields have come, for their texts, then for its tags' texts.
+	constexpr int32 EntryLookAhead = 12;
+	constexpr int32 TextLookAhead = 6;
+	constexpr int32 TagLookAhead = 3;
+
+	void PrefetchEntryFields(const FZellvaneEntry* Entry)
+	{
+		if (Entry)
+		{
+			for (const void* Field : {(const void*)&Entry->DisplayName, (const void*)&Entry->Category, (const void*)&Entry->Tags,
+					 (const void*)&Entry->Description, (const void*)&Entry->PrimaryPackage, (const void*)&Entry->PrimaryClass,
+					 (const void*)&Entry->SourceProjectName, (const void*)&Entry->EngineVersion})
+			{
+				FPlatformMisc::Prefetch(Field);
+			}
+		}
+	}
+
+	void PrefetchEntryTexts(const FZellvaneEntry* Entry)
+	{
+		if (Entry)
+		{
+			for (const FString* Field : {&Entry->DisplayName, &Entry->Category, &Entry->Description, &Entry->PrimaryPackage, &Entry->PrimaryClass,
+					 &Entry->SourceProjectName, &Entry->EngineVersion})
+			{
+				FPlatformMisc::Prefetch(**Field);
+			}
+			FPlatformMisc::Prefetch(Entry->Tags.GetData());
+		}
+	}
+
+	void PrefetchTagTexts(const FZellvaneEntry* Entry)
+	{
+		if (Entry)
+		{
+			for (const FString& Tag : Entry->Tags)
+			{
+				FPlatformMisc::Prefetch(*Tag);
+			}
+		}
 	}
 
 	bool SameExact(const FString& Text, const TCHAR* Chars, int32 Len)
@@ -147,9 +193,20 @@ void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 	// first touched several times over (the first preparation, into memory never used, cost five times a later one).
 	int64 NumTags = 0;
 	int64 NumChars = 0;
-	for (const FZellvaneEntryPtr& Pointer : Entries)
+	for (int32 Index = 0; Index < Num; ++Index)
 	{
-		if (const FZellvaneEntry* Entry = Pointer.Get())
+		if (Index + EntryLookAhead < Num)
+		{
+			PrefetchEntryFields(Entries[Index + EntryLookAhead].Get());
+		}
+		if (Index + TextLookAhead < Num)
+		{
+			if (const FZellvaneEntry* Ahead = Entries[Index + TextLookAhead].Get())
+			{
+				FPlatformMisc::Prefetch(Ahead->Tags.GetData());
+			}
+		}
+		if (const FZellvaneEntry* Entry = Entries[Index].Get())
 		{
 			NumTags += Entry->Tags.Num();
 			NumChars += Entry->DisplayName.Len() + Entry->PrimaryPackage.Len() + Entry->PrimaryClass.Len() + Entry->Category.Len()
@@ -162,9 +219,21 @@ void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 	}
 	TagIds.Reserve((int32)FMath::Min<int64>(NumTags, MAX_int32));
 	Folded.Reserve((int32)FMath::Min<int64>(NumChars, MAX_int32));
-	for (const FZellvaneEntryPtr& Pointer : Entries)
+	for (int32 Index = 0; Index < Num; ++Index)
 	{
-		const FZellvaneEntry* Entry = Pointer.Get();
+		if (Index + EntryLookAhead < Num)
+		{
+			PrefetchEntryFields(Entries[Index + EntryLookAhead].Get());
+		}
+		if (Index + TextLookAhead < Num)
+		{
+			PrefetchEntryTexts(Entries[Index + TextLookAhead].Get());
+		}
+		if (Index + TagLookAhead < Num)
+		{
+			PrefetchTagTexts(Entries[Index + TagLookAhead].Get());
+		}
+		const FZellvaneEntry* Entry = Entries[Index].Get();
 		Sources.Add(Entry);
 		NameHashes.Add(Entry != nullptr ? GetTypeHash(Entry->DisplayName) : 0u);
 		NameKeys.Add(Entry != nullptr ? FZellvaneNameSortKey::Of(*Entry->DisplayName, Entry->DisplayName.Len()) : FZellvaneNameSortKey());
