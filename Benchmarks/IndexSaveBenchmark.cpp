@@ -8,6 +8,8 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 
+#include "HAL/FileManager.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -159,6 +161,8 @@ static void BM_IndexSaveStartOneChanged(benchmark::State& State)
 	State.counters["us_per_entry"] = Seconds * 1e6 / Iterations / Bench.NumEntries;
 	State.counters["whole_ms"] = WholeSeconds * 1000.0 / Iterations;
 	State.counters["ratio"] = WholeSeconds > 0.0 ? Seconds / WholeSeconds : 0.0;
+	// What the kept records hold in memory: the records of the index file, its header aside.
+	State.counters["index_mb"] = (double)IFileManager::Get().FileSize(*FPaths::Combine(Bench.Sandbox->Library, FPaths::GetCleanFilename(Manager.GetLibraryIndexFilePath()))) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_IndexSaveStartOneChanged)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_IndexSaveStartOneChanged)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);

@@ -511,9 +511,17 @@ void FZellvaneManager::StartIndexSave(const FString& LibraryRoot, const TArray<F
 	Job->PluginVersion = ZellvaneSubsystem::GetPluginVersionString();
 	Job->bSelfCheck = !GIndexSelfCheckPassed;
 	Job->bRecordAsKnown = bRecordAsKnown;
+	const double Start = FPlatformTime::Seconds();
 	MakeIndexBytes(List, Job->PluginVersion, *Job);
-	// The task holds the job, so its bytes outlive a manager that stops waiting for it.
-	Job->Done = Async(EAsyncExecution::ThreadPool, [Job]() { return WriteIndexFile(*Job); });
+	UE_LOG(LogOxtarra, Display, TEXT("[perf]   index save started: %d of %d record(s) made anew, %.2f ms"), Job->MadeRecords, Job->Count,
+		(FPlatformTime::Seconds() - Start) * 1000.0);
+	// The task holds the job, so its bytes outlive a manager that stops waiting for it. It lets go of the records
+	// once they are written, so that the game thread, which finishes the job, does not release them one by one.
+	Job->Done = Async(EAsyncExecution::ThreadPool, [Job]() {
+		const FZellvaneIndexSaveOutcome Outcome = WriteIndexFile(*Job);
+		Job->Records.Empty();
+		return Outcome;
+	});
 	RunningIndexSave = Job;
 	IndexSaveDoneTickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateRaw(this, &FZellvaneManager::TickIndexSaveDone), 0.0f);
 }
