@@ -4,6 +4,7 @@
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Algo/Reverse.h"
+#include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
@@ -111,6 +112,40 @@ TEST_F(IndexSave, WritesTheListAsItStoodWhenTheSaveStarted)
 	EXPECT_EQ(IndexedNames(LibraryDir), TEXT("Rock1,Rock2,Rock3"));
 	EXPECT_FALSE(FPaths::FileExists(Manager.GetLibraryIndexFilePath() + TEXT(".tmp"))) << "the temporary file is renamed over the index";
 	EXPECT_FALSE(Manager.WaitForLibraryIndexSave()) << "nothing left to wait for";
+}
+
+// Entries let go of while their save is written (deleted, or a list made for the save alone): the save holds their
+// records, and writes them.
+TEST_F(IndexSave, EntriesDroppedWhileTheSaveRunsAreStillWritten)
+{
+	WriteEntries(1, 3);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	// No deferred save may start while the frames are pumped: it would wait for the held one.
+	Manager.FlushDeferredIndexSave();
+	for (const bool bKeptBefore : {false, true})
+	{
+		TArray<FZellvaneEntryPtr> Own;
+		for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+		{
+			Own.Add(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(*Entry));
+		}
+		if (bKeptBefore)
+		{
+			Manager.SaveLibraryIndex(LibraryDir, Own);
+		}
+		{
+			// The worker is held before it writes a byte, until the entries are gone.
+			FFaultInjectingPlatformFile Faults;
+			Faults.HoldNth(EFileFault::OpenWrite, 1);
+			Manager.StartLibraryIndexSave(LibraryDir, Own);
+			ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001));
+			Own.Reset();
+			Faults.ReleaseHeld();
+			ASSERT_TRUE(Manager.WaitForLibraryIndexSave());
+		}
+		EXPECT_EQ(IndexedNames(LibraryDir), TEXT("Rock1,Rock2,Rock3")) << (bKeptBefore ? "kept records" : "records made for the save");
+	}
 }
 
 TEST_F(IndexSave, ALaterSaveIsNeverOverwrittenByAnEarlierOne)
