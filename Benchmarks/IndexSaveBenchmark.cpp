@@ -1,11 +1,14 @@
 // The library index save at 10,000 and 100,000 entries: what the game thread pays to start it (the records taken
 // from the list, the worker given the file to write), against the whole save as it used to run on the game thread
 // (the same records, the file written and renamed into place). The saves run one after another: each start waits
-// for nothing, since the previous save was waited for outside the timed part.
+// for nothing, since the previous save was waited for outside the timed part. Every entry changed since the last
+// save (each record made anew), or one entry changed (the rest of the records kept with their entries).
 #include "BenchmarkLibrarySandbox.h"
 #include "CoreMinimal.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
+
+#include "HAL/FileManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +82,23 @@ namespace
 		return *Current;
 	}
 
+	void MarkAllChanged(const TArray<FZellvaneEntryPtr>& List)
+	{
+		for (const FZellvaneEntryPtr& Entry : List)
+		{
+			Entry->MarkChanged();
+		}
+	}
+
+	// An edit of one entry as the manager makes it: a field changed in place, then its metadata saved (which
+	// marks the entry changed; the file write itself is left out).
+	void EditOne(const TArray<FZellvaneEntryPtr>& List, int32 Iteration)
+	{
+		FZellvaneEntry& Entry = *List[(Iteration * 7919) % List.Num()];
+		Entry.bFavorite = !Entry.bFavorite;
+		Entry.MarkChanged();
+	}
+
 	template <typename FunctionType>
 	double TimeOf(FunctionType&& Function)
 	{
@@ -98,10 +118,12 @@ static void BM_IndexSaveStart(benchmark::State& State)
 	double WholeSeconds = 0.0;
 	for (auto _ : State)
 	{
+		MarkAllChanged(Bench.List);
 		const double Took = TimeOf([&]() { Manager.StartLibraryIndexSave(Bench.Sandbox->Library, Bench.List); });
 		State.SetIterationTime(Took);
 		Seconds += Took;
 		Manager.WaitForLibraryIndexSave();
+		MarkAllChanged(Bench.List);
 		WholeSeconds += TimeOf([&]() { Manager.SaveLibraryIndex(Bench.Sandbox->Library, Bench.List); });
 	}
 	const double Iterations = (double)FMath::Max<int64>(1, State.iterations());
@@ -112,3 +134,35 @@ static void BM_IndexSaveStart(benchmark::State& State)
 }
 BENCHMARK(BM_IndexSaveStart)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_IndexSaveStart)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// One entry edited since the last save: "whole_ms" is the same save waited for to its end (the file still written
+// whole by the worker).
+static void BM_IndexSaveStartOneChanged(benchmark::State& State)
+{
+	FIndexSaveFixture& Bench = Fixture((int32)State.range(0));
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	// Every record kept once, as after the first save of a session.
+	Manager.SaveLibraryIndex(Bench.Sandbox->Library, Bench.List);
+	double Seconds = 0.0;
+	double WholeSeconds = 0.0;
+	int32 Iteration = 0;
+	for (auto _ : State)
+	{
+		EditOne(Bench.List, Iteration++);
+		const double Took = TimeOf([&]() { Manager.StartLibraryIndexSave(Bench.Sandbox->Library, Bench.List); });
+		State.SetIterationTime(Took);
+		Seconds += Took;
+		Manager.WaitForLibraryIndexSave();
+		EditOne(Bench.List, Iteration++);
+		WholeSeconds += TimeOf([&]() { Manager.SaveLibraryIndex(Bench.Sandbox->Library, Bench.List); });
+	}
+	const double Iterations = (double)FMath::Max<int64>(1, State.iterations());
+	State.counters["entries"] = Bench.NumEntries;
+	State.counters["us_per_entry"] = Seconds * 1e6 / Iterations / Bench.NumEntries;
+	State.counters["whole_ms"] = WholeSeconds * 1000.0 / Iterations;
+	State.counters["ratio"] = WholeSeconds > 0.0 ? Seconds / WholeSeconds : 0.0;
+	// What the kept records hold in memory: the records of the index file, its header aside.
+	State.counters["index_mb"] = (double)IFileManager::Get().FileSize(*FPaths::Combine(Bench.Sandbox->Library, FPaths::GetCleanFilename(Manager.GetLibraryIndexFilePath()))) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_IndexSaveStartOneChanged)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_IndexSaveStartOneChanged)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);

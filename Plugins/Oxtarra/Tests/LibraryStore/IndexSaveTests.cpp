@@ -2,6 +2,9 @@
 #include "ZellvaneSubsystem.h"
 
 #include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
+#include "Algo/Reverse.h"
+#include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
@@ -25,6 +28,7 @@ protected:
 			Entry.Id = FString::Printf(TEXT("%08X000000000000000000000000"), Number);
 			Entry.DisplayName = FString::Printf(TEXT("Rock%d"), Number);
 			Entry.Category = TEXT("Props");
+			Entry.Tags = {TEXT("grey"), TEXT("石头")};
 			FZellvaneFileRecord& File = Entry.Files.AddDefaulted_GetRef();
 			File.RelativePath = FString::Printf(TEXT("Game/Rock%d.uasset"), Number);
 			File.FileNameInEntry = FString::Printf(TEXT("Rock%d.uasset"), Number);
@@ -52,6 +56,43 @@ protected:
 		Names.Sort();
 		return FString::Join(Names, TEXT(","));
 	}
+
+	static TArray<uint8> IndexBytesAt(const FString& Root)
+	{
+		TArray<uint8> Bytes;
+		FFileHelper::LoadFileToArray(Bytes, *FPaths::Combine(Root, FPaths::GetCleanFilename(FZellvaneManager::Get().GetLibraryIndexFilePath())));
+		return Bytes;
+	}
+
+	// The index the list makes from nothing: copies of its entries, which carry no kept record, saved elsewhere.
+	TArray<uint8> FreshIndexBytes(const TArray<FZellvaneEntryPtr>& List) const
+	{
+		TArray<FZellvaneEntryPtr> Copies;
+		for (const FZellvaneEntryPtr& Entry : List)
+		{
+			Copies.Add(Entry.IsValid() ? FZellvaneEntryPtr(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(*Entry)) : FZellvaneEntryPtr());
+			EXPECT_FALSE(Copies.Last().IsValid() && Copies.Last()->KeptIndexRecord.Block.IsValid()) << "a copy of an entry starts without a record";
+		}
+		const FString Fresh = FPaths::Combine(RootDir, TEXT("Fresh"));
+		IFileManager::Get().MakeDirectory(*Fresh, true);
+		FZellvaneManager::Get().SaveLibraryIndex(Fresh, Copies);
+		return IndexBytesAt(Fresh);
+	}
+
+	// The entry of that id in the index file at Root (null when absent or unreadable).
+	static FZellvaneEntryPtr IndexedEntry(const FString& Root, const FString& Id)
+	{
+		TMap<FString, FZellvaneEntryPtr> Read;
+		FZellvaneManager::Get().LoadLibraryIndex(Root, Read);
+		for (const TPair<FString, FZellvaneEntryPtr>& Pair : Read)
+		{
+			if (Pair.Value->Id == Id)
+			{
+				return Pair.Value;
+			}
+		}
+		return nullptr;
+	}
 };
 
 // The game thread goes on editing the entries while the worker writes: the file holds them as they were.
@@ -71,6 +112,40 @@ TEST_F(IndexSave, WritesTheListAsItStoodWhenTheSaveStarted)
 	EXPECT_EQ(IndexedNames(LibraryDir), TEXT("Rock1,Rock2,Rock3"));
 	EXPECT_FALSE(FPaths::FileExists(Manager.GetLibraryIndexFilePath() + TEXT(".tmp"))) << "the temporary file is renamed over the index";
 	EXPECT_FALSE(Manager.WaitForLibraryIndexSave()) << "nothing left to wait for";
+}
+
+// Entries let go of while their save is written (deleted, or a list made for the save alone): the save holds their
+// records, and writes them.
+TEST_F(IndexSave, EntriesDroppedWhileTheSaveRunsAreStillWritten)
+{
+	WriteEntries(1, 3);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	// No deferred save may start while the frames are pumped: it would wait for the held one.
+	Manager.FlushDeferredIndexSave();
+	for (const bool bKeptBefore : {false, true})
+	{
+		TArray<FZellvaneEntryPtr> Own;
+		for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+		{
+			Own.Add(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(*Entry));
+		}
+		if (bKeptBefore)
+		{
+			Manager.SaveLibraryIndex(LibraryDir, Own);
+		}
+		{
+			// The worker is held before it writes a byte, until the entries are gone.
+			FFaultInjectingPlatformFile Faults;
+			Faults.HoldNth(EFileFault::OpenWrite, 1);
+			Manager.StartLibraryIndexSave(LibraryDir, Own);
+			ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001));
+			Own.Reset();
+			Faults.ReleaseHeld();
+			ASSERT_TRUE(Manager.WaitForLibraryIndexSave());
+		}
+		EXPECT_EQ(IndexedNames(LibraryDir), TEXT("Rock1,Rock2,Rock3")) << (bKeptBefore ? "kept records" : "records made for the save");
+	}
 }
 
 TEST_F(IndexSave, ALaterSaveIsNeverOverwrittenByAnEarlierOne)
@@ -166,4 +241,164 @@ TEST_F(IndexSave, AnUnwritableLibraryKeepsItsOldIndexAndSaysSo)
 	ASSERT_TRUE(Manager.WaitForLibraryIndexSave());
 	EXPECT_TRUE(Log.Contains(TEXT("could not write the binary library index")));
 	EXPECT_EQ(IndexedNames(LibraryDir), TEXT("Rock1,Rock2"));
+}
+
+// Every way an entry is edited reaches the next index, which is byte for byte the one its list makes from nothing:
+// edits through the manager, a refused save that keeps the edit in memory, a whole entry assigned over a listed one,
+// an "entry.json" read again into a listed entry, and a field the manager changes without a write.
+TEST_F(IndexSave, EveryKindOfEditReachesTheNextIndex)
+{
+	WriteEntries(1, 3);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	using FEntryCheck = TFunction<bool(const FZellvaneEntry&)>;
+	struct FEditCase
+	{
+		const char* Name;
+		TFunction<void(FZellvaneManager&, FZellvaneEntry&)> Edit;
+		FEntryCheck Shows;
+	};
+	const auto SavedWith = [](TFunction<void(FZellvaneEntry&)> Change) {
+		return [Change](FZellvaneManager& Manager, FZellvaneEntry& Entry) {
+			Change(Entry);
+			ASSERT_TRUE(Manager.SaveEntryMetadata(Entry));
+		};
+	};
+	const FEditCase Cases[] = {
+		{"favourite", [](FZellvaneManager& M, FZellvaneEntry& E) { M.ToggleFavorite(E); }, [](const FZellvaneEntry& E) { return E.bFavorite; }},
+		{"rename", [](FZellvaneManager& M, FZellvaneEntry& E) { ASSERT_TRUE(M.RenameEntry(E, TEXT("Boulder"))); },
+			[](const FZellvaneEntry& E) { return E.DisplayName == TEXT("Boulder"); }},
+		{"category move", [](FZellvaneManager& M, FZellvaneEntry& E) { ASSERT_TRUE(M.MoveEntryToCategory(E, TEXT("Nature/Stones"))); },
+			[](const FZellvaneEntry& E) { return E.Category == TEXT("Nature/Stones") && E.EntryFolder.Contains(TEXT("Stones")); }},
+		{"marked used", [](FZellvaneManager& M, FZellvaneEntry& E) { M.MarkEntryUsed(E); }, [](const FZellvaneEntry& E) { return !E.LastUsedUtc.IsEmpty(); }},
+		{"tag added", SavedWith([](FZellvaneEntry& E) { E.Tags.Add(TEXT("mossy")); }), [](const FZellvaneEntry& E) { return E.Tags.Contains(TEXT("mossy")); }},
+		{"tag renamed in the library", [](FZellvaneManager& M, FZellvaneEntry&) { ASSERT_EQ(M.RenameTag(TEXT("grey"), TEXT("dark")), 3); },
+			[](const FZellvaneEntry& E) { return E.Tags.Contains(TEXT("dark")) && !E.Tags.Contains(TEXT("grey")); }},
+		{"tag deleted in the library", [](FZellvaneManager& M, FZellvaneEntry&) { ASSERT_EQ(M.DeleteTag(TEXT("石头")), 3); },
+			[](const FZellvaneEntry& E) { return !E.Tags.Contains(TEXT("石头")); }},
+		{"description", SavedWith([](FZellvaneEntry& E) { E.Description = TEXT("苔藓覆盖的石头"); }),
+			[](const FZellvaneEntry& E) { return E.Description == TEXT("苔藓覆盖的石头"); }},
+		{"thumbnail", SavedWith([](FZellvaneEntry& E) { E.ThumbnailFile = TEXT("Thumbnails/x.png"); E.bThumbnailIsPlaceholder = true; }),
+			[](const FZellvaneEntry& E) { return E.ThumbnailFile == TEXT("Thumbnails/x.png") && E.bThumbnailIsPlaceholder; }},
+		{"mesh statistics", SavedWith([](FZellvaneEntry& E) { E.bHasMeshStats = true; E.TriangleCount = 1200; E.LODTriangleCounts = {1200, 300}; E.bNanite = true; }),
+			[](const FZellvaneEntry& E) { return E.TriangleCount == 1200 && E.LODTriangleCounts.Num() == 2 && E.bNanite; }},
+		{"file list", SavedWith([](FZellvaneEntry& E) {
+			E.Files[0].SizeBytes = 4096;
+			FZellvaneFileRecord Companion = E.Files[0];
+			Companion.RelativePath = TEXT("Game/Rock.uexp");
+			E.Files.Add(Companion);
+		}),
+			[](const FZellvaneEntry& E) { return E.Files.Num() == 2 && E.TotalSizeBytes == 8192; }},
+		{"save refused, edit kept in memory",
+			[](FZellvaneManager& M, FZellvaneEntry& E) {
+				// Another editor's write: the file on disk no longer is the one the entry was read from.
+				FFileHelper::SaveStringToFile(TEXT("{\"Id\": \"changed elsewhere\"}   "), *FPaths::Combine(E.EntryFolder, TEXT("entry.json")));
+				E.SourceProjectName = TEXT("Kept in memory");
+				ASSERT_FALSE(M.SaveEntryMetadata(E));
+			},
+			[](const FZellvaneEntry& E) { return E.SourceProjectName == TEXT("Kept in memory"); }},
+		{"whole entry assigned",
+			[](FZellvaneManager&, FZellvaneEntry& E) {
+				FZellvaneEntry Edited = E;
+				Edited.EngineVersion = TEXT("5.3.9");
+				E = Edited;
+			},
+			[](const FZellvaneEntry& E) { return E.EngineVersion == TEXT("5.3.9"); }},
+		{"entry.json read again",
+			[](FZellvaneManager&, FZellvaneEntry& E) {
+				FZellvaneEntry OnDisk = E;
+				OnDisk.PrimaryClass = TEXT("SkeletalMesh");
+				FString Error;
+				FDateTime Time;
+				int64 Size = 0;
+				ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(OnDisk, Error, Time, Size));
+				ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(E.EntryFolder, TEXT("entry.json")), E));
+			},
+			[](const FZellvaneEntry& E) { return E.PrimaryClass == TEXT("SkeletalMesh"); }},
+		{"folder changed in memory",
+			[](FZellvaneManager&, FZellvaneEntry& E) {
+				E.EntryFolder = FPaths::Combine(FPaths::GetPath(E.EntryFolder), TEXT("Elsewhere"));
+				E.MarkChanged();
+			},
+			[](const FZellvaneEntry& E) { return E.EntryFolder.EndsWith(TEXT("Elsewhere")); }},
+	};
+	for (const FEditCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
+		const FZellvaneEntryPtr Edited = Manager.GetEntries()[1];
+		Case.Edit(Manager, *Edited);
+		Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
+		const FZellvaneEntryPtr Indexed = IndexedEntry(LibraryDir, Edited->Id);
+		ASSERT_TRUE(Indexed.IsValid());
+		EXPECT_TRUE(Case.Shows(*Indexed)) << "the index holds the edit";
+		EXPECT_TRUE(IndexBytesAt(LibraryDir) == FreshIndexBytes(Manager.GetEntries())) << "the same bytes as the list encoded from nothing";
+	}
+}
+
+// A save takes an unchanged entry's record as the last save made it; only the edited entry's is made anew.
+TEST_F(IndexSave, AnUnchangedEntryKeepsItsRecord)
+{
+	WriteEntries(1, 3);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	const TArray<FZellvaneEntryPtr> List = Manager.GetEntries();
+	Manager.SaveLibraryIndex(LibraryDir, List);
+	const TArray<uint8> First = IndexBytesAt(LibraryDir);
+	TArray<const FZellvaneIndexRecordBlock*> Blocks;
+	for (const FZellvaneEntryPtr& Entry : List)
+	{
+		ASSERT_TRUE(Entry->KeptIndexRecord.Block.IsValid());
+		Blocks.Add(Entry->KeptIndexRecord.Block.Get());
+	}
+	Manager.SaveLibraryIndex(LibraryDir, List);
+	EXPECT_TRUE(IndexBytesAt(LibraryDir) == First);
+	Manager.ToggleFavorite(*List[2]);
+	Manager.SaveLibraryIndex(LibraryDir, List);
+	for (int32 Index = 0; Index < List.Num(); ++Index)
+	{
+		EXPECT_EQ(List[Index]->KeptIndexRecord.Block.Get() == Blocks[Index], Index != 2) << "entry " << Index;
+	}
+	EXPECT_TRUE(IndexBytesAt(LibraryDir) == FreshIndexBytes(List));
+	EXPECT_FALSE(IndexBytesAt(LibraryDir) == First);
+}
+
+// Entries removed, added or put in another order: the file is the one the new list makes from nothing.
+TEST_F(IndexSave, AChangedListWritesTheSameBytesAsAFreshEncode)
+{
+	WriteEntries(1, 4);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	const TArray<FZellvaneEntryPtr> All = Manager.GetEntries();
+	ASSERT_EQ(All.Num(), 4);
+	struct FListCase
+	{
+		const char* Name;
+		TFunction<void(TArray<FZellvaneEntryPtr>&)> Change;
+	};
+	const FListCase Cases[] = {
+		{"one removed", [](TArray<FZellvaneEntryPtr>& List) { List.RemoveAt(1); }},
+		{"one added, never saved", [&](TArray<FZellvaneEntryPtr>& List) {
+			const FZellvaneEntryPtr Added = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(*All[0]);
+			Added->Id = TEXT("0000FFFF000000000000000000000000");
+			Added->DisplayName = TEXT("Pebble");
+			Added->EntryFolder += TEXT("_Pebble");
+			List.Insert(Added, 2);
+		}},
+		{"reversed", [](TArray<FZellvaneEntryPtr>& List) { Algo::Reverse(List); }},
+		{"without a folder, and empty", [](TArray<FZellvaneEntryPtr>& List) {
+			List.Add(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>());
+			List.Add(nullptr);
+		}},
+		{"listed twice", [](TArray<FZellvaneEntryPtr>& List) { List.Add(List[0]); }},
+	};
+	for (const FListCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Manager.SaveLibraryIndex(LibraryDir, All);
+		TArray<FZellvaneEntryPtr> Changed = All;
+		Case.Change(Changed);
+		Manager.SaveLibraryIndex(LibraryDir, Changed);
+		EXPECT_TRUE(IndexBytesAt(LibraryDir) == FreshIndexBytes(Changed));
+	}
 }

@@ -3,6 +3,9 @@
 #include "CoreMinimal.h"
 #include "Misc/DateTime.h"
 #include "UObject/ObjectMacros.h"
+#include "Templates/SharedPointer.h"
+
+#include <atomic>
 
 // One disk file of a library entry. A package's companion files (".uexp", ".ubulk", ".uptnl") are records of
 // their own so that no copy ever leaves one behind.
@@ -35,6 +38,45 @@ struct OXTARRA_API FZellvaneFileRecord
 	// Lower-cased extension of RelativePath without the dot, "" when there is none.
 	FString GetExtension() const;
 	bool IsAssetPackageFile() const;
+};
+
+// An entry's record in the library index as it was last made, with what it was made from (see ZellvaneIndexRecord).
+struct FZellvaneIndexRecordBlock
+{
+	// The record whole: its body's length, then the body.
+	TArray<uint8> Bytes;
+	// The entry's change count when the record was made.
+	uint32 MadeAtChange = 0;
+	int32 FileRecords = 0;
+	// Fields of the entry compared besides the count, as a second guard (all in the entry's own memory, so looking
+	// at them costs nothing more than the count does).
+	int64 JsonTicks = 0;
+	int64 JsonSize = -1;
+	int64 TotalSizeBytes = 0;
+	int32 FolderLength = 0;
+	int32 LastUsedLength = 0;
+	bool bFavorite = false;
+	bool bThumbnailIsPlaceholder = false;
+};
+
+// The index record kept with its entry, so that an index save takes it again instead of making it anew while the
+// entry is unchanged. Every change of the entry in place moves its count (FZellvaneEntry::MarkChanged: the
+// manager's "entry.json" reads and writes and its metadata saves call it, also for a write they refuse); a copy of
+// the entry starts without a record, and an assignment over an entry counts as a change.
+struct FZellvaneKeptIndexRecord
+{
+	FZellvaneKeptIndexRecord() = default;
+	FZellvaneKeptIndexRecord(const FZellvaneKeptIndexRecord&) {}
+	FZellvaneKeptIndexRecord& operator=(const FZellvaneKeptIndexRecord&)
+	{
+		Changes.fetch_add(1, std::memory_order_acq_rel);
+		return *this;
+	}
+
+	// Moved from any thread (entries are written to "entry.json" on workers too).
+	mutable std::atomic<uint32> Changes{0};
+	// Set and read by the index save on the game thread only; the save in flight holds its own reference.
+	TSharedPtr<const FZellvaneIndexRecordBlock, ESPMode::ThreadSafe> Block;
 };
 
 // One library entry. The reflected fields, in this order, are the persistent format of "entry.json" and of
@@ -144,6 +186,12 @@ struct OXTARRA_API FZellvaneEntry
 	// the basis of the optimistic change test. 0 / -1 = none recorded.
 	FDateTime EntryJsonTimestamp = FDateTime(0);
 	int64 EntryJsonSize = -1;
+	// The entry's last index record; see FZellvaneKeptIndexRecord.
+	FZellvaneKeptIndexRecord KeptIndexRecord;
+
+	// Says that the entry was changed in place, so that its kept index record is made anew at the next save. Any
+	// thread. Needed only where a field changes without an "entry.json" write, read or metadata save after it.
+	void MarkChanged() const { KeptIndexRecord.Changes.fetch_add(1, std::memory_order_acq_rel); }
 
 	FString GetPrimaryRelativePath() const;
 	bool HasGameContent() const;

@@ -312,6 +312,46 @@ namespace ZellvaneIndexRecord
 		AppendRecordFields(Out, Entry);
 	}
 
+	const TSharedPtr<const FZellvaneIndexRecordBlock, ESPMode::ThreadSafe>* FindKept(const FZellvaneEntry& Entry)
+	{
+		const TSharedPtr<const FZellvaneIndexRecordBlock, ESPMode::ThreadSafe>& Kept = Entry.KeptIndexRecord.Block;
+		if (!Kept.IsValid())
+		{
+			return nullptr;
+		}
+		const FZellvaneIndexRecordBlock& Block = *Kept;
+		const bool bSame = Block.MadeAtChange == Entry.KeptIndexRecord.Changes.load(std::memory_order_acquire)
+			&& Block.JsonTicks == Entry.EntryJsonTimestamp.GetTicks() && Block.JsonSize == Entry.EntryJsonSize
+			&& Block.TotalSizeBytes == Entry.TotalSizeBytes && Block.FolderLength == Entry.EntryFolder.Len()
+			&& Block.LastUsedLength == Entry.LastUsedUtc.Len() && Block.FileRecords == Entry.Files.Num() && Block.bFavorite == Entry.bFavorite
+			&& Block.bThumbnailIsPlaceholder == Entry.bThumbnailIsPlaceholder;
+		return bSame ? &Kept : nullptr;
+	}
+
+	TSharedRef<FZellvaneIndexRecordBlock, ESPMode::ThreadSafe> MakeBlock(const FZellvaneEntry& Entry)
+	{
+		const TSharedRef<FZellvaneIndexRecordBlock, ESPMode::ThreadSafe> Block = MakeShared<FZellvaneIndexRecordBlock, ESPMode::ThreadSafe>();
+		Block->MadeAtChange = Entry.KeptIndexRecord.Changes.load(std::memory_order_acquire);
+		// Made in a buffer of the thread's that keeps its room, then copied once at its size.
+		thread_local TArray<uint8> Scratch;
+		Scratch.Reset();
+		Scratch.AddUninitialized((int32)sizeof(int32));
+		AppendBody(Scratch, Entry);
+		const int32 BodyBytes = Scratch.Num() - (int32)sizeof(int32);
+		std::memcpy(Scratch.GetData(), &BodyBytes, sizeof(int32));
+		Block->Bytes.SetNumUninitialized(Scratch.Num());
+		std::memcpy(Block->Bytes.GetData(), Scratch.GetData(), (size_t)Scratch.Num());
+		Block->FileRecords = Entry.Files.Num();
+		Block->JsonTicks = Entry.EntryJsonTimestamp.GetTicks();
+		Block->JsonSize = Entry.EntryJsonSize;
+		Block->TotalSizeBytes = Entry.TotalSizeBytes;
+		Block->FolderLength = Entry.EntryFolder.Len();
+		Block->LastUsedLength = Entry.LastUsedUtc.Len();
+		Block->bFavorite = Entry.bFavorite;
+		Block->bThumbnailIsPlaceholder = Entry.bThumbnailIsPlaceholder;
+		return Block;
+	}
+
 	EBodyRead ReadBody(const uint8* Body, int32 Bytes, FString& OutJsonPath, FZellvaneEntry& OutEntry)
 	{
 		FIndexRecordCursor Cursor(Body, Bytes);

@@ -26,6 +26,13 @@ namespace ZellvaneIndexRecord
 	/** Appends the record body of an entry that has an entry folder. */
 	void AppendBody(TArray<uint8>& Out, const FZellvaneEntry& Entry);
 
+	/** The entry's kept record when it still stands for the entry as it is now, else null. Game thread. */
+	const TSharedPtr<const FZellvaneIndexRecordBlock, ESPMode::ThreadSafe>* FindKept(const FZellvaneEntry& Entry);
+
+	/** Makes the whole record of an entry that has an entry folder (the body's length, then the body), with what it
+	 *  was made from, for FindKept to compare. Any thread, while nothing edits the entry. */
+	TSharedRef<FZellvaneIndexRecordBlock, ESPMode::ThreadSafe> MakeBlock(const FZellvaneEntry& Entry);
+
 	/** Reads a record body into the path and a default entry (its fields and the two stamps). Bytes after the
 	 *  fields are ignored. */
 	EBodyRead ReadBody(const uint8* Body, int32 Bytes, FString& OutJsonPath, FZellvaneEntry& OutEntry);

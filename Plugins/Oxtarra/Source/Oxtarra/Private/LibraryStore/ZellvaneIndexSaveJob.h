@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "Async/Future.h"
 #include "GenericPlatform/GenericPlatformFile.h"
+#include "ZellvaneTypes.h"
 
 struct FZellvaneIndexSaveOutcome
 {
@@ -13,15 +14,18 @@ struct FZellvaneIndexSaveOutcome
 	int32 CheckedFiles = 0;
 };
 
-// One index save: the whole file's bytes, made on the game thread from the list as it stood, and written by a
-// worker. The worker reads nothing of the manager and of the entries, which the game thread goes on editing.
+// One index save: the whole file's bytes, taken on the game thread from the list as it stood, and written by a
+// worker. The worker reads nothing of the manager and of the entries, which the game thread goes on editing: the
+// records are blocks that nothing changes once made (an entry's edit makes it a new one), held here until written.
 struct FZellvaneIndexSaveJob
 {
 	FString Path;
 	FString LibraryRoot;
-	// The header, then the records in list order, a batch of entries per piece (made side by side).
+	// The header, then a record per entry, in list order.
 	TArray<uint8> Header;
-	TArray<TArray<uint8>> Records;
+	TArray<TSharedPtr<const FZellvaneIndexRecordBlock, ESPMode::ThreadSafe>> Records;
+	// Records made anew for this save (the rest were kept with their entries).
+	int32 MadeRecords = 0;
 	int32 Count = 0;
 	int32 FileRecords = 0;
 	// The first save of the process reads its file back and compares (the plug-in's version to expect with it).

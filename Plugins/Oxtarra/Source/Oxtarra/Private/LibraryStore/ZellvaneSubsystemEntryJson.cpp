@@ -127,6 +127,8 @@ namespace
 
 bool FZellvaneManager::ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry& InOutEntry)
 {
+	// Also a read into a listed entry, whose fields the text replaces.
+	InOutEntry.MarkChanged();
 	if (StreamEntryJson(Bytes, InOutEntry))
 	{
 		return true;
@@ -195,6 +197,7 @@ bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEnt
 bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize)
 {
 	NoteLibraryChanged();
+	Entry.MarkChanged();
 	OutError.Empty();
 	OutTimestamp = FDateTime(0);
 	OutSize = -1;
@@ -230,6 +233,7 @@ bool FZellvaneManager::WriteEntryJson(const FZellvaneEntry& Entry)
 {
 	// Also when the write is refused: the caller's edit stays in memory and is shown.
 	NoteLibraryChanged();
+	Entry.MarkChanged();
 	if (!Entry.EntryFolder.IsEmpty())
 	{
 		if (IsEntryFolderDeleted(Entry.EntryFolder))
@@ -294,6 +298,7 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry)
 {
 	// Also when the save is refused: the caller's edit stays in memory and is shown.
 	NoteLibraryChanged();
+	Entry.MarkChanged();
 	if (IsEntryFolderDeleted(Entry.EntryFolder))
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] skipping metadata save for a deleted entry: '%s'"), *Entry.DisplayName);

@@ -56,16 +56,6 @@ namespace
 		}
 		return Files;
 	}
-
-	// Appends one record: the body's length, then the body, whose length is filled in once it is written.
-	void AppendRecord(TArray<uint8>& Out, const FZellvaneEntry& Entry)
-	{
-		const int32 LengthAt = Out.Num();
-		Out.AddUninitialized((int32)sizeof(int32));
-		ZellvaneIndexRecord::AppendBody(Out, Entry);
-		const int32 BodyBytes = Out.Num() - LengthAt - (int32)sizeof(int32);
-		FMemory::Memcpy(Out.GetData() + LengthAt, &BodyBytes, sizeof(int32));
-	}
 }
 
 namespace
@@ -384,40 +374,51 @@ bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString
 
 namespace
 {
-	// Entries per piece of the records made side by side: big enough that a piece is not all overhead.
-	constexpr int32 EncodeBatchSize = 1024;
+	// Records per piece of the records made side by side: big enough that a piece is not all overhead.
+	constexpr int32 EncodeBatchSize = 256;
 
-	// The index's bytes: header, count, then a record per entry that has a folder. Called on the game thread,
-	// which waits while the pool makes the pieces: nothing edits an entry meanwhile.
+	// The index's bytes: header, count, then a record per entry that has a folder. An entry's kept record is taken
+	// while it still stands for the entry; the others are made anew, side by side on the pool while the game thread
+	// waits (nothing edits an entry meanwhile), and kept with their entries for the next save. Game thread.
 	void MakeIndexBytes(const TArray<FZellvaneEntryPtr>& List, const FString& PluginText, FZellvaneIndexSaveJob& Job)
 	{
-		const int32 Pieces = (List.Num() + EncodeBatchSize - 1) / EncodeBatchSize;
-		Job.Records.SetNum(Pieces);
-		TArray<int32> Counts;
-		TArray<int32> Files;
-		Counts.SetNumZeroed(Pieces);
-		Files.SetNumZeroed(Pieces);
-		ParallelFor(Pieces, [&List, &Job, &Counts, &Files](int32 Piece)
+		Job.Records.Reset(List.Num());
+		TArray<int32> MadeAt;
+		TArray<FZellvaneEntry*> ToMake;
+		for (const FZellvaneEntryPtr& Entry : List)
 		{
-			const int32 End = FMath::Min(List.Num(), (Piece + 1) * EncodeBatchSize);
-			TArray<uint8>& Out = Job.Records[Piece];
+			if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty())
+			{
+				continue;
+			}
+			if (const TSharedPtr<const FZellvaneIndexRecordBlock, ESPMode::ThreadSafe>* Kept = ZellvaneIndexRecord::FindKept(*Entry))
+			{
+				Job.FileRecords += (*Kept)->FileRecords;
+				Job.Records.Add(*Kept);
+				continue;
+			}
+			MadeAt.Add(Job.Records.Num());
+			ToMake.Add(Entry.Get());
+			Job.Records.AddDefaulted();
+		}
+		const int32 Pieces = (ToMake.Num() + EncodeBatchSize - 1) / EncodeBatchSize;
+		ParallelFor(Pieces, [&Job, &MadeAt, &ToMake](int32 Piece)
+		{
+			const int32 End = FMath::Min(ToMake.Num(), (Piece + 1) * EncodeBatchSize);
 			for (int32 Index = Piece * EncodeBatchSize; Index < End; ++Index)
 			{
-				const FZellvaneEntryPtr& Entry = List[Index];
-				if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty())
-				{
-					continue;
-				}
-				AppendRecord(Out, *Entry);
-				++Counts[Piece];
-				Files[Piece] += Entry->Files.Num();
+				Job.Records[MadeAt[Index]] = ZellvaneIndexRecord::MakeBlock(*ToMake[Index]);
 			}
 		});
-		for (int32 Piece = 0; Piece < Pieces; ++Piece)
+		// Kept in list order: an entry listed twice keeps the record made last, the same as the first.
+		for (int32 Index = 0; Index < ToMake.Num(); ++Index)
 		{
-			Job.Count += Counts[Piece];
-			Job.FileRecords += Files[Piece];
+			const TSharedPtr<const FZellvaneIndexRecordBlock, ESPMode::ThreadSafe>& Made = Job.Records[MadeAt[Index]];
+			ToMake[Index]->KeptIndexRecord.Block = Made;
+			Job.FileRecords += Made->FileRecords;
 		}
+		Job.Count = Job.Records.Num();
+		Job.MadeRecords = ToMake.Num();
 		FMemoryWriter Writer(Job.Header, true);
 		int32 Magic = IndexMagic;
 		int32 Version = IndexFormatVersion;
@@ -430,6 +431,9 @@ namespace
 		Writer << Job.Count;
 	}
 
+	// Records are gathered into runs of this size and written a run at a time.
+	constexpr int32 WriteRunBytes = 1 << 20;
+
 	bool WriteIndexPieces(const FZellvaneIndexSaveJob& Job, const FString& Temp)
 	{
 		TUniquePtr<FArchive> File(IFileManager::Get().CreateFileWriter(*Temp));
@@ -438,10 +442,18 @@ namespace
 			return false;
 		}
 		File->Serialize(const_cast<uint8*>(Job.Header.GetData()), Job.Header.Num());
-		for (const TArray<uint8>& Piece : Job.Records)
+		TArray<uint8> Run;
+		Run.Reserve(WriteRunBytes);
+		for (const TSharedPtr<const FZellvaneIndexRecordBlock, ESPMode::ThreadSafe>& Record : Job.Records)
 		{
-			File->Serialize(const_cast<uint8*>(Piece.GetData()), Piece.Num());
+			Run.Append(Record->Bytes);
+			if (Run.Num() >= WriteRunBytes)
+			{
+				File->Serialize(Run.GetData(), Run.Num());
+				Run.Reset();
+			}
 		}
+		File->Serialize(Run.GetData(), Run.Num());
 		const bool bClosed = File->Close();
 		return bClosed && !File->IsError();
 	}
@@ -499,9 +511,17 @@ void FZellvaneManager::StartIndexSave(const FString& LibraryRoot, const TArray<F
 	Job->PluginVersion = ZellvaneSubsystem::GetPluginVersionString();
 	Job->bSelfCheck = !GIndexSelfCheckPassed;
 	Job->bRecordAsKnown = bRecordAsKnown;
+	const double Start = FPlatformTime::Seconds();
 	MakeIndexBytes(List, Job->PluginVersion, *Job);
-	// The task holds the job, so its bytes outlive a manager that stops waiting for it.
-	Job->Done = Async(EAsyncExecution::ThreadPool, [Job]() { return WriteIndexFile(*Job); });
+	UE_LOG(LogOxtarra, Display, TEXT("[perf]   index save started: %d of %d record(s) made anew, %.2f ms"), Job->MadeRecords, Job->Count,
+		(FPlatformTime::Seconds() - Start) * 1000.0);
+	// The task holds the job, so its bytes outlive a manager that stops waiting for it. It lets go of the records
+	// once they are written, so that the game thread, which finishes the job, does not release them one by one.
+	Job->Done = Async(EAsyncExecution::ThreadPool, [Job]() {
+		const FZellvaneIndexSaveOutcome Outcome = WriteIndexFile(*Job);
+		Job->Records.Empty();
+		return Outcome;
+	});
 	RunningIndexSave = Job;
 	IndexSaveDoneTickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateRaw(this, &FZellvaneManager::TickIndexSaveDone), 0.0f);
 }

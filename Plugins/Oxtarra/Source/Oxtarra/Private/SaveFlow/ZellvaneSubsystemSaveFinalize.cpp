@@ -588,6 +588,7 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 	PutBackReplacedThumbnail(SaveReplacedThumbnails, GetLibraryRoot(), Item.Entry->Id);
 	// A category move made while planning stays; the entry's record follows its folder.
 	Item.ExistingEntry->EntryFolder = Folder;
+	Item.ExistingEntry->MarkChanged();
 	UE_LOG(LogOxtarra, Log, TEXT("Update of \"%s\" rolled back: %d replaced file(s) restored, %d added file(s) removed (%s)"), *Item.Entry->DisplayName, Restored,
 		Removed, *Folder);
 }

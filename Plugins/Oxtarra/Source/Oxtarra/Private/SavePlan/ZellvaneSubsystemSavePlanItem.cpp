@@ -404,6 +404,7 @@ void FZellvaneManager::DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneS
 		// The folder was moved to the new category and stays there whatever becomes of this save (a prompt
 		// answered No, a failed copy): the listed entry follows its files.
 		Existing->EntryFolder = Entry.EntryFolder;
+		Existing->MarkChanged();
 	}
 	// The files this update replaces are kept aside, so a cancelled or failed update gives the entry back whole.
 	Item.ExistingEntry = Existing;
