@@ -32,13 +32,12 @@ namespace
 		{
 			WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}, {\"Name\": \"Team\", \"Path\": \"%s/Team\"}],")
 				TEXT(" \"ActiveLibrary\": \"Test\"}"), *LibraryDir, *RootDir));
+			RestartPluginIfStartedBefore();
 			int32 Number = 1;
 			for (const TCHAR* Name : {TEXT("Rock_Large"), TEXT("Rock_Small"), TEXT("Pine_Tree"), TEXT("Crate_Wood"), TEXT("Barrel"), TEXT("Lamp_Post")})
 			{
 				WriteEntry(Name, Number++);
 			}
-			// After the entries: a restart reads the library at once, as the module's start does in a fresh process.
-			RestartPluginIfStartedBefore();
 			UE::StandIn::Testing::ResetDesktopDialogs();
 		}
 
