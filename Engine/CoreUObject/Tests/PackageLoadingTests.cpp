@@ -31,3 +31,51 @@ TEST(PackageLoading, LoadFailsCleanlyWhileAGarbagePackageStillHoldsTheName)
 	EXPECT_EQ(LoadPackage(nullptr, *File, LOAD_None), nullptr);
 	EXPECT_TRUE(Log.Contains(TEXT("LoadPackage: cannot load /Game/Held/SM_Held (") + File + TEXT("): another object still holds the package name")));
 }
+
+// Moving a loaded package out of the way (as a deleted asset's package is) moves everything inside it: the
+// old paths are free for the same package loaded again, down to the subobjects made at load.
+TEST(PackageLoading, RenamedPackageTakesItsObjectsAlongAndTheSamePackageLoadsAgain)
+{
+	FStandInPackageDesc Desc;
+	Desc.PackageName = TEXT("/Game/Moved/SM_Moved");
+	FStandInPackageAsset& Mesh = Desc.Assets.AddDefaulted_GetRef();
+	Mesh.Name = TEXT("SM_Moved");
+	Mesh.ClassPath = TEXT("/Script/Engine.StaticMesh");
+	FTempDir Dir;
+	const FString File = ToF((Dir.Get() / "SM_Moved.uasset").string());
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::WriteStandInPackageToFile(Desc, File, Error)) << ToStd(Error);
+
+	UPackage* const First = LoadPackage(nullptr, *File, LOAD_None);
+	ASSERT_NE(First, nullptr);
+	UObject* const Asset = StaticFindObject(nullptr, nullptr, TEXT("/Game/Moved/SM_Moved.SM_Moved"));
+	ASSERT_NE(Asset, nullptr);
+	UObject* const Inner = NewObject<UObject>(Asset, FName(TEXT("Inner")));
+	ASSERT_NE(Inner, nullptr);
+	UObject* const Deeper = NewObject<UObject>(Inner, FName(TEXT("Deeper")));
+	ASSERT_NE(Deeper, nullptr);
+
+	ASSERT_TRUE(First->Rename(TEXT("/Temp/Gone/Game/Moved/SM_Moved")));
+	EXPECT_EQ(StaticFindObject(nullptr, nullptr, TEXT("/Temp/Gone/Game/Moved/SM_Moved.SM_Moved")), Asset);
+	EXPECT_EQ(StaticFindObject(nullptr, nullptr, TEXT("/Temp/Gone/Game/Moved/SM_Moved.SM_Moved:Inner.Deeper")), Deeper);
+	for (const TCHAR* Old : {TEXT("/Game/Moved/SM_Moved"), TEXT("/Game/Moved/SM_Moved.SM_Moved"), TEXT("/Game/Moved/SM_Moved.SM_Moved:Inner"),
+			 TEXT("/Game/Moved/SM_Moved.SM_Moved:Inner.Deeper")})
+	{
+		EXPECT_EQ(StaticFindObject(nullptr, nullptr, Old), nullptr) << ToStd(Old);
+	}
+	First->MarkAsGarbage();
+
+	UPackage* const Again = LoadPackage(nullptr, *File, LOAD_None);
+	ASSERT_NE(Again, nullptr) << "the name is free again";
+	ASSERT_NE(Again, First);
+	UObject* const AgainAsset = StaticFindObject(nullptr, nullptr, TEXT("/Game/Moved/SM_Moved.SM_Moved"));
+	ASSERT_NE(AgainAsset, nullptr);
+	EXPECT_NE(AgainAsset, Asset);
+	EXPECT_NE(NewObject<UObject>(AgainAsset, FName(TEXT("Inner"))), nullptr) << "a subobject of the old name can be made again";
+
+	// A rename onto a path that is taken changes nothing, inner paths included.
+	FLogCapture Log;
+	EXPECT_FALSE(Asset->Rename(TEXT("SM_Moved"), Again));
+	EXPECT_EQ(StaticFindObject(nullptr, nullptr, TEXT("/Temp/Gone/Game/Moved/SM_Moved.SM_Moved:Inner.Deeper")), Deeper);
+	EXPECT_TRUE(Log.Contains(TEXT("an object named SM_Moved already exists there")));
+}

@@ -171,9 +171,13 @@ void UEditorEngine::ShutdownEditor()
 	SelectedActors = nullptr;
 	SelectedObjects = nullptr;
 	AssetEditorSubsystem = nullptr;
+	// The editor's map closes with it: its package gives up its name, so that the next editor in the process
+	// opens the map from its file again (a world only marked as garbage would still hold the map's name).
 	if (EditorWorldContext && EditorWorldContext->World())
 	{
-		EditorWorldContext->World()->MarkAsGarbage();
+		UWorld* World = EditorWorldContext->World();
+		World->MarkAsGarbage();
+		UE::StandIn::RetirePackage(World->GetOutermost());
 	}
 	EditorWorldContext = nullptr;
 }

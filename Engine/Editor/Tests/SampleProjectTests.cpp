@@ -4,6 +4,11 @@
 #include "Engine/StaticMeshActor.h"
 #include "Engine/World.h"
 #include "EngineUtils.h"
+#include "Editor.h"
+#include "Engine/Level.h"
+#include "FileHelpers.h"
+#include "StandIn/EditorEngineLifetime.h"
+#include "UObject/Package.h"
 #include "Materials/MaterialInstanceConstant.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
@@ -159,6 +164,30 @@ TEST_F(SampleProject, SamplePackagesLoad)
 	ASSERT_NE(DarkWood, nullptr);
 	ASSERT_NE(DarkWood->GetParent(), nullptr);
 	EXPECT_EQ(DarkWood->GetParent()->GetPathName(), TEXT("/Game/Materials/M_Wood.M_Wood"));
+}
+
+// An editor stopped and another started in the same process opens the map again, as a fresh one would: the
+// first editor's map gives up its name when that editor stops.
+TEST_F(SampleProject, AnEditorStartedAfterAStoppedOneOpensTheMapAgain)
+{
+	OpenSampleProject();
+	const TCHAR* const Map = TEXT("/Game/Maps/L_Showroom");
+	TArray<UWorld*> Worlds;
+	for (int32 Start = 0; Start < 2; ++Start)
+	{
+		ASSERT_NE(UE::StandIn::Editor::StartEditorEngine(), nullptr);
+		EXPECT_TRUE(FEditorFileUtils::LoadMap(Map)) << "start " << Start;
+		UWorld* World = GEditor->GetEditorWorldContext().World();
+		ASSERT_NE(World, nullptr);
+		EXPECT_EQ(World->GetOutermost()->GetName(), FString(Map)) << "start " << Start;
+		ASSERT_NE(World->PersistentLevel, nullptr) << "start " << Start;
+		EXPECT_GT(World->PersistentLevel->Actors.Num(), 0) << "start " << Start;
+		Worlds.Add(World);
+		UE::StandIn::Editor::StopEditorEngine();
+	}
+	EXPECT_NE(Worlds[0], Worlds[1]) << "the second editor read the map from its file";
+	EXPECT_TRUE(Worlds[0]->IsGarbage());
+	EXPECT_EQ(FindPackage(nullptr, Map), nullptr) << "a stopped editor's map holds no name";
 }
 
 #endif

@@ -155,6 +155,7 @@ void SScrollBox::Construct(const FArguments& InArgs)
 {
 	Orientation = InArgs._Orientation;
 	ConsumeMouseWheel = InArgs._ConsumeMouseWheel;
+	ScrollBarVisibility = InArgs._ScrollBarVisibility;
 	OnUserScrolled = InArgs._OnUserScrolled;
 	ScrollPanel = SNew(SScrollPanel, Orientation, InArgs._Slots);
 	Clipping = EWidgetClipping::ClipToBounds;
@@ -251,7 +252,7 @@ int32 SScrollBox::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedGeome
 	const_cast<SScrollBox*>(this)->SetScrollOffset(ScrollOffset);
 	int32 MaxLayer = SCompoundWidget::OnPaint(Args, AllottedGeometry, MyCullingRect, OutDrawElements, LayerId, InWidgetStyle, bParentEnabled);
 	const float Fraction = GetViewFraction();
-	if (Fraction < 1.0f)
+	if (Fraction < 1.0f && ScrollBarVisibility == EVisibility::Visible)
 	{
 		const FVector2D Size = AllottedGeometry.GetLocalSize();
 		const double End = std::max(1.0f, GetScrollOffsetOfEnd());

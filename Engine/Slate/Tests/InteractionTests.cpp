@@ -17,6 +17,7 @@
 #include "Widgets/Layout/SScrollBox.h"
 #include "Widgets/Layout/SBox.h"
 #include "Widgets/Text/STextBlock.h"
+#include "Styling/StyleColors.h"
 
 namespace
 {
@@ -308,6 +309,51 @@ TEST(SlateInput, WheelScrollsTheScrollBoxUnderThePointer)
 	EXPECT_FLOAT_EQ(Scroll->GetScrollOffset(), 64.0f);
 	EXPECT_FALSE(Driver.Scroll(Scroll, 5.0f) && Scroll->GetScrollOffset() != 0.0f);
 	EXPECT_FLOAT_EQ(Scroll->GetScrollOffset(), 0.0f) << "clamped at the start";
+}
+
+TEST(SlateInput, ScrollBoxPaintsItsThumbOnlyWhenItsBarIsVisibleAndScrollsByWheelEitherWay)
+{
+	struct FCase
+	{
+		const char* Name;
+		EOrientation Orientation;
+		EVisibility Visibility;
+		bool bPainted;
+	};
+	const FCase Cases[] = {
+		{ "row, bar visible", Orient_Horizontal, EVisibility::Visible, true },
+		{ "row, bar collapsed", Orient_Horizontal, EVisibility::Collapsed, false },
+		{ "row, bar hidden", Orient_Horizontal, EVisibility::Hidden, false },
+		{ "column, bar visible", Orient_Vertical, EVisibility::Visible, true },
+		{ "column, bar collapsed", Orient_Vertical, EVisibility::Collapsed, false },
+	};
+	// A 100 x 100 box over ten 30-unit slots: the content is three times the view, so the thumb is a third of
+	// the track, along the box's far edge, from its start.
+	const FColor Thumb = FStyleColors::Hover.GetSpecifiedColor().ToFColor(true);
+	for (const FCase& Case : Cases)
+	{
+		FSlateTestDriver Driver;
+		const bool bRow = Case.Orientation == Orient_Horizontal;
+		TSharedPtr<SScrollBox> Scroll;
+		TSharedRef<SScrollBox> Box = SAssignNew(Scroll, SScrollBox).Orientation(Case.Orientation).ScrollBarVisibility(Case.Visibility);
+		TSharedPtr<SBox> First;
+		for (int32 Index = 0; Index < 10; ++Index)
+		{
+			TSharedRef<SBox> Slot = SNew(SBox).WidthOverride(30.0f).HeightOverride(30.0f);
+			First = First.IsValid() ? First : Slot;
+			Box->AddSlot().HAlign(HAlign_Fill).VAlign(VAlign_Fill)[Slot];
+		}
+		Driver.OpenWindow(Box, FVector2D(100, 100));
+		const SlateTest::FPicture Picture = SlateTest::Paint(Box, 100, 100);
+		Driver.Frame();
+		const FColor OnThumb = bRow ? Picture.At(10, 96) : Picture.At(96, 10);
+		EXPECT_EQ(SlateTest::Near(OnThumb, Thumb), Case.bPainted) << Case.Name;
+		const FVector2D SlotSize = First->GetCachedGeometry().GetLocalSize();
+		EXPECT_DOUBLE_EQ(bRow ? SlotSize.Y : SlotSize.X, 100.0) << Case.Name << ": the bar takes no room from the slots";
+
+		EXPECT_TRUE(Driver.Scroll(Scroll, -1.0f)) << Case.Name;
+		EXPECT_FLOAT_EQ(Scroll->GetScrollOffset(), 32.0f) << Case.Name;
+	}
 }
 
 TEST(SlateWindows, ModalWindowIsAnsweredAndCloseByTitleBarCallsOnlyTheCloseEvent)

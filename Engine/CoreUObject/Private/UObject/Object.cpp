@@ -70,19 +70,25 @@ bool UObject::Rename(const TCHAR* NewName, UObject* NewOuter, uint32 RenameFlags
 {
 	const FName TargetName = NewName ? FName(NewName) : NamePrivate;
 	UObject* TargetOuter = NewOuter ? NewOuter : OuterPrivate;
-	const FString OldPath = GetPathName();
 	std::lock_guard<std::recursive_mutex> Lock(UE::StandIn::ObjectSystem::GetMutex());
-	UE::StandIn::ObjectSystem::Unregister(this);
+	// What lies inside the object moves with it: its subobjects' paths are made from this one's, and a path left
+	// behind would keep a later object of the old name (a package loaded again) from being made.
+	TArray<UObject*> Moved = {this};
+	Moved.Append(UE::StandIn::GetObjectsWithOuter(this, true));
+	TArray<FString> OldPaths;
+	for (const UObject* Object : Moved)
+	{
+		OldPaths.Add(Object->GetPathName());
+	}
 	const FName OldName = NamePrivate;
 	UObject* OldOuter = OuterPrivate;
 	NamePrivate = TargetName;
 	OuterPrivate = TargetOuter;
-	if (!UE::StandIn::ObjectSystem::Register(this))
+	if (!UE::StandIn::ObjectSystem::MovePaths(Moved, OldPaths))
 	{
 		NamePrivate = OldName;
 		OuterPrivate = OldOuter;
-		UE::StandIn::ObjectSystem::Register(this);
-		UE_LOG(LogUObjectGlobals, Warning, TEXT("Rename of %s failed: an object named %s already exists there"), *OldPath, *TargetName.ToString());
+		UE_LOG(LogUObjectGlobals, Warning, TEXT("Rename of %s failed: an object named %s already exists there"), *OldPaths[0], *TargetName.ToString());
 		return false;
 	}
 	return true;

@@ -133,6 +133,24 @@ namespace UE::StandIn
 		}
 		return Result;
 	}
+
+	void RetirePackage(UPackage* Package)
+	{
+		if (!Package || Package == GetTransientPackage())
+		{
+			return;
+		}
+		static int32 Retired = 0;
+		std::lock_guard<std::recursive_mutex> Lock(ObjectSystem::GetMutex());
+		const TArray<UObject*> Inside = GetObjectsWithOuter(Package, true);
+		const FString Name = Package->GetName();
+		Package->Rename(*FString::Printf(TEXT("/Temp/Retired%d%s%s"), ++Retired, Name.StartsWith(TEXT("/")) ? TEXT("") : TEXT("/"), *Name));
+		for (UObject* Object : Inside)
+		{
+			Object->MarkAsGarbage();
+		}
+		Package->MarkAsGarbage();
+	}
 }
 
 void GetObjectsOfClass(const UClass* ClassToLookFor, TArray<UObject*>& Results, bool bIncludeDerivedClasses, EObjectFlags ExcludeFlags, uint32)

@@ -99,6 +99,37 @@ namespace UE::StandIn::ObjectSystem
 		std::erase(Table.Order, Object);
 	}
 
+	bool MovePaths(const TArray<UObject*>& Objects, const TArray<FString>& OldPaths)
+	{
+		std::lock_guard<std::recursive_mutex> Lock(GetMutex());
+		FTable& Table = GetTable();
+		const std::unordered_set<const UObject*> Moving(Objects.begin(), Objects.end());
+		std::vector<std::u16string> NewKeys;
+		NewKeys.reserve(Objects.Num());
+		for (const UObject* Object : Objects)
+		{
+			NewKeys.push_back(Key(MakePathName(Object, nullptr)));
+			auto Found = Table.ByPath.find(NewKeys.back());
+			if (Found != Table.ByPath.end() && !Moving.count(Found->second))
+			{
+				return false;
+			}
+		}
+		for (int32 Index = 0; Index < Objects.Num(); ++Index)
+		{
+			auto Found = Table.ByPath.find(Key(OldPaths[Index]));
+			if (Found != Table.ByPath.end() && Found->second == Objects[Index])
+			{
+				Table.ByPath.erase(Found);
+			}
+		}
+		for (int32 Index = 0; Index < Objects.Num(); ++Index)
+		{
+			Table.ByPath[NewKeys[Index]] = Objects[Index];
+		}
+		return true;
+	}
+
 	UObject* FindByPath(const FString& PathName)
 	{
 		std::lock_guard<std::recursive_mutex> Lock(GetMutex());

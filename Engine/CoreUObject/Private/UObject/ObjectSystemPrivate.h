@@ -23,6 +23,9 @@ namespace UE::StandIn::ObjectSystem
 	// Adds an object under its path name; false when the path is taken.
 	bool Register(UObject* Object);
 	void Unregister(UObject* Object);
+	// After a rename: the objects (the renamed one and everything inside it) leave the paths they had and take the
+	// ones they have now. False, with nothing changed, when another object holds one of the new paths.
+	bool MovePaths(const TArray<UObject*>& Objects, const TArray<FString>& OldPaths);
 	UObject* FindByPath(const FString& PathName);
 	uint64 GetSerialNumber(const UObject* Object);
 	bool IsAlive(const void* Object);

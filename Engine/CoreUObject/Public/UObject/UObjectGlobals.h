@@ -49,6 +49,10 @@ namespace UE::StandIn
 	TArray<UObject*> GetObjectsOfClass(const UClass* Class, bool bIncludeDerivedClasses = true);
 	// Every live object whose outer is Outer (directly, or at any depth).
 	TArray<UObject*> GetObjectsWithOuter(const UObject* Outer, bool bIncludeNestedObjects = true);
+	// No collector runs, so a package whose time is over gives up its name instead: it moves below /Temp/ under a
+	// name of its own, with everything in it, and all of it is marked as garbage. A later load of the same
+	// package then reads it afresh. The transient package stays.
+	void RetirePackage(UPackage* Package);
 }
 
 void GetObjectsOfClass(const UClass* ClassToLookFor, TArray<UObject*>& Results, bool bIncludeDerivedClasses = true,

@@ -25,6 +25,8 @@
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetRegistry/IAssetRegistry.h"
 #include "Misc/EngineVersion.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 
 #include <algorithm>
 #include <chrono>
@@ -422,6 +424,19 @@ void FHostEditor::WaitForThreadPool() const
 	}
 }
 
+void FHostEditor::RetireProjectPackages()
+{
+	// The project closes with the editor. Objects outlive it here (nothing is collected), so its packages give up
+	// their names: an editor started next in this process, on this project or another, reads them from its files.
+	for (UObject* Object : UE::StandIn::GetObjectsOfClass(UPackage::StaticClass()))
+	{
+		if (Object->GetName().StartsWith(TEXT("/Game/")))
+		{
+			UE::StandIn::RetirePackage(static_cast<UPackage*>(Object));
+		}
+	}
+}
+
 void FHostEditor::Shutdown()
 {
 	UE_LOG(LogInit, Display, TEXT("Shutting down modules"));
@@ -436,6 +451,7 @@ void FHostEditor::Shutdown()
 		FSlateApplication::Shutdown();
 	}
 	UE::StandIn::Editor::StopEditorEngine();
+	RetireProjectPackages();
 	UE_LOG(LogInit, Display, TEXT("Exiting."));
 	if (bLogFileOpen)
 	{

@@ -30,6 +30,8 @@ private:
 	void ExecuteCommand(const FString& Command);
 	// Blocks until the thread pool has neither queued nor running tasks (bounded; logs when it gives up).
 	void WaitForThreadPool() const;
+	// The packages of the project's content, which closes with the editor.
+	void RetireProjectPackages();
 	void Shutdown();
 
 	FHostArguments Arguments;

@@ -27,6 +27,7 @@
 #include "Testing/WindowedHostTesting.h"
 #include "Testing/XvfbServer.h"
 #include "Types/ISlateMetaData.h"
+#include "UObject/Package.h"
 #include "Widgets/Docking/SDockTab.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
@@ -309,6 +310,14 @@ namespace
 		return Tab.IsValid() && Tab->IsForeground() && Tab->GetContent()->GetCachedGeometry().GetLocalSize().X > 0.0 ? Tab->GetContent().ToSharedPtr() : nullptr;
 	}
 
+	// The project's startup map is the editor's world, its actors placed.
+	bool IsStartupMapOpen()
+	{
+		UWorld* World = GEditor ? GEditor->GetEditorWorldContext().World() : nullptr;
+		return World && !World->IsGarbage() && World->GetOutermost()->GetName() == TEXT("/Game/Maps/L_Showroom") && World->PersistentLevel
+			&& World->PersistentLevel->Actors.Num() > 0;
+	}
+
 	TSharedPtr<SWidget> ViewportWidget()
 	{
 		const TSharedPtr<SLevelViewport> Viewport = LevelViewport();
@@ -418,6 +427,7 @@ TEST_F(WindowedEditorFrame, APersonClosesAndReopensThePanelMovesTheSplitAndFinds
 	FSlateRect PanelRect, ViewportRect;
 	double ViewportWidthAfterResize = 0.0;
 	TArray<FStep> FirstRun = {
+		{TEXT("the startup map is open"), nullptr, []() { return IsStartupMapOpen(); }, 1},
 		{TEXT("the viewport is laid out"), nullptr, [&]() { return ViewportWidget().IsValid(); }},
 		{TEXT("a frame painted"), nullptr, []() { return true; }, 1},
 		{TEXT("the toolbar button opens the panel beside the viewport"), []() {
@@ -486,8 +496,10 @@ TEST_F(WindowedEditorFrame, APersonClosesAndReopensThePanelMovesTheSplitAndFinds
 		return;
 	}
 
-	// The next start: the panel beside the viewport, the split where it was left; File > Exit quits.
+	// The next start in this process, as a fresh one: the startup map open again, the panel beside the viewport,
+	// the split where it was left; File > Exit quits.
 	TArray<FStep> SecondRun = {
+		{TEXT("the startup map is open again"), nullptr, []() { return IsStartupMapOpen(); }, 1},
 		{TEXT("the panel and the viewport stand as they were left"), nullptr, [&]() {
 			const TSharedPtr<SWidget> Panel = PanelTabContent();
 			const TSharedPtr<SWidget> Viewport = ViewportWidget();

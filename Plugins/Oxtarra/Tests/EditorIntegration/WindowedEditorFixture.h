@@ -174,6 +174,9 @@ protected:
 		{
 			return;
 		}
+		// The library as the fixture left it: in a fresh process the manager first reads it when the module
+		// starts, after the entries are written; a restart before them would have read none.
+		RestartPluginIfStartedBefore();
 		Session.Options.bAssetTools |= bSampleContent;
 		FString Error;
 		ASSERT_TRUE(Session.OpenFrame(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), Error)) << TCHAR_TO_UTF8(*Error);

@@ -7,6 +7,7 @@
 #include "Misc/FrameLoop.h"
 #include "Modules/ModuleManager.h"
 #include "Styling/AppStyle.h"
+#include "Styling/StyleColors.h"
 #include "StandIn/SlateWindowedHost.h"
 #include "Testing/WindowedHostTesting.h"
 #include "Testing/XvfbServer.h"
@@ -14,6 +15,7 @@
 #include "Widgets/Input/SCheckBox.h"
 #include "Widgets/Input/SComboButton.h"
 #include "Widgets/Layout/SBox.h"
+#include "Widgets/Layout/SScrollBox.h"
 
 using namespace UE::StandIn::Slate::Testing;
 
@@ -137,4 +139,52 @@ TEST_F(FWindowedFilterMenuTest, VersionComboListsItsOptionsWithCountsAndFiltersO
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 1);
 	EXPECT_TRUE(Driver->FindByText(TEXT("版本 5.2  ×")).IsValid());
 	EXPECT_EQ(JoinedWidgetTexts(FilterButton->GetButton().ToSharedRef()), FString(TEXT("筛选 · 1")));
+}
+
+// More chips than the strip is wide: they scroll sideways under the wheel, and the strip paints no scroll bar
+// over them (it asks for none).
+TEST_F(FWindowedFilterMenuTest, ChipsWiderThanTheStripScrollByWheelWithoutAScrollBar)
+{
+	TArray<FString> Tags;
+	for (int32 Index = 0; Index < 16; ++Index)
+	{
+		Tags.Add(FString::Printf(TEXT("Weathered surface %02d"), Index));
+	}
+	WriteLibrary({
+		{TEXT("Boulder"), TEXT("Props"), Tags, TEXT("StaticMesh"), TEXT("Alpha"), TEXT("5.3.2"), true},
+		{TEXT("Bark"), TEXT("Nature"), {}, TEXT("Material"), TEXT("Beta"), TEXT("5.2.1"), false},
+	});
+	OpenHostedPanel();
+	Panel->FilterState.TagFilter.Append(Tags);
+	Panel->FilterState.bFavoritesOnly = true;
+	Panel->RebuildFilterChips();
+	Panel->ApplyFilter();
+	RunHostFrames(2);
+	ASSERT_TRUE(Panel->FilterChipStrip->GetVisibility().IsVisible());
+	const TSharedRef<SScrollBox> Strip = StaticCastSharedRef<SScrollBox>(Panel->FilterChipStrip->GetChildren()->GetChildAt(0));
+	ASSERT_LT(Strip->GetViewFraction(), 0.5f) << "the chips are more than twice as wide as the strip";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedFilterChipsOverflow.png")));
+
+	// Where a bar would put its thumb: along the strip's bottom edge, from its left end, a third of it long or more.
+	const FGeometry& Geometry = Strip->GetCachedGeometry();
+	const FVector2D TopLeft = Geometry.GetAbsolutePosition() - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+	const FVector2D Size = Geometry.GetAbsoluteSize();
+	TArray<FColor> Pixels;
+	int32 Width = 0, Height = 0;
+	ASSERT_TRUE(ReadHostWindowPixels(Pixels, Width, Height));
+	const FColor Thumb = FStyleColors::Hover.GetSpecifiedColor().ToFColor(true);
+	const int32 Y = (int32)(TopLeft.Y + Size.Y) - 4;
+	int32 ThumbPixels = 0;
+	for (int32 X = (int32)TopLeft.X; X < (int32)(TopLeft.X + Size.X / 3.0); ++X)
+	{
+		const FColor Pixel = Pixels[Y * Width + X];
+		ThumbPixels += Pixel.R == Thumb.R && Pixel.G == Thumb.G && Pixel.B == Thumb.B ? 1 : 0;
+	}
+	EXPECT_LT(ThumbPixels, (int32)(Size.X / 6.0)) << "no thumb along the strip's bottom edge";
+
+	const FVector2D Centre = TopLeft + Size * 0.5;
+	ASSERT_TRUE(PushHostMouseWheel((int32)Centre.X, (int32)Centre.Y, -2));
+	RunHostFrames(2);
+	EXPECT_GT(Strip->GetScrollOffset(), 0.0f) << "the wheel scrolls the chips sideways";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedFilterChipsScrolled.png")));
 }

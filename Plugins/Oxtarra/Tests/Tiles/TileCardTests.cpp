@@ -149,6 +149,46 @@ TEST_F(FTileTest, EntrylessAndManagerlessTilesShowWhatTheyCan)
 	EXPECT_EQ(Log.Count(TEXT("tile \"Rock\": thumbnail source = LIBRARY PNG / external asset")), 1);
 }
 
+TEST_F(FTileTest, ProjectCopyIsFoundAtTheRecordedPathOrInEitherCopyFolderOfTheEntry)
+{
+	struct FCase
+	{
+		const char* Name;
+		const TCHAR* DisplayName;
+		const TCHAR* Id;
+		// Where the project holds the mesh; empty when it holds none.
+		const TCHAR* MeshPackage;
+		bool bCopy;
+	};
+	// Every entry was saved from /Game/Props/<display name without blanks>.
+	const FCase Cases[] = {
+		{ "at the recorded path", TEXT("Rock"), TEXT("0C0C0C0C000000000000000000000001"), TEXT("/Game/Props/Rock"), true },
+		{ "in the copy folder", TEXT("Stone"), TEXT("0D0D0D0D000000000000000000000002"), TEXT("/Game/Oxtarra/Stone__0D0D0D0D/Props/Stone"), true },
+		{ "in the older copy folder", TEXT("Pebble"), TEXT("0E0E0E0E000000000000000000000003"), TEXT("/Game/Oxtarra/Pebble/Props/Pebble"), true },
+		{ "in the copy folder of a name with a blank", TEXT("Oak Chair"), TEXT("0F0F0F0F000000000000000000000004"), TEXT("/Game/Oxtarra/Oak_Chair__0F0F0F0F/Props/OakChair"), true },
+		{ "in another entry's copy folder", TEXT("Boulder"), TEXT("1A1A1A1A000000000000000000000005"), TEXT("/Game/Oxtarra/Rock__0C0C0C0C/Props/Boulder"), false },
+		{ "nowhere", TEXT("Gravel"), TEXT("1B1B1B1B000000000000000000000006"), TEXT(""), false },
+	};
+	FLogCapture Log;
+	LogOxtarra.SetVerbosity(ELogVerbosity::Verbose);
+	for (const FCase& Case : Cases)
+	{
+		const FZellvaneEntryPtr Entry = MakeEntry(Case.DisplayName, Case.Id);
+		if (*Case.MeshPackage)
+		{
+			AddProjectMesh(Entry, Case.MeshPackage);
+		}
+		const FString Saved = TEXT("/Game/Props/") + FString(Case.DisplayName).Replace(TEXT(" "), TEXT(""));
+		Entry->PrimaryPackage = Saved;
+		Entry->PrimaryObjectPath = Saved + TEXT(".") + FPaths::GetBaseFilename(Saved);
+		const TSharedRef<SZellvaneTile> Tile = MakeTile(Entry);
+		EXPECT_EQ(Tile->bHasProjectCopy, Case.bCopy) << Case.Name;
+		const FString Line = FString::Printf(TEXT("tile \"%s\": thumbnail source = %s"), Case.DisplayName,
+			Case.bCopy ? TEXT("PROJECT COPY") : TEXT("LIBRARY PNG / external asset"));
+		EXPECT_EQ(Log.Count(*Line), 1) << Case.Name;
+	}
+}
+
 TEST_F(FTileTest, TypeColourIsComputedOncePerClassAndOnlyFromLoadedAssetTools)
 {
 	FLogCapture Log;

@@ -69,5 +69,7 @@ private:
 	EOrientation Orientation = Orient_Vertical;
 	float ScrollOffset = 0.0f;
 	EConsumeMouseWheel ConsumeMouseWheel = EConsumeMouseWheel::WhenScrollingPossible;
+	// Hidden or collapsed, the bar is never painted; the wheel scrolls the box all the same.
+	EVisibility ScrollBarVisibility = EVisibility::Visible;
 	FOnUserScrolled OnUserScrolled;
 };

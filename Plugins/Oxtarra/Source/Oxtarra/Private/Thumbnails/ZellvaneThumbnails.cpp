@@ -124,21 +124,27 @@ namespace ZellvaneThumbnails
 
 	UObject* LoadProjectCopyAsset(const FZellvaneEntry& Entry)
 	{
-		if (Entry.PrimaryPackage.IsEmpty())
+		for (const FString& ObjectPath : ProjectCopyObjectPaths(Entry))
 		{
-			return nullptr;
-		}
-		// The import names the copy folder after the display name, else the class; copies made before entries
-		// carried their id in the folder name sit in the older folder.
-		const FString Name = !Entry.DisplayName.IsEmpty() ? Entry.DisplayName : (Entry.PrimaryClass.IsEmpty() ? FString(TEXT("Asset")) : Entry.PrimaryClass);
-		for (const FString& Folder : {ZellvanePaths::ProjectCopyFolderName(Name, Entry.Id), ZellvanePaths::ProjectCopyFolderNameLegacy(Name)})
-		{
-			if (UObject* Object = LoadAssetByObjectPath(MakeProjectCopyObjectPath(TEXT("/Game/Oxtarra/") + Folder, Entry.PrimaryPackage)))
+			if (UObject* Object = LoadAssetByObjectPath(ObjectPath))
 			{
 				return Object;
 			}
 		}
 		return nullptr;
+	}
+
+	TArray<FString> ProjectCopyObjectPaths(const FZellvaneEntry& Entry)
+	{
+		if (Entry.PrimaryPackage.IsEmpty())
+		{
+			return {};
+		}
+		// The import names the copy folder after the display name, else the class; copies made before entries
+		// carried their id in the folder name sit in the older folder.
+		const FString Name = !Entry.DisplayName.IsEmpty() ? Entry.DisplayName : (Entry.PrimaryClass.IsEmpty() ? FString(TEXT("Asset")) : Entry.PrimaryClass);
+		return {MakeProjectCopyObjectPath(TEXT("/Game/Oxtarra/") + ZellvanePaths::ProjectCopyFolderName(Name, Entry.Id), Entry.PrimaryPackage),
+			MakeProjectCopyObjectPath(TEXT("/Game/Oxtarra/") + ZellvanePaths::ProjectCopyFolderNameLegacy(Name), Entry.PrimaryPackage)};
 	}
 
 	bool CanRenderThumbnail(UObject* Object)

@@ -67,6 +67,9 @@ namespace ZellvaneThumbnails
 	// The entry's copy in the open project: its primary asset under "/Game/Oxtarra/<name>__<id8>/", else under the
 	// older "/Game/Oxtarra/<name>/", by full object path; null when neither is on disk.
 	OXTARRA_API UObject* LoadProjectCopyAsset(const FZellvaneEntry& Entry);
+	// The object paths the entry's primary asset has in its project copy folders, the current folder first;
+	// empty without a primary package.
+	OXTARRA_API TArray<FString> ProjectCopyObjectPaths(const FZellvaneEntry& Entry);
 	// "<CopyFolder>/<PrimaryPackage without /Game/>.<asset name>": where a copy folder holds the primary asset.
 	OXTARRA_API FString MakeProjectCopyObjectPath(const FString& CopyFolder, const FString& PrimaryPackage);
 	// Where the entry's thumbnail is written, relative to the library root: its ThumbnailFile, or

@@ -164,12 +164,12 @@ void SZellvaneTile::ComputeHasProjectCopy()
 	{
 		return;
 	}
+	// The asset where it was saved from, else the copy an import placed in the entry's project copy folder (by
+	// full object path: a bare package path names no asset and is never found).
 	bHasProjectCopy = IsValidRecord(FindRecordByObjectPath(Entry->PrimaryObjectPath));
-	if (!bHasProjectCopy)
+	for (const FString& CopyPath : ZellvaneThumbnails::ProjectCopyObjectPaths(*Entry))
 	{
-		const FString CopyPath = FString::Printf(TEXT("/Game/Oxtarra/%s/%s"), *ZellvanePaths::SanitizePathSegment(Entry->DisplayName),
-			*Entry->PrimaryPackage.RightChop(6));
-		bHasProjectCopy = IsValidRecord(FindRecordByObjectPath(CopyPath));
+		bHasProjectCopy = bHasProjectCopy || IsValidRecord(FindRecordByObjectPath(CopyPath));
 	}
 }
 
