@@ -99,6 +99,17 @@ namespace
 		Entry.MarkChanged();
 	}
 
+	// Reported: the start's game-thread time; "whole_ms" the save waited for to its end, as the game thread used to
+	// pay it; "ratio" the start against the whole.
+	void ReportSaves(benchmark::State& State, const FIndexSaveFixture& Bench, double Seconds, double WholeSeconds)
+	{
+		const double Iterations = (double)FMath::Max<int64>(1, State.iterations());
+		State.counters["entries"] = Bench.NumEntries;
+		State.counters["us_per_entry"] = Seconds * 1e6 / Iterations / Bench.NumEntries;
+		State.counters["whole_ms"] = WholeSeconds * 1000.0 / Iterations;
+		State.counters["ratio"] = WholeSeconds > 0.0 ? Seconds / WholeSeconds : 0.0;
+	}
+
 	template <typename FunctionType>
 	double TimeOf(FunctionType&& Function)
 	{
@@ -108,8 +119,7 @@ namespace
 	}
 }
 
-// Reported: the start's game-thread time; "whole_ms" the save waited for to its end, as the game thread used to
-// pay it; "ratio" the start against the whole.
+// Every record made anew at each save.
 static void BM_IndexSaveStart(benchmark::State& State)
 {
 	FIndexSaveFixture& Bench = Fixture((int32)State.range(0));
@@ -126,11 +136,7 @@ static void BM_IndexSaveStart(benchmark::State& State)
 		MarkAllChanged(Bench.List);
 		WholeSeconds += TimeOf([&]() { Manager.SaveLibraryIndex(Bench.Sandbox->Library, Bench.List); });
 	}
-	const double Iterations = (double)FMath::Max<int64>(1, State.iterations());
-	State.counters["entries"] = Bench.NumEntries;
-	State.counters["us_per_entry"] = Seconds * 1e6 / Iterations / Bench.NumEntries;
-	State.counters["whole_ms"] = WholeSeconds * 1000.0 / Iterations;
-	State.counters["ratio"] = WholeSeconds > 0.0 ? Seconds / WholeSeconds : 0.0;
+	ReportSaves(State, Bench, Seconds, WholeSeconds);
 }
 BENCHMARK(BM_IndexSaveStart)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_IndexSaveStart)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -156,11 +162,7 @@ static void BM_IndexSaveStartOneChanged(benchmark::State& State)
 		EditOne(Bench.List, Iteration++);
 		WholeSeconds += TimeOf([&]() { Manager.SaveLibraryIndex(Bench.Sandbox->Library, Bench.List); });
 	}
-	const double Iterations = (double)FMath::Max<int64>(1, State.iterations());
-	State.counters["entries"] = Bench.NumEntries;
-	State.counters["us_per_entry"] = Seconds * 1e6 / Iterations / Bench.NumEntries;
-	State.counters["whole_ms"] = WholeSeconds * 1000.0 / Iterations;
-	State.counters["ratio"] = WholeSeconds > 0.0 ? Seconds / WholeSeconds : 0.0;
+	ReportSaves(State, Bench, Seconds, WholeSeconds);
 	// What the kept records hold in memory: the records of the index file, its header aside.
 	State.counters["index_mb"] = (double)IFileManager::Get().FileSize(*FPaths::Combine(Bench.Sandbox->Library, FPaths::GetCleanFilename(Manager.GetLibraryIndexFilePath()))) / (1024.0 * 1024.0);
 }

@@ -7,25 +7,39 @@
 
 using namespace PackageTestUtils;
 
+namespace
+{
+	// A package of one static mesh, written to a file of the folder; empty (with the writer's error shown) when it
+	// cannot be written.
+	FString WriteMeshPackage(const FTempDir& Dir, const FString& PackageName, const FString& AssetName)
+	{
+		FStandInPackageDesc Desc;
+		Desc.PackageName = PackageName;
+		FStandInPackageAsset& Mesh = Desc.Assets.AddDefaulted_GetRef();
+		Mesh.Name = AssetName;
+		Mesh.ClassPath = TEXT("/Script/Engine.StaticMesh");
+		const FString File = ToF((Dir.Get() / (ToStd(AssetName) + ".uasset")).string());
+		FString Error;
+		const bool bWritten = UE::StandIn::WriteStandInPackageToFile(Desc, File, Error);
+		EXPECT_TRUE(bWritten) << ToStd(Error);
+		return bWritten ? File : FString();
+	}
+}
+
 // A package marked as garbage keeps its name until it is collected, and the stand-in never collects: a later load
 // of the same package cannot make a package object of that name and must fail instead of using none.
 TEST(PackageLoading, LoadFailsCleanlyWhileAGarbagePackageStillHoldsTheName)
 {
-	FStandInPackageDesc Desc;
-	Desc.PackageName = TEXT("/Game/Held/SM_Held");
-	FStandInPackageAsset& Mesh = Desc.Assets.AddDefaulted_GetRef();
-	Mesh.Name = TEXT("SM_Held");
-	Mesh.ClassPath = TEXT("/Script/Engine.StaticMesh");
 	FTempDir Dir;
-	const FString File = ToF((Dir.Get() / "SM_Held.uasset").string());
-	FString Error;
-	ASSERT_TRUE(UE::StandIn::WriteStandInPackageToFile(Desc, File, Error)) << ToStd(Error);
+	const FString PackageName = TEXT("/Game/Held/SM_Held");
+	const FString File = WriteMeshPackage(Dir, PackageName, TEXT("SM_Held"));
+	ASSERT_FALSE(File.IsEmpty());
 
 	UPackage* const First = LoadPackage(nullptr, *File, LOAD_None);
 	ASSERT_NE(First, nullptr) << "the file itself loads while the name is free";
-	EXPECT_TRUE(First->GetName().Equals(Desc.PackageName));
+	EXPECT_TRUE(First->GetName().Equals(PackageName));
 	First->MarkAsGarbage();
-	ASSERT_EQ(CreatePackage(*Desc.PackageName), nullptr) << "the garbage package still holds the name";
+	ASSERT_EQ(CreatePackage(*PackageName), nullptr) << "the garbage package still holds the name";
 
 	FLogCapture Log;
 	EXPECT_EQ(LoadPackage(nullptr, *File, LOAD_None), nullptr);
@@ -36,15 +50,9 @@ TEST(PackageLoading, LoadFailsCleanlyWhileAGarbagePackageStillHoldsTheName)
 // old paths are free for the same package loaded again, down to the subobjects made at load.
 TEST(PackageLoading, RenamedPackageTakesItsObjectsAlongAndTheSamePackageLoadsAgain)
 {
-	FStandInPackageDesc Desc;
-	Desc.PackageName = TEXT("/Game/Moved/SM_Moved");
-	FStandInPackageAsset& Mesh = Desc.Assets.AddDefaulted_GetRef();
-	Mesh.Name = TEXT("SM_Moved");
-	Mesh.ClassPath = TEXT("/Script/Engine.StaticMesh");
 	FTempDir Dir;
-	const FString File = ToF((Dir.Get() / "SM_Moved.uasset").string());
-	FString Error;
-	ASSERT_TRUE(UE::StandIn::WriteStandInPackageToFile(Desc, File, Error)) << ToStd(Error);
+	const FString File = WriteMeshPackage(Dir, TEXT("/Game/Moved/SM_Moved"), TEXT("SM_Moved"));
+	ASSERT_FALSE(File.IsEmpty());
 
 	UPackage* const First = LoadPackage(nullptr, *File, LOAD_None);
 	ASSERT_NE(First, nullptr);
