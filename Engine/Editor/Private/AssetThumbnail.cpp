@@ -186,6 +186,20 @@ void FAssetThumbnailPool::ReleaseResources()
 	Impl->RenderedOrder.Reset();
 }
 
+void FAssetThumbnailPool::RefreshThumbnail(const TSharedPtr<FAssetThumbnail>& ThumbnailToRefresh)
+{
+	if (!ThumbnailToRefresh.IsValid())
+	{
+		return;
+	}
+	const FIntPoint Size = ThumbnailToRefresh->GetSize();
+	const FString Key = ThumbnailPoolKey(ThumbnailToRefresh->GetAssetData(), (uint32)Size.X, (uint32)Size.Y);
+	Impl->Pictures.Remove(Key);
+	Impl->Queue.Remove(Key);
+	Impl->RenderedOrder.Remove(Key);
+	RequestThumbnail(ThumbnailToRefresh->GetAssetData(), (uint32)Size.X, (uint32)Size.Y);
+}
+
 int32 FAssetThumbnailPool::GetNumQueued() const
 {
 	return Impl->Queue.Num();

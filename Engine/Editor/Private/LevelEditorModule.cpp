@@ -28,7 +28,8 @@ const FName FLevelEditorModule::LevelEditorTabName(TEXT("LevelEditor"));
 
 const FName FLevelEditorModule::LevelEditorViewportTabName(TEXT("LevelEditorViewport"));
 const FName FLevelEditorModule::ContentBrowserTabName(TEXT("ContentBrowserTab1"));
-const FName FLevelEditorModule::DefaultLayoutName(TEXT("LevelEditor_Layout_v1.0"));
+// The version goes up with a change of the default arrangement, so that a layout saved before it gives way to it.
+const FName FLevelEditorModule::DefaultLayoutName(TEXT("LevelEditor_Layout_v1.1"));
 
 void FLevelEditorModule::StartupModule()
 {
@@ -47,12 +48,15 @@ void FLevelEditorModule::ShutdownModule()
 
 TSharedRef<FTabManager::FLayout> FLevelEditorModule::MakeDefaultLayout()
 {
-	// The viewport in the middle with the stack beside it that takes nomad tabs, the Content Browser below both.
+	// The viewport in the middle with the stack beside it that takes nomad tabs, the Content Browser below both. A
+	// nomad tab docks there the first time it opens; the tool panels that land there are wide (a drawer, a wall of
+	// tiles and a details column side by side), so the stack takes most of the width, which the viewport gets back
+	// whole while the stack holds no tab.
 	return FTabManager::NewLayout(DefaultLayoutName)
 		->AddArea(FTabManager::NewPrimaryArea()->SetOrientation(Orient_Vertical)
 			->Split(FTabManager::NewSplitter()->SetOrientation(Orient_Horizontal)->SetSizeCoefficient(0.7f)
-				->Split(FTabManager::NewStack()->SetSizeCoefficient(0.5f)->AddTab(LevelEditorViewportTabName, ETabState::OpenedTab))
-				->Split(FTabManager::NewStack()->SetSizeCoefficient(0.5f)->SetExtensionId(FTabManager::NomadTabStackId)))
+				->Split(FTabManager::NewStack()->SetSizeCoefficient(0.3f)->AddTab(LevelEditorViewportTabName, ETabState::OpenedTab))
+				->Split(FTabManager::NewStack()->SetSizeCoefficient(0.7f)->SetExtensionId(FTabManager::NomadTabStackId)))
 			->Split(FTabManager::NewStack()->SetSizeCoefficient(0.3f)->AddTab(ContentBrowserTabName, ETabState::OpenedTab)));
 }
 

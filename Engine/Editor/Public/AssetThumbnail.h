@@ -61,6 +61,8 @@ public:
 
 	void Tick(float DeltaTime);
 	void ReleaseResources();
+	// Drops what the pool drew for the thumbnail's asset at its size and draws it again (an asset that changed).
+	void RefreshThumbnail(const TSharedPtr<FAssetThumbnail>& ThumbnailToRefresh);
 
 	// Construction values and queue state, for tests and diagnostics.
 	uint32 GetNumInPool() const { return NumInPool; }

@@ -1,5 +1,6 @@
 #include "ContentBrowser/ContentBrowserFolders.h"
 #include "ContentBrowser/SContentBrowser.h"
+#include "AssetThumbnail.h"
 #include "EditorTestProject.h"
 #include "LevelViewportTestWidgets.h"
 
@@ -21,6 +22,7 @@
 #include "Testing/ContentBrowserTestHooks.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/StandInTestAssetFactory.h"
+#include "ThumbnailRendering/ThumbnailManager.h"
 #include "UObject/UObjectGlobals.h"
 #include "Widgets/Docking/SDockTab.h"
 #include "Widgets/SWindow.h"
@@ -242,7 +244,9 @@ TEST_F(FContentBrowserTabTest, SearchFiltersTheTilesByName)
 	EXPECT_TRUE(Driver.FindByText(TEXT("SM_Table")).IsValid());
 }
 
-TEST_F(FContentBrowserTabTest, TilesShowTheStoredThumbnailElseTheTypeIcon)
+// A tile shows the thumbnail stored in the package; without one, the picture the shared thumbnail pool renders for a
+// class that a renderer draws (the type icon until it is there); else the type icon.
+TEST_F(FContentBrowserTabTest, TilesShowTheStoredThumbnailElseARenderedPictureElseTheTypeIcon)
 {
 	TArray<uint8> Pixels;
 	for (int32 Index = 0; Index < 16 * 16; ++Index)
@@ -257,16 +261,30 @@ TEST_F(FContentBrowserTabTest, TilesShowTheStoredThumbnailElseTheTypeIcon)
 	Pictured.ThumbnailPNG = Png->GetCompressed();
 	FString Error;
 	ASSERT_TRUE(MakeStaticMeshPackage(Pictured, FString(), Error)) << TCHAR_TO_UTF8(*Error);
+	ASSERT_TRUE(MakeLevelPackage(TEXT("/Game/Props/L_Shelf"), {}));
 	Registry().ScanPathsSynchronous({TEXT("/Game/Props")}, true);
-	ASSERT_TRUE(OpenTab());
-	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
-
 	const FAssetData WithPicture = Registry().GetAssetByObjectPath(FSoftObjectPath(TEXT("/Game/Props/SM_Pictured.SM_Pictured")));
 	const FAssetData Without = Registry().GetAssetByObjectPath(FSoftObjectPath(TEXT("/Game/Props/SM_Lamp.SM_Lamp")));
-	EXPECT_TRUE(Browser->GetThumbnails().HasStoredThumbnail(WithPicture)) << "read when its tile painted";
-	EXPECT_FALSE(Browser->GetThumbnails().HasStoredThumbnail(Without));
-	EXPECT_EQ(Browser->GetThumbnails().GetBrush(Without), FSlateIconFinder::FindCustomIconForClass(Without.GetClass(), TEXT("ClassThumbnail")).GetIcon());
-	EXPECT_NE(Browser->GetThumbnails().GetBrush(WithPicture), Browser->GetThumbnails().GetBrush(Without));
+	const FAssetData Level = Registry().GetAssetByObjectPath(FSoftObjectPath(TEXT("/Game/Props/L_Shelf.L_Shelf")));
+	const FSlateBrush* MeshIcon = FSlateIconFinder::FindCustomIconForClass(Without.GetClass(), TEXT("ClassThumbnail")).GetIcon();
+	ASSERT_TRUE(OpenTab());
+	FContentBrowserThumbnails& Thumbnails = Browser->GetThumbnails();
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
+	const TSharedPtr<FAssetThumbnailPool> Pool = UThumbnailManager::Get().GetSharedThumbnailPool();
+	for (int32 Tick = 0; Tick < 100 && Pool->GetNumQueued() > 0; ++Tick)
+	{
+		Pool->Tick(0.0f);
+	}
+
+	EXPECT_TRUE(Thumbnails.HasStoredThumbnail(WithPicture)) << "read when its tile painted";
+	const FSlateBrush* Rendered = Thumbnails.GetBrush(Without);
+	ASSERT_NE(Rendered, nullptr);
+	EXPECT_NE(Rendered, MeshIcon) << "the mesh without a stored thumbnail is drawn by its renderer";
+	EXPECT_NE(Rendered->GetResourceObject(), nullptr) << "a picture drawn from a texture";
+	EXPECT_NE(Thumbnails.GetBrush(WithPicture), Rendered);
+	const FSlateBrush* LevelBrush = Thumbnails.GetBrush(Level);
+	ASSERT_NE(LevelBrush, nullptr);
+	EXPECT_EQ(LevelBrush->GetResourceObject(), nullptr) << "no renderer draws a level: its type icon";
 	IFileManager::Get().MakeDirectory(*(FString(TEXT(OXTARRA_BINARY_DIR)) + TEXT("/Screenshots")), true);
 	EXPECT_TRUE(Driver.PaintWindowToPng(Tab->GetParentWindow().ToSharedRef(), FString(TEXT(OXTARRA_BINARY_DIR)) + TEXT("/Screenshots/ContentBrowserTab.png")));
 }

@@ -34,12 +34,35 @@ namespace
 
 	bool WriteTextures(FString& OutError)
 	{
+		// Planks of four tones with dark seams and a wavy grain, and brushed metal plates with seams and rivets: each
+		// with the tonal range of a real texture, so that its thumbnail reads as a picture and not as a flat fill.
 		const TArray<uint8> Wood = MakePixels(64, 64, [](int32 X, int32 Y)
 		{
-			const uint8 Grain = (uint8)(((X * 7 + Y * 3) / 5) % 24);
-			return FColor(120 + Grain, 80 + Grain / 2, 40, 255);
+			const int32 Plank = Y / 16;
+			if (Y % 16 == 0)
+			{
+				return FColor(62, 38, 20, 255);
+			}
+			const int32 Tones[4] = {150, 176, 136, 162};
+			// A triangle wave along the plank, shifted row by row: integer arithmetic, so every machine writes the same bytes.
+			const int32 Phase = (X + Plank * 23 + (Y * 5) % 9) % 24;
+			const int32 Wave = 3 * (FMath::Abs(Phase - 12) - 6);
+			const int32 Red = Tones[Plank % 4] + Wave + ((X * 7 + Y * 3) / 5) % 10 - 8;
+			return FColor((uint8)Red, (uint8)(Red * 63 / 100), (uint8)(Red * 33 / 100), 255);
 		});
-		const TArray<uint8> Metal = MakePixels(32, 32, [](int32 X, int32 Y) { return FColor(150 + (X + Y) % 40, 155 + (X + Y) % 40, 165 + (X + Y) % 40, 255); });
+		const TArray<uint8> Metal = MakePixels(32, 32, [](int32 X, int32 Y)
+		{
+			if ((X % 16 == 2 || X % 16 == 13) && (Y % 16 == 2 || Y % 16 == 13))
+			{
+				return FColor(70, 72, 78, 255);
+			}
+			if (X % 16 == 15 || Y % 16 == 15)
+			{
+				return FColor(96, 98, 106, 255);
+			}
+			const int32 Value = 150 + (Y * 37 % 11) * 3 + (X + Y * 5) % 7;
+			return FColor((uint8)Value, (uint8)(Value + 4), (uint8)(Value + 14), 255);
+		});
 		const TArray<uint8> Glow = MakePixels(16, 16, [](int32 X, int32 Y) { return FColor(255, 230, 150, (uint8)(255 - 8 * FMath::Abs(X - 8) - 8 * FMath::Abs(Y - 8))); });
 		return MakeTexturePackage(TEXT("/Game/Textures/T_Wood"), 64, 64, Wood, false, FString(), &OutError)
 			&& MakeTexturePackage(TEXT("/Game/Textures/T_Metal"), 32, 32, Metal, false, FString(), &OutError)

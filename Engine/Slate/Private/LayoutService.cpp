@@ -21,6 +21,60 @@ namespace
 		return Orientation == Orient_Vertical ? TEXT("Orient_Vertical") : TEXT("Orient_Horizontal");
 	}
 
+	const TCHAR* const PlacementNames[] = {TEXT("Placement_NoWindow"), TEXT("Placement_Automatic"), TEXT("Placement_Specified")};
+
+	// The window an area stands in: where it is and how big, when the layout says.
+	void WindowPlacementToJson(const FTabManager::FArea& Area, FJsonObject& Json)
+	{
+		Json.SetStringField(TEXT("WindowPlacement"), PlacementNames[FMath::Min((int32)Area.WindowPlacement, 2)]);
+		if (Area.WindowPlacement == FTabManager::FArea::Placement_Specified)
+		{
+			Json.SetNumberField(TEXT("WindowPosition_X"), Area.UnscaledWindowPosition.X);
+			Json.SetNumberField(TEXT("WindowPosition_Y"), Area.UnscaledWindowPosition.Y);
+			Json.SetBoolField(TEXT("bIsMaximized"), Area.bIsMaximized);
+		}
+		if (Area.WindowPlacement != FTabManager::FArea::Placement_NoWindow)
+		{
+			Json.SetNumberField(TEXT("WindowSize_X"), Area.UnscaledWindowSize.X);
+			Json.SetNumberField(TEXT("WindowSize_Y"), Area.UnscaledWindowSize.Y);
+		}
+	}
+
+	// An area without the fields (as older layouts have it) has no window; a window of an absurd size or place is
+	// not a layout.
+	bool WindowPlacementFromJson(const FJsonObject& Json, FTabManager::FArea& Area)
+	{
+		FString Placement;
+		if (!Json.TryGetStringField(TEXT("WindowPlacement"), Placement))
+		{
+			return true;
+		}
+		const int32 Index = Placement == PlacementNames[2] ? 2 : Placement == PlacementNames[1] ? 1 : Placement == PlacementNames[0] ? 0 : INDEX_NONE;
+		if (Index == INDEX_NONE)
+		{
+			return false;
+		}
+		Area.WindowPlacement = (FTabManager::FArea::EWindowPlacement)Index;
+		const auto Coordinate = [&Json](const TCHAR* Field, double& Out, double Low) { return Json.TryGetNumberField(Field, Out) && Out >= Low && Out < 1.0e5; };
+		double X = 0.0, Y = 0.0, Width = 0.0, Height = 0.0;
+		if (Index != 0 && (!Coordinate(TEXT("WindowSize_X"), Width, 0.0) || !Coordinate(TEXT("WindowSize_Y"), Height, 0.0)))
+		{
+			return false;
+		}
+		Area.UnscaledWindowSize = FVector2D(Width, Height);
+		if (Index == 2)
+		{
+			bool bMaximized = false;
+			if (!Coordinate(TEXT("WindowPosition_X"), X, -1.0e5) || !Coordinate(TEXT("WindowPosition_Y"), Y, -1.0e5))
+			{
+				return false;
+			}
+			Area.UnscaledWindowPosition = FVector2D(X, Y);
+			Area.bIsMaximized = Json.TryGetBoolField(TEXT("bIsMaximized"), bMaximized) && bMaximized;
+		}
+		return true;
+	}
+
 	TSharedRef<FJsonObject> NodeToJson(const TSharedRef<FTabManager::FLayoutNode>& Node)
 	{
 		TSharedRef<FJsonObject> Json = MakeShared<FJsonObject>();
@@ -43,6 +97,10 @@ namespace
 			return Json;
 		}
 		const TSharedPtr<FTabManager::FSplitter> Splitter = Node->AsSplitter();
+		if (const TSharedPtr<FTabManager::FArea> Area = Node->AsArea())
+		{
+			WindowPlacementToJson(*Area, *Json);
+		}
 		Json->SetStringField(TEXT("Type"), Node->AsArea().IsValid() ? TEXT("Area") : TEXT("Splitter"));
 		Json->SetStringField(TEXT("Orientation"), OrientationName(Splitter->GetOrientation()));
 		TArray<TSharedPtr<FJsonValue>> Children;
@@ -104,6 +162,10 @@ namespace
 		}
 		TSharedRef<FTabManager::FSplitter> Splitter = Type == TEXT("Area") ? StaticCastSharedRef<FTabManager::FSplitter>(FTabManager::NewPrimaryArea()) : FTabManager::NewSplitter();
 		Splitter->SetOrientation(Orientation == TEXT("Orient_Vertical") ? Orient_Vertical : Orient_Horizontal)->SetSizeCoefficient((float)Size);
+		if (const TSharedPtr<FTabManager::FArea> Area = Splitter->AsArea(); Area.IsValid() && !WindowPlacementFromJson(*Json, *Area))
+		{
+			return nullptr;
+		}
 		for (const TSharedPtr<FJsonValue>& Value : *Nodes)
 		{
 			const TSharedPtr<FTabManager::FLayoutNode> Child = NodeFromJson(Value.IsValid() ? Value->AsObject() : nullptr, Depth + 1);

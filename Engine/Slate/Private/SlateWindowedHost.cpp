@@ -33,6 +33,8 @@ namespace UE::StandIn::Slate
 			TWeakPtr<SWindow> MainWindow;
 			int32 FrameHookId = INDEX_NONE;
 			bool bCloseRequested = false;
+			// Kept from the window manager's events: what a maximized window returns to, and whether it is.
+			FHostWindowPlacement Placement;
 		};
 
 		FHostState& Host()
@@ -115,8 +117,20 @@ namespace UE::StandIn::Slate
 				{
 					Host().bCloseRequested = true;
 				}
-				else if (Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+				else if (Event.window.event == SDL_WINDOWEVENT_MAXIMIZED || Event.window.event == SDL_WINDOWEVENT_RESTORED)
 				{
+					Host().Placement.bMaximized = Event.window.event == SDL_WINDOWEVENT_MAXIMIZED;
+				}
+				else if (Event.window.event == SDL_WINDOWEVENT_MOVED && !Host().Placement.bMaximized)
+				{
+					Host().Placement.Position = FVector2D(Event.window.data1, Event.window.data2);
+				}
+				if (Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+				{
+					if (!Host().Placement.bMaximized && (SDL_GetWindowFlags(Host().Window) & SDL_WINDOW_MAXIMIZED) == 0)
+					{
+						Host().Placement.Size = FVector2D(Event.window.data1, Event.window.data2);
+					}
 					if (TSharedPtr<SWindow> Main = Host().MainWindow.Pin())
 					{
 						const FVector2D Frame(Event.window.data1, Event.window.data2);
@@ -210,7 +224,47 @@ namespace UE::StandIn::Slate
 		}
 	}
 
-	bool OpenHostWindow(const TSharedRef<SWindow>& MainWindow, FString& OutError)
+	bool GetHostDisplayWorkArea(const FVector2D& Point, FSlateRect& OutWorkArea, FString& OutError)
+	{
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+		if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+		{
+			OutError = FString::Printf(TEXT("SDL could not open a display: %s"), UTF8_TO_TCHAR(SDL_GetError()));
+			return false;
+		}
+		const SDL_Point At{(int)Point.X, (int)Point.Y};
+		const int Display = FMath::Max(SDL_GetPointDisplayIndex(&At), 0);
+		SDL_Rect Usable;
+		const bool bFound = SDL_GetDisplayUsableBounds(Display, &Usable) == 0 && Usable.w > 0 && Usable.h > 0;
+		// The subsystem stays up, as after a window (see CloseHostWindow); DisconnectHostDisplay lets go of it.
+		if (!bFound)
+		{
+			OutError = FString::Printf(TEXT("SDL knows no usable area of display %d: %s"), Display, UTF8_TO_TCHAR(SDL_GetError()));
+			return false;
+		}
+		OutWorkArea = FSlateRect((float)Usable.x, (float)Usable.y, (float)(Usable.x + Usable.w), (float)(Usable.y + Usable.h));
+		return true;
+	}
+
+	bool GetHostWindowPlacement(FHostWindowPlacement& OutPlacement)
+	{
+		const FHostState& State = Host();
+		if (!State.Window)
+		{
+			return false;
+		}
+		OutPlacement = State.Placement;
+		if (OutPlacement.bMaximized)
+		{
+			// A maximized window is remembered on the display where it stands.
+			int X = 0, Y = 0;
+			SDL_GetWindowPosition(State.Window, &X, &Y);
+			OutPlacement.Position = FVector2D(X, Y);
+		}
+		return true;
+	}
+
+	bool OpenHostWindow(const TSharedRef<SWindow>& MainWindow, FString& OutError, const FHostWindowPlacement* Placement)
 	{
 		FHostState& State = Host();
 		if (State.Window)
@@ -234,8 +288,13 @@ namespace UE::StandIn::Slate
 		FSlateApplication& App = FSlateApplication::Get();
 		MainWindow->MoveWindowTo(FVector2D(0.0, 0.0));
 		const FVector2D Size = MainWindow->GetSizeInScreen();
-		State.Window = SDL_CreateWindow(TCHAR_TO_UTF8(*MainWindow->GetTitle().ToString()), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, (int)Size.X, (int)Size.Y,
-			SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+		const int X = Placement ? (int)Placement->Position.X : (int)SDL_WINDOWPOS_CENTERED;
+		const int Y = Placement ? (int)Placement->Position.Y : (int)SDL_WINDOWPOS_CENTERED;
+		// A maximized window is made at the size of the display's usable area as well: without a window manager
+		// (a virtual X server) nothing else would size it.
+		const Uint32 Maximized = Placement && Placement->bMaximized ? SDL_WINDOW_MAXIMIZED : 0;
+		State.Window = SDL_CreateWindow(TCHAR_TO_UTF8(*MainWindow->GetTitle().ToString()), X, Y, (int)Size.X, (int)Size.Y,
+			SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | Maximized);
 		if (State.Window)
 		{
 			State.Renderer = SDL_CreateRenderer(State.Window, -1, SDL_RENDERER_SOFTWARE);
@@ -248,6 +307,11 @@ namespace UE::StandIn::Slate
 		}
 		SDL_StartTextInput();
 		State.MainWindow = MainWindow;
+		int ShownX = 0, ShownY = 0;
+		SDL_GetWindowPosition(State.Window, &ShownX, &ShownY);
+		State.Placement.Position = FVector2D(ShownX, ShownY);
+		State.Placement.Size = Size;
+		State.Placement.bMaximized = Maximized != 0;
 		// The close button of the frame's title bar ends the editor, as the system's close button does: the frame
 		// is not destroyed under the running loop.
 		MainWindow->SetRequestDestroyWindowOverride(FRequestDestroyWindowOverride::CreateLambda([](const TSharedRef<SWindow>&) {

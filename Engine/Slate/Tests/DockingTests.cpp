@@ -274,6 +274,30 @@ TEST(SlateDocking, LayoutPlacesTabsInTheirStacksAndAClosedTabReopensWhereItWas)
 	FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(TEXT("Bottom"));
 }
 
+// The window of an area (where it stood, how big, maximized or not) goes with the layout and comes back; a window of
+// an absurd size is not a layout.
+TEST(SlateDocking, LayoutKeepsTheWindowOfItsArea)
+{
+	const TSharedRef<FTabManager::FArea> Area = FTabManager::NewPrimaryArea();
+	const TSharedRef<FTabManager::FLayout> Layout = FTabManager::NewLayout("Frame_Layout")->AddArea(Area);
+	Area->SetWindow(FVector2D(40.0, -20.0), false);
+	Area->UnscaledWindowSize = FVector2D(1000.0, 700.0);
+	const TSharedPtr<FTabManager::FLayout> Reread = FTabManager::FLayout::NewFromString(Layout->ToString());
+	ASSERT_TRUE(Reread.IsValid());
+	const TSharedPtr<FTabManager::FArea> Back = Reread->GetPrimaryArea().Pin();
+	ASSERT_TRUE(Back.IsValid());
+	EXPECT_EQ(Back->WindowPlacement, FTabManager::FArea::Placement_Specified);
+	EXPECT_EQ(Back->UnscaledWindowPosition, FVector2D(40.0, -20.0));
+	EXPECT_EQ(Back->UnscaledWindowSize, FVector2D(1000.0, 700.0));
+	EXPECT_FALSE(Back->bIsMaximized);
+	Area->SetWindow(FVector2D(1920.0, 0.0), true);
+	EXPECT_TRUE(FTabManager::FLayout::NewFromString(Layout->ToString())->GetPrimaryArea().Pin()->bIsMaximized);
+	EXPECT_EQ(FTabManager::FLayout::NewFromString(FMajorTabWithLayout::DefaultLayout()->ToString())->GetPrimaryArea().Pin()->WindowPlacement,
+		FTabManager::FArea::Placement_NoWindow) << "an area without a window stays without";
+	Area->UnscaledWindowSize = FVector2D(1.0e9, 700.0);
+	EXPECT_FALSE(FTabManager::FLayout::NewFromString(Layout->ToString()).IsValid());
+}
+
 // The layout file keeps a layout under its name next to others; a damaged entry or a file without the layout gives
 // the default layout, with a log line.
 TEST(SlateDocking, LayoutFileKeepsTheLayoutAndIgnoresADamagedOne)

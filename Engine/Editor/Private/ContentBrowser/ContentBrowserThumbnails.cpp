@@ -1,11 +1,13 @@
 #include "ContentBrowserThumbnails.h"
 
+#include "AssetThumbnail.h"
 #include "Engine/Texture2D.h"
 #include "Misc/ObjectThumbnail.h"
 #include "ObjectTools.h"
 #include "Slate/DeferredCleanupSlateBrush.h"
 #include "Styling/AppStyle.h"
 #include "Styling/SlateIconFinder.h"
+#include "ThumbnailRendering/ThumbnailManager.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogContentBrowserThumbnails, Log, All);
 
@@ -16,8 +18,29 @@ const FSlateBrush* FContentBrowserThumbnails::GetBrush(const FAssetData& Asset)
 	if (Picture == nullptr)
 	{
 		Picture = &Pictures.Add(Key, LoadStored(Asset));
+		if (!Picture->Brush.IsValid())
+		{
+			RequestRendered(Asset, *Picture);
+		}
 	}
-	return Picture->Brush.IsValid() ? Picture->Brush->GetSlateBrush() : TypeIcon(Asset);
+	if (Picture->Brush.IsValid())
+	{
+		return Picture->Brush->GetSlateBrush();
+	}
+	const FSlateBrush* Rendered = Picture->Rendered.IsValid() ? Picture->Rendered->GetRenderedBrush() : nullptr;
+	return Rendered != nullptr ? Rendered : TypeIcon(Asset);
+}
+
+void FContentBrowserThumbnails::RequestRendered(const FAssetData& Asset, FPicture& Picture) const
+{
+	UThumbnailManager* Manager = UThumbnailManager::TryGet();
+	UClass* Class = Asset.GetClass();
+	if (Manager == nullptr || Class == nullptr || !Manager->HasRendererForClass(Class))
+	{
+		return;
+	}
+	Picture.Rendered = MakeShared<FAssetThumbnail>(Asset, RenderedSize, RenderedSize, Manager->GetSharedThumbnailPool());
+	Picture.Rendered->RefreshThumbnail();
 }
 
 bool FContentBrowserThumbnails::HasStoredThumbnail(const FAssetData& Asset) const
@@ -28,7 +51,16 @@ bool FContentBrowserThumbnails::HasStoredThumbnail(const FAssetData& Asset) cons
 
 void FContentBrowserThumbnails::Forget(const FAssetData& Asset)
 {
-	Pictures.Remove(Asset.GetObjectPathString());
+	const FString Key = Asset.GetObjectPathString();
+	if (const FPicture* Picture = Pictures.Find(Key); Picture != nullptr && Picture->Rendered.IsValid())
+	{
+		// The pool keeps what it drew of the old package; the next request must draw the asset as it is now.
+		if (UThumbnailManager* Manager = UThumbnailManager::TryGet())
+		{
+			Manager->GetSharedThumbnailPool()->RefreshThumbnail(Picture->Rendered);
+		}
+	}
+	Pictures.Remove(Key);
 }
 
 FContentBrowserThumbnails::FPicture FContentBrowserThumbnails::LoadStored(const FAssetData& Asset)

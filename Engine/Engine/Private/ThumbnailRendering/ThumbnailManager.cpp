@@ -130,6 +130,18 @@ void UThumbnailManager::UnregisterCustomRenderer(UClass* Class)
 	RenderInfoByClass.Remove(Class);
 }
 
+bool UThumbnailManager::HasRendererForClass(const UClass* Class) const
+{
+	for (const UClass* Current = Class; Current; Current = Current->GetSuperClass())
+	{
+		if (const FThumbnailRenderingInfo* Info = RenderInfoByClass.Find(const_cast<UClass*>(Current)))
+		{
+			return Info->Renderer != nullptr;
+		}
+	}
+	return false;
+}
+
 FThumbnailRenderingInfo* UThumbnailManager::GetRenderingInfo(UObject* Object)
 {
 	if (!Object || !Object->GetClass())

@@ -181,7 +181,7 @@ namespace UE::StandIn::Thumbnails
 		};
 
 		void ShadeSample(FFrame& Frame, int32 X, int32 Y, const float Weights[3], const FTriangleInput& Triangle,
-			const FLinearColor& Base, const FLights& Lights)
+			const FSurfaceColorFunction& SurfaceColor, const FLights& Lights)
 		{
 			float Perspective[3];
 			float Sum = 0.0f;
@@ -207,13 +207,13 @@ namespace UE::StandIn::Thumbnails
 				Position += Triangle.Positions[Corner] * W;
 				Normal += Triangle.Normals[Corner] * W;
 			}
-			const FLinearColor Lit = Shade(Base, Normal.GetSafeNormal(), Position, Lights);
+			const FLinearColor Lit = Shade(SurfaceColor(Position), Normal.GetSafeNormal(), Position, Lights);
 			Sample = FSample{Lit.R, Lit.G, Lit.B, Depth};
 		}
 
 		// Edge functions over the triangle's screen box; either winding is drawn, since imported meshes do not
 		// agree on one.
-		void RasterizeTriangle(FFrame& Frame, const FTriangleInput& Triangle, const FLinearColor& Base, const FLights& Lights)
+		void RasterizeTriangle(FFrame& Frame, const FTriangleInput& Triangle, const FSurfaceColorFunction& SurfaceColor, const FLights& Lights)
 		{
 			const FProjected& A = Triangle.Screen[0];
 			const FProjected& B = Triangle.Screen[1];
@@ -240,7 +240,7 @@ namespace UE::StandIn::Thumbnails
 						((A.X - PX) * (B.Y - PY) - (A.Y - PY) * (B.X - PX)) * InvArea};
 					if (Weights[0] >= 0.0f && Weights[1] >= 0.0f && Weights[2] >= 0.0f)
 					{
-						ShadeSample(Frame, X, Y, Weights, Triangle, Base, Lights);
+						ShadeSample(Frame, X, Y, Weights, Triangle, SurfaceColor, Lights);
 					}
 				}
 			}
@@ -307,6 +307,12 @@ namespace UE::StandIn::Thumbnails
 	bool RenderGeometry(const FThumbnailGeometry& Geometry, const FLinearColor& BaseColor, int32 Width, int32 Height,
 		FThumbnailImage& OutImage)
 	{
+		return RenderGeometry(Geometry, [BaseColor](const FVector3f&) { return BaseColor; }, Width, Height, OutImage);
+	}
+
+	bool RenderGeometry(const FThumbnailGeometry& Geometry, const FSurfaceColorFunction& SurfaceColor, int32 Width, int32 Height,
+		FThumbnailImage& OutImage)
+	{
 		OutImage = FThumbnailImage();
 		FVector3f Center;
 		float Radius = 0.0f;
@@ -338,7 +344,7 @@ namespace UE::StandIn::Thumbnails
 				Triangle.Normals[Corner] = Normals[Index];
 				Triangle.Screen[Corner] = Project(Camera, Triangle.Positions[Corner]);
 			}
-			RasterizeTriangle(Frame, Triangle, BaseColor, Lights);
+			RasterizeTriangle(Frame, Triangle, SurfaceColor, Lights);
 		}
 		Resolve(Frame, Factor, Width, Height, OutImage);
 		return true;
@@ -383,6 +389,50 @@ namespace UE::StandIn::Thumbnails
 
 	namespace
 	{
+		// The texel at (X, Y), the column wrapping around (the sphere's seam) and the row clamped (its poles).
+		FLinearColor WrappedTexel(const FThumbnailTexture& Texture, int32 X, int32 Y)
+		{
+			X = ((X % Texture.Width) + Texture.Width) % Texture.Width;
+			Y = FMath::Clamp(Y, 0, Texture.Height - 1);
+			const uint8* Texel = Texture.PixelsBGRA + ((size_t)Y * Texture.Width + X) * 4;
+			return FLinearColor::FromSRGBColor(FColor(Texel[2], Texel[1], Texel[0], 255));
+		}
+
+		// Bilinear, in linear colour, at texture coordinates in texels.
+		FLinearColor SampleWrapped(const FThumbnailTexture& Texture, float U, float V)
+		{
+			const int32 X0 = FMath::FloorToInt32(U), Y0 = FMath::FloorToInt32(V);
+			const float FX = U - (float)X0, FY = V - (float)Y0;
+			const FLinearColor Top = WrappedTexel(Texture, X0, Y0) * (1.0f - FX) + WrappedTexel(Texture, X0 + 1, Y0) * FX;
+			const FLinearColor Bottom = WrappedTexel(Texture, X0, Y0 + 1) * (1.0f - FX) + WrappedTexel(Texture, X0 + 1, Y0 + 1) * FX;
+			return Top * (1.0f - FY) + Bottom * FY;
+		}
+	}
+
+	bool RenderTexturedMaterialSphere(const FThumbnailTexture& Texture, const FLinearColor& Tint, int32 Width, int32 Height,
+		FThumbnailImage& OutImage)
+	{
+		if (!Texture.PixelsBGRA || Texture.Width <= 0 || Texture.Height <= 0)
+		{
+			OutImage = FThumbnailImage();
+			return false;
+		}
+		static const FThumbnailGeometry Sphere = MakeSphere(64, 32);
+		// Coordinates come from the direction of each shaded point, not from vertices: the seam and the poles need no
+		// split vertices, and texels land where the sphere really is.
+		const FSurfaceColorFunction SurfaceColor = [&Texture, Tint](const FVector3f& Position)
+		{
+			const FVector3f Direction = Position.GetSafeNormal();
+			const float Around = FMath::Atan2(Direction.Y, Direction.X) / (2.0f * UE_PI) + 0.5f;
+			const float Down = FMath::Acos(FMath::Clamp(Direction.Z, -1.0f, 1.0f)) / UE_PI;
+			const FLinearColor Texel = SampleWrapped(Texture, Around * 2.0f * (float)Texture.Width - 0.5f, Down * (float)Texture.Height - 0.5f);
+			return FLinearColor(Texel.R * Tint.R, Texel.G * Tint.G, Texel.B * Tint.B, 1.0f);
+		};
+		return RenderGeometry(Sphere, SurfaceColor, Width, Height, OutImage);
+	}
+
+	namespace
+	{
 		// One channel sampled bilinearly, with colours weighted by alpha so that transparent texels lend no
 		// colour to their neighbours.
 		FColor SampleBilinear(const uint8* Source, int32 SourceWidth, int32 SourceHeight, float U, float V)
@@ -420,6 +470,27 @@ namespace UE::StandIn::Thumbnails
 		}
 	}
 
+	namespace
+	{
+		// Where a picture of the source's aspect ratio lands, centred, in a Width x Height image.
+		void FitPicture(int32 SourceWidth, int32 SourceHeight, int32 Width, int32 Height, int32& OutDrawWidth, int32& OutDrawHeight, int32& OutLeft,
+			int32& OutTop)
+		{
+			const float Scale = FMath::Min((float)Width / (float)SourceWidth, (float)Height / (float)SourceHeight);
+			OutDrawWidth = FMath::Clamp(FMath::RoundToInt32((float)SourceWidth * Scale), 1, Width);
+			OutDrawHeight = FMath::Clamp(FMath::RoundToInt32((float)SourceHeight * Scale), 1, Height);
+			OutLeft = (Width - OutDrawWidth) / 2;
+			OutTop = (Height - OutDrawHeight) / 2;
+		}
+
+		// Eight checks across the thumbnail, as the editor's texture thumbnails draw them.
+		FColor CheckerColor(int32 X, int32 Y, int32 Width)
+		{
+			const int32 Check = FMath::Max(Width / 8, 1);
+			return ((X / Check) + (Y / Check)) % 2 == 0 ? FColor(204, 204, 204, 255) : FColor(128, 128, 128, 255);
+		}
+	}
+
 	bool ScalePicture(const uint8* SourceBGRA, int32 SourceWidth, int32 SourceHeight, int32 Width, int32 Height,
 		FThumbnailImage& OutImage)
 	{
@@ -428,10 +499,8 @@ namespace UE::StandIn::Thumbnails
 		{
 			return false;
 		}
-		const float Scale = FMath::Min((float)Width / (float)SourceWidth, (float)Height / (float)SourceHeight);
-		const int32 DrawWidth = FMath::Clamp(FMath::RoundToInt32((float)SourceWidth * Scale), 1, Width);
-		const int32 DrawHeight = FMath::Clamp(FMath::RoundToInt32((float)SourceHeight * Scale), 1, Height);
-		const int32 Left = (Width - DrawWidth) / 2, Top = (Height - DrawHeight) / 2;
+		int32 DrawWidth = 0, DrawHeight = 0, Left = 0, Top = 0;
+		FitPicture(SourceWidth, SourceHeight, Width, Height, DrawWidth, DrawHeight, Left, Top);
 		OutImage.Width = Width;
 		OutImage.Height = Height;
 		OutImage.Pixels.Init(FColor(0, 0, 0, 0), Width * Height);
@@ -443,6 +512,27 @@ namespace UE::StandIn::Thumbnails
 				const float U = ((float)X + 0.5f) * StepX - 0.5f;
 				const float V = ((float)Y + 0.5f) * StepY - 0.5f;
 				OutImage.Pixels[(Top + Y) * Width + Left + X] = SampleBilinear(SourceBGRA, SourceWidth, SourceHeight, U, V);
+			}
+		}
+		return true;
+	}
+
+	bool ScalePictureOnChecker(const uint8* SourceBGRA, int32 SourceWidth, int32 SourceHeight, int32 Width, int32 Height,
+		FThumbnailImage& OutImage)
+	{
+		if (!ScalePicture(SourceBGRA, SourceWidth, SourceHeight, Width, Height, OutImage))
+		{
+			return false;
+		}
+		for (int32 Y = 0; Y < Height; ++Y)
+		{
+			for (int32 X = 0; X < Width; ++X)
+			{
+				FColor& Pixel = OutImage.Pixels[Y * Width + X];
+				const FColor Check = CheckerColor(X, Y, Width);
+				const int32 Alpha = Pixel.A;
+				const auto Blend = [Alpha](uint8 Over, uint8 Under) { return (uint8)((Over * Alpha + Under * (255 - Alpha) + 127) / 255); };
+				Pixel = FColor(Blend(Pixel.R, Check.R), Blend(Pixel.G, Check.G), Blend(Pixel.B, Check.B), 255);
 			}
 		}
 		return true;

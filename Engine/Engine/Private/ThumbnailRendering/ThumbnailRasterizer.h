@@ -26,16 +26,38 @@ namespace UE::StandIn::Thumbnails
 	// same across both axes of a square picture). False when no triangle is drawable. Preview scenes frame their
 	// views with it, so that they line up with the thumbnail of the same geometry.
 	bool ComputeThumbnailFraming(const FThumbnailGeometry& Geometry, FVector3f& OutEye, FVector3f& OutForward, float& OutFovDegrees);
+	// The surface colour (linear) at a point of the geometry, before lighting.
+	using FSurfaceColorFunction = TFunction<FLinearColor(const FVector3f& Position)>;
+
+	// A BGRA picture (8-bit, sRGB, rows from the top) that a surface samples; it must outlive the render.
+	struct FThumbnailTexture
+	{
+		const uint8* PixelsBGRA = nullptr;
+		int32 Width = 0;
+		int32 Height = 0;
+	};
+
 	// Draws the geometry in BaseColor (linear) with a perspective camera fitted to its bounds. False (and an empty
 	// image) when the size is not positive or nothing drawable is left (no triangle, or all degenerate).
 	bool RenderGeometry(const FThumbnailGeometry& Geometry, const FLinearColor& BaseColor, int32 Width, int32 Height,
+		FThumbnailImage& OutImage);
+	// The same with a colour that varies over the surface.
+	bool RenderGeometry(const FThumbnailGeometry& Geometry, const FSurfaceColorFunction& SurfaceColor, int32 Width, int32 Height,
 		FThumbnailImage& OutImage);
 	// A UV sphere of the given tessellation, as the material preview shape.
 	FThumbnailGeometry MakeSphere(int32 Segments, int32 Rings);
 	// Draws a lit sphere of BaseColor, as the engine previews a material.
 	bool RenderMaterialSphere(const FLinearColor& BaseColor, int32 Width, int32 Height, FThumbnailImage& OutImage);
+	// A lit sphere wrapped in a texture (twice around, once from pole to pole, so square texels stay near square at
+	// the equator), each texel multiplied by Tint (linear).
+	bool RenderTexturedMaterialSphere(const FThumbnailTexture& Texture, const FLinearColor& Tint, int32 Width, int32 Height,
+		FThumbnailImage& OutImage);
 	// Scales a BGRA picture into Width x Height with bilinear filtering, keeping its aspect ratio and centring it on
 	// a transparent background. False for an empty or short source.
 	bool ScalePicture(const uint8* SourceBGRA, int32 SourceWidth, int32 SourceHeight, int32 Width, int32 Height,
+		FThumbnailImage& OutImage);
+	// The same over a grey checkerboard, as the editor shows textures: what the picture leaves transparent (its
+	// alpha, and the margins of a picture that is not square) shows the checks. The image is opaque.
+	bool ScalePictureOnChecker(const uint8* SourceBGRA, int32 SourceWidth, int32 SourceHeight, int32 Width, int32 Height,
 		FThumbnailImage& OutImage);
 }

@@ -2,6 +2,7 @@
 #include "Engine/SkeletalMesh.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/Texture2D.h"
+#include "Materials/Material.h"
 #include "Materials/MaterialInterface.h"
 #include "ObjectTools.h"
 #include "ThumbnailRendering/MaterialInstanceThumbnailRenderer.h"
@@ -51,6 +52,40 @@ namespace
 	FLinearColor GetMaterialColor(UMaterialInterface* Material)
 	{
 		return Material ? Material->GetBaseColor() : DefaultSurfaceColor;
+	}
+
+	// The texture a material's preview wraps its sphere in: the first it samples that has pixels here. An instance
+	// samples its parent's textures.
+	const UTexture2D* FindPreviewTexture(const UMaterialInterface* Material)
+	{
+		TArray<UTexture*> Used;
+		Material->GetUsedTextures(Used);
+		for (const UTexture* Used2D : Used)
+		{
+			const UTexture2D* Texture = Cast<UTexture2D>(Used2D);
+			if (Texture && Texture->GetSizeX() > 0 && Texture->GetSizeY() > 0
+				&& Texture->GetPixels().Num() >= (int64)Texture->GetSizeX() * Texture->GetSizeY() * 4)
+			{
+				return Texture;
+			}
+		}
+		return nullptr;
+	}
+
+	// A textured material shows its texture as its root material samples it. An instance that sets a base colour of
+	// its own tints that texture by how far its colour stands from the root's, so a darker instance of a wood
+	// material shows darker wood.
+	FLinearColor GetTextureTint(UMaterialInterface& Material)
+	{
+		const UMaterial* Root = Material.GetMaterial();
+		if (!Root || Root == &Material)
+		{
+			return FLinearColor::White;
+		}
+		const FLinearColor Own = Material.GetBaseColor();
+		const FLinearColor Base = Root->GetBaseColor();
+		const auto Ratio = [](float Numerator, float Denominator) { return Denominator > 0.01f ? FMath::Clamp(Numerator / Denominator, 0.0f, 4.0f) : 1.0f; };
+		return FLinearColor(Ratio(Own.R, Base.R), Ratio(Own.G, Base.G), Ratio(Own.B, Base.B), 1.0f);
 	}
 
 	bool IsForeignObject(const UObject* Object)
@@ -166,7 +201,13 @@ bool UMaterialInstanceThumbnailRenderer::RenderPixels(UObject* Object, uint32 Wi
 		return true;
 	}
 	FThumbnailImage Image;
-	return RenderMaterialSphere(Material->GetBaseColor(), (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
+	const UTexture2D* Texture = FindPreviewTexture(Material);
+	if (!Texture)
+	{
+		return RenderMaterialSphere(Material->GetBaseColor(), (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
+	}
+	const FThumbnailTexture Surface{Texture->GetPixels().GetData(), Texture->GetSizeX(), Texture->GetSizeY()};
+	return RenderTexturedMaterialSphere(Surface, GetTextureTint(*Material), (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
 }
 
 bool UTextureThumbnailRenderer::RenderPixels(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels)
@@ -190,5 +231,5 @@ bool UTextureThumbnailRenderer::RenderPixels(UObject* Object, uint32 Width, uint
 		Source = Opaque.GetData();
 	}
 	FThumbnailImage Image;
-	return ScalePicture(Source, Texture->GetSizeX(), Texture->GetSizeY(), (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
+	return ScalePictureOnChecker(Source, Texture->GetSizeX(), Texture->GetSizeY(), (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
 }

@@ -15,9 +15,10 @@ struct FThumbnailRenderingInfo
 	UThumbnailRenderer* Renderer = nullptr;
 };
 
-// Which renderer draws the thumbnails of which class. The stand-in knows static meshes, skeletal meshes,
-// materials with their instances, and textures; other classes (Blueprints, maps, sounds...) have no renderer,
-// so callers fall back to the thumbnail stored in the package, as the engine's do for classes without one.
+// Which renderer draws the thumbnails of which class. The stand-in's standard renderers draw static meshes, skeletal
+// meshes, materials with their instances, and textures; editor modules register more; other classes (maps, sounds...)
+// have no renderer, so callers fall back to the thumbnail stored in the package, as the engine's do for classes
+// without one.
 class UThumbnailManager : public UObject
 {
 	DECLARE_STANDIN_CLASS(UThumbnailManager, UObject)
@@ -33,6 +34,10 @@ public:
 	// The most derived registration among the object's class and its ancestors; null for a null object or a class
 	// without a renderer.
 	FThumbnailRenderingInfo* GetRenderingInfo(UObject* Object);
+	// Whether objects of the class (or of a subclass of a class) that a renderer is registered for get drawn by one,
+	// asked without loading an object: widgets that list unloaded assets load only those a renderer may draw. The
+	// renderer may still find nothing to draw in a given object.
+	bool HasRendererForClass(const UClass* Class) const;
 	// Makes RendererClass (a subclass of UThumbnailRenderer) draw Class and its subclasses.
 	void RegisterCustomRenderer(UClass* Class, UClass* RendererClass);
 	void UnregisterCustomRenderer(UClass* Class);

@@ -1,5 +1,6 @@
 #include "HostEditor.h"
 #include "HostLevelEditorTab.h"
+#include "HostWindowPlacement.h"
 #include "Commandlets/StandInCommandlets.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
@@ -351,13 +352,16 @@ void FHostEditor::CloseMainWindowContent()
 	App.DismissAllMenus();
 	App.ClearKeyboardFocus(EFocusCause::SetDirectly);
 	FGlobalTabmanager::Get()->SaveAllVisualState();
+	UE::StandIn::Host::SaveMainWindowPlacement();
 }
 
 void FHostEditor::OpenMainWindow()
 {
 	TSharedPtr<SVerticalBox> TabArea;
-	const TSharedRef<SWindow> MainWindow = UE::StandIn::Editor::MakeLevelEditorFrame(
-		FText::FromString(FString::Printf(TEXT("%s - Oxtarra Editor"), *ProjectName)), FVector2D(1280, 800), TabArea);
+	// Placed before the frame is made: the frame's first layout is already at the window's size.
+	const UE::StandIn::Slate::FHostWindowPlacement Placement = UE::StandIn::Host::ChooseMainWindowPlacement();
+	const TSharedRef<SWindow> MainWindow = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(FString::Printf(TEXT("%s - Oxtarra Editor"), *ProjectName)),
+		FVector2D(Placement.Size.X, Placement.Size.Y - SWindow::TitleBarHeight), TabArea);
 	FSlateApplication::Get().AddWindow(MainWindow);
 	const FString StartupMap = ReadEditorStartupMap();
 	if (!StartupMap.IsEmpty())
@@ -366,7 +370,7 @@ void FHostEditor::OpenMainWindow()
 	}
 	UE::StandIn::Host::OpenLevelEditorTab();
 	FString Error;
-	if (!UE::StandIn::Slate::OpenHostWindow(MainWindow, Error))
+	if (!UE::StandIn::Slate::OpenHostWindow(MainWindow, Error, &Placement))
 	{
 		UE_LOG(LogInit, Warning, TEXT("-window: %s; running headless"), *Error);
 	}

@@ -1,4 +1,5 @@
 #include "HostEditor.h"
+#include "SZellvaneBrowser.h"
 
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneTypes.h"
@@ -31,6 +32,7 @@
 #include "Widgets/Docking/SDockTab.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
+#include "Widgets/Views/STileView.h"
 
 #include <gtest/gtest.h>
 
@@ -516,6 +518,81 @@ TEST_F(WindowedEditorFrame, APersonClosesAndReopensThePanelMovesTheSplitAndFinds
 			const FIntPoint Exit = CentreOf(FindTagged(TEXT("Exit")));
 			PushHostMouseClick(Exit.X, Exit.Y);
 		}, []() { return IsEngineExitRequested(); }},
+	};
+	FScriptedEditorRun Second;
+	EXPECT_EQ(Second.Run(ProjectFile, SecondRun), 0);
+}
+
+// On a screen of 1280 x 800 the window opens maximized, filling the screen, and the panel docked beside the viewport
+// has room for three columns of tiles next to its details. The window's place is kept with the layout: a window
+// that was left smaller opens again at that size and place.
+TEST_F(WindowedEditorFrame, TheWindowOpensMaximizedOnItsScreenAndAgainWhereItWasLeft)
+{
+	Xvfb.Stop();
+	FString Reason;
+	ASSERT_TRUE(Xvfb.Start(Reason, 1280, 800)) << TCHAR_TO_UTF8(*Reason);
+	FIntPoint Shown;
+	const auto WindowSize = [&Shown]() {
+		TArray<FColor> Pixels;
+		return ReadHostWindowPixels(Pixels, Shown.X, Shown.Y) ? Shown : FIntPoint(0, 0);
+	};
+	const auto WallColumns = []() {
+		const TSharedPtr<SZellvaneBrowser> Panel = ZellvaneActiveBrowser.Pin();
+		return Panel.IsValid() && Panel->TileView.IsValid() ? Panel->TileView->GetNumItemsPerLine() : 0;
+	};
+	const FStep Quit{TEXT("the window's close button quits"), []() {
+		const FIntPoint Close = CentreOf(FindTagged(TEXT("SWindow.CloseButton")));
+		PushHostMouseClick(Close.X, Close.Y);
+	}, []() { return IsEngineExitRequested() || UE::StandIn::Slate::IsHostWindowCloseRequested(); }};
+	TArray<FStep> FirstRun = {
+		{TEXT("the viewport is laid out"), nullptr, [&]() { return ViewportWidget().IsValid(); }},
+		{TEXT("the window fills the screen"), nullptr, [&]() { return WindowSize() == FIntPoint(1280, 800); }, 1},
+		{TEXT("the toolbar button docks the panel with three columns of tiles beside the viewport"), []() {
+			const FIntPoint Button = CentreOf(FindTagged(TEXT("Oxtarra.Open")));
+			PushHostMouseClick(Button.X, Button.Y);
+		}, [&]() {
+			const TSharedPtr<SWidget> Panel = PanelTabContent();
+			const TSharedPtr<SWidget> Viewport = ViewportWidget();
+			return Panel.IsValid() && Viewport.IsValid() && RectOf(Panel).Left >= RectOf(Viewport).Right && WallColumns() >= 3;
+		}},
+		{TEXT("a frame painted"), nullptr, []() { return true; }, 3},
+		Shot(TEXT("11_Maximized1280")),
+		Quit,
+	};
+	FScriptedEditorRun First;
+	EXPECT_EQ(First.Run(ProjectFile, FirstRun), 0);
+	const FString LayoutFile = FPaths::Combine(FPaths::GetPath(ProjectFile), TEXT("Saved/Config/LinuxEditor/EditorLayout.ini"));
+	FString Kept;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(Kept, *LayoutFile));
+	EXPECT_TRUE(Kept.Contains(TEXT("\"bIsMaximized\":true"))) << "the window's place is kept with the layout: " << TCHAR_TO_UTF8(*Kept);
+	if (HasFailure())
+	{
+		return;
+	}
+
+	// The window as a person left it, smaller than the screen, in the kept layout.
+	TSharedPtr<FTabManager::FLayout> Layout;
+	TArray<FString> Lines;
+	ASSERT_TRUE(FFileHelper::LoadFileToStringArray(Lines, *LayoutFile));
+	for (const FString& Line : Lines)
+	{
+		FString Name, Text;
+		if (Line.Split(TEXT("="), &Name, &Text) && Name.StartsWith(TEXT("MainFrame_Layout")))
+		{
+			Layout = FTabManager::FLayout::NewFromString(Text);
+		}
+	}
+	ASSERT_TRUE(Layout.IsValid() && Layout->GetPrimaryArea().IsValid());
+	const TSharedPtr<FTabManager::FArea> Area = Layout->GetPrimaryArea().Pin();
+	Area->SetWindow(FVector2D(60.0, 40.0), false);
+	Area->UnscaledWindowSize = FVector2D(1000.0, 700.0);
+	ASSERT_TRUE(FLayoutSaveRestore::SaveToConfig(LayoutFile, Layout.ToSharedRef()));
+	TArray<FStep> SecondRun = {
+		{TEXT("the viewport is laid out"), nullptr, [&]() { return ViewportWidget().IsValid(); }},
+		{TEXT("the window opens at the size it was left at"), nullptr, [&]() { return WindowSize() == FIntPoint(1000, 700); }, 1},
+		{TEXT("a frame painted"), nullptr, []() { return true; }, 3},
+		Shot(TEXT("12_WhereItWasLeft")),
+		Quit,
 	};
 	FScriptedEditorRun Second;
 	EXPECT_EQ(Second.Run(ProjectFile, SecondRun), 0);

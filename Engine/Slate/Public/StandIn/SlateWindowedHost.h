@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Layout/SlateRect.h"
 #include "Math/Vector2D.h"
 
 class SWindow;
@@ -11,11 +12,27 @@ class SWidget;
 // presented and the mouse and keyboard fed back to the Slate application.
 namespace UE::StandIn::Slate
 {
+	// Where the host's window stands on the screen: its position and outer size (title bar included), in screen
+	// pixels, and whether it is maximized. The size of a maximized window is the one it takes when restored.
+	struct FHostWindowPlacement
+	{
+		FVector2D Position = FVector2D(0.0, 0.0);
+		FVector2D Size = FVector2D(0.0, 0.0);
+		bool bMaximized = false;
+	};
+
+	// The usable area (the screen less the desktop's panels and docks) of the display that holds the point, or of
+	// the first display when none does, in screen pixels. False, with the reason, when no display can be opened.
+	bool GetHostDisplayWorkArea(const FVector2D& Point, FSlateRect& OutWorkArea, FString& OutError);
+
 	// Opens the SDL2 window for the main window and adds a frame hook that, every frame, delivers the SDL
 	// events to the Slate application and presents the painted desktop (the main window with its menus,
-	// dialogs and tool tips). The Slate application must exist. False, with the reason, when no display
-	// can be opened.
-	bool OpenHostWindow(const TSharedRef<SWindow>& MainWindow, FString& OutError);
+	// dialogs and tool tips). The Slate application must exist. The window takes the main window's size, centred
+	// on the screen, or the given placement (whose size the main window should already have). False, with the
+	// reason, when no display can be opened.
+	bool OpenHostWindow(const TSharedRef<SWindow>& MainWindow, FString& OutError, const FHostWindowPlacement* Placement = nullptr);
+	// The host window's placement now; false without a window.
+	bool GetHostWindowPlacement(FHostWindowPlacement& OutPlacement);
 	bool IsHostWindowOpen();
 	// True once the user closed the SDL window; the host then ends its loop.
 	bool IsHostWindowCloseRequested();

@@ -15,7 +15,10 @@
 #include "SLevelViewport.h"
 #include "Slate/SceneViewport.h"
 #include "Widgets/Docking/SDockTab.h"
+#include "Widgets/Images/SImage.h"
 #include "Widgets/Text/STextBlock.h"
+#include "Widgets/Views/STileView.h"
+#include "ZellvaneThumbnailCache.h"
 
 using namespace UE::StandIn::Slate::Testing;
 
@@ -214,6 +217,37 @@ namespace
 
 		int32 SavePreviews = 0;
 
+		// The picture a Content Browser tile shows: drawn from a texture (a stored or rendered thumbnail), not the
+		// type icon of the asset's class.
+		bool ContentBrowserTileShowsAPicture(const FString& ObjectPath) const
+		{
+			TFunction<TSharedPtr<SImage>(const TSharedPtr<SWidget>&)> FirstImage = [&FirstImage](const TSharedPtr<SWidget>& Widget) -> TSharedPtr<SImage> {
+				if (!Widget.IsValid() || Widget->GetType() == FName(TEXT("SImage")))
+				{
+					return StaticCastSharedPtr<SImage>(Widget);
+				}
+				FChildren* Children = Widget->GetChildren();
+				for (int32 Index = 0; Children != nullptr && Index < Children->Num(); ++Index)
+				{
+					if (const TSharedPtr<SImage> Found = FirstImage(Children->GetChildAt(Index)))
+					{
+						return Found;
+					}
+				}
+				return nullptr;
+			};
+			const TSharedPtr<SImage> Image = FirstImage(AssetTile(ObjectPath));
+			const FSlateBrush* Brush = Image.IsValid() ? Image->GetImage() : nullptr;
+			return Brush != nullptr && Brush->GetResourceObject() != nullptr;
+		}
+
+		// The columns of tiles the docked panel's wall has room for.
+		static int32 WallColumns()
+		{
+			const TSharedPtr<SZellvaneBrowser> Panel = ZellvaneActiveBrowser.Pin();
+			return Panel.IsValid() && Panel->TileView.IsValid() ? Panel->TileView->GetNumItemsPerLine() : 0;
+		}
+
 		// Static mesh actors standing in the level (not the ghosts of a drag).
 		static int32 PlacedMeshActors()
 		{
@@ -317,4 +351,84 @@ TEST_F(FWindowedContentBrowserTest, CoreLoopDropsAssetsOnThePanelPlacesATileAndS
 	EXPECT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(ContentBrowserTab))->IsForeground());
 	RunHostFrames(4);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("CoreLoop8_ShownInContentBrowser.png")));
+}
+
+// Textures and materials have pictures: the Content Browser draws them for assets that store none, the saved
+// entries' tiles in the docked panel show them, and each entry packs as a .zip. The window is the frame's usual 1280
+// wide, where the docked wall has room for three columns of tiles beside the details column.
+TEST_F(FWindowedContentBrowserTest, TexturesAndMaterialsShowPicturesInTheBrowserAndTheWallAndPackAsZip)
+{
+	ASSERT_TRUE(OpenDockedEditor());
+	RunHostFrames(3);
+	EXPECT_GE(WallColumns(), 3) << "the docked wall beside the details column at 1280 wide";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("Pictures0_DockedWall.png")));
+
+	const TArray<FString> Assets = {TEXT("/Game/Textures/T_Wood.T_Wood"), TEXT("/Game/Textures/T_Glow.T_Glow"), TEXT("/Game/Materials/M_Wood.M_Wood"),
+		TEXT("/Game/Materials/MI_Wood_Dark.MI_Wood_Dark")};
+	for (const TCHAR* Folder : {TEXT("/Game/Textures"), TEXT("/Game/Materials")})
+	{
+		ASSERT_TRUE(ClickWidgetThroughHost(FolderRow(Folder)));
+		const TArray<FString> InFolder = Assets.FilterByPredicate([Folder](const FString& Path) { return Path.StartsWith(FString(Folder) + TEXT("/")); });
+		EXPECT_TRUE(RunHostFramesUntil([&]() {
+			return InFolder.FindByPredicate([this](const FString& Path) { return !ContentBrowserTileShowsAPicture(Path); }) == nullptr;
+		}, 30.0)) << "rendered pictures, not type icons, in " << TCHAR_TO_UTF8(Folder);
+		RunHostFrames(3);
+		EXPECT_TRUE(KeepHostScreenshot(FString::Printf(TEXT("Pictures1_ContentBrowser%s.png"), *FPaths::GetCleanFilename(Folder))));
+	}
+
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(SaveSampleAssets({Assets[0], Assets[2], Assets[3]}, true, Saved), 3);
+	const TArray<FString> Names = {TEXT("T_Wood"), TEXT("M_Wood"), TEXT("MI_Wood_Dark")};
+	ASSERT_TRUE(RunHostFramesUntil([&]() {
+		for (const FString& Name : Names)
+		{
+			const FZellvaneEntryPtr Entry = EntryNamed(Name);
+			const TSharedPtr<SZellvaneTile> Tile = PanelTile(Name);
+			if (!Entry.IsValid() || Entry->bThumbnailIsPlaceholder || !Tile.IsValid() || FZellvaneThumbnailCache::Get().UsesTypeIcon(*Entry)
+				|| FZellvaneThumbnailCache::Get().GetBrushForEntry(*Entry, FZellvaneManager::Get().GetLibraryRoot()) == nullptr)
+			{
+				return false;
+			}
+		}
+		return true;
+	}, 60.0)) << "the three entries' tiles with their rendered pictures";
+	RunHostFrames(5);
+	for (const FString& Name : Names)
+	{
+		EXPECT_FALSE(FZellvaneThumbnailCache::Get().UsesTypeIcon(*EntryNamed(Name))) << TCHAR_TO_UTF8(*Name);
+	}
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("Pictures2_SavedTiles.png")));
+
+	for (const FString& Name : Names)
+	{
+		FZellvaneEntryPtr Entry = EntryNamed(Name);
+		FString Error;
+		const FString Zip = FPaths::Combine(ProjectDir, TEXT("Saved"), Name + TEXT(".zip"));
+		EXPECT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Entry, Zip, Error)) << TCHAR_TO_UTF8(*Name) << ": " << TCHAR_TO_UTF8(*Error);
+		EXPECT_TRUE(FPaths::FileExists(Zip)) << TCHAR_TO_UTF8(*Name);
+	}
+	RunHostFrames(3);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("Pictures3_Packed.png")));
+}
+
+namespace
+{
+	// The same editor on a 1920 x 1080 screen, the frame filling it.
+	class FWindowedFullHDContentBrowserTest : public FWindowedContentBrowserTest
+	{
+	protected:
+		FWindowedFullHDContentBrowserTest()
+		{
+			Session.Options.DisplaySize = FIntPoint(1920, 1080);
+			Session.Options.FrameClientSize = FVector2D(1920.0, 1080.0 - SWindow::TitleBarHeight);
+		}
+	};
+}
+
+TEST_F(FWindowedFullHDContentBrowserTest, TheDockedWallHasFiveColumnsBesideTheDetails)
+{
+	ASSERT_TRUE(OpenDockedEditor());
+	RunHostFrames(3);
+	EXPECT_GE(WallColumns(), 5);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("Pictures4_DockedWallFullHD.png")));
 }

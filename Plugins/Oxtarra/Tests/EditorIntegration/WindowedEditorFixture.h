@@ -31,6 +31,9 @@ struct FWindowedEditorOptions
 	bool bModuleByName = false;
 	// Frames run once the window shows, before the test's first click.
 	int32 SettleFrames = 2;
+	// The virtual screen, and the frame's client area on it (the window is a title bar taller).
+	FIntPoint DisplaySize = FIntPoint(1400, 900);
+	FVector2D FrameClientSize = FVector2D(1280.0, 800.0);
 };
 
 // The editor frame of the host shown through SDL on a virtual display, with the module started in it: what a
@@ -41,7 +44,7 @@ public:
 	// False with the reason when there is no X server (the test skips).
 	bool StartDisplay(FString& OutReason)
 	{
-		return Xvfb.Start(OutReason, 1400, 900);
+		return Xvfb.Start(OutReason, Options.DisplaySize.X, Options.DisplaySize.Y);
 	}
 
 	// The module started and the frame shown in the host window; false with the reason when either fails.
@@ -64,7 +67,7 @@ public:
 			return false;
 		}
 		TSharedPtr<SVerticalBox> TabArea;
-		Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), FVector2D(1280.0, 800.0), TabArea);
+		Frame = UE::StandIn::Editor::MakeLevelEditorFrame(FText::FromString(TEXT("TestProject - Oxtarra Editor")), Options.FrameClientSize, TabArea);
 		FSlateApplication::Get().AddWindow(Frame.ToSharedRef());
 		if (!UE::StandIn::Slate::OpenHostWindow(Frame.ToSharedRef(), OutError))
 		{

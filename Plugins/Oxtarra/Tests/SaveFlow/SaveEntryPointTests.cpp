@@ -1,4 +1,5 @@
 #include "SaveFlow/SaveFlowTestProject.h"
+#include "ZellvaneThumbnails.h"
 
 #include "Widgets/SWindow.h"
 
@@ -60,6 +61,37 @@ TEST_F(SaveEntryPoints, SampleProjectSavesIntoEntryFoldersWithEntryJsonAndPictur
 	ASSERT_NE(Crate, nullptr);
 	EXPECT_TRUE((*Crate)->Files.ContainsByPredicate([](const FZellvaneFileRecord& File) { return File.FileNameInEntry == TEXT("SM_Crate.uexp"); }))
 		<< "a package's companion file travels with it";
+}
+
+// The sample's texture, material and material instance, saved with their pictures: each picture is a real one (the
+// tiles show it, not the type icon), and each entry packs as a shareable .zip.
+TEST_F(SaveEntryPoints, SampleTextureMaterialAndInstanceGetRealPicturesAndPackAsZip)
+{
+	const std::filesystem::path Sample = std::filesystem::path(OXTARRA_SOURCE_DIR) / "Samples/DemoProject/Content";
+	if (!std::filesystem::exists(Sample / "Textures"))
+	{
+		GTEST_SKIP() << "the sample project has no content";
+	}
+	std::filesystem::copy(Sample, TCHAR_TO_UTF8(*FPaths::Combine(ProjectDir, TEXT("Content"))),
+		std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+	Registry().ScanPathsSynchronous({TEXT("/Game/")}, true);
+	FZellvaneSaveOptions Options = QuietOptions();
+	Options.bGenerateThumbnail = true;
+	for (const TCHAR* Package : {TEXT("/Game/Textures/T_Wood"), TEXT("/Game/Materials/M_Wood"), TEXT("/Game/Materials/MI_Wood_Dark")})
+	{
+		TArray<FZellvaneEntryPtr> Saved;
+		ASSERT_EQ(Save({Asset(Package)}, Saved, Options), 1) << TCHAR_TO_UTF8(Package);
+		FZellvaneEntryPtr Entry = Saved[0];
+		const std::string Name = TCHAR_TO_UTF8(*Entry->DisplayName);
+		TArray<uint8> Png;
+		ASSERT_TRUE(FFileHelper::LoadFileToArray(Png, *ThumbnailPath(Entry->Id))) << Name;
+		EXPECT_FALSE(Entry->bThumbnailIsPlaceholder) << Name;
+		EXPECT_FALSE(ZellvaneThumbnails::LooksLikeBlankPng(Png)) << "a picture, not a flat fill that the tiles replace by the type icon: " << Name;
+		FString Error;
+		const FString Zip = FPaths::Combine(ProjectDir, TEXT("Saved"), Entry->DisplayName + TEXT(".zip"));
+		EXPECT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Entry, Zip, Error)) << Name << ": " << TCHAR_TO_UTF8(*Error);
+		EXPECT_TRUE(FPaths::FileExists(Zip)) << Name;
+	}
 }
 
 TEST_F(SaveEntryPoints, ResultNotificationsOfBothVariants)
