@@ -2,6 +2,8 @@
 // the removal of empty category folders. A category is both a folder below the categories root and the Category
 // field of the entries filed under it; entries change only through the manager, folders through the file manager.
 #include "SZellvaneBrowser.h"
+
+#include "ZellvaneLibraryLock.h"
 #include "SZellvaneNameDialog.h"
 #include "ZellvaneCategoryFolders.h"
 #include "ZellvaneCategoryModel.h"
@@ -266,6 +268,11 @@ void SZellvaneBrowser::DeleteCategory(const FString& Path)
 		"删除分类“{0}”及其 {3} 棵子分类树？\n\n其中 {1} 条素材将移到“{2}”。\n素材文件不会被删除，子分类结构会被移除。\n工程里的资产不受影响。"),
 		FText::FromString(Path), FText::AsNumber(Inside.Num()), FText::FromString(TargetLeaf), FText::AsNumber(CountChildCategoriesWithEntries(AllEntries, Path)));
 	if (!AskYesNo(Question))
+	{
+		return;
+	}
+	const TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::AcquireOrTell(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Category delete"));
+	if (!Lock)
 	{
 		return;
 	}

@@ -1,6 +1,8 @@
 // Moving a category subtree: every entry filed in it or below gets the matching path under the new place (the
 // manager moves its folder), the old folders left empty are removed, and the panel follows to the new place.
 #include "SZellvaneBrowser.h"
+
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneCategoryFolders.h"
 #include "ZellvaneCategoryModel.h"
 #include "ZellvaneLog.h"
@@ -87,6 +89,11 @@ SZellvaneBrowser::FCategoryMoveOutcome SZellvaneBrowser::ApplyCategoryMove(const
 	{
 		ZellvaneNotify::Post(FText::FromString(FString::Printf(TEXT("Cannot move \"%s\" into itself (\"%s\"). Pick a path outside it."), *Old, *New)), 9.0f,
 			SNotificationItem::CS_None);
+		return Outcome;
+	}
+	const TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::AcquireOrTell(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Category move"));
+	if (!Lock)
+	{
 		return Outcome;
 	}
 	const TArray<FZellvaneEntryPtr> Inside = AllEntries.FilterByPredicate([&Old](const FZellvaneEntryPtr& Entry) {

@@ -1,5 +1,7 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneRecovery.h"
+
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneCopyRunner.h"
@@ -125,6 +127,12 @@ namespace
 		{
 			return 0;
 		}
+		TArray<FString> Destinations;
+		for (const FZellvaneCopyJob& Job : Pass.Jobs)
+		{
+			Destinations.Add(Job.DestFile);
+		}
+		ZellvaneRecovery::RemoveCopyTemporariesOfEndedProcesses(Destinations);
 		OutCopy = FZellvaneCopyRunner::RunSync(Pass.Jobs);
 		int32 Placed = 0;
 		for (int32 Index = 0; Index < Pass.Jobs.Num(); ++Index)

@@ -8,6 +8,7 @@
 
 #include "AssetRegistry/AssetData.h"
 #include "HAL/PlatformTime.h"
+#include "Misc/Paths.h"
 
 #define LOCTEXT_NAMESPACE "ZellvaneSubsystem"
 
@@ -103,6 +104,15 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
 	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] SaveAssetsToLibraryAsync: assets=%d excluded=%d"), Selection.Num(), Options.ExcludedPackages.Num());
+	if (RefuseWhileLibraryLocked())
+	{
+		if (OnFinished)
+		{
+			OnFinished(0, false);
+		}
+		return;
+	}
+	RefreshIfSelectedEntriesMoved(Selection);
 	const double PlanStart = FPlatformTime::Seconds();
 	const TSharedRef<FSavePlan> Plan = MakeShared<FSavePlan>();
 	FText Error;
@@ -131,6 +141,11 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	OutEntries.Reset();
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
+	if (RefuseWhileLibraryLocked())
+	{
+		return 0;
+	}
+	RefreshIfSelectedEntriesMoved(Selection);
 	const double PlanStart = FPlatformTime::Seconds();
 	FSavePlan Plan;
 	FText Error;
@@ -155,6 +170,21 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		MillisecondsBetween(PlanStart, CopyStart), MillisecondsBetween(CopyStart, FinalizeStart), MillisecondsBetween(FinalizeStart, End),
 		MillisecondsBetween(PlanStart, End), Selection.Num(), Created, Plan.Jobs.Num());
 	return Created;
+}
+
+void FZellvaneManager::RefreshIfSelectedEntriesMoved(const TArray<FAssetData>& Selection)
+{
+	for (const FAssetData& Asset : Selection)
+	{
+		const FZellvaneEntryPtr Existing = FindEntryByPrimaryPackage(Asset.PackageName.ToString());
+		if (Existing.IsValid() && !Existing->EntryFolder.IsEmpty() && !FPaths::FileExists(FPaths::Combine(Existing->EntryFolder, TEXT("entry.json"))))
+		{
+			UE_LOG(LogOxtarra, Log, TEXT("\"%s\" is no longer at %s (moved by someone else?): the library is read again before the save"), *Existing->DisplayName,
+				*Existing->EntryFolder);
+			RefreshLibrary();
+			return;
+		}
+	}
 }
 
 int32 FZellvaneManager::SaveAssetsTemporaryForZip(const TArray<FAssetData>& Selection, TArray<FZellvaneEntryPtr>& OutEntries, TSet<FString>& OutExistingIds,
