@@ -538,14 +538,16 @@ protected:
 			Violations.Add(FString::Printf(TEXT("entry %s was listed from the index but has no entry.json"), *Stale.Key));
 		}
 
-		// An entry in two folders.
+		// An entry in two folders of those a scan lists (backups and staging folders, whose names start with "_", keep
+		// copies on purpose).
+		const FString AssetsFolder = FPaths::Combine(Folders.Library, TEXT("Assets"));
 		TArray<FString> Records;
-		IFileManager::Get().FindFilesRecursive(Records, *Folders.Library, TEXT("entry.json"), true, false);
+		IFileManager::Get().FindFilesRecursive(Records, *AssetsFolder, TEXT("entry.json"), true, false);
 		TMap<FString, FString> FolderOfId;
 		for (const FString& Record : Records)
 		{
 			FZellvaneEntry OnDisk;
-			if (!FZellvaneManager::ReadEntryJson(Record, OnDisk))
+			if (Record.RightChop(AssetsFolder.Len()).Contains(TEXT("/_")) || !FZellvaneManager::ReadEntryJson(Record, OnDisk))
 			{
 				continue;
 			}
