@@ -320,6 +320,16 @@ TEST_F(SaveRollback, FileThatCouldNotBeCopiedFailsItsEntryAndIsNamed)
 	MakeMeshes(TEXT("SM_L"), 2);
 	TArray<FZellvaneEntryPtr> Saved;
 	{
+		// The disk has room for the mesh and half its material.
+		FFaultInjectingPlatformFile Faults;
+		const int64 Mesh = IFileManager::Get().FileSize(*ContentFile(TEXT("/Game/Props/SM_L00")));
+		Faults.SetFreeSpace(Mesh + IFileManager::Get().FileSize(*ContentFile(TEXT("/Game/Props/M_SM_L00"))) / 2);
+		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_L00"))}, Saved), 0);
+	}
+	EXPECT_TRUE(HasWarning(TEXT("\"SM_L00\" was not saved: 1 of its file(s) could not be copied (M_SM_L00.uasset); the entry was not created")));
+	EXPECT_TRUE(EntryFoldersOnDisk().IsEmpty());
+	EXPECT_EQ(CopiesOf(TEXT("*.uasset*")), 0) << "nothing of it is left in the library";
+	{
 		FFaultInjectingPlatformFile Faults;
 		// One job a file, one entry after the other: the fourth copy is the second mesh's material.
 		Faults.FailNth(EFileFault::Copy, 4);
