@@ -156,6 +156,43 @@ TEST_F(Migrations, AnotherEditorsLibraryLockHoldsOffMovesSavesAndEdits)
 	EXPECT_TRUE(Manager.SaveEntryMetadata(*Manager.FindEntryById(Lamp->Id)));
 }
 
+// A save that another editor has in flight holds the migration off; the mark of one whose process ended does not.
+TEST_F(Migrations, SaveInFlightInAnotherEditorHoldsTheMigrationOff)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Chair = AddOlderEntry(TEXT("Chair"), 1, {});
+	const FString ChairFolder = Chair->EntryFolder;
+	FOtherEditor Other;
+	ASSERT_TRUE(Other.Handle.IsValid());
+	const FString Mark = FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("other"));
+	WriteText(Mark, FString::Printf(TEXT("host=%s\npid=%u\nstarted=%llu\nsince=2026-01-02T03:04:05Z\n"), FPlatformProcess::ComputerName(), Other.ProcessId,
+		(unsigned long long)Other.ReadStartTime()));
+
+	TArray<FString> Lines;
+	EXPECT_EQ(Manager.MigrateEntryFoldersToStableNames(false, Lines), 0);
+	EXPECT_TRUE(Joined(Lines).Contains(TEXT("not started: Another editor is saving into this library"))) << TCHAR_TO_UTF8(*Joined(Lines));
+	EXPECT_TRUE(FPaths::DirectoryExists(ChairFolder));
+	EXPECT_FALSE(FPaths::FileExists(LockFile())) << "the lock it took went again";
+
+	// This editor's own save marks its work while it runs, and not after.
+	FString Message;
+	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message));
+	TArray<FString> Marks;
+	IFileManager::Get().FindFiles(Marks, *FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("*")), true, false);
+	EXPECT_EQ(Marks.Num(), 2);
+	FZellvaneLibraryLock::EndWork(LibraryDir);
+	Marks.Reset();
+	IFileManager::Get().FindFiles(Marks, *FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("*")), true, false);
+	EXPECT_EQ(Marks.Num(), 1);
+
+	Other.End();
+	FLogCapture Log;
+	Lines.Reset();
+	EXPECT_EQ(Manager.MigrateEntryFoldersToStableNames(false, Lines), 1) << TCHAR_TO_UTF8(*Joined(Lines));
+	EXPECT_TRUE(Log.Contains(TEXT("[lock] removed the mark of a save whose process is no longer running")));
+	EXPECT_FALSE(FPaths::FileExists(Mark));
+}
+
 TEST_F(Migrations, LibraryLockTellsOtherHostsReusedIdsAndDamagedFilesApart)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();

@@ -175,6 +175,10 @@ public:
 	// True when another editor holds the library's lock (it is moving or rewriting many entry folders): the caller's
 	// save or edit must not go ahead. Says so to the user (a notification, the warning list, the log).
 	bool RefuseWhileLibraryLocked();
+	// A save's work in the active library from its plan to its record (FZellvaneLibraryLock::BeginWork): false, said
+	// to the user as above, when another editor holds the lock. Each true is matched by one EndSaveWork of the same root.
+	bool BeginSaveWork(const FString& LibraryRoot);
+	static void EndSaveWork(const FString& LibraryRoot);
 	bool IsEntryFolderDeleted(const FString& Folder) const;
 
 	// Tags and automatic tags.
@@ -426,6 +430,7 @@ private:
 	int32 LastSaveUncopiedFileCount = 0;
 	// When the user was last told that the library is locked, so that an edit of many entries tells it once.
 	double LastLockedNoticeSeconds = -1.0e9;
+	void TellLibraryLocked(const FString& Message);
 	// Thumbnails that updates overwrote, by entry id, until their save settles.
 	TMap<FString, TArray<uint8>> SaveReplacedThumbnails;
 

@@ -39,6 +39,46 @@ namespace
 		return Held;
 	}
 
+	// Library roots with work of this process in flight, with how much. Game thread.
+	TMap<FString, int32>& WorkInFlightHere()
+	{
+		static TMap<FString, int32> Work;
+		return Work;
+	}
+
+	FString WorkFolderOf(const FString& Root) { return FPaths::Combine(Root, TEXT("_library.busy")); }
+
+	FString OwnWorkFile(const FString& Root)
+	{
+		const FZellvaneProcessMark Own = FZellvaneProcessMark::Current();
+		return FPaths::Combine(WorkFolderOf(Root), FString::Printf(TEXT("%s-%u"), *ZellvanePaths::SanitizePathSegment(Own.Host), Own.ProcessId));
+	}
+
+	// Another running process's work in flight, described for the user; files of processes that ended go.
+	FString FindOthersWorkInFlight(const FString& Root)
+	{
+		TArray<FString> Files;
+		IFileManager::Get().FindFiles(Files, *FPaths::Combine(WorkFolderOf(Root), TEXT("*")), true, false);
+		for (const FString& File : Files)
+		{
+			const FString Path = FPaths::Combine(WorkFolderOf(Root), File);
+			FString Text;
+			FZellvaneProcessMark Worker;
+			if (!FFileHelper::LoadFileToString(Text, *Path) || !FZellvaneProcessMark::FromText(Text, Worker) || Worker.IsCurrentProcess())
+			{
+				continue;
+			}
+			if (Worker.IsRunning())
+			{
+				return FString::Printf(TEXT("Another editor is saving into this library (%s, since %s): try again when it has finished."), *Worker.Describe(),
+					*FZellvaneProcessMark::ReadField(Text, TEXT("since")));
+			}
+			UE_LOG(LogOxtarra, Log, TEXT("[lock] removed the mark of a save whose process is no longer running (%s): %s"), *Worker.Describe(), *Path);
+			IFileManager::Get().Delete(*Path, false, true, true);
+		}
+		return FString();
+	}
+
 	FString LockKey(const FString& Root)
 	{
 		FString Key = FPaths::ConvertRelativePathToFull(Root);
@@ -243,8 +283,14 @@ TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& Li
 		if (CreateLibraryLockFile(Path, Text))
 		{
 			LocksHeldHere().Add(Key, 1);
+			TUniquePtr<FZellvaneLibraryLock> Lock(new FZellvaneLibraryLock(Key));
+			OutError = FindOthersWorkInFlight(Key);
+			if (!OutError.IsEmpty())
+			{
+				return nullptr;
+			}
 			UE_LOG(LogOxtarra, Log, TEXT("[lock] library locked for %s: %s"), *Operation, *Path);
-			return TUniquePtr<FZellvaneLibraryLock>(new FZellvaneLibraryLock(Key));
+			return Lock;
 		}
 		FString Existing;
 		FZellvaneProcessMark Holder;
@@ -306,6 +352,44 @@ bool FZellvaneLibraryLock::IsHeldByAnother(const FString& LibraryRoot, FString& 
 	default:
 		return false;
 	}
+}
+
+bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMessage)
+{
+	OutMessage.Reset();
+	if (LibraryRoot.IsEmpty())
+	{
+		return true;
+	}
+	const FString Key = LockKey(LibraryRoot);
+	int32& Count = WorkInFlightHere().FindOrAdd(Key);
+	if (Count++ == 0)
+	{
+		const FString Text = FZellvaneProcessMark::Current().ToText() + FString::Printf(TEXT("since=%s\n"), *ZellvanePaths::UtcNowString());
+		FFileHelper::SaveStringToFile(Text, *OwnWorkFile(Key), FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
+	}
+	if (IsHeldByAnother(Key, OutMessage))
+	{
+		EndWork(Key);
+		return false;
+	}
+	return true;
+}
+
+void FZellvaneLibraryLock::EndWork(const FString& LibraryRoot)
+{
+	if (LibraryRoot.IsEmpty())
+	{
+		return;
+	}
+	const FString Key = LockKey(LibraryRoot);
+	int32* Count = WorkInFlightHere().Find(Key);
+	if (!Count || --*Count > 0)
+	{
+		return;
+	}
+	WorkInFlightHere().Remove(Key);
+	IFileManager::Get().Delete(*OwnWorkFile(Key), false, true, true);
 }
 
 FZellvaneLibraryLock::~FZellvaneLibraryLock()

@@ -51,6 +51,15 @@ public:
 	// A lock left by a process that has ended is broken here. One look at the file when there is none.
 	static bool IsHeldByAnother(const FString& LibraryRoot, FString& OutMessage);
 
+	// A save of this process between its plan and its record: a reorganisation must not move the folders it writes
+	// into. While any runs, the library holds a file naming this process in "_library.busy"; a process that takes
+	// the lock looks there and stands back while another running process has work in flight. The save marks its
+	// work first and looks at the lock afterwards, the reorganisation the other way round, so one of them always
+	// sees the other. False, with a message for the user, when another process holds the lock (nothing is then
+	// marked). Game thread.
+	static bool BeginWork(const FString& LibraryRoot, FString& OutMessage);
+	static void EndWork(const FString& LibraryRoot);
+
 	~FZellvaneLibraryLock();
 	FZellvaneLibraryLock(const FZellvaneLibraryLock&) = delete;
 	FZellvaneLibraryLock& operator=(const FZellvaneLibraryLock&) = delete;

@@ -304,6 +304,28 @@ bool FZellvaneManager::RefuseWhileLibraryLocked()
 	{
 		return false;
 	}
+	TellLibraryLocked(Message);
+	return true;
+}
+
+bool FZellvaneManager::BeginSaveWork(const FString& LibraryRoot)
+{
+	FString Message;
+	if (FZellvaneLibraryLock::BeginWork(LibraryRoot, Message))
+	{
+		return true;
+	}
+	TellLibraryLocked(Message);
+	return false;
+}
+
+void FZellvaneManager::EndSaveWork(const FString& LibraryRoot)
+{
+	FZellvaneLibraryLock::EndWork(LibraryRoot);
+}
+
+void FZellvaneManager::TellLibraryLocked(const FString& Message)
+{
 	UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
 	LastWarnings.AddUnique(Message);
 	const double Now = FPlatformTime::Seconds();
@@ -312,7 +334,6 @@ bool FZellvaneManager::RefuseWhileLibraryLocked()
 		LastLockedNoticeSeconds = Now;
 		ZellvaneNotify::Warning(FText::Format(LOCTEXT("LibraryLockedFmt", "另一个编辑器正在整理这个Oxtarra，修改没有保存：{0}"), FText::FromString(Message)), 12.0f);
 	}
-	return true;
 }
 
 bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry)

@@ -104,7 +104,9 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
 	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] SaveAssetsToLibraryAsync: assets=%d excluded=%d"), Selection.Num(), Options.ExcludedPackages.Num());
-	if (RefuseWhileLibraryLocked())
+	// Marked from the plan to the record, so that another editor does not move the folders this save writes into.
+	const FString Root = GetLibraryRoot();
+	if (!BeginSaveWork(Root))
 	{
 		if (OnFinished)
 		{
@@ -118,6 +120,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	FText Error;
 	if (!BuildSavePlan(Selection, Options, *Plan, Error))
 	{
+		EndSaveWork(Root);
 		if (!Error.IsEmpty())
 		{
 			ZellvaneNotify::Warning(Error, 9.0f);
@@ -131,8 +134,9 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	const double CopyStart = FPlatformTime::Seconds();
 	const FText Title = FText::Format(LOCTEXT("SavingToLibraryAsyncFmt", "正在把 {0} 个素材存入本地Oxtarra…"), FText::AsNumber(Plan->Items.Num()));
 	// The completion owns the plan, the options and the callback until it has run.
-	FZellvaneCopyRunner::StartAsync(Title, Plan->Jobs, [Plan, Options, OnFinished, PlanStart, CopyStart](const FZellvaneCopyResult& Result) {
+	FZellvaneCopyRunner::StartAsync(Title, Plan->Jobs, [Plan, Options, OnFinished, PlanStart, CopyStart, Root](const FZellvaneCopyResult& Result) {
 		FZellvaneManager::Get().OnSaveCopyFinished(Result, Plan, Options, OnFinished, PlanStart, CopyStart);
+		EndSaveWork(Root);
 	});
 }
 
@@ -141,7 +145,8 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	OutEntries.Reset();
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
-	if (RefuseWhileLibraryLocked())
+	const FString Root = GetLibraryRoot();
+	if (!BeginSaveWork(Root))
 	{
 		return 0;
 	}
@@ -151,6 +156,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	FText Error;
 	if (!BuildSavePlan(Selection, Options, Plan, Error))
 	{
+		EndSaveWork(Root);
 		// A plan whose every item failed has no error of its own; its items' warnings already say why.
 		if (!Error.IsEmpty())
 		{
@@ -163,6 +169,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Plan.Jobs);
 	const double FinalizeStart = FPlatformTime::Seconds();
 	const int32 Created = FinalizeSavePlan(Plan, Options, Result, Result.bCancelled, OutEntries);
+	EndSaveWork(Root);
 	const double End = FPlatformTime::Seconds();
 	SortEntries();
 	OnLibraryChanged.Broadcast();

@@ -348,9 +348,6 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		LogHeavyAssets(Plan);
 	}
 	const int32 ItemCount = Plan.Items.Num();
-	// Another editor that began to move entry folders while the files were copied may be moving these very ones:
-	// the save stands back as a cancelled one would.
-	const bool bRollBack = bCancelled || RefuseWhileLibraryLocked();
 	double FilterSeconds = 0.0;
 	double ThumbnailSeconds = 0.0;
 	int32 Created = 0;
@@ -362,7 +359,7 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 			continue;
 		}
 		ForgetUpdateOfDeletedEntry(Item);
-		if (bRollBack)
+		if (bCancelled)
 		{
 			RollBackSaveItem(Item);
 			continue;
