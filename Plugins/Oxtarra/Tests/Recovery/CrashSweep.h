@@ -109,10 +109,12 @@ namespace CrashSweep
 	inline std::string Quote(const FString& Path) { return "'" + U8(Path) + "'"; }
 
 	// Names of the files the system writes first and then moves or deletes; none may outlive a start. The marker of
-	// an unfinished self-contained conversion counts: the start must have settled the conversion.
+	// an unfinished self-contained conversion counts: the start must have settled the conversion. So do the library
+	// lock and the marks of saves in flight ("_library.busy"): after a crash their process has ended.
 	inline bool IsTemporaryName(const FString& Name)
 	{
-		return Name.EndsWith(TEXT(".tmp")) || Name.EndsWith(TEXT(".dedupe_tmp")) || Name.EndsWith(TEXT(".copytmp"))
+		// The library lock counts too: the start breaks one whose process ended.
+		return Name.EndsWith(TEXT(".tmp")) || Name.EndsWith(TEXT(".dedupe_tmp")) || Name.EndsWith(TEXT(".copytmp")) || Name.Equals(TEXT("_library.lock"))
 			|| Name.Equals(ZellvaneRecovery::UnfinishedConversionMarker, ESearchCase::CaseSensitive);
 	}
 
@@ -121,7 +123,7 @@ namespace CrashSweep
 	// which leaves the unpacking of an import in another editor alone.
 	inline const TArray<FString>& StagingFolders()
 	{
-		static const TArray<FString> Folders = {TEXT("_save_backups")};
+		static const TArray<FString> Folders = {TEXT("_save_backups"), TEXT("_library.busy")};
 		return Folders;
 	}
 
@@ -507,7 +509,7 @@ protected:
 		{
 			Violations.Add(TEXT("files without an entry.json after the start: ") + Folder);
 		}
-		if (LeftBefore.Num() > 0 && LeftAfter.Num() < LeftBefore.Num() && !Log.Contains(TEXT("[recover]")))
+		if (LeftBefore.Num() > 0 && LeftAfter.Num() < LeftBefore.Num() && !Log.Contains(TEXT("[recover]")) && !Log.Contains(TEXT("[lock]")))
 		{
 			Violations.Add(TEXT("leftovers were removed without a log line"));
 		}

@@ -54,29 +54,49 @@ namespace
 		return FPaths::Combine(WorkFolderOf(Root), FString::Printf(TEXT("%s-%u"), *ZellvanePaths::SanitizePathSegment(Own.Host), Own.ProcessId));
 	}
 
-	// Another running process's work in flight, described for the user; files of processes that ended go.
+	// Another running process's work in flight, described for the user; marks of processes that ended go.
 	FString FindOthersWorkInFlight(const FString& Root)
 	{
+		const FString Folder = WorkFolderOf(Root);
+		if (!FPaths::DirectoryExists(Folder))
+		{
+			return FString();
+		}
 		TArray<FString> Files;
-		IFileManager::Get().FindFiles(Files, *FPaths::Combine(WorkFolderOf(Root), TEXT("*")), true, false);
+		IFileManager::Get().FindFiles(Files, *FPaths::Combine(Folder, TEXT("*")), true, false);
+		FString Running;
 		for (const FString& File : Files)
 		{
-			const FString Path = FPaths::Combine(WorkFolderOf(Root), File);
+			const FString Path = FPaths::Combine(Folder, File);
 			FString Text;
 			FZellvaneProcessMark Worker;
-			if (!FFileHelper::LoadFileToString(Text, *Path) || !FZellvaneProcessMark::FromText(Text, Worker) || Worker.IsCurrentProcess())
+			if (!FFileHelper::LoadFileToString(Text, *Path) || !FZellvaneProcessMark::FromText(Text, Worker))
+			{
+				// A mark cut short as it was written: its name still says whose it was ("<host>-<id>").
+				FString Host;
+				FString Pid;
+				if (!File.Split(TEXT("-"), &Host, &Pid, ESearchCase::CaseSensitive, ESearchDir::FromEnd) || !Pid.IsNumeric()
+					|| !Host.Equals(ZellvanePaths::SanitizePathSegment(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase))
+				{
+					continue;
+				}
+				Worker.Host = FPlatformProcess::ComputerName();
+				Worker.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
+			}
+			if (Worker.IsCurrentProcess())
 			{
 				continue;
 			}
 			if (Worker.IsRunning())
 			{
-				return FString::Printf(TEXT("Another editor is saving into this library (%s, since %s): try again when it has finished."), *Worker.Describe(),
+				Running = FString::Printf(TEXT("Another editor is saving into this library (%s, since %s): try again when it has finished."), *Worker.Describe(),
 					*FZellvaneProcessMark::ReadField(Text, TEXT("since")));
+				continue;
 			}
 			UE_LOG(LogOxtarra, Log, TEXT("[lock] removed the mark of a save whose process is no longer running (%s): %s"), *Worker.Describe(), *Path);
 			IFileManager::Get().Delete(*Path, false, true, true);
 		}
-		return FString();
+		return Running;
 	}
 
 	FString LockKey(const FString& Root)
@@ -352,6 +372,17 @@ bool FZellvaneLibraryLock::IsHeldByAnother(const FString& LibraryRoot, FString& 
 	default:
 		return false;
 	}
+}
+
+void FZellvaneLibraryLock::SettleLeftovers(const FString& LibraryRoot)
+{
+	if (LibraryRoot.IsEmpty())
+	{
+		return;
+	}
+	FString Message;
+	IsHeldByAnother(LibraryRoot, Message);
+	FindOthersWorkInFlight(LockKey(LibraryRoot));
 }
 
 bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMessage)

@@ -60,6 +60,10 @@ public:
 	static bool BeginWork(const FString& LibraryRoot, FString& OutMessage);
 	static void EndWork(const FString& LibraryRoot);
 
+	// At a start: breaks a lock and removes marks of work that processes which ended left (each with a log line).
+	// One look at the lock file and at the marks' folder.
+	static void SettleLeftovers(const FString& LibraryRoot);
+
 	~FZellvaneLibraryLock();
 	FZellvaneLibraryLock(const FZellvaneLibraryLock&) = delete;
 	FZellvaneLibraryLock& operator=(const FZellvaneLibraryLock&) = delete;
