@@ -2,11 +2,10 @@
 // the removal of empty category folders. A category is both a folder below the categories root and the Category
 // field of the entries filed under it; entries change only through the manager, folders through the file manager.
 #include "SZellvaneBrowser.h"
-
-#include "ZellvaneLibraryLock.h"
 #include "SZellvaneNameDialog.h"
 #include "ZellvaneCategoryFolders.h"
 #include "ZellvaneCategoryModel.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneStyle.h"

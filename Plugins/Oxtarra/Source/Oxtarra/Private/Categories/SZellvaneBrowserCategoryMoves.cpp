@@ -1,10 +1,9 @@
 // Moving a category subtree: every entry filed in it or below gets the matching path under the new place (the
 // manager moves its folder), the old folders left empty are removed, and the panel follows to the new place.
 #include "SZellvaneBrowser.h"
-
-#include "ZellvaneLibraryLock.h"
 #include "ZellvaneCategoryFolders.h"
 #include "ZellvaneCategoryModel.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"

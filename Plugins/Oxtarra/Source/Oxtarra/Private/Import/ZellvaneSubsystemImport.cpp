@@ -1,9 +1,8 @@
 #include "ZellvaneSubsystem.h"
 
-#include "ZellvaneRecovery.h"
-
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneUtils.h"
 
 #include "AssetRegistry/AssetData.h"

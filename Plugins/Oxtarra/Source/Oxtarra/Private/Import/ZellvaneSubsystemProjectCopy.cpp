@@ -1,12 +1,11 @@
 #include "ZellvaneSubsystem.h"
 
-#include "ZellvaneRecovery.h"
-
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneFeedbackContext.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneUtils.h"
 
 #include "AssetRegistry/AssetData.h"

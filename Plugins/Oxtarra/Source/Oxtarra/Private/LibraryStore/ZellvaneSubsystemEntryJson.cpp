@@ -1,9 +1,8 @@
 #include "ZellvaneSubsystem.h"
 
-#include "ZellvaneLibraryLock.h"
-
 #include "ZellvaneJsonStructReader.h"
 #include "ZellvaneJsonStructWriter.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 

@@ -1,7 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ZellvaneLibraryLock.h"
-
 #include "ZellvaneLog.h"
 #include "ZellvaneSaveTypes.h"
 #include "ZellvaneUtils.h"
