@@ -88,11 +88,12 @@ TEST_F(FDiskCopyTest, NextImportRemovesWhatAKilledImportLeftAndNothingElse)
 	const FString Bulk = ContentFile(TEXT("Props/Chair.ubulk"));
 	const TArray<FString> Left = {
 		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *Bulk, Ended),
-		FString::Printf(TEXT("%s.%u.copytmp"), *ContentFile(TEXT("Props/Chair.uasset")), Ended),
+		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *ContentFile(TEXT("Props/Chair.uasset")), Ended),
 	};
 	const TArray<FString> Kept = {
 		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *Bulk, Running),
 		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *ContentFile(TEXT("Props/Other.ubulk")), Ended),
+		FString::Printf(TEXT("%s.%u.copytmp"), *Bulk, Ended),
 		Bulk + TEXT(".mine.copytmp"),
 	};
 	for (const FString& File : Left)

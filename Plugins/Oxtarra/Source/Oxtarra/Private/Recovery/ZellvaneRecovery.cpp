@@ -170,13 +170,13 @@ namespace ZellvaneRecovery
 			IFileManager::Get().FindFiles(Files, *FPaths::Combine(Folder.Key, TEXT("*.copytmp")), true, false);
 			for (const FString& File : Files)
 			{
-				if (!IsCopyTemporary(File))
+				const FString Stem = FPaths::GetBaseFilename(File, true);
+				FString Pid = FPaths::GetExtension(Stem);
+				// Outside the library only the name that says whose it is counts.
+				if (!IsCopyTemporary(File) || !Pid.RemoveFromStart(TEXT("oxtarra-"), ESearchCase::CaseSensitive))
 				{
 					continue;
 				}
-				const FString Stem = FPaths::GetBaseFilename(File, true);
-				FString Pid = FPaths::GetExtension(Stem);
-				Pid.RemoveFromStart(TEXT("oxtarra-"), ESearchCase::CaseSensitive);
 				FZellvaneProcessMark Maker;
 				Maker.Host = FPlatformProcess::ComputerName();
 				Maker.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
