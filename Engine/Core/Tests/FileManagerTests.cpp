@@ -534,6 +534,52 @@ TEST_F(FileManagerTest, FaultLayerEndsTheProcessAtTheChosenChange)
 	EXPECT_FALSE(FM.FileExists(*Second)) << "the process ended before the second file was made";
 }
 
+// A full disk: the write that does not fit writes what fits and fails; a copy that does not fit leaves nothing.
+TEST_F(FileManagerTest, FaultLayerRunsOutOfSpaceLikeAFullDisk)
+{
+	ASSERT_TRUE(WriteText(P(TEXT("ten.txt")), "0123456789"));
+	FFaultInjectingPlatformFile Faults;
+	Faults.SetFreeSpace(12);
+	EXPECT_TRUE(WriteText(P(TEXT("a.txt")), "abcd"));
+	EXPECT_EQ(Faults.GetFreeSpace(), 8);
+	EXPECT_FALSE(FM.Copy(*P(TEXT("copy.txt")), *P(TEXT("ten.txt"))) == COPY_OK) << "ten bytes do not fit in eight";
+	EXPECT_FALSE(FM.FileExists(*P(TEXT("copy.txt")))) << "the copy removes what it wrote";
+	EXPECT_FALSE(WriteText(P(TEXT("b.txt")), "efgh"));
+	Faults.SetFreeSpace(-1);
+	EXPECT_EQ(FM.Copy(*P(TEXT("copy.txt")), *P(TEXT("ten.txt"))), (uint32)COPY_OK);
+	EXPECT_EQ(ReadText(P(TEXT("copy.txt"))), "0123456789");
+}
+
+// A crash point can fall inside the copy of a large file: the target keeps the chunks written before it.
+TEST_F(FileManagerTest, FaultLayerCutsALargeCopyPartWay)
+{
+	const FString Big = P(TEXT("big.bin"));
+	{
+		TArray<uint8> Bytes;
+		Bytes.SetNumZeroed(3 * 1024 * 1024 + 5);
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *Big));
+	}
+	const FString Copy = P(TEXT("copy.bin"));
+	int32 Changes = 0;
+	{
+		FFaultInjectingPlatformFile Counting;
+		ASSERT_TRUE(FPlatformFileManager::Get().GetPlatformFile().CopyFile(*Copy, *Big));
+		Changes = Counting.GetMutationCount();
+		EXPECT_EQ(Counting.GetCount(EFileFault::Write), 4) << "one write a chunk";
+	}
+	EXPECT_EQ(Changes, 6) << "the copy, the opening of the target and four chunks";
+	ASSERT_TRUE(FM.Delete(*Copy));
+	EXPECT_EXIT(
+		{
+			FFaultInjectingPlatformFile Faults;
+			Faults.AbortAtNthMutation(4);
+			FPlatformFileManager::Get().GetPlatformFile().CopyFile(*Copy, *Big);
+			std::_Exit(0);
+		},
+		::testing::KilledBySignal(SIGKILL), "");
+	EXPECT_EQ(FM.FileSize(*Copy), 1024 * 1024) << "the first chunk was written before the crash";
+}
+
 TEST_F(FileManagerTest, FaultLayerFailsFlushAndOpen)
 {
 	FFaultInjectingPlatformFile Faults;

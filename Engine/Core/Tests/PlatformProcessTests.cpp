@@ -5,12 +5,14 @@
 #include "Testing/LogCapture.h"
 #include "Testing/PlatformProcessHooks.h"
 #include "Testing/TestPlatform.h"
+#include "Windows/WindowsHWrapper.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -81,6 +83,65 @@ TEST(PlatformProcess, RunningChildCanBePolledAndTerminated)
 	FPlatformProcess::WaitForProc(Handle);
 	ASSERT_TRUE(FPlatformProcess::GetProcReturnCode(Handle, &Code));
 	EXPECT_EQ(Code, 128 + 9);
+}
+
+namespace
+{
+	// The creation time of a process as a file time, or 0 when it cannot be read.
+	uint64 CreationTimeOf(uint32 ProcessId)
+	{
+		HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
+		if (!Process)
+		{
+			return 0;
+		}
+		FILETIME Created{}, Exited{}, Kernel{}, User{};
+		const BOOL bRead = GetProcessTimes(Process, &Created, &Exited, &Kernel, &User);
+		CloseHandle(Process);
+		return bRead ? ((uint64)Created.dwHighDateTime << 32) | Created.dwLowDateTime : 0;
+	}
+
+	DWORD ExitCodeOf(uint32 ProcessId)
+	{
+		HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
+		DWORD Code = 12345;
+		EXPECT_TRUE(Process && GetExitCodeProcess(Process, &Code));
+		CloseHandle(Process);
+		return Code;
+	}
+}
+
+// What tells whether a process that left its id somewhere still runs, and is still the same process.
+TEST(PlatformProcess, ProcessHandlesTellRunningEndedAndGoneProcessesApart)
+{
+	const uint64 Own = CreationTimeOf(FPlatformProcess::GetCurrentProcessId());
+	EXPECT_GT(Own, 0u);
+	EXPECT_EQ(CreationTimeOf(FPlatformProcess::GetCurrentProcessId()), Own) << "the same process gives the same time every time";
+	EXPECT_EQ(ExitCodeOf(FPlatformProcess::GetCurrentProcessId()), STILL_ACTIVE);
+
+	const pid_t Child = fork();
+	if (Child == 0)
+	{
+		_exit(0);
+	}
+	ASSERT_GT(Child, 0);
+	// Ended but not reaped yet: it can still be asked, and is no longer active.
+	while (ExitCodeOf((uint32)Child) == STILL_ACTIVE)
+	{
+		usleep(1000);
+	}
+	EXPECT_GE(CreationTimeOf((uint32)Child), Own) << "a later process was made later";
+	int Status = 0;
+	ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+	EXPECT_EQ(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD)Child), nullptr) << "a reaped process is gone";
+	EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+	FLogCapture Log;
+	EXPECT_EQ(OpenProcess(0x1F0FFFu, FALSE, FPlatformProcess::GetCurrentProcessId()), nullptr) << "only the query right is offered";
+	EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+	DWORD Code = 0;
+	EXPECT_FALSE(GetExitCodeProcess(INVALID_HANDLE_VALUE, &Code));
+	EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 TEST(PlatformProcess, ArgumentsWorkingFolderAndPipesReachTheChild)

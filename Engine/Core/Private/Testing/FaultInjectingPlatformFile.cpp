@@ -74,6 +74,21 @@ struct FFaultInjectingPlatformFile::FState
 	bool bHolding = false;
 	int32 Mutations = 0;
 	int32 AbortAtMutation = 0;
+	// Bytes that may still be written; negative = no limit.
+	int64 FreeSpace = -1;
+
+	// Takes up to Bytes of the free space; returns how many may be written.
+	int64 TakeSpace(int64 Bytes)
+	{
+		std::lock_guard<std::mutex> Lock(Mutex);
+		if (FreeSpace < 0)
+		{
+			return Bytes;
+		}
+		const int64 Granted = Bytes < FreeSpace ? Bytes : FreeSpace;
+		FreeSpace -= Granted;
+		return Granted;
+	}
 	int32 Counts[(int32)EFileFault::Num] = {};
 	int32 Failures[(int32)EFileFault::Num] = {};
 	FPlan Plans[(int32)EFileFault::Num];
@@ -104,6 +119,16 @@ namespace
 			if (State->Next(EFileFault::Write))
 			{
 				LogFault(EFileFault::Write, *Path);
+				return false;
+			}
+			const int64 Granted = State->TakeSpace(BytesToWrite);
+			if (Granted < BytesToWrite)
+			{
+				UE_LOG(LogStandIn, Log, TEXT("[fault] no space left on the device after %lld of %lld byte(s): %s"), (long long)Granted, (long long)BytesToWrite, *Path);
+				if (Granted > 0)
+				{
+					Inner->Write(Source, Granted);
+				}
 				return false;
 			}
 			return Inner->Write(Source, BytesToWrite);
@@ -227,6 +252,18 @@ void FFaultInjectingPlatformFile::AbortAtNthMutation(int32 N)
 	State->AbortAtMutation = N > 0 ? State->Mutations + N : 0;
 }
 
+void FFaultInjectingPlatformFile::SetFreeSpace(int64 Bytes)
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	State->FreeSpace = Bytes < 0 ? -1 : Bytes;
+}
+
+int64 FFaultInjectingPlatformFile::GetFreeSpace() const
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	return State->FreeSpace;
+}
+
 int32 FFaultInjectingPlatformFile::GetMutationCount() const
 {
 	std::lock_guard<std::mutex> Lock(State->Mutex);
@@ -328,7 +365,17 @@ bool FFaultInjectingPlatformFile::DeleteDirectory(const TCHAR* Directory)
 
 bool FFaultInjectingPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags)
 {
-	return !ShouldFail(EFileFault::Copy, From) && Lower->CopyFile(To, From, ReadFlags, WriteFlags);
+	if (ShouldFail(EFileFault::Copy, From))
+	{
+		return false;
+	}
+	// A copy that space or a crash point may cut part-way is made through this layer's own handles, chunk by
+	// chunk; any other goes down whole.
+	if (GetFreeSpace() >= 0 || Lower->FileSize(From) > 1024 * 1024)
+	{
+		return IPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
+	}
+	return Lower->CopyFile(To, From, ReadFlags, WriteFlags);
 }
 
 bool FFaultInjectingPlatformFile::CreateHardLink(const TCHAR* To, const TCHAR* From)

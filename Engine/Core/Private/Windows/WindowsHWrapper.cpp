@@ -6,7 +6,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -18,9 +22,11 @@ namespace
 	// 100-nanosecond intervals from 1601-01-01 (the Windows file time origin) to 1970-01-01.
 	constexpr uint64 FileTimeAtUnixEpoch = 116444736000000000ull;
 
+	// A file handle holds its descriptor; a process handle holds no descriptor (-1) and the process id.
 	struct FPosixHandle
 	{
 		int Fd;
+		DWORD ProcessId = 0;
 	};
 
 	// Handles given out and not yet closed, so that a stale or made-up handle fails instead of crashing.
@@ -57,6 +63,77 @@ namespace
 	{
 		const uint64 Intervals = FileTimeAtUnixEpoch + (uint64)((int64)Time.tv_sec * 10000000 + Time.tv_nsec / 100);
 		return FILETIME{(DWORD)(Intervals & 0xffffffffu), (DWORD)(Intervals >> 32)};
+	}
+
+	HANDLE AddLiveHandle(FPosixHandle* Handle)
+	{
+		{
+			std::lock_guard<std::mutex> Lock(GHandlesMutex);
+			LiveHandles().insert(Handle);
+		}
+		SetLastError(ERROR_SUCCESS);
+		return Handle;
+	}
+
+	// What /proc tells of a process: its state letter and its start in clock ticks after the boot.
+	struct FProcessStat
+	{
+		char State = '?';
+		uint64 StartTicks = 0;
+	};
+
+	bool ReadProcessStat(DWORD ProcessId, FProcessStat& Out)
+	{
+		std::ifstream In("/proc/" + std::to_string(ProcessId) + "/stat");
+		std::string Line;
+		if (!std::getline(In, Line))
+		{
+			return false;
+		}
+		// The command name in parentheses may hold blanks and parentheses of its own: the fields follow the last one.
+		const std::string::size_type Close = Line.rfind(')');
+		if (Close == std::string::npos)
+		{
+			return false;
+		}
+		std::istringstream Fields(Line.substr(Close + 1));
+		std::string Field;
+		// The state is the third field of the line, the start time the twenty-second.
+		for (int32 Number = 3; Number <= 22 && Fields >> Field; ++Number)
+		{
+			if (Number == 3)
+			{
+				Out.State = Field.empty() ? '?' : Field[0];
+			}
+			else if (Number == 22)
+			{
+				Out.StartTicks = std::strtoull(Field.c_str(), nullptr, 10);
+				return true;
+			}
+		}
+		return false;
+	}
+
+	// Seconds since 1970 at which the machine booted.
+	bool ReadBootTime(uint64& OutSeconds)
+	{
+		std::ifstream In("/proc/stat");
+		std::string Key;
+		while (In >> Key)
+		{
+			if (Key == "btime")
+			{
+				return static_cast<bool>(In >> OutSeconds);
+			}
+			In.ignore(1 << 20, '\n');
+		}
+		return false;
+	}
+
+	FPosixHandle* LiveProcessHandle(HANDLE Handle)
+	{
+		FPosixHandle* Process = static_cast<FPosixHandle*>(Handle);
+		return IsLive(Process) && Process->Fd < 0 ? Process : nullptr;
 	}
 
 	HANDLE Refuse(DWORD Error, const TCHAR* Why, LPCWSTR Path)
@@ -96,13 +173,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 		SetLastError(ERROR_ACCESS_DENIED);
 		return INVALID_HANDLE_VALUE;
 	}
-	FPosixHandle* Handle = new FPosixHandle{Fd};
-	{
-		std::lock_guard<std::mutex> Lock(GHandlesMutex);
-		LiveHandles().insert(Handle);
-	}
-	SetLastError(ERROR_SUCCESS);
-	return Handle;
+	return AddLiveHandle(new FPosixHandle{Fd});
 }
 
 BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation)
@@ -148,8 +219,63 @@ BOOL CloseHandle(HANDLE hObject)
 			return FALSE;
 		}
 	}
-	::close(Handle->Fd);
+	if (Handle->Fd >= 0)
+	{
+		::close(Handle->Fd);
+	}
 	delete Handle;
+	return TRUE;
+}
+
+HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId)
+{
+	(void)bInheritHandle;
+	if ((dwDesiredAccess & ~PROCESS_QUERY_LIMITED_INFORMATION) != 0)
+	{
+		UE_LOG(LogStandIn, Warning, TEXT("OpenProcess: only PROCESS_QUERY_LIMITED_INFORMATION is supported here (asked 0x%x)"), dwDesiredAccess);
+		SetLastError(ERROR_NOT_SUPPORTED);
+		return nullptr;
+	}
+	FProcessStat Stat;
+	if (dwProcessId == 0 || !ReadProcessStat(dwProcessId, Stat))
+	{
+		SetLastError(ERROR_INVALID_PARAMETER);
+		return nullptr;
+	}
+	return AddLiveHandle(new FPosixHandle{-1, dwProcessId});
+}
+
+BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode)
+{
+	FPosixHandle* Process = LiveProcessHandle(hProcess);
+	if (!Process || !lpExitCode)
+	{
+		SetLastError(Process ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+		return FALSE;
+	}
+	FProcessStat Stat;
+	const bool bRunning = ReadProcessStat(Process->ProcessId, Stat) && Stat.State != 'Z' && Stat.State != 'X';
+	*lpExitCode = bRunning ? STILL_ACTIVE : 0;
+	SetLastError(ERROR_SUCCESS);
+	return TRUE;
+}
+
+BOOL GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime, LPFILETIME lpKernelTime, LPFILETIME lpUserTime)
+{
+	FPosixHandle* Process = LiveProcessHandle(hProcess);
+	FProcessStat Stat;
+	uint64 BootSeconds = 0;
+	if (!Process || !lpCreationTime || !lpExitTime || !lpKernelTime || !lpUserTime || !ReadProcessStat(Process->ProcessId, Stat) || !ReadBootTime(BootSeconds))
+	{
+		SetLastError(Process ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+		return FALSE;
+	}
+	const long Ticks = ::sysconf(_SC_CLK_TCK);
+	const uint64 TicksPerSecond = Ticks > 0 ? (uint64)Ticks : 100;
+	const uint64 Intervals = FileTimeAtUnixEpoch + BootSeconds * 10000000ull + Stat.StartTicks * (10000000ull / TicksPerSecond);
+	*lpCreationTime = FILETIME{(DWORD)(Intervals & 0xffffffffu), (DWORD)(Intervals >> 32)};
+	*lpExitTime = *lpKernelTime = *lpUserTime = FILETIME{0, 0};
+	SetLastError(ERROR_SUCCESS);
 	return TRUE;
 }
 

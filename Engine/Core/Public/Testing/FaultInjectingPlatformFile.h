@@ -61,9 +61,17 @@ public:
 	int32 GetFailureCount(EFileFault Kind) const;
 	void ResetCounts();
 
+	// A full disk: from now on only this many bytes may still be written through the layer (by file writers and
+	// copies); the write that needs more writes what fits and fails, as on a file system with no space left, and a
+	// copy then removes what it wrote. A negative count lifts the limit (the default).
+	void SetFreeSpace(int64 Bytes);
+	int64 GetFreeSpace() const;
+
 	// Crash points: the N-th call from now that changes the file system (open for writing, write, move, copy,
 	// delete, folder make or delete, hard link) ends the process at once with SIGKILL, before the call is made,
-	// as a kill or a power cut would (no destructor, no flush of the process's own buffers). 0 disarms.
+	// as a kill or a power cut would (no destructor, no flush of the process's own buffers). 0 disarms. A copy of
+	// a file larger than one copy chunk (1 MiB) counts its opening of the target and each chunk written besides
+	// the copy itself, so a crash point can fall in the middle of it and leave the part written so far.
 	void AbortAtNthMutation(int32 N);
 	// Calls that change the file system since the layer was installed.
 	int32 GetMutationCount() const;

@@ -2,8 +2,9 @@
 
 #include "CoreTypes.h"
 
-// The few Windows file services the plugin calls for hard links and file identity, over POSIX: a handle
-// is an open file descriptor, the file index is the inode and the volume serial number the device.
+// The few Windows file and process services the plugin calls for hard links, file identity and whether a
+// process still runs, over POSIX: a file handle is an open file descriptor, the file index is the inode and
+// the volume serial number the device; a process handle names a process id, read from /proc.
 // Paths may use "\" or "/". CreateHardLinkW goes through the topmost file layer (IPlatformFile's
 // stand-in call CreateHardLink), so a test's fault-injecting layer can fail it. Anything these functions
 // do not support fails with a Windows error code and a log line.
@@ -50,6 +51,9 @@ using LPSECURITY_ATTRIBUTES = void*;
 #define ERROR_INVALID_PARAMETER 87u
 #define ERROR_ALREADY_EXISTS 183u
 
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x00001000u
+#define STILL_ACTIVE 259u
+
 struct FILETIME
 {
 	DWORD dwLowDateTime;
@@ -70,6 +74,8 @@ struct BY_HANDLE_FILE_INFORMATION
 	DWORD nFileIndexLow;
 };
 using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
+using LPFILETIME = FILETIME*;
+using LPDWORD = DWORD*;
 
 // Opens existing files (and, with FILE_FLAG_BACKUP_SEMANTICS, folders) for reading or for no access at
 // all, which is what asking for a file's identity needs. Other dispositions and write access fail with
@@ -77,9 +83,20 @@ using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes,
 	DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
+// Closes file and process handles alike.
 BOOL CloseHandle(HANDLE hObject);
 // lpFileName becomes a second name of lpExistingFileName; it must not exist yet.
 BOOL CreateHardLinkW(LPCWSTR lpFileName, LPCWSTR lpExistingFileName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+// A handle to a running or ended process that has not been reaped yet; ERROR_INVALID_PARAMETER when no process
+// has the id. Only PROCESS_QUERY_LIMITED_INFORMATION is supported.
+HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+// STILL_ACTIVE while the process runs; an ended process that is not reaped yet gives 0 (its real code is its
+// parent's to collect).
+BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+// The creation time of the process (as a file time, to the resolution of the kernel's clock ticks); the exit,
+// kernel and user times are 0. The same process always gives the same creation time, so it tells a process
+// from a later one that got the same id.
+BOOL GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime, LPFILETIME lpKernelTime, LPFILETIME lpUserTime);
 // Per thread, as on Windows.
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);

@@ -4,9 +4,12 @@
 #include "ZellvaneUtils.h"
 
 #include "AssetRegistry/AssetData.h"
+#include "HAL/PlatformProcess.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 #include "Testing/StandInTestAssetFactory.h"
+
+#include <unistd.h>
 
 // The disk copy of an entry holding a real stand-in mesh package and a companion file.
 class FDiskCopyTest : public FImportProject
@@ -70,6 +73,55 @@ TEST_F(FDiskCopyTest, AFileThatCannotBeWrittenIsLoggedAndNothingPlacedFails)
 	EXPECT_FALSE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset"))));
 }
 
+// An import killed part-way leaves its copies under their temporary names only (never a cut-off file under the
+// real one); the next import removes those of processes that ended and no file of anyone else.
+TEST_F(FDiskCopyTest, NextImportRemovesWhatAKilledImportLeftAndNothingElse)
+{
+	uint32 Ended = 0;
+	{
+		FProcHandle Gone = FPlatformProcess::CreateProc(TEXT("/bin/true"), TEXT(""), true, true, true, &Ended, 0, nullptr, nullptr);
+		ASSERT_TRUE(Gone.IsValid());
+		FPlatformProcess::WaitForProc(Gone);
+		FPlatformProcess::CloseProc(Gone);
+	}
+	const uint32 Running = (uint32)getppid();
+	const FString Bulk = ContentFile(TEXT("Props/Chair.ubulk"));
+	const TArray<FString> Left = {
+		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *Bulk, Ended),
+		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *ContentFile(TEXT("Props/Chair.uasset")), Ended),
+	};
+	const TArray<FString> Kept = {
+		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *Bulk, Running),
+		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *ContentFile(TEXT("Props/Other.ubulk")), Ended),
+		FString::Printf(TEXT("%s.%u.copytmp"), *Bulk, Ended),
+		Bulk + TEXT(".mine.copytmp"),
+	};
+	for (const FString& File : Left)
+	{
+		WriteText(File, TEXT("cut off"));
+	}
+	for (const FString& File : Kept)
+	{
+		WriteText(File, TEXT("not the import's to remove"));
+	}
+	FLogCapture Log;
+	TArray<FAssetData> Assets;
+	ASSERT_TRUE(Copy(Assets));
+	EXPECT_EQ(ReadText(Bulk), TEXT("bulk data"));
+	for (const FString& File : Left)
+	{
+		EXPECT_FALSE(FPaths::FileExists(File)) << TCHAR_TO_UTF8(*File);
+	}
+	for (const FString& File : Kept)
+	{
+		EXPECT_TRUE(FPaths::FileExists(File)) << TCHAR_TO_UTF8(*File);
+	}
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] removed what an interrupted copy left")));
+	TArray<FString> Temporaries;
+	IFileManager::Get().FindFiles(Temporaries, *FPaths::Combine(FPaths::GetPath(Bulk), TEXT("*.copytmp")), true, false);
+	EXPECT_EQ(Temporaries.Num(), Kept.Num()) << "the copies of this import left nothing under a temporary name";
+}
+
 TEST_F(FDiskCopyTest, WithoutPackageFilesTheLookupIsTheProjectCopyFolder)
 {
 	Entry.Files.RemoveAt(0);
@@ -98,7 +150,8 @@ TEST_F(FDiskCopyTest, AFileThatCannotBeReplacedButMatchesCountsAsInPlace)
 	Twin.PackageName.Reset();
 	Entry.Files.Add(Twin);
 	FFaultInjectingPlatformFile Faults;
-	Faults.FailNth(EFileFault::Move, 1);
+	// Every copy lands under a temporary name and is moved into place: the third move is the twin's.
+	Faults.FailNth(EFileFault::Move, 3);
 	FLogCapture Log;
 	TArray<FAssetData> Assets;
 	ASSERT_TRUE(Copy(Assets));

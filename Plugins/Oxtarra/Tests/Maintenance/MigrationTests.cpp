@@ -1,13 +1,17 @@
 #include "MaintenanceTestLibrary.h"
 #include "ZellvaneCommands.h"
+#include "ZellvaneDedupe.h"
+#include "ZellvaneLibraryLock.h"
 
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/IConsoleManager.h"
+#include "HAL/PlatformProcess.h"
 #include "Input/DragAndDrop.h"
 #include "Testing/LogCapture.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/TestClock.h"
 #include "Widgets/SCompoundWidget.h"
+#include "Windows/WindowsHWrapper.h"
 
 namespace
 {
@@ -66,7 +70,166 @@ protected:
 	{
 		return FPaths::Combine(Entry->EntryFolder, Relative);
 	}
+
+	FString LockFile() const { return FZellvaneLibraryLock::LockFilePath(LibraryDir); }
+
+	// The lock file as another editor leaves it.
+	void WriteLock(const FString& Host, uint32 ProcessId, uint64 Started)
+	{
+		WriteText(LockFile(), FString::Printf(TEXT("host=%s\npid=%u\nstarted=%llu\noperation=Oxtarra.UpgradeLibrary\nsince=2026-01-02T03:04:05Z\n"), *Host, ProcessId,
+			(unsigned long long)Started));
+	}
+
+	static FString Joined(const TArray<FString>& Lines) { return FString::Join(Lines, TEXT("\n")); }
 };
+
+namespace
+{
+	// A process of this host that runs until it is ended: another editor, as far as the lock can tell.
+	struct FOtherEditor
+	{
+		FOtherEditor() { Handle = FPlatformProcess::CreateProc(TEXT("/bin/sleep"), TEXT("60"), true, true, true, &ProcessId, 0, nullptr, nullptr); }
+		~FOtherEditor() { End(); }
+		void End()
+		{
+			if (Handle.IsValid())
+			{
+				FPlatformProcess::TerminateProc(Handle);
+				FPlatformProcess::WaitForProc(Handle);
+				FPlatformProcess::CloseProc(Handle);
+			}
+		}
+		// Its creation time, as the lock records it.
+		uint64 ReadStartTime() const
+		{
+			HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
+			FILETIME Created{}, Exited{}, Kernel{}, User{};
+			const bool bRead = Process && GetProcessTimes(Process, &Created, &Exited, &Kernel, &User);
+			CloseHandle(Process);
+			return bRead ? ((uint64)Created.dwHighDateTime << 32) | Created.dwLowDateTime : 0;
+		}
+
+		FProcHandle Handle;
+		uint32 ProcessId = 0;
+	};
+}
+
+// While another editor moves entry folders, this one neither moves them too nor saves or edits entries; once that
+// editor has ended without letting go, its lock is broken and the work goes ahead.
+TEST_F(Migrations, AnotherEditorsLibraryLockHoldsOffMovesSavesAndEdits)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Chair = AddOlderEntry(TEXT("Chair"), 1, {});
+	const FZellvaneEntryPtr Lamp = AddEntry(TEXT("Lamp"), 2);
+	const FString ChairFolder = Chair->EntryFolder;
+	FOtherEditor Other;
+	ASSERT_TRUE(Other.Handle.IsValid());
+	WriteLock(FPlatformProcess::ComputerName(), Other.ProcessId, Other.ReadStartTime());
+
+	TArray<FString> Lines;
+	EXPECT_EQ(Manager.MigrateEntryFoldersToStableNames(false, Lines), 0);
+	EXPECT_TRUE(Joined(Lines).Contains(FString::Printf(TEXT("not started: Another editor is reorganising this library (process %u on %s, Oxtarra.UpgradeLibrary, since 2026-01-02T03:04:05Z)"),
+		Other.ProcessId, FPlatformProcess::ComputerName()))) << TCHAR_TO_UTF8(*Joined(Lines));
+	EXPECT_TRUE(FPaths::DirectoryExists(ChairFolder)) << "nothing moved";
+	Lines.Reset();
+	EXPECT_EQ(Manager.UpgradeLibraryLayout(false, Lines), 0);
+	EXPECT_FALSE(ZellvaneDedupe::DedupeLibrary({}).bRan);
+
+	Lamp->Tags = {TEXT("edited")};
+	EXPECT_FALSE(Manager.SaveEntryMetadata(*Lamp));
+	EXPECT_TRUE(Joined(Manager.GetLastWarnings()).Contains(TEXT("Another editor is reorganising this library")));
+	EXPECT_FALSE(Manager.MoveEntryToCategory(*Lamp, TEXT("Moved")));
+	EXPECT_FALSE(Manager.DeleteEntry(*Lamp));
+	EXPECT_TRUE(FPaths::DirectoryExists(Lamp->EntryFolder));
+	TArray<FZellvaneEntryPtr> Saved;
+	EXPECT_EQ(Manager.SaveAssetsToLibrary({}, FZellvaneSaveOptions(), Saved), 0);
+	EXPECT_TRUE(Joined(Manager.GetLastWarnings()).Contains(TEXT("Another editor is reorganising this library")));
+	EXPECT_TRUE(FPaths::FileExists(LockFile())) << "a running editor's lock stays";
+
+	Other.End();
+	FLogCapture Log;
+	Lines.Reset();
+	EXPECT_EQ(Manager.MigrateEntryFoldersToStableNames(false, Lines), 1) << TCHAR_TO_UTF8(*Joined(Lines));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[lock] breaking the library lock of a process that is no longer running (process %u on %s"), Other.ProcessId,
+		FPlatformProcess::ComputerName())));
+	EXPECT_FALSE(FPaths::FileExists(LockFile())) << "the migration let go of its own lock";
+	EXPECT_TRUE(Manager.SaveEntryMetadata(*Manager.FindEntryById(Lamp->Id)));
+}
+
+// A save that another editor has in flight holds the migration off; the mark of one whose process ended does not.
+TEST_F(Migrations, SaveInFlightInAnotherEditorHoldsTheMigrationOff)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Chair = AddOlderEntry(TEXT("Chair"), 1, {});
+	const FString ChairFolder = Chair->EntryFolder;
+	FOtherEditor Other;
+	ASSERT_TRUE(Other.Handle.IsValid());
+	const FString Mark = FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("other"));
+	WriteText(Mark, FString::Printf(TEXT("host=%s\npid=%u\nstarted=%llu\nsince=2026-01-02T03:04:05Z\n"), FPlatformProcess::ComputerName(), Other.ProcessId,
+		(unsigned long long)Other.ReadStartTime()));
+
+	TArray<FString> Lines;
+	EXPECT_EQ(Manager.MigrateEntryFoldersToStableNames(false, Lines), 0);
+	EXPECT_TRUE(Joined(Lines).Contains(TEXT("not started: Another editor is saving into this library"))) << TCHAR_TO_UTF8(*Joined(Lines));
+	EXPECT_TRUE(FPaths::DirectoryExists(ChairFolder));
+	EXPECT_FALSE(FPaths::FileExists(LockFile())) << "the lock it took went again";
+
+	// This editor's own save marks its work while it runs, and not after.
+	FString Message;
+	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message));
+	TArray<FString> Marks;
+	IFileManager::Get().FindFiles(Marks, *FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("*")), true, false);
+	EXPECT_EQ(Marks.Num(), 2);
+	FZellvaneLibraryLock::EndWork(LibraryDir);
+	Marks.Reset();
+	IFileManager::Get().FindFiles(Marks, *FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("*")), true, false);
+	EXPECT_EQ(Marks.Num(), 1);
+
+	Other.End();
+	FLogCapture Log;
+	Lines.Reset();
+	EXPECT_EQ(Manager.MigrateEntryFoldersToStableNames(false, Lines), 1) << TCHAR_TO_UTF8(*Joined(Lines));
+	EXPECT_TRUE(Log.Contains(TEXT("[lock] removed the mark of a save whose process is no longer running")));
+	EXPECT_FALSE(FPaths::FileExists(Mark));
+}
+
+TEST_F(Migrations, LibraryLockTellsOtherHostsReusedIdsAndDamagedFilesApart)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Lamp = AddEntry(TEXT("Lamp"), 2);
+	FString Message;
+	// Nothing here can tell whether a process of another host runs: its lock is never broken.
+	WriteLock(TEXT("another-host"), FPlatformProcess::GetCurrentProcessId(), 1);
+	EXPECT_TRUE(FZellvaneLibraryLock::IsHeldByAnother(LibraryDir, Message));
+	EXPECT_TRUE(Message.Contains(TEXT("another-host"))) << TCHAR_TO_UTF8(*Message);
+	EXPECT_FALSE(Manager.SaveEntryMetadata(*Lamp));
+
+	// The id is this process's, but the lock was made by an earlier process that had it.
+	WriteLock(FPlatformProcess::ComputerName(), FPlatformProcess::GetCurrentProcessId(), 1);
+	FLogCapture Log;
+	EXPECT_FALSE(FZellvaneLibraryLock::IsHeldByAnother(LibraryDir, Message));
+	EXPECT_TRUE(Log.Contains(TEXT("[lock] breaking the library lock")));
+	EXPECT_FALSE(FPaths::FileExists(LockFile()));
+
+	WriteText(LockFile(), TEXT("not a lock"));
+	FString Error;
+	EXPECT_FALSE(FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("test"), Error).IsValid());
+	EXPECT_TRUE(Error.Contains(TEXT("cannot be read"))) << TCHAR_TO_UTF8(*Error);
+	EXPECT_TRUE(FPaths::FileExists(LockFile())) << "a file the lock cannot read is left to the user";
+	IFileManager::Get().Delete(*LockFile());
+
+	// The holder may take it again (an operation that calls another); the file goes with the last holder.
+	TUniquePtr<FZellvaneLibraryLock> Outer = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("outer"), Error);
+	ASSERT_TRUE(Outer.IsValid()) << TCHAR_TO_UTF8(*Error);
+	{
+		const TUniquePtr<FZellvaneLibraryLock> Inner = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("inner"), Error);
+		EXPECT_TRUE(Inner.IsValid());
+		EXPECT_TRUE(Manager.SaveEntryMetadata(*Lamp)) << "the holder's own edits go ahead";
+	}
+	EXPECT_TRUE(FPaths::FileExists(LockFile()));
+	Outer.Reset();
+	EXPECT_FALSE(FPaths::FileExists(LockFile()));
+}
 
 TEST_F(Migrations, FolderMigrationDryThenLiveThenNothing)
 {

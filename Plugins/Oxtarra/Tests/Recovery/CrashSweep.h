@@ -10,7 +10,12 @@
 // - no temporary or staging file is left in the library after the start, and a removed one was logged;
 // - the list taken from the index equals the list read from the "entry.json" files;
 // - "settings.json" parses and still lists the libraries it listed;
-// - a project file that an import replaced is back or kept in the import's backup.
+// - a project file that an import replaced is back or kept in the import's backup;
+// - after what the user does next (the same import again, say), every project file holds the bytes it held before
+//   or after the operation, and no copy is left under a temporary name in the project;
+// - no entry is in two folders.
+// An operation may run beside another editor (a second process of this program on the same folders); the parent
+// waits for that one to finish before it looks.
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneDedupe.h"
@@ -67,6 +72,9 @@ struct FCrashSweepFolders
 
 	FString SettingsFile() const { return FPaths::Combine(Settings, TEXT("Oxtarra"), TEXT("settings.json")); }
 	FString ResultFile() const { return FPaths::Combine(Root, TEXT("crash_sweep_result.txt")); }
+	// The other editor of a two-process operation: written when it has started its library, and when it is done.
+	FString PeerReadyFile() const { return FPaths::Combine(Root, TEXT("peer.ready")); }
+	FString PeerDoneFile() const { return FPaths::Combine(Root, TEXT("peer.done")); }
 };
 
 // One operation of the sweep. Prepare runs in the parent and lays out the library and project; Run runs in the
@@ -74,8 +82,8 @@ struct FCrashSweepFolders
 struct FCrashOperation
 {
 	FCrashOperation(const TCHAR* InName, TFunction<void(const FCrashSweepFolders&)> InPrepare, TFunction<bool(const FCrashSweepFolders&)> InRun,
-		TFunction<void(const FCrashSweepFolders&)> InChildSetup = nullptr)
-		: Name(InName), Prepare(MoveTemp(InPrepare)), Run(MoveTemp(InRun)), ChildSetup(MoveTemp(InChildSetup))
+		TFunction<void(const FCrashSweepFolders&)> InChildSetup = nullptr, TFunction<void(const FCrashSweepFolders&)> InResume = nullptr)
+		: Name(InName), Prepare(MoveTemp(InPrepare)), Run(MoveTemp(InRun)), ChildSetup(MoveTemp(InChildSetup)), Resume(MoveTemp(InResume))
 	{
 	}
 
@@ -84,6 +92,9 @@ struct FCrashOperation
 	TFunction<bool(const FCrashSweepFolders&)> Run;
 	// Optional, in the child before the crash point is armed: what the operation needs in memory (a panel).
 	TFunction<void(const FCrashSweepFolders&)> ChildSetup;
+	// Optional, in the parent after the start that follows a crash: what the user does next, before the project is
+	// looked at.
+	TFunction<void(const FCrashSweepFolders&)> Resume;
 };
 
 // The operations, by name (defined with the tests).
@@ -98,10 +109,12 @@ namespace CrashSweep
 	inline std::string Quote(const FString& Path) { return "'" + U8(Path) + "'"; }
 
 	// Names of the files the system writes first and then moves or deletes; none may outlive a start. The marker of
-	// an unfinished self-contained conversion counts: the start must have settled the conversion.
+	// an unfinished self-contained conversion counts: the start must have settled the conversion. So do the library
+	// lock and the marks of saves in flight ("_library.busy"): after a crash their process has ended.
 	inline bool IsTemporaryName(const FString& Name)
 	{
-		return Name.EndsWith(TEXT(".tmp")) || Name.EndsWith(TEXT(".dedupe_tmp")) || Name.EndsWith(TEXT(".copytmp"))
+		// The library lock counts too: the start breaks one whose process ended.
+		return Name.EndsWith(TEXT(".tmp")) || Name.EndsWith(TEXT(".dedupe_tmp")) || Name.EndsWith(TEXT(".copytmp")) || Name.Equals(TEXT("_library.lock"))
 			|| Name.Equals(ZellvaneRecovery::UnfinishedConversionMarker, ESearchCase::CaseSensitive);
 	}
 
@@ -110,7 +123,7 @@ namespace CrashSweep
 	// which leaves the unpacking of an import in another editor alone.
 	inline const TArray<FString>& StagingFolders()
 	{
-		static const TArray<FString> Folders = {TEXT("_save_backups")};
+		static const TArray<FString> Folders = {TEXT("_save_backups"), TEXT("_library.busy")};
 		return Folders;
 	}
 
@@ -331,6 +344,21 @@ protected:
 
 	FString LogDir() const { return RootDir + TEXT(".logs"); }
 
+	// A two-process operation's other editor outlives a child killed at a crash point: nothing is looked at before
+	// it is done.
+	void WaitForPeer() const
+	{
+		if (!FPaths::FileExists(Folders.PeerReadyFile()))
+		{
+			return;
+		}
+		for (int32 Tick = 0; Tick < 12000 && !FPaths::FileExists(Folders.PeerDoneFile()); ++Tick)
+		{
+			usleep(10000);
+		}
+		EXPECT_TRUE(FPaths::FileExists(Folders.PeerDoneFile())) << "the other editor did not finish; see " << CrashSweep::U8(LogDir());
+	}
+
 	void RestoreFromPristine()
 	{
 		CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(Folders.Root) + " && cp -a " + CrashSweep::Quote(Pristine) + " " + CrashSweep::Quote(Folders.Root));
@@ -366,7 +394,7 @@ protected:
 	}
 
 	// Starts again on the folders as they are and lists what breaks the promises above.
-	TArray<FString> CheckAfterRestart(const CrashSweep::FSnapshot& Before, const CrashSweep::FSnapshot& After)
+	TArray<FString> CheckAfterRestart(const FString& OperationName, const CrashSweep::FSnapshot& Before, const CrashSweep::FSnapshot& After)
 	{
 		using namespace CrashSweep;
 		TArray<FString> Violations;
@@ -481,7 +509,7 @@ protected:
 		{
 			Violations.Add(TEXT("files without an entry.json after the start: ") + Folder);
 		}
-		if (LeftBefore.Num() > 0 && LeftAfter.Num() < LeftBefore.Num() && !Log.Contains(TEXT("[recover]")))
+		if (LeftBefore.Num() > 0 && LeftAfter.Num() < LeftBefore.Num() && !Log.Contains(TEXT("[recover]")) && !Log.Contains(TEXT("[lock]")))
 		{
 			Violations.Add(TEXT("leftovers were removed without a log line"));
 		}
@@ -510,6 +538,46 @@ protected:
 		for (const TPair<FString, FEntryState>& Stale : FromIndex)
 		{
 			Violations.Add(FString::Printf(TEXT("entry %s was listed from the index but has no entry.json"), *Stale.Key));
+		}
+
+		// An entry in two folders of those a scan lists (backups and staging folders, whose names start with "_", keep
+		// copies on purpose).
+		const FString AssetsFolder = FPaths::Combine(Folders.Library, TEXT("Assets"));
+		TArray<FString> Records;
+		IFileManager::Get().FindFilesRecursive(Records, *AssetsFolder, TEXT("entry.json"), true, false);
+		TMap<FString, FString> FolderOfId;
+		for (const FString& Record : Records)
+		{
+			FZellvaneEntry OnDisk;
+			if (Record.RightChop(AssetsFolder.Len()).Contains(TEXT("/_")) || !FZellvaneManager::ReadEntryJson(Record, OnDisk))
+			{
+				continue;
+			}
+			if (const FString* Other = FolderOfId.Find(OnDisk.Id))
+			{
+				Violations.Add(FString::Printf(TEXT("entry %s is in two folders: %s and %s"), *OnDisk.Id, **Other, *FPaths::GetPath(Record)));
+			}
+			FolderOfId.Add(OnDisk.Id, FPaths::GetPath(Record));
+		}
+
+		// What the user does next; then every project file holds bytes it held before or after the operation.
+		const FCrashOperation* Operation = FindCrashOperation(OperationName);
+		if (Operation && Operation->Resume)
+		{
+			Operation->Resume(Folders);
+			for (const TPair<FString, FString>& File : HashFilesBelow(FPaths::Combine(Folders.Project, TEXT("Content"))))
+			{
+				const FString* Was = Before.ProjectFiles.Find(File.Key);
+				const FString* Will = After.ProjectFiles.Find(File.Key);
+				if (File.Key.EndsWith(TEXT(".copytmp")))
+				{
+					Violations.Add(TEXT("a copy under a temporary name is left in the project after the next run: ") + File.Key);
+				}
+				else if ((Was || Will) && !(Was && *Was == File.Value) && !(Will && *Will == File.Value))
+				{
+					Violations.Add(TEXT("a project file holds bytes it held neither before nor after: ") + File.Key);
+				}
+			}
 		}
 
 		// Project files an import replaced.
@@ -544,13 +612,14 @@ protected:
 		CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(Pristine) + " && cp -a " + CrashSweep::Quote(Folders.Root) + " " + CrashSweep::Quote(Pristine));
 
 		const int32 Whole = RunChild(Name, 0, TEXT("whole.log"));
+		WaitForPeer();
 		ASSERT_TRUE(WIFEXITED(Whole) && WEXITSTATUS(Whole) == 0) << "the operation must finish when nothing stops it; see " << CrashSweep::U8(LogDir());
 		const int32 Total = ReadMutationCount();
 		ASSERT_GT(Total, 0) << "the operation changed nothing on disk";
 		Restart();
 		const CrashSweep::FSnapshot After = CrashSweep::TakeSnapshot(Folders);
 		TArray<FString> Failures;
-		for (const FString& Violation : CheckAfterRestart(Before, After))
+		for (const FString& Violation : CheckAfterRestart(Name, Before, After))
 		{
 			Failures.Add(TEXT("after the whole run: ") + Violation);
 		}
@@ -560,6 +629,7 @@ protected:
 		{
 			RestoreFromPristine();
 			const int32 Status = RunChild(Name, N, FString::Printf(TEXT("point-%d.log"), N));
+			WaitForPeer();
 			if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0)
 			{
 				// Fewer changes this time (work shared out to threads may differ): the operation is over.
@@ -568,7 +638,7 @@ protected:
 			ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << "point " << N << " ended otherwise than by the crash point (status " << Status
 				<< "); see " << CrashSweep::U8(LogDir());
 			++Tried;
-			for (const FString& Violation : CheckAfterRestart(Before, After))
+			for (const FString& Violation : CheckAfterRestart(Name, Before, After))
 			{
 				Failures.Add(FString::Printf(TEXT("point %d of %d: %s"), N, Total, *Violation));
 			}

@@ -1,10 +1,12 @@
 #include "Recovery/CrashSweep.h"
 
 #include "ZellvaneImportTypes.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneSaveTypes.h"
 
 #include "SZellvaneBrowser.h"
 
+#include "HAL/PlatformProcess.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/StandInTestAssetFactory.h"
 #include "Widgets/SWindow.h"
@@ -357,6 +359,87 @@ namespace
 		return bAll;
 	}
 
+	// The crate saved, with a large file of its own (several copy chunks) added to its entry, and gone from the
+	// project: the import brings all of it back.
+	void PrepareLargeImport(const FCrashSweepFolders& Folders)
+	{
+		MakeSharedMaterial();
+		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		SaveMeshes({TEXT("Crate")});
+		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		ASSERT_TRUE(Crate.IsValid());
+		TArray<uint8> Bytes;
+		Bytes.SetNumUninitialized(3 * 1024 * 1024 + 1234);
+		for (int32 Index = 0; Index < Bytes.Num(); ++Index)
+		{
+			Bytes[Index] = (uint8)(Index * 31 + Index / 4096);
+		}
+		FZellvaneFileRecord& Record = Crate->Files.AddDefaulted_GetRef();
+		Record.PackageName = TEXT("/Game/Props/Crate");
+		Record.ClassName = TEXT("StaticMesh");
+		Record.RelativePath = TEXT("Game/Props/Crate.ubulk");
+		Record.FileNameInEntry = TEXT("Crate.ubulk");
+		Record.SizeBytes = Bytes.Num();
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *FPaths::Combine(Crate->EntryFolder, Record.FileNameInEntry)));
+		ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Crate));
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Folders.Project, TEXT("Content"), TEXT("Props")), false, true);
+	}
+
+	bool RunLargeImport()
+	{
+		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		TArray<FAssetData> Assets;
+		return Crate.IsValid() && FZellvaneManager::Get().CopyEntryIntoProjectFolder(*Crate, Assets, false);
+	}
+
+	// The crate saved in a folder named as older versions named it, beside two more such entries, and changed in the
+	// project since: one editor moves the folders to their stable names while another saves the crate again.
+	void PrepareSaveDuringMigration(const FCrashSweepFolders&)
+	{
+		MakeSharedMaterial();
+		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		SaveMeshes({TEXT("Crate")});
+		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		ASSERT_TRUE(Crate.IsValid());
+		ASSERT_TRUE(IFileManager::Get().Move(*FPaths::Combine(FPaths::GetPath(Crate->EntryFolder), TEXT("Crate")), *Crate->EntryFolder));
+		WriteOlderEntries(2, false);
+		MakeMesh(TEXT("Crate"), FLinearColor(0.2f, 0.2f, 0.9f, 1.0f), true);
+	}
+
+	bool WaitForFile(const FString& Path, double Seconds)
+	{
+		for (double Waited = 0.0; Waited < Seconds && !FPaths::FileExists(Path); Waited += 0.005)
+		{
+			usleep(5000);
+		}
+		return FPaths::FileExists(Path);
+	}
+
+	// The migrating editor: starts the other editor (this program again, not cut by the crash point), waits until
+	// that one has read the library, and migrates; the other saves the crate meanwhile.
+	bool RunSaveDuringMigration(const FCrashSweepFolders& Folders)
+	{
+		char Self[4096] = {};
+		if (readlink("/proc/self/exe", Self, sizeof(Self) - 1) <= 0)
+		{
+			return false;
+		}
+		const std::string Command = "env -u OXTARRA_ABORT_AT_FILE_OP OXTARRA_CRASH_SWEEP_PEER_OF=" + std::to_string(getpid()) + " " + std::string(Self)
+			+ " --gtest_filter=CrashSweepChild.SavesAsTheOtherEditor > " + CrashSweep::Quote(Folders.Root + TEXT(".logs/peer.log")) + " 2>&1 &";
+		CrashSweep::RunShell(Command);
+		if (!WaitForFile(Folders.PeerReadyFile(), 120.0))
+		{
+			ADD_FAILURE() << "the other editor did not start";
+			return false;
+		}
+		TArray<FString> Lines;
+		FZellvaneManager::Get().MigrateEntryFoldersToStableNames(false, Lines);
+		const bool bStarted = !Lines.ContainsByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("not started")); });
+		FFileHelper::SaveStringToFile(TEXT("done"), *FPaths::Combine(Folders.Root, TEXT("migration.done")));
+		FString Peer;
+		return bStarted && WaitForFile(Folders.PeerDoneFile(), 120.0) && FFileHelper::LoadFileToString(Peer, *Folders.PeerDoneFile()) && Peer == TEXT("saved");
+	}
+
 	const TArray<FCrashOperation>& Operations()
 	{
 		static const TArray<FCrashOperation> List = {
@@ -398,6 +481,12 @@ namespace
 				},
 				&OpenPanel},
 			{TEXT("self-contained"), &SelfContainedEntries, [](const FCrashSweepFolders&) { return RunSelfContained(); }},
+			{TEXT("import-large-entry"), &PrepareLargeImport, [](const FCrashSweepFolders&) { return RunLargeImport(); }, nullptr,
+				[](const FCrashSweepFolders&) {
+					ScanProject();
+					EXPECT_TRUE(RunLargeImport()) << "the import after the crash brings the entry in";
+				}},
+			{TEXT("save-during-migration"), &PrepareSaveDuringMigration, &RunSaveDuringMigration},
 		};
 		return List;
 	}
@@ -444,6 +533,56 @@ TEST(CrashSweepChild, RunsTheOperationItIsGiven)
 	std::ofstream(CrashSweep::U8(Folders.ResultFile())) << Count;
 }
 
+// The other editor of "save-during-migration": once the migrating editor holds the library's lock (or has finished,
+// or was killed), saves the crate, again while the lock holds it off.
+TEST(CrashSweepChild, SavesAsTheOtherEditor)
+{
+	const char* Root = std::getenv("OXTARRA_CRASH_SWEEP_ROOT");
+	const char* PeerOf = std::getenv("OXTARRA_CRASH_SWEEP_PEER_OF");
+	if (!Root || !PeerOf)
+	{
+		GTEST_SKIP() << "runs only beside a crash sweep's child";
+	}
+	const FCrashSweepFolders Folders = FCrashSweepFolders::At(UE::StandIn::Utf8ToFString(Root));
+	setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Folders.Settings), 1);
+	setenv("HOME", TCHAR_TO_UTF8(*Folders.Home), 1);
+	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
+	FPaths::SetProjectFilePath(FPaths::Combine(Folders.Project, TEXT("TestProject.uproject")));
+	FMessageDialogTestHooks::Reset();
+	CVarOxtarraCopyWorkers->Set(1);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	ScanProject();
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("ready"), *Folders.PeerReadyFile()));
+
+	FZellvaneProcessMark Migrating;
+	Migrating.Host = FPlatformProcess::ComputerName();
+	Migrating.ProcessId = (uint32)std::atoi(PeerOf);
+	const FString Lock = FZellvaneLibraryLock::LockFilePath(Manager.GetLibraryRoot());
+	const FString MigrationDone = FPaths::Combine(Folders.Root, TEXT("migration.done"));
+	for (int32 Tick = 0; Tick < 24000 && !FPaths::FileExists(Lock) && !FPaths::FileExists(MigrationDone) && Migrating.IsRunning(); ++Tick)
+	{
+		usleep(5000);
+	}
+	FString Result = TEXT("refused until the end");
+	for (int32 Attempt = 0; Attempt < 24000; ++Attempt)
+	{
+		TArray<FZellvaneEntryPtr> Saved;
+		if (Manager.SaveAssetsToLibrary({Asset(TEXT("/Game/Props/Crate"))}, QuietSaveOptions(false), Saved) == 1)
+		{
+			Result = TEXT("saved");
+			break;
+		}
+		if (!Manager.GetLastWarnings().ContainsByPredicate([](const FString& Warning) { return Warning.Contains(TEXT("reorganising this library")); }))
+		{
+			Result = TEXT("failed: ") + FString::Join(Manager.GetLastWarnings(), TEXT(" | "));
+			break;
+		}
+		usleep(5000);
+	}
+	EXPECT_EQ(Result, TEXT("saved"));
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(Result, *Folders.PeerDoneFile()));
+}
+
 TEST_F(FCrashSweepTest, SaveOfSeveralAssetsWithDependencies) { Sweep(TEXT("save")); }
 TEST_F(FCrashSweepTest, SaveWithSaveTimeThumbnails) { Sweep(TEXT("save-with-thumbnails")); }
 TEST_F(FCrashSweepTest, ImportIntoTheProjectWithBackups) { Sweep(TEXT("import-with-backups")); }
@@ -464,3 +603,9 @@ TEST_F(FCrashSweepTest, CategoryDelete) { Sweep(TEXT("category-delete")); }
 // Killed between the replacement of an entry's files and its record, the start puts the files back from the
 // conversion's backup.
 TEST_F(FCrashSweepTest, SelfContainedUpgrade) { Sweep(TEXT("self-contained")); }
+// Killed part-way through the copy of a large file, the import leaves only its copy under a temporary name; the next
+// import removes it and brings the whole file.
+TEST_F(FCrashSweepTest, ImportOfALargeEntryIntoTheProject) { Sweep(TEXT("import-large-entry")); }
+// Another editor saves an entry whose folder the migration moves: it waits for the lock, and the entry stays in one
+// folder, whole.
+TEST_F(FCrashSweepTest, SaveInAnotherEditorDuringAFolderMigration) { Sweep(TEXT("save-during-migration")); }

@@ -243,7 +243,8 @@ public:
 	}
 
 private:
-	static bool IsBackup(const TCHAR* Path) { return FString(Path).Contains(TEXT("/_save_backups/")); }
+	// A backup's copy on its way in (under its temporary name) is not one of them.
+	static bool IsBackup(const TCHAR* Path) { return FString(Path).Contains(TEXT("/_save_backups/")) && !FString(Path).EndsWith(TEXT(".copytmp")); }
 };
 
 TEST_F(SaveRollback, ReplacedFileThatCannotBePutBackKeepsItsBackup)
@@ -310,4 +311,46 @@ TEST_F(SaveRollback, UpdateOfAnEntryDeletedDuringTheCopyLeavesNothingWhenItDoesN
 		EXPECT_TRUE(FilesBelow(SaveBackups()).IsEmpty()) << TCHAR_TO_UTF8(*Listing(SaveBackups()));
 		EXPECT_TRUE(EntryFoldersOnDisk().IsEmpty());
 	}
+}
+
+// A file whose copy fails (a full disk) leaves no entry that lacks it: a new entry is not created, an update does not
+// happen, and the save says which file it could not copy.
+TEST_F(SaveRollback, FileThatCouldNotBeCopiedFailsItsEntryAndIsNamed)
+{
+	MakeMeshes(TEXT("SM_L"), 2);
+	TArray<FZellvaneEntryPtr> Saved;
+	{
+		// The disk has room for the mesh and half its material.
+		FFaultInjectingPlatformFile Faults;
+		const int64 Mesh = IFileManager::Get().FileSize(*ContentFile(TEXT("/Game/Props/SM_L00")));
+		Faults.SetFreeSpace(Mesh + IFileManager::Get().FileSize(*ContentFile(TEXT("/Game/Props/M_SM_L00"))) / 2);
+		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_L00"))}, Saved), 0);
+	}
+	EXPECT_TRUE(HasWarning(TEXT("\"SM_L00\" was not saved: 1 of its file(s) could not be copied (M_SM_L00.uasset); the entry was not created")));
+	EXPECT_TRUE(EntryFoldersOnDisk().IsEmpty());
+	EXPECT_EQ(CopiesOf(TEXT("*.uasset*")), 0) << "nothing of it is left in the library";
+	{
+		FFaultInjectingPlatformFile Faults;
+		// One job a file, one entry after the other: the fourth copy is the second mesh's material.
+		Faults.FailNth(EFileFault::Copy, 4);
+		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_L00")), Asset(TEXT("/Game/Props/SM_L01"))}, Saved), 1);
+	}
+	ASSERT_EQ(Saved.Num(), 1);
+	EXPECT_EQ(Saved[0]->DisplayName, TEXT("SM_L00"));
+	EXPECT_TRUE(HasWarning(TEXT("\"SM_L01\" was not saved: 1 of its file(s) could not be copied (M_SM_L01.uasset); the entry was not created")));
+	EXPECT_EQ(EntryFoldersOnDisk(), TArray<FString>{Saved[0]->EntryFolder}) << "no folder of the entry that lost a file";
+	EXPECT_EQ(CopiesOf(TEXT("SM_L01.uasset")), 0);
+
+	const FZellvaneEntryPtr Existing = MakeExistingEntry(TEXT("SM_L00"));
+	ASSERT_TRUE(Existing.IsValid());
+	const FEntryState Before = Capture(*Existing, ThumbnailPath(Existing->Id));
+	{
+		FFaultInjectingPlatformFile Faults;
+		// Backup and copy of the mesh, backup and copy of its material, then the added material.
+		Faults.FailNth(EFileFault::Copy, 5);
+		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_L00"))}, Saved), 0);
+	}
+	EXPECT_TRUE(HasWarning(TEXT("\"SM_L00\" was not saved: 1 of its file(s) could not be copied (M_Extra_SM_L00.uasset); the library keeps the entry as it was")));
+	ExpectSameState(Before, Capture(*Existing, ThumbnailPath(Existing->Id)));
+	ExpectListedAsBefore(Existing);
 }

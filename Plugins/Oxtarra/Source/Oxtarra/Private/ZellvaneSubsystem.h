@@ -172,6 +172,13 @@ public:
 	bool WriteEntryJson(const FZellvaneEntry& Entry);
 	bool HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FString& OutReason) const;
 	bool SaveEntryMetadata(FZellvaneEntry& Entry);
+	// True when another editor holds the library's lock (it is moving or rewriting many entry folders): the caller's
+	// save or edit must not go ahead. Says so to the user (a notification, the warning list, the log).
+	bool RefuseWhileLibraryLocked();
+	// A save's work in the active library from its plan to its record (FZellvaneLibraryLock::BeginWork): false, said
+	// to the user as above, when another editor holds the lock. Each true is matched by one EndSaveWork of the same root.
+	bool BeginSaveWork(const FString& LibraryRoot);
+	static void EndSaveWork(const FString& LibraryRoot);
 	bool IsEntryFolderDeleted(const FString& Folder) const;
 
 	// Tags and automatic tags.
@@ -371,6 +378,9 @@ private:
 	void ReportLeftOutPackages(const FZellvaneSaveWalk& Walk);
 	FZellvaneEntryPtr MakeSaveEntryRecord(const TArray<FAssetData>& Assets, const FZellvaneSaveOptions& Options);
 	FZellvaneEntryPtr FindEntryByPrimaryPackage(const FString& PrimaryPackage) const;
+	// Before a save plans updates: when an entry of the selection is no longer where the list says (another editor
+	// moved its folder), the list is read again, so that the update goes to the entry's folder and not to a new one.
+	void RefreshIfSelectedEntriesMoved(const TArray<FAssetData>& Selection);
 	void DecideUpdatedEntryFields(FZellvaneEntry& Entry, const FZellvaneEntry& Existing, const FZellvaneSaveOptions& Options);
 	void MoveUpdatedEntryToCategory(FZellvaneEntry& Entry, const FZellvaneEntry& Existing);
 	void DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneSaveOptions& Options);
@@ -403,7 +413,8 @@ private:
 		double PlanStartSeconds, double CopyStartSeconds);
 	bool FinalizeSaveItem(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, int32 ItemCount, double& InOutFilterSeconds,
 		double& InOutThumbnailSeconds);
-	void KeepArrivedSaveFiles(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result);
+	// Returns the files whose copy failed although their source was there (a full disk, say).
+	TArray<FString> KeepArrivedSaveFiles(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result);
 	void ListSavedEntry(const FZellvaneEntryPtr& Entry, int32 ItemCount, TArray<FZellvaneEntryPtr>& OutEntries);
 	void UnlistSavedEntry(const FSavePlanItem& Item, TArray<FZellvaneEntryPtr>& OutEntries);
 	// Gives an updated entry back whole (replaced files from their backups, added files removed); a new
@@ -417,6 +428,9 @@ private:
 	static void ShowSaveResult(int32 Requested, int32 Created, bool bCancelled, bool bConfirmedInPicker);
 	// Files of the latest save that did not arrive; the result notification reports such a save as partial.
 	int32 LastSaveUncopiedFileCount = 0;
+	// When the user was last told that the library is locked, so that an edit of many entries tells it once.
+	double LastLockedNoticeSeconds = -1.0e9;
+	void TellLibraryLocked(const FString& Message);
 	// Thumbnails that updates overwrote, by entry id, until their save settles.
 	TMap<FString, TArray<uint8>> SaveReplacedThumbnails;
 

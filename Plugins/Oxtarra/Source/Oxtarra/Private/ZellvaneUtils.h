@@ -28,6 +28,13 @@ namespace ZellvanePaths
 	OXTARRA_API bool ResolvePackageToDiskFile(const FString& PackageName, FString& OutFilePath, TFunctionRef<bool(const FString&)> FileExists);
 	OXTARRA_API void CollectSidecarFiles(const FString& PathWithoutExtension, TArray<FString>& OutFiles, TFunctionRef<bool(const FString&)> FileExists);
 	OXTARRA_API bool CopyFileChecked(const FString& Source, const FString& Destination);
+	// Where a copy to the destination is written before it is moved into place: "<destination>.oxtarra-<pid>.copytmp",
+	// a name no file of a user has, so that a copy cut short leaves no file that passes for the destination and the
+	// next run knows what to remove.
+	OXTARRA_API FString CopyTemporaryPathFor(const FString& Destination);
+	// Copies to the temporary name and moves it into place, replacing an existing destination only when asked.
+	// OutCopiedBytes: the bytes the copy wrote (-1 on failure). Nothing is left at the temporary name.
+	OXTARRA_API bool CopyFileIntoPlace(const FString& Source, const FString& Destination, bool bReplace, int64& OutCopiedBytes);
 	OXTARRA_API void ScanDirectorySize(const FString& Folder, int64& OutTotalBytes, int32& OutFileCount);
 	OXTARRA_API void FindSubDirectoriesNamed(const FString& Root, const FString& Name, TArray<FString>& OutFolders);
 	OXTARRA_API void FindEmptyFoldersRecursive(const FString& Folder, TArray<FString>& OutFolders);

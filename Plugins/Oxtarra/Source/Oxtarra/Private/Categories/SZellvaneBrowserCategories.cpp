@@ -5,6 +5,7 @@
 #include "SZellvaneNameDialog.h"
 #include "ZellvaneCategoryFolders.h"
 #include "ZellvaneCategoryModel.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneStyle.h"
@@ -266,6 +267,11 @@ void SZellvaneBrowser::DeleteCategory(const FString& Path)
 		"删除分类“{0}”及其 {3} 棵子分类树？\n\n其中 {1} 条素材将移到“{2}”。\n素材文件不会被删除，子分类结构会被移除。\n工程里的资产不受影响。"),
 		FText::FromString(Path), FText::AsNumber(Inside.Num()), FText::FromString(TargetLeaf), FText::AsNumber(CountChildCategoriesWithEntries(AllEntries, Path)));
 	if (!AskYesNo(Question))
+	{
+		return;
+	}
+	const TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::AcquireOrTell(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Category delete"));
+	if (!Lock)
 	{
 		return;
 	}

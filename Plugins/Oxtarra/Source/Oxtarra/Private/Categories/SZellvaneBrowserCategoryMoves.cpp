@@ -3,6 +3,7 @@
 #include "SZellvaneBrowser.h"
 #include "ZellvaneCategoryFolders.h"
 #include "ZellvaneCategoryModel.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -87,6 +88,11 @@ SZellvaneBrowser::FCategoryMoveOutcome SZellvaneBrowser::ApplyCategoryMove(const
 	{
 		ZellvaneNotify::Post(FText::FromString(FString::Printf(TEXT("Cannot move \"%s\" into itself (\"%s\"). Pick a path outside it."), *Old, *New)), 9.0f,
 			SNotificationItem::CS_None);
+		return Outcome;
+	}
+	const TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::AcquireOrTell(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Category move"));
+	if (!Lock)
+	{
 		return Outcome;
 	}
 	const TArray<FZellvaneEntryPtr> Inside = AllEntries.FilterByPredicate([&Old](const FZellvaneEntryPtr& Entry) {

@@ -2,6 +2,7 @@
 
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneUtils.h"
 
 #include "AssetRegistry/AssetData.h"
@@ -100,6 +101,13 @@ void FZellvaneManager::BuildImportPlan(const FZellvaneEntry& Entry, const FZellv
 		}
 		PlanImportPackage(Entry, Options, Package.Key, Package.Value, EntryFolder, ProjectContent, OutPlan);
 	}
+	TArray<FString> Destinations;
+	for (const FZellvaneCopyJob& Job : OutPlan.Jobs)
+	{
+		Destinations.Add(Job.DestFile);
+	}
+	// An import of the entry that was killed part-way left its copies under their temporary names.
+	ZellvaneRecovery::RemoveCopyTemporariesOfEndedProcesses(Destinations);
 }
 
 void FZellvaneManager::PlanImportPackage(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FString& PackageName,

@@ -5,6 +5,7 @@
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneFeedbackContext.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneUtils.h"
 
 #include "AssetRegistry/AssetData.h"
@@ -125,6 +126,12 @@ namespace
 		{
 			return 0;
 		}
+		TArray<FString> Destinations;
+		for (const FZellvaneCopyJob& Job : Pass.Jobs)
+		{
+			Destinations.Add(Job.DestFile);
+		}
+		ZellvaneRecovery::RemoveCopyTemporariesOfEndedProcesses(Destinations);
 		OutCopy = FZellvaneCopyRunner::RunSync(Pass.Jobs);
 		int32 Placed = 0;
 		for (int32 Index = 0; Index < Pass.Jobs.Num(); ++Index)

@@ -303,8 +303,28 @@ namespace ZellvanePaths
 		}
 	}
 
-	// An existing destination is never written into in place: a library file may be hard-linked to a twin in
-	// another entry, which must keep its bytes. The copy lands beside the target and is moved over it.
+	FString CopyTemporaryPathFor(const FString& Destination)
+	{
+		return FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *Destination, FPlatformProcess::GetCurrentProcessId());
+	}
+
+	bool CopyFileIntoPlace(const FString& Source, const FString& Destination, bool bReplace, int64& OutCopiedBytes)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		const FString Temp = CopyTemporaryPathFor(Destination);
+		PlatformFile.DeleteFile(*Temp);
+		if (PlatformFile.CopyFileWithSize(*Temp, *Source, OutCopiedBytes) && IFileManager::Get().Move(*Destination, *Temp, bReplace, true, false, true))
+		{
+			return true;
+		}
+		OutCopiedBytes = -1;
+		PlatformFile.DeleteFile(*Temp);
+		return false;
+	}
+
+	// A file is never written into in place: a copy cut short would pass for the file, and an existing library
+	// file may be hard-linked to a twin in another entry, which must keep its bytes. The copy lands beside the
+	// target and is moved over it.
 	bool CopyFileChecked(const FString& Source, const FString& Destination)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
@@ -317,19 +337,16 @@ namespace ZellvanePaths
 		{
 			PlatformFile.CreateDirectoryTree(*Folder);
 		}
-		if (!PlatformFile.FileExists(*Destination))
-		{
-			return PlatformFile.CopyFile(*Destination, *Source) && PlatformFile.FileExists(*Destination);
-		}
-
-		const FString Temp = FString::Printf(TEXT("%s.%d.copytmp"), *Destination, (int32)FPlatformProcess::GetCurrentProcessId());
-		PlatformFile.DeleteFile(*Temp);
-		if (PlatformFile.CopyFile(*Temp, *Source) && IFileManager::Get().Move(*Destination, *Temp, true, true, false, true))
+		const bool bReplacing = PlatformFile.FileExists(*Destination);
+		int64 Copied = -1;
+		if (CopyFileIntoPlace(Source, Destination, bReplacing, Copied))
 		{
 			return PlatformFile.FileExists(*Destination);
 		}
-		PlatformFile.DeleteFile(*Temp);
-		UE_LOG(LogOxtarra, Warning, TEXT("Could not overwrite or delete the existing destination file (it may be open in the editor): %s"), *Destination);
+		if (bReplacing)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("Could not overwrite or delete the existing destination file (it may be open in the editor): %s"), *Destination);
+		}
 		return false;
 	}
 

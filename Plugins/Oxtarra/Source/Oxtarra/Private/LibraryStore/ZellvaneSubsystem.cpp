@@ -1,6 +1,7 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneIndexSaveJob.h"
@@ -66,6 +67,7 @@ void FZellvaneManager::Startup()
 	// What an editor that died mid-write left in the library goes with the first scan.
 	bRecoverInterruptedWrites = true;
 	RefreshLibrary();
+	FZellvaneLibraryLock::SettleLeftovers(GetLibraryRoot());
 	ZellvaneRecovery::RollBackInterruptedUpdates(GetLibraryRoot(), Entries);
 	ZellvaneRecovery::RollBackInterruptedConversions(GetLibraryRoot(), Entries);
 	if (ZellvaneRecovery::PutBackEntriesSetAsideByAnImport(*this) > 0)

@@ -77,6 +77,10 @@ namespace ZellvaneSubsystem
 
 bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 {
+	if (RefuseWhileLibraryLocked())
+	{
+		return false;
+	}
 	FString Reason;
 	if (HasEntryChangedOnDisk(Entry, Reason))
 	{
@@ -134,6 +138,10 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 	{
 		return true;
 	}
+	if (RefuseWhileLibraryLocked())
+	{
+		return false;
+	}
 	const FString OldFolder = GetEntryFolder(Entry);
 	const FString NewFolder = MakeEntryFolderPath(Entry.Category, NewName, Entry.Id);
 	if (FPaths::DirectoryExists(OldFolder) && !OldFolder.Equals(NewFolder, ESearchCase::IgnoreCase))
@@ -153,6 +161,10 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 
 bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString& NewCategory)
 {
+	if (RefuseWhileLibraryLocked())
+	{
+		return false;
+	}
 	const FString OldFolder = GetEntryFolder(Entry);
 	const FString NewFolder = MakeEntryFolderPath(NewCategory, Entry.DisplayName, Entry.Id);
 	if (OldFolder.Equals(NewFolder, ESearchCase::IgnoreCase))

@@ -2,10 +2,12 @@
 
 #include "ZellvaneJsonStructReader.h"
 #include "ZellvaneJsonStructWriter.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
 #include "HAL/PlatformFileManager.h"
 #include "JsonObjectConverter.h"
 #include "Misc/FileHelper.h"
@@ -294,11 +296,54 @@ bool FZellvaneManager::HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FStrin
 	return false;
 }
 
+bool FZellvaneManager::RefuseWhileLibraryLocked()
+{
+	FString Message;
+	if (!FZellvaneLibraryLock::IsHeldByAnother(GetLibraryRoot(), Message))
+	{
+		return false;
+	}
+	TellLibraryLocked(Message);
+	return true;
+}
+
+bool FZellvaneManager::BeginSaveWork(const FString& LibraryRoot)
+{
+	FString Message;
+	if (FZellvaneLibraryLock::BeginWork(LibraryRoot, Message))
+	{
+		return true;
+	}
+	TellLibraryLocked(Message);
+	return false;
+}
+
+void FZellvaneManager::EndSaveWork(const FString& LibraryRoot)
+{
+	FZellvaneLibraryLock::EndWork(LibraryRoot);
+}
+
+void FZellvaneManager::TellLibraryLocked(const FString& Message)
+{
+	UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
+	LastWarnings.AddUnique(Message);
+	const double Now = FPlatformTime::Seconds();
+	if (Now - LastLockedNoticeSeconds > 2.0)
+	{
+		LastLockedNoticeSeconds = Now;
+		ZellvaneNotify::Warning(FText::Format(LOCTEXT("LibraryLockedFmt", "另一个编辑器正在整理这个Oxtarra，修改没有保存：{0}"), FText::FromString(Message)), 12.0f);
+	}
+}
+
 bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry)
 {
 	// Also when the save is refused: the caller's edit stays in memory and is shown.
 	NoteLibraryChanged();
 	Entry.MarkChanged();
+	if (RefuseWhileLibraryLocked())
+	{
+		return false;
+	}
 	if (IsEntryFolderDeleted(Entry.EntryFolder))
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] skipping metadata save for a deleted entry: '%s'"), *Entry.DisplayName);

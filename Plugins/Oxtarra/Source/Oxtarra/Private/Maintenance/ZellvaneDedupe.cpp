@@ -1,6 +1,7 @@
 #include "ZellvaneDedupe.h"
 
 #include "ZellvaneCommands.h"
+#include "ZellvaneLibraryLock.h"
 
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
@@ -366,6 +367,15 @@ namespace ZellvaneDedupe
 		{
 			ZellvaneNotify::Error(LOCTEXT("DedupeNoAssets", "去重失败：当前Oxtarra没有 Assets 文件夹。"), 12.0f);
 			return FZellvaneDedupeStats();
+		}
+		TUniquePtr<FZellvaneLibraryLock> Lock;
+		if (!bDryRun)
+		{
+			Lock = FZellvaneLibraryLock::AcquireOrTell(Root, TEXT("Oxtarra.DedupeLibrary"));
+			if (!Lock)
+			{
+				return FZellvaneDedupeStats();
+			}
 		}
 		AnnounceStart(bDryRun, Root);
 		const double StartSeconds = FPlatformTime::Seconds();

@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSaveTypes.h"
 #include "ZellvaneUtils.h"
@@ -213,6 +214,11 @@ FText FZellvaneManager::BuildHealthSummary(TArray<FString>& OutDuplicateNames, i
 
 int32 FZellvaneManager::RemoveDuplicateEntries()
 {
+	const TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::AcquireOrTell(GetLibraryRoot(), TEXT("Duplicate clean-up"));
+	if (!Lock)
+	{
+		return 0;
+	}
 	TArray<FString> Names;
 	int64 Reclaimable = 0;
 	BuildHealthSummary(Names, Reclaimable);
@@ -429,6 +435,17 @@ namespace
 int32 FZellvaneManager::MigrateEntryFoldersToStableNames(bool bDryRun, TArray<FString>& OutLines)
 {
 	const FString Root = FPaths::ConvertRelativePathToFull(FZellvaneSettings::Get().GetLibraryRoot());
+	TUniquePtr<FZellvaneLibraryLock> Lock;
+	if (!bDryRun)
+	{
+		FString Error;
+		Lock = FZellvaneLibraryLock::Acquire(Root, TEXT("Oxtarra.MigrateEntryFolders"), Error);
+		if (!Lock)
+		{
+			OutLines.Add(FString::Printf(TEXT("not started: %s"), *Error));
+			return 0;
+		}
+	}
 	TArray<FString> Failures;
 	int32 Count = 0;
 	// The list is walked over a copy of its pointers: each save announces a change, and listeners may
@@ -454,6 +471,17 @@ int32 FZellvaneManager::MigrateEntryFoldersToStableNames(bool bDryRun, TArray<FS
 
 int32 FZellvaneManager::UpgradeLibraryLayout(bool bDryRun, TArray<FString>& OutLines)
 {
+	TUniquePtr<FZellvaneLibraryLock> Lock;
+	if (!bDryRun)
+	{
+		FString Error;
+		Lock = FZellvaneLibraryLock::Acquire(GetLibraryRoot(), TEXT("Oxtarra.UpgradeLibrary"), Error);
+		if (!Lock)
+		{
+			OutLines.Add(FString::Printf(TEXT("not started: %s"), *Error));
+			return 0;
+		}
+	}
 	int32 Count = 0;
 	const TArray<FZellvaneEntryPtr> List = Entries;
 	for (const FZellvaneEntryPtr& Entry : List)

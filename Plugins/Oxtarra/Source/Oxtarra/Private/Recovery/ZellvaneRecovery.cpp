@@ -1,16 +1,20 @@
 #include "ZellvaneRecovery.h"
 
+#include "ZellvaneLibraryLock.h"
+
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 
 namespace
 {
-	// "<name>.<digits>.copytmp": the copy that replaces an existing file, named by the copying process.
+	// "<name>.oxtarra-<digits>.copytmp": a copy on its way to its place, named by the copying process (earlier
+	// versions named it "<name>.<digits>.copytmp").
 	bool IsCopyTemporary(const FString& Name)
 	{
 		const FString Stem = FPaths::GetBaseFilename(Name, true);
@@ -18,8 +22,9 @@ namespace
 		{
 			return false;
 		}
-		const FString Digits = FPaths::GetExtension(Stem);
-		return !Digits.IsEmpty() && Digits.IsNumeric();
+		FString Digits = FPaths::GetExtension(Stem);
+		Digits.RemoveFromStart(TEXT("oxtarra-"), ESearchCase::CaseSensitive);
+		return !Digits.IsEmpty() && Digits.IsNumeric() && !Digits.Contains(TEXT("-")) && !Digits.Contains(TEXT("."));
 	}
 
 	// The latest inode change among the files below a folder (a copy cannot carry this stamp over from its source).
@@ -148,6 +153,50 @@ namespace
 
 namespace ZellvaneRecovery
 {
+	int32 RemoveCopyTemporariesOfEndedProcesses(const TArray<FString>& Destinations)
+	{
+		// Destination names by folder, so that each folder is listed once.
+		TMap<FString, TSet<FString>> NamesByFolder;
+		for (const FString& Destination : Destinations)
+		{
+			const FString Normal = Destination.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
+			NamesByFolder.FindOrAdd(FPaths::GetPath(Normal)).Add(FPaths::GetCleanFilename(Normal));
+		}
+		const uint32 Own = FPlatformProcess::GetCurrentProcessId();
+		int32 Removed = 0;
+		for (const TPair<FString, TSet<FString>>& Folder : NamesByFolder)
+		{
+			TArray<FString> Files;
+			IFileManager::Get().FindFiles(Files, *FPaths::Combine(Folder.Key, TEXT("*.copytmp")), true, false);
+			for (const FString& File : Files)
+			{
+				const FString Stem = FPaths::GetBaseFilename(File, true);
+				FString Pid = FPaths::GetExtension(Stem);
+				// Outside the library only the name that says whose it is counts.
+				if (!IsCopyTemporary(File) || !Pid.RemoveFromStart(TEXT("oxtarra-"), ESearchCase::CaseSensitive))
+				{
+					continue;
+				}
+				FZellvaneProcessMark Maker;
+				Maker.Host = FPlatformProcess::ComputerName();
+				Maker.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
+				// FPaths::GetBaseFilename(Stem, true) would cut a destination name that has dots of its own.
+				const FString Target = Stem.LeftChop(FPaths::GetExtension(Stem).Len() + 1);
+				if (!Folder.Value.Contains(Target) || Maker.ProcessId == Own || Maker.IsRunning())
+				{
+					continue;
+				}
+				const FString Path = FPaths::Combine(Folder.Key, File);
+				if (IFileManager::Get().Delete(*Path, false, true, true))
+				{
+					UE_LOG(LogOxtarra, Display, TEXT("[recover] removed what an interrupted copy left (its process ended before the copy was whole): %s"), *Path);
+					++Removed;
+				}
+			}
+		}
+		return Removed;
+	}
+
 	bool IsEntryFolderName(const FString& Name)
 	{
 		constexpr int32 IdChars = 8;
@@ -343,6 +392,11 @@ namespace ZellvaneRecovery
 			return false;
 		}
 		const FString Target = Name.LeftChop(4);
+		if (Target.StartsWith(TEXT("_library.lock."), ESearchCase::CaseSensitive))
+		{
+			// The library lock's text on its way in, or a broken lock set aside.
+			return true;
+		}
 		return Target.Equals(TEXT("entry.json"), ESearchCase::IgnoreCase) || Target.EndsWith(TEXT(".png"), ESearchCase::IgnoreCase)
 			|| Target.Equals(TEXT("README-HowToUse.txt"), ESearchCase::CaseSensitive) || Target.StartsWith(TEXT("library_"), ESearchCase::CaseSensitive)
 			|| Target.StartsWith(TEXT("__zellvane_write_probe_"), ESearchCase::CaseSensitive);

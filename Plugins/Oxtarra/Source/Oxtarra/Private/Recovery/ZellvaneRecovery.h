@@ -13,8 +13,15 @@ class FZellvaneManager;
 namespace ZellvaneRecovery
 {
 	// Whether a file name is one of the system's own temporary names: "<target>.tmp" of an "entry.json", a PNG
-	// thumbnail, a bundle readme, the index or the folder listing; "<file>.dedupe_tmp"; "<file>.<pid>.copytmp".
+	// thumbnail, a bundle readme, the index or the folder listing; "<file>.dedupe_tmp"; "<file>.oxtarra-<pid>.copytmp"
+	// (and the older "<file>.<pid>.copytmp"); the library lock's "_library.lock.<...>.tmp".
 	OXTARRA_API bool IsOwnTemporaryFileName(const FString& Name);
+
+	// Removes, beside each destination of a copy about to be made, what a copy to it left under its temporary name
+	// when the process that made it ended before moving it into place (an import into the project killed part-way).
+	// Only names of that exact form ("<destination>.oxtarra-<pid>.copytmp") for those very destinations go, and only
+	// those of processes of this host that no longer run. Logs each; returns how many went.
+	OXTARRA_API int32 RemoveCopyTemporariesOfEndedProcesses(const TArray<FString>& Destinations);
 
 	// Whether a folder name has the form the system gives entry folders: "<name>__" and eight letters or digits of
 	// the entry's id.

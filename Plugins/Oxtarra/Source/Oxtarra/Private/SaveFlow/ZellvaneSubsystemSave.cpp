@@ -8,6 +8,7 @@
 
 #include "AssetRegistry/AssetData.h"
 #include "HAL/PlatformTime.h"
+#include "Misc/Paths.h"
 
 #define LOCTEXT_NAMESPACE "ZellvaneSubsystem"
 
@@ -103,11 +104,23 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
 	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] SaveAssetsToLibraryAsync: assets=%d excluded=%d"), Selection.Num(), Options.ExcludedPackages.Num());
+	// Marked from the plan to the record, so that another editor does not move the folders this save writes into.
+	const FString Root = GetLibraryRoot();
+	if (!BeginSaveWork(Root))
+	{
+		if (OnFinished)
+		{
+			OnFinished(0, false);
+		}
+		return;
+	}
+	RefreshIfSelectedEntriesMoved(Selection);
 	const double PlanStart = FPlatformTime::Seconds();
 	const TSharedRef<FSavePlan> Plan = MakeShared<FSavePlan>();
 	FText Error;
 	if (!BuildSavePlan(Selection, Options, *Plan, Error))
 	{
+		EndSaveWork(Root);
 		if (!Error.IsEmpty())
 		{
 			ZellvaneNotify::Warning(Error, 9.0f);
@@ -121,8 +134,9 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	const double CopyStart = FPlatformTime::Seconds();
 	const FText Title = FText::Format(LOCTEXT("SavingToLibraryAsyncFmt", "正在把 {0} 个素材存入本地Oxtarra…"), FText::AsNumber(Plan->Items.Num()));
 	// The completion owns the plan, the options and the callback until it has run.
-	FZellvaneCopyRunner::StartAsync(Title, Plan->Jobs, [Plan, Options, OnFinished, PlanStart, CopyStart](const FZellvaneCopyResult& Result) {
+	FZellvaneCopyRunner::StartAsync(Title, Plan->Jobs, [Plan, Options, OnFinished, PlanStart, CopyStart, Root](const FZellvaneCopyResult& Result) {
 		FZellvaneManager::Get().OnSaveCopyFinished(Result, Plan, Options, OnFinished, PlanStart, CopyStart);
+		EndSaveWork(Root);
 	});
 }
 
@@ -131,11 +145,18 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	OutEntries.Reset();
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
+	const FString Root = GetLibraryRoot();
+	if (!BeginSaveWork(Root))
+	{
+		return 0;
+	}
+	RefreshIfSelectedEntriesMoved(Selection);
 	const double PlanStart = FPlatformTime::Seconds();
 	FSavePlan Plan;
 	FText Error;
 	if (!BuildSavePlan(Selection, Options, Plan, Error))
 	{
+		EndSaveWork(Root);
 		// A plan whose every item failed has no error of its own; its items' warnings already say why.
 		if (!Error.IsEmpty())
 		{
@@ -148,6 +169,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Plan.Jobs);
 	const double FinalizeStart = FPlatformTime::Seconds();
 	const int32 Created = FinalizeSavePlan(Plan, Options, Result, Result.bCancelled, OutEntries);
+	EndSaveWork(Root);
 	const double End = FPlatformTime::Seconds();
 	SortEntries();
 	OnLibraryChanged.Broadcast();
@@ -155,6 +177,21 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		MillisecondsBetween(PlanStart, CopyStart), MillisecondsBetween(CopyStart, FinalizeStart), MillisecondsBetween(FinalizeStart, End),
 		MillisecondsBetween(PlanStart, End), Selection.Num(), Created, Plan.Jobs.Num());
 	return Created;
+}
+
+void FZellvaneManager::RefreshIfSelectedEntriesMoved(const TArray<FAssetData>& Selection)
+{
+	for (const FAssetData& Asset : Selection)
+	{
+		const FZellvaneEntryPtr Existing = FindEntryByPrimaryPackage(Asset.PackageName.ToString());
+		if (Existing.IsValid() && !Existing->EntryFolder.IsEmpty() && !FPaths::FileExists(FPaths::Combine(Existing->EntryFolder, TEXT("entry.json"))))
+		{
+			UE_LOG(LogOxtarra, Log, TEXT("\"%s\" is no longer at %s (moved by someone else?): the library is read again before the save"), *Existing->DisplayName,
+				*Existing->EntryFolder);
+			RefreshLibrary();
+			return;
+		}
+	}
 }
 
 int32 FZellvaneManager::SaveAssetsTemporaryForZip(const TArray<FAssetData>& Selection, TArray<FZellvaneEntryPtr>& OutEntries, TSet<FString>& OutExistingIds,

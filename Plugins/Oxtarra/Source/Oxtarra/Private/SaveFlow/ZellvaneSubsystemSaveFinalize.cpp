@@ -21,8 +21,9 @@
 
 // Save finalisation: after the copy, the plan's items become library entries (only the files that arrived,
 // sizes, automatic tags, signature, thumbnail), go to the front of the entry list and get their "entry.json",
-// written in parallel for large saves. A cancelled copy, an item with nothing copied and a failed write are
-// rolled back: a new entry's folder goes, an updated entry gets back exactly the files it had.
+// written in parallel for large saves. A cancelled copy, an item with nothing copied or with a file whose copy
+// failed, and a failed write are rolled back: a new entry's folder goes, an updated entry gets back exactly the
+// files it had.
 namespace
 {
 	constexpr int32 SerialWritesBelow = 8;
@@ -412,7 +413,17 @@ bool FZellvaneManager::FinalizeSaveItem(FSavePlanItem& Item, const FZellvaneSave
 {
 	FZellvaneEntry& Entry = *Item.Entry;
 	const double Start = FPlatformTime::Seconds();
-	KeepArrivedSaveFiles(Item, Options, Result);
+	const TArray<FString> Failed = KeepArrivedSaveFiles(Item, Options, Result);
+	if (!Failed.IsEmpty() && !Entry.Files.IsEmpty())
+	{
+		// An entry without a file it depends on would pass every check as complete: the save of this item fails as a
+		// whole, and the library keeps what it had.
+		AddWarning(FString::Printf(TEXT("\"%s\" was not saved: %d of its file(s) could not be copied (%s); %s"), *Entry.DisplayName, Failed.Num(),
+			*FString::Join(Failed, TEXT(", ")), Item.IsUpdate() ? TEXT("the library keeps the entry as it was") : TEXT("the entry was not created")));
+		RollBackSaveItem(Item);
+		InOutFilterSeconds += FPlatformTime::Seconds() - Start;
+		return false;
+	}
 	RemoveExcludedFiles(Entry, Options.ExcludedPackages);
 	TArray<int64> SizesOnDisk;
 	FillInFileSizes(Entry, Item, Result.CopiedSizes, SizesOnDisk);
@@ -445,8 +456,9 @@ bool FZellvaneManager::FinalizeSaveItem(FSavePlanItem& Item, const FZellvaneSave
 	return true;
 }
 
-void FZellvaneManager::KeepArrivedSaveFiles(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result)
+TArray<FString> FZellvaneManager::KeepArrivedSaveFiles(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result)
 {
+	TArray<FString> Failed;
 	// Only this item's jobs are marked: a set of every copied job, made again for each item, cost a large save
 	// more than its copies.
 	const int32 Count = FMath::Min(Item.Jobs.Num(), Item.Files.Num());
@@ -478,8 +490,13 @@ void FZellvaneManager::KeepArrivedSaveFiles(FSavePlanItem& Item, const FZellvane
 		const bool bSourceMissing = !FPaths::FileExists(Item.Jobs[Index].SourceFile);
 		AddWarning(FString::Printf(TEXT("\"%s\" was not copied into \"%s\" (%s)"), *File.RelativePath, *Item.Entry->DisplayName,
 			bSourceMissing ? TEXT("the source file is missing") : TEXT("the copy failed")));
+		if (!bSourceMissing)
+		{
+			Failed.Add(FPaths::GetCleanFilename(File.RelativePath));
+		}
 	}
 	Item.Entry->Files = MoveTemp(Kept);
+	return Failed;
 }
 
 void FZellvaneManager::ListSavedEntry(const FZellvaneEntryPtr& Entry, int32 ItemCount, TArray<FZellvaneEntryPtr>& OutEntries)

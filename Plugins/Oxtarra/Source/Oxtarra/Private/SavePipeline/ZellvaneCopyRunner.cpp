@@ -349,11 +349,12 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 }
 
 // The copy says how many bytes it wrote, and nothing else writes a file in a folder this batch made: that is the
-// copy's size, with no look at it afterwards.
+// copy's size, with no look at it afterwards. It too lands under a temporary name first, so that a copy cut short
+// leaves nothing that passes for the file.
 void FZellvaneCopyRunner::CopyIntoNewFolder(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out)
 {
 	int64 CopiedBytes = -1;
-	if (FPlatformFileManager::Get().GetPlatformFile().CopyFileWithSize(*Job.DestFile, *Job.SourceFile, CopiedBytes))
+	if (ZellvanePaths::CopyFileIntoPlace(Job.SourceFile, Job.DestFile, false, CopiedBytes))
 	{
 		ReportCopied(Job, Out, CopiedBytes);
 	}

@@ -1,0 +1,443 @@
+#include "ZellvaneLibraryLock.h"
+
+#include "ZellvaneLog.h"
+#include "ZellvaneUtils.h"
+
+#include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Windows/WindowsHWrapper.h"
+
+namespace
+{
+	const TCHAR* const LibraryLockFileName = TEXT("_library.lock");
+
+	uint64 LockFileTimeValue(const FILETIME& Time)
+	{
+		return ((uint64)Time.dwHighDateTime << 32) | Time.dwLowDateTime;
+	}
+
+	// 0 when the process cannot be asked.
+	uint64 LockProcessStartTime(uint32 ProcessId)
+	{
+		HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
+		if (!Process)
+		{
+			return 0;
+		}
+		FILETIME Created{}, Exited{}, Kernel{}, User{};
+		const bool bRead = GetProcessTimes(Process, &Created, &Exited, &Kernel, &User) != FALSE;
+		CloseHandle(Process);
+		return bRead ? LockFileTimeValue(Created) : 0;
+	}
+
+	// Library roots whose lock this process holds, with how many holders it has given out. Game thread.
+	TMap<FString, int32>& LocksHeldHere()
+	{
+		static TMap<FString, int32> Held;
+		return Held;
+	}
+
+	// Library roots with work of this process in flight, with how much. Game thread.
+	TMap<FString, int32>& WorkInFlightHere()
+	{
+		static TMap<FString, int32> Work;
+		return Work;
+	}
+
+	FString WorkFolderOf(const FString& Root) { return FPaths::Combine(Root, TEXT("_library.busy")); }
+
+	FString OwnWorkFile(const FString& Root)
+	{
+		const FZellvaneProcessMark Own = FZellvaneProcessMark::Current();
+		return FPaths::Combine(WorkFolderOf(Root), FString::Printf(TEXT("%s-%u"), *ZellvanePaths::SanitizePathSegment(Own.Host), Own.ProcessId));
+	}
+
+	// Another running process's work in flight, described for the user; marks of processes that ended go.
+	FString FindOthersWorkInFlight(const FString& Root)
+	{
+		const FString Folder = WorkFolderOf(Root);
+		if (!FPaths::DirectoryExists(Folder))
+		{
+			return FString();
+		}
+		TArray<FString> Files;
+		IFileManager::Get().FindFiles(Files, *FPaths::Combine(Folder, TEXT("*")), true, false);
+		FString Running;
+		for (const FString& File : Files)
+		{
+			const FString Path = FPaths::Combine(Folder, File);
+			FString Text;
+			FZellvaneProcessMark Worker;
+			if (!FFileHelper::LoadFileToString(Text, *Path) || !FZellvaneProcessMark::FromText(Text, Worker))
+			{
+				// A mark cut short as it was written: its name still says whose it was ("<host>-<id>").
+				FString Host;
+				FString Pid;
+				if (!File.Split(TEXT("-"), &Host, &Pid, ESearchCase::CaseSensitive, ESearchDir::FromEnd) || !Pid.IsNumeric()
+					|| !Host.Equals(ZellvanePaths::SanitizePathSegment(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase))
+				{
+					continue;
+				}
+				Worker.Host = FPlatformProcess::ComputerName();
+				Worker.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
+			}
+			if (Worker.IsCurrentProcess())
+			{
+				continue;
+			}
+			if (Worker.IsRunning())
+			{
+				Running = FString::Printf(TEXT("Another editor is saving into this library (%s, since %s): try again when it has finished."), *Worker.Describe(),
+					*FZellvaneProcessMark::ReadField(Text, TEXT("since")));
+				continue;
+			}
+			UE_LOG(LogOxtarra, Log, TEXT("[lock] removed the mark of a save whose process is no longer running (%s): %s"), *Worker.Describe(), *Path);
+			IFileManager::Get().Delete(*Path, false, true, true);
+		}
+		return Running;
+	}
+
+	FString LockKey(const FString& Root)
+	{
+		FString Key = FPaths::ConvertRelativePathToFull(Root);
+		FPaths::NormalizeDirectoryName(Key);
+		return Key;
+	}
+
+	// Makes the lock file only when there is none: the whole text is written under a name of this process and then
+	// linked in, which fails when the name is taken. Where the file system has no links, a move that does not
+	// replace stands in.
+	bool CreateLibraryLockFile(const FString& Path, const FString& Text)
+	{
+		const FString Temp = FString::Printf(TEXT("%s.%u.tmp"), *Path, FPlatformProcess::GetCurrentProcessId());
+		if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		{
+			IFileManager::Get().Delete(*Temp, false, true, true);
+			return false;
+		}
+		bool bMade = CreateHardLinkW(*Path, *Temp, nullptr) != FALSE;
+		if (!bMade && GetLastError() != ERROR_ALREADY_EXISTS && !FPaths::FileExists(Path))
+		{
+			bMade = IFileManager::Get().Move(*Path, *Temp, false, true);
+		}
+		IFileManager::Get().Delete(*Temp, false, true, true);
+		return bMade;
+	}
+
+	FString DescribeLockHolder(const FString& Text, const FZellvaneProcessMark& Holder)
+	{
+		return FString::Printf(TEXT("%s, %s, since %s"), *Holder.Describe(), *FZellvaneProcessMark::ReadField(Text, TEXT("operation")),
+			*FZellvaneProcessMark::ReadField(Text, TEXT("since")));
+	}
+
+	// Removes the lock a process that has ended left behind. It is first moved to a name of this process, so that a
+	// lock taken by someone else in the meantime is not removed with it (it goes back).
+	void BreakLibraryLock(const FString& Path, const FString& Text, const FZellvaneProcessMark& Holder)
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] breaking the library lock of a process that is no longer running (%s): %s"), *DescribeLockHolder(Text, Holder),
+			*Path);
+		const FString Aside = FString::Printf(TEXT("%s.%u.broken.tmp"), *Path, FPlatformProcess::GetCurrentProcessId());
+		IFileManager::Get().Delete(*Aside, false, true, true);
+		if (!IFileManager::Get().Move(*Aside, *Path, true, true))
+		{
+			return;
+		}
+		FString Moved;
+		if (FFileHelper::LoadFileToString(Moved, *Aside) && !Moved.Equals(Text, ESearchCase::CaseSensitive))
+		{
+			CreateHardLinkW(*Path, *Aside, nullptr);
+		}
+		IFileManager::Get().Delete(*Aside, false, true, true);
+	}
+
+	enum class ELockState
+	{
+		Free,
+		Ours,
+		HeldByAnother,
+		Unreadable
+	};
+
+	// Looks at the lock file; breaks one whose process has ended (the lock is then free).
+	ELockState InspectLibraryLock(const FString& Path, FString& OutText, FZellvaneProcessMark& OutHolder)
+	{
+		if (!FPaths::FileExists(Path))
+		{
+			return ELockState::Free;
+		}
+		if (!FFileHelper::LoadFileToString(OutText, *Path))
+		{
+			return FPaths::FileExists(Path) ? ELockState::Unreadable : ELockState::Free;
+		}
+		if (!FZellvaneProcessMark::FromText(OutText, OutHolder))
+		{
+			return ELockState::Unreadable;
+		}
+		if (OutHolder.IsCurrentProcess())
+		{
+			return ELockState::Ours;
+		}
+		if (OutHolder.IsRunning())
+		{
+			return ELockState::HeldByAnother;
+		}
+		BreakLibraryLock(Path, OutText, OutHolder);
+		return ELockState::Free;
+	}
+
+	FString LockHeldMessage(const FString& Text, const FZellvaneProcessMark& Holder)
+	{
+		return FString::Printf(TEXT("Another editor is reorganising this library (%s). Saving and editing entries waits until it has finished: try again in a moment."),
+			*DescribeLockHolder(Text, Holder));
+	}
+
+	FString LockUnreadableMessage(const FString& Path)
+	{
+		return FString::Printf(TEXT("The library's lock file cannot be read: %s. If no other editor is working on this library, delete that file and try again."),
+			*Path);
+	}
+}
+
+FZellvaneProcessMark FZellvaneProcessMark::Current()
+{
+	static const uint64 OwnStart = LockProcessStartTime(FPlatformProcess::GetCurrentProcessId());
+	FZellvaneProcessMark Mark;
+	Mark.Host = FPlatformProcess::ComputerName();
+	Mark.ProcessId = FPlatformProcess::GetCurrentProcessId();
+	Mark.StartTime = OwnStart;
+	return Mark;
+}
+
+bool FZellvaneProcessMark::IsCurrentProcess() const
+{
+	const FZellvaneProcessMark Own = Current();
+	return ProcessId == Own.ProcessId && Host.Equals(Own.Host, ESearchCase::IgnoreCase) && (StartTime == 0 || Own.StartTime == 0 || StartTime == Own.StartTime);
+}
+
+bool FZellvaneProcessMark::IsRunning() const
+{
+	if (!Host.Equals(FPlatformProcess::ComputerName(), ESearchCase::IgnoreCase) || IsCurrentProcess())
+	{
+		return true;
+	}
+	HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
+	if (!Process)
+	{
+		// A process that may not be asked still exists.
+		return GetLastError() == ERROR_ACCESS_DENIED;
+	}
+	DWORD Code = 0;
+	bool bRunning = GetExitCodeProcess(Process, &Code) == FALSE || Code == STILL_ACTIVE;
+	FILETIME Created{}, Exited{}, Kernel{}, User{};
+	if (bRunning && StartTime != 0 && GetProcessTimes(Process, &Created, &Exited, &Kernel, &User))
+	{
+		// The id was given to a later process.
+		bRunning = LockFileTimeValue(Created) == StartTime;
+	}
+	CloseHandle(Process);
+	return bRunning;
+}
+
+FString FZellvaneProcessMark::Describe() const
+{
+	return FString::Printf(TEXT("process %u on %s"), ProcessId, *Host);
+}
+
+FString FZellvaneProcessMark::ToText() const
+{
+	return FString::Printf(TEXT("host=%s\npid=%u\nstarted=%llu\n"), *Host, ProcessId, (unsigned long long)StartTime);
+}
+
+FString FZellvaneProcessMark::ReadField(const FString& Text, const FString& Key)
+{
+	TArray<FString> Lines;
+	Text.ParseIntoArrayLines(Lines);
+	const FString Prefix = Key + TEXT("=");
+	for (const FString& Line : Lines)
+	{
+		if (Line.StartsWith(Prefix, ESearchCase::CaseSensitive))
+		{
+			return Line.RightChop(Prefix.Len()).TrimStartAndEnd();
+		}
+	}
+	return FString();
+}
+
+bool FZellvaneProcessMark::FromText(const FString& Text, FZellvaneProcessMark& Out)
+{
+	Out = FZellvaneProcessMark();
+	Out.Host = ReadField(Text, TEXT("host"));
+	const FString Pid = ReadField(Text, TEXT("pid"));
+	const FString Started = ReadField(Text, TEXT("started"));
+	if (Out.Host.IsEmpty() || Pid.IsEmpty() || !Pid.IsNumeric() || Pid.Contains(TEXT("-")) || Pid.Contains(TEXT(".")))
+	{
+		return false;
+	}
+	Out.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
+	Out.StartTime = Started.IsNumeric() ? FCString::Strtoui64(*Started, nullptr, 10) : 0;
+	return Out.ProcessId != 0;
+}
+
+FString FZellvaneLibraryLock::LockFilePath(const FString& LibraryRoot)
+{
+	return FPaths::Combine(LibraryRoot, LibraryLockFileName);
+}
+
+TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& LibraryRoot, const FString& Operation, FString& OutError)
+{
+	OutError.Reset();
+	const FString Key = LockKey(LibraryRoot);
+	if (int32* Depth = LocksHeldHere().Find(Key))
+	{
+		++*Depth;
+		return TUniquePtr<FZellvaneLibraryLock>(new FZellvaneLibraryLock(Key));
+	}
+	const FString Path = LockFilePath(Key);
+	const FString Text = FZellvaneProcessMark::Current().ToText()
+		+ FString::Printf(TEXT("operation=%s\nsince=%s\n"), *Operation, *ZellvanePaths::UtcNowString());
+	// Twice: a lock broken on the first look is free on the second.
+	for (int32 Attempt = 0; Attempt < 2; ++Attempt)
+	{
+		if (CreateLibraryLockFile(Path, Text))
+		{
+			LocksHeldHere().Add(Key, 1);
+			TUniquePtr<FZellvaneLibraryLock> Lock(new FZellvaneLibraryLock(Key));
+			OutError = FindOthersWorkInFlight(Key);
+			if (!OutError.IsEmpty())
+			{
+				return nullptr;
+			}
+			UE_LOG(LogOxtarra, Log, TEXT("[lock] library locked for %s: %s"), *Operation, *Path);
+			return Lock;
+		}
+		FString Existing;
+		FZellvaneProcessMark Holder;
+		switch (InspectLibraryLock(Path, Existing, Holder))
+		{
+		case ELockState::HeldByAnother:
+			OutError = LockHeldMessage(Existing, Holder);
+			return nullptr;
+		case ELockState::Unreadable:
+			OutError = LockUnreadableMessage(Path);
+			return nullptr;
+		case ELockState::Ours:
+			// Left by this very process (a lock it lost track of): it is free to take again.
+			IFileManager::Get().Delete(*Path, false, true, true);
+			break;
+		case ELockState::Free:
+			break;
+		}
+	}
+	OutError = FString::Printf(TEXT("The library's lock file could not be made: %s"), *Path);
+	return nullptr;
+}
+
+TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::AcquireOrTell(const FString& LibraryRoot, const FString& Operation)
+{
+	FString Error;
+	TUniquePtr<FZellvaneLibraryLock> Lock = Acquire(LibraryRoot, Operation, Error);
+	if (!Lock)
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s was not started: %s"), *Operation, *Error);
+		ZellvaneNotify::Warning(FText::FromString(FString::Printf(TEXT("%s was not started: %s"), *Operation, *Error)), 12.0f);
+	}
+	return Lock;
+}
+
+bool FZellvaneLibraryLock::IsHeldByAnother(const FString& LibraryRoot, FString& OutMessage)
+{
+	OutMessage.Reset();
+	if (LibraryRoot.IsEmpty())
+	{
+		return false;
+	}
+	const FString Key = LockKey(LibraryRoot);
+	if (LocksHeldHere().Contains(Key))
+	{
+		return false;
+	}
+	const FString Path = LockFilePath(Key);
+	FString Text;
+	FZellvaneProcessMark Holder;
+	switch (InspectLibraryLock(Path, Text, Holder))
+	{
+	case ELockState::HeldByAnother:
+		OutMessage = LockHeldMessage(Text, Holder);
+		return true;
+	case ELockState::Unreadable:
+		OutMessage = LockUnreadableMessage(Path);
+		return true;
+	default:
+		return false;
+	}
+}
+
+void FZellvaneLibraryLock::SettleLeftovers(const FString& LibraryRoot)
+{
+	if (LibraryRoot.IsEmpty())
+	{
+		return;
+	}
+	FString Message;
+	IsHeldByAnother(LibraryRoot, Message);
+	FindOthersWorkInFlight(LockKey(LibraryRoot));
+}
+
+bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMessage)
+{
+	OutMessage.Reset();
+	if (LibraryRoot.IsEmpty())
+	{
+		return true;
+	}
+	const FString Key = LockKey(LibraryRoot);
+	int32& Count = WorkInFlightHere().FindOrAdd(Key);
+	if (Count++ == 0)
+	{
+		const FString Text = FZellvaneProcessMark::Current().ToText() + FString::Printf(TEXT("since=%s\n"), *ZellvanePaths::UtcNowString());
+		FFileHelper::SaveStringToFile(Text, *OwnWorkFile(Key), FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
+	}
+	if (IsHeldByAnother(Key, OutMessage))
+	{
+		EndWork(Key);
+		return false;
+	}
+	return true;
+}
+
+void FZellvaneLibraryLock::EndWork(const FString& LibraryRoot)
+{
+	if (LibraryRoot.IsEmpty())
+	{
+		return;
+	}
+	const FString Key = LockKey(LibraryRoot);
+	int32* Count = WorkInFlightHere().Find(Key);
+	if (!Count || --*Count > 0)
+	{
+		return;
+	}
+	WorkInFlightHere().Remove(Key);
+	IFileManager::Get().Delete(*OwnWorkFile(Key), false, true, true);
+}
+
+FZellvaneLibraryLock::~FZellvaneLibraryLock()
+{
+	int32* Depth = LocksHeldHere().Find(Root);
+	if (!Depth || --*Depth > 0)
+	{
+		return;
+	}
+	LocksHeldHere().Remove(Root);
+	const FString Path = LockFilePath(Root);
+	FString Text;
+	FZellvaneProcessMark Holder;
+	// Only a lock that is still this process's goes.
+	if (FFileHelper::LoadFileToString(Text, *Path) && FZellvaneProcessMark::FromText(Text, Holder) && Holder.IsCurrentProcess())
+	{
+		IFileManager::Get().Delete(*Path, false, true, true);
+		UE_LOG(LogOxtarra, Log, TEXT("[lock] library unlocked: %s"), *Path);
+	}
+}

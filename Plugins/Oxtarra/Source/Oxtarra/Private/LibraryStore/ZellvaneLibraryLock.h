@@ -1,0 +1,75 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Templates/UniquePtr.h"
+
+// A process of a host, told apart from a later process that was given the same id by the time it started.
+struct OXTARRA_API FZellvaneProcessMark
+{
+	FString Host;
+	uint32 ProcessId = 0;
+	// The process's creation time as a file time; 0 when it could not be read.
+	uint64 StartTime = 0;
+
+	static FZellvaneProcessMark Current();
+	bool IsCurrentProcess() const;
+	// False only when the process is known to have ended: it is of this host and no process has its id, or the
+	// one that has it has ended or started at another time. A process of another host is taken to be running:
+	// nothing here can tell.
+	bool IsRunning() const;
+	// "editor 1234 on host-a".
+	FString Describe() const;
+
+	// "host=", "pid=" and "started=" lines, and any further "key=value" lines the caller adds.
+	FString ToText() const;
+	// False when the text lacks a host or a process id.
+	static bool FromText(const FString& Text, FZellvaneProcessMark& Out);
+	// The value of a "key=value" line of such a text; empty when there is none.
+	static FString ReadField(const FString& Text, const FString& Key);
+};
+
+// Operations that move or rewrite many entry folders at once (folder migration, layout upgrade, deduplication,
+// duplicate clean-up, category rename and delete) hold the library's lock file while they run, so that another
+// editor on the same library does not save or edit an entry whose folder is on the move. The lock file names the
+// process that holds it; one left by a process that has ended is broken, with a log line.
+class OXTARRA_API FZellvaneLibraryLock
+{
+public:
+	// The lock file in a library root.
+	static FString LockFilePath(const FString& LibraryRoot);
+
+	// Takes the lock of the library for an operation; null with a message for the user when another running
+	// process holds it (or the lock file cannot be read or made). The same process may take it again while it
+	// holds it (an operation that calls another). Released when the object goes.
+	static TUniquePtr<FZellvaneLibraryLock> Acquire(const FString& LibraryRoot, const FString& Operation, FString& OutError);
+
+	// Acquire, and when the lock is not to be had, tells the user why (a warning notification and the log). For the
+	// operations of many entries.
+	static TUniquePtr<FZellvaneLibraryLock> AcquireOrTell(const FString& LibraryRoot, const FString& Operation);
+
+	// Whether another running process holds the library's lock; then OutMessage says who and what, for the user.
+	// A lock left by a process that has ended is broken here. One look at the file when there is none.
+	static bool IsHeldByAnother(const FString& LibraryRoot, FString& OutMessage);
+
+	// A save of this process between its plan and its record: a reorganisation must not move the folders it writes
+	// into. While any runs, the library holds a file naming this process in "_library.busy"; a process that takes
+	// the lock looks there and stands back while another running process has work in flight. The save marks its
+	// work first and looks at the lock afterwards, the reorganisation the other way round, so one of them always
+	// sees the other. False, with a message for the user, when another process holds the lock (nothing is then
+	// marked). Game thread.
+	static bool BeginWork(const FString& LibraryRoot, FString& OutMessage);
+	static void EndWork(const FString& LibraryRoot);
+
+	// At a start: breaks a lock and removes marks of work that processes which ended left (each with a log line).
+	// One look at the lock file and at the marks' folder.
+	static void SettleLeftovers(const FString& LibraryRoot);
+
+	~FZellvaneLibraryLock();
+	FZellvaneLibraryLock(const FZellvaneLibraryLock&) = delete;
+	FZellvaneLibraryLock& operator=(const FZellvaneLibraryLock&) = delete;
+
+private:
+	explicit FZellvaneLibraryLock(const FString& InRoot) : Root(InRoot) {}
+
+	FString Root;
+};
