@@ -45,6 +45,23 @@ namespace
 			});
 		}
 
+		// The check box of the tag's row in the drawer (the row's name beside it is a plain text).
+		TSharedPtr<SWidget> TagRowCheckBox(const FString& Tag) const
+		{
+			const TSharedPtr<SWidget> Row = FindUnder(Panel->TagPanelBox.ToSharedRef(), [&Tag](const TSharedRef<SWidget>& Widget)
+			{
+				FChildren* Children = Widget->GetChildren();
+				bool bNamed = false;
+				for (int32 Index = 0; Children != nullptr && Index < Children->Num(); ++Index)
+				{
+					const TSharedRef<SWidget> Child = Children->GetChildAt(Index);
+					bNamed |= Child->GetType() == FName(TEXT("STextBlock")) && FSlateTestDriver::GetWidgetText(Child) == Tag;
+				}
+				return bNamed;
+			});
+			return Row.IsValid() ? FindTypeUnder(Row.ToSharedRef(), TEXT("SCheckBox")) : nullptr;
+		}
+
 		// One frame inside the modal loop: the prompt laid out, SDL's queued input delivered, the frame presented.
 		static void PromptHostFrame()
 		{
@@ -100,7 +117,7 @@ TEST_F(FWindowedTagPanelTest, ATickedTagRenamedFromItsMenuKeepsFilteringTheWall)
 		{TEXT("Moss"), TEXT("Nature"), {TEXT("Outdoor")}, TEXT("Texture2D"), TEXT("Beta"), TEXT("5.3.1")},
 	});
 	OpenHostedPanel();
-	ASSERT_TRUE(ClickWidgetThroughHost(TagRowName(TEXT("wood"))));
+	ASSERT_TRUE(ClickWidgetThroughHost(TagRowCheckBox(TEXT("wood"))));
 	ASSERT_TRUE(Panel->FilterState.TagFilter.Contains(TEXT("wood"))) << "the click ticked the tag";
 	EXPECT_EQ(ChipTexts(), TEXT("标签 wood  × | 清除全部"));
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 2);
