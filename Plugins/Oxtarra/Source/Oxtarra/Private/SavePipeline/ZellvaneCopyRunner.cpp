@@ -128,9 +128,9 @@ void FZellvaneCopyRunner::WaitAndCompleteAll(bool bCancel)
 	// A completion may start another batch; it is handled in its turn.
 	while (LiveRunners.Num() > 0)
 	{
-		for (const TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe>& Runner : LiveRunners)
+		if (bCancel)
 		{
-			if (bCancel)
+			for (const TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe>& Runner : LiveRunners)
 			{
 				Runner->bCancelRequested = true;
 			}
