@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // The host opens (a copy of) the sample project, starts the editor engine and reports what its registry found.
 TEST(HostSampleProject, StartupLogsTheRegistrysAssetCount)
@@ -31,4 +33,76 @@ TEST(HostSampleProject, StartupLogsTheRegistrysAssetCount)
 	EXPECT_NE(Log.str().find("LogEditor: Editor engine started; editor world /Temp/"), std::string::npos) << Log.str();
 	// 12 packages: the Blueprint's generated class is an asset of its own.
 	EXPECT_NE(Log.str().find("LogInit: Display: Asset registry: 13 assets in /Game"), std::string::npos) << Log.str();
+}
+
+// The README's own command, as a run without a terminal makes it (unattended): the asset and what it uses land in
+// the library, thumbnail included, before the run exits. Home and settings point at fresh folders, so no real
+// library is touched.
+TEST(HostSampleProject, UnattendedExportLeavesTheEntryInTheLibrary)
+{
+	namespace fs = std::filesystem;
+	char Template[] = "/tmp/oxtarra-host-export-XXXXXX";
+	ASSERT_NE(mkdtemp(Template), nullptr);
+	const fs::path Root(Template);
+	const fs::path Project = Root / "DemoProject";
+	fs::copy(fs::path(OXTARRA_SOURCE_DIR) / "Samples" / "DemoProject", Project, fs::copy_options::recursive);
+	fs::remove_all(Project / "Saved");
+	fs::create_directories(Root / "home");
+	fs::create_directories(Root / "config");
+	const std::string OldHome = getenv("HOME") ? getenv("HOME") : "";
+	const char* OldConfig = getenv("XDG_CONFIG_HOME");
+	const std::string OldConfigValue = OldConfig ? OldConfig : "";
+	setenv("HOME", (Root / "home").c_str(), 1);
+	setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+
+	int32 Code = -1;
+	FString StdOut, StdErr;
+	const FString Params = FString::Printf(TEXT("\"%s\" -unattended -ExecCmds=\"Oxtarra.Export /Game/Props/SM_Crate\""),
+		UTF8_TO_TCHAR((Project / "DemoProject.uproject").string().c_str()));
+	const bool bRan = FPlatformProcess::ExecProcess(*(FString(TEXT(OXTARRA_HOST_DIR_FOR_TESTS)) + TEXT("OxtarraEditor")), *Params, &Code, &StdOut, &StdErr);
+	setenv("HOME", OldHome.c_str(), 1);
+	if (OldConfig)
+	{
+		setenv("XDG_CONFIG_HOME", OldConfigValue.c_str(), 1);
+	}
+	else
+	{
+		unsetenv("XDG_CONFIG_HOME");
+	}
+	std::ifstream Stream(Project / "Saved" / "Logs" / "DemoProject.log");
+	std::stringstream Log;
+	Log << Stream.rdbuf();
+	std::vector<fs::path> EntryFiles;
+	std::vector<fs::path> Thumbnails;
+	const fs::path Library = Root / "home" / "UnrealZellvane";
+	std::error_code Error;
+	for (fs::recursive_directory_iterator It(Library, Error), End; !Error && It != End; It.increment(Error))
+	{
+		if (It->path().filename() == "entry.json")
+		{
+			EntryFiles.push_back(It->path());
+		}
+		if (It->path().parent_path() == Library / "Thumbnails" && It->path().extension() == ".png")
+		{
+			Thumbnails.push_back(It->path());
+		}
+	}
+	std::stringstream Entry;
+	if (EntryFiles.size() == 1)
+	{
+		Entry << std::ifstream(EntryFiles[0]).rdbuf();
+	}
+	const bool bCrateCopied = EntryFiles.size() == 1 && fs::exists(EntryFiles[0].parent_path() / "SM_Crate.uasset");
+	fs::remove_all(Root);
+
+	ASSERT_TRUE(bRan);
+	EXPECT_EQ(Code, 0);
+	EXPECT_NE(Log.str().find("Oxtarra.Export: exporting /Game/Props/SM_Crate (1 asset(s) matched)"), std::string::npos) << Log.str();
+	EXPECT_NE(Log.str().find("[dep-picker] not shown: the editor runs unattended"), std::string::npos) << Log.str();
+	EXPECT_EQ(Log.str().find("Nothing was saved"), std::string::npos) << Log.str();
+	ASSERT_EQ(EntryFiles.size(), 1u) << Log.str();
+	EXPECT_NE(Entry.str().find("SM_Crate"), std::string::npos) << Entry.str();
+	EXPECT_TRUE(bCrateCopied);
+	EXPECT_EQ(Thumbnails.size(), 1u) << "the entry's thumbnail was written before the exit";
+	EXPECT_EQ(Entry.str().find("\"bThumbnailIsPlaceholder\": true"), std::string::npos) << Entry.str();
 }

@@ -154,6 +154,41 @@ TEST_F(FZellvanePanelNotesTest, NotesGoOnlyToTheirEntryWhateverHasTheFocus)
 	EXPECT_EQ(StoredDescription(Chair), TEXT("typed for the chair"));
 }
 
+// An entry replaced after its notes were saved (importing its older bundle puts the bundle's record in its place):
+// the details show what the entry holds now, and a flush never writes text the user did not type.
+TEST_F(FZellvanePanelNotesTest, AReplacedEntryIsShownAsItIsNowAndNoShownTextIsWrittenOverIt)
+{
+	OpenWithTwoEntries(true);
+	Type(TEXT("changed after packing"));
+	Panel->OnSaveNotesClicked();
+	ASSERT_EQ(StoredDescription(Chair), TEXT("changed after packing"));
+
+	WriteEntry(TEXT("Chair"), ChairId, TEXT("chair notes"));
+	FZellvaneManager::Get().RefreshLibrary();
+	const FZellvaneEntryPtr Replaced = FZellvaneManager::Get().FindEntryById(ChairId);
+	ASSERT_NE(Replaced, Chair);
+	FTestFrames::Pump(2);
+	EXPECT_EQ(Panel->FocusedEntry, Replaced);
+	EXPECT_EQ(Panel->PendingNotes, TEXT("chair notes"));
+	EXPECT_EQ(Panel->NotesTextBox->GetText().ToString(), TEXT("chair notes")) << "the editor shows the entry's notes, not the older text";
+
+	Click(Table);
+	EXPECT_EQ(StoredDescription(Replaced), TEXT("chair notes")) << "leaving the entry writes nothing over it";
+	Click(Replaced);
+	Panel->FlushPendingNotes(FString());
+	EXPECT_EQ(StoredDescription(Replaced), TEXT("chair notes"));
+
+	// An edit in place (a command changed the notes) reloads the pane too, unless the user is typing.
+	Replaced->Description = TEXT("set by a command");
+	FZellvaneManager::Get().SaveEntryMetadata(*Replaced);
+	FTestFrames::Pump(2);
+	EXPECT_EQ(Panel->NotesTextBox->GetText().ToString(), TEXT("set by a command"));
+	Type(TEXT("typed now"));
+	FZellvaneManager::Get().OnLibraryChanged.Broadcast();
+	FTestFrames::Pump(2);
+	EXPECT_EQ(Panel->PendingNotes, TEXT("typed now")) << "typed notes keep the details";
+}
+
 TEST_F(FZellvanePanelNotesTest, ClosingThePanelWritesNotesTypedJustBefore)
 {
 	OpenWithTwoEntries(true);

@@ -106,17 +106,21 @@ TEST_F(FZellvanePanelLibraryTest, RefreshFindsTheEditedEntriesAgainByIdAndDropsA
 	const FZellvaneEntryPtr OldTable = Manager.FindEntryById(TEXT("BBBBBBBB000000000000000000000002"));
 	Browser->FocusedEntry = OldChair;
 	Browser->NotesEntry = OldTable;
-	// The details already show the chair, so the refresh keeps them (a rebuild would take the chair's notes).
 	Browser->DetailsEntryId = OldChair->Id;
+	// Notes typed for the table while the chair has the focus.
+	Browser->OnNotesTextChangedLambda(FText::FromString(TEXT("typed for the table")));
 	// Another editor rewrote both entries: the rescan replaces the objects.
 	WriteEntry(TEXT("Chair"), OldChair->Id, TEXT("new"));
 	WriteEntry(TEXT("Table"), OldTable->Id, TEXT("new"));
 	Manager.RefreshLibrary();
 	const FZellvaneEntryPtr NewChair = Manager.FindEntryById(OldChair->Id);
+	const FZellvaneEntryPtr NewTable = Manager.FindEntryById(OldTable->Id);
 	ASSERT_NE(NewChair, OldChair);
 	Browser->RefreshFromLibrary();
 	EXPECT_EQ(Browser->FocusedEntry, NewChair);
-	EXPECT_EQ(Browser->NotesEntry, Manager.FindEntryById(OldTable->Id));
+	EXPECT_EQ(NewTable->Description, TEXT("typed for the table")) << "the notes went to the table found again, before the details reloaded";
+	EXPECT_EQ(Browser->NotesEntry, NewChair) << "the details show the chair's new object";
+	EXPECT_EQ(Browser->PendingNotes, TEXT("new"));
 	EXPECT_TRUE(Browser->TileView->IsItemSelected(NewChair)) << "the focused tile stays selected";
 
 	IFileManager::Get().DeleteDirectory(*Manager.GetEntryFolder(*NewChair), false, true);
@@ -142,13 +146,13 @@ TEST_F(FZellvanePanelLibraryTest, DetailsAreRebuiltOnlyForAnotherEntryAndNeverOv
 	EXPECT_EQ(Log.Count(TEXT("[perf] select:")), 0) << "the re-selection after the refresh does not reload the details";
 	EXPECT_TRUE(Browser->TileView->IsItemSelected(Browser->FocusedEntry));
 
-	Browser->PendingNotes = TEXT("typed");
+	Browser->OnNotesTextChangedLambda(FText::FromString(TEXT("typed")));
 	Browser->DetailsEntryId = TEXT("someone else");
 	Browser->RefreshFromLibrary();
 	EXPECT_EQ(Browser->NotesTextBox, Shown) << "unsaved notes keep the details, whatever entry they were built for";
 	EXPECT_EQ(Browser->PendingNotes, TEXT("typed"));
 
-	Browser->PendingNotes = TEXT("OLD");
+	Browser->OnNotesTextChangedLambda(FText::FromString(TEXT("OLD")));
 	Browser->RefreshFromLibrary();
 	EXPECT_NE(Browser->NotesTextBox, Shown) << "a case-only difference is no unsaved text; the other Id rebuilds";
 	EXPECT_EQ(Browser->DetailsEntryId, Browser->FocusedEntry->Id);

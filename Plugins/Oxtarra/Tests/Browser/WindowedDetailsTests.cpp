@@ -4,6 +4,7 @@
 #include "ZellvaneSaveTypes.h"
 #include "ZellvaneSubsystem.h"
 
+#include "Testing/DesktopPlatformTestHooks.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
 
 using namespace UE::StandIn::Slate::Testing;
@@ -119,4 +120,59 @@ TEST_F(FWindowedDetailsTest, NotesTypedInTheDetailsSurviveASectionToggleAndAVisi
 	RunHostFrames(2);
 	EXPECT_EQ(StoredDescription(Crate), TEXT("rough planks")) << "no later flush writes the old text";
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedDetailsBack.png")));
+}
+
+// The notes of a packed entry changed and saved with the button, then its bundle imported with the drawer's import
+// button: the bundle's entry takes the place of the one in the library, and the details show its notes; leaving the
+// entry writes nothing over it.
+TEST_F(FWindowedDetailsTest, AfterItsBundleIsImportedTheDetailsShowTheEntryAndLeavingItWritesNothing)
+{
+	TArray<FZellvaneEntryPtr> Saved;
+	SaveSampleAssets({TEXT("/Game/Materials/MI_Wood_Dark.MI_Wood_Dark"), TEXT("/Game/Props/SM_Lamp.SM_Lamp")}, true, Saved);
+	ASSERT_EQ(Saved.Num(), 2);
+	const FString WoodId = Saved[0]->Id;
+	const FZellvaneEntryPtr Lamp = Saved[1];
+	Saved[0]->Description = TEXT("dark stain");
+	ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Saved[0]));
+	const FString Zip = FPaths::Combine(ProjectDir, TEXT("Saved"), TEXT("Shares"), TEXT("MI_Wood_Dark.zip"));
+	FString Error;
+	ASSERT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Saved[0], Zip, Error)) << TCHAR_TO_UTF8(*Error);
+	const auto Wood = [&WoodId] { return FZellvaneManager::Get().FindEntryById(WoodId); };
+
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	ASSERT_TRUE(RunHostFramesUntil([this, &Wood, &Lamp] { return TileOf(Wood()).IsValid() && TileOf(Lamp).IsValid(); }));
+	RunHostFrames(2);
+	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
+	ASSERT_TRUE(Panel.IsValid());
+	const auto NotesShown = [this]
+	{
+		const TSharedPtr<SMultiLineEditableTextBox> Editor = StaticCastSharedPtr<SMultiLineEditableTextBox>(InDetails("Zellvane.NotesEditor"));
+		return Editor.IsValid() ? Editor->GetText().ToString() : FString(TEXT("<no editor>"));
+	};
+	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Wood())));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Panel->FocusedEntry == Wood() && NotesShown() == TEXT("dark stain"); }));
+
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.NotesEditor")));
+	ASSERT_TRUE(TypeThroughHost(TEXT(" oiled")));
+	ASSERT_TRUE(RunHostFramesUntil([&Panel] { return Panel->PendingNotes.Contains(TEXT("oiled")); })) << TCHAR_TO_UTF8(*Panel->PendingNotes);
+	const FString Changed = Panel->PendingNotes;
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedDetailsNotesChanged.png")));
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.SaveNotes")));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return StoredDescription(Wood()) == Changed; })) << "the button saved the changed notes";
+
+	UE::StandIn::Testing::PushDesktopDialogAnswer({true, {Zip}});
+	const FZellvaneEntryPtr Before = Wood();
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Zellvane.DrawerImportButton")));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return !Panel->bBundleImportBusy && Wood().IsValid() && Wood() != Before; })) << "the bundle's entry took its place";
+	EXPECT_EQ(StoredDescription(Wood()), TEXT("dark stain"));
+	EXPECT_TRUE(RunHostFramesUntil([&] { return Panel->FocusedEntry == Wood() && NotesShown() == TEXT("dark stain"); }))
+		<< "the details show the imported entry's notes: " << TCHAR_TO_UTF8(*NotesShown());
+	RunHostFrames(2);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedDetailsAfterBundleImport.png")));
+
+	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Lamp)));
+	EXPECT_TRUE(RunHostFramesUntil([&Panel, &Lamp] { return Panel->FocusedEntry.IsValid() && Panel->FocusedEntry->Id == Lamp->Id; }));
+	RunHostFrames(2);
+	EXPECT_EQ(StoredDescription(Wood()), TEXT("dark stain")) << "leaving the entry wrote no older text over it";
+	EXPECT_EQ(Wood()->Description, TEXT("dark stain"));
 }

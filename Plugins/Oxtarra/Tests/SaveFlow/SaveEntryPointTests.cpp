@@ -1,13 +1,44 @@
 #include "SaveFlow/SaveFlowTestProject.h"
 #include "ZellvaneThumbnails.h"
 
+#include "Testing/AppOverrides.h"
 #include "Widgets/SWindow.h"
+#include "ZellvaneCopyRunner.h"
 
 #include <filesystem>
 
 class SaveEntryPoints : public FSaveFlowProject
 {
 protected:
+	// The editor as an unattended run has it (commands on the command line, nobody at the screen) while it lives.
+	struct FUnattendedRun
+	{
+		FUnattendedRun() { FAppOverrides::SetUnattended(true); }
+		~FUnattendedRun() { FAppOverrides::ClearUnattended(); }
+	};
+
+	// Settings that would ask everything a save can ask: the picker, the preview, the missing dependencies.
+	void WriteAskingSettings(bool bGenerateThumbnail)
+	{
+		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\", \"ShowSavePreview\": true, ")
+			TEXT("\"bShowDependencyPicker\": true, \"PromptMissingDependencies\": true, \"GenerateThumbnail\": %s}"), *LibraryDir,
+			bGenerateThumbnail ? TEXT("true") : TEXT("false")));
+		RestartPluginIfStartedBefore();
+	}
+
+	static TArray<FString> WarningLines(const FLogCapture& Log, const FString& Text)
+	{
+		TArray<FString> Lines;
+		for (const FCapturedLogLine& Line : Log.Find(Text))
+		{
+			if (Line.Verbosity == ELogVerbosity::Warning)
+			{
+				Lines.Add(Line.Message);
+			}
+		}
+		return Lines;
+	}
+
 	// Settings of an interactive save that asks nothing before the picker.
 	void WriteInteractiveSettings(bool bShowDependencyPicker)
 	{
@@ -218,4 +249,68 @@ TEST_F(SaveEntryPoints, TemporarySaveForZipNamesTheEntriesThatExistedBefore)
 
 	EXPECT_EQ(FZellvaneManager::Get().SaveAssetsTemporaryForZip({}, Produced, Existing, Error), 0);
 	EXPECT_EQ(Error, TEXT("保存到Oxtarra失败（详见 Output Log 里的 [dep-survey]/warning）"));
+}
+
+// Commands on the command line, nobody at the screen: neither the picker nor the preview is shown (an unanswered
+// question would be a No), the save takes every dependency, and a save that does not happen says why in a Warning.
+TEST_F(SaveEntryPoints, UnattendedSavesAskNothingAndTakeEveryDependency)
+{
+	WriteAskingSettings(false);
+	MakeMeshes(TEXT("SM_U"), 2);
+	FSlateTestDriver Driver;
+	Driver.OpenWindow(SNew(SBox), FVector2D(800.0, 600.0));
+	const FUnattendedRun Unattended;
+	FLogCapture Log;
+	FZellvaneManager::Get().SaveAssetsAndNotify({Asset(TEXT("/Game/Props/SM_U00"))});
+	EXPECT_FALSE(Driver.FindWindowByTitle(TEXT("选择要一起打包的依赖")).IsValid());
+	EXPECT_TRUE(Log.Contains(TEXT("[dep-picker] not shown: the editor runs unattended; the save takes every dependency")));
+	ASSERT_TRUE(WaitForNotification(Driver, TEXT("已把 1 个素材存入本地Oxtarra"), SNotificationItem::CS_Success));
+	EXPECT_TRUE(FMessageDialogTestHooks::GetQuestions().IsEmpty()) << "no preview was asked";
+	EXPECT_TRUE(Log.Contains(TEXT("[save-preview] not shown: the editor runs unattended")));
+	ASSERT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1);
+	EXPECT_EQ(Listing(FZellvaneManager::Get().GetEntries()[0]->EntryFolder), TEXT("entry.json, Materials/M_SM_U00.uasset, SM_U00.uasset"));
+
+	// The console's save with exclusions, which leaves the preview to the settings.
+	ZellvaneCommands::HandleSaveWithExclusion({TEXT("/Game/Props/SM_U01"), TEXT("/Game/Props/M_SM_U01")});
+	ASSERT_TRUE(FTestFrames::PumpUntil([&Log] { return Log.Contains(TEXT("SaveWithExclusion done:")); }, FTestFrames::GenerousWaitSeconds, 0.02));
+	EXPECT_TRUE(Log.Contains(TEXT("SaveWithExclusion done: created=1 cancelled=0")));
+	EXPECT_TRUE(FMessageDialogTestHooks::GetQuestions().IsEmpty());
+
+	Log.Clear();
+	FZellvaneManager::Get().SaveAssetsToLibraryAsync({}, QuietOptions(), nullptr);
+	TArray<FZellvaneEntryPtr> Saved;
+	FZellvaneManager::Get().SaveAssetsToLibrary({}, QuietOptions(), Saved);
+	EXPECT_EQ(WarningLines(Log, TEXT("Nothing was saved to the library: ")),
+		TArray<FString>({TEXT("Nothing was saved to the library: 没有选中任何资产"), TEXT("Nothing was saved to the library: 没有选中任何资产")}));
+}
+
+// The exit of an unattended run comes right after its commands: what they started is finished on the spot, with
+// no frame in between, instead of being cancelled as a person's closing the editor cancels it.
+TEST_F(SaveEntryPoints, AnUnattendedExitFinishesTheSaveAndItsThumbnails)
+{
+	WriteAskingSettings(true);
+	const TArray<FAssetData> Meshes = MakeMeshes(TEXT("SM_X"), 4);
+	const FUnattendedRun Unattended;
+	int32 Created = -1;
+	bool bCancelled = true;
+	FZellvaneManager::Get().SaveAssetsToLibraryAsync(Meshes, QuietOptions(), [&](int32 InCreated, bool bInCancelled) {
+		Created = InCreated;
+		bCancelled = bInCancelled;
+	});
+	FZellvaneCopyRunner::FinishAllAndWait();
+	EXPECT_EQ(Created, 4);
+	EXPECT_FALSE(bCancelled);
+	EXPECT_FALSE(FZellvaneCopyRunner::IsAnyActive());
+	EXPECT_EQ(FZellvaneManager::Get().GetPendingThumbnailCount(), 4) << "a save of four queues its thumbnails";
+
+	FZellvaneManager::Get().FinishThumbnailWorkNow();
+	EXPECT_EQ(FZellvaneManager::Get().GetPendingThumbnailCount(), 0);
+	ASSERT_EQ(FZellvaneManager::Get().GetEntries().Num(), 4);
+	for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+	{
+		EXPECT_FALSE(Entry->bThumbnailIsPlaceholder) << TCHAR_TO_UTF8(*Entry->DisplayName);
+		FZellvaneEntry OnDisk;
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json")), OnDisk));
+		EXPECT_FALSE(OnDisk.bThumbnailIsPlaceholder) << "the rendered thumbnail is recorded on disk: " << TCHAR_TO_UTF8(*Entry->DisplayName);
+	}
 }

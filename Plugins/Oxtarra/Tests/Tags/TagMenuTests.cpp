@@ -36,7 +36,7 @@ TEST_F(FTagMenuTest, RightClickOpensTheMenuAndItsFilterEntryTogglesWithoutRebuil
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 4);
 }
 
-TEST_F(FTagMenuTest, RenameMergesOntoAnExistingTagAndLeavesTheFilter)
+TEST_F(FTagMenuTest, RenameMergesOntoAnExistingTagAndTheFilterFollowsIt)
 {
 	WriteLibrary({
 		{TEXT("Boulder"), TEXT("Props"), {TEXT("wood")}, TEXT("StaticMesh"), TEXT(""), TEXT("5.3.2")},
@@ -52,6 +52,7 @@ TEST_F(FTagMenuTest, RenameMergesOntoAnExistingTagAndLeavesTheFilter)
 	EXPECT_EQ(PromptTitles, TArray<FString>({TEXT("重命名标签\"wood\"（输入已有名字=合并）")}));
 	EXPECT_TRUE(NotificationTexts().IsEmpty()) << "a change of letter case alone does nothing";
 	EXPECT_EQ(TagsOf(EntryNamed(TEXT("Boulder"))), TEXT("wood"));
+	EXPECT_EQ(Panel->FilterState.TagFilter.Array(), TArray<FString>({TEXT("wood")}));
 
 	AnswerNamePrompts(TEXT("  timber "));
 	ASSERT_TRUE(OpenTagMenu(TEXT("wood")));
@@ -59,8 +60,9 @@ TEST_F(FTagMenuTest, RenameMergesOntoAnExistingTagAndLeavesTheFilter)
 	EXPECT_EQ(TagsOnDisk(EntryNamed(TEXT("Boulder"))), TEXT("timber"));
 	EXPECT_EQ(TagsOnDisk(EntryNamed(TEXT("Pebble"))), TEXT("timber")) << "one timber, no wood";
 	EXPECT_EQ(NotificationTexts(), TArray<FString>({TEXT("已在 2 个素材上把\"wood\"改名为\"timber\"")}));
-	EXPECT_TRUE(Panel->FilterState.TagFilter.Contains(TEXT("wood"))) << "the old name stays in the filter";
-	EXPECT_EQ(Panel->FilteredEntries.Num(), 0);
+	EXPECT_EQ(Panel->FilterState.TagFilter.Array(), TArray<FString>({TEXT("timber")})) << "the filter follows the rename";
+	EXPECT_EQ(ChipTexts(), TEXT("标签 timber  × | 清除全部"));
+	EXPECT_EQ(Panel->FilteredEntries.Num(), 2);
 	EXPECT_FALSE(TagRowName(TEXT("wood")).IsValid());
 	EXPECT_TRUE(TagRowName(TEXT("timber")).IsValid()) << "the panel refreshed from the library";
 }
@@ -81,7 +83,9 @@ TEST_F(FTagMenuTest, MergeSubMenuListsTheOtherTagsSortedAndMergesWithoutAsking)
 	EXPECT_TRUE(FMessageDialogTestHooks::GetQuestions().IsEmpty());
 	EXPECT_EQ(TagsOnDisk(EntryNamed(TEXT("Boulder"))), TEXT("stone"));
 	EXPECT_EQ(NotificationTexts(), TArray<FString>({TEXT("已把\"wood\"合并进\"stone\"（1 个素材）")}));
-	EXPECT_TRUE(Panel->FilterState.TagFilter.Contains(TEXT("wood")));
+	EXPECT_EQ(Panel->FilterState.TagFilter.Array(), TArray<FString>({TEXT("stone")})) << "the filter follows the merge";
+	EXPECT_EQ(ChipTexts(), TEXT("标签 stone  × | 清除全部"));
+	EXPECT_EQ(Panel->FilteredEntries.Num(), 2);
 }
 
 TEST_F(FTagMenuTest, MergeSubMenuIsEmptyInAOneTagLibrary)
@@ -122,6 +126,7 @@ TEST_F(FTagMenuTest, DeleteAsksWithTheCountAtOpeningAndDropsTheTagFromTheFilter)
 	EXPECT_EQ(TagsOnDisk(EntryNamed(TEXT("Pebble"))), TEXT("stone"));
 	EXPECT_EQ(TagsOnDisk(EntryNamed(TEXT("Bark"))), TEXT("stone"));
 	EXPECT_TRUE(Panel->FilterState.TagFilter.IsEmpty());
+	EXPECT_EQ(ChipTexts(), TEXT(""));
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 3);
 }
 

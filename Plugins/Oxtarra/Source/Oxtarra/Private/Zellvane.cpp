@@ -10,6 +10,7 @@
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Docking/TabManager.h"
 #include "Interfaces/IPluginManager.h"
+#include "Misc/App.h"
 #include "Misc/EngineVersion.h"
 
 DEFINE_LOG_CATEGORY(LogOxtarra);
@@ -50,7 +51,21 @@ void FZellvaneModule::StartupModule()
 
 void FZellvaneModule::ShutdownModule()
 {
-	FZellvaneCopyRunner::CancelAllAndWait();
+	// A person closing the editor chose to stop what still runs. An unattended run (commands on the command line)
+	// ends right after its commands, and nobody will start it again to redo a save: its saves and thumbnail writes
+	// end before it exits.
+	if (FApp::IsUnattended())
+	{
+		FZellvaneCopyRunner::FinishAllAndWait();
+		if (FZellvaneManager* Manager = FZellvaneManager::GetIfCreated())
+		{
+			Manager->FinishThumbnailWorkNow();
+		}
+	}
+	else
+	{
+		FZellvaneCopyRunner::CancelAllAndWait();
+	}
 	// A run that ends within a second of a scan (an -unattended -ExecCmds run, a child editor) or whose game
 	// thread never got back to the ticker would otherwise leave the library without its index, and the next
 	// start would read every entry.json again.

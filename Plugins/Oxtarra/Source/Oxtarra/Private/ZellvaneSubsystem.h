@@ -146,6 +146,9 @@ public:
 	// Regenerates the entries one per core tick, so that a large selection does not freeze the editor.
 	void RefreshThumbnailsForEntries(const TArray<FZellvaneEntryPtr>& InEntries);
 	bool TickRefreshThumbnails(float DeltaTime);
+	// For the exit of an unattended run, which no idle frame follows: renders and writes the queued and the
+	// requested thumbnails now and runs the repair pass after saves and imports to its end.
+	void FinishThumbnailWorkNow();
 	// Thumbnail repair in steps the caller controls: the worklist of missing, placeholder, small or opaque
 	// thumbnails, one regeneration per call, and renders for entries without any thumbnail file.
 	int32 StartThumbnailWorklist();
@@ -426,6 +429,8 @@ private:
 	static void OnDependencyPickerClosed(bool bConfirmed, const TSet<FString>& ExcludedPackages, const TArray<FAssetData>& Selection,
 		const FZellvaneSaveOptions& Options, int32 Requested);
 	static void ShowSaveResult(int32 Requested, int32 Created, bool bCancelled, bool bConfirmedInPicker);
+	// A save that ends without any entry says why in the log: its notifications go unseen in an unattended run.
+	void LogSaveNotDone(const FText& Error) const;
 	// Files of the latest save that did not arrive; the result notification reports such a save as partial.
 	int32 LastSaveUncopiedFileCount = 0;
 	// When the user was last told that the library is locked, so that an edit of many entries tells it once.

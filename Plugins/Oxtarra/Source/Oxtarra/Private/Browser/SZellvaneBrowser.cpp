@@ -46,7 +46,7 @@ SZellvaneBrowser::SZellvaneBrowser() = default;
 SZellvaneBrowser::~SZellvaneBrowser()
 {
 	// Notes typed just before the panel closes are written now: no debounce tick reaches a closed panel.
-	if (NotesEntry.IsValid() && !NotesTextsMatch(PendingNotes, NotesEntry->Description))
+	if (bNotesEdited && NotesEntry.IsValid() && !NotesTextsMatch(PendingNotes, NotesEntry->Description))
 	{
 		FlushPendingNotes(PendingNotes);
 	}

@@ -267,6 +267,8 @@ public:
 	void RemoveTagFromPendingTags(const FString& Tag);
 
 	void OnNotesTextChangedLambda(const FText& NewText);
+	// The editor's text as the user left it; marks the notes typed when it differs from PendingNotes.
+	void TakeTypedNotes(const FString& Text);
 	void OnNotesCommitted(const FText& NewText, ETextCommit::Type CommitType);
 	void ScheduleNotesFlush();
 	bool NotesFlushTickLambda(float DeltaTime);
@@ -598,6 +600,10 @@ public:
 	FString BuiltFromLibraryRoot;
 	FString BuiltFromInputs;
 	FString DetailsEntryId;
+	// The entry object the details body was last built for, and the library's change count then: an entry replaced
+	// by a new object (a reload, an imported bundle) or changed since is shown again from what it holds now.
+	TWeakPtr<FZellvaneEntry, ESPMode::ThreadSafe> DetailsBuiltForEntry;
+	uint64 DetailsBuiltAtLibrarySerial = 0;
 	bool bBundleImportBusy = false;
 	TArray<FString> BundleImportPaths;
 	int32 BundleImportIndex = 0;
@@ -685,6 +691,9 @@ public:
 	FString PendingNotes;
 	// The entry PendingNotes belongs to; survives a deselection.
 	FZellvaneEntryPtr NotesEntry;
+	// The user typed into the notes editor since PendingNotes was last loaded from an entry or written: only such
+	// text is ever written by a flush, so a text the pane merely shows can never go back over newer data.
+	bool bNotesEdited = false;
 	bool bTagsSectionExpanded = true;
 	bool bNotesSectionExpanded = true;
 	bool bAssetInfoSectionExpanded = true;
@@ -732,6 +741,9 @@ private:
 	// Refresh steps: the focused and notes entries found again by Id, the details after a reload, a slow frame.
 	void RebindEditedEntries();
 	void RefreshDetailsAfterReload();
+	// Whether what the details body shows may be older than the focused entry: another entry, another object for
+	// it, or a library change since the body was built (unless the user is in one of its editors).
+	bool AreDetailsStale() const;
 	void CountSlowFrame(double FrameMs, double Now);
 	void LogTileSelection(const FString& ChangedName) const;
 	// Two notes texts are the same when only their letter case differs.

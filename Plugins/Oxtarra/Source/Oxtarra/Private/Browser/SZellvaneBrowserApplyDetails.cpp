@@ -43,6 +43,7 @@ FReply SZellvaneBrowser::OnApplyDetailsClicked()
 	const FString Category = PendingCategory.TrimStartAndEnd();
 	Entry->Tags = SplitPendingTags(PendingTags);
 	Entry->Description = PendingNotes;
+	bNotesEdited = false;
 	if (!Category.IsEmpty() && !NormalizeCategoryPath(Category).Equals(NormalizeCategoryPath(Entry->Category), ESearchCase::IgnoreCase))
 	{
 		Manager.MoveEntryToCategory(*Entry, CanonicalCategoryName(Category));

@@ -44,27 +44,32 @@ namespace
 	}
 }
 
-// Notes still pending for their entry are written before the build. The editor is reloaded from the stored
-// description only when the shown entry does not own unsaved pending notes: where the write could not happen
-// (the classic layout writes only on Apply, a refused save), the typed text stays in the editor instead of
-// being replaced by the old one.
+// Notes typed and still pending for their entry are written before the build. The editor is reloaded from the
+// stored description only when the shown entry does not own unsaved typed notes: where the write could not
+// happen (the classic layout writes only on Apply), the typed text stays in the editor instead of being replaced
+// by the old one.
 TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsPanel()
 {
 	const FZellvaneEntryPtr Entry = FocusedEntry;
 	DetailsEntryId = Entry.IsValid() ? Entry->Id : FString();
+	DetailsBuiltForEntry = Entry;
 	if (!Entry.IsValid())
 	{
+		DetailsBuiltAtLibrarySerial = FZellvaneManager::GetLibraryChangeSerial();
 		return MakeDetailsEmptyState();
 	}
-	if (NotesEntry.IsValid() && !NotesTextsMatch(PendingNotes, NotesEntry->Description))
+	if (bNotesEdited && NotesEntry.IsValid() && !NotesTextsMatch(PendingNotes, NotesEntry->Description))
 	{
 		FlushPendingNotes(PendingNotes);
 	}
-	const bool bOwnsUnsavedNotes = NotesEntry == Entry && !NotesTextsMatch(PendingNotes, Entry->Description);
+	// After the flush, whose write is a change of the library that this build already shows.
+	DetailsBuiltAtLibrarySerial = FZellvaneManager::GetLibraryChangeSerial();
+	const bool bOwnsUnsavedNotes = bNotesEdited && NotesEntry == Entry && !NotesTextsMatch(PendingNotes, Entry->Description);
 	NotesEntry = Entry;
 	if (!bOwnsUnsavedNotes)
 	{
 		PendingNotes = Entry->Description;
+		bNotesEdited = false;
 	}
 	const TSharedRef<SVerticalBox> EditColumn = BuildDetailsEditColumn(Entry);
 	const TSharedRef<SVerticalBox> InfoColumn = BuildDetailsInfoColumn(Entry);
@@ -131,7 +136,7 @@ void SZellvaneBrowser::RebuildDetails()
 	{
 		return;
 	}
-	if (NotesEntry.IsValid() && NotesEntry == FocusedEntry && !NotesTextsMatch(PendingNotes, NotesEntry->Description))
+	if (bNotesEdited && NotesEntry.IsValid() && NotesEntry == FocusedEntry && !NotesTextsMatch(PendingNotes, NotesEntry->Description))
 	{
 		FlushPendingNotes(PendingNotes);
 	}

@@ -78,6 +78,7 @@ FReply SZellvaneBrowser::OnDeleteFromLibrary()
 	PendingName.Reset();
 	PendingTags.Reset();
 	PendingNotes.Reset();
+	bNotesEdited = false;
 	ZellvaneNotify::Info(FText::Format(LOCTEXT("DeletedEntryFmt", "已从Oxtarra删除 {0}"), FText::FromString(Name)), 5.0f);
 	return FReply::Handled();
 }

@@ -35,9 +35,19 @@ bool SZellvaneBrowser::NotesTextsMatch(const FString& A, const FString& B)
 	return A.Len() == B.Len() && A.Equals(B, ESearchCase::IgnoreCase);
 }
 
+// An event that brings the text the editor already holds (the editor set from PendingNotes) is no typing.
+void SZellvaneBrowser::TakeTypedNotes(const FString& Text)
+{
+	if (!Text.Equals(PendingNotes, ESearchCase::CaseSensitive))
+	{
+		bNotesEdited = true;
+	}
+	PendingNotes = Text;
+}
+
 void SZellvaneBrowser::OnNotesTextChangedLambda(const FText& NewText)
 {
-	PendingNotes = NewText.ToString();
+	TakeTypedNotes(NewText.ToString());
 	ScheduleNotesFlush();
 	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] notes text changed -> \"%s\" (%d chars)"), *FirstChars(PendingNotes), PendingNotes.Len());
 }
@@ -45,7 +55,7 @@ void SZellvaneBrowser::OnNotesTextChangedLambda(const FText& NewText)
 void SZellvaneBrowser::OnNotesCommitted(const FText& NewText, ETextCommit::Type CommitType)
 {
 	(void)CommitType;
-	PendingNotes = NewText.ToString();
+	TakeTypedNotes(NewText.ToString());
 	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] notes committed -> \"%s\" (%d chars); writing is done only by SaveNotesNow/按钮"), *FirstChars(PendingNotes),
 		PendingNotes.Len());
 }
@@ -89,6 +99,13 @@ void SZellvaneBrowser::FlushPendingNotes(const FString& Text)
 	}
 	const FString ToWrite = Text.IsEmpty() ? PendingNotes : Text;
 	const FZellvaneEntryPtr Owner = NotesEntry;
+	// Text the pane only loaded may be older than the entry by now (the entry was replaced or edited meanwhile).
+	if (!bNotesEdited)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush skipped: nothing typed since the notes were loaded (owner=%s)"),
+			Owner.IsValid() ? *Owner->DisplayName : TEXT("(none)"));
+		return;
+	}
 	// Clearing notes takes the save button or Apply; an automatic flush never empties a note.
 	if (ToWrite.IsEmpty() && Owner.IsValid() && !Owner->Description.IsEmpty())
 	{
@@ -103,6 +120,7 @@ void SZellvaneBrowser::FlushPendingNotes(const FString& Text)
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush -> saving \"%s\" (%d chars)"), *FirstChars(ToWrite), ToWrite.Len());
 	PendingNotes = ToWrite;
+	bNotesEdited = false;
 	SaveNotesLambda(Owner, ToWrite);
 }
 
@@ -134,6 +152,7 @@ FReply SZellvaneBrowser::OnSaveNotesClicked()
 		return FReply::Handled();
 	}
 	Target->Description = PendingNotes;
+	bNotesEdited = false;
 	const bool bOk = FZellvaneManager::Get().SaveEntryMetadata(*Target);
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes button-save: ok=%d chars=%d text=%s"), bOk ? 1 : 0, PendingNotes.Len(), *FirstChars(PendingNotes));
 	if (bOk)

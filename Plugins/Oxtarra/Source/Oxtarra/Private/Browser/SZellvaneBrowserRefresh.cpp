@@ -104,19 +104,45 @@ void SZellvaneBrowser::RebindEditedEntries()
 	}
 }
 
-// The details body is rebuilt only when the shown entry changed, and never over notes that are not yet written:
-// a rebuild reloads the editor from the stored text.
+bool SZellvaneBrowser::AreDetailsStale() const
+{
+	const FString FocusedId = FocusedEntry.IsValid() ? FocusedEntry->Id : FString();
+	if (!FocusedId.Equals(DetailsEntryId, ESearchCase::IgnoreCase))
+	{
+		return true;
+	}
+	if (!FocusedEntry.IsValid())
+	{
+		return false;
+	}
+	if (DetailsBuiltForEntry.Pin() != FocusedEntry)
+	{
+		return true;
+	}
+	// An edit in place (a thumbnail written, a tag renamed) waits while the user is in one of the pane's editors:
+	// a rebuild would take the editor away under the caret.
+	return DetailsBuiltAtLibrarySerial != FZellvaneManager::GetLibraryChangeSerial() && !DetailsBox->HasFocusedDescendants();
+}
+
+// After a library change the details show the focused entry as it is now, with the pending texts loaded from
+// it; only notes the user typed and that are not yet written keep the details as they are (a rebuild would
+// reload the editor from the stored text). Unchanged details are not rebuilt.
 void SZellvaneBrowser::RefreshDetailsAfterReload()
 {
-	const bool bUnsavedNotes = NotesEntry.IsValid() && NotesEntry == FocusedEntry && !NotesEntry->Description.Equals(PendingNotes, ESearchCase::IgnoreCase);
-	if (!bUnsavedNotes)
+	const bool bUnsavedNotes = bNotesEdited && NotesEntry.IsValid() && NotesEntry == FocusedEntry && !NotesTextsMatch(PendingNotes, NotesEntry->Description);
+	if (!bUnsavedNotes && AreDetailsStale())
 	{
-		const FString FocusedId = FocusedEntry.IsValid() ? FocusedEntry->Id : FString();
-		if (!FocusedId.Equals(DetailsEntryId, ESearchCase::IgnoreCase))
+		// Notes typed for an entry that no longer has the focus go to it before the fields are loaded.
+		if (bNotesEdited)
 		{
-			DetailsEntryId = FocusedId;
-			DetailsBox->SetContent(BuildDetailsPanel());
+			FlushPendingNotes(FString());
 		}
+		if (FocusedEntry.IsValid())
+		{
+			LoadPendingFields(FocusedEntry);
+		}
+		DetailsEntryId = FocusedEntry.IsValid() ? FocusedEntry->Id : FString();
+		DetailsBox->SetContent(BuildDetailsPanel());
 	}
 	BuildDetailsTagsSection(nullptr);
 }

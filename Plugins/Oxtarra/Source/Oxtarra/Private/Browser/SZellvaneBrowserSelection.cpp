@@ -13,6 +13,7 @@ void SZellvaneBrowser::LoadPendingFields(const FZellvaneEntryPtr& Entry)
 	PendingTags = FString::Join(Entry->Tags, TEXT(", "));
 	PendingNotes = Entry->Description;
 	NotesEntry = Entry;
+	bNotesEdited = false;
 }
 
 void SZellvaneBrowser::OnTileSelectionChanged(FZellvaneEntryPtr Item, ESelectInfo::Type SelectInfo)

@@ -9,6 +9,7 @@
 #include "AssetRegistry/AssetData.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/Paths.h"
+#include "Misc/App.h"
 
 #define LOCTEXT_NAMESPACE "ZellvaneSubsystem"
 
@@ -62,11 +63,24 @@ namespace
 	}
 }
 
+void FZellvaneManager::LogSaveNotDone(const FText& Error) const
+{
+	const FString Reason = Error.IsEmpty() ? JoinSaveReasons(LastWarnings).Replace(TEXT("\n"), TEXT(" | ")) : Error.ToString();
+	UE_LOG(LogOxtarra, Warning, TEXT("Nothing was saved to the library: %s"), *Reason);
+}
+
 void FZellvaneManager::SaveAssetsAndNotify(const TArray<FAssetData>& Selection)
 {
 	const FZellvaneSaveOptions Options = MakeSaveOptionsFromSettings();
 	const int32 Requested = Selection.Num();
-	if (FZellvaneSettings::Get().bShowDependencyPicker)
+	// Nobody could answer the picker in an unattended run: the save takes every dependency, as confirming it
+	// unchanged would.
+	const bool bAskForDependencies = FZellvaneSettings::Get().bShowDependencyPicker && !FApp::IsUnattended();
+	if (FZellvaneSettings::Get().bShowDependencyPicker && !bAskForDependencies)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[dep-picker] not shown: the editor runs unattended; the save takes every dependency"));
+	}
+	if (bAskForDependencies)
 	{
 		FZellvaneDependencySurvey Survey;
 		GatherSaveDependencySurvey(Selection, Options, Survey);
@@ -121,6 +135,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	if (!BuildSavePlan(Selection, Options, *Plan, Error))
 	{
 		EndSaveWork(Root);
+		LogSaveNotDone(Error);
 		if (!Error.IsEmpty())
 		{
 			ZellvaneNotify::Warning(Error, 9.0f);
@@ -157,6 +172,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	if (!BuildSavePlan(Selection, Options, Plan, Error))
 	{
 		EndSaveWork(Root);
+		LogSaveNotDone(Error);
 		// A plan whose every item failed has no error of its own; its items' warnings already say why.
 		if (!Error.IsEmpty())
 		{
@@ -171,6 +187,10 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	const int32 Created = FinalizeSavePlan(Plan, Options, Result, Result.bCancelled, OutEntries);
 	EndSaveWork(Root);
 	const double End = FPlatformTime::Seconds();
+	if (Created < 1)
+	{
+		LogSaveNotDone(FText::GetEmpty());
+	}
 	SortEntries();
 	OnLibraryChanged.Broadcast();
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-to-library: plan=%.0f ms copy=%.0f ms finalize=%.0f ms total=%.0f ms (assets=%d created=%d jobs=%d)"),

@@ -626,6 +626,10 @@ void FZellvaneManager::OnSaveCopyFinished(const FZellvaneCopyResult& Result, con
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("Saving to the library was cancelled; %d entry(ies) were rolled back"), Plan->Items.Num());
 	}
+	else if (Count < 1)
+	{
+		LogSaveNotDone(FText::GetEmpty());
+	}
 	if (OnFinished)
 	{
 		OnFinished(Count, Result.bCancelled);

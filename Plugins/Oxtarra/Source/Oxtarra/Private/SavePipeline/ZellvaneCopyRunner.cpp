@@ -111,12 +111,29 @@ void FZellvaneCopyRunner::CancelAllAndWait()
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("Shutting down: cancelling %d running copy task(s) and waiting for them to stop"), LiveRunners.Num());
 	}
-	// A completion may start another batch; it is cancelled in its turn.
+	WaitAndCompleteAll(true);
+}
+
+void FZellvaneCopyRunner::FinishAllAndWait()
+{
+	if (LiveRunners.Num() > 0)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("Shutting down: waiting for %d running copy task(s) to finish"), LiveRunners.Num());
+	}
+	WaitAndCompleteAll(false);
+}
+
+void FZellvaneCopyRunner::WaitAndCompleteAll(bool bCancel)
+{
+	// A completion may start another batch; it is handled in its turn.
 	while (LiveRunners.Num() > 0)
 	{
-		for (const TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe>& Runner : LiveRunners)
+		if (bCancel)
 		{
-			Runner->bCancelRequested = true;
+			for (const TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe>& Runner : LiveRunners)
+			{
+				Runner->bCancelRequested = true;
+			}
 		}
 		const TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = LiveRunners[0];
 		// A package being copied is finished first, so no package is left half written.

@@ -71,6 +71,9 @@ public:
 	// until its workers have stopped, and runs its completion at once, so each caller's cancel path (or, for a batch
 	// that had already finished, its normal finish) runs while the module still exists and no worker outlives it.
 	static void CancelAllAndWait();
+	// For the end of an unattended run, which nobody will start again to redo its saves: waits on this thread until
+	// every background batch has copied all its files, and runs its completion at once.
+	static void FinishAllAndWait();
 	// Workers a batch of this many jobs uses.
 	static int32 ChooseWorkerCount(int32 NumJobs);
 
@@ -110,6 +113,8 @@ private:
 	void Complete();
 	void FinishOnGameThread();
 	TArray<FJobGroup> GroupJobsByPackage() const;
+	// Completes every live batch in turn (also those a completion starts), cancelled first when asked.
+	static void WaitAndCompleteAll(bool bCancel);
 
 	TArray<FZellvaneCopyJob> Jobs;
 	FZellvaneCopyResult Result;

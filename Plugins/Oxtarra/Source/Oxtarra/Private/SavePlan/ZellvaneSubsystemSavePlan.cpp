@@ -142,6 +142,22 @@ namespace
 		return FSlateApplication::IsInitialized() && !IsRunningCommandlet() && !Options.bSkipMissingDependencyPrompt && !FApp::IsUnattended()
 			&& FZellvaneSettings::Get().PromptMissingDependencies;
 	}
+
+	// Nobody could answer the preview in an unattended run, and an unanswered question is a No: the save goes on
+	// as the preview's Yes would.
+	bool ShouldShowSavePreview(const FZellvaneSaveOptions& Options, bool bExport)
+	{
+		if (Options.bSkipSavePreview || bExport || !FZellvaneSettings::Get().ShowSavePreview)
+		{
+			return false;
+		}
+		if (FApp::IsUnattended())
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[save-preview] not shown: the editor runs unattended"));
+			return false;
+		}
+		return true;
+	}
 }
 
 namespace ZellvaneSubsystem
@@ -563,8 +579,7 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 	int64 TotalBytes = 0;
 	int64 MainBytes = 0;
 	MeasurePlanSizes(OutPlan, FileCount, TotalBytes, MainBytes);
-	if (!Working.bSkipSavePreview && !bExport && FZellvaneSettings::Get().ShowSavePreview
-		&& !ConfirmSavePreview(OutPlan, Working, FileCount, TotalBytes, MainBytes, OutError))
+	if (ShouldShowSavePreview(Working, bExport) && !ConfirmSavePreview(OutPlan, Working, FileCount, TotalBytes, MainBytes, OutError))
 	{
 		OutPlan.bCancelledByUser = true;
 		return false;

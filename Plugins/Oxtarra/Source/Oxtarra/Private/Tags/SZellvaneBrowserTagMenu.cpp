@@ -76,6 +76,22 @@ namespace
 		}
 	}
 
+	// A tag that filters the wall keeps filtering it under its new name (or merged into the target); a deleted tag
+	// (an empty new tag) leaves the filter. Otherwise the wall would filter by a tag no entry carries any more.
+	void FollowTagEditInFilter(const FTagMenuPanel& Weak, const FString& OldTag, const FString& NewTag)
+	{
+		const TSharedPtr<SZellvaneBrowser> Panel = Weak.Pin();
+		if (!Panel.IsValid() || !Panel->FilterState.TagFilter.Contains(OldTag))
+		{
+			return;
+		}
+		Panel->FilterState.TagFilter.Remove(OldTag);
+		if (!NewTag.IsEmpty())
+		{
+			Panel->FilterState.TagFilter.Add(NewTag);
+		}
+	}
+
 	void RefreshAfterTagEdit(const FTagMenuPanel& Weak)
 	{
 		if (const TSharedPtr<SZellvaneBrowser> Panel = Weak.Pin())
@@ -112,6 +128,7 @@ namespace
 		const bool bFocusedHad = FocusedHasTag(Weak, Source);
 		const int32 Changed = FZellvaneManager::Get().RenameTag(Source, Target, &NotSaved);
 		FollowTagEditInPendingTags(Weak, Source, Target, bFocusedHad);
+		FollowTagEditInFilter(Weak, Source, Target);
 		ReportTagEdit(FText::Format(LOCTEXT("TagMergedFmt", "已把\"{0}\"合并进\"{1}\"（{2} 个素材）"), FText::FromString(Source), FText::FromString(Target),
 			FText::AsNumber(Changed)), NotSaved);
 		RefreshAfterTagEdit(Weak);
@@ -135,6 +152,7 @@ namespace
 		const bool bFocusedHad = FocusedHasTag(Weak, Tag);
 		const int32 Changed = FZellvaneManager::Get().RenameTag(Tag, NewName, &NotSaved);
 		FollowTagEditInPendingTags(Weak, Tag, NewName, bFocusedHad);
+		FollowTagEditInFilter(Weak, Tag, NewName);
 		ReportTagEdit(FText::Format(LOCTEXT("TagRenamedFmt", "已在 {2} 个素材上把\"{0}\"改名为\"{1}\""), FText::FromString(Tag), FText::FromString(NewName),
 			FText::AsNumber(Changed)), NotSaved);
 		RefreshAfterTagEdit(Weak);
@@ -154,11 +172,8 @@ namespace
 		const bool bFocusedHad = FocusedHasTag(Weak, Tag);
 		const int32 Changed = FZellvaneManager::Get().DeleteTag(Tag, &NotSaved);
 		FollowTagEditInPendingTags(Weak, Tag, FString(), bFocusedHad);
+		FollowTagEditInFilter(Weak, Tag, FString());
 		ReportTagEdit(FText::Format(LOCTEXT("TagDeletedFmt", "已从 {1} 个素材上删除\"{0}\""), FText::FromString(Tag), FText::AsNumber(Changed)), NotSaved);
-		if (const TSharedPtr<SZellvaneBrowser> Panel = Weak.Pin())
-		{
-			Panel->FilterState.TagFilter.Remove(Tag);
-		}
 		RefreshAfterTagEdit(Weak);
 	}
 

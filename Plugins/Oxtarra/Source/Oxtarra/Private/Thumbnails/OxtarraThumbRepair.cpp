@@ -400,6 +400,30 @@ namespace OxtarraThumbRepair
 		return Pass->CurrentId.Equals(EntryId, ESearchCase::IgnoreCase) || ContainsId(Pass->EntryIds, EntryId, Pass->NextIndex);
 	}
 
+	void RunToEnd()
+	{
+		const TSharedPtr<FOxtarraThumbRepairPass> Pass = CurrentPassRef();
+		if (!IsLive(Pass))
+		{
+			return;
+		}
+		// Every id gets its retries; an entry still waiting for its mesh is visited again, but not for ever.
+		int32 StepsLeft = (Pass->EntryIds.Num() - Pass->NextIndex) * (MaxRetries + 2) + 1;
+		while (StepsLeft-- > 0)
+		{
+			Pass->NextRunSeconds = 0.0;
+			if (!Tick(Pass))
+			{
+				// Its ticker, should frames follow after all, ends without a second report.
+				Pass->bCancel = true;
+				return;
+			}
+		}
+		UE_LOG(LogOxtarra, Warning, TEXT("[auto-repair] stopped at the exit with %d of %d entr(ies) not done"), Pass->Total - Pass->Done, Pass->Total);
+		Pass->bCancel = true;
+		CurrentPassRef().Reset();
+	}
+
 	void CancelScheduled()
 	{
 		if (CurrentPassRef().IsValid())

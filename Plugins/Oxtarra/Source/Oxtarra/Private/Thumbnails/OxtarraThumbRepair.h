@@ -38,6 +38,9 @@ namespace OxtarraThumbRepair
 	OXTARRA_API bool IsActive();
 	OXTARRA_API bool IsEntryPending(const FString& EntryId);
 	OXTARRA_API void CancelScheduled();
+	// Runs the registered pass to its end now, without waiting between entries (an unattended run's exit). An entry
+	// whose render data never gets ready cannot hold it up: the steps are bounded.
+	OXTARRA_API void RunToEnd();
 
 	// Writes the best thumbnail the entry has to its thumbnail path. OutKind: 0 a transparent render, 1 another
 	// source, -1 none; OutTag names the source, or "wait" (mesh still building) or "retry" (render failed).

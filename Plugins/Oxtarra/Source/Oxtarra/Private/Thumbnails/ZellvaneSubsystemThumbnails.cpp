@@ -307,6 +307,27 @@ bool FZellvaneManager::WriteQueuedPlaceholder(const FZellvaneEntryPtr& Entry)
 	return true;
 }
 
+// The queue's gates wait for an idle user and space the renders out; an unattended run's exit has neither a user
+// nor later frames. A failed render is queued again at most once, so the loop ends.
+void FZellvaneManager::FinishThumbnailWorkNow()
+{
+	const int32 Queued = ThumbnailQueue.Num();
+	const int32 Requested = ThumbnailRefreshList.Num();
+	if (Queued > 0 || Requested > 0)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[thumb] finishing before the exit: %d queued, %d requested thumbnail(s)"), Queued, Requested);
+	}
+	while (const FZellvaneEntryPtr Entry = PickQueuedThumbnailEntry(true))
+	{
+		RenderQueuedThumbnail(Entry);
+	}
+	while (!ThumbnailRefreshList.IsEmpty())
+	{
+		TickRefreshThumbnails(0.0f);
+	}
+	OxtarraThumbRepair::RunToEnd();
+}
+
 bool FZellvaneManager::IsThumbnailGenerationPending(const FZellvaneEntry& Entry) const
 {
 	if (!Entry.bThumbnailIsPlaceholder || Entry.Id.IsEmpty())
