@@ -51,6 +51,20 @@ struct FFaultInjectingPlatformFile::FState
 			::kill(::getpid(), SIGKILL);
 			::_exit(137);
 		}
+		if (IsMutation(Kind) && Mutations == RunAtMutation && RunAction)
+		{
+			// Runs unlocked, so that waiting threads do not hold it up; their changes wait for its end. The action
+			// must not change files through this layer itself (it starts another process, which has its own).
+			TFunction<void()> Action = MoveTemp(RunAction);
+			RunAction = nullptr;
+			bRunning = true;
+			Lock.unlock();
+			Action();
+			Lock.lock();
+			bRunning = false;
+			Released.notify_all();
+		}
+		Released.wait(Lock, [this]() { return !bRunning; });
 		if (HoldKind == Index && HoldAt == Call)
 		{
 			bHolding = true;
@@ -74,6 +88,9 @@ struct FFaultInjectingPlatformFile::FState
 	bool bHolding = false;
 	int32 Mutations = 0;
 	int32 AbortAtMutation = 0;
+	int32 RunAtMutation = 0;
+	TFunction<void()> RunAction;
+	bool bRunning = false;
 	int32 Counts[(int32)EFileFault::Num] = {};
 	int32 Failures[(int32)EFileFault::Num] = {};
 	FPlan Plans[(int32)EFileFault::Num];
@@ -225,6 +242,13 @@ void FFaultInjectingPlatformFile::AbortAtNthMutation(int32 N)
 {
 	std::lock_guard<std::mutex> Lock(State->Mutex);
 	State->AbortAtMutation = N > 0 ? State->Mutations + N : 0;
+}
+
+void FFaultInjectingPlatformFile::RunAtNthMutation(int32 N, TFunction<void()> Action)
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	State->RunAtMutation = N > 0 ? State->Mutations + N : 0;
+	State->RunAction = N > 0 ? MoveTemp(Action) : nullptr;
 }
 
 int32 FFaultInjectingPlatformFile::GetMutationCount() const
