@@ -601,10 +601,11 @@ bool FZellvaneManager::MarkSaveWorkInFlight(const FSavePlan& Plan, FText& OutErr
 		}
 		const FString& Folder = Item.Entry->EntryFolder;
 		// An update keeps the record its replaced files belong with: the start tells by it whether the update stood.
+		TArray<uint8> Record;
 		bMarked = ZellvaneWorkMarker::MarkFolder(Folder)
 			&& (Item.BackupFolder.IsEmpty()
-				|| (ZellvaneWorkMarker::MarkFolder(Item.BackupFolder)
-					&& ZellvanePaths::CopyFileChecked(FPaths::Combine(Folder, TEXT("entry.json")), FPaths::Combine(Item.BackupFolder, TEXT("entry.json")))));
+				|| (ZellvaneWorkMarker::MarkFolder(Item.BackupFolder) && FFileHelper::LoadFileToArray(Record, *FPaths::Combine(Folder, TEXT("entry.json")))
+					&& FFileHelper::SaveArrayToFile(Record, *FPaths::Combine(Item.BackupFolder, TEXT("entry.json")))));
 		if (!bMarked)
 		{
 			OutError = FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkFailed", "无法在库里准备保存（写入失败）：{0}"), FText::FromString(Folder));
