@@ -414,7 +414,7 @@ private:
 	void RollBackSaveItem(const FSavePlanItem& Item);
 	// Before a save copies anything: marks each entry folder it writes and each update's backup folder as work in
 	// flight, and keeps each updated entry's record in its backup. False (nothing left marked) when that fails.
-	bool MarkSaveWorkInFlight(const FSavePlan& Plan, FText& OutError);
+	bool MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError);
 	// The record of a saved item is final: the update's backup goes (out in one rename, then deleted) and the marks go.
 	void CommitSavedItem(const FSavePlanItem& Item);
 	// An update whose entry the user deleted while the files were copied updates nothing any more.

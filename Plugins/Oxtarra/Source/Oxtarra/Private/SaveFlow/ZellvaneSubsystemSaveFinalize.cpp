@@ -588,7 +588,7 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 		Removed, *Folder);
 }
 
-bool FZellvaneManager::MarkSaveWorkInFlight(const FSavePlan& Plan, FText& OutError)
+bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError)
 {
 	int32 Marked = 0;
 	bool bMarked = true;
@@ -600,6 +600,15 @@ bool FZellvaneManager::MarkSaveWorkInFlight(const FSavePlan& Plan, FText& OutErr
 			continue;
 		}
 		const FString& Folder = Item.Entry->EntryFolder;
+		// A new entry's folder made here holds only its mark: its files are copied as into a folder the copy made.
+		if (!Item.IsUpdate() && !FPaths::DirectoryExists(Folder))
+		{
+			for (int32 Index = Item.FirstJobIndex; Index < Item.FirstJobIndex + Item.Jobs.Num() && Plan.Jobs.IsValidIndex(Index); ++Index)
+			{
+				FZellvaneCopyJob& Job = Plan.Jobs[Index];
+				Job.bIntoFreshFolder = Job.BackupFile.IsEmpty() && FPaths::GetPath(Job.DestFile).Equals(Folder, ESearchCase::CaseSensitive);
+			}
+		}
 		// An update keeps the record its replaced files belong with: the start tells by it whether the update stood.
 		TArray<uint8> Record;
 		bMarked = ZellvaneWorkMarker::MarkFolder(Folder)
