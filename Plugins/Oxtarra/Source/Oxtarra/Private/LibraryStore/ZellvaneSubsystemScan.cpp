@@ -571,7 +571,7 @@ TArray<FString> FZellvaneManager::FindFoldersThatAreNotEntries() const
 	FZellvaneLibraryListing Walked;
 	TArray<FString> JsonPaths;
 	const FString WalkBase = FPaths::Combine(GetLibraryRoot(), TEXT("Assets"));
-	if (FPaths::DirectoryExists(WalkBase))
+	if (!GetLibraryRoot().IsEmpty() && FPaths::DirectoryExists(WalkBase))
 	{
 		Walked.Walk(WalkBase, FDateTime::UtcNow(), JsonPaths);
 	}
