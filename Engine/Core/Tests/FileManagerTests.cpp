@@ -580,6 +580,31 @@ TEST_F(FileManagerTest, FaultLayerCutsALargeCopyPartWay)
 	EXPECT_EQ(FM.FileSize(*Copy), 1024 * 1024) << "the first chunk was written before the crash";
 }
 
+// The point a crash would cut can instead run something (another process on the same folders): it sees the files
+// as they are just before that change, and the change is made after it.
+TEST_F(FileManagerTest, FaultLayerRunsAnActionAtAChange)
+{
+	FFaultInjectingPlatformFile Faults;
+	ASSERT_TRUE(WriteText(P(TEXT("a.txt")), "a"));
+	const int32 PerFile = Faults.GetMutationCount();
+	ASSERT_GT(PerFile, 0);
+	int32 Runs = 0;
+	bool bFirstThere = false;
+	bool bSecondThere = true;
+	Faults.RunAtNthMutation(PerFile + 1, [&]() {
+		++Runs;
+		bFirstThere = FM.FileExists(*P(TEXT("b.txt")));
+		bSecondThere = FM.FileExists(*P(TEXT("c.txt")));
+	});
+	ASSERT_TRUE(WriteText(P(TEXT("b.txt")), "b"));
+	ASSERT_TRUE(WriteText(P(TEXT("c.txt")), "c"));
+	ASSERT_TRUE(WriteText(P(TEXT("d.txt")), "d"));
+	EXPECT_EQ(Runs, 1);
+	EXPECT_TRUE(bFirstThere);
+	EXPECT_FALSE(bSecondThere);
+	EXPECT_EQ(ReadText(P(TEXT("c.txt"))), "c");
+}
+
 TEST_F(FileManagerTest, FaultLayerFailsFlushAndOpen)
 {
 	FFaultInjectingPlatformFile Faults;

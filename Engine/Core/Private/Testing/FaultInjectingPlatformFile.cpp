@@ -51,6 +51,20 @@ struct FFaultInjectingPlatformFile::FState
 			::kill(::getpid(), SIGKILL);
 			::_exit(137);
 		}
+		if (IsMutation(Kind) && Mutations == RunAtMutation && RunAction)
+		{
+			// Runs unlocked, so that waiting threads do not hold it up; their changes wait for its end. The action
+			// must not change files through this layer itself (it starts another process, which has its own).
+			TFunction<void()> Action = MoveTemp(RunAction);
+			RunAction = nullptr;
+			bRunning = true;
+			Lock.unlock();
+			Action();
+			Lock.lock();
+			bRunning = false;
+			Released.notify_all();
+		}
+		Released.wait(Lock, [this]() { return !bRunning; });
 		if (HoldKind == Index && HoldAt == Call)
 		{
 			bHolding = true;
@@ -89,6 +103,9 @@ struct FFaultInjectingPlatformFile::FState
 		FreeSpace -= Granted;
 		return Granted;
 	}
+	int32 RunAtMutation = 0;
+	TFunction<void()> RunAction;
+	bool bRunning = false;
 	int32 Counts[(int32)EFileFault::Num] = {};
 	int32 Failures[(int32)EFileFault::Num] = {};
 	FPlan Plans[(int32)EFileFault::Num];
@@ -262,6 +279,13 @@ int64 FFaultInjectingPlatformFile::GetFreeSpace() const
 {
 	std::lock_guard<std::mutex> Lock(State->Mutex);
 	return State->FreeSpace;
+}
+
+void FFaultInjectingPlatformFile::RunAtNthMutation(int32 N, TFunction<void()> Action)
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	State->RunAtMutation = N > 0 ? State->Mutations + N : 0;
+	State->RunAction = N > 0 ? MoveTemp(Action) : nullptr;
 }
 
 int32 FFaultInjectingPlatformFile::GetMutationCount() const

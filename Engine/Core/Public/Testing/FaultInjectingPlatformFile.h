@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Templates/Function.h"
+
 #include "CoreTypes.h"
 #include "GenericPlatform/GenericPlatformFile.h"
 
@@ -73,6 +75,10 @@ public:
 	// a file larger than one copy chunk (1 MiB) counts its opening of the target and each chunk written besides
 	// the copy itself, so a crash point can fall in the middle of it and leave the part written so far.
 	void AbortAtNthMutation(int32 N);
+	// The same point, for something to happen there instead (another process started on the same folders, say):
+	// just before the N-th change from now, Action runs on the thread that makes it, and then the change is made.
+	// Other threads' changes wait meanwhile, so the action must not change files through this layer. 0 disarms.
+	void RunAtNthMutation(int32 N, TFunction<void()> Action);
 	// Calls that change the file system since the layer was installed.
 	int32 GetMutationCount() const;
 	// The child side of a crash-point run: when OXTARRA_ABORT_AT_FILE_OP holds a number N > 0, puts a layer for

@@ -156,6 +156,8 @@ TEST_F(FLibraryCommands, LibraryHealthCleanDeletesThroughTheManagerAndReportsARe
 	ASSERT_TRUE(FPaths::FileExists(Thumbnail)) << TCHAR_TO_UTF8(*Thumbnail);
 	{
 		FFaultInjectingPlatformFile Faults;
+		// The folder can neither leave the library in one rename nor be deleted where it is.
+		Faults.FailAll(EFileFault::Move);
 		Faults.FailAll(EFileFault::Delete);
 		Faults.FailAll(EFileFault::DeleteDirectory);
 		Exec(TEXT("Oxtarra.LibraryHealth -clean"));

@@ -24,6 +24,7 @@
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "Dom/JsonObject.h"
@@ -110,21 +111,27 @@ namespace CrashSweep
 
 	// Names of the files the system writes first and then moves or deletes; none may outlive a start. The marker of
 	// an unfinished self-contained conversion counts: the start must have settled the conversion. So do the library
-	// lock and the marks of saves in flight ("_library.busy"): after a crash their process has ended.
+	// lock, the marks of saves in flight ("_library.busy") and the marks of work in flight in entry folders: after a
+	// crash their process has ended.
 	inline bool IsTemporaryName(const FString& Name)
 	{
-		// The library lock counts too: the start breaks one whose process ended.
 		return Name.EndsWith(TEXT(".tmp")) || Name.EndsWith(TEXT(".dedupe_tmp")) || Name.EndsWith(TEXT(".copytmp")) || Name.Equals(TEXT("_library.lock"))
-			|| Name.Equals(ZellvaneRecovery::UnfinishedConversionMarker, ESearchCase::CaseSensitive);
+			|| Name.Equals(ZellvaneRecovery::UnfinishedConversionMarker, ESearchCase::CaseSensitive) || ZellvaneWorkMarker::IsMarkerName(Name);
 	}
 
 	// Staging folders of the library (relative to its root) whose content must not outlive a start. The bundle
-	// import's "_import_zip_tmp" is not one: it keeps replaced entries on purpose and sweeps itself after a day,
-	// which leaves the unpacking of an import in another editor alone.
+	// import's "_import_zip_tmp" keeps replaced entries ("trash_") on purpose and sweeps them after a day; its
+	// unpack folders are marked, and go once their process is gone.
 	inline const TArray<FString>& StagingFolders()
 	{
-		static const TArray<FString> Folders = {TEXT("_save_backups"), TEXT("_library.busy")};
+		static const TArray<FString> Folders = {TEXT("_save_backups"), TEXT("_library.busy"), ZellvaneRecovery::RemovalFolderName};
 		return Folders;
+	}
+
+	inline bool IsUnpackFolderContent(const FString& Relative)
+	{
+		const FString Prefix = TEXT("_import_zip_tmp/");
+		return Relative.StartsWith(Prefix) && !Relative.RightChop(Prefix.Len()).StartsWith(TEXT("trash_"));
 	}
 
 	// Temporary files and staging content in the library, relative to its root.
@@ -138,7 +145,7 @@ namespace CrashSweep
 			const FString Relative = Path.RightChop(Library.Len() + 1);
 			const bool bStaged = StagingFolders().ContainsByPredicate([&Relative](const FString& Folder) { return Relative.StartsWith(Folder + TEXT("/")); })
 				|| (Relative.StartsWith(TEXT("_backup_before_selfcontained/")) && Relative.Contains(FString(ZellvaneRecovery::UnfinishedBackupSuffix) + TEXT("/")));
-			if (bStaged || IsTemporaryName(FPaths::GetCleanFilename(Path)))
+			if (bStaged || IsUnpackFolderContent(Relative) || IsTemporaryName(FPaths::GetCleanFilename(Path)))
 			{
 				Found.Add(Relative);
 			}
@@ -329,15 +336,18 @@ protected:
 
 	void Restart() { FZellvaneManagerTestAccess::Restart(DefaultSettings()); }
 
-	// Runs the child on the current folders; N = 0 runs it to its end. Returns the wait status.
-	int32 RunChild(const FString& Operation, int32 N, const FString& LogName)
+	// Runs the child on the current folders; N = 0 runs it to its end. Returns the wait status. With
+	// bSecondStartInstead, nothing ends the child at point N: another editor starts on the same library there.
+	int32 RunChild(const FString& Operation, int32 N, const FString& LogName, bool bSecondStartInstead = false)
 	{
+		const std::string Point = bSecondStartInstead ? "OXTARRA_ABORT_AT_FILE_OP=0 OXTARRA_SECOND_START_AT_FILE_OP=" + std::to_string(N)
+													   : "OXTARRA_ABORT_AT_FILE_OP=" + std::to_string(N);
 		char Self[4096] = {};
 		const ssize_t Length = readlink("/proc/self/exe", Self, sizeof(Self) - 1);
 		EXPECT_GT(Length, 0);
 		const FString Log = FPaths::Combine(LogDir(), LogName);
 		const std::string Command = "OXTARRA_CRASH_SWEEP_ROOT=" + CrashSweep::Quote(Folders.Root) + " OXTARRA_CRASH_SWEEP_OPERATION=" + CrashSweep::Quote(Operation)
-			+ " OXTARRA_ABORT_AT_FILE_OP=" + std::to_string(N) + " exec " + std::string(Self) + " --gtest_filter=CrashSweepChild.RunsTheOperationItIsGiven > "
+			+ " " + Point + " exec " + std::string(Self) + " --gtest_filter=CrashSweepChild.RunsTheOperationItIsGiven > "
 			+ CrashSweep::Quote(Log) + " 2>&1";
 		return CrashSweep::RunShell(Command);
 	}
@@ -647,6 +657,55 @@ protected:
 		for (const FString& Failure : Failures)
 		{
 			std::printf("[crash-sweep] %s: %s\n", CrashSweep::U8(Name).c_str(), CrashSweep::U8(Failure).c_str());
+		}
+		std::fflush(stdout);
+		EXPECT_EQ(Failures.Num(), 0) << "see the lines above; the children's logs are in " << CrashSweep::U8(LogDir());
+		if (Failures.Num() == 0)
+		{
+			CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(LogDir()));
+		}
+	}
+
+	// The same operation with a second editor started on the library at each point instead of a kill: the operation
+	// still does all its work, and what the second start cleared up took nothing from it.
+	void SweepWithSecondStart(const FString& Name, int32 Samples = 6)
+	{
+		const FCrashOperation* Operation = FindCrashOperation(Name);
+		ASSERT_NE(Operation, nullptr);
+		Operation->Prepare(Folders);
+		Restart();
+		const CrashSweep::FSnapshot Before = CrashSweep::TakeSnapshot(Folders);
+		IFileManager::Get().MakeDirectory(*LogDir(), true);
+		Pristine = RootDir + TEXT(".pristine");
+		CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(Pristine) + " && cp -a " + CrashSweep::Quote(Folders.Root) + " " + CrashSweep::Quote(Pristine));
+
+		const int32 Whole = RunChild(Name, 0, TEXT("whole.log"));
+		ASSERT_TRUE(WIFEXITED(Whole) && WEXITSTATUS(Whole) == 0) << "the operation must finish when nothing stops it; see " << CrashSweep::U8(LogDir());
+		const int32 Total = ReadMutationCount();
+		ASSERT_GT(Total, 0) << "the operation changed nothing on disk";
+		Restart();
+		const CrashSweep::FSnapshot After = CrashSweep::TakeSnapshot(Folders);
+		const FString Label = Name + TEXT(" with a second start");
+		TArray<FString> Failures;
+		int32 Tried = 0;
+		for (const int32 N : PointsToTry(Total, Samples))
+		{
+			RestoreFromPristine();
+			const int32 Status = RunChild(Name, N, FString::Printf(TEXT("second-%d.log"), N), true);
+			++Tried;
+			if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+			{
+				Failures.Add(FString::Printf(TEXT("point %d of %d: the operation did not do all its work (status %d)"), N, Total, Status));
+			}
+			for (const FString& Violation : CheckAfterRestart(Before, After))
+			{
+				Failures.Add(FString::Printf(TEXT("point %d of %d: %s"), N, Total, *Violation));
+			}
+		}
+		std::printf("[crash-sweep] %s: tried %d of %d point(s), %d violation(s)\n", CrashSweep::U8(Label).c_str(), Tried, Total, Failures.Num());
+		for (const FString& Failure : Failures)
+		{
+			std::printf("[crash-sweep] %s: %s\n", CrashSweep::U8(Label).c_str(), CrashSweep::U8(Failure).c_str());
 		}
 		std::fflush(stdout);
 		EXPECT_EQ(Failures.Num(), 0) << "see the lines above; the children's logs are in " << CrashSweep::U8(LogDir());

@@ -438,6 +438,17 @@ namespace
 		FFileHelper::SaveStringToFile(TEXT("done"), *FPaths::Combine(Folders.Root, TEXT("migration.done")));
 		FString Peer;
 		return bStarted && WaitForFile(Folders.PeerDoneFile(), 120.0) && FFileHelper::LoadFileToString(Peer, *Folders.PeerDoneFile()) && Peer == TEXT("saved");
+}
+
+	bool RunDeleteEntries()
+	{
+		bool bAll = true;
+		for (const TCHAR* Name : {TEXT("Item100"), TEXT("Item102")})
+		{
+			const FZellvaneEntryPtr Entry = EntryNamed(Name);
+			bAll &= Entry.IsValid() && FZellvaneManager::Get().DeleteEntry(*Entry);
+		}
+		return bAll;
 	}
 
 	const TArray<FCrashOperation>& Operations()
@@ -487,6 +498,7 @@ namespace
 					EXPECT_TRUE(RunLargeImport()) << "the import after the crash brings the entry in";
 				}},
 			{TEXT("save-during-migration"), &PrepareSaveDuringMigration, &RunSaveDuringMigration},
+			{TEXT("delete-entries"), &PrepareTextEntries, [](const FCrashSweepFolders&) { return RunDeleteEntries(); }},
 		};
 		return List;
 	}
@@ -524,6 +536,20 @@ TEST(CrashSweepChild, RunsTheOperationItIsGiven)
 
 	FFaultInjectingPlatformFile* Layer = FFaultInjectingPlatformFile::InstallAbortFromEnvironment();
 	ASSERT_NE(Layer, nullptr);
+	if (const char* Second = std::getenv("OXTARRA_SECOND_START_AT_FILE_OP"))
+	{
+		// Another editor starts on the same library at that point and runs its start to its end, as a user who opens
+		// a second editor while the first is at work.
+		const std::string Log = CrashSweep::U8(Folders.Root) + ".logs/second-start-" + Second + ".log";
+		Layer->RunAtNthMutation(std::atoi(Second), [Log]() {
+			char Self[4096] = {};
+			const ssize_t Length = readlink("/proc/self/exe", Self, sizeof(Self) - 1);
+			const int32 Status = Length > 0
+				? CrashSweep::RunShell("OXTARRA_CRASH_SWEEP_SECOND_START=1 " + std::string(Self) + " --gtest_filter=CrashSweepChild.StartsOnTheSameLibrary > '" + Log + "' 2>&1")
+				: -1;
+			EXPECT_EQ(Status, 0) << "the second editor's start failed; see " << Log;
+		});
+	}
 	EXPECT_TRUE(Operation->Run(Folders)) << "the operation did not do its work";
 	const int32 Count = Layer->GetMutationCount();
 	// The panel goes before the process's own teardown; whatever it writes meanwhile lies past the counted points.
@@ -583,6 +609,22 @@ TEST(CrashSweepChild, SavesAsTheOtherEditor)
 	ASSERT_TRUE(FFileHelper::SaveStringToFile(Result, *Folders.PeerDoneFile()));
 }
 
+// The second editor of a two-editor case: starts on the library of the sweep and ends.
+TEST(CrashSweepChild, StartsOnTheSameLibrary)
+{
+	const char* Root = std::getenv("OXTARRA_CRASH_SWEEP_ROOT");
+	if (!Root || !std::getenv("OXTARRA_CRASH_SWEEP_SECOND_START"))
+	{
+		GTEST_SKIP() << "runs only as the second editor of a crash sweep";
+	}
+	const FCrashSweepFolders Folders = FCrashSweepFolders::At(UE::StandIn::Utf8ToFString(Root));
+	setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Folders.Settings), 1);
+	setenv("HOME", TCHAR_TO_UTF8(*Folders.Home), 1);
+	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
+	FPaths::SetProjectFilePath(FPaths::Combine(Folders.Project, TEXT("TestProject.uproject")));
+	EXPECT_FALSE(FZellvaneManager::Get().GetLibraryRoot().IsEmpty());
+}
+
 TEST_F(FCrashSweepTest, SaveOfSeveralAssetsWithDependencies) { Sweep(TEXT("save")); }
 TEST_F(FCrashSweepTest, SaveWithSaveTimeThumbnails) { Sweep(TEXT("save-with-thumbnails")); }
 TEST_F(FCrashSweepTest, ImportIntoTheProjectWithBackups) { Sweep(TEXT("import-with-backups")); }
@@ -609,3 +651,6 @@ TEST_F(FCrashSweepTest, ImportOfALargeEntryIntoTheProject) { Sweep(TEXT("import-
 // Another editor saves an entry whose folder the migration moves: it waits for the lock, and the entry stays in one
 // folder, whole.
 TEST_F(FCrashSweepTest, SaveInAnotherEditorDuringAFolderMigration) { Sweep(TEXT("save-during-migration")); }
+TEST_F(FCrashSweepTest, DeleteOfEntries) { Sweep(TEXT("delete-entries")); }
+// A second editor started on the library at each point of a save (new entries and an update) takes nothing from it.
+TEST_F(FCrashSweepTest, SecondEditorStartsDuringASave) { SweepWithSecondStart(TEXT("save")); }

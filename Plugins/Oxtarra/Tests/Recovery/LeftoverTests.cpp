@@ -1,7 +1,11 @@
 #include "Maintenance/MaintenanceTestLibrary.h"
+#include "ZellvaneCommands.h"
 #include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneRecovery.h"
+#include "ZellvaneWorkMarker.h"
 
+#include "HAL/PlatformProcess.h"
+#include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 
 // What a crash in the middle of a write leaves, as the next start finds it.
@@ -10,6 +14,22 @@ class Leftovers : public FMaintenanceTest
 protected:
 	void Restart() { FZellvaneManagerTestAccess::Restart(DefaultSettings()); }
 	static bool Exists(const FString& Path) { return FPaths::FileExists(Path); }
+
+	// The id of a process of this host that has ended.
+	static uint32 EndedProcessId()
+	{
+		uint32 Pid = 0;
+		FProcHandle Handle = FPlatformProcess::CreateProc(TEXT("/bin/true"), TEXT(""), false, true, true, &Pid, 0, nullptr, nullptr);
+		FPlatformProcess::WaitForProc(Handle);
+		FPlatformProcess::CloseProc(Handle);
+		return Pid;
+	}
+
+	// Marks a folder as work of a process of this host that has ended.
+	static void MarkAsAbandoned(const FString& Folder)
+	{
+		WriteText(FPaths::Combine(Folder, ZellvaneWorkMarker::MarkerName(FPlatformProcess::ComputerName(), EndedProcessId(), 0)), TEXT("marker"));
+	}
 };
 
 TEST(LeftoverNames, OnlyTheSystemsOwnTemporaryNamesCount)
@@ -46,8 +66,9 @@ TEST(LeftoverNames, OnlyTheSystemsOwnTemporaryNamesCount)
 }
 
 // A deduplication killed part-way left its temporary links in entry folders; a save killed part-way left an
-// "entry.json.tmp", a replacing copy and a folder without a record; an index save left its temporary file. The
-// start removes each with a log line, puts a parked link back where its file is gone, and keeps the user's files.
+// "entry.json.tmp", a replacing copy and its marked entry folder without a record; an index save left its temporary
+// file. The start removes each with a log line, puts a parked link back where its file is gone, and keeps the user's
+// files.
 TEST_F(Leftovers, TheStartRemovesWhatInterruptedWritesLeft)
 {
 	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("mesh")}, {TEXT("Crate.uexp"), TEXT("bulk")}});
@@ -70,6 +91,7 @@ TEST_F(Leftovers, TheStartRemovesWhatInterruptedWritesLeft)
 	WriteText(UserFile, TEXT("mine"));
 	const FString HalfMade = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__ABCDEF12"));
 	WriteText(FPaths::Combine(HalfMade, TEXT("Lamp.uasset")), TEXT("copy"));
+	MarkAsAbandoned(HalfMade);
 	// Named like an entry folder, but a category holding an entry: it stays.
 	const FString Category = FPaths::Combine(AssetsDir(), TEXT("Kit__12345678"));
 	FZellvaneEntry Inside = MakeEntry(TEXT("Chair"), 2, {{TEXT("Chair.uasset"), TEXT("chair")}});
@@ -87,9 +109,10 @@ TEST_F(Leftovers, TheStartRemovesWhatInterruptedWritesLeft)
 	EXPECT_FALSE(Exists(FPaths::Combine(Folder, TEXT("Crate.uexp.dedupe_tmp"))));
 	EXPECT_TRUE(Exists(UserFile)) << "a name the system does not use is the user's";
 	EXPECT_FALSE(FPaths::DirectoryExists(HalfMade));
+	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, ZellvaneRecovery::RemovalFolderName)));
 	EXPECT_TRUE(Exists(FPaths::Combine(Category, TEXT("readme.txt"))));
 	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[recover] removed 4 leftover temporary file(s) of interrupted writes in %s"), *LibraryDir)));
-	EXPECT_TRUE(Log.Contains(TEXT("[recover] removed a leftover entry folder without entry.json (a save or import was interrupted): ") + HalfMade));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] removed the unfinished entry folder of an interrupted save or import (its process is gone): ") + HalfMade));
 	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 2);
 	TArray<FString> Missing;
 	EXPECT_EQ(FZellvaneManager::Get().VerifyEntryFiles(*FZellvaneManager::Get().FindEntryById(Crate->Id), Missing), 0);
@@ -98,6 +121,69 @@ TEST_F(Leftovers, TheStartRemovesWhatInterruptedWritesLeft)
 	Log.Clear();
 	Restart();
 	EXPECT_FALSE(Log.Contains(TEXT("[recover]")));
+}
+
+// The start removes an entry folder without a record only when it can prove it is its own work cut short: marked by
+// a process of this host that is gone (or whose id another process has since). A folder of files without such a mark
+// (a user's, an entry whose record is moved away a while, a half entry of an older version) is reported as not an
+// entry, once, and left whole; so is work that another editor, here or on another host, may still be doing.
+TEST_F(Leftovers, OnlyFoldersMarkedByAProcessThatIsGoneAreRemoved)
+{
+	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("mesh")}});
+	ASSERT_TRUE(Crate.IsValid());
+	const auto Folder = [this](const TCHAR* Name) { return FPaths::Combine(AssetsDir(), TEXT("Props"), Name); };
+	const auto Fill = [](const FString& In, const FString& Marker) {
+		WriteText(FPaths::Combine(In, TEXT("Lamp.uasset")), TEXT("lamp"));
+		WriteText(FPaths::Combine(In, TEXT("entry.json.tmp")), TEXT("partial"));
+		if (!Marker.IsEmpty())
+		{
+			WriteText(FPaths::Combine(In, Marker), TEXT("marker"));
+		}
+	};
+	const FString Host = FPlatformProcess::ComputerName();
+	const uint32 Self = FPlatformProcess::GetCurrentProcessId();
+	const FString Unmarked = Folder(TEXT("Holiday__20240101"));
+	Fill(Unmarked, FString());
+	const FString Live = Folder(TEXT("Lamp__0000000A"));
+	Fill(Live, ZellvaneWorkMarker::OwnMarkerName());
+	const FString OtherHost = Folder(TEXT("Lamp__0000000B"));
+	Fill(OtherHost, ZellvaneWorkMarker::MarkerName(TEXT("another-host.example"), EndedProcessId(), 0));
+	const FString Reused = Folder(TEXT("Lamp__0000000C"));
+	Fill(Reused, ZellvaneWorkMarker::MarkerName(Host, Self, 1));
+	const FString Ended = Folder(TEXT("Lamp__0000000D"));
+	Fill(Ended, ZellvaneWorkMarker::MarkerName(Host, EndedProcessId(), 0));
+	// A save that wrote its record and was cut off before taking its mark away: only the mark goes.
+	const FString Finished = ZellvaneWorkMarker::MarkerName(Host, EndedProcessId(), 0);
+	WriteText(FPaths::Combine(Crate->EntryFolder, Finished), TEXT("marker"));
+
+	FLogCapture Log;
+	Restart();
+	for (const FString& Kept : {Unmarked, Live, OtherHost})
+	{
+		EXPECT_EQ(ReadText(FPaths::Combine(Kept, TEXT("Lamp.uasset"))), TEXT("lamp")) << TCHAR_TO_UTF8(*Kept);
+	}
+	EXPECT_TRUE(Exists(FPaths::Combine(Live, TEXT("entry.json.tmp")))) << "a write under way keeps its temporary file";
+	EXPECT_FALSE(FPaths::DirectoryExists(Reused)) << "the process that runs under the marked id started at another time";
+	EXPECT_FALSE(FPaths::DirectoryExists(Ended));
+	EXPECT_FALSE(Exists(FPaths::Combine(Crate->EntryFolder, Finished)));
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1);
+	const FString NotAnEntry = FString::Printf(TEXT("not an entry: %s holds files but no entry.json"), *Unmarked);
+	EXPECT_EQ(Log.Count(NotAnEntry), 1);
+	EXPECT_FALSE(Log.Contains(TEXT("not an entry: ") + Live));
+	EXPECT_FALSE(Log.Contains(TEXT("not an entry: ") + OtherHost));
+
+	// Said once, however often the folders are walked; listed by the integrity check and the health summary.
+	Log.Clear();
+	WriteText(FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("touch.txt")), TEXT("x"));
+	FZellvaneManager::Get().RefreshLibrary();
+	EXPECT_FALSE(Log.Contains(NotAnEntry));
+	EXPECT_EQ(FZellvaneManager::Get().FindFoldersThatAreNotEntries(), TArray<FString>{Unmarked});
+	ZellvaneCommands::HandleVerifyLibrary();
+	EXPECT_TRUE(Log.Contains(TEXT("  not an entry  ") + Unmarked));
+	TArray<FString> Duplicates;
+	int64 Reclaimable = 0;
+	EXPECT_TRUE(FZellvaneManager::Get().BuildHealthSummary(Duplicates, Reclaimable).ToString().Contains(TEXT("not an entry")));
+	EXPECT_TRUE(FZellvaneManager::Get().BuildHealthSummary(Duplicates, Reclaimable).ToString().Contains(Unmarked));
 }
 
 // Later scans of the same session leave such files alone: they may belong to a write under way.
@@ -111,28 +197,105 @@ TEST_F(Leftovers, OnlyTheStartClearsUp)
 	EXPECT_TRUE(Exists(InFlight));
 }
 
-// An update of an entry cut short after it replaced a file: the start puts the replaced file back from the
-// update's backup, since the entry's record still describes it; a backup whose update finished just goes.
-TEST_F(Leftovers, AnInterruptedUpdateIsRolledBackFromItsBackup)
+// An update of an entry cut short: while the entry's record is still the one its backup kept, the update did not
+// happen and the replaced files go back; once the record is the new one the update stands, whatever the file times
+// say, and its backup is only removed, however far its removal had got. A backup whose process may still run, and
+// one without a mark (an older version's), stay.
+TEST_F(Leftovers, AnInterruptedUpdateIsDecidedByItsRecord)
 {
 	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("old mesh")}});
-	const FZellvaneEntryPtr Chair = AddEntry(TEXT("Chair"), 2, {{TEXT("Chair.uasset"), TEXT("chair")}});
-	ASSERT_TRUE(Crate.IsValid() && Chair.IsValid());
+	const FZellvaneEntryPtr Chair = AddEntry(TEXT("Chair"), 2, {{TEXT("Chair.uasset"), TEXT("chair"), }, {TEXT("Chair.uexp"), TEXT("new bulk, longer")}});
+	const FZellvaneEntryPtr Lamp = AddEntry(TEXT("Lamp"), 3, {{TEXT("Lamp.uasset"), TEXT("lamp")}});
+	ASSERT_TRUE(Crate.IsValid() && Chair.IsValid() && Lamp.IsValid());
 	const FString Backups = FPaths::Combine(LibraryDir, TEXT("_save_backups"));
-	WriteText(FPaths::Combine(Backups, TEXT("00000001_AAAAAAAA"), TEXT("Crate.uasset")), TEXT("old mesh"));
+	const auto BackUp = [&Backups](const FZellvaneEntry& Entry, const FString& Name) {
+		const FString Backup = FPaths::Combine(Backups, Name);
+		IFileManager::Get().Copy(*FPaths::Combine(Backup, TEXT("entry.json")), *FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+		return Backup;
+	};
+	// Crate: cut off after it replaced its file, before its record.
+	const FString CrateBackup = BackUp(*Crate, TEXT("00000001_AAAAAAAA"));
+	MarkAsAbandoned(CrateBackup);
+	WriteText(FPaths::Combine(CrateBackup, TEXT("Crate.uasset")), TEXT("old mesh"));
 	WriteText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uasset")), TEXT("new mesh, longer"));
-	// The other update wrote its record after its backup.
-	WriteText(FPaths::Combine(Backups, TEXT("00000002_BBBBBBBB"), TEXT("Chair.uasset")), TEXT("older chair"));
+	// Chair: its new record was written; cut off while its backup was being removed, the old bulk file (backed up
+	// after the record, by the file times) still there.
+	const FString ChairBackup = BackUp(*Chair, TEXT("00000002_BBBBBBBB"));
 	Chair->Description = TEXT("updated");
 	ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Chair));
+	MarkAsAbandoned(ChairBackup);
+	WriteText(FPaths::Combine(ChairBackup, TEXT("Chair.uexp")), TEXT("old bulk"));
+	// Lamp: another editor is updating it now.
+	const FString LampBackup = BackUp(*Lamp, TEXT("00000003_CCCCCCCC"));
+	WriteText(FPaths::Combine(LampBackup, ZellvaneWorkMarker::OwnMarkerName()), TEXT("marker"));
+	const FString OlderVersion = FPaths::Combine(Backups, TEXT("00000002_DDDDDDDD"));
+	WriteText(FPaths::Combine(OlderVersion, TEXT("Chair.uexp")), TEXT("old bulk"));
 
 	FLogCapture Log;
 	Restart();
 	EXPECT_EQ(ReadText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uasset"))), TEXT("old mesh"));
-	EXPECT_EQ(ReadText(FPaths::Combine(Chair->EntryFolder, TEXT("Chair.uasset"))), TEXT("chair"));
-	EXPECT_FALSE(FPaths::DirectoryExists(Backups));
+	EXPECT_EQ(ReadText(FPaths::Combine(Chair->EntryFolder, TEXT("Chair.uexp"))), TEXT("new bulk, longer"));
+	EXPECT_FALSE(FPaths::DirectoryExists(CrateBackup));
+	EXPECT_FALSE(FPaths::DirectoryExists(ChairBackup));
+	EXPECT_TRUE(FPaths::DirectoryExists(LampBackup));
+	EXPECT_TRUE(Exists(FPaths::Combine(OlderVersion, TEXT("Chair.uexp"))));
 	EXPECT_TRUE(Log.Contains(TEXT("[recover] an interrupted update of \"Crate\" was rolled back: 1 replaced file(s) put back from ")));
 	EXPECT_EQ(Log.Count(TEXT("was rolled back")), 1);
+	for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+	{
+		TArray<FString> Missing;
+		EXPECT_EQ(FZellvaneManager::Get().VerifyEntryFiles(*Entry, Missing), 0) << TCHAR_TO_UTF8(*Entry->DisplayName);
+	}
+}
+
+// A delete cut short after its folder left the library, and a bundle import cut short while it unpacked: the start
+// finishes the one and removes the other once its process is gone. An unpack folder of an import still under way,
+// or of an older version (unmarked), stays.
+TEST_F(Leftovers, InterruptedRemovalsAndUnpackedImportsAreFinished)
+{
+	const FString Removed = FPaths::Combine(LibraryDir, ZellvaneRecovery::RemovalFolderName, TEXT("0123456789ABCDEF0123456789ABCDEF"));
+	WriteText(FPaths::Combine(Removed, TEXT("Crate.uasset")), TEXT("half deleted"));
+	const FString Imports = FPaths::Combine(LibraryDir, TEXT("_import_zip_tmp"));
+	const FString Abandoned = FPaths::Combine(Imports, TEXT("11111111111111111111111111111111"));
+	WriteText(FPaths::Combine(Abandoned, TEXT("Crate"), TEXT("Crate.uasset")), TEXT("unpacked"));
+	MarkAsAbandoned(Abandoned);
+	const FString Running = FPaths::Combine(Imports, TEXT("22222222222222222222222222222222"));
+	WriteText(FPaths::Combine(Running, TEXT("Crate.uasset")), TEXT("unpacking"));
+	WriteText(FPaths::Combine(Running, ZellvaneWorkMarker::OwnMarkerName()), TEXT("marker"));
+	const FString Older = FPaths::Combine(Imports, TEXT("33333333333333333333333333333333"));
+	WriteText(FPaths::Combine(Older, TEXT("Crate.uasset")), TEXT("unpacked by an older version"));
+
+	FLogCapture Log;
+	Restart();
+	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, ZellvaneRecovery::RemovalFolderName)));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] finished an interrupted removal: ") + Removed));
+	EXPECT_FALSE(FPaths::DirectoryExists(Abandoned));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] removed the unpacked files of an interrupted bundle import: ") + Abandoned));
+	EXPECT_TRUE(Exists(FPaths::Combine(Running, TEXT("Crate.uasset"))));
+	EXPECT_TRUE(Exists(FPaths::Combine(Older, TEXT("Crate.uasset"))));
+}
+
+// An entry is deleted by moving its folder out of "Assets" in one rename and deleting it there: nothing of it stays
+// listed or below "Assets" at any point.
+TEST_F(Leftovers, ADeletedEntryLeavesTheLibraryInOneStep)
+{
+	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("mesh")}, {TEXT("Crate.uexp"), TEXT("bulk")}});
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Folder = Crate->EntryFolder;
+	FFaultInjectingPlatformFile Faults;
+	// The deletion of the moved folder fails part-way: the entry is still gone from the library, and the start
+	// finishes what is left.
+	Faults.FailNth(EFileFault::Delete, 1, true);
+	EXPECT_TRUE(FZellvaneManager::Get().DeleteEntry(*Crate));
+	Faults.ClearFaults();
+	EXPECT_FALSE(FPaths::DirectoryExists(Folder));
+	FZellvaneManager::Get().RefreshLibrary();
+	EXPECT_FALSE(FZellvaneManager::Get().FindEntryById(Crate->Id).IsValid());
+	const FString Removal = FPaths::Combine(LibraryDir, ZellvaneRecovery::RemovalFolderName);
+	EXPECT_TRUE(FPaths::DirectoryExists(Removal));
+	Restart();
+	EXPECT_FALSE(FPaths::DirectoryExists(Removal));
+	EXPECT_FALSE(FZellvaneManager::Get().FindEntryById(Crate->Id).IsValid());
 }
 
 // A self-contained conversion cut short after it replaced an entry's files but before its record: the start puts
@@ -214,4 +377,43 @@ TEST_F(Leftovers, AnEntrySetAsideByAnInterruptedImportGoesBack)
 	EXPECT_TRUE(FPaths::DirectoryExists(Replaced.EntryFolder));
 	EXPECT_EQ(ReadText(FPaths::Combine(Chair->EntryFolder, TEXT("Chair.uasset"))), TEXT("new chair"));
 	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 2);
+}
+
+// A folder of the user's own files registered as a library: starting on it, scanning, refreshing and switching
+// libraries back and forth change none of its files, whatever their names look like.
+TEST_F(Leftovers, AFolderOfTheUsersOwnFilesIsLeftAsItIs)
+{
+	const FString Documents = FPaths::Combine(RootDir, TEXT("Documents"));
+	const TArray<FString> Files = {
+		TEXT("Thesis__Final001/thesis.docx"),
+		TEXT("Holiday__20240101/beach.jpg"),
+		TEXT("notes.txt"),
+		TEXT("Assets/Holiday__20240101/beach.jpg"),
+		TEXT("Assets/Thesis__Final001/thesis.docx"),
+		TEXT("Assets/Thesis__Final001/figures/plot.png"),
+		TEXT("Assets/Photos/2024/IMG_0001.jpg"),
+		TEXT("Thumbnails/cover.png"),
+		TEXT("_import_zip_tmp/ABCDEF0123456789ABCDEF0123456789/draft.txt"),
+		TEXT("_save_backups/12345678_ABCDEF01/old.txt"),
+		TEXT("_removing/readme.txt"),
+	};
+	for (const FString& File : Files)
+	{
+		WriteText(FPaths::Combine(Documents, File), TEXT("the user's ") + File);
+	}
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	ASSERT_FALSE(Manager.AddLibrary(TEXT("Documents"), Documents).IsEmpty());
+	ASSERT_TRUE(Manager.SetActiveLibrary(TEXT("Documents")));
+	Restart();
+	FZellvaneManager::Get().RefreshLibrary();
+	ZellvaneCommands::HandleVerifyLibrary();
+	ASSERT_TRUE(FZellvaneManager::Get().SetActiveLibrary(TEXT("Test")));
+	ASSERT_TRUE(FZellvaneManager::Get().SetActiveLibrary(TEXT("Documents")));
+	FZellvaneManager::Get().RefreshLibrary();
+	Restart();
+	for (const FString& File : Files)
+	{
+		EXPECT_EQ(ReadText(FPaths::Combine(Documents, File)), TEXT("the user's ") + File) << TCHAR_TO_UTF8(*File);
+	}
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 0);
 }

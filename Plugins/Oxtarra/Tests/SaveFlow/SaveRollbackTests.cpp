@@ -1,5 +1,6 @@
 #include "SaveFlow/SaveFlowTestProject.h"
 #include "ZellvaneCopyRunner.h"
+#include "ZellvaneWorkMarker.h"
 
 // An update that does not finish must leave the library's entry as it was: every file with its bytes, its
 // "entry.json", its notes and tags, its picture. A new entry of the same save leaves no trace when cancelled,
@@ -262,8 +263,11 @@ TEST_F(SaveRollback, ReplacedFileThatCannotBePutBackKeepsItsBackup)
 		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_K00"))}, Saved), 0);
 	}
 	EXPECT_TRUE(Log.Contains(TEXT("Update of \"SM_K00\" rolled back: 0 replaced file(s) restored")));
-	// The replaced files' earlier bytes exist nowhere else: their backup stays, and the user is told where.
-	const TArray<FString> Backups = FilesBelow(SaveBackups());
+	// The replaced files' earlier bytes exist nowhere else: their backup stays, and the user is told where. Beside
+	// them it keeps the entry's record and its mark, by which the next start puts them back.
+	const TArray<FString> Backups = FilesBelow(SaveBackups()).FilterByPredicate([](const FString& File) {
+		return FPaths::GetCleanFilename(File) != TEXT("entry.json") && !ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(File));
+	});
 	ASSERT_EQ(Backups.Num(), 2) << TCHAR_TO_UTF8(*Listing(SaveBackups()));
 	for (const FString& Backup : Backups)
 	{

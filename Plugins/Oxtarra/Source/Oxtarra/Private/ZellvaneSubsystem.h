@@ -117,6 +117,9 @@ public:
 
 	// File verification.
 	int32 VerifyEntryFiles(const FZellvaneEntry& Entry, TArray<FString>& OutMissing) const;
+	// Folders below "Assets" named like entry folders that hold files but no "entry.json" and are no work under way:
+	// not entries. The system leaves them as they are; the user decides. Walks the folders.
+	TArray<FString> FindFoldersThatAreNotEntries() const;
 	int32 GetMissingFileCountCached(const FZellvaneEntry& Entry) const;
 	// The count GetMissingFileCountCached would give without looking at any file; false when it would have to.
 	bool FindMissingFileCountCached(const FZellvaneEntry& Entry, int32& OutCount) const;
@@ -423,6 +426,11 @@ private:
 	// Gives an updated entry back whole (replaced files from their backups, added files removed); a new
 	// entry's folder is deleted.
 	void RollBackSaveItem(const FSavePlanItem& Item);
+	// Before a save copies anything: marks each entry folder it writes and each update's backup folder as work in
+	// flight, and keeps each updated entry's record in its backup. False (nothing left marked) when that fails.
+	bool MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError);
+	// The record of a saved item is final: the update's backup goes (out in one rename, then deleted) and the marks go.
+	void CommitSavedItem(const FSavePlanItem& Item);
 	// An update whose entry the user deleted while the files were copied updates nothing any more.
 	void ForgetUpdateOfDeletedEntry(FSavePlanItem& Item) const;
 	void MakeSaveTimeThumbnail(const FZellvaneEntryPtr& Entry, int32 ThumbnailSize, int32 PlanItemCount);
@@ -491,6 +499,9 @@ private:
 	bool bLibraryWritable = true;
 	// Set by the start: its scan clears up what writes cut short by a crash left in the library.
 	bool bRecoverInterruptedWrites = false;
+	// Folders already reported as not entries (once each).
+	TSet<FString> FoldersReportedAsNotEntries;
+	void ReportFoldersThatAreNotEntries(const TArray<FString>& Folders);
 	FString LibraryReadOnlyReason;
 };
 

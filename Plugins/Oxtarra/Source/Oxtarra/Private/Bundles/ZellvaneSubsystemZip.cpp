@@ -5,6 +5,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 #include "ZellvaneZip.h"
 #include "ZellvaneZipRead.h"
 
@@ -304,6 +305,8 @@ bool FZellvaneManager::PrepareZipBundle(const FString& ZipPath, const FString& L
 	FBundleSteps Steps(TEXT("[perf]     %-24s %7.2f ms"));
 	const FString TempDir = FPaths::Combine(ImportTempRoot(LibraryRoot), NewGuidDigits());
 	IFileManager::Get().MakeDirectory(*TempDir, true);
+	// Marked before anything is unpacked: the next start removes what an import cut short left, once its process is gone.
+	ZellvaneWorkMarker::MarkFolder(TempDir);
 	Steps.Step(TEXT("prepare: make temp dir"));
 
 	int32 FileCount = 0;
@@ -429,6 +432,8 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 	Steps.Step(TEXT("commit: delete existing (rename -> background)"));
 
 	IFileManager::Get().MakeDirectory(*FPaths::GetPath(Target), true);
+	// A bundle with its record at the top was unpacked straight into the marked folder: the mark stays behind.
+	ZellvaneWorkMarker::UnmarkFolder(Bundle.EntryFolder);
 	if (!IFileManager::Get().Move(*Target, *Bundle.EntryFolder, true, true))
 	{
 		OutError = FString::Printf(TEXT("cannot move the bundle into the library: %s"), *Target);

@@ -148,6 +148,11 @@ namespace ZellvaneCommands
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("  ALL COMPLETE - every entry has all its files"));
 		}
+		// Folders the library does not list and leaves alone: the user decides what they are.
+		for (const FString& Folder : Manager.FindFoldersThatAreNotEntries())
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("  not an entry  %s (files without entry.json, left as they are)"), *Folder);
+		}
 	}
 
 	void HandleAutoTagLibrary(const TArray<FString>& Args)

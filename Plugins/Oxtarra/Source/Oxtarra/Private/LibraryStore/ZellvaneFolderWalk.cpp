@@ -1,6 +1,7 @@
 #include "ZellvaneFolderWalk.h"
 
 #include "ZellvaneRecovery.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
@@ -68,6 +69,10 @@ void FZellvaneFolderWalk::ListFolder(FNode& Node)
 		if (!bIsDirectory && ZellvaneRecovery::IsOwnTemporaryFileName(Name))
 		{
 			Folder.TemporaryFiles.Add(FPaths::Combine(Folder.Path, Name));
+		}
+		if (!bIsDirectory && ZellvaneWorkMarker::IsMarkerName(Name))
+		{
+			Folder.WorkMarkers.Add(FPaths::Combine(Folder.Path, Name));
 		}
 		return true;
 	});

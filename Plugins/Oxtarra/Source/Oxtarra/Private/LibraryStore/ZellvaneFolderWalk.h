@@ -21,6 +21,8 @@ public:
 		bool bThumbnail = false;
 		// The system's own temporary files it holds (left by a write that was cut short), as full paths.
 		TArray<FString> TemporaryFiles;
+		// The markers of work in flight it holds, as full paths.
+		TArray<FString> WorkMarkers;
 		// Whether it holds any file at all.
 		bool bHasFiles = false;
 		// Whether the library skips it: its name, or the name of a folder between it and the walk base, is

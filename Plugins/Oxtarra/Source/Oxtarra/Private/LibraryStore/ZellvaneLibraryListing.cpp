@@ -29,6 +29,7 @@ void FZellvaneLibraryListing::Forget()
 	JsonFolders.Reset();
 	TemporaryFiles.Reset();
 	EntryFoldersWithoutRecord.Reset();
+	WorkMarkers.Reset();
 	bSettled = false;
 	TrustedUntil = FDateTime::MaxValue();
 	++Generation;
@@ -61,6 +62,10 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart,
 			bSettled = false;
 		}
 		TemporaryFiles.Append(Folder.TemporaryFiles);
+		WorkMarkers.Append(Folder.WorkMarkers);
+		// Work in flight, or cut short and not yet cleared up: a listing that holds it cannot vouch for a later start,
+		// which has to see it.
+		bSettled &= Folder.TemporaryFiles.IsEmpty() && Folder.WorkMarkers.IsEmpty();
 		if (!Folder.bSkipped && Folder.bHasFiles && Folder.JsonPaths.IsEmpty() && ZellvaneRecovery::IsEntryFolderName(FPaths::GetCleanFilename(Folder.Path)))
 		{
 			EntryFoldersWithoutRecord.Add(Folder.Path);

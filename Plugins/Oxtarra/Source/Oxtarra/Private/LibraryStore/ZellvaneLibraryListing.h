@@ -36,8 +36,11 @@ public:
 	// The system's temporary files the last walk came across (skipped folders included); handed out once.
 	TArray<FString> TakeTemporaryFiles() { return MoveTemp(TemporaryFiles); }
 	// Folders of the last walk named as entry folders are ("<name>__<id8>") that hold files but no "entry.json",
-	// in them or below: what a save or an import cut short before its record was written left. Handed out once.
+	// in them or below: a save or an import still under way or cut short before its record was written (its folder
+	// then holds its marker), or files someone else put there. Handed out once.
 	TArray<FString> TakeEntryFoldersWithoutRecord() { return MoveTemp(EntryFoldersWithoutRecord); }
+	// The markers of work in flight the last walk came across (skipped folders included); handed out once.
+	TArray<FString> TakeWorkMarkers() { return MoveTemp(WorkMarkers); }
 
 	// Whether this is what a walk of WalkBase listed and can vouch for (when its folders are unchanged).
 	bool IsSettledWalkOf(const FString& WalkBase) const;
@@ -88,6 +91,7 @@ private:
 	TArray<bool> FoldersWithThumbnail;
 	TArray<FString> TemporaryFiles;
 	TArray<FString> EntryFoldersWithoutRecord;
+	TArray<FString> WorkMarkers;
 	// Per path of JsonPaths: the index in Folders of the folder that listed it.
 	TArray<int32> JsonFolders;
 	bool bSettled = false;

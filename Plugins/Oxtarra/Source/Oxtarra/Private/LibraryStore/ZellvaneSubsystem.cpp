@@ -66,6 +66,8 @@ void FZellvaneManager::Startup()
 	UE_LOG(LogOxtarra, Log, TEXT("Oxtarra manager started, library folder: %s"), *GetLibraryRoot());
 	// What an editor that died mid-write left in the library goes with the first scan.
 	bRecoverInterruptedWrites = true;
+	ZellvaneRecovery::FinishInterruptedRemovals(GetLibraryRoot());
+	ZellvaneRecovery::RemoveAbandonedImportFolders(GetLibraryRoot());
 	RefreshLibrary();
 	FZellvaneLibraryLock::SettleLeftovers(GetLibraryRoot());
 	ZellvaneRecovery::RollBackInterruptedUpdates(GetLibraryRoot(), Entries);

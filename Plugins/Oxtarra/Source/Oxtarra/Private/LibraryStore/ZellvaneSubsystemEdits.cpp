@@ -2,6 +2,7 @@
 
 #include "ZellvaneCategoryFolders.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 
@@ -98,8 +99,8 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 	}
 	if (!Folder.IsEmpty() && FPaths::DirectoryExists(Folder))
 	{
-		ZellvanePaths::ClearReadOnlyBelow(Folder);
-		if (!IFileManager::Get().DeleteDirectory(*Folder, false, true))
+		// Out of the library in one rename first: a delete cut short leaves no half entry listed.
+		if (!ZellvaneRecovery::RemoveFolder(GetLibraryRoot(), Folder))
 		{
 			ZellvaneNotify::Error(FText::Format(LOCTEXT("DeleteEntryFolderFailed", "Could not delete the entry folder, so the entry was kept: {0}"),
 				FText::FromString(Folder)), 12.0f);

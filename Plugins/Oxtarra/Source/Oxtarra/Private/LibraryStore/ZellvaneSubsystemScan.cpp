@@ -205,13 +205,15 @@ namespace
 	// The "entry.json" paths below the walk base: the last walk's when none of its folders changed since (true),
 	// else those of a new walk, in WalkedPaths (false). With OutListed, the last walk's files are looked at during
 	// the check (given when it is true).
-	// A walk of the entry folders sees each of their files, so it hands on the temporary files that a write cut
-	// short left there; an unchanged listing vouches that none appeared since the last walk. The thumbnail folder
-	// is looked at only when it changed after the index was written: a thumbnail written since may have been cut.
+	// A walk of the entry folders sees each of their files, so it hands on the temporary files and the marks of work
+	// that a write cut short left there; an unchanged listing vouches that none appeared since the last walk. The
+	// thumbnail folder is looked at only when it changed after the index was written: a thumbnail written since may
+	// have been cut.
 	void RemoveLeftoversOfInterruptedWrites(const FString& Root, const FFileStatData& IndexStat, const TArray<FString>& FoundInEntryFolders,
-		const TArray<FString>& EntryFoldersWithoutRecord)
+		const TArray<FString>& EntryFoldersWithoutRecord, const TArray<FString>& WorkMarkers, TArray<FString>& OutNotEntries)
 	{
-		ZellvaneRecovery::RemoveEntryFoldersWithoutRecord(EntryFoldersWithoutRecord);
+		ZellvaneRecovery::SettleEntryFoldersWithoutRecord(Root, EntryFoldersWithoutRecord, OutNotEntries);
+		ZellvaneRecovery::RemoveAbandonedMarkers(WorkMarkers);
 		const FFileStatData Thumbnails = IFileManager::Get().GetStatData(*FPaths::Combine(Root, TEXT("Thumbnails")));
 		const bool bThumbnailsChanged = Thumbnails.bIsValid
 			&& (!IndexStat.bIsValid || Thumbnails.ModificationTime >= IndexStat.ModificationTime - FTimespan::FromSeconds(3.0));
@@ -485,11 +487,18 @@ void FZellvaneManager::RefreshLibrary()
 	// Only the start clears up: later in the session a file of that kind may belong to a write still under way.
 	const TArray<FString> TemporaryFiles = LibraryListing.TakeTemporaryFiles();
 	const TArray<FString> FoldersWithoutRecord = LibraryListing.TakeEntryFoldersWithoutRecord();
+	const TArray<FString> WorkMarkers = LibraryListing.TakeWorkMarkers();
+	TArray<FString> NotEntries;
 	if (bRecoverInterruptedWrites)
 	{
 		bRecoverInterruptedWrites = false;
-		RemoveLeftoversOfInterruptedWrites(Root, IndexStat, TemporaryFiles, FoldersWithoutRecord);
+		RemoveLeftoversOfInterruptedWrites(Root, IndexStat, TemporaryFiles, FoldersWithoutRecord, WorkMarkers, NotEntries);
 	}
+	else
+	{
+		NotEntries = FoldersWithoutRecord.FilterByPredicate([](const FString& Folder) { return ZellvaneRecovery::IsNotAnEntry(Folder); });
+	}
+	ReportFoldersThatAreNotEntries(NotEntries);
 	const TSet<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(Scanned);
 	TArray<FZellvaneEntryPtr> NewList;
 	NewList.Reserve(Scanned.Num());
@@ -545,6 +554,28 @@ void FZellvaneManager::RefreshLibrary()
 	Timer.Stage(TEXT("queue missing thumbnails"));
 	OnLibraryChanged.Broadcast();
 	Timer.Stage(TEXT("library changed listeners"));
+}
+
+void FZellvaneManager::ReportFoldersThatAreNotEntries(const TArray<FString>& Folders)
+{
+	for (const FString& Folder : Folders)
+	{
+		bool bReported = false;
+		FoldersReportedAsNotEntries.Add(Folder, &bReported);
+		UE_CLOG(!bReported, LogOxtarra, Warning, TEXT("not an entry: %s holds files but no entry.json; it is left as it is (Oxtarra.VerifyLibrary lists it)"), *Folder);
+	}
+}
+
+TArray<FString> FZellvaneManager::FindFoldersThatAreNotEntries() const
+{
+	FZellvaneLibraryListing Walked;
+	TArray<FString> JsonPaths;
+	const FString WalkBase = FPaths::Combine(GetLibraryRoot(), TEXT("Assets"));
+	if (!GetLibraryRoot().IsEmpty() && FPaths::DirectoryExists(WalkBase))
+	{
+		Walked.Walk(WalkBase, FDateTime::UtcNow(), JsonPaths);
+	}
+	return Walked.TakeEntryFoldersWithoutRecord().FilterByPredicate([](const FString& Folder) { return ZellvaneRecovery::IsNotAnEntry(Folder); });
 }
 
 void FZellvaneManager::RevalidateThumbnailCacheAfterScan(const FString& Root)

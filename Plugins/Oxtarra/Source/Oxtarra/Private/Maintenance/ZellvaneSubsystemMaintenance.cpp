@@ -2,6 +2,7 @@
 
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneSaveTypes.h"
 #include "ZellvaneUtils.h"
 
@@ -129,6 +130,22 @@ namespace
 		return FText::Format(LOCTEXT("HealthDuplicatesFmt", "{0}\n\n重复条目：{1}   （可回收 {2}）{3}"), Report, FText::AsNumber(Names.Num()), SizeText(Bytes), Rows);
 	}
 
+	// Folders the library leaves alone (files without a record): listed for the user to decide.
+	FText AppendFoldersThatAreNotEntries(const FText& Report, const TArray<FString>& Folders)
+	{
+		if (Folders.IsEmpty())
+		{
+			return Report;
+		}
+		FText Rows = FText::GetEmpty();
+		for (const FString& Folder : Folders)
+		{
+			Rows = FText::Format(LOCTEXT("HealthNotEntryRowFmt", "{0}\n  - {1}"), Rows, FText::FromString(Folder));
+		}
+		return FText::Format(LOCTEXT("HealthNotEntriesFmt", "{0}\n\nnot an entry：{1} 个文件夹有文件但没有 entry.json，保持原样未改动{2}"), Report,
+			FText::AsNumber(Folders.Num()), Rows);
+	}
+
 	// The duplicate entry a reported name stands for: the first entry of that name that is a duplicate of a
 	// surviving entry, so the entry a copy was made from, which usually bears the same name, never is.
 	FZellvaneEntryPtr FindDuplicateEntryNamed(const TArray<FZellvaneEntryPtr>& List, const FString& Name, const TSet<const FZellvaneEntry*>& Gone)
@@ -209,7 +226,8 @@ FText FZellvaneManager::BuildHealthSummary(TArray<FString>& OutDuplicateNames, i
 		Report = FText::Format(LOCTEXT("HealthBadLODFmt", "{0}\n\n{1} 个素材的 LOD 链不完整"), Report, FText::AsNumber(BadLods));
 	}
 	Report = AppendBiggestEntries(Report, Rows);
-	return AppendDuplicates(Report, OutDuplicateNames, OutReclaimableBytes);
+	Report = AppendDuplicates(Report, OutDuplicateNames, OutReclaimableBytes);
+	return AppendFoldersThatAreNotEntries(Report, FindFoldersThatAreNotEntries());
 }
 
 int32 FZellvaneManager::RemoveDuplicateEntries()
@@ -245,7 +263,7 @@ int32 FZellvaneManager::RemoveDuplicateEntries()
 			continue;
 		}
 		UE_LOG(LogOxtarra, Warning, TEXT("health clean: deleting duplicate \"%s\" (%s)"), *Name, *Folder);
-		if (IFileManager::Get().DeleteDirectory(*Folder, false, true))
+		if (ZellvaneRecovery::RemoveFolder(Root, Folder))
 		{
 			Gone.Add(Entry.Get());
 			++Deleted;

@@ -5,10 +5,12 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
+#include "Misc/Guid.h"
 #include "Misc/Paths.h"
 
 namespace
@@ -27,19 +29,6 @@ namespace
 		return !Digits.IsEmpty() && Digits.IsNumeric() && !Digits.Contains(TEXT("-")) && !Digits.Contains(TEXT("."));
 	}
 
-	// The latest inode change among the files below a folder (a copy cannot carry this stamp over from its source).
-	FDateTime LatestChangeBelow(const FString& Folder, TArray<FString>& OutFiles)
-	{
-		IFileManager::Get().FindFilesRecursive(OutFiles, *Folder, TEXT("*"), true, false);
-		FDateTime Latest = FDateTime::MinValue();
-		for (const FString& File : OutFiles)
-		{
-			const FFileStatData Stat = IFileManager::Get().GetStatData(*File);
-			Latest = Stat.bIsValid && Stat.CreationTime > Latest ? Stat.CreationTime : Latest;
-		}
-		return Latest;
-	}
-
 	// The record's size of the entry's file at a path relative to the entry folder; -1 when it lists none there.
 	int64 RecordedSize(const FZellvaneEntry& Entry, const FString& Relative)
 	{
@@ -53,18 +42,6 @@ namespace
 		return -1;
 	}
 
-	// Whether the backup holds what the record describes while the entry does not: the files were replaced and the
-	// record was not written.
-	bool SizesShowUnrecordedUpdate(const FZellvaneEntry& Entry, const FString& Backup, const TArray<FString>& Files)
-	{
-		return Files.ContainsByPredicate([&](const FString& File) {
-			const FString Relative = File.RightChop(Backup.Len() + 1);
-			const int64 Recorded = RecordedSize(Entry, Relative);
-			return Recorded >= 0 && IFileManager::Get().FileSize(*File) == Recorded
-				&& IFileManager::Get().FileSize(*FPaths::Combine(Entry.EntryFolder, Relative)) != Recorded;
-		});
-	}
-
 	// Puts the backed-up files that the record describes over the entry's; false when one could not go back (the
 	// backup then stays).
 	bool PutBackupBack(const FZellvaneEntry& Entry, const FString& Backup, const TArray<FString>& Files, int32& OutPutBack)
@@ -73,6 +50,7 @@ namespace
 		for (const FString& File : Files)
 		{
 			const FString Relative = File.RightChop(Backup.Len() + 1);
+			// A replaced file goes back whole or not at all: a copy cut short never replaced its file.
 			if (RecordedSize(Entry, Relative) != IFileManager::Get().FileSize(*File))
 			{
 				continue;
@@ -136,6 +114,45 @@ namespace
 			}
 		}
 		return bAll;
+	}
+
+	bool HoldsRecord(const FString& Folder)
+	{
+		return FPaths::FileExists(FPaths::Combine(Folder, TEXT("entry.json")));
+	}
+
+	// The names the system gives the folders it makes below its own folders: a GUID as 32 hexadecimal digits.
+	bool IsGuidFolderName(const FString& Name)
+	{
+		return Name.Len() == 32 && !Name.Contains(TEXT("-")) && [&Name]() {
+			for (const TCHAR Char : Name)
+			{
+				if (!FChar::IsHexDigit(Char))
+				{
+					return false;
+				}
+			}
+			return true;
+		}();
+	}
+
+	// Whether a file lies in a folder, at or below the library root, that holds the marker of work still under way.
+	bool LiesInLiveWork(const FString& File, const FString& LibraryRoot, TMap<FString, bool>& Known)
+	{
+		for (FString Folder = FPaths::GetPath(File); Folder.Len() > LibraryRoot.Len() && Folder.StartsWith(LibraryRoot, ESearchCase::CaseSensitive);
+			 Folder = FPaths::GetPath(Folder))
+		{
+			bool* Live = Known.Find(Folder);
+			if (!Live)
+			{
+				Live = &Known.Add(Folder, ZellvaneWorkMarker::HoldsLiveMarker(Folder));
+			}
+			if (*Live)
+			{
+				return true;
+			}
+		}
+		return false;
 	}
 
 	// The files directly in a folder whose names are the system's temporary ones.
@@ -224,34 +241,45 @@ namespace ZellvaneRecovery
 		for (const FString& Name : Names)
 		{
 			const FString Backup = FPaths::Combine(BackupsRoot, Name);
-			const FString Short = Name.Left(8);
-			TArray<FString> Files;
-			const FDateTime BackedUp = LatestChangeBelow(Backup, Files);
-			// Ids may share their first characters: the entry is one whose record names a backed-up file.
-			const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&](const FZellvaneEntryPtr& Entry) {
-				return Entry.IsValid() && Entry->Id.Left(8).Equals(Short, ESearchCase::CaseSensitive)
-					&& Files.ContainsByPredicate([&](const FString& File) { return RecordedSize(*Entry, File.RightChop(Backup.Len() + 1)) >= 0; });
+			const TArray<ZellvaneWorkMarker::FMarker> Markers = ZellvaneWorkMarker::FindMarkers(Backup);
+			if (Markers.IsEmpty())
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] a backup of an update without the mark of its save (an older version's) is kept as it is: %s"), *Backup);
+				continue;
+			}
+			if (Markers.ContainsByPredicate([](const ZellvaneWorkMarker::FMarker& Marker) { return !ZellvaneWorkMarker::IsAbandoned(Marker); }))
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("[recover] the backup of an update still under way in another editor is left to it: %s"), *Backup);
+				continue;
+			}
+			const FString BackedUpRecord = FPaths::Combine(Backup, TEXT("entry.json"));
+			FZellvaneEntry Before;
+			// The record is copied first, before any file is replaced: without it, nothing was.
+			const bool bRecordKept = FZellvaneManager::ReadEntryJson(BackedUpRecord, Before);
+			const FZellvaneEntryPtr* Found = !bRecordKept ? nullptr : Entries.FindByPredicate([&Before](const FZellvaneEntryPtr& Entry) {
+				return Entry.IsValid() && Entry->Id.Equals(Before.Id, ESearchCase::CaseSensitive);
 			});
-			if (Found && Files.Num() > 0)
+			if (Found && SameBytes(FPaths::Combine((*Found)->EntryFolder, TEXT("entry.json")), BackedUpRecord))
 			{
 				const FZellvaneEntry& Entry = **Found;
-				const FFileStatData Record = IFileManager::Get().GetStatData(*FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
-				// File stamps tick coarsely: a record stamped with the backup is taken as written after it unless the
-				// sizes show the files replaced and the record not.
-				if (Record.bIsValid && (Record.CreationTime < BackedUp || SizesShowUnrecordedUpdate(Entry, Backup, Files)))
+				TArray<FString> Files;
+				IFileManager::Get().FindFilesRecursive(Files, *Backup, TEXT("*"), true, false);
+				Files.RemoveAll([&Backup, &BackedUpRecord](const FString& File) {
+					return File == BackedUpRecord || ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(File));
+				});
+				int32 PutBack = 0;
+				if (!PutBackupBack(Entry, Backup, Files, PutBack))
 				{
-					int32 PutBack = 0;
-					if (!PutBackupBack(Entry, Backup, Files, PutBack))
-					{
-						continue;
-					}
-					++RolledBack;
-					UE_LOG(LogOxtarra, Display, TEXT("[recover] an interrupted update of \"%s\" was rolled back: %d replaced file(s) put back from %s"),
-						*Entry.DisplayName, PutBack, *Backup);
+					continue;
 				}
+				++RolledBack;
+				UE_LOG(LogOxtarra, Display, TEXT("[recover] an interrupted update of \"%s\" was rolled back: %d replaced file(s) put back from %s"),
+					*Entry.DisplayName, PutBack, *Backup);
 			}
-			IFileManager::Get().DeleteDirectory(*Backup, false, true);
-			UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the leftover backup of an update: %s"), *Backup);
+			if (RemoveFolder(LibraryRoot, Backup))
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the leftover backup of an update: %s"), *Backup);
+			}
 		}
 		TArray<FString> Remaining;
 		IFileManager::Get().FindFiles(Remaining, *FPaths::Combine(BackupsRoot, TEXT("*")), true, true);
@@ -260,6 +288,99 @@ namespace ZellvaneRecovery
 			IFileManager::Get().DeleteDirectory(*BackupsRoot, false, false);
 		}
 		return RolledBack;
+	}
+
+	bool RemoveFolder(const FString& LibraryRoot, const FString& Folder)
+	{
+		IFileManager& FileManager = IFileManager::Get();
+		if (Folder.IsEmpty() || !FileManager.DirectoryExists(*Folder))
+		{
+			return true;
+		}
+		const FString Removal = FPaths::Combine(LibraryRoot, RemovalFolderName);
+		const FString Away = FPaths::Combine(Removal, FGuid::NewGuid().ToString(EGuidFormats::Digits));
+		if (!LibraryRoot.IsEmpty() && FileManager.MakeDirectory(*Removal, true) && FileManager.Move(*Away, *Folder, false, true))
+		{
+			ZellvanePaths::ClearReadOnlyBelow(Away);
+			if (!FileManager.DeleteDirectory(*Away, false, true))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("could not delete all of %s (moved away from %s); the next start tries again"), *Away, *Folder);
+			}
+			FileManager.DeleteDirectory(*Removal, false, false);
+			return true;
+		}
+		UE_LOG(LogOxtarra, Log, TEXT("could not move %s out of the library in one step; deleting it in place"), *Folder);
+		ZellvanePaths::ClearReadOnlyBelow(Folder);
+		FileManager.DeleteDirectory(*Folder, false, true);
+		return !FileManager.DirectoryExists(*Folder);
+	}
+
+	int32 FinishInterruptedRemovals(const FString& LibraryRoot)
+	{
+		if (LibraryRoot.IsEmpty())
+		{
+			return 0;
+		}
+		const FString Removal = FPaths::Combine(LibraryRoot, RemovalFolderName);
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(Removal, TEXT("*")), false, true);
+		int32 Finished = 0;
+		for (const FString& Name : Names)
+		{
+			const FString Folder = FPaths::Combine(Removal, Name);
+			if (!IsGuidFolderName(Name))
+			{
+				continue;
+			}
+			ZellvanePaths::ClearReadOnlyBelow(Folder);
+			if (IFileManager::Get().DeleteDirectory(*Folder, false, true))
+			{
+				++Finished;
+				UE_LOG(LogOxtarra, Display, TEXT("[recover] finished an interrupted removal: %s"), *Folder);
+			}
+			else
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not finish an interrupted removal: %s"), *Folder);
+			}
+		}
+		if (Names.Num() > 0)
+		{
+			IFileManager::Get().DeleteDirectory(*Removal, false, false);
+		}
+		return Finished;
+	}
+
+	int32 RemoveAbandonedImportFolders(const FString& LibraryRoot)
+	{
+		if (LibraryRoot.IsEmpty())
+		{
+			return 0;
+		}
+		const FString TempRoot = FPaths::Combine(LibraryRoot, TEXT("_import_zip_tmp"));
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(TempRoot, TEXT("*")), false, true);
+		int32 Removed = 0;
+		for (const FString& Name : Names)
+		{
+			const FString Folder = FPaths::Combine(TempRoot, Name);
+			const TArray<ZellvaneWorkMarker::FMarker> Markers = ZellvaneWorkMarker::FindMarkers(Folder);
+			if (!IsGuidFolderName(Name) || Markers.IsEmpty()
+				|| Markers.ContainsByPredicate([](const ZellvaneWorkMarker::FMarker& Marker) { return !ZellvaneWorkMarker::IsAbandoned(Marker); }))
+			{
+				continue;
+			}
+			ZellvanePaths::ClearReadOnlyBelow(Folder);
+			if (IFileManager::Get().DeleteDirectory(*Folder, false, true))
+			{
+				++Removed;
+				UE_LOG(LogOxtarra, Display, TEXT("[recover] removed the unpacked files of an interrupted bundle import: %s"), *Folder);
+			}
+			else
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not remove the unpacked files of an interrupted bundle import: %s"), *Folder);
+			}
+		}
+		return Removed;
 	}
 
 	int32 RollBackInterruptedConversions(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries)
@@ -356,7 +477,7 @@ namespace ZellvaneRecovery
 		return PutBack;
 	}
 
-	int32 RemoveEntryFoldersWithoutRecord(const TArray<FString>& Folders)
+	int32 SettleEntryFoldersWithoutRecord(const FString& LibraryRoot, const TArray<FString>& Folders, TArray<FString>& OutNotEntries)
 	{
 		int32 Removed = 0;
 		for (const FString& Folder : Folders)
@@ -364,19 +485,54 @@ namespace ZellvaneRecovery
 			// Checked again now: the record may have been written since the walk.
 			TArray<FString> Records;
 			IFileManager::Get().FindFilesRecursive(Records, *Folder, TEXT("entry.json"), true, false);
-			if (Records.Num() > 0)
+			if (Records.Num() > 0 || !FPaths::DirectoryExists(Folder))
 			{
 				continue;
 			}
-			if (IFileManager::Get().DeleteDirectory(*Folder, false, true))
+			const TArray<ZellvaneWorkMarker::FMarker> Markers = ZellvaneWorkMarker::FindMarkers(Folder);
+			if (Markers.IsEmpty())
+			{
+				OutNotEntries.Add(Folder);
+				continue;
+			}
+			if (Markers.ContainsByPredicate([](const ZellvaneWorkMarker::FMarker& Marker) { return !ZellvaneWorkMarker::IsAbandoned(Marker); }))
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("[recover] an entry folder still being written by another editor is left to it: %s"), *Folder);
+				continue;
+			}
+			if (RemoveFolder(LibraryRoot, Folder))
 			{
 				++Removed;
-				UE_LOG(LogOxtarra, Display, TEXT("[recover] removed a leftover entry folder without entry.json (a save or import was interrupted): %s"), *Folder);
+				UE_LOG(LogOxtarra, Display, TEXT("[recover] removed the unfinished entry folder of an interrupted save or import (its process is gone): %s"), *Folder);
 			}
 			else
 			{
-				UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not remove a leftover entry folder without entry.json: %s"), *Folder);
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not remove the unfinished entry folder of an interrupted save or import: %s"), *Folder);
 			}
+		}
+		return Removed;
+	}
+
+	bool IsNotAnEntry(const FString& Folder)
+	{
+		TArray<FString> Records;
+		IFileManager::Get().FindFilesRecursive(Records, *Folder, TEXT("entry.json"), true, false);
+		return Records.IsEmpty() && FPaths::DirectoryExists(Folder) && ZellvaneWorkMarker::FindMarkers(Folder).IsEmpty();
+	}
+
+	int32 RemoveAbandonedMarkers(const TArray<FString>& Markers)
+	{
+		int32 Removed = 0;
+		for (const FString& File : Markers)
+		{
+			ZellvaneWorkMarker::FMarker Marker;
+			if (!ZellvaneWorkMarker::ParseMarkerName(FPaths::GetCleanFilename(File), Marker) || !HoldsRecord(FPaths::GetPath(File))
+				|| !ZellvaneWorkMarker::IsAbandoned(Marker) || !IFileManager::Get().Delete(*File, false, true, true))
+			{
+				continue;
+			}
+			++Removed;
+			UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the mark of a save that had written its record: %s"), *File);
 		}
 		return Removed;
 	}
@@ -414,8 +570,13 @@ namespace ZellvaneRecovery
 			}
 		}
 		int32 Removed = 0;
+		TMap<FString, bool> LiveWork;
 		for (const FString& File : Leftovers)
 		{
+			if (!FPaths::FileExists(File) || LiesInLiveWork(File, LibraryRoot, LiveWork))
+			{
+				continue;
+			}
 			// A deduplication's temporary file is a whole link to an identical copy: should the file it was to
 			// replace be gone, it takes that file's place rather than going.
 			const FString Replaced = File.LeftChop(11);

@@ -28,19 +28,49 @@ namespace ZellvaneRecovery
 	OXTARRA_API bool IsEntryFolderName(const FString& Name);
 
 	// Removes the given leftovers (found by the start's walk of the entry folders) and those of the library root,
-	// and of its thumbnail folder when asked; logs what it removed. Returns how many went.
+	// and of its thumbnail folder when asked; logs what it removed. Returns how many went. A file in a folder that
+	// holds the marker of work still under way (or below such a folder) belongs to that work and stays.
 	OXTARRA_API int32 RemoveLeftoverFiles(const FString& LibraryRoot, const TArray<FString>& FoundInEntryFolders, bool bLookInThumbnails);
 
-	// Removes entry folders that hold files but no record: a new entry whose save, import or unpacking was cut
-	// short before its "entry.json" was written. Nothing lists such a folder, and its files are copies the
-	// operation would itself have removed on failure; left in place it would show as a category. Logs each.
-	OXTARRA_API int32 RemoveEntryFoldersWithoutRecord(const TArray<FString>& Folders);
+	// Settles the folders named like entry folders that hold files but no record (found by the start's walk). One
+	// that holds the marker of a save or import whose process is gone from this host is that work cut short: it is
+	// removed. One whose marker's process may still run is left to it. Any other is not the system's to remove (a
+	// user's folder, an entry whose record was moved away a while, a half entry of an older version): it goes to
+	// OutNotEntries, untouched. Logs what it removed; returns how many went.
+	OXTARRA_API int32 SettleEntryFoldersWithoutRecord(const FString& LibraryRoot, const TArray<FString>& Folders, TArray<FString>& OutNotEntries);
 
-	// An update of an entry keeps the files it replaces in "_save_backups/<id8>_<tag>" (paths as in the entry) and
-	// drops that folder once the new "entry.json" is written. A folder still there at the start is an update cut
-	// short: when the entry's record is older than the backup, the record still describes the files the backup
-	// holds, so they go back into the entry; otherwise the update stood and the backup goes. Logs what it did;
-	// returns how many updates were rolled back.
+	// Whether a folder that a walk found named like an entry folder, with files and without a record, is still so and
+	// holds no marker of work: no entry, and not the system's to touch.
+	OXTARRA_API bool IsNotAnEntry(const FString& Folder);
+
+	// Removes the markers, among those given, that lie beside a record and whose process is gone: a save that had
+	// written its record and was cut short before it took its mark away. Returns how many went.
+	OXTARRA_API int32 RemoveAbandonedMarkers(const TArray<FString>& Markers);
+
+	// The folder below the library root into which a removal first moves what it removes, in one rename.
+	inline const TCHAR* const RemovalFolderName = TEXT("_removing");
+
+	// Takes a folder out of the library in one rename (into the root's removal folder, under a new GUID) and then
+	// deletes it there: a removal cut short leaves nothing half listed, and the next start finishes it. Where no such
+	// rename can be made (the folder lies on another file system), the folder is deleted in place. True once the
+	// folder is gone from its place, even when its deletion in the removal folder has to wait for the next start.
+	OXTARRA_API bool RemoveFolder(const FString& LibraryRoot, const FString& Folder);
+
+	// Deletes what removals that were cut short left in the removal folder. Logs each; returns how many went.
+	OXTARRA_API int32 FinishInterruptedRemovals(const FString& LibraryRoot);
+
+	// A bundle import unpacks into "_import_zip_tmp/<guid>" and marks that folder first. A marked unpack folder whose
+	// process is gone from this host is an import cut short: it goes. Unmarked ones (older versions) are left to the
+	// day-old sweep of the next import. Logs each; returns how many went.
+	OXTARRA_API int32 RemoveAbandonedImportFolders(const FString& LibraryRoot);
+
+	// An update of an entry keeps, in "_save_backups/<id8>_<tag>", its marker, the entry's record as it was
+	// ("entry.json") and the files it replaces (paths as in the entry). Once its new record is written the update
+	// is committed: it moves the backup out in one rename and deletes it. A backup still there at the start whose
+	// process is gone is decided by the record alone: while the entry's "entry.json" is the one the backup holds,
+	// the update did not happen, and the replaced files go back; once it differs, the update stood, and the backup
+	// is only removed. A backup whose process may still run is left to it; one without a marker (an older version's)
+	// is kept as it is. Logs what it did; returns how many updates were rolled back.
 	OXTARRA_API int32 RollBackInterruptedUpdates(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
 
 	// The file a self-contained conversion puts in its backup folder ("_backup_before_selfcontained/<name>") once the

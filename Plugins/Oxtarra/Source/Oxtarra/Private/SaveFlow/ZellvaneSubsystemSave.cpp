@@ -146,6 +146,15 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		}
 		return;
 	}
+	if (!MarkSaveWorkInFlight(*Plan, Error))
+	{
+		ZellvaneNotify::Warning(Error, 9.0f);
+		if (OnFinished)
+		{
+			OnFinished(0, false);
+		}
+		return;
+	}
 	const double CopyStart = FPlatformTime::Seconds();
 	const FText Title = FText::Format(LOCTEXT("SavingToLibraryAsyncFmt", "正在把 {0} 个素材存入本地Oxtarra…"), FText::AsNumber(Plan->Items.Num()));
 	// The completion owns the plan, the options and the callback until it has run.
@@ -179,6 +188,11 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 			ZellvaneNotify::Warning(Error, 9.0f);
 			AddWarning(Error.ToString());
 		}
+		return 0;
+	}
+	if (!MarkSaveWorkInFlight(Plan, Error))
+	{
+		ZellvaneNotify::Warning(Error, 9.0f);
 		return 0;
 	}
 	const double CopyStart = FPlatformTime::Seconds();

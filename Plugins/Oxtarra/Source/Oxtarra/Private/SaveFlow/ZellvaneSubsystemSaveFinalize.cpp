@@ -3,9 +3,11 @@
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "Async/Async.h"
 #include "Containers/Ticker.h"
@@ -49,14 +51,6 @@ namespace
 	FString RelativePathInEntry(const FZellvaneFileRecord& File)
 	{
 		return File.FileNameInEntry.IsEmpty() ? File.RelativePath : File.FileNameInEntry;
-	}
-
-	void DeleteFolderTree(const FString& Folder)
-	{
-		if (!Folder.IsEmpty() && FPaths::DirectoryExists(Folder))
-		{
-			IFileManager::Get().DeleteDirectory(*Folder, false, true);
-		}
 	}
 
 	double MillisecondsSince(double Start)
@@ -384,8 +378,7 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		{
 			Each.Entry->EntryJsonTimestamp = Each.Write.Timestamp;
 			Each.Entry->EntryJsonSize = Each.Write.Size;
-			// The update stands: the files it replaced are not needed any more.
-			DeleteFolderTree(Each.Item->BackupFolder);
+			CommitSavedItem(*Each.Item);
 			SaveReplacedThumbnails.Remove(Each.Entry->Id);
 			continue;
 		}
@@ -566,9 +559,10 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 	ThumbnailQueue.RemoveAll([&Record](const FZellvaneEntryPtr& Queued) { return Queued == Record; });
 	if (!Item.IsUpdate())
 	{
-		DeleteFolderTree(Folder);
+		// Out of the library in one step: a crash while its files go leaves no half entry folder without its mark.
+		ZellvaneRecovery::RemoveFolder(GetLibraryRoot(), Folder);
 		// Set only when the entry this save was to update was deleted meanwhile; nothing is restored from it.
-		DeleteFolderTree(Item.BackupFolder);
+		ZellvaneRecovery::RemoveFolder(GetLibraryRoot(), Item.BackupFolder);
 		// The id is new (or its entry was deleted), so a picture under it can only be this save's.
 		IFileManager::Get().Delete(*FPaths::Combine(GetLibraryRoot(), FString::Printf(TEXT("Thumbnails/%s.png"), *Item.Entry->Id)), false, true, true);
 		PriorityIds.Remove(Item.Entry->Id);
@@ -594,7 +588,7 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 	}
 	if (Unrestored == 0)
 	{
-		DeleteFolderTree(Item.BackupFolder);
+		ZellvaneRecovery::RemoveFolder(GetLibraryRoot(), Item.BackupFolder);
 	}
 	else
 	{
@@ -603,11 +597,75 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 			*Item.BackupFolder));
 	}
 	PutBackReplacedThumbnail(SaveReplacedThumbnails, GetLibraryRoot(), Item.Entry->Id);
+	ZellvaneWorkMarker::UnmarkFolder(Folder);
 	// A category move made while planning stays; the entry's record follows its folder.
 	Item.ExistingEntry->EntryFolder = Folder;
 	Item.ExistingEntry->MarkChanged();
 	UE_LOG(LogOxtarra, Log, TEXT("Update of \"%s\" rolled back: %d replaced file(s) restored, %d added file(s) removed (%s)"), *Item.Entry->DisplayName, Restored,
 		Removed, *Folder);
+}
+
+bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError)
+{
+	int32 Marked = 0;
+	bool bMarked = true;
+	for (const FSavePlanItem& Item : Plan.Items)
+	{
+		if (!Item.Entry.IsValid())
+		{
+			++Marked;
+			continue;
+		}
+		const FString& Folder = Item.Entry->EntryFolder;
+		// A new entry's folder made here holds only its mark: its files are copied as into a folder the copy made.
+		if (!Item.IsUpdate() && !FPaths::DirectoryExists(Folder))
+		{
+			for (int32 Index = Item.FirstJobIndex; Index < Item.FirstJobIndex + Item.Jobs.Num() && Plan.Jobs.IsValidIndex(Index); ++Index)
+			{
+				FZellvaneCopyJob& Job = Plan.Jobs[Index];
+				Job.bIntoFreshFolder = Job.BackupFile.IsEmpty() && FPaths::GetPath(Job.DestFile).Equals(Folder, ESearchCase::CaseSensitive);
+			}
+		}
+		// An update keeps the record its replaced files belong with: the start tells by it whether the update stood.
+		TArray<uint8> Record;
+		bMarked = ZellvaneWorkMarker::MarkFolder(Folder)
+			&& (Item.BackupFolder.IsEmpty()
+				|| (ZellvaneWorkMarker::MarkFolder(Item.BackupFolder) && FFileHelper::LoadFileToArray(Record, *FPaths::Combine(Folder, TEXT("entry.json")))
+					&& FFileHelper::SaveArrayToFile(Record, *FPaths::Combine(Item.BackupFolder, TEXT("entry.json")))));
+		if (!bMarked)
+		{
+			OutError = FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkFailed", "无法在库里准备保存（写入失败）：{0}"), FText::FromString(Folder));
+			AddWarning(FString::Printf(TEXT("could not prepare the save of \"%s\" in the library; nothing was saved (%s)"), *Item.Entry->DisplayName, *Folder));
+			break;
+		}
+		++Marked;
+	}
+	if (bMarked)
+	{
+		return true;
+	}
+	for (int32 Index = 0; Index <= Marked && Index < Plan.Items.Num(); ++Index)
+	{
+		const FSavePlanItem& Item = Plan.Items[Index];
+		if (!Item.Entry.IsValid())
+		{
+			continue;
+		}
+		ZellvaneRecovery::RemoveFolder(GetLibraryRoot(), Item.BackupFolder);
+		ZellvaneWorkMarker::UnmarkFolder(Item.Entry->EntryFolder);
+		if (!Item.IsUpdate() && ZellvanePaths::IsDirectoryEmpty(Item.Entry->EntryFolder))
+		{
+			IFileManager::Get().DeleteDirectory(*Item.Entry->EntryFolder, false, false);
+		}
+	}
+	return false;
+}
+
+void FZellvaneManager::CommitSavedItem(const FSavePlanItem& Item)
+{
+	// The record is final, so the update stands: its backup is never put back from here on, only removed.
+	ZellvaneRecovery::RemoveFolder(GetLibraryRoot(), Item.BackupFolder);
+	ZellvaneWorkMarker::UnmarkFolder(Item.Entry->EntryFolder);
 }
 
 void FZellvaneManager::OnSaveCopyFinished(const FZellvaneCopyResult& Result, const TSharedRef<FSavePlan>& Plan, const FZellvaneSaveOptions& Options,

@@ -335,7 +335,7 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 	// Nothing in a folder this batch made can be replaced, so that copy needs none of the checks that guard an
 	// existing file (and a file hard-linked to a twin in another entry): one attempt, as the checked copy makes, and
 	// the source is looked for only when it fails.
-	if (Job.BackupFile.IsEmpty() && bFolderIsNew[FolderOfJob[Index]])
+	if (Job.BackupFile.IsEmpty() && (bFolderIsNew[FolderOfJob[Index]] || Job.bIntoFreshFolder))
 	{
 		CopyIntoNewFolder(Job, Out);
 		return;

@@ -22,6 +22,9 @@ struct FZellvaneCopyJob
 	bool bMeasureCopy = false;
 	int64 SizeBytes = 0;
 	int32 Tag = -1;
+	// The destination's folder was made for this copy just before it (and holds nothing a job writes): copied as
+	// into a folder the batch made itself.
+	bool bIntoFreshFolder = false;
 };
 
 struct FZellvaneCopyJobResult

@@ -1,0 +1,136 @@
+#include "ZellvaneWorkMarker.h"
+
+#include "ZellvaneLog.h"
+
+#include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+
+namespace
+{
+	const TCHAR* const WorkMarkerPrefix = TEXT("_oxtarra_unfinished@");
+
+	// Start times read twice for one process agree; the system's clock may be stepped between a marker and the look
+	// at it, though. Only a process started this much apart from the marker's is taken for another one: a wrong
+	// "another" would remove work under way, a wrong "the same" only keeps a leftover a while longer.
+	constexpr double SameStartToleranceSeconds = 30.0;
+
+	// Host names go into a file name: anything but letters, digits, '-' and '.' becomes '_'.
+	FString MarkerHostName(const FString& Host)
+	{
+		FString Clean = Host;
+		for (TCHAR& Char : Clean)
+		{
+			const bool bPlain = (Char >= 'a' && Char <= 'z') || (Char >= 'A' && Char <= 'Z') || (Char >= '0' && Char <= '9') || Char == '-' || Char == '.';
+			Char = bPlain ? Char : TEXT('_');
+		}
+		return Clean.IsEmpty() ? FString(TEXT("_")) : Clean;
+	}
+
+	int64 OwnStartTicks()
+	{
+		FDateTime Start;
+		return FPlatformProcess::GetProcessStartTime(FPlatformProcess::GetCurrentProcessId(), Start) ? Start.GetTicks() : 0;
+	}
+}
+
+namespace ZellvaneWorkMarker
+{
+	bool IsMarkerName(const FString& Name)
+	{
+		return Name.StartsWith(WorkMarkerPrefix, ESearchCase::CaseSensitive);
+	}
+
+	bool ParseMarkerName(const FString& Name, FMarker& OutMarker)
+	{
+		if (!IsMarkerName(Name))
+		{
+			return false;
+		}
+		TArray<FString> Parts;
+		Name.RightChop(FCString::Strlen(WorkMarkerPrefix)).ParseIntoArray(Parts, TEXT("@"), false);
+		if (Parts.Num() != 3 || Parts[0].IsEmpty() || !Parts[1].IsNumeric() || !Parts[2].IsNumeric() || Parts[1].Contains(TEXT("-"))
+			|| Parts[2].Contains(TEXT("-")) || Parts[1].Contains(TEXT(".")) || Parts[2].Contains(TEXT(".")))
+		{
+			return false;
+		}
+		OutMarker.Host = Parts[0];
+		OutMarker.ProcessId = (uint32)FCString::Strtoui64(*Parts[1], nullptr, 10);
+		OutMarker.StartTicks = (int64)FCString::Strtoui64(*Parts[2], nullptr, 10);
+		return OutMarker.ProcessId != 0;
+	}
+
+	FString MarkerName(const FString& Host, uint32 ProcessId, int64 StartTicks)
+	{
+		return FString::Printf(TEXT("%s%s@%u@%lld"), WorkMarkerPrefix, *MarkerHostName(Host), ProcessId, (long long)StartTicks);
+	}
+
+	FString OwnMarkerName()
+	{
+		static const FString Name = MarkerName(FPlatformProcess::ComputerName(), FPlatformProcess::GetCurrentProcessId(), OwnStartTicks());
+		return Name;
+	}
+
+	bool MarkFolder(const FString& Folder)
+	{
+		IFileManager::Get().MakeDirectory(*Folder, true);
+		const FString Text = FString::Printf(TEXT("Oxtarra is writing this folder (host %s, process %u). Once that editor has finished or is gone, ")
+												 TEXT("this file goes; the next start of an editor removes what such a process left unfinished.\n"),
+			FPlatformProcess::ComputerName(), FPlatformProcess::GetCurrentProcessId());
+		const FString Path = FPaths::Combine(Folder, OwnMarkerName());
+		if (!FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("could not mark the folder as work in progress: %s"), *Path);
+			return false;
+		}
+		return true;
+	}
+
+	void UnmarkFolder(const FString& Folder)
+	{
+		const FString Path = FPaths::Combine(Folder, OwnMarkerName());
+		if (IFileManager::Get().FileExists(*Path))
+		{
+			IFileManager::Get().Delete(*Path, false, true, true);
+		}
+	}
+
+	TArray<FMarker> FindMarkers(const FString& Folder)
+	{
+		TArray<FMarker> Found;
+		IFileManager::Get().IterateDirectory(*Folder, [&Found, &Folder](const TCHAR* Path, bool bIsDirectory) {
+			FMarker Marker;
+			if (!bIsDirectory && ParseMarkerName(FPaths::GetCleanFilename(Path), Marker))
+			{
+				Marker.File = FPaths::Combine(Folder, FPaths::GetCleanFilename(Path));
+				Found.Add(MoveTemp(Marker));
+			}
+			return true;
+		});
+		return Found;
+	}
+
+	bool IsAbandoned(const FMarker& Marker)
+	{
+		if (!Marker.Host.Equals(MarkerHostName(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase))
+		{
+			return false;
+		}
+		if (!FPlatformProcess::IsApplicationRunning(Marker.ProcessId))
+		{
+			return true;
+		}
+		FDateTime Running;
+		if (Marker.StartTicks == 0 || !FPlatformProcess::GetProcessStartTime(Marker.ProcessId, Running))
+		{
+			return false;
+		}
+		return FMath::Abs((double)(Running.GetTicks() - Marker.StartTicks)) / (double)ETimespan::TicksPerSecond > SameStartToleranceSeconds;
+	}
+
+	bool HoldsLiveMarker(const FString& Folder)
+	{
+		return FindMarkers(Folder).ContainsByPredicate([](const FMarker& Marker) { return !IsAbandoned(Marker); });
+	}
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+// Work in flight is marked, so that a clean-up can tell it from what a user, a sync tool or an older version left.
+// A folder the system is still filling (a new entry, an update's backup, an unpacked bundle) holds a marker file
+// whose name carries the host, the process id and that process's start time:
+//   "_oxtarra_unfinished@<host>@<pid>@<start ticks>"
+// The name is the whole fact (one create makes it, nothing can leave it half written); the file's text only says
+// what it is, for a user who finds one. A marker counts as abandoned only when it was made on this host and its
+// process is gone (no process of that id runs, or the one that runs started at another time, having been given
+// the id later). A marker of another host is never abandoned: that host's editor may still be at work.
+namespace ZellvaneWorkMarker
+{
+	struct FMarker
+	{
+		FString Host;
+		uint32 ProcessId = 0;
+		int64 StartTicks = 0;
+		// Full path of the marker file.
+		FString File;
+	};
+
+	// Whether a file name is a marker's.
+	OXTARRA_API bool IsMarkerName(const FString& Name);
+
+	// Reads the facts from a marker's file name; false for any other name.
+	OXTARRA_API bool ParseMarkerName(const FString& Name, FMarker& OutMarker);
+
+	// The marker name for a process of a host.
+	OXTARRA_API FString MarkerName(const FString& Host, uint32 ProcessId, int64 StartTicks);
+
+	// The marker name of this process.
+	OXTARRA_API FString OwnMarkerName();
+
+	// Makes the folder (with its parents) when needed and puts this process's marker in it. False, with a log line,
+	// when the marker could not be written.
+	OXTARRA_API bool MarkFolder(const FString& Folder);
+
+	// Removes this process's marker from the folder (nothing when there is none).
+	OXTARRA_API void UnmarkFolder(const FString& Folder);
+
+	// The markers directly in a folder.
+	OXTARRA_API TArray<FMarker> FindMarkers(const FString& Folder);
+
+	// Whether the process that made the marker is gone from this host (see above).
+	OXTARRA_API bool IsAbandoned(const FMarker& Marker);
+
+	// Whether the folder holds a marker whose work may still be under way (not abandoned).
+	OXTARRA_API bool HoldsLiveMarker(const FString& Folder);
+}
