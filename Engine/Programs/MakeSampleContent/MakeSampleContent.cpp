@@ -1,8 +1,8 @@
 // Writes the content of the sample project (Samples/DemoProject/Content, mounted as /Game/) from scratch: textures,
-// materials and a material instance, static meshes with levels of detail, a Blueprint and a map that places the
-// meshes, with references across folders, a package with a Chinese name and one stored as a split package (.uasset
-// header and .uexp exports, as the engine writes split packages). Every byte follows from this file, so two runs
-// write identical files.
+// materials and a material instance, static meshes with levels of detail, an actor Blueprint whose components show
+// two of the meshes and a map that places the meshes, with references across folders, a package with a Chinese name
+// and one stored as a split package (.uasset header and .uexp exports, as the engine writes split packages). Every
+// byte follows from this file, so two runs write identical files.
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/PackageName.h"
@@ -112,8 +112,24 @@ namespace
 
 	bool WriteBlueprintAndMap(FString& OutError)
 	{
+		// A wooden post (the table's cube, stretched) with the metal lamp on top, below a scene root as the editor
+		// gives a new actor Blueprint.
+		FBlueprintComponentDesc Post;
+		Post.Name = TEXT("Post");
+		Post.Parent = TEXT("DefaultSceneRoot");
+		Post.StaticMesh = TEXT("/Game/Props/SM_Table.SM_Table");
+		Post.Location = FVector3f(0.0f, 0.0f, 132.0f);
+		Post.Scale = FVector3f(0.12f, 0.12f, 2.2f);
+		FBlueprintComponentDesc Lamp;
+		Lamp.Name = TEXT("Lamp");
+		Lamp.Parent = TEXT("DefaultSceneRoot");
+		Lamp.StaticMesh = TEXT("/Game/Props/SM_Lamp.SM_Lamp");
+		Lamp.Location = FVector3f(0.0f, 0.0f, 282.0f);
+		Lamp.Scale = FVector3f(1.6f, 1.6f, 1.2f);
+		FBlueprintComponentDesc Root;
+		Root.Name = TEXT("DefaultSceneRoot");
 		const bool bBlueprint = MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_LampPost"), TEXT("/Script/Engine.Actor"),
-			{TEXT("/Game/Props/SM_Lamp.SM_Lamp"), TEXT("/Game/Materials/M_Metal.M_Metal")}, FString(), &OutError);
+			{TEXT("/Game/Materials/M_Metal.M_Metal")}, FString(), &OutError, {}, {Root, Post, Lamp});
 		return bBlueprint
 			&& MakeLevelPackage(TEXT("/Game/Maps/L_Showroom"),
 				{{TEXT("/Engine/BasicShapes/Plane.Plane"), FVector3f(0.0f, 0.0f, 0.0f)},

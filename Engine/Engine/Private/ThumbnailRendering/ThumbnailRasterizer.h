@@ -30,6 +30,15 @@ namespace UE::StandIn::Thumbnails
 	// image) when the size is not positive or nothing drawable is left (no triangle, or all degenerate).
 	bool RenderGeometry(const FThumbnailGeometry& Geometry, const FLinearColor& BaseColor, int32 Width, int32 Height,
 		FThumbnailImage& OutImage);
+	// One mesh of a scene of several, in its own colour.
+	struct FThumbnailPart
+	{
+		FThumbnailGeometry Geometry;
+		FLinearColor BaseColor = FLinearColor(0.55f, 0.55f, 0.55f, 1.0f);
+	};
+	// Draws the parts as one subject, each in its colour, with the camera fitted to their common bounds. False as
+	// RenderGeometry is.
+	bool RenderGeometryParts(const TArray<FThumbnailPart>& Parts, int32 Width, int32 Height, FThumbnailImage& OutImage);
 	// A UV sphere of the given tessellation, as the material preview shape.
 	FThumbnailGeometry MakeSphere(int32 Segments, int32 Rings);
 	// Draws a lit sphere of BaseColor, as the engine previews a material.

@@ -158,6 +158,7 @@ AActor* UWorld::SpawnActor(UClass* Class, const FTransform* Transform, const FAc
 		UE_LOG(LogWorld, Warning, TEXT("SpawnActor failed because the name %s is already used in %s"), *SpawnParameters.Name.ToString(), *Level->GetPathName());
 		return nullptr;
 	}
+	Actor->ExecuteConstruction(Transform ? *Transform : FTransform());
 	if (Transform)
 	{
 		Actor->SetActorTransform(*Transform);
