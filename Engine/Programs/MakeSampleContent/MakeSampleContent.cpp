@@ -112,24 +112,30 @@ namespace
 
 	bool WriteBlueprintAndMap(FString& OutError)
 	{
-		// A wooden post (the table's cube, stretched) with the metal lamp on top, below a scene root as the editor
-		// gives a new actor Blueprint.
-		FBlueprintComponentDesc Post;
-		Post.Name = TEXT("Post");
-		Post.Parent = TEXT("DefaultSceneRoot");
-		Post.StaticMesh = TEXT("/Game/Props/SM_Table.SM_Table");
-		Post.Location = FVector3f(0.0f, 0.0f, 132.0f);
-		Post.Scale = FVector3f(0.12f, 0.12f, 2.2f);
-		FBlueprintComponentDesc Lamp;
-		Lamp.Name = TEXT("Lamp");
-		Lamp.Parent = TEXT("DefaultSceneRoot");
-		Lamp.StaticMesh = TEXT("/Game/Props/SM_Lamp.SM_Lamp");
-		Lamp.Location = FVector3f(0.0f, 0.0f, 282.0f);
-		Lamp.Scale = FVector3f(1.6f, 1.6f, 1.2f);
+		// A street lamp below a scene root, as the editor gives a new actor Blueprint: a wooden foot and post (the
+		// table's cube, scaled), a crossbar, and the metal lamp hanging at each end of it.
+		auto Part = [](const TCHAR* Name, const TCHAR* Mesh, FVector3f Location, FVector3f Scale)
+		{
+			FBlueprintComponentDesc Component;
+			Component.Name = Name;
+			Component.Parent = TEXT("DefaultSceneRoot");
+			Component.StaticMesh = Mesh;
+			Component.Location = Location;
+			Component.Scale = Scale;
+			return Component;
+		};
+		const TCHAR* const Wood = TEXT("/Game/Props/SM_Table.SM_Table");
+		const TCHAR* const Lamp = TEXT("/Game/Props/SM_Lamp.SM_Lamp");
 		FBlueprintComponentDesc Root;
 		Root.Name = TEXT("DefaultSceneRoot");
+		const TArray<FBlueprintComponentDesc> Components = {Root,
+			Part(TEXT("Foot"), Wood, FVector3f(0.0f, 0.0f, 12.0f), FVector3f(0.7f, 0.7f, 0.2f)),
+			Part(TEXT("Post"), Wood, FVector3f(0.0f, 0.0f, 156.0f), FVector3f(0.15f, 0.15f, 2.2f)),
+			Part(TEXT("Crossbar"), Wood, FVector3f(0.0f, 0.0f, 276.0f), FVector3f(1.4f, 0.12f, 0.12f)),
+			Part(TEXT("LampLeft"), Lamp, FVector3f(-70.0f, 0.0f, 244.0f), FVector3f(1.5f, 1.5f, 1.5f)),
+			Part(TEXT("LampRight"), Lamp, FVector3f(70.0f, 0.0f, 244.0f), FVector3f(1.5f, 1.5f, 1.5f))};
 		const bool bBlueprint = MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_LampPost"), TEXT("/Script/Engine.Actor"),
-			{TEXT("/Game/Materials/M_Metal.M_Metal")}, FString(), &OutError, {}, {Root, Post, Lamp});
+			{TEXT("/Game/Materials/M_Metal.M_Metal")}, FString(), &OutError, {}, Components);
 		return bBlueprint
 			&& MakeLevelPackage(TEXT("/Game/Maps/L_Showroom"),
 				{{TEXT("/Engine/BasicShapes/Plane.Plane"), FVector3f(0.0f, 0.0f, 0.0f)},

@@ -111,8 +111,8 @@ namespace
 	};
 }
 
-// The lamp post's tile dragged into the level viewport: while the button is held its preview, post and lamp,
-// follows the cursor; released, the lamp post stands where it was dropped.
+// The lamp post's tile dragged into the level viewport: while the button is held its preview, with the post and
+// the lamps, follows the cursor; released, the lamp post stands where it was dropped.
 TEST_F(FWindowedLibraryEntryTest, ABlueprintTileDraggedIntoTheViewportFollowsTheCursorAndLandsThere)
 {
 	ASSERT_TRUE(OpenDockedEditorWith({TEXT("/Game/Blueprints/BP_LampPost.BP_LampPost")}));
@@ -121,6 +121,11 @@ TEST_F(FWindowedLibraryEntryTest, ABlueprintTileDraggedIntoTheViewportFollowsThe
 	const TSharedPtr<SZellvaneTile> Tile = PanelTile(TEXT("BP_LampPost"));
 	ASSERT_TRUE(Tile.IsValid());
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("BlueprintDrag0_Tile.png")));
+	// Its picture was rendered from its components when it was saved, so it can be shared.
+	EXPECT_FALSE(Tile->Entry->bThumbnailIsPlaceholder);
+	FString Error;
+	EXPECT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Tile->Entry, FPaths::Combine(ProjectDir, TEXT("Saved"), TEXT("BP_LampPost.zip")), Error))
+		<< TCHAR_TO_UTF8(*Error);
 
 	const FVector2D Origin = FSlateApplication::Get().GetDesktopRect().GetTopLeft();
 	const FVector2D From = WidgetCentre(Tile) - Origin;
@@ -137,7 +142,7 @@ TEST_F(FWindowedLibraryEntryTest, ABlueprintTileDraggedIntoTheViewportFollowsThe
 	}
 	ASSERT_TRUE(RunHostFramesUntil([]() { return LevelActorsOf(TEXT("BP_LampPost_C"), true).Num() == 1; }, 30.0)) << "a preview follows the cursor";
 	const AActor* Preview = LevelActorsOf(TEXT("BP_LampPost_C"), true)[0];
-	EXPECT_EQ(MeshComponentsOf(Preview), 2) << "the post and the lamp";
+	EXPECT_EQ(MeshComponentsOf(Preview), 5) << "the foot, the post, the crossbar and the two lamps";
 	const FVector HoverLocation = Preview->GetActorLocation();
 	EXPECT_FALSE(HoverLocation.IsNearlyZero()) << "under the cursor, not at the world origin";
 	RunHostFrames(2);
@@ -154,7 +159,7 @@ TEST_F(FWindowedLibraryEntryTest, ABlueprintTileDraggedIntoTheViewportFollowsThe
 	RunHostFrames(4);
 	EXPECT_EQ(LevelActorsOf(TEXT("BP_LampPost_C"), true).Num(), 0) << "no preview left";
 	const AActor* Placed = LevelActorsOf(TEXT("BP_LampPost_C"), false)[0];
-	EXPECT_EQ(MeshComponentsOf(Placed), 2);
+	EXPECT_EQ(MeshComponentsOf(Placed), 5);
 	const FVector Location = Placed->GetActorLocation();
 	EXPECT_FALSE(Location.IsNearlyZero()) << TCHAR_TO_UTF8(*Location.ToString());
 	EXPECT_GT(FVector::Dist(Location, HoverLocation), 20.0) << "it landed where it was dropped, not where it was picked up";

@@ -19,21 +19,31 @@ namespace
 		return Mesh ? Mesh->GetPathName() : FString();
 	}
 
-	// An actor Blueprint of a pole: a scene root and a mesh standing on it.
+	// An actor Blueprint of a pole: a scene root, and on it a foot, a pole and a red cap.
 	bool MakePoleBlueprint()
 	{
 		using namespace UE::StandIn::Testing;
+		auto Part = [](const TCHAR* Name, const TCHAR* Mesh, FVector3f Location, FVector3f Scale)
+		{
+			FBlueprintComponentDesc Component;
+			Component.Name = Name;
+			Component.Parent = TEXT("DefaultSceneRoot");
+			Component.StaticMesh = Mesh;
+			Component.Location = Location;
+			Component.Scale = Scale;
+			return Component;
+		};
 		FBlueprintComponentDesc Root;
 		Root.Name = TEXT("DefaultSceneRoot");
-		FBlueprintComponentDesc Pole;
-		Pole.Name = TEXT("Pole");
-		Pole.Parent = Root.Name;
-		Pole.StaticMesh = TEXT("/Game/Props/SM_Pole.SM_Pole");
-		Pole.Location = FVector3f(0.0f, 0.0f, 100.0f);
-		Pole.Scale = FVector3f(0.2f, 0.2f, 2.0f);
+		const TCHAR* const Pole = TEXT("/Game/Props/SM_Pole.SM_Pole");
 		return MakeMaterialPackage(TEXT("/Game/Props/M_Pole"), FLinearColor(0.2f, 0.5f, 0.2f, 1.0f))
+			&& MakeMaterialPackage(TEXT("/Game/Props/M_Cap"), FLinearColor(0.7f, 0.1f, 0.1f, 1.0f))
 			&& MakeStaticMeshPackage(TEXT("/Game/Props/SM_Pole"), {TEXT("/Game/Props/M_Pole.M_Pole")})
-			&& MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_Pole"), TEXT("/Script/Engine.Actor"), {}, FString(), nullptr, {}, {Root, Pole});
+			&& MakeStaticMeshPackage(TEXT("/Game/Props/SM_Cap"), {TEXT("/Game/Props/M_Cap.M_Cap")})
+			&& MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_Pole"), TEXT("/Script/Engine.Actor"), {}, FString(), nullptr, {},
+				{Root, Part(TEXT("Foot"), Pole, FVector3f(0.0f, 0.0f, 15.0f), FVector3f(1.2f, 1.2f, 0.3f)),
+					Part(TEXT("Pole"), Pole, FVector3f(0.0f, 0.0f, 130.0f), FVector3f(0.4f, 0.4f, 2.0f)),
+					Part(TEXT("Cap"), TEXT("/Game/Props/SM_Cap.SM_Cap"), FVector3f(0.0f, 0.0f, 270.0f), FVector3f(0.8f, 0.8f, 0.8f))});
 	}
 
 	TArray<FString> ComponentMeshes(const AActor* Actor)
@@ -54,6 +64,7 @@ namespace
 TEST_F(FTileDragTest, AnActorBlueprintShowsItsComponentsAsTheGhostAndLandsAtTheDropPoint)
 {
 	ASSERT_TRUE(MakePoleBlueprint());
+	const TArray<FString> PoleMeshes = {TEXT("/Game/Props/SM_Pole.SM_Pole"), TEXT("/Game/Props/SM_Pole.SM_Pole"), TEXT("/Game/Props/SM_Cap.SM_Cap")};
 	ASSERT_TRUE(SaveThenRemoveFromProject(TEXT("/Game/Blueprints/BP_Pole")).IsValid());
 	OpenPanelAndViewport();
 	const TSharedPtr<SZellvaneTile> Tile = FindTile(TEXT("BP_Pole"));
@@ -65,7 +76,7 @@ TEST_F(FTileDragTest, AnActorBlueprintShowsItsComponentsAsTheGhostAndLandsAtTheD
 	ASSERT_NE(Ghost, nullptr) << "the Blueprint has a ghost once it is imported";
 	EXPECT_FALSE(Tile->bGhostIsPlaceholder);
 	EXPECT_EQ(Ghost->GetClass()->GetName(), TEXT("BP_Pole_C"));
-	EXPECT_EQ(ComponentMeshes(Ghost), TArray<FString>({TEXT("/Game/Props/SM_Pole.SM_Pole")}));
+	EXPECT_EQ(ComponentMeshes(Ghost), PoleMeshes);
 	EXPECT_FALSE(Ghost->GetActorLocation().IsNearlyZero()) << "the ghost stands under the cursor";
 	EXPECT_EQ(SZellvaneTile::CountLevelActors(EditorWorld()), 0);
 
@@ -77,7 +88,7 @@ TEST_F(FTileDragTest, AnActorBlueprintShowsItsComponentsAsTheGhostAndLandsAtTheD
 	const TArray<AActor*> Placed = LevelActors(false);
 	ASSERT_EQ(Placed.Num(), 1);
 	EXPECT_EQ(Placed[0]->GetClass()->GetName(), TEXT("BP_Pole_C"));
-	EXPECT_EQ(ComponentMeshes(Placed[0]), TArray<FString>({TEXT("/Game/Props/SM_Pole.SM_Pole")}));
+	EXPECT_EQ(ComponentMeshes(Placed[0]), PoleMeshes);
 	const FVector Location = Placed[0]->GetActorLocation();
 	EXPECT_GT(FMath::Abs(Location.X) + FMath::Abs(Location.Y), 10.0) << "not at the world origin: " << TCHAR_TO_UTF8(*Location.ToString());
 	EXPECT_NEAR(Location.Z, 0.0, 1.0) << "set down on the ground, its pole standing on it";
