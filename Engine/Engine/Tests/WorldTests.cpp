@@ -327,4 +327,26 @@ TEST_F(FWorldTest, ABlueprintsActorsGetTheComponentsOfItsConstructionScript)
 		EXPECT_TRUE(Export->StandInData.GetInt(TEXT("ComponentNodes"), Nodes));
 		EXPECT_EQ(Nodes, 3);
 	}
+
+	// A map that places one keeps it: the Blueprint is loaded with the map, and the actor gets its components.
+	UPackage* MapPackage = CreatePackage(TEXT("/Game/Maps/L_Posts"));
+	UWorld* Map = UWorld::CreateWorld(EWorldType::Editor, false, FName(TEXT("L_Posts")), MapPackage);
+	const FVector Spot(10.0, 20.0, 0.0);
+	ASSERT_NE(Map->SpawnActor(LoadObject<UBlueprint>(nullptr, TEXT("/Game/B/BP_Post.BP_Post"))->GeneratedClass, &Spot), nullptr);
+	const FString MapFile = FPackageName::LongPackageNameToFilename(TEXT("/Game/Maps/L_Posts"), FPackageName::GetMapPackageExtension());
+	ASSERT_TRUE(UPackage::SavePackage(MapPackage, Map, EObjectFlags(RF_Public | RF_Standalone), *MapFile));
+	FPackageFileInfo MapInfo;
+	FString MapError;
+	ASSERT_TRUE(ReadPackageFileInfo(MapFile, MapInfo, MapError)) << TCHAR_TO_UTF8(*MapError);
+	EXPECT_TRUE(MapInfo.GetHardPackageDependencies().Contains(TEXT("/Game/B/BP_Post")));
+	std::filesystem::copy_file(Dir / "Content/Maps/L_Posts.umap", Dir / "Content/Maps/L_PostsCopy.umap");
+	UWorld* Reloaded = LoadObject<UWorld>(nullptr, TEXT("/Game/Maps/L_PostsCopy.L_Posts"));
+	ASSERT_NE(Reloaded, nullptr);
+	const TArray<AActor*> Actors = ActorsOf(Reloaded);
+	ASSERT_EQ(Actors.Num(), 1);
+	EXPECT_EQ(Actors[0]->GetClass()->GetName(), TEXT("BP_Post_C"));
+	TArray<UStaticMeshComponent*> Meshes;
+	Actors[0]->GetComponents(Meshes);
+	EXPECT_EQ(Meshes.Num(), 2);
+	EXPECT_TRUE(Actors[0]->GetActorLocation().Equals(Spot));
 }
