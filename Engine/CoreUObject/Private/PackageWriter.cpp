@@ -2,7 +2,9 @@
 
 #include "PackageWriterPrivate.h"
 
+#include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
 
 #include <fstream>
 #include <map>
@@ -423,15 +425,47 @@ namespace UE::StandIn
 		return true;
 	}
 
-	bool WriteStandInPackageToFile(const FStandInPackageDesc& Desc, const FString& Filename, FString& OutError)
+	FString GetExportsCompanionFilename(const FString& Filename)
+	{
+		return FPaths::ChangeExtension(Filename, TEXT(".uexp"));
+	}
+
+	bool SplitPackageBytes(const TArray<uint8>& Bytes, TArray<uint8>& OutHeader, TArray<uint8>& OutExports, FString& OutError)
+	{
+		FPackageFileInfo Info;
+		if (!ReadPackageFileInfo(Bytes, Info, OutError))
+		{
+			return false;
+		}
+		const int32 HeaderSize = Info.Summary.TotalHeaderSize;
+		if (HeaderSize <= 0 || HeaderSize > Bytes.Num())
+		{
+			OutError = FString::Printf(TEXT("the header size %d does not fit the package's %d bytes"), HeaderSize, Bytes.Num());
+			return false;
+		}
+		OutHeader = TArray<uint8>(Bytes.GetData(), HeaderSize);
+		OutExports = TArray<uint8>(Bytes.GetData() + HeaderSize, Bytes.Num() - HeaderSize);
+		return true;
+	}
+
+	bool WriteStandInPackageToFile(const FStandInPackageDesc& Desc, const FString& Filename, FString& OutError, bool bSplitExports)
 	{
 		TArray<uint8> Bytes;
 		if (!WriteStandInPackage(Desc, Bytes, OutError))
 		{
 			return false;
 		}
+		TArray<uint8> Header;
+		TArray<uint8> Exports;
+		if (bSplitExports && !SplitPackageBytes(Bytes, Header, Exports, OutError))
+		{
+			return false;
+		}
 		// Through the platform file chain, as every file the engine writes: read-only files and file layers apply.
-		if (!FFileHelper::SaveArrayToFile(Bytes, *Filename))
+		const FString Companion = GetExportsCompanionFilename(Filename);
+		const bool bWritten = bSplitExports ? FFileHelper::SaveArrayToFile(Exports, *Companion) && FFileHelper::SaveArrayToFile(Header, *Filename)
+			: FFileHelper::SaveArrayToFile(Bytes, *Filename) && (!IFileManager::Get().FileExists(*Companion) || IFileManager::Get().Delete(*Companion));
+		if (!bWritten)
 		{
 			OutError = FString::Printf(TEXT("cannot write %s"), *Filename);
 			return false;

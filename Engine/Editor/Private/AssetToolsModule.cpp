@@ -48,7 +48,29 @@ namespace
 		FString SourceFile;
 		FString DestFile;
 		TArray<uint8> Bytes;
+		// The source keeps its exports in a ".uexp": the copy is stored the same way.
+		bool bSplit = false;
 	};
+
+	// The files a copy is stored in, with their bytes.
+	bool LayOutFiles(const FPlannedCopy& Copy, TArray<TPair<FString, TArray<uint8>>>& OutFiles, FString& OutError)
+	{
+		if (!Copy.bSplit)
+		{
+			OutFiles.Add(TPair<FString, TArray<uint8>>(Copy.DestFile, Copy.Bytes));
+			return true;
+		}
+		TArray<uint8> Header;
+		TArray<uint8> Exports;
+		if (!UE::StandIn::SplitPackageBytes(Copy.Bytes, Header, Exports, OutError))
+		{
+			OutError = FString::Printf(TEXT("%s cannot be split: %s"), *Copy.DestPackage, *OutError);
+			return false;
+		}
+		OutFiles.Add(TPair<FString, TArray<uint8>>(Copy.DestFile, MoveTemp(Header)));
+		OutFiles.Add(TPair<FString, TArray<uint8>>(UE::StandIn::GetExportsCompanionFilename(Copy.DestFile), MoveTemp(Exports)));
+		return true;
+	}
 
 	bool PlanCopy(const TPair<FString, FString>& Pair, bool bCopyOverOverlaps, FPlannedCopy& Out, FString& OutError)
 	{
@@ -70,6 +92,7 @@ namespace
 			OutError = FString::Printf(TEXT("%s exists and overlaps are not to be copied over"), *Out.DestFile);
 			return false;
 		}
+		Out.bSplit = IFileManager::Get().FileExists(*UE::StandIn::GetExportsCompanionFilename(Out.SourceFile));
 		return true;
 	}
 
@@ -93,17 +116,25 @@ namespace
 	}
 
 	// Every copy goes to a temporary file first; only when all are written do they take their places, so a failure
-	// leaves no partial set behind.
+	// leaves no partial set behind. A whole copy over a split one drops the stale ".uexp" that readers would append.
 	bool WriteAll(const TArray<FPlannedCopy>& Copies, FString& OutError)
 	{
 		IFileManager& FileManager = IFileManager::Get();
-		TArray<FString> Written;
-		bool bOk = true;
+		TArray<TPair<FString, TArray<uint8>>> Files;
 		for (const FPlannedCopy& Copy : Copies)
 		{
-			const FString Temp = Copy.DestFile + TEXT(".copying");
-			FileManager.MakeDirectory(*FPaths::GetPath(Copy.DestFile), true);
-			if (!FFileHelper::SaveArrayToFile(Copy.Bytes, *Temp))
+			if (!LayOutFiles(Copy, Files, OutError))
+			{
+				return false;
+			}
+		}
+		TArray<FString> Written;
+		bool bOk = true;
+		for (const TPair<FString, TArray<uint8>>& File : Files)
+		{
+			const FString Temp = File.Key + TEXT(".copying");
+			FileManager.MakeDirectory(*FPaths::GetPath(File.Key), true);
+			if (!FFileHelper::SaveArrayToFile(File.Value, *Temp))
 			{
 				OutError = FString::Printf(TEXT("cannot write %s"), *Temp);
 				bOk = false;
@@ -111,17 +142,25 @@ namespace
 			}
 			Written.Add(Temp);
 		}
-		for (int32 Index = 0; bOk && Index < Copies.Num(); ++Index)
+		for (int32 Index = 0; bOk && Index < Files.Num(); ++Index)
 		{
-			if (!FileManager.Move(*Copies[Index].DestFile, *Written[Index], true, true))
+			if (!FileManager.Move(*Files[Index].Key, *Written[Index], true, true))
 			{
-				OutError = FString::Printf(TEXT("cannot move the copy over %s"), *Copies[Index].DestFile);
+				OutError = FString::Printf(TEXT("cannot move the copy over %s"), *Files[Index].Key);
 				bOk = false;
 			}
 		}
 		for (const FString& Temp : Written)
 		{
 			FileManager.Delete(*Temp, false, true, true);
+		}
+		for (int32 Index = 0; bOk && Index < Copies.Num(); ++Index)
+		{
+			const FString Stale = UE::StandIn::GetExportsCompanionFilename(Copies[Index].DestFile);
+			if (!Copies[Index].bSplit && FileManager.FileExists(*Stale))
+			{
+				FileManager.Delete(*Stale, false, true, true);
+			}
 		}
 		return bOk;
 	}

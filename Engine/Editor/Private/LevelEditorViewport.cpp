@@ -71,17 +71,27 @@ namespace
 		}
 	}
 
-	// The local bounds of what an actor shows (the union of its static meshes' boxes; a point when it has none).
+	// The local bounds of what an actor shows (the union of its static meshes' boxes where its components place
+	// them; a point when it has none).
 	FBox GetActorLocalBounds(const AActor* Actor)
 	{
 		FBox Bounds(ForceInit);
+		const FTransform WorldToActor = Actor->GetActorTransform().Inverse();
 		TArray<UStaticMeshComponent*> Components;
 		Actor->GetComponents(Components);
 		for (const UStaticMeshComponent* Component : Components)
 		{
-			if (const UStaticMesh* Mesh = Component->GetStaticMesh())
+			const UStaticMesh* Mesh = Component->GetStaticMesh();
+			if (!Mesh)
 			{
-				Bounds += Mesh->GetBoundingBox();
+				continue;
+			}
+			const FBox Box = Mesh->GetBoundingBox();
+			const FTransform ComponentToActor = Component->GetComponentTransform() * WorldToActor;
+			for (int32 Corner = 0; Corner < 8; ++Corner)
+			{
+				Bounds += ComponentToActor.TransformPosition(
+					FVector((Corner & 1) ? Box.Max.X : Box.Min.X, (Corner & 2) ? Box.Max.Y : Box.Min.Y, (Corner & 4) ? Box.Max.Z : Box.Min.Z));
 			}
 		}
 		return Bounds.IsValid ? Bounds : FBox(FVector(0, 0, 0), FVector(0, 0, 0));
@@ -179,6 +189,20 @@ AActor* FLevelEditorViewportClient::PlaceObject(UObject* Object, int32 MouseX, i
 	{
 		MeshActor->GetStaticMeshComponent()->SetStaticMesh(Cast<UStaticMesh>(Object));
 		MeshActor->SetActorLabel(Object->GetName(), !bPreview);
+	}
+	else
+	{
+		// A Blueprint's bounds are known once its components exist: the actor is set down on the surface by them,
+		// with its own components kept out of that trace.
+		const bool bCollision = Actor->GetActorEnableCollision();
+		Actor->SetActorEnableCollision(false);
+		FVector Placed;
+		if (GetPlacementLocation(MouseX, MouseY, GetActorLocalBounds(Actor), Placed))
+		{
+			Actor->SetActorLocation(Placed);
+		}
+		Actor->SetActorEnableCollision(bCollision);
+		Actor->SetActorLabel(Object->GetName(), !bPreview);
 	}
 	if (bPreview)
 	{

@@ -144,8 +144,9 @@ TEST_F(AdvancedCopyTest, CopyOverALoadedCopyHandsBackTheNewContent)
 	EXPECT_FALSE(Info.GetHardPackageDependencies().Contains(TEXT("/Game/Copy/Textures/T_WoodNormal"))) << "the resave kept the new content";
 }
 
-// A split package (header in the .uasset, exports in the .uexp beside it) copies like a whole one.
-TEST_F(AdvancedCopyTest, CopiesASplitPackage)
+// A split package (header in the .uasset, exports in the .uexp beside it) copies like a whole one, and the copy is
+// stored split as well, as the editor writes the files a package has; a save of the copy keeps them in step.
+TEST_F(AdvancedCopyTest, CopiesASplitPackageIntoASplitCopy)
 {
 	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Lib/Meshes/SM_Crate"), {TEXT("/Game/Lib/Materials/M_Wood.M_Wood")}));
 	const std::filesystem::path Header = ContentFile("Lib/Meshes/SM_Crate.uasset");
@@ -168,6 +169,27 @@ TEST_F(AdvancedCopyTest, CopiesASplitPackage)
 	UStaticMesh* Mesh = FindObject<UStaticMesh>(nullptr, TEXT("/Game/Copy/SM_Crate.SM_Crate"));
 	ASSERT_NE(Mesh, nullptr);
 	EXPECT_GT(Mesh->GetNumTriangles(0), 0) << "the mesh data came along from the .uexp";
+	const std::filesystem::path CopyHeader = ContentFile("Copy/SM_Crate.uasset");
+	const std::filesystem::path CopyExports = ContentFile("Copy/SM_Crate.uexp");
+	ASSERT_TRUE(std::filesystem::exists(CopyExports)) << "the copy has its exports file";
+	FPackageFileInfo Copied;
+	ASSERT_TRUE(ReadPackageFileInfo(UE::StandIn::Utf8ToFString(CopyHeader.string()), Copied, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ((int64)std::filesystem::file_size(CopyHeader), (int64)Copied.Summary.TotalHeaderSize) << "the header alone stays in the .uasset";
+
+	ASSERT_TRUE(UPackage::SavePackage(Mesh->GetOutermost(), Mesh, EObjectFlags(RF_Public | RF_Standalone), *UE::StandIn::Utf8ToFString(CopyHeader.string())));
+	ASSERT_TRUE(ReadPackageFileInfo(UE::StandIn::Utf8ToFString(CopyHeader.string()), Copied, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ((int64)std::filesystem::file_size(CopyHeader), (int64)Copied.Summary.TotalHeaderSize) << "the save kept the package split";
+	TArray<uint8> SavedBytes;
+	ASSERT_TRUE(LoadPackageFileBytes(UE::StandIn::Utf8ToFString(CopyHeader.string()), SavedBytes));
+	ASSERT_TRUE(ReadPackageFileInfo(SavedBytes, Copied, Error)) << TCHAR_TO_UTF8(*Error);
+	const FPackageFileExport* Saved = Copied.FindAssetExport(TEXT("SM_Crate"));
+	ASSERT_NE(Saved, nullptr);
+	EXPECT_TRUE(Saved->bHasStandInData) << "the saved exports are read from the .uexp beside the header";
+
+	// A whole package copied over a split one leaves no stale exports file for readers to append.
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Lib/Meshes/SM_Whole"), {TEXT("/Game/Lib/Materials/M_Wood.M_Wood")}));
+	ASSERT_TRUE(Tools().AdvancedCopyPackages({{TEXT("/Game/Lib/Meshes/SM_Whole"), TEXT("/Game/Copy/SM_Crate")}}, true, true, nullptr));
+	EXPECT_FALSE(std::filesystem::exists(CopyExports));
 }
 
 TEST_F(AdvancedCopyTest, PackageThatCannotBeRewrittenFailsWithoutPartialFiles)

@@ -400,36 +400,6 @@ void UBlueprint::GetAssetRegistryTags(TArray<FAssetRegistryTag>& OutTags) const
 	OutTags.Add(FAssetRegistryTag(TEXT("BlueprintType"), TEXT("BPTYPE_Normal"), FAssetRegistryTag::TT_Alphabetical));
 }
 
-void UBlueprint::SaveStandInData(FStandInExportData& Out) const
-{
-	if (ParentClass)
-	{
-		Out.SetString(Keys::ParentClass, ParentClass->GetPathName());
-	}
-}
-
-void UBlueprint::LoadStandInData(const FStandInExportData& In)
-{
-	FString Path;
-	if (In.GetString(Keys::ParentClass, Path))
-	{
-		ParentClass = FindOrAddClassByPath(Path);
-	}
-}
-
-void UBlueprint::PostLoad()
-{
-	Super::PostLoad();
-	UObject* Package = GetOuter();
-	UBlueprintGeneratedClass* Generated =
-		Package ? Cast<UBlueprintGeneratedClass>(StaticFindObjectFast(UBlueprintGeneratedClass::StaticClass(), Package, FName(*(GetName() + TEXT("_C"))))) : nullptr;
-	if (Generated && ParentClass && UE::StandIn::InitGeneratedClass(Generated, ParentClass))
-	{
-		Generated->ClassGeneratedBy = this;
-		GeneratedClass = Generated;
-	}
-}
-
 void USoundWave::GetAssetRegistryTags(TArray<FAssetRegistryTag>& OutTags) const
 {
 	Super::GetAssetRegistryTags(OutTags);

@@ -1,6 +1,8 @@
 #include "Animation/Skeleton.h"
 #include "Commandlets/Commandlet.h"
 #include "Engine/Blueprint.h"
+#include "Engine/SCS_Node.h"
+#include "Engine/SimpleConstructionScript.h"
 #include "Engine/EngineTypes.h"
 #include "Engine/SkeletalMesh.h"
 #include "Engine/StandInEngineClasses.h"
@@ -45,7 +47,7 @@ namespace UE::StandIn::EngineClasses::Private
 				 UMaterialFunctionInterface::StaticClass(), UMaterialFunction::StaticClass(), UTexture::StaticClass(), UTexture2D::StaticClass(),
 				 UTextureCube::StaticClass(), UBlueprintCore::StaticClass(), UBlueprint::StaticClass(), UBlueprintGeneratedClass::StaticClass(),
 				 USoundBase::StaticClass(), USoundWave::StaticClass(), USoundCue::StaticClass(), UWorld::StaticClass(), UCommandlet::StaticClass(),
-				 UObjectRedirector::StaticClass()})
+				 UObjectRedirector::StaticClass(), USimpleConstructionScript::StaticClass(), USCS_Node::StaticClass()})
 		{
 			check(Class);
 		}

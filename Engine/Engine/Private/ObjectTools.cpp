@@ -7,6 +7,7 @@
 #include "ThumbnailRendering/ThumbnailManager.h"
 #include "ThumbnailRendering/ThumbnailRenderer.h"
 #include "UObject/Package.h"
+#include "UObject/StandInPackageWriter.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <cstring>
@@ -189,10 +190,17 @@ namespace
 		FString FileName;
 		for (const FString& Extension : {FPackageName::GetAssetPackageExtension(), FPackageName::GetMapPackageExtension()})
 		{
-			if (FPackageName::TryConvertLongPackageNameToFilename(PackageName, FileName, Extension) && FPaths::FileExists(FileName)
-				&& !IFileManager::Get().Delete(*FileName, false, true, true))
+			if (!FPackageName::TryConvertLongPackageNameToFilename(PackageName, FileName, Extension) || !FPaths::FileExists(FileName))
 			{
-				UE_LOG(LogObjectTools, Error, TEXT("Could not delete the package file %s"), *FileName);
+				continue;
+			}
+			// A split package's exports go with its header.
+			for (const FString& File : {UE::StandIn::GetExportsCompanionFilename(FileName), FileName})
+			{
+				if (FPaths::FileExists(File) && !IFileManager::Get().Delete(*File, false, true, true))
+				{
+					UE_LOG(LogObjectTools, Error, TEXT("Could not delete the package file %s"), *File);
+				}
 			}
 		}
 	}

@@ -254,11 +254,41 @@ namespace UE::StandIn::Testing
 		return Report(Write(Package, Filename, FPackageName::GetAssetPackageExtension(), Error), Error, OutError);
 	}
 
-	bool MakeBlueprintPackage(const FString& PackageName, const FString& ParentClass, const TArray<FString>& References, const FString& Filename, FString* OutError,
-		TArray<uint8> ThumbnailPNG)
+	namespace
+	{
+		void AddComponentNodes(FStandInExportData& Data, const TArray<FBlueprintComponentDesc>& Components, TArray<FString>& InOutReferences)
+		{
+			Data.SetInt(Keys::ComponentNodes, Components.Num());
+			for (int32 Index = 0; Index < Components.Num(); ++Index)
+			{
+				const FBlueprintComponentDesc& Component = Components[Index];
+				const FString Template = Keys::NodeTemplatePrefix;
+				Data.SetString(Keys::NodeField(Index, Keys::NodeVariable), Component.Name);
+				Data.SetString(Keys::NodeField(Index, Keys::NodeParent), Component.Parent);
+				Data.SetString(Keys::NodeField(Index, Keys::NodeClass),
+					Component.StaticMesh.IsEmpty() ? TEXT("/Script/Engine.SceneComponent") : TEXT("/Script/Engine.StaticMeshComponent"));
+				Data.SetFloats(Keys::NodeField(Index, *(Template + Keys::RelativeLocation)), {Component.Location.X, Component.Location.Y, Component.Location.Z});
+				Data.SetFloats(Keys::NodeField(Index, *(Template + Keys::RelativeRotation)), {Component.Rotation.X, Component.Rotation.Y, Component.Rotation.Z});
+				Data.SetFloats(Keys::NodeField(Index, *(Template + Keys::RelativeScale3D)), {Component.Scale.X, Component.Scale.Y, Component.Scale.Z});
+				if (!Component.StaticMesh.IsEmpty())
+				{
+					Data.SetString(Keys::NodeField(Index, *(Template + Keys::ComponentStaticMesh)), Component.StaticMesh);
+					InOutReferences.AddUnique(Component.StaticMesh);
+				}
+			}
+		}
+	}
+
+	bool MakeBlueprintPackage(const FString& PackageName, const FString& ParentClass, const TArray<FString>& InReferences, const FString& Filename,
+		FString* OutError, TArray<uint8> ThumbnailPNG, const TArray<FBlueprintComponentDesc>& Components)
 	{
 		FStandInExportData Data;
 		Data.SetString(Keys::ParentClass, ParentClass);
+		TArray<FString> References = InReferences;
+		if (!Components.IsEmpty())
+		{
+			AddComponentNodes(Data, Components, References);
+		}
 		FStandInPackageDesc Package;
 		Package.PackageName = PackageName;
 		Package.Assets.Add(MakeAsset(PackageName, TEXT("/Script/Engine.Blueprint"), MoveTemp(Data), MoveTemp(ThumbnailPNG)));

@@ -10,6 +10,7 @@
 #include "ThumbnailRendering/TextureThumbnailRenderer.h"
 #include "ThumbnailRendering/ThumbnailManager.h"
 #include "ThumbnailRendering/ThumbnailRasterizer.h"
+#include "UObject/Class.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -156,6 +157,51 @@ TEST_F(ThumbnailRenderingTest, TextureIsScaledIntoTheThumbnail)
 	const FPixelStats Stats = MeasurePixels(Thumbnail.GetUncompressedImageData());
 	EXPECT_EQ(Stats.Opaque, 64 * 64) << "an opaque square texture fills the thumbnail";
 	EXPECT_GT(Stats.MaxBrightest - Stats.MinBrightest, 8) << "both greys of the checker survive the scaling";
+}
+
+// An actor Blueprint is drawn from its components' meshes, each in its material's colour; one without a visible
+// component gets no picture (the editor shows its class's icon).
+TEST_F(ThumbnailRenderingTest, ActorBlueprintRendersItsComponents)
+{
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Materials/M_Red"), FLinearColor(0.8f, 0.05f, 0.05f)));
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Materials/M_Blue"), FLinearColor(0.05f, 0.05f, 0.8f)));
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Meshes/SM_Red"), {TEXT("/Game/Materials/M_Red.M_Red")}));
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Meshes/SM_Blue"), {TEXT("/Game/Materials/M_Blue.M_Blue")}));
+	FBlueprintComponentDesc SceneRoot;
+	SceneRoot.Name = TEXT("Root");
+	FBlueprintComponentDesc Left;
+	Left.Name = TEXT("Left");
+	Left.Parent = TEXT("Root");
+	Left.StaticMesh = TEXT("/Game/Meshes/SM_Red.SM_Red");
+	Left.Location = FVector3f(0.0f, -80.0f, 0.0f);
+	FBlueprintComponentDesc Right = Left;
+	Right.Name = TEXT("Right");
+	Right.StaticMesh = TEXT("/Game/Meshes/SM_Blue.SM_Blue");
+	Right.Location = FVector3f(0.0f, 80.0f, 0.0f);
+	ASSERT_TRUE(MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_Pair"), TEXT("/Script/Engine.Actor"), {}, FString(), nullptr, {}, {SceneRoot, Left, Right}));
+	UObject* Blueprint = StaticLoadObject(UObject::StaticClass(), nullptr, TEXT("/Game/Blueprints/BP_Pair.BP_Pair"));
+	ASSERT_NE(Blueprint, nullptr);
+	FThumbnailRenderingInfo* Info = UThumbnailManager::Get().GetRenderingInfo(Blueprint);
+	ASSERT_NE(Info, nullptr);
+	EXPECT_EQ(Info->Renderer->GetClass()->GetPathName(), TEXT("/Script/UnrealEd.BlueprintThumbnailRenderer"));
+
+	const FObjectThumbnail Thumbnail = Render(Blueprint, 128);
+	const TArray<uint8>& Raw = Thumbnail.GetUncompressedImageData();
+	ASSERT_EQ(Raw.Num(), 128 * 128 * 4);
+	const FPixelStats Stats = MeasurePixels(Raw);
+	EXPECT_GT(Stats.Opaque, 128 * 128 / 10);
+	EXPECT_GT(Stats.Transparent, 128 * 128 / 10);
+	int32 Reddish = 0;
+	int32 Bluish = 0;
+	for (int32 Index = 0; Index + 3 < Raw.Num(); Index += 4)
+	{
+		Reddish += Raw[Index + 3] > 200 && Raw[Index + 2] > Raw[Index] + 40 ? 1 : 0;
+		Bluish += Raw[Index + 3] > 200 && Raw[Index] > Raw[Index + 2] + 40 ? 1 : 0;
+	}
+	EXPECT_GT(Reddish, 200) << "the red component is drawn";
+	EXPECT_GT(Bluish, 200) << "the blue component is drawn beside it";
+	const TArray<uint8> Png = EncodePng(Thumbnail);
+	std::ofstream(Root / "BP_Pair.png", std::ios::binary).write((const char*)Png.GetData(), Png.Num());
 }
 
 TEST_F(ThumbnailRenderingTest, ClassesWithoutARendererGetNoInfoAndNoPicture)

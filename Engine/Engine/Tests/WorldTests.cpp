@@ -1,5 +1,6 @@
 #include "Components/StaticMeshComponent.h"
 #include "Engine/Blueprint.h"
+#include "Engine/SCS_Node.h"
 #include "Engine/Level.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/StaticMeshActor.h"
@@ -256,4 +257,96 @@ TEST_F(FWorldTest, ABlueprintsGeneratedClassSpawnsActorsThatNameTheirBlueprint)
 	EXPECT_NE(Cast<AStaticMeshActor>(Actor), nullptr) << "made by its parent's C++ type";
 	EXPECT_FALSE(UE::StandIn::InitGeneratedClass(AStaticMeshActor::StaticClass(), AActor::StaticClass())) << "native classes keep their place";
 	EXPECT_FALSE(UE::StandIn::InitGeneratedClass(AActor::StaticClass(), Generated)) << "no cycles";
+}
+
+// An actor Blueprint's components come from its construction script: each spawned actor gets them from their
+// templates, placed below their parents, and a save keeps the templates; a Blueprint saved without any loads
+// without components.
+TEST_F(FWorldTest, ABlueprintsActorsGetTheComponentsOfItsConstructionScript)
+{
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/M/M_Wood"), FLinearColor(0.5f, 0.3f, 0.1f)));
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/M/SM_Post"), {TEXT("/Game/M/M_Wood.M_Wood")}));
+	FBlueprintComponentDesc Root;
+	Root.Name = TEXT("DefaultSceneRoot");
+	FBlueprintComponentDesc Post;
+	Post.Name = TEXT("Post");
+	Post.Parent = TEXT("DefaultSceneRoot");
+	Post.StaticMesh = TEXT("/Game/M/SM_Post.SM_Post");
+	Post.Location = FVector3f(0.0f, 0.0f, 150.0f);
+	Post.Scale = FVector3f(0.2f, 0.2f, 3.0f);
+	FBlueprintComponentDesc Cap = Post;
+	Cap.Name = TEXT("Cap");
+	Cap.Parent = TEXT("Post");
+	Cap.Location = FVector3f(0.0f, 0.0f, 60.0f);
+	Cap.Scale = FVector3f(1.0f, 1.0f, 1.0f);
+	ASSERT_TRUE(MakeBlueprintPackage(TEXT("/Game/B/BP_Post"), TEXT("/Script/Engine.Actor"), {}, FString(), nullptr, {}, {Root, Post, Cap}));
+	ASSERT_TRUE(MakeBlueprintPackage(TEXT("/Game/B/BP_Empty")));
+
+	struct FCase
+	{
+		const TCHAR* Path;
+		int32 Components;
+	};
+	for (const FCase& Case : {FCase{TEXT("/Game/B/BP_Post.BP_Post"), 3}, FCase{TEXT("/Game/B/BP_Empty.BP_Empty"), 0}})
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Path));
+		UBlueprint* Blueprint = LoadObject<UBlueprint>(nullptr, Case.Path);
+		ASSERT_NE(Blueprint, nullptr);
+		const FVector Spot(100.0, 200.0, 0.0);
+		AActor* Actor = World->SpawnActor(Blueprint->GeneratedClass, &Spot);
+		ASSERT_NE(Actor, nullptr);
+		TArray<UActorComponent*> Components;
+		Actor->GetComponents(Components);
+		EXPECT_EQ(Components.Num(), Case.Components);
+		if (Case.Components == 0)
+		{
+			EXPECT_EQ(Actor->GetRootComponent(), nullptr);
+			continue;
+		}
+		EXPECT_TRUE(Actor->GetActorLocation().Equals(Spot)) << TCHAR_TO_UTF8(*Actor->GetActorLocation().ToString());
+		TArray<UStaticMeshComponent*> Meshes;
+		Actor->GetComponents(Meshes);
+		ASSERT_EQ(Meshes.Num(), 2);
+		EXPECT_EQ(Meshes[0]->GetStaticMesh()->GetPathName(), TEXT("/Game/M/SM_Post.SM_Post"));
+		EXPECT_EQ(Meshes[1]->GetAttachParent(), Meshes[0]);
+		EXPECT_TRUE(Meshes[0]->GetComponentLocation().Equals(FVector(100.0, 200.0, 150.0)));
+		EXPECT_TRUE(Meshes[1]->GetComponentLocation().Equals(FVector(100.0, 200.0, 150.0 + 60.0 * 3.0))) << "the cap moves and scales with the post";
+		Actor->SetActorLocation(FVector(0.0, 0.0, 10.0));
+		EXPECT_TRUE(Meshes[1]->GetComponentLocation().Equals(FVector(0.0, 0.0, 340.0))) << "children follow the root";
+
+		// Saved again (as a copy does), the templates and their mesh reference stay.
+		const FString Copy = ToF(Dir / "Content/B/BP_Resaved.uasset");
+		ASSERT_TRUE(UPackage::SavePackage(Blueprint->GetOutermost(), Blueprint, EObjectFlags(RF_Public | RF_Standalone), *Copy));
+		FPackageFileInfo Info;
+		FString Error;
+		ASSERT_TRUE(ReadPackageFileInfo(Copy, Info, Error)) << TCHAR_TO_UTF8(*Error);
+		EXPECT_TRUE(Info.GetHardPackageDependencies().Contains(TEXT("/Game/M/SM_Post")));
+		const FPackageFileExport* Export = Info.FindAssetExport(TEXT("BP_Post"));
+		ASSERT_NE(Export, nullptr);
+		int64 Nodes = 0;
+		EXPECT_TRUE(Export->StandInData.GetInt(TEXT("ComponentNodes"), Nodes));
+		EXPECT_EQ(Nodes, 3);
+	}
+
+	// A map that places one keeps it: the Blueprint is loaded with the map, and the actor gets its components.
+	UPackage* MapPackage = CreatePackage(TEXT("/Game/Maps/L_Posts"));
+	UWorld* Map = UWorld::CreateWorld(EWorldType::Editor, false, FName(TEXT("L_Posts")), MapPackage);
+	const FVector Spot(10.0, 20.0, 0.0);
+	ASSERT_NE(Map->SpawnActor(LoadObject<UBlueprint>(nullptr, TEXT("/Game/B/BP_Post.BP_Post"))->GeneratedClass, &Spot), nullptr);
+	const FString MapFile = FPackageName::LongPackageNameToFilename(TEXT("/Game/Maps/L_Posts"), FPackageName::GetMapPackageExtension());
+	ASSERT_TRUE(UPackage::SavePackage(MapPackage, Map, EObjectFlags(RF_Public | RF_Standalone), *MapFile));
+	FPackageFileInfo MapInfo;
+	FString MapError;
+	ASSERT_TRUE(ReadPackageFileInfo(MapFile, MapInfo, MapError)) << TCHAR_TO_UTF8(*MapError);
+	EXPECT_TRUE(MapInfo.GetHardPackageDependencies().Contains(TEXT("/Game/B/BP_Post")));
+	std::filesystem::copy_file(Dir / "Content/Maps/L_Posts.umap", Dir / "Content/Maps/L_PostsCopy.umap");
+	UWorld* Reloaded = LoadObject<UWorld>(nullptr, TEXT("/Game/Maps/L_PostsCopy.L_Posts"));
+	ASSERT_NE(Reloaded, nullptr);
+	const TArray<AActor*> Actors = ActorsOf(Reloaded);
+	ASSERT_EQ(Actors.Num(), 1);
+	EXPECT_EQ(Actors[0]->GetClass()->GetName(), TEXT("BP_Post_C"));
+	TArray<UStaticMeshComponent*> Meshes;
+	Actors[0]->GetComponents(Meshes);
+	EXPECT_EQ(Meshes.Num(), 2);
+	EXPECT_TRUE(Actors[0]->GetActorLocation().Equals(Spot));
 }

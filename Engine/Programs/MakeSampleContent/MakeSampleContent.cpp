@@ -1,8 +1,8 @@
 // Writes the content of the sample project (Samples/DemoProject/Content, mounted as /Game/) from scratch: textures,
-// materials and a material instance, static meshes with levels of detail, a Blueprint and a map that places the
-// meshes, with references across folders, a package with a Chinese name and one stored as a split package (.uasset
-// header and .uexp exports, as the engine writes split packages). Every byte follows from this file, so two runs
-// write identical files.
+// materials and a material instance, static meshes with levels of detail, an actor Blueprint whose components show
+// two of the meshes and a map that places the meshes, with references across folders, a package with a Chinese name
+// and one stored as a split package (.uasset header and .uexp exports, as the engine writes split packages). Every
+// byte follows from this file, so two runs write identical files.
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/PackageName.h"
@@ -135,8 +135,30 @@ namespace
 
 	bool WriteBlueprintAndMap(FString& OutError)
 	{
+		// A street lamp below a scene root, as the editor gives a new actor Blueprint: a wooden foot and post (the
+		// table's cube, scaled), a crossbar, and the metal lamp hanging at each end of it.
+		auto Part = [](const TCHAR* Name, const TCHAR* Mesh, FVector3f Location, FVector3f Scale)
+		{
+			FBlueprintComponentDesc Component;
+			Component.Name = Name;
+			Component.Parent = TEXT("DefaultSceneRoot");
+			Component.StaticMesh = Mesh;
+			Component.Location = Location;
+			Component.Scale = Scale;
+			return Component;
+		};
+		const TCHAR* const Wood = TEXT("/Game/Props/SM_Table.SM_Table");
+		const TCHAR* const Lamp = TEXT("/Game/Props/SM_Lamp.SM_Lamp");
+		FBlueprintComponentDesc Root;
+		Root.Name = TEXT("DefaultSceneRoot");
+		const TArray<FBlueprintComponentDesc> Components = {Root,
+			Part(TEXT("Foot"), Wood, FVector3f(0.0f, 0.0f, 12.0f), FVector3f(0.7f, 0.7f, 0.2f)),
+			Part(TEXT("Post"), Wood, FVector3f(0.0f, 0.0f, 156.0f), FVector3f(0.15f, 0.15f, 2.2f)),
+			Part(TEXT("Crossbar"), Wood, FVector3f(0.0f, 0.0f, 276.0f), FVector3f(1.4f, 0.12f, 0.12f)),
+			Part(TEXT("LampLeft"), Lamp, FVector3f(-70.0f, 0.0f, 244.0f), FVector3f(1.5f, 1.5f, 1.5f)),
+			Part(TEXT("LampRight"), Lamp, FVector3f(70.0f, 0.0f, 244.0f), FVector3f(1.5f, 1.5f, 1.5f))};
 		const bool bBlueprint = MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_LampPost"), TEXT("/Script/Engine.Actor"),
-			{TEXT("/Game/Props/SM_Lamp.SM_Lamp"), TEXT("/Game/Materials/M_Metal.M_Metal")}, FString(), &OutError);
+			{TEXT("/Game/Materials/M_Metal.M_Metal")}, FString(), &OutError, {}, Components);
 		return bBlueprint
 			&& MakeLevelPackage(TEXT("/Game/Maps/L_Showroom"),
 				{{TEXT("/Engine/BasicShapes/Plane.Plane"), FVector3f(0.0f, 0.0f, 0.0f)},

@@ -139,8 +139,10 @@ FSavePackageResultStruct UPackage::Save(UPackage* InOuter, UObject* InAsset, con
 		return ESavePackageResult::Error;
 	}
 	IFileManager::Get().MakeDirectory(*FPaths::GetPath(FString(Filename)), true);
+	// A package stored split stays split: its companion is rewritten with it rather than left stale beside it.
+	const bool bSplit = IFileManager::Get().FileExists(*UE::StandIn::GetExportsCompanionFilename(FString(Filename)));
 	FString Error;
-	if (!UE::StandIn::WriteStandInPackageToFile(Desc, FString(Filename), Error))
+	if (!UE::StandIn::WriteStandInPackageToFile(Desc, FString(Filename), Error, bSplit))
 	{
 		FailSave(SaveArgs, FString::Printf(TEXT("SavePackage: cannot save %s to %s: %s"), *Desc.PackageName, Filename, *Error));
 		return ESavePackageResult::Error;

@@ -42,5 +42,13 @@ namespace UE::StandIn
 	// Refuses (with a reason) a description it cannot write faithfully: a bad package name, an asset without
 	// name or class, two assets of one name, a thumbnail that is not a PNG.
 	bool WriteStandInPackage(const FStandInPackageDesc& Desc, TArray<uint8>& OutBytes, FString& OutError);
-	bool WriteStandInPackageToFile(const FStandInPackageDesc& Desc, const FString& Filename, FString& OutError);
+	// bSplitExports: the header goes to Filename and the exports to the ".uexp" beside it, as the engine stores a
+	// split package. Otherwise a ".uexp" left beside Filename is removed: readers take it for this package's exports.
+	bool WriteStandInPackageToFile(const FStandInPackageDesc& Desc, const FString& Filename, FString& OutError, bool bSplitExports = false);
+
+	// The two files of a split package: the header (everything before the summary's total header size) and the
+	// exports after it. False with a reason for bytes that are not a readable package.
+	bool SplitPackageBytes(const TArray<uint8>& Bytes, TArray<uint8>& OutHeader, TArray<uint8>& OutExports, FString& OutError);
+	// The ".uexp" that holds the exports of a split package stored in Filename.
+	FString GetExportsCompanionFilename(const FString& Filename);
 }

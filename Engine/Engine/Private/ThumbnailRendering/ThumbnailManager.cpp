@@ -1,10 +1,12 @@
 #include "ThumbnailRendering/ThumbnailManager.h"
 #include "Testing/ThumbnailManagerTestHooks.h"
 
+#include "Engine/Blueprint.h"
 #include "Engine/SkeletalMesh.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/Texture.h"
 #include "Materials/MaterialInterface.h"
+#include "ThumbnailRendering/BlueprintThumbnailRenderer.h"
 #include "ThumbnailRendering/MaterialInstanceThumbnailRenderer.h"
 #include "ThumbnailRendering/SkeletalMeshThumbnailRenderer.h"
 #include "ThumbnailRendering/StaticMeshThumbnailRenderer.h"
@@ -66,6 +68,7 @@ void UThumbnailManager::RegisterStandardRenderers()
 	RegisterCustomRenderer(USkeletalMesh::StaticClass(), USkeletalMeshThumbnailRenderer::StaticClass());
 	RegisterCustomRenderer(UMaterialInterface::StaticClass(), UMaterialInstanceThumbnailRenderer::StaticClass());
 	RegisterCustomRenderer(UTexture::StaticClass(), UTextureThumbnailRenderer::StaticClass());
+	RegisterCustomRenderer(UBlueprint::StaticClass(), UBlueprintThumbnailRenderer::StaticClass());
 }
 
 namespace

@@ -307,16 +307,35 @@ namespace UE::StandIn::Thumbnails
 	bool RenderGeometry(const FThumbnailGeometry& Geometry, const FLinearColor& BaseColor, int32 Width, int32 Height,
 		FThumbnailImage& OutImage)
 	{
-		return RenderGeometry(Geometry, [BaseColor](const FVector3f&) { return BaseColor; }, Width, Height, OutImage);
+		return RenderGeometryParts({FThumbnailPart{Geometry, BaseColor, nullptr}}, Width, Height, OutImage);
 	}
 
 	bool RenderGeometry(const FThumbnailGeometry& Geometry, const FSurfaceColorFunction& SurfaceColor, int32 Width, int32 Height,
 		FThumbnailImage& OutImage)
 	{
+		FThumbnailPart Part;
+		Part.Geometry = Geometry;
+		Part.SurfaceColor = SurfaceColor;
+		return RenderGeometryParts({MoveTemp(Part)}, Width, Height, OutImage);
+	}
+
+	bool RenderGeometryParts(const TArray<FThumbnailPart>& Parts, int32 Width, int32 Height, FThumbnailImage& OutImage)
+	{
 		OutImage = FThumbnailImage();
+		// The camera frames all parts together: their bounds are those of one geometry holding every vertex.
+		FThumbnailGeometry Whole;
+		for (const FThumbnailPart& Part : Parts)
+		{
+			const int32 Base = Whole.Positions.Num();
+			Whole.Positions.Append(Part.Geometry.Positions);
+			for (const int32 Index : Part.Geometry.Indices)
+			{
+				Whole.Indices.Add(Part.Geometry.Positions.IsValidIndex(Index) ? Base + Index : -1);
+			}
+		}
 		FVector3f Center;
 		float Radius = 0.0f;
-		if (Width <= 0 || Height <= 0 || !ComputeBounds(Geometry, Center, Radius))
+		if (Width <= 0 || Height <= 0 || !ComputeBounds(Whole, Center, Radius))
 		{
 			return false;
 		}
@@ -329,22 +348,28 @@ namespace UE::StandIn::Thumbnails
 		FLights Lights;
 		Lights.Eye = Camera.Eye;
 		Lights.KeyPosition = Center + (Camera.Up * 1.3f - Camera.Right * 1.1f - Camera.Forward * 1.6f) * (Radius * 2.5f);
-		const TArray<FVector3f> Normals = ComputeVertexNormals(Geometry);
-		for (int32 First = 0; First + 2 < Geometry.Indices.Num(); First += 3)
+		for (const FThumbnailPart& Part : Parts)
 		{
-			if (!IsTriangleValid(Geometry, First))
+			const FThumbnailGeometry& Geometry = Part.Geometry;
+			const FLinearColor BaseColor = Part.BaseColor;
+			const FSurfaceColorFunction SurfaceColor = Part.SurfaceColor ? Part.SurfaceColor : FSurfaceColorFunction([BaseColor](const FVector3f&) { return BaseColor; });
+			const TArray<FVector3f> Normals = ComputeVertexNormals(Geometry);
+			for (int32 First = 0; First + 2 < Geometry.Indices.Num(); First += 3)
 			{
-				continue;
+				if (!IsTriangleValid(Geometry, First))
+				{
+					continue;
+				}
+				FTriangleInput Triangle;
+				for (int32 Corner = 0; Corner < 3; ++Corner)
+				{
+					const int32 Index = Geometry.Indices[First + Corner];
+					Triangle.Positions[Corner] = Geometry.Positions[Index];
+					Triangle.Normals[Corner] = Normals[Index];
+					Triangle.Screen[Corner] = Project(Camera, Triangle.Positions[Corner]);
+				}
+				RasterizeTriangle(Frame, Triangle, SurfaceColor, Lights);
 			}
-			FTriangleInput Triangle;
-			for (int32 Corner = 0; Corner < 3; ++Corner)
-			{
-				const int32 Index = Geometry.Indices[First + Corner];
-				Triangle.Positions[Corner] = Geometry.Positions[Index];
-				Triangle.Normals[Corner] = Normals[Index];
-				Triangle.Screen[Corner] = Project(Camera, Triangle.Positions[Corner]);
-			}
-			RasterizeTriangle(Frame, Triangle, SurfaceColor, Lights);
 		}
 		Resolve(Frame, Factor, Width, Height, OutImage);
 		return true;

@@ -44,6 +44,16 @@ namespace UE::StandIn::Thumbnails
 	// The same with a colour that varies over the surface.
 	bool RenderGeometry(const FThumbnailGeometry& Geometry, const FSurfaceColorFunction& SurfaceColor, int32 Width, int32 Height,
 		FThumbnailImage& OutImage);
+	// One mesh of a scene of several, in its own colour (SurfaceColor, where set, in place of BaseColor).
+	struct FThumbnailPart
+	{
+		FThumbnailGeometry Geometry;
+		FLinearColor BaseColor = FLinearColor(0.55f, 0.55f, 0.55f, 1.0f);
+		FSurfaceColorFunction SurfaceColor;
+	};
+	// Draws the parts as one subject, each in its colour, with the camera fitted to their common bounds. False as
+	// RenderGeometry is.
+	bool RenderGeometryParts(const TArray<FThumbnailPart>& Parts, int32 Width, int32 Height, FThumbnailImage& OutImage);
 	// A UV sphere of the given tessellation, as the material preview shape.
 	FThumbnailGeometry MakeSphere(int32 Segments, int32 Rings);
 	// Draws a lit sphere of BaseColor, as the engine previews a material.

@@ -1,4 +1,10 @@
 #include "CanvasTypes.h"
+#include "Components/StaticMeshComponent.h"
+#include "Engine/Blueprint.h"
+#include "Engine/SCS_Node.h"
+#include "Engine/SimpleConstructionScript.h"
+#include "GameFramework/Actor.h"
+#include "ThumbnailRendering/BlueprintThumbnailRenderer.h"
 #include "Engine/SkeletalMesh.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/Texture2D.h"
@@ -20,6 +26,7 @@ IMPLEMENT_STANDIN_CLASS(UStaticMeshThumbnailRenderer, "/Script/UnrealEd.StaticMe
 IMPLEMENT_STANDIN_CLASS(USkeletalMeshThumbnailRenderer, "/Script/UnrealEd.SkeletalMeshThumbnailRenderer")
 IMPLEMENT_STANDIN_CLASS(UMaterialInstanceThumbnailRenderer, "/Script/UnrealEd.MaterialInstanceThumbnailRenderer")
 IMPLEMENT_STANDIN_CLASS(UTextureThumbnailRenderer, "/Script/UnrealEd.TextureThumbnailRenderer")
+IMPLEMENT_STANDIN_CLASS(UBlueprintThumbnailRenderer, "/Script/UnrealEd.BlueprintThumbnailRenderer")
 
 DEFINE_LOG_CATEGORY_STATIC(LogThumbnailRenderer, Log, All);
 
@@ -86,6 +93,71 @@ namespace
 		const FLinearColor Base = Root->GetBaseColor();
 		const auto Ratio = [](float Numerator, float Denominator) { return Denominator > 0.01f ? FMath::Clamp(Numerator / Denominator, 0.0f, 4.0f) : 1.0f; };
 		return FLinearColor(Ratio(Own.R, Base.R), Ratio(Own.G, Base.G), Ratio(Own.B, Base.B), 1.0f);
+}
+
+	void AddComponentPart(const UStaticMeshComponent& Component, const FTransform& Transform, TArray<FThumbnailPart>& OutParts)
+	{
+		const UStaticMesh* Mesh = Component.GetStaticMesh();
+		const FStaticMeshRenderData* RenderData = Mesh && !Mesh->IsCompiling() ? Mesh->GetRenderData() : nullptr;
+		if (!RenderData || RenderData->LODResources.IsEmpty() || RenderData->LODResources[0].Indices.IsEmpty())
+		{
+			return;
+		}
+		const FStaticMeshLODResources& LOD = RenderData->LODResources[0];
+		FThumbnailPart& Part = OutParts.AddDefaulted_GetRef();
+		Part.BaseColor = GetMaterialColor(Component.GetMaterial(0));
+		Part.Geometry.Positions.Reserve(LOD.Positions.Num());
+		for (const FVector3f& Position : LOD.Positions)
+		{
+			Part.Geometry.Positions.Add(FVector3f(Transform.TransformPosition(FVector(Position))));
+		}
+		for (const uint32 Index : LOD.Indices)
+		{
+			Part.Geometry.Indices.Add((int32)FMath::Min<uint32>(Index, (uint32)MAX_int32));
+		}
+	}
+
+	// A node's template placed as a spawned actor's component would be: a root at the actor's origin, the others
+	// where their relative transforms put them below their parents.
+	void AddNodeParts(const USCS_Node& Node, const FTransform* ParentTransform, TArray<FThumbnailPart>& OutParts)
+	{
+		const USceneComponent* Scene = Cast<USceneComponent>(Node.ComponentTemplate);
+		const FTransform Transform = ParentTransform && Scene ? Scene->GetRelativeTransform() * *ParentTransform : FTransform();
+		if (const UStaticMeshComponent* MeshComponent = Cast<UStaticMeshComponent>(Node.ComponentTemplate))
+		{
+			AddComponentPart(*MeshComponent, Transform, OutParts);
+		}
+		for (const USCS_Node* Child : Node.GetChildNodes())
+		{
+			AddNodeParts(*Child, &Transform, OutParts);
+		}
+	}
+
+	// The visible parts of an actor Blueprint, from its own construction script and those of its Blueprint parents.
+	TArray<FThumbnailPart> CollectBlueprintParts(const UObject* Object)
+	{
+		TArray<FThumbnailPart> Parts;
+		const UBlueprint* Blueprint = Cast<UBlueprint>(Object);
+		if (!Blueprint || !Blueprint->ParentClass || !Blueprint->ParentClass->IsChildOf(AActor::StaticClass()))
+		{
+			return Parts;
+		}
+		TArray<const USimpleConstructionScript*> Scripts = {Blueprint->SimpleConstructionScript};
+		for (UClass* Class = Blueprint->ParentClass; Class; Class = Class->GetSuperClass())
+		{
+			if (const UBlueprintGeneratedClass* Generated = Cast<UBlueprintGeneratedClass>(Class))
+			{
+				Scripts.Add(Generated->SimpleConstructionScript);
+			}
+		}
+		for (const USimpleConstructionScript* Script : Scripts)
+		{
+			for (const USCS_Node* Root : Script ? Script->GetRootNodes() : TArray<USCS_Node*>())
+			{
+				AddNodeParts(*Root, nullptr, Parts);
+			}
+		}
+		return Parts;
 	}
 
 	bool IsForeignObject(const UObject* Object)
@@ -232,4 +304,17 @@ bool UTextureThumbnailRenderer::RenderPixels(UObject* Object, uint32 Width, uint
 	}
 	FThumbnailImage Image;
 	return ScalePictureOnChecker(Source, Texture->GetSizeX(), Texture->GetSizeY(), (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
+}
+
+bool UBlueprintThumbnailRenderer::CanVisualizeAsset(UObject* Object)
+{
+	return !CollectBlueprintParts(Object).IsEmpty();
+}
+
+bool UBlueprintThumbnailRenderer::RenderPixels(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels)
+{
+	OutPixels.Reset();
+	const TArray<FThumbnailPart> Parts = CollectBlueprintParts(Object);
+	FThumbnailImage Image;
+	return !Parts.IsEmpty() && RenderGeometryParts(Parts, (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
 }

@@ -2,6 +2,7 @@
 
 #include "Components/SkeletalMeshComponent.h"
 #include "Components/StaticMeshComponent.h"
+#include "Engine/Blueprint.h"
 #include "Engine/Engine.h"
 #include "Engine/Level.h"
 #include "Engine/StaticMesh.h"
@@ -158,6 +159,7 @@ AActor* UWorld::SpawnActor(UClass* Class, const FTransform* Transform, const FAc
 		UE_LOG(LogWorld, Warning, TEXT("SpawnActor failed because the name %s is already used in %s"), *SpawnParameters.Name.ToString(), *Level->GetPathName());
 		return nullptr;
 	}
+	Actor->ExecuteConstruction(Transform ? *Transform : FTransform());
 	if (Transform)
 	{
 		Actor->SetActorTransform(*Transform);
@@ -267,6 +269,12 @@ void UWorld::GetStandInReferences(TArray<const UObject*>& OutObjects) const
 		{
 			OutObjects.AddUnique(Mesh);
 		}
+		// An actor of a Blueprint's class needs that Blueprint to be loaded again.
+		const UBlueprintGeneratedClass* Generated = Cast<UBlueprintGeneratedClass>(Actor->GetClass());
+		if (Generated && Generated->ClassGeneratedBy)
+		{
+			OutObjects.AddUnique(Generated->ClassGeneratedBy);
+		}
 	}
 }
 
@@ -284,7 +292,9 @@ void UWorld::PostLoad()
 	}
 	for (const FPendingActor& Pending : PendingActors)
 	{
+		// A Blueprint's class lives in its package, which loading brings in.
 		UClass* Class = UE::StandIn::FindClassByPath(Pending.ClassPath);
+		Class = Class ? Class : UE::StandIn::AssetHelpers::ResolveReference<UClass>(Pending.ClassPath);
 		AActor* Actor = SpawnActor(Class, &Pending.Transform);
 		if (!Actor)
 		{

@@ -15,6 +15,11 @@ public:
 	UStaticMesh* GetStaticMesh() const { return StaticMesh; }
 
 	int32 GetNumMaterials() const override;
+
+	// The mesh by its path, as a Blueprint keeps its component templates.
+	void SaveStandInData(FStandInExportData& Out) const override;
+	void LoadStandInData(const FStandInExportData& In) override;
+	void GetStandInReferences(TArray<const UObject*>& OutObjects) const override;
 	UMaterialInterface* GetMaterial(int32 ElementIndex) const override;
 
 private:

@@ -44,10 +44,28 @@ namespace UE::StandIn::AssetDataKeys
 	inline constexpr const TCHAR* SampleRate = TEXT("SampleRate");                 // Int
 	inline constexpr const TCHAR* NumChannels = TEXT("NumChannels");               // Int
 
+	// A Blueprint's construction script: "Node<N>.<Field>" per node, parents before their children.
+	inline constexpr const TCHAR* ComponentNodes = TEXT("ComponentNodes");         // Int: number of nodes
+	inline constexpr const TCHAR* NodeVariable = TEXT("Variable");                 // String: the component's name
+	inline constexpr const TCHAR* NodeClass = TEXT("Class");                       // String: the component's class path
+	inline constexpr const TCHAR* NodeParent = TEXT("Parent");                     // String: the parent node's variable; empty for a root
+	inline constexpr const TCHAR* NodeTemplatePrefix = TEXT("Template.");          // "Node<N>.Template.<Field>": the template's own fields
+
+	// Components (a template's fields).
+	inline constexpr const TCHAR* RelativeLocation = TEXT("RelativeLocation");     // Floats: x, y, z
+	inline constexpr const TCHAR* RelativeRotation = TEXT("RelativeRotation");     // Floats: pitch, yaw, roll
+	inline constexpr const TCHAR* RelativeScale3D = TEXT("RelativeScale3D");       // Floats: x, y, z
+	inline constexpr const TCHAR* Mobility = TEXT("Mobility");                     // Int: EComponentMobility
+	inline constexpr const TCHAR* ComponentStaticMesh = TEXT("StaticMesh");        // String: object path of a static mesh component's mesh
+
 	// "LOD0.Vertices" and the like.
 	inline FString LODField(int32 LODIndex, const TCHAR* Field)
 	{
 		return FString::Printf(TEXT("LOD%d.%s"), LODIndex, Field);
+	}
+	inline FString NodeField(int32 NodeIndex, const TCHAR* Field)
+	{
+		return FString::Printf(TEXT("Node%d.%s"), NodeIndex, Field);
 	}
 	inline FString ListField(const TCHAR* Prefix, int32 Index)
 	{

@@ -49,6 +49,10 @@ public:
 	void SetActorEnableCollision(bool bNewActorEnableCollision) { bActorEnableCollision = bNewActorEnableCollision; }
 	bool GetActorEnableCollision() const { return bActorEnableCollision; }
 
+	// Runs the construction scripts of the actor's Blueprint classes, parents' first, which make the components
+	// their templates describe; the root component lands at Transform. Spawning calls it.
+	bool ExecuteConstruction(const FTransform& Transform);
+
 	// Removes the actor from its world (see UWorld::DestroyActor); false when it has no world.
 	bool Destroy(bool bNetForce = false, bool bShouldModifyLevel = true);
 	bool IsActorBeingDestroyed() const { return bActorIsBeingDestroyed; }

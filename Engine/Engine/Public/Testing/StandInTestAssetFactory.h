@@ -59,10 +59,24 @@ namespace UE::StandIn::Testing
 	bool MakeTexturePackage(const FString& PackageName, int32 Width, int32 Height, TArray<uint8> Pixels = {}, bool bHasAlpha = false,
 		const FString& Filename = FString(), FString* OutError = nullptr);
 
-	// A Blueprint with its generated class ("<Name>_C"), of ParentClass ("/Script/Engine.Actor"); References are hard.
-	// ThumbnailPNG: the Blueprint's stored thumbnail (none when empty).
+	// One component of a Blueprint's construction script: a static mesh component of StaticMesh (an object path), or
+	// a plain scene component when that is empty, below the component named Parent (a root when empty).
+	struct FBlueprintComponentDesc
+	{
+		FString Name;
+		FString Parent;
+		FString StaticMesh;
+		FVector3f Location = FVector3f(0.0f, 0.0f, 0.0f);
+		FVector3f Rotation = FVector3f(0.0f, 0.0f, 0.0f);
+		FVector3f Scale = FVector3f(1.0f, 1.0f, 1.0f);
+	};
+
+	// A Blueprint with its generated class ("<Name>_C"), of ParentClass ("/Script/Engine.Actor"); References are hard
+	// (the components' meshes are added to them). ThumbnailPNG: the Blueprint's stored thumbnail (none when empty).
+	// Components: its construction script, parents before their children.
 	bool MakeBlueprintPackage(const FString& PackageName, const FString& ParentClass = TEXT("/Script/Engine.Actor"),
-		const TArray<FString>& References = {}, const FString& Filename = FString(), FString* OutError = nullptr, TArray<uint8> ThumbnailPNG = {});
+		const TArray<FString>& References = {}, const FString& Filename = FString(), FString* OutError = nullptr, TArray<uint8> ThumbnailPNG = {},
+		const TArray<FBlueprintComponentDesc>& Components = {});
 
 	// A map (.umap by default) whose World places the given static meshes (object paths) at the given locations:
 	// export data "Actors" (Int) and, for each, "Actor<N>" (String: the mesh) and "Actor<N>.Location" (Floats x, y, z).

@@ -6,6 +6,8 @@
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
+#include "UObject/PackageFileInfo.h"
+#include "UObject/StandInPackageWriter.h"
 
 namespace
 {
@@ -181,43 +183,69 @@ TEST_F(FSelfContainedTest, OlderLayoutFilesAreWrittenWhereReadersLook)
 	EXPECT_FALSE(Manager.IsEntryModifiedInProject(Entry));
 }
 
-TEST_F(FSelfContainedTest, CompanionFilesComeBackWithTheirPackageOrNothingChanges)
+// The editor writes every file a package has, so a split package (header and ".uexp" exports) comes back whole,
+// and the toast that said the conversion started says that it finished.
+TEST_F(FSelfContainedTest, SplitPackageComesBackWithItsExportsFileAndTheEndIsShown)
 {
-	// The engine's copy writes a package without companions; a companion that the project copy lacks would leave
-	// the library's package broken, so the conversion refuses before it writes anything.
-	for (const bool bCompanionInCopy : {false, true})
+	FSlateTestDriver Driver;
+	FZellvaneEntry Made = MakeMeshEntry(TEXT("Crate"), 1);
+	const FString MeshFile = EntryFileOf(Made, Made.Files[1]);
+	TArray<uint8> Header;
+	TArray<uint8> Exports;
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::SplitPackageBytes(ReadBytes(MeshFile), Header, Exports, Error)) << TCHAR_TO_UTF8(*Error);
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(Header, *MeshFile));
+	Made.Files[1].SizeBytes = Header.Num();
+	AddFile(Made, MeshOf(TEXT("Crate")), TEXT("StaticMesh"), TEXT(".uexp"), false, [&Exports](const FString& File) { return FFileHelper::SaveArrayToFile(Exports, *File); });
+	FZellvaneEntry Entry = *ListEntry(Made);
+
+	ASSERT_TRUE(FZellvaneManager::Get().MakeEntrySelfContained(Entry, Error, false)) << TCHAR_TO_UTF8(*Error);
+	const FZellvaneFileRecord& Uexp = Entry.Files[2];
+	EXPECT_EQ(Uexp.PackageName, Entry.PrimaryPackage);
+	EXPECT_TRUE(Uexp.RelativePath.EndsWith(TEXT("/SM_Crate.uexp"))) << TCHAR_TO_UTF8(*Uexp.RelativePath);
+	FPackageFileInfo Info;
+	ASSERT_TRUE(ReadPackageFileInfo(EntryFileOf(Entry, Entry.Files[1]), Info, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(Info.PackageName, Entry.PrimaryPackage) << "the library's header is the rewritten package's";
+	EXPECT_EQ(ReadBytes(EntryFileOf(Entry, Uexp)), ReadBytes(FPackageName::LongPackageNameToFilename(Entry.PrimaryPackage, TEXT(".uexp"))))
+		<< "the library's exports file is the rewritten copy's";
+	const TArray<FString> Notes = NotificationTexts(Driver);
+	EXPECT_TRUE(Notes.Contains(TEXT("「Crate」现在是自包含的了 —— 之后导入它是秒级"))) << TCHAR_TO_UTF8(*FString::Join(Notes, TEXT(" | ")));
+	EXPECT_FALSE(Notes.ContainsByPredicate([](const FString& Note) { return Note.StartsWith(TEXT("正在把「Crate」")); })) << "the start toast became the result";
+}
+
+// A conversion that cannot finish leaves neither the entry changed nor its unfinished copy in the project, and says
+// why in place of its start toast.
+TEST_F(FSelfContainedTest, FailedConversionTakesItsCopyOutOfTheProjectAndSaysWhy)
+{
+	FSlateTestDriver Driver;
+	FZellvaneEntry Made = MakeMeshEntry(TEXT("Chair"), 1);
+	// A companion that no rewritten copy brings back: the entry cannot be written back whole.
+	AddFile(Made, MeshOf(TEXT("Chair")), TEXT("StaticMesh"), TEXT(".ubulk"), false, [](const FString& File) { return FFileHelper::SaveStringToFile(TEXT("bulk"), *File); });
+	FZellvaneEntry Entry = *ListEntry(Made);
+	const FString JsonBefore = ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+	FString Error;
+	EXPECT_FALSE(FZellvaneManager::Get().MakeEntrySelfContained(Entry, Error, false));
+	EXPECT_TRUE(Error.StartsWith(TEXT("write-back not started (2 file(s) ready, 1 missing"))) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(Entry.PrimaryPackage, MeshOf(TEXT("Chair")));
+	EXPECT_EQ(ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"))), JsonBefore);
+	EXPECT_TRUE(BackupFolders().IsEmpty()) << "no backup is made for a conversion that cannot write back";
+
+	const FString CopyMesh = TEXT("/Game/Oxtarra/Chair__00000001/Props/Chair/SM_Chair");
+	EXPECT_FALSE(IFileManager::Get().DirectoryExists(*ContentFile(TEXT("Oxtarra")))) << "the unfinished copy and its folders left the project";
+	EXPECT_EQ(FindPackage(nullptr, *CopyMesh), nullptr);
+	TArray<FAssetData> Listed;
+	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().GetAssetsByPackageName(FName(*CopyMesh), Listed);
+	EXPECT_TRUE(Listed.IsEmpty()) << "the registry forgot the copy";
+	EXPECT_TRUE(FPackageName::DoesPackageExist(MeshOf(TEXT("Chair")))) << "the entry's own import stays";
+
+	const TArray<FString> Notes = NotificationTexts(Driver);
+	EXPECT_TRUE(Notes.Contains(TEXT("没能把「Chair」做成自包含：") + Error)) << TCHAR_TO_UTF8(*FString::Join(Notes, TEXT(" | ")));
+	EXPECT_FALSE(Notes.ContainsByPredicate([](const FString& Note) { return Note.StartsWith(TEXT("正在把「Chair」")); }));
+	for (const TSharedRef<SNotificationItem>& Item : Driver.GetNotifications())
 	{
-		SCOPED_TRACE(bCompanionInCopy ? "companion in the project copy" : "companion missing from the project copy");
-		const int32 Number = bCompanionInCopy ? 2 : 1;
-		const FString Name = bCompanionInCopy ? TEXT("Lamp") : TEXT("Chair");
-		FZellvaneEntry Made = MakeMeshEntry(Name, Number);
-		AddFile(Made, MeshOf(Name), TEXT("StaticMesh"), TEXT(".uexp"), false, [](const FString& File) { return FFileHelper::SaveStringToFile(TEXT("bulk"), *File); });
-		FZellvaneEntry Entry = *ListEntry(Made);
-		const FString CopyUexp = ContentFile(FString::Printf(TEXT("Oxtarra/%s__%08X/Props/%s/SM_%s.uexp"), *Name, Number, *Name, *Name));
-		if (bCompanionInCopy)
+		if (Item->GetText().ToString().StartsWith(TEXT("没能")))
 		{
-			WriteText(CopyUexp, TEXT("rewritten bulk"));
-		}
-		const FString JsonBefore = ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
-		const int32 BackupsBefore = BackupFolders().Num();
-		FString Error;
-		const bool bConverted = FZellvaneManager::Get().MakeEntrySelfContained(Entry, Error, true);
-		EXPECT_EQ(bConverted, bCompanionInCopy) << TCHAR_TO_UTF8(*Error);
-		const FZellvaneFileRecord& Uexp = Entry.Files[2];
-		if (bCompanionInCopy)
-		{
-			EXPECT_EQ(Uexp.PackageName, Entry.PrimaryPackage);
-			EXPECT_TRUE(Uexp.RelativePath.EndsWith(TEXT("/SM_Lamp.uexp"))) << TCHAR_TO_UTF8(*Uexp.RelativePath);
-			EXPECT_EQ(ReadText(EntryFileOf(Entry, Uexp)), TEXT("rewritten bulk"));
-			EXPECT_EQ(Uexp.SizeBytes, 14);
-		}
-		else
-		{
-			EXPECT_TRUE(Error.StartsWith(TEXT("write-back not started (2 file(s) ready, 1 missing"))) << TCHAR_TO_UTF8(*Error);
-			EXPECT_EQ(Entry.PrimaryPackage, MeshOf(Name));
-			EXPECT_EQ(ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"))), JsonBefore);
-			EXPECT_EQ(ReadText(EntryFileOf(Entry, Uexp)), TEXT("bulk"));
-			EXPECT_EQ(BackupFolders().Num(), BackupsBefore) << "no backup is made or pruned for a conversion that cannot write back";
+			EXPECT_EQ(Item->GetCompletionState(), SNotificationItem::CS_Fail);
 		}
 	}
 }

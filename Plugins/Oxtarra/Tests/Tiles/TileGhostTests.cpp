@@ -1,8 +1,10 @@
 #include "TileDragTestSupport.h"
 
+#include "Components/StaticMeshComponent.h"
 #include "Engine/StaticMesh.h"
 #include "HAL/IConsoleManager.h"
 #include "Testing/LevelEditorTestHooks.h"
+#include "UObject/Class.h"
 
 namespace
 {
@@ -16,6 +18,96 @@ namespace
 		const UStaticMesh* Mesh = Actor ? Actor->GetStaticMeshComponent()->GetStaticMesh() : nullptr;
 		return Mesh ? Mesh->GetPathName() : FString();
 	}
+
+	// An actor Blueprint of a pole: a scene root, and on it a foot, a pole and a red cap.
+	bool MakePoleBlueprint()
+	{
+		using namespace UE::StandIn::Testing;
+		auto Part = [](const TCHAR* Name, const TCHAR* Mesh, FVector3f Location, FVector3f Scale)
+		{
+			FBlueprintComponentDesc Component;
+			Component.Name = Name;
+			Component.Parent = TEXT("DefaultSceneRoot");
+			Component.StaticMesh = Mesh;
+			Component.Location = Location;
+			Component.Scale = Scale;
+			return Component;
+		};
+		FBlueprintComponentDesc Root;
+		Root.Name = TEXT("DefaultSceneRoot");
+		const TCHAR* const Pole = TEXT("/Game/Props/SM_Pole.SM_Pole");
+		return MakeMaterialPackage(TEXT("/Game/Props/M_Pole"), FLinearColor(0.2f, 0.5f, 0.2f, 1.0f))
+			&& MakeMaterialPackage(TEXT("/Game/Props/M_Cap"), FLinearColor(0.7f, 0.1f, 0.1f, 1.0f))
+			&& MakeStaticMeshPackage(TEXT("/Game/Props/SM_Pole"), {TEXT("/Game/Props/M_Pole.M_Pole")})
+			&& MakeStaticMeshPackage(TEXT("/Game/Props/SM_Cap"), {TEXT("/Game/Props/M_Cap.M_Cap")})
+			&& MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_Pole"), TEXT("/Script/Engine.Actor"), {}, FString(), nullptr, {},
+				{Root, Part(TEXT("Foot"), Pole, FVector3f(0.0f, 0.0f, 15.0f), FVector3f(1.2f, 1.2f, 0.3f)),
+					Part(TEXT("Pole"), Pole, FVector3f(0.0f, 0.0f, 130.0f), FVector3f(0.4f, 0.4f, 2.0f)),
+					Part(TEXT("Cap"), TEXT("/Game/Props/SM_Cap.SM_Cap"), FVector3f(0.0f, 0.0f, 270.0f), FVector3f(0.8f, 0.8f, 0.8f))});
+	}
+
+	TArray<FString> ComponentMeshes(const AActor* Actor)
+	{
+		TArray<FString> Meshes;
+		TArray<UStaticMeshComponent*> Components;
+		Actor->GetComponents(Components);
+		for (const UStaticMeshComponent* Component : Components)
+		{
+			Meshes.Add(Component->GetStaticMesh() ? Component->GetStaticMesh()->GetPathName() : FString());
+		}
+		return Meshes;
+	}
+}
+
+// An actor Blueprint drags and drops as a mesh does: its ghost (an actor of its class, showing its components)
+// follows the cursor, and the drop places it where the cursor is, components and all.
+TEST_F(FTileDragTest, AnActorBlueprintShowsItsComponentsAsTheGhostAndLandsAtTheDropPoint)
+{
+	ASSERT_TRUE(MakePoleBlueprint());
+	const TArray<FString> PoleMeshes = {TEXT("/Game/Props/SM_Pole.SM_Pole"), TEXT("/Game/Props/SM_Pole.SM_Pole"), TEXT("/Game/Props/SM_Cap.SM_Cap")};
+	ASSERT_TRUE(SaveThenRemoveFromProject(TEXT("/Game/Blueprints/BP_Pole")).IsValid());
+	OpenPanelAndViewport();
+	const TSharedPtr<SZellvaneTile> Tile = FindTile(TEXT("BP_Pole"));
+	ASSERT_TRUE(Tile.IsValid());
+	ASSERT_TRUE(Driver->BeginDrag(Tile));
+	Driver->DragTo(ViewportPoint(0.3, 0.7), 2);
+	Pump(2);
+	AActor* Ghost = Tile->GhostActor.Get();
+	ASSERT_NE(Ghost, nullptr) << "the Blueprint has a ghost once it is imported";
+	EXPECT_FALSE(Tile->bGhostIsPlaceholder);
+	EXPECT_EQ(Ghost->GetClass()->GetName(), TEXT("BP_Pole_C"));
+	EXPECT_EQ(ComponentMeshes(Ghost), PoleMeshes);
+	EXPECT_FALSE(Ghost->GetActorLocation().IsNearlyZero()) << "the ghost stands under the cursor";
+	EXPECT_EQ(SZellvaneTile::CountLevelActors(EditorWorld()), 0);
+
+	Driver->DragTo(ViewportPoint(0.7, 0.7), 2);
+	Pump(1);
+	Driver->Drop();
+	Pump(2);
+	EXPECT_EQ(LevelActors(true).Num(), 0) << "no ghost or preview after the drop";
+	const TArray<AActor*> Placed = LevelActors(false);
+	ASSERT_EQ(Placed.Num(), 1);
+	EXPECT_EQ(Placed[0]->GetClass()->GetName(), TEXT("BP_Pole_C"));
+	EXPECT_EQ(ComponentMeshes(Placed[0]), PoleMeshes);
+	const FVector Location = Placed[0]->GetActorLocation();
+	EXPECT_GT(FMath::Abs(Location.X) + FMath::Abs(Location.Y), 10.0) << "not at the world origin: " << TCHAR_TO_UTF8(*Location.ToString());
+	EXPECT_NEAR(Location.Z, 0.0, 1.0) << "set down on the ground, its pole standing on it";
+}
+
+// An actor Blueprint saved into the library gets a picture rendered from its components, so it can be shared.
+TEST_F(FTileDragTest, AnActorBlueprintGetsARenderedPictureAndPacksAsAZip)
+{
+	ASSERT_TRUE(MakePoleBlueprint());
+	ASSERT_TRUE(UE::StandIn::Testing::MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_Bare")));
+	const FZellvaneEntryPtr Pole = SaveThenRemoveFromProject(TEXT("/Game/Blueprints/BP_Pole"));
+	const FZellvaneEntryPtr Bare = SaveThenRemoveFromProject(TEXT("/Game/Blueprints/BP_Bare"));
+	ASSERT_TRUE(Pole.IsValid() && Bare.IsValid());
+	EXPECT_FALSE(Pole->bThumbnailIsPlaceholder) << "rendered when it was saved";
+	EXPECT_TRUE(Bare->bThumbnailIsPlaceholder) << "without a visible component it keeps its class icon";
+	FString Error;
+	const FString Zip = FPaths::Combine(ProjectDir, TEXT("Saved"), TEXT("BP_Pole.zip"));
+	EXPECT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Pole, Zip, Error)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_TRUE(FPaths::FileExists(Zip));
 }
 
 TEST_F(FTileDragTest, TheCubeStandsInUntilTheImportHandsTheMeshOverThenTheEnginePreviewTakesOver)

@@ -12,6 +12,7 @@
 #include "ZellvaneCategoryFolderTree.h"
 #include "ZellvaneKnownEntries.h"
 #include "ZellvaneRefreshMemo.h"
+#include "ZellvaneUtils.h"
 
 struct FAssetData;
 struct FFileStatData;
@@ -357,6 +358,11 @@ private:
 	// Self-contained entries and the background import.
 	bool TryReuseProjectCopy(const FZellvaneEntry& Entry, const FOnImportFinished& OnFinished);
 	void OfferAutoUpgradeOnImport(FZellvaneEntry& Entry);
+	// The conversion behind MakeEntrySelfContained; its caller shows the result (ShowSelfContainedResult).
+	bool ConvertEntryToSelfContained(FZellvaneEntry& Entry, FString& OutError, bool bQuiet);
+	// Turns the conversion's start toast into its result, or posts the result when that toast is gone.
+	void ShowSelfContainedResult(const FText& Text, SNotificationItem::ECompletionState State, float Seconds);
+	TWeakPtr<SNotificationItem> SelfContainedProgressToast;
 	void OnImportCopyFinished(const FZellvaneCopyResult& Result, const TSharedRef<struct FZellvaneAsyncImportState>& State);
 
 	// Save plan.

@@ -93,6 +93,12 @@ namespace ZellvaneNotify
 	OXTARRA_API void Success(const FText& Text, float Seconds = 5.0f);
 	OXTARRA_API void Warning(const FText& Text, float Seconds = 9.0f);
 	OXTARRA_API void Error(const FText& Text, float Seconds = 12.0f);
+	// Posts like Post and hands the item back, for a step in progress whose result later takes its place; none
+	// without a user interface.
+	OXTARRA_API TSharedPtr<SNotificationItem> PostKept(const FText& Text, float Seconds, SNotificationItem::ECompletionState State);
+	// Turns a kept item into a result (text, state, display time from now), so the "in progress" toast does not
+	// linger beside it; posts the result as a new toast when the item is gone. Fail states are logged as Error does.
+	OXTARRA_API void Replace(const TWeakPtr<SNotificationItem>& Item, const FText& Text, float Seconds, SNotificationItem::ECompletionState State);
 }
 
 struct FZellvaneEntry;

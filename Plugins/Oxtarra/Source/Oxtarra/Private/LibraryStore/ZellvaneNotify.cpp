@@ -6,7 +6,7 @@
 
 namespace ZellvaneNotify
 {
-	void Post(const FText& Text, float Seconds, SNotificationItem::ECompletionState State)
+	TSharedPtr<SNotificationItem> PostKept(const FText& Text, float Seconds, SNotificationItem::ECompletionState State)
 	{
 		FNotificationInfo Info(Text);
 		Info.ExpireDuration = Seconds;
@@ -17,6 +17,31 @@ namespace ZellvaneNotify
 		if (Item.IsValid())
 		{
 			Item->SetCompletionState(State);
+		}
+		return Item;
+	}
+
+	void Post(const FText& Text, float Seconds, SNotificationItem::ECompletionState State) { PostKept(Text, Seconds, State); }
+
+	void Replace(const TWeakPtr<SNotificationItem>& Kept, const FText& Text, float Seconds, SNotificationItem::ECompletionState State)
+	{
+		const TSharedPtr<SNotificationItem> Item = Kept.Pin();
+		const bool bShown = Item.IsValid() && Item->GetFadeState() != SNotificationItem::EFadeState::FadingOut
+			&& Item->GetFadeState() != SNotificationItem::EFadeState::Finished;
+		if (bShown)
+		{
+			Item->SetText(Text);
+			Item->SetCompletionState(State);
+			Item->SetExpireDuration(Seconds);
+			Item->ExpireAndFadeout();
+		}
+		else
+		{
+			Post(Text, Seconds, State);
+		}
+		if (State == SNotificationItem::CS_Fail)
+		{
+			UE_LOG(LogOxtarra, Error, TEXT("%s"), *Text.ToString());
 		}
 	}
 

@@ -182,15 +182,17 @@ void FZellvaneManager::OfferAutoUpgradeOnImport(FZellvaneEntry& Entry)
 	}
 	const double Start = FPlatformTime::Seconds();
 	FString Error;
-	if (MakeEntrySelfContained(Entry, Error, false))
+	// The result takes the place of the conversion's start toast.
+	if (ConvertEntryToSelfContained(Entry, Error, false))
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("[selfcontained] auto-upgrade of \"%s\" took %.1f s"), *Entry.DisplayName, FPlatformTime::Seconds() - Start);
-		ZellvaneNotify::Success(FText::Format(LOCTEXT("UpgradeSelfContainedDoneFmt", "「{0}」现在是自包含的了 —— 之后导入它是秒级"), FText::FromString(Entry.DisplayName)), 5.0f);
+		ShowSelfContainedResult(FText::Format(LOCTEXT("UpgradeSelfContainedDoneFmt", "「{0}」现在是自包含的了 —— 之后导入它是秒级"), FText::FromString(Entry.DisplayName)),
+			SNotificationItem::CS_Success, 5.0f);
 		return;
 	}
 	UE_LOG(LogOxtarra, Warning, TEXT("[selfcontained] auto-upgrade skipped for \"%s\": %s (importing the usual way instead)"), *Entry.DisplayName, *Error);
-	ZellvaneNotify::Warning(FText::Format(LOCTEXT("UpgradeSelfContainedFailedFmt", "无法把「{0}」做成自包含（{1}）—— 改用平常的方式导入"),
-		FText::FromString(Entry.DisplayName), FText::FromString(Error)), 9.0f);
+	ShowSelfContainedResult(FText::Format(LOCTEXT("UpgradeSelfContainedFailedFmt", "无法把「{0}」做成自包含（{1}）—— 改用平常的方式导入"),
+		FText::FromString(Entry.DisplayName), FText::FromString(Error)), SNotificationItem::CS_None, 9.0f);
 }
 
 void FZellvaneManager::ImportEntryAsync(const FZellvaneEntry& InEntry, const FZellvaneImportOptions& Options, FOnImportFinished OnFinished)

@@ -17,7 +17,9 @@
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "Misc/ScopedSlowTask.h"
+#include "ObjectTools.h"
 #include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 
 #define LOCTEXT_NAMESPACE "ZellvaneSubsystem"
 
@@ -148,6 +150,82 @@ namespace
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[selfcontained] wrote %d rewritten package(s) to disk"), Packages.Num());
 	}
+
+	// What the conversion adds to the project, so that a conversion that fails takes it out again: the packages of
+	// the copy that were not in the project before, and the folders made for them. A package that was there before
+	// is the user's (or an earlier copy's) and stays, overwritten or not.
+	class FProjectCopyUndo
+	{
+	public:
+		explicit FProjectCopyUndo(const TMap<FString, FString>& Map)
+		{
+			const FString Content = FPaths::ConvertRelativePathToFull(FPaths::ProjectContentDir());
+			for (const TPair<FString, FString>& Pair : Map)
+			{
+				FString File;
+				if (FPackageName::DoesPackageExist(Pair.Value) || !FPackageName::TryConvertLongPackageNameToFilename(Pair.Value, File, FPackageName::GetAssetPackageExtension()))
+				{
+					continue;
+				}
+				NewPackages.Add(Pair.Value);
+				for (FString Folder = FPaths::GetPath(FPaths::ConvertRelativePathToFull(File)); Folder.Len() > Content.Len() && Folder.StartsWith(Content);
+					 Folder = FPaths::GetPath(Folder))
+				{
+					if (!IFileManager::Get().DirectoryExists(*Folder))
+					{
+						NewFolders.AddUnique(Folder);
+					}
+				}
+			}
+		}
+
+		void Run() const
+		{
+			TArray<UObject*> Objects;
+			for (const FString& Package : NewPackages)
+			{
+				if (UPackage* Loaded = FindPackage(nullptr, *Package))
+				{
+					Objects.Append(Loaded->GetTopLevelObjects());
+				}
+			}
+			// The editor's own delete: the objects leave memory and the registry, and their package files go.
+			ObjectTools::DeleteObjects(Objects, false);
+			int32 Removed = 0;
+			for (const FString& Package : NewPackages)
+			{
+				Removed += DeleteLeftFiles(Package);
+			}
+			TArray<FString> Folders = NewFolders;
+			Folders.Sort([](const FString& A, const FString& B) { return A.Len() > B.Len(); });
+			for (const FString& Folder : Folders)
+			{
+				IFileManager::Get().DeleteDirectory(*Folder, false, false);
+			}
+			UE_LOG(LogOxtarra, Display, TEXT("[selfcontained] removed the unfinished project copy: %d package(s) and %d file(s) left by them"), NewPackages.Num(),
+				Removed);
+		}
+
+	private:
+		// Files of a package that was never loaded (the copy failed before it could load it).
+		static int32 DeleteLeftFiles(const FString& Package)
+		{
+			int32 Removed = 0;
+			for (const FString& Extension : {FPackageName::GetAssetPackageExtension(), FPackageName::GetMapPackageExtension(), FString(TEXT(".uexp"))})
+			{
+				FString File;
+				if (FPackageName::TryConvertLongPackageNameToFilename(Package, File, Extension) && IFileManager::Get().FileExists(*File)
+					&& IFileManager::Get().Delete(*File, false, true, true))
+				{
+					++Removed;
+				}
+			}
+			return Removed;
+		}
+
+		TArray<FString> NewPackages;
+		TArray<FString> NewFolders;
+	};
 
 	// Steps 7 to 10: the rewritten copy in the project, saved to disk.
 	bool CopyIntoProject(const TMap<FString, FString>& Map, FSlowTask& Task, FString& OutError)
@@ -455,16 +533,20 @@ namespace
 		return bImported;
 	}
 
-	void ShowConversionStart(const FZellvaneEntry& Entry, FSlowTask& Task, bool bQuiet)
+	// Returns the start toast, which the result replaces.
+	TSharedPtr<SNotificationItem> ShowConversionStart(const FZellvaneEntry& Entry, FSlowTask& Task, bool bQuiet)
 	{
+		TSharedPtr<SNotificationItem> Toast;
 		if (!bQuiet)
 		{
-			ZellvaneNotify::Info(FText::Format(LOCTEXT("UpgradeSelfContainedNotifyFmt",
-				"正在把「{0}」做成自包含（改写包引用；依赖重的素材可能要等一分钟，之后导入这条素材就是秒级）"), FText::FromString(Entry.DisplayName)), 90.0f);
+			Toast = ZellvaneNotify::PostKept(FText::Format(LOCTEXT("UpgradeSelfContainedNotifyFmt",
+				"正在把「{0}」做成自包含（改写包引用；依赖重的素材可能要等一分钟，之后导入这条素材就是秒级）"), FText::FromString(Entry.DisplayName)), 90.0f,
+				SNotificationItem::CS_None);
 			Task.MakeDialog(false);
 		}
 		TickSlateOnce();
 		Task.EnterProgressFrame(1.0f, LOCTEXT("UpgradePhaseCopy", "正在拷贝包并改写引用（引擎在这一步是阻塞的）……"));
+		return Toast;
 	}
 
 	// Steps after the backup: the entry's files, then its record; a failure at either puts the files back.
@@ -559,9 +641,72 @@ namespace
 	}
 }
 
+namespace
+{
+	// Steps 7 to 16, once the project holds the entry: every failure here leaves the entry as it was.
+	bool ConvertWithProjectCopy(FZellvaneManager& Manager, FZellvaneEntry& Entry, const FSelfContainedNames& Names, const TMap<FString, FString>& Map,
+		const FString& EntryFolder, FSlowTask& Task, FString& OutError)
+	{
+		if (!CopyIntoProject(Map, Task, OutError))
+		{
+			return false;
+		}
+		// Every file must be placeable before the first is written, and the backup whole before the entry is touched.
+		TArray<FWriteBack> Plan;
+		const int32 Unplaceable = PlanWriteBack(Entry, EntryFolder, Map, Names.CopyFolderName, Plan);
+		if (Unplaceable > 0 || Plan.IsEmpty())
+		{
+			OutError = FString::Printf(TEXT("write-back not started (%d file(s) ready, %d missing from the rewritten copy or outside the entry) - the entry was left untouched"),
+				Plan.Num(), Unplaceable);
+			UE_LOG(LogOxtarra, Error, TEXT("[selfcontained] %s"), *OutError);
+			return false;
+		}
+		const FString BackupFolder = ZellvaneSubsystem::MakeSelfContainedBackupFolder(Manager.GetLibraryRoot(), Names.SafeName, Entry.Id);
+		if (!BackUpEntryFolder(EntryFolder, BackupFolder, Entry.DisplayName, OutError))
+		{
+			UE_LOG(LogOxtarra, Error, TEXT("[selfcontained] %s"), *OutError);
+			return false;
+		}
+		ZellvaneSubsystem::PruneSelfContainedBackups(Manager.GetLibraryRoot(), Entry.Id, 1, FPaths::GetCleanFilename(BackupFolder));
+		if (!MarkConversionUnfinished(BackupFolder, OutError))
+		{
+			UE_LOG(LogOxtarra, Error, TEXT("[selfcontained] %s"), *OutError);
+			return false;
+		}
+		return StoreSelfContainedEntry(Manager, Entry, EntryFolder, BackupFolder, Map, Plan, OutError);
+	}
+}
+
 bool FZellvaneManager::MakeEntrySelfContained(FZellvaneEntry& Entry, FString& OutError, bool bQuiet)
 {
+	const bool bMade = ConvertEntryToSelfContained(Entry, OutError, bQuiet);
+	if (!bQuiet)
+	{
+		const FText Name = FText::FromString(Entry.DisplayName);
+		if (bMade)
+		{
+			ShowSelfContainedResult(FText::Format(LOCTEXT("UpgradeSelfContainedDoneFmt", "「{0}」现在是自包含的了 —— 之后导入它是秒级"), Name),
+				SNotificationItem::CS_Success, 5.0f);
+		}
+		else
+		{
+			ShowSelfContainedResult(FText::Format(LOCTEXT("UpgradeSelfContainedErrorFmt", "没能把「{0}」做成自包含：{1}"), Name, FText::FromString(OutError)),
+				SNotificationItem::CS_Fail, 12.0f);
+		}
+	}
+	return bMade;
+}
+
+void FZellvaneManager::ShowSelfContainedResult(const FText& Text, SNotificationItem::ECompletionState State, float Seconds)
+{
+	ZellvaneNotify::Replace(SelfContainedProgressToast, Text, Seconds, State);
+	SelfContainedProgressToast.Reset();
+}
+
+bool FZellvaneManager::ConvertEntryToSelfContained(FZellvaneEntry& Entry, FString& OutError, bool bQuiet)
+{
 	OutError.Reset();
+	SelfContainedProgressToast.Reset();
 	if (IsEntrySelfContained(Entry))
 	{
 		return true;
@@ -576,34 +721,14 @@ bool FZellvaneManager::MakeEntrySelfContained(FZellvaneEntry& Entry, FString& Ou
 	}
 	FScopedSlowTask Task((float)Map.Num() + 1.0f, FText::Format(LOCTEXT("UpgradingToSelfContainedFmt",
 		"正在把「{0}」做成自包含 —— 只有首次导入需要，大素材可能要等一分钟（之后导入是秒级）"), FText::FromString(Entry.DisplayName)));
-	ShowConversionStart(Entry, Task, bQuiet);
-	if (!CopyIntoProject(Map, Task, OutError))
+	SelfContainedProgressToast = ShowConversionStart(Entry, Task, bQuiet);
+	const FProjectCopyUndo Undo(Map);
+	if (!ConvertWithProjectCopy(*this, Entry, Names, Map, EntryFolder, Task, OutError))
 	{
+		Undo.Run();
 		return false;
 	}
-	// Every file must be placeable before the first is written, and the backup whole before the entry is touched.
-	TArray<FWriteBack> Plan;
-	const int32 Unplaceable = PlanWriteBack(Entry, EntryFolder, Map, Names.CopyFolderName, Plan);
-	if (Unplaceable > 0 || Plan.IsEmpty())
-	{
-		OutError = FString::Printf(TEXT("write-back not started (%d file(s) ready, %d missing from the rewritten copy or outside the entry) - the entry was left untouched"),
-			Plan.Num(), Unplaceable);
-		UE_LOG(LogOxtarra, Error, TEXT("[selfcontained] %s"), *OutError);
-		return false;
-	}
-	const FString BackupFolder = ZellvaneSubsystem::MakeSelfContainedBackupFolder(GetLibraryRoot(), Names.SafeName, Entry.Id);
-	if (!BackUpEntryFolder(EntryFolder, BackupFolder, Entry.DisplayName, OutError))
-	{
-		UE_LOG(LogOxtarra, Error, TEXT("[selfcontained] %s"), *OutError);
-		return false;
-	}
-	ZellvaneSubsystem::PruneSelfContainedBackups(GetLibraryRoot(), Entry.Id, 1, FPaths::GetCleanFilename(BackupFolder));
-	if (!MarkConversionUnfinished(BackupFolder, OutError))
-	{
-		UE_LOG(LogOxtarra, Error, TEXT("[selfcontained] %s"), *OutError);
-		return false;
-	}
-	return StoreSelfContainedEntry(*this, Entry, EntryFolder, BackupFolder, Map, Plan, OutError);
+	return true;
 }
 
 namespace

@@ -139,7 +139,10 @@ public:
 
 	// The ghost that shows where the drag will land while the cursor is over a level viewport.
 	void UpdateDragGhost(FLevelEditorViewportClient* Client, const FVector2D& ScreenPosition, const TSharedPtr<FZellvaneTileDragDropOp>& Operation);
-	static AStaticMeshActor* SpawnDragGhost(UWorld* World, UObject* Object, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
+	// A static mesh shows in a static mesh actor, an actor Blueprint as an actor of its class with its components.
+	static AActor* SpawnDragGhost(UWorld* World, UObject* Object, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
+	// The actor class an actor Blueprint spawns; null for anything else.
+	static UClass* GhostBlueprintClassOf(UObject* Object);
 	static bool TraceGhostLocation(FLevelEditorViewportClient* Client, const FIntPoint& Pixel, FVector& OutLocation);
 	static bool DeprojectCursor(FLevelEditorViewportClient* Client, const FSceneView*& OutView);
 	void DestroyDragGhost();

@@ -6,7 +6,9 @@
 #include "ZellvaneTileDragState.h"
 
 #include "CollisionQueryParams.h"
+#include "Components/PrimitiveComponent.h"
 #include "Components/StaticMeshComponent.h"
+#include "Engine/Blueprint.h"
 #include "Engine/Level.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/StaticMeshActor.h"
@@ -126,10 +128,11 @@ void SZellvaneTile::MoveGhostTo(FLevelEditorViewportClient* Client, const FIntPo
 	LastGhostPixel = Pixel;
 }
 
-AStaticMeshActor* SZellvaneTile::SpawnDragGhost(UWorld* World, UObject* Object, FLevelEditorViewportClient* Client, const FIntPoint& Pixel)
+AActor* SZellvaneTile::SpawnDragGhost(UWorld* World, UObject* Object, FLevelEditorViewportClient* Client, const FIntPoint& Pixel)
 {
 	UStaticMesh* Mesh = Cast<UStaticMesh>(Object);
-	if (!Mesh || !World)
+	UClass* BlueprintClass = GhostBlueprintClassOf(Object);
+	if ((!Mesh && !BlueprintClass) || !World)
 	{
 		return nullptr;
 	}
@@ -143,7 +146,7 @@ AStaticMeshActor* SZellvaneTile::SpawnDragGhost(UWorld* World, UObject* Object, 
 	Parameters.ObjectFlags = Parameters.ObjectFlags | RF_Transient;
 	Parameters.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
 	const FTransform Transform(FRotator(0, 0, 0), Location, FVector(1, 1, 1));
-	AStaticMeshActor* Ghost = Cast<AStaticMeshActor>(World->SpawnActor(AStaticMeshActor::StaticClass(), &Transform, Parameters));
+	AActor* Ghost = World->SpawnActor(Mesh ? AStaticMeshActor::StaticClass() : BlueprintClass, &Transform, Parameters);
 	if (!Ghost)
 	{
 		return nullptr;
@@ -151,16 +154,34 @@ AStaticMeshActor* SZellvaneTile::SpawnDragGhost(UWorld* World, UObject* Object, 
 	// No collision: the ghost must not catch its own traces nor the drop's.
 	Ghost->SetFlags(RF_Transient);
 	Ghost->SetActorEnableCollision(false);
-	Ghost->SetMobility(EComponentMobility::Movable);
-	if (UStaticMeshComponent* Component = Ghost->GetStaticMeshComponent())
+	TArray<UPrimitiveComponent*> Components;
+	Ghost->GetComponents(Components);
+	for (UPrimitiveComponent* Component : Components)
 	{
 		Component->SetMobility(EComponentMobility::Movable);
 		Component->SetCollisionEnabled(ECollisionEnabled::NoCollision);
 		Component->SetCastShadow(false);
-		Component->SetStaticMesh(Mesh);
 	}
-	LogGhostSpawn(*Ghost, *Mesh, Location);
+	AStaticMeshActor* MeshGhost = Cast<AStaticMeshActor>(Ghost);
+	if (MeshGhost && Mesh)
+	{
+		MeshGhost->SetMobility(EComponentMobility::Movable);
+		MeshGhost->GetStaticMeshComponent()->SetStaticMesh(Mesh);
+		LogGhostSpawn(*MeshGhost, *Mesh, Location);
+	}
+	else
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[drag-ghost] 建在 (%.0f, %.0f, %.0f) 组件=%d 蓝图=%s"), Location.X, Location.Y, Location.Z, Components.Num(),
+			*Object->GetName());
+	}
 	return Ghost;
+}
+
+UClass* SZellvaneTile::GhostBlueprintClassOf(UObject* Object)
+{
+	const UBlueprint* Blueprint = Cast<UBlueprint>(Object);
+	UClass* Generated = Blueprint ? Blueprint->GeneratedClass : nullptr;
+	return Generated && Generated->IsChildOf(AActor::StaticClass()) ? Generated : nullptr;
 }
 
 bool SZellvaneTile::TraceGhostLocation(FLevelEditorViewportClient* Client, const FIntPoint& Pixel, FVector& OutLocation)

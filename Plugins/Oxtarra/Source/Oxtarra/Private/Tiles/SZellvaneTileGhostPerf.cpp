@@ -95,7 +95,7 @@ void SZellvaneTile::RunGhostPerfTest(const TArray<FString>& Args)
 	UE_LOG(LogOxtarra, Display, TEXT("[ghostperf] 条目=\"%s\" 资产=%s | 引擎预览元素=%s | 视口=%dx%d"), *Entry->DisplayName, Mesh ? *Mesh->GetName() : TEXT("null"),
 		Client->HasDropPreviewActors() ? TEXT("YES(坏)") : TEXT("no(好 ✓)"), Size.X, Size.Y);
 	const double SpawnStart = FPlatformTime::Seconds();
-	AStaticMeshActor* Ghost = SpawnDragGhost(World, Mesh, Client, FIntPoint(Size.X / 2, Size.Y / 2));
+	AActor* Ghost = SpawnDragGhost(World, Mesh, Client, FIntPoint(Size.X / 2, Size.Y / 2));
 	const double SpawnMs = MillisecondsSince(SpawnStart);
 	if (!Ghost)
 	{
