@@ -646,6 +646,7 @@ TEST_F(WindowedEditorFrame, APersonRunsACommandFromTheStatusBarAndReadsItInTheOu
 TEST_F(WindowedEditorFrame, APersonCompletesACommandWithTabAndBrowsesAnotherProject)
 {
 	const std::filesystem::path Other = Root / "OtherCopy";
+	std::filesystem::create_directories(Other);
 	for (const char* Part : {"DemoProject.uproject", "Config", "Content"})
 	{
 		std::filesystem::copy(Root / "DemoProject" / Part, Other / Part, std::filesystem::copy_options::recursive);
@@ -674,7 +675,14 @@ TEST_F(WindowedEditorFrame, APersonCompletesACommandWithTabAndBrowsesAnotherProj
 		{TEXT("Tab again the next"), []() { PushHostKey(EKeys::Tab); }, []() { return ConsoleLineText() == TEXT("Oxtarra.ExtProjDumpNow"); }},
 		{TEXT("a frame painted"), nullptr, []() { return true; }, 2},
 		Shot(TEXT("15_ConsoleCompleted")),
-		{TEXT("the project's path is typed"), [OtherProject]() { PushHostText(TEXT(" ") + OtherProject); }, [OtherProject]() {
+		{TEXT("the project's path is typed"), [OtherProject]() {
+			// A text event carries a few characters at a time, as a keyboard's do.
+			const FString Typed = TEXT(" ") + OtherProject;
+			for (int32 At = 0; At < Typed.Len(); At += 16)
+			{
+				PushHostText(Typed.Mid(At, 16));
+			}
+		}, [OtherProject]() {
 			return ConsoleLineText() == TEXT("Oxtarra.ExtProjDumpNow ") + OtherProject;
 		}},
 		{TEXT("Enter browses the other project: its assets show in the panel"), []() { PushHostKey(EKeys::Enter); }, []() {
