@@ -45,7 +45,11 @@ bool FOutputLogModule::IsAvailable()
 void FOutputLogModule::StartupModule()
 {
 	History = MakeShared<FOutputLogHistory>();
-	GLog->AddOutputDevice(History.Get());
+	// A commandlet has no window to show the log in; its lines go to stdout and the log file only.
+	if (!IsRunningCommandlet())
+	{
+		GLog->AddOutputDevice(History.Get());
+	}
 	FGlobalTabmanager::Get()->RegisterNomadTabSpawner(OutputLogTabName, FOnSpawnTab::CreateRaw(this, &FOutputLogModule::SpawnOutputLogTab))
 		.SetDisplayName(LOCTEXT("OutputLogTab", "Output Log"))
 		.SetTooltipText(LOCTEXT("OutputLogTooltipText", "Open the Output Log tab."))
