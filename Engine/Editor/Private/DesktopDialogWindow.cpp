@@ -85,6 +85,8 @@ namespace UE::StandIn::Editor
 			}
 
 			bool IsAccepted() const { return bAccepted; }
+			// The dialog's default widget: a person types or confirms the path at once, Enter there presses OK.
+			TSharedRef<SWidget> GetPathText() const { return PathBox->GetEditableText().ToSharedRef(); }
 			const TArray<FString>& GetPaths() const { return Paths; }
 
 		private:
@@ -335,7 +337,8 @@ namespace UE::StandIn::Editor
 		TSharedRef<SWindow> Window = SNew(SWindow).Title(FText::FromString(Request.Title)).ClientSize(FVector2D(560.0, 420.0));
 		TSharedRef<SDesktopDialogContent> Content = SNew(SDesktopDialogContent, Request, Window);
 		Window->SetContent(Content);
-		// Closing the window by its title bar leaves the answer unaccepted: a cancel.
+		Window->SetWidgetToFocusOnActivate(Content->GetPathText());
+		// Closing the window by its title bar or Escape leaves the answer unaccepted: a cancel.
 		FSlateApplication::Get().AddModalWindow(Window, nullptr);
 		if (!Content->IsAccepted())
 		{

@@ -1,5 +1,6 @@
 #include "StandIn/LevelEditorFrame.h"
 
+#include "OutputLogModule.h"
 #include "StandIn/SlateWindowedHost.h"
 #include "ToolMenus.h"
 #include "Widgets/SWindow.h"
@@ -16,6 +17,8 @@ namespace UE::StandIn::Editor
 			MenuBar = Menus->GenerateWidget("LevelEditor.MainMenu");
 			ToolBar = Menus->GenerateWidget("LevelEditor.LevelEditorToolBar.AssetsToolBar");
 		}
-		return UE::StandIn::Slate::MakeMainFrameWindow(Title, ClientSize, OutTabArea, MenuBar, ToolBar);
+		// The status bar holds the console line, as the editor's does.
+		const TSharedPtr<SWidget> StatusBar = FOutputLogModule::Get().MakeStatusBarConsole();
+		return UE::StandIn::Slate::MakeMainFrameWindow(Title, ClientSize, OutTabArea, MenuBar, ToolBar, StatusBar);
 	}
 }

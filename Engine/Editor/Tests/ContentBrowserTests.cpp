@@ -27,6 +27,8 @@
 #include "Widgets/Docking/SDockTab.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Views/STileView.h"
+#include "Widgets/Text/STextBlock.h"
+#include "StandIn/SlatePainting.h"
 
 using namespace UE::StandIn::Testing;
 namespace ContentBrowserData = UE::StandIn::Editor::ContentBrowser;
@@ -493,4 +495,50 @@ TEST_F(FContentBrowserTabTest, AFolderOfThousandsOfAssetsMakesTilesOnlyForWhatIs
 	EXPECT_TRUE(Tile(*Last.GetObjectPathString()).IsValid()) << "scrolled into view";
 	EXPECT_FALSE(Tile(TEXT("/Game/Quarry/SM_Rock_00000.SM_Rock_00000")).IsValid()) << "the first tiles went as they left the view";
 	EXPECT_LT(View->GetNumGeneratedChildren(), 200);
+}
+
+// A long asset name wraps onto a second line inside its tile and ends in "…", painting nothing where the next tile
+// would stand; the whole name is its tool tip.
+TEST_F(FContentBrowserTabTest, LongAssetNamesWrapAndEndInAnEllipsisInsideTheirTiles)
+{
+	const TCHAR* const LongName = TEXT("SM_Modular_Wall_Corner_Inner_Broken_Variant_07_LongestName");
+	UPackage* Package = CreatePackage(*(FString(TEXT("/Game/Walls/")) + LongName));
+	Registry().AssetCreated(NewObject<UStaticMesh>(Package, FName(LongName), RF_Public | RF_Standalone));
+	ASSERT_TRUE(OpenTab());
+	Registry().AddPath(TEXT("/Game/Walls"));
+	Driver.Frame(2);
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Walls")));
+	Driver.Frame(2);
+	const TSharedPtr<SWidget> LongTile = Tile(TEXT("/Game/Walls/SM_Modular_Wall_Corner_Inner_Broken_Variant_07_LongestName.SM_Modular_Wall_Corner_Inner_Broken_Variant_07_LongestName"));
+	ASSERT_TRUE(LongTile.IsValid());
+	const TSharedPtr<STextBlock> Name = StaticCastSharedPtr<STextBlock>(Driver.FindByText(TEXT("SM_Modular_Wall_Corner_Inner_Broken_Variant_07_LongestName")));
+	ASSERT_TRUE(Name.IsValid());
+	const FGeometry& NameGeometry = Name->GetCachedGeometry();
+	const FGeometry& TileGeometry = LongTile->GetCachedGeometry();
+	EXPECT_LE(NameGeometry.GetAbsolutePosition().X + NameGeometry.GetAbsoluteSize().X, TileGeometry.GetAbsolutePosition().X + TileGeometry.GetAbsoluteSize().X + 0.5);
+	EXPECT_TRUE(Name->GetToolTip().IsValid()) << "the whole name is a hover away";
+
+	// The light text on the dark tiles: on two lines, and nothing of it past the name's box.
+	TArray<FColor> Pixels;
+	int32 Width = 0, Height = 0;
+	ASSERT_TRUE(UE::StandIn::Slate::PaintWindowToPixels(Tab->GetParentWindow().ToSharedRef(), Pixels, Width, Height));
+	IFileManager::Get().MakeDirectory(*(FString(TEXT(OXTARRA_BINARY_DIR)) + TEXT("/Screenshots")), true);
+	EXPECT_TRUE(Driver.PaintWindowToPng(Tab->GetParentWindow().ToSharedRef(), FString(TEXT(OXTARRA_BINARY_DIR)) + TEXT("/Screenshots/ContentBrowserLongNames.png")));
+	const FVector2D WindowTopLeft = Tab->GetParentWindow()->GetPositionInScreen();
+	const FVector2D NameTopLeft = NameGeometry.GetAbsolutePosition() - WindowTopLeft;
+	const auto TextPixels = [&](double Left, double Top, double Right, double Bottom) {
+		int32 Count = 0;
+		for (int32 Y = FMath::Max(0, (int32)Top); Y < FMath::Min(Height, (int32)Bottom); ++Y)
+		{
+			for (int32 X = FMath::Max(0, (int32)Left); X < FMath::Min(Width, (int32)Right); ++X)
+			{
+				Count += Pixels[Y * Width + X].R > 150 ? 1 : 0;
+			}
+		}
+		return Count;
+	};
+	const double LineHeight = NameGeometry.GetAbsoluteSize().Y / 2.0;
+	const double Right = NameTopLeft.X + NameGeometry.GetAbsoluteSize().X;
+	EXPECT_GT(TextPixels(NameTopLeft.X, NameTopLeft.Y + LineHeight, Right, NameTopLeft.Y + 2.0 * LineHeight), 10) << "the name goes on on a second line";
+	EXPECT_EQ(TextPixels(Right + 1.0, NameTopLeft.Y, Right + 40.0, NameTopLeft.Y + 2.0 * LineHeight), 0) << "nothing runs into the next tile";
 }

@@ -169,3 +169,31 @@ TEST_F(FDesktopDialogWindowTest, UpFromATopFolderReachesTheRootAndTypedRelativeP
 	EXPECT_TRUE(FDesktopPlatformModule::Get()->OpenDirectoryDialog(nullptr, TEXT("Pick"), TEXT("/tmp"), Folder));
 	EXPECT_EQ(Folder, FPaths::Combine(Root, TEXT("Beta")));
 }
+
+// The dialog opens with the path box taking the keys: Escape cancels even after a folder was picked, and Enter
+// with the focus elsewhere in the window still accepts the path shown.
+TEST_F(FDesktopDialogWindowTest, EscapeCancelsAndEnterAcceptsTheShownPath)
+{
+	AnswerOnce([this]() {
+		ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("Beta/"))));
+		ASSERT_TRUE(Driver.PressKey(EKeys::Escape));
+	});
+	FString Folder = TEXT("stale");
+	EXPECT_FALSE(FDesktopPlatformModule::Get()->OpenDirectoryDialog(nullptr, TEXT("Pick"), Root, Folder));
+	EXPECT_TRUE(Folder.IsEmpty());
+	EXPECT_FALSE(Driver.GetWindows().Contains(Shown.ToSharedRef()));
+
+	AnswerOnce([this]() {
+		Driver.TypeText(TEXT("/Alpha"));
+		ASSERT_TRUE(Driver.PressKey(EKeys::Enter));
+	});
+	EXPECT_TRUE(FDesktopPlatformModule::Get()->OpenDirectoryDialog(nullptr, TEXT("Pick"), Root, Folder)) << "the first keys land in the path box";
+	EXPECT_EQ(Folder, FPaths::Combine(Root, TEXT("Alpha")));
+
+	AnswerOnce([this]() {
+		ASSERT_TRUE(Driver.Click(Driver.FindByText(TEXT("Beta/"))));
+		ASSERT_TRUE(Driver.PressKey(EKeys::Enter));
+	});
+	EXPECT_TRUE(FDesktopPlatformModule::Get()->OpenDirectoryDialog(nullptr, TEXT("Pick"), Root, Folder)) << "Enter on the list presses the default";
+	EXPECT_EQ(Folder, FPaths::Combine(Root, TEXT("Beta")));
+}

@@ -540,6 +540,11 @@ namespace UE::StandIn::Slate
 		{
 			pango_layout_set_width(Layout, (int)(WrapWidth * PANGO_SCALE));
 			pango_layout_set_wrap(Layout, PANGO_WRAP_WORD_CHAR);
+			// A word broken for want of room breaks between two characters, as the engine's text does: no hyphen.
+			PangoAttrList* Attributes = pango_attr_list_new();
+			pango_attr_list_insert(Attributes, pango_attr_insert_hyphens_new(FALSE));
+			pango_layout_set_attributes(Layout, Attributes);
+			pango_attr_list_unref(Attributes);
 		}
 		return Layout;
 	}

@@ -43,16 +43,22 @@ namespace UE::StandIn::Slate
 			EAppReturnType::Type Answer = FMessageDialog::GetDefaultAnswer(Type);
 			TSharedPtr<SWindow> Dialog;
 			TSharedRef<SHorizontalBox> Buttons = SNew(SHorizontalBox);
+			// The first answer (Ok, Yes) is the default button: it has focus, so Enter presses it; Escape closes the
+			// window, which gives the message type's cancel answer.
+			TSharedPtr<SButton> DefaultButton;
 			for (const EAppReturnType::Type Choice : AnswersFor(Type))
 			{
-				Buttons->AddSlot().AutoWidth().Padding(6.0f, 0.0f, 0.0f, 0.0f)
-				[
-					SNew(SButton).Text(FText::FromString(LexToString(Choice))).OnClicked_Lambda([&Answer, &Dialog, Choice]() {
-						Answer = Choice;
-						Dialog->RequestDestroyWindow();
-						return FReply::Handled();
-					})
-				];
+				TSharedRef<SButton> Button = SNew(SButton).Text(FText::FromString(LexToString(Choice))).OnClicked_Lambda([&Answer, &Dialog, Choice]() {
+					Answer = Choice;
+					Dialog->RequestDestroyWindow();
+					return FReply::Handled();
+				});
+				if (!DefaultButton.IsValid())
+				{
+					DefaultButton = Button;
+					Button->SetButtonStyle(&FAppStyle::Get().GetWidgetStyle<FButtonStyle>("PrimaryButton"));
+				}
+				Buttons->AddSlot().AutoWidth().Padding(6.0f, 0.0f, 0.0f, 0.0f)[Button];
 			}
 			// The window takes the size of what it shows: lines wrap at a readable width and the box grows to hold
 			// every line and the buttons below them.
@@ -74,6 +80,7 @@ namespace UE::StandIn::Slate
 					+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Right).Padding(0.0f, 14.0f, 0.0f, 0.0f)[Buttons]
 				]
 			];
+			Dialog->SetWidgetToFocusOnActivate(DefaultButton);
 			FSlateApplication::Get().AddModalWindow(Dialog.ToSharedRef(), nullptr);
 			return Answer;
 		}

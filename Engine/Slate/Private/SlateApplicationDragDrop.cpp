@@ -147,6 +147,8 @@ bool FSlateApplication::RouteDrop(const FPointerEvent& InMouseEvent)
 	// The drag is over before anyone hears of the drop, so handlers see IsDragDropping() false.
 	DragDropContent.Reset();
 	DragDetectWidget.Reset();
+	// The decorator has done its work once the button is up: a dialog the drop opens must not show it behind.
+	Operation->SetDecoratorVisibility(false);
 	FWidgetPath Path = LocateWindowUnderMouse(CursorPosition, Windows);
 	FPointerEvent Event = InMouseEvent;
 	Event.SetEventPath(Path);

@@ -402,6 +402,13 @@ bool FSlateApplication::ProcessKeyDownEvent(const FKeyEvent& InKeyEvent)
 	NoteUserInteraction();
 	ModifierKeys = InKeyEvent.GetModifierKeys();
 	CloseToolTip();
+	for (const TSharedPtr<IInputProcessor>& Processor : TArray<TSharedPtr<IInputProcessor>>(InputPreProcessors))
+	{
+		if (Processor->HandleKeyDownEvent(*this, InKeyEvent))
+		{
+			return true;
+		}
+	}
 	if (InKeyEvent.GetKey() == EKeys::Escape && DragDropContent.IsValid())
 	{
 		CancelDragDrop();
@@ -416,6 +423,67 @@ bool FSlateApplication::ProcessKeyDownEvent(const FKeyEvent& InKeyEvent)
 		DismissMenu(Menus.Last());
 		return true;
 	}
+	return ProcessDialogKey(InKeyEvent);
+}
+
+bool FSlateApplication::RegisterInputPreProcessor(TSharedPtr<IInputProcessor> InputProcessor, const int32 Index)
+{
+	if (!InputProcessor.IsValid() || InputPreProcessors.Contains(InputProcessor))
+	{
+		return false;
+	}
+	if (Index == INDEX_NONE || Index >= InputPreProcessors.Num())
+	{
+		InputPreProcessors.Add(InputProcessor);
+	}
+	else
+	{
+		InputPreProcessors.Insert(InputProcessor, FMath::Max(0, Index));
+	}
+	return true;
+}
+
+void FSlateApplication::UnregisterInputPreProcessor(TSharedPtr<IInputProcessor> InputProcessor)
+{
+	InputPreProcessors.Remove(InputProcessor);
+}
+
+TSharedPtr<SWindow> FSlateApplication::FindDialogWindowForKeys() const
+{
+	if (TSharedPtr<SWindow> Modal = GetActiveModalWindow())
+	{
+		return Modal;
+	}
+	TSharedPtr<SWidget> Focused = FocusedWidget.Pin();
+	if (!Focused.IsValid())
+	{
+		return nullptr;
+	}
+	const TSharedPtr<SWindow> Window = BuildPathFromWidget(Focused.ToSharedRef()).GetWindowPtr();
+	// A window that cannot be maximized or minimized is a dialog; the editor's own frame and ordinary windows are not.
+	const bool bDialog = Window.IsValid() && Window->GetType() == EWindowType::Normal && !Window->HasMaximizeBox() && !Window->HasMinimizeBox();
+	return bDialog ? Window : nullptr;
+}
+
+bool FSlateApplication::ProcessDialogKey(const FKeyEvent& InKeyEvent)
+{
+	const TSharedPtr<SWindow> Dialog = FindDialogWindowForKeys();
+	if (!Dialog.IsValid())
+	{
+		return false;
+	}
+	// Escape that no widget took closes the dialog as its title bar's close button does: the dialog's own cancel answer.
+	if (InKeyEvent.GetKey() == EKeys::Escape)
+	{
+		Dialog->RequestDestroyWindow();
+		return true;
+	}
+	// Enter that no widget took goes to the dialog's default widget, the one it focuses when it opens.
+	const TSharedPtr<SWidget> Default = Dialog->GetWidgetToFocusOnActivate();
+	if (InKeyEvent.GetKey() == EKeys::Enter && Default.IsValid() && Default != FocusedWidget.Pin() && Default->IsEnabled())
+	{
+		return ProcessReply(Default->OnKeyDown(Default->GetCachedGeometry(), InKeyEvent), Default, nullptr);
+	}
 	return false;
 }
 
@@ -428,6 +496,13 @@ bool FSlateApplication::ProcessKeyUpEvent(const FKeyEvent& InKeyEvent)
 bool FSlateApplication::ProcessKeyCharEvent(const FCharacterEvent& InCharacterEvent)
 {
 	NoteUserInteraction();
+	for (const TSharedPtr<IInputProcessor>& Processor : TArray<TSharedPtr<IInputProcessor>>(InputPreProcessors))
+	{
+		if (Processor->HandleKeyCharEvent(*this, InCharacterEvent))
+		{
+			return true;
+		}
+	}
 	return RouteKeyAlongFocusPath([&InCharacterEvent](SWidget& Widget, const FGeometry& Geometry) { return Widget.OnKeyChar(Geometry, InCharacterEvent); });
 }
 

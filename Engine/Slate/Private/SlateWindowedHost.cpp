@@ -51,6 +51,7 @@ namespace UE::StandIn::Slate
 			case SDLK_ESCAPE: return EKeys::Escape;
 			case SDLK_BACKSPACE: return EKeys::BackSpace;
 			case SDLK_TAB: return EKeys::Tab;
+			case SDLK_BACKQUOTE: return EKeys::Tilde;
 			case SDLK_DELETE: return EKeys::Delete;
 			case SDLK_LEFT: return EKeys::Left;
 			case SDLK_RIGHT: return EKeys::Right;
@@ -445,7 +446,7 @@ namespace UE::StandIn::Slate
 	}
 
 	TSharedRef<SWindow> MakeMainFrameWindow(const FText& Title, const FVector2D& ClientSize, TSharedPtr<SVerticalBox>& OutTabArea,
-		const TSharedPtr<SWidget>& MenuBar, const TSharedPtr<SWidget>& ToolBar)
+		const TSharedPtr<SWidget>& MenuBar, const TSharedPtr<SWidget>& ToolBar, const TSharedPtr<SWidget>& StatusBar)
 	{
 		const auto Strip = [](const TSharedPtr<SWidget>& Content, const TCHAR* Tag, const ANSICHAR* BrushName) -> TSharedRef<SWidget>
 		{
@@ -478,7 +479,7 @@ namespace UE::StandIn::Slate
 				[
 					SNew(SBorder).BorderImage(FAppStyle::Get().GetBrush("Brushes.Header")).Padding(FMargin(10.0f, 3.0f)).AddMetaData<FTagMetaData>(FName(TEXT("MainFrame.Status")))
 					[
-						SNew(STextBlock).Text(FText::GetEmpty())
+						StatusBar.IsValid() ? StatusBar.ToSharedRef() : StaticCastSharedRef<SWidget>(SNew(STextBlock).Text(FText::GetEmpty()))
 					]
 				]
 			];
@@ -631,7 +632,8 @@ namespace UE::StandIn::Slate::Testing
 			SDL_Keycode Code;
 		};
 		const FKeyCode Codes[] = {{EKeys::Enter, SDLK_RETURN}, {EKeys::Escape, SDLK_ESCAPE}, {EKeys::BackSpace, SDLK_BACKSPACE}, {EKeys::Tab, SDLK_TAB},
-			{EKeys::Delete, SDLK_DELETE}, {EKeys::Left, SDLK_LEFT}, {EKeys::Right, SDLK_RIGHT}, {EKeys::Up, SDLK_UP}, {EKeys::Down, SDLK_DOWN}};
+			{EKeys::Delete, SDLK_DELETE}, {EKeys::Left, SDLK_LEFT}, {EKeys::Right, SDLK_RIGHT}, {EKeys::Up, SDLK_UP}, {EKeys::Down, SDLK_DOWN},
+			{EKeys::Tilde, SDLK_BACKQUOTE}};
 		const FKeyCode* Found = nullptr;
 		for (const FKeyCode& Code : Codes)
 		{

@@ -84,7 +84,10 @@ int32 STextBlock::OnPaint(const FPaintArgs&, const FGeometry& AllottedGeometry, 
 	const FMargin TextMargin = Margin.Get();
 	const float WrapWidth = GetEffectiveWrapWidth();
 	const double AvailableWidth = AllottedGeometry.GetLocalSize().X - TextMargin.GetTotalSpaceAlong(Orient_Horizontal);
-	const FString Text = GetShownText(BoundText.Get().ToString(), TextFont, WrapWidth, AvailableWidth);
+	const double AvailableHeight = AllottedGeometry.GetLocalSize().Y - TextMargin.GetTotalSpaceAlong(Orient_Vertical);
+	const FString Text = OverflowPolicy == ETextOverflowPolicy::MultilineEllipsis
+		? GetShownWrappedText(BoundText.Get().ToString(), TextFont, WrapWidth, AvailableHeight)
+		: GetShownText(BoundText.Get().ToString(), TextFont, WrapWidth, AvailableWidth);
 	const FVector2D TextSize = FTextLayoutService::Measure(Text, TextFont, WrapWidth);
 	double OffsetX = TextMargin.Left;
 	const double Free = AvailableWidth - TextSize.X;
@@ -158,6 +161,30 @@ FString STextBlock::GetShownText(const FString& Text, const FSlateFontInfo& Text
 	return FString::Join(Lines, TEXT("\n"));
 }
 
+FString STextBlock::GetShownWrappedText(const FString& Text, const FSlateFontInfo& TextFont, float WrapWidth, double AvailableHeight) const
+{
+	if (WrapWidth <= 0.0f || Text.IsEmpty() || FTextLayoutService::Measure(Text, TextFont, WrapWidth).Y <= AvailableHeight + 0.5)
+	{
+		return Text;
+	}
+	// The longest start of the text that, with a trailing "…", still wraps into the height; at least one line.
+	const FString Ellipsis = TEXT("\u2026");
+	const double LineHeight = FTextLayoutService::GetLineHeight(TextFont);
+	const double Height = std::max(AvailableHeight, LineHeight);
+	int32 Fits = 0;
+	int32 TooLong = Text.Len();
+	while (TooLong - Fits > 1)
+	{
+		const int32 Middle = (Fits + TooLong) / 2;
+		(FTextLayoutService::Measure(Text.Left(Middle).TrimEnd() + Ellipsis, TextFont, WrapWidth).Y <= Height + 0.5 ? Fits : TooLong) = Middle;
+	}
+	if (Fits > 0 && IsHighSurrogate(Text[Fits - 1]))
+	{
+		--Fits;
+	}
+	return Text.Left(Fits).TrimEnd() + Ellipsis;
+}
+
 FString SRichTextBlock::StripMarkup(const FString& RichText)
 {
 	// Runs look like <Style>text</>; the stand-in keeps the text and drops the tags.
@@ -222,6 +249,7 @@ void SEditableText::Construct(const FArguments& InArgs)
 	OnTextCommitted = InArgs._OnTextCommitted;
 	OnVerifyTextChanged = InArgs._OnVerifyTextChanged;
 	OnKeyDownHandler = InArgs._OnKeyDownHandler;
+	OnIsTypedCharValid = InArgs._OnIsTypedCharValid;
 	EditBuffer = BoundText.Get().ToString();
 }
 
@@ -246,6 +274,13 @@ void SEditableText::SelectAllText()
 {
 	bAllSelected = true;
 	CaretPosition = EditBuffer.Len();
+}
+
+void SEditableText::GoTo(ETextLocation NewLocation)
+{
+	bAllSelected = false;
+	const bool bStart = NewLocation == ETextLocation::BeginningOfDocument || NewLocation == ETextLocation::BeginningOfLine;
+	CaretPosition = bStart ? 0 : EditBuffer.Len();
 }
 
 FReply SEditableText::OnFocusReceived(const FGeometry& MyGeometry, const FFocusEvent& InFocusEvent)
@@ -341,6 +376,10 @@ FReply SEditableText::OnKeyChar(const FGeometry& MyGeometry, const FCharacterEve
 {
 	const TCHAR Character = InCharacterEvent.GetCharacter();
 	if (bIsReadOnly.Get() || !bIsEditing || Character < 0x20 || Character == 0x7F)
+	{
+		return FReply::Unhandled();
+	}
+	if (OnIsTypedCharValid.IsBound() && !OnIsTypedCharValid.Execute(Character))
 	{
 		return FReply::Unhandled();
 	}
@@ -457,8 +496,10 @@ int32 SEditableText::OnPaint(const FPaintArgs&, const FGeometry& AllottedGeometr
 	if (AnyTextSelected())
 	{
 		const FVector2D TextSize = FTextLayoutService::Measure(Display, TextFont);
+		// The brush's own colour is the tint: the text stays readable on it in its foreground colour.
 		FSlateColorBrush Selection(FLinearColor(0.0f, 0.25f, 0.7f, 0.8f));
-		FSlateDrawElement::MakeBox(OutDrawElements, LayerId, AllottedGeometry.ToPaintGeometry(TextSize, FVector2D(0.0, 0.0)), &Selection);
+		FSlateDrawElement::MakeBox(OutDrawElements, LayerId, AllottedGeometry.ToPaintGeometry(TextSize, FVector2D(0.0, 0.0)), &Selection,
+			ESlateDrawEffect::None, Selection.GetTint(InWidgetStyle) * InWidgetStyle.GetColorAndOpacityTint());
 	}
 	if (Display.IsEmpty())
 	{
@@ -473,7 +514,8 @@ int32 SEditableText::OnPaint(const FPaintArgs&, const FGeometry& AllottedGeometr
 		const float CaretX = FTextLayoutService::GetCaretOffset(Display, TextFont, CaretPosition);
 		const float LineHeight = FTextLayoutService::GetLineHeight(TextFont);
 		FSlateColorBrush Caret(Foreground);
-		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 1, AllottedGeometry.ToPaintGeometry(FVector2D(1.0, LineHeight), FVector2D(CaretX, 0.0)), &Caret);
+		FSlateDrawElement::MakeBox(OutDrawElements, LayerId + 1, AllottedGeometry.ToPaintGeometry(FVector2D(1.0, LineHeight), FVector2D(CaretX, 0.0)), &Caret,
+			ESlateDrawEffect::None, Foreground);
 	}
 	OutDrawElements.PopClip();
 	return LayerId + 1;
@@ -507,7 +549,8 @@ void SEditableTextBox::ConstructBox(const FArguments& InArgs, bool bMultiLine, c
 		.OnTextChanged(InArgs._OnTextChanged)
 		.OnTextCommitted(InArgs._OnTextCommitted)
 		.OnVerifyTextChanged(InArgs._OnVerifyTextChanged)
-		.OnKeyDownHandler(InArgs._OnKeyDownHandler);
+		.OnKeyDownHandler(InArgs._OnKeyDownHandler)
+		.OnIsTypedCharValid(InArgs._OnIsTypedCharValid);
 
 	TSharedRef<SHorizontalBox> Row = SNew(SHorizontalBox) + SHorizontalBox::Slot().FillWidth(1.0f).VAlign(VAlign_Center)[EditableText.ToSharedRef()];
 	if (ExtraRightContent.IsValid())

@@ -53,6 +53,7 @@ struct EKeys
 	static const FKey Down;
 	static const FKey Insert;
 	static const FKey Delete;
+	static const FKey Tilde;
 	static const FKey Zero, One, Two, Three, Four, Five, Six, Seven, Eight, Nine;
 	static const FKey A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z;
 	static const FKey F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12;

@@ -117,6 +117,14 @@ namespace
 		FReply OnDrop(const FGeometry&, const FDragDropEvent& Event) override
 		{
 			Log->Events.Add(Name + TEXT(".drop") + (FSlateApplication::Get().IsDragDropping() ? TEXT(" while dragging") : TEXT("")));
+			for (const TSharedRef<SWindow>& Window : FSlateApplication::Get().GetTopLevelWindows())
+			{
+				// A drop handler may open a dialog: the decorator must not be left on screen behind it.
+				if (Window->GetType() == EWindowType::CursorDecorator && Window->IsVisible())
+				{
+					Log->Events.Add(TEXT("decorator shown at the drop"));
+				}
+			}
 			return bAcceptsDrop && Event.GetOperationAs<FProbeDragOp>().IsValid() ? FReply::Handled() : FReply::Unhandled();
 		}
 		void OnMouseCaptureLost() override { Log->Events.Add(Name + TEXT(".capturelost")); }
@@ -217,6 +225,7 @@ TEST(SlateDragDrop, DragStartsOnlyPastTheThresholdAndTheReleaseDropsOnTheTargetO
 	EXPECT_TRUE(Scene.Driver.Drop()) << "the decorator under the pointer does not hide the target";
 	EXPECT_EQ(Scene.Log->Events.IndexOfByKey(FString(TEXT("a.drop"))), 0) << "the drop reaches the deepest target first, after the drag state is cleared";
 	EXPECT_EQ(Scene.Log->Count(TEXT("panel.drop")), 0);
+	EXPECT_EQ(Scene.Log->Count(TEXT("decorator shown at the drop")), 0);
 	EXPECT_EQ(Scene.Log->Count(TEXT("op.drop handled")), 1);
 	EXPECT_EQ(Scene.Log->Count(TEXT("op.drop")), 1);
 	EXPECT_EQ(Scene.Log->Count(TEXT("a.leave")), 1) << "the drop ends the drag hover";

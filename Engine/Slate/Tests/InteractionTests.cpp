@@ -484,6 +484,74 @@ TEST(SlateWindows, MessageDialogAsksInAModalWindowWhileTheHostWindowIsOpen)
 	EXPECT_EQ(Windows, 0) << "without the host window nothing is shown";
 }
 
+// Escape closes a message box with its cancel answer (or "No" where it has no cancel); Enter presses its default
+// button, the first answer, which has focus when the box opens, also after a click moved the focus to the window.
+TEST(SlateWindows, EscapeGivesAMessageBoxItsCancelAnswerAndEnterPressesTheDefaultButton)
+{
+	FSlateTestDriver Driver;
+	UE::StandIn::Slate::InstallMessageDialogWindow();
+	struct FCase
+	{
+		EAppMsgType::Type Type;
+		FKey Key;
+		bool bClickTextFirst;
+		EAppReturnType::Type Expected;
+	};
+	const FCase Cases[] = {
+		{EAppMsgType::YesNo, EKeys::Escape, false, EAppReturnType::No},
+		{EAppMsgType::YesNoCancel, EKeys::Escape, false, EAppReturnType::Cancel},
+		{EAppMsgType::OkCancel, EKeys::Escape, true, EAppReturnType::Cancel},
+		{EAppMsgType::YesNo, EKeys::Enter, false, EAppReturnType::Yes},
+		{EAppMsgType::OkCancel, EKeys::Enter, true, EAppReturnType::Ok},
+	};
+	for (const FCase& Case : Cases)
+	{
+		Driver.SetModalWindowHandler([&Driver, &Case](const TSharedRef<SWindow>& Window) {
+			Driver.Frame();
+			if (Case.bClickTextFirst)
+			{
+				Driver.Click(Driver.FindByText(TEXT("Go on?")));
+			}
+			Driver.PressKey(Case.Key);
+			Driver.Frame();
+			if (Driver.GetWindows().Contains(Window))
+			{
+				ADD_FAILURE() << "the key did not close the box";
+				Window->RequestDestroyWindow();
+			}
+		});
+		EXPECT_EQ(FMessageDialog::Open(Case.Type, FText::FromString(TEXT("Go on?"))), Case.Expected) << (int32)Case.Type << " " << TCHAR_TO_UTF8(*Case.Key.ToString());
+	}
+	UE::StandIn::Slate::RemoveMessageDialogWindow();
+}
+
+// A dialog window (one that cannot be maximized or minimized) closes on an Escape that no widget took, modal or not;
+// the main window and a text box that takes Escape itself keep it.
+TEST(SlateWindows, EscapeClosesDialogWindowsOnlyWhenNoWidgetTakesIt)
+{
+	FSlateTestDriver Driver;
+	const TSharedRef<SWindow> Main = Driver.OpenWindow(SNew(STextBlock).Text(FText::FromString(TEXT("Main"))), FVector2D(300, 200));
+	FSlateApplication::Get().SetKeyboardFocus(Main);
+	EXPECT_FALSE(Driver.PressKey(EKeys::Escape));
+	EXPECT_TRUE(Driver.GetWindows().Contains(Main)) << "an ordinary window stays";
+
+	TSharedPtr<SEditableTextBox> Reverting;
+	const TSharedRef<SWindow> Dialog = SNew(SWindow).Title(FText::FromString(TEXT("Picker"))).ClientSize(FVector2D(200, 100)).SupportsMaximize(false).SupportsMinimize(false)
+		[
+			SAssignNew(Reverting, SEditableTextBox).Text(FText::FromString(TEXT("x"))).RevertTextOnEscape(true)
+		];
+	FSlateApplication::Get().AddWindow(Dialog);
+	FSlateApplication::Get().SetKeyboardFocus(Reverting);
+	Driver.PressKey(EKeys::Escape);
+	Driver.Frame();
+	EXPECT_TRUE(Driver.GetWindows().Contains(Dialog)) << "the text box took the Escape";
+	FSlateApplication::Get().SetKeyboardFocus(Dialog);
+	EXPECT_TRUE(Driver.PressKey(EKeys::Escape));
+	Driver.Frame();
+	EXPECT_FALSE(Driver.GetWindows().Contains(Dialog)) << "an Escape nobody took closes the dialog";
+	EXPECT_TRUE(Driver.GetWindows().Contains(Main));
+}
+
 namespace
 {
 	class SCountingToolTip : public SToolTip

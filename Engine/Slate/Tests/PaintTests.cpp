@@ -4,6 +4,7 @@
 #include "Widgets/Layout/SBorder.h"
 #include "Widgets/Text/STextBlock.h"
 #include "Widgets/Images/SImage.h"
+#include "Widgets/Input/SEditableText.h"
 #include "Widgets/Colors/SColorBlock.h"
 #include "Brushes/SlateColorBrush.h"
 #include "Brushes/SlateRoundedBoxBrush.h"
@@ -98,6 +99,53 @@ TEST(SlatePaint, EllipsisPolicyCutsOverflowingLinesInsideTheWidget)
 	EXPECT_EQ(Whole.Pixels, Plain.Pixels) << "a line that fits is not touched";
 	const FPicture Narrow = PaintText(Long, ETextOverflowPolicy::Ellipsis, 4.0f);
 	EXPECT_GT(Narrow.CountDifferent(0, 0, 300, 30, FColor(0, 0, 0), 60), 0) << "with no room at all the ellipsis still shows";
+}
+
+// A wrapped text that needs more lines than its box holds keeps the lines that fit, the last one ending in "…", and
+// draws nothing below the box; one that fits is left alone.
+TEST(SlatePaint, MultilineEllipsisCutsWrappedTextToTheBoxHeight)
+{
+	const auto PaintWrapped = [](const TCHAR* Text, ETextOverflowPolicy Policy)
+	{
+		TSharedRef<SWidget> Column = SNew(SVerticalBox)
+			+ SVerticalBox::Slot().AutoHeight()
+			[
+				SNew(SBox).WidthOverride(70.0f).HeightOverride(34.0f)
+				[
+					SNew(STextBlock).Text(FText::FromString(Text)).Font(FSlateFontInfo(FName(TEXT("Regular")), 10.0f))
+						.ColorAndOpacity(FLinearColor::White).WrapTextAt(70.0f).OverflowPolicy(Policy)
+				]
+			];
+		return SlateTest::Paint(Column, 100, 120);
+	};
+	const TCHAR* const Long = TEXT("SM_Modular_Wall_Corner_Inner_Broken_Variant_07");
+	EXPECT_GT(PaintWrapped(Long, ETextOverflowPolicy::Clip).CountDifferent(0, 36, 100, 120, FColor(0, 0, 0), 60), 10)
+		<< "without the policy the wrapped lines run below the box";
+	const FPicture Cut = PaintWrapped(Long, ETextOverflowPolicy::MultilineEllipsis);
+	EXPECT_EQ(Cut.CountDifferent(0, 35, 100, 120, FColor(0, 0, 0), 60), 0) << "nothing below the box";
+	EXPECT_GT(Cut.CountDifferent(0, 18, 70, 34, FColor(0, 0, 0), 60), 10) << "the second line is used";
+	EXPECT_EQ(PaintWrapped(TEXT("SM_Crate"), ETextOverflowPolicy::MultilineEllipsis).Pixels, PaintWrapped(TEXT("SM_Crate"), ETextOverflowPolicy::Clip).Pixels)
+		<< "a name that fits is not touched";
+}
+
+// Selected text sits on the selection's blue, in its own light colour: never on a white box.
+TEST(SlatePaint, SelectedTextIsDrawnOnTheSelectionColour)
+{
+	TSharedRef<SEditableText> Text = SNew(SEditableText).Text(FText::FromString(TEXT("Pines"))).ColorAndOpacity(FLinearColor(0.8f, 0.8f, 0.8f));
+	Text->SelectAllText();
+	const FPicture Picture = SlateTest::Paint(Text, 80, 24);
+	const FColor Corner = Picture.At(1, 1);
+	EXPECT_LT(Corner.R, 60) << "the selection is blue, not white";
+	EXPECT_GT(Corner.B, Corner.R + 80);
+	int32 LightPixels = 0;
+	for (int32 X = 0; X < 40; ++X)
+	{
+		for (int32 Y = 0; Y < 20; ++Y)
+		{
+			LightPixels += Picture.At(X, Y).R > 150 ? 1 : 0;
+		}
+	}
+	EXPECT_GT(LightPixels, 10) << "the light text shows on it";
 }
 
 TEST(SlatePaint, BoundColourIsReadAtEveryPaint)

@@ -6,6 +6,7 @@
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetRegistry/IAssetRegistry.h"
 #include "DragAndDrop/AssetDragDropOp.h"
+#include "Framework/Application/SlateApplication.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "Styling/AppStyle.h"
@@ -180,6 +181,19 @@ TSharedRef<ITableRow> SContentBrowser::MakeFolderRow(FFolderItem Item, const TSh
 		];
 }
 
+TSharedRef<SWidget> SContentBrowser::MakeTileName(const FText& Name)
+{
+	// A long name wraps inside the tile onto a second line and ends in "…" when even two lines cannot hold it; the
+	// full name is in the tool tip.
+	const FSlateFontInfo Font = FAppStyle::GetFontStyle("ContentBrowser.AssetTileViewNameFont");
+	// The measure rounds the line height down; a pixel more keeps the second line whole.
+	const float LineHeight = FSlateApplication::IsInitialized() ? (float)FSlateApplication::Get().GetRenderer()->GetFontMeasureService()->GetMaxCharacterHeight(Font) + 1.0f : 15.0f;
+	return SNew(SBox).HeightOverride(2.0f * LineHeight)
+		[
+			SNew(STextBlock).Text(Name).Font(Font).AutoWrapText(true).OverflowPolicy(ETextOverflowPolicy::MultilineEllipsis).ToolTipText(Name)
+		];
+}
+
 TSharedRef<ITableRow> SContentBrowser::MakeAssetTile(FAssetItem Item, const TSharedRef<STableViewBase>& Owner)
 {
 	if (Item->IsFolder())
@@ -201,7 +215,7 @@ TSharedRef<ITableRow> SContentBrowser::MakeAssetTile(FAssetItem Item, const TSha
 			]
 			+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(0.0f, 4.0f, 0.0f, 0.0f))
 			[
-				SNew(STextBlock).Text(FText::FromName(Asset.AssetName)).Font(FAppStyle::GetFontStyle("ContentBrowser.AssetTileViewNameFont"))
+				MakeTileName(FText::FromName(Asset.AssetName))
 			]
 			+ SVerticalBox::Slot().AutoHeight()
 			[
@@ -228,7 +242,7 @@ TSharedRef<ITableRow> SContentBrowser::MakeFolderTile(const FString& Folder, con
 			]
 			+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(0.0f, 4.0f, 0.0f, 0.0f))
 			[
-				SNew(STextBlock).Text(FText::FromString(FPaths::GetCleanFilename(Folder))).Font(FAppStyle::GetFontStyle("ContentBrowser.AssetTileViewNameFont"))
+				MakeTileName(FText::FromString(FPaths::GetCleanFilename(Folder)))
 			]
 		];
 }

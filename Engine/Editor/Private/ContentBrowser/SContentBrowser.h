@@ -82,6 +82,7 @@ private:
 	// extenders first.
 	FReply OnDropInFolder(const FDragDropEvent& Event, FString Folder);
 	FText GetStatusText() const;
+	TSharedRef<SWidget> MakeTileName(const FText& Name);
 
 	void OnRegistryChanged(const FAssetData& Asset);
 	void OnRegistryRenamed(const FAssetData& Asset, const FString& OldObjectPath);

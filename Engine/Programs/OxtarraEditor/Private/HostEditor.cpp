@@ -26,6 +26,7 @@
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetRegistry/IAssetRegistry.h"
 #include "Misc/EngineVersion.h"
+#include "OutputLogModule.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -117,6 +118,17 @@ int32 FHostEditor::Run(const TArray<FString>& Args)
 	{
 		UE_LOG(LogInit, Error, TEXT("%s"), *Error);
 		return 1;
+	}
+	if (!PRIVATE_GIsRunningCommandlet)
+	{
+		// The Output Log shows the whole session, its first lines too.
+		FModuleManager::Get().LoadModule(FName(TEXT("OutputLog")));
+		FOutputLogModule::Get().SetConsoleCommandExecutor([this](const FString& Line) {
+			for (const FString& Command : UE::StandIn::Host::SplitExecCmds(Line))
+			{
+				ExecuteCommand(Command);
+			}
+		});
 	}
 	OpenLogFile();
 	LogStartup();

@@ -30,6 +30,7 @@
 #include "Types/ISlateMetaData.h"
 #include "UObject/Package.h"
 #include "Widgets/Docking/SDockTab.h"
+#include "Widgets/Input/SEditableTextBox.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/Text/STextBlock.h"
 #include "Widgets/Views/STileView.h"
@@ -556,7 +557,7 @@ TEST_F(WindowedEditorFrame, TheWindowOpensMaximizedOnItsScreenAndAgainWhereItWas
 			return Panel.IsValid() && Viewport.IsValid() && RectOf(Panel).Left >= RectOf(Viewport).Right && WallColumns() >= 3;
 		}},
 		{TEXT("a frame painted"), nullptr, []() { return true; }, 3},
-		Shot(TEXT("11_Maximized1280")),
+		Shot(TEXT("17_Maximized1280")),
 		Quit,
 	};
 	FScriptedEditorRun First;
@@ -591,9 +592,189 @@ TEST_F(WindowedEditorFrame, TheWindowOpensMaximizedOnItsScreenAndAgainWhereItWas
 		{TEXT("the viewport is laid out"), nullptr, [&]() { return ViewportWidget().IsValid(); }},
 		{TEXT("the window opens at the size it was left at"), nullptr, [&]() { return WindowSize() == FIntPoint(1000, 700); }, 1},
 		{TEXT("a frame painted"), nullptr, []() { return true; }, 3},
-		Shot(TEXT("12_WhereItWasLeft")),
+		Shot(TEXT("18_WhereItWasLeft")),
 		Quit,
 	};
 	FScriptedEditorRun Second;
 	EXPECT_EQ(Second.Run(ProjectFile, SecondRun), 0);
+}
+
+namespace
+{
+	// A shown text block under the widget that holds the text.
+	TSharedPtr<SWidget> FindShownTextUnder(const TSharedPtr<SWidget>& Root, const FString& Part)
+	{
+		if (!Root.IsValid())
+		{
+			return nullptr;
+		}
+		TArray<TSharedRef<SWidget>> Under;
+		CollectShown(Root.ToSharedRef(), Under);
+		for (const TSharedRef<SWidget>& Widget : Under)
+		{
+			if (Widget->GetType() == FName(TEXT("STextBlock")) && StaticCastSharedRef<STextBlock>(Widget)->GetText().ToString().Contains(Part)
+				&& Widget->GetCachedGeometry().GetLocalSize().X > 0.0)
+			{
+				return Widget;
+			}
+		}
+		return nullptr;
+	}
+
+	TSharedPtr<SWidget> LiveTabContent(const TCHAR* TabName)
+	{
+		const TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(TabName));
+		return Tab.IsValid() && Tab->IsForeground() && Tab->GetContent()->GetCachedGeometry().GetLocalSize().X > 0.0 ? Tab->GetContent().ToSharedPtr() : nullptr;
+	}
+
+	// The status bar's Cmd line (the Output Log tab has a console line of its own).
+	TSharedPtr<SEditableTextBox> StatusBarLine()
+	{
+		const TSharedPtr<SWidget> Box = FindTagged(TEXT("StatusBar.ConsoleInput"));
+		if (!Box.IsValid())
+		{
+			return nullptr;
+		}
+		TArray<TSharedRef<SWidget>> Under;
+		CollectShown(Box.ToSharedRef(), Under);
+		for (const TSharedRef<SWidget>& Widget : Under)
+		{
+			const TSharedPtr<FTagMetaData> Meta = Widget->GetMetaData<FTagMetaData>();
+			if (Meta.IsValid() && Meta->Tag == FName(TEXT("Console.Input")))
+			{
+				return StaticCastSharedRef<SEditableTextBox>(Widget);
+			}
+		}
+		return nullptr;
+	}
+
+	FString ConsoleLineText()
+	{
+		const TSharedPtr<SEditableTextBox> Line = StatusBarLine();
+		return Line.IsValid() ? Line->GetText().ToString() : FString(TEXT("<no console line>"));
+	}
+
+	bool IsConsoleLineFocused()
+	{
+		const TSharedPtr<SEditableTextBox> Line = StatusBarLine();
+		return Line.IsValid() && Line->HasKeyboardFocus();
+	}
+
+	FStep QuitByCloseButton()
+	{
+		return {TEXT("the window's close button quits"), []() {
+			const FIntPoint Close = CentreOf(FindTagged(TEXT("SWindow.CloseButton")));
+			PushHostMouseClick(Close.X, Close.Y);
+		}, []() { return IsEngineExitRequested() || UE::StandIn::Slate::IsHostWindowCloseRequested(); }};
+	}
+}
+
+// A command typed into the status bar's Cmd line runs as -ExecCmds would run it; the Output Log tab, opened from the
+// Window menu, shows its lines among the session's others, and its filter box narrows them.
+TEST_F(WindowedEditorFrame, APersonRunsACommandFromTheStatusBarAndReadsItInTheOutputLog)
+{
+	TArray<FStep> Steps = {
+		{TEXT("the viewport is laid out"), nullptr, []() { return IsStartupMapOpen() && ViewportWidget().IsValid(); }},
+		{TEXT("a click puts the caret in the status bar's Cmd line"), []() {
+			const FIntPoint Line = CentreOf(StatusBarLine());
+			PushHostMouseClick(Line.X, Line.Y);
+		}, []() { return IsConsoleLineFocused(); }},
+		{TEXT("the command is typed"), []() { PushHostText(TEXT("Oxtarra.ListLibraries")); }, []() { return ConsoleLineText() == TEXT("Oxtarra.ListLibraries"); }},
+		{TEXT("a frame painted"), nullptr, []() { return true; }, 2},
+		Shot(TEXT("11_CmdTyped")),
+		{TEXT("Enter runs it and empties the line"), []() { PushHostKey(EKeys::Enter); }, []() { return ConsoleLineText().IsEmpty(); }},
+		{TEXT("the Window menu lists the Output Log"), []() {
+			const FIntPoint Menu = CentreOf(FindTagged(TEXT("LevelEditor.MainMenu.Window")));
+			PushHostMouseClick(Menu.X, Menu.Y);
+		}, []() { return FindTagged(TEXT("OutputLog")).IsValid(); }},
+		{TEXT("its entry opens the Output Log with the command's lines"), []() {
+			const FIntPoint Entry = CentreOf(FindTagged(TEXT("OutputLog")));
+			PushHostMouseClick(Entry.X, Entry.Y);
+		}, []() {
+			const TSharedPtr<SWidget> Log = LiveTabContent(TEXT("OutputLog"));
+			return FindShownTextUnder(Log, TEXT("ListLibraries: 1 library(ies), active = Demo")).IsValid()
+				&& FindShownTextUnder(Log, TEXT("* Demo -> ")).IsValid();
+		}},
+		{TEXT("a frame painted"), nullptr, []() { return true; }, 2},
+		Shot(TEXT("12_OutputLog")),
+		{TEXT("the filter box takes the caret"), []() {
+			const FIntPoint Filter = CentreOf(FindTagged(TEXT("OutputLog.Filter")));
+			PushHostMouseClick(Filter.X, Filter.Y);
+		}, []() { return StaticCastSharedPtr<SEditableTextBox>(FindTagged(TEXT("OutputLog.Filter")))->HasKeyboardFocus(); }},
+		{TEXT("a filter leaves only the matching lines"), []() { PushHostText(TEXT("ListLibraries")); }, []() {
+			const TSharedPtr<SWidget> Log = LiveTabContent(TEXT("OutputLog"));
+			return FindShownTextUnder(Log, TEXT("Executing console command: Oxtarra.ListLibraries")).IsValid()
+				&& !FindShownTextUnder(Log, TEXT("Engine Version")).IsValid();
+		}},
+		{TEXT("a frame painted"), nullptr, []() { return true; }, 2},
+		Shot(TEXT("13_OutputLogFiltered")),
+		QuitByCloseButton(),
+	};
+	FScriptedEditorRun Run;
+	EXPECT_EQ(Run.Run(ProjectFile, Steps), 0);
+	FString History;
+	EXPECT_TRUE(FFileHelper::LoadFileToString(History, *FPaths::Combine(FPaths::GetPath(ProjectFile), TEXT("Saved/Config/ConsoleHistory.ini"))));
+	EXPECT_TRUE(History.Contains(TEXT("History=Oxtarra.ListLibraries"))) << TCHAR_TO_UTF8(*History);
+}
+
+// The console key opens the Cmd line from the level; Tab completes "Oxtarra.ExtPr" from the registered commands
+// shown with their help; the completed command browses a copy of the sample project, whose assets then show in the
+// panel. Up brings the command back.
+TEST_F(WindowedEditorFrame, APersonCompletesACommandWithTabAndBrowsesAnotherProject)
+{
+	const std::filesystem::path Other = Root / "OtherCopy";
+	std::filesystem::create_directories(Other);
+	for (const char* Part : {"DemoProject.uproject", "Config", "Content"})
+	{
+		std::filesystem::copy(Root / "DemoProject" / Part, Other / Part, std::filesystem::copy_options::recursive);
+	}
+	const FString OtherProject = UTF8_TO_TCHAR((Other / "DemoProject.uproject").c_str());
+	TArray<FStep> Steps = {
+		{TEXT("the viewport is laid out"), nullptr, []() { return IsStartupMapOpen() && ViewportWidget().IsValid(); }},
+		{TEXT("the toolbar button opens the panel"), []() {
+			const FIntPoint Button = CentreOf(FindTagged(TEXT("Oxtarra.Open")));
+			PushHostMouseClick(Button.X, Button.Y);
+		}, []() { return PanelTabContent().IsValid(); }},
+		{TEXT("a click in the viewport"), []() {
+			const FIntPoint Point = CentreOf(ViewportWidget());
+			PushHostMouseClick(Point.X, Point.Y);
+		}, []() { return !IsConsoleLineFocused(); }, 10},
+		{TEXT("the console key puts the caret in the Cmd line"), []() { PushHostKey(EKeys::Tilde); PushHostText(TEXT("`")); }, []() { return IsConsoleLineFocused(); }},
+		{TEXT("the start of a command is typed, the key's character not"), []() { PushHostText(TEXT("Oxtarra.ExtPr")); }, []() {
+			return ConsoleLineText() == TEXT("Oxtarra.ExtPr") && FindTagged(TEXT("Console.Suggestion:Oxtarra.ExtProjDumpNow")).IsValid();
+		}},
+		{TEXT("the drop-down shows the help"), nullptr, []() {
+			return FindShownTextUnder(FindTagged(TEXT("Console.Suggestions")), TEXT("Self-check: run the real 'browse external project' dump session")).IsValid();
+		}, 10},
+		{TEXT("a frame painted"), nullptr, []() { return true; }, 2},
+		Shot(TEXT("14_ConsoleSuggestions")),
+		{TEXT("Tab completes the first name"), []() { PushHostKey(EKeys::Tab); }, []() { return ConsoleLineText() == TEXT("Oxtarra.ExtProjBakeThumbs"); }},
+		{TEXT("Tab again the next"), []() { PushHostKey(EKeys::Tab); }, []() { return ConsoleLineText() == TEXT("Oxtarra.ExtProjDumpNow"); }},
+		{TEXT("a frame painted"), nullptr, []() { return true; }, 2},
+		Shot(TEXT("15_ConsoleCompleted")),
+		{TEXT("the project's path is typed"), [OtherProject]() {
+			// A text event carries a few characters at a time, as a keyboard's do.
+			const FString Typed = TEXT(" ") + OtherProject;
+			for (int32 At = 0; At < Typed.Len(); At += 16)
+			{
+				PushHostText(Typed.Mid(At, 16));
+			}
+		}, [OtherProject]() {
+			return ConsoleLineText() == TEXT("Oxtarra.ExtProjDumpNow ") + OtherProject;
+		}},
+		{TEXT("Enter browses the other project: its assets show in the panel"), []() { PushHostKey(EKeys::Enter); }, []() {
+			return FindShownTextUnder(PanelTabContent(), TEXT("BP_LampPost")).IsValid() && FindShownTextUnder(PanelTabContent(), TEXT("MI_Wood_Dark")).IsValid();
+		}, 60 * 240},
+		{TEXT("a frame painted"), nullptr, []() { return true; }, 3},
+		Shot(TEXT("16_OtherProjectBrowsed")),
+		{TEXT("Up in the Cmd line brings the command back"), []() {
+			const FIntPoint Line = CentreOf(StatusBarLine());
+			PushHostMouseClick(Line.X, Line.Y);
+			PushHostKey(EKeys::Up);
+		}, [OtherProject]() { return ConsoleLineText() == TEXT("Oxtarra.ExtProjDumpNow ") + OtherProject; }},
+		{TEXT("Escape empties the line"), []() { PushHostKey(EKeys::Escape); }, []() { return ConsoleLineText().IsEmpty(); }},
+		QuitByCloseButton(),
+	};
+	FScriptedEditorRun Run;
+	EXPECT_EQ(Run.Run(ProjectFile, Steps), 0);
 }

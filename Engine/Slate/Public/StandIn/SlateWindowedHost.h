@@ -58,9 +58,9 @@ namespace UE::StandIn::Slate
 	void RemoveMessageDialogWindow();
 
 	// A plain editor frame: a title, a tool strip, a tab area (tagged "MainFrame.TabArea") that takes the
-	// remaining space, and a status line. The menu bar and the toolbar, when given, sit between the title and
-	// the tab area (tagged "MainFrame.MenuBar" and "MainFrame.ToolBar"). The returned window is not added to
-	// the application yet.
+	// remaining space, and a status bar (tagged "MainFrame.Status") holding the given content, if any. The menu bar
+	// and the toolbar, when given, sit between the title and the tab area (tagged "MainFrame.MenuBar" and
+	// "MainFrame.ToolBar"). The returned window is not added to the application yet.
 	TSharedRef<SWindow> MakeMainFrameWindow(const FText& Title, const FVector2D& ClientSize, TSharedPtr<SVerticalBox>& OutTabArea,
-		const TSharedPtr<SWidget>& MenuBar = nullptr, const TSharedPtr<SWidget>& ToolBar = nullptr);
+		const TSharedPtr<SWidget>& MenuBar = nullptr, const TSharedPtr<SWidget>& ToolBar = nullptr, const TSharedPtr<SWidget>& StatusBar = nullptr);
 }

@@ -30,7 +30,7 @@ namespace UE::StandIn::Slate::Testing
 	bool PushHostMouseDoubleClick(int32 X, int32 Y);
 	// Queues typed text as SDL text input.
 	bool PushHostText(const FString& Text);
-	// Queues a press and release of a key (Enter, Escape, BackSpace, Tab, Delete and the arrows); false for others.
+	// Queues a press and release of a key (Enter, Escape, BackSpace, Tab, Delete, the arrows and `); false for others.
 	bool PushHostKey(const FKey& Key);
 	// Reads back what the SDL window shows now.
 	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight);

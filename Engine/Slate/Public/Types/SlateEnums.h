@@ -24,6 +24,14 @@ enum EOrientation : uint8
 	Orient_Vertical
 };
 
+enum class ETextLocation : uint8
+{
+	BeginningOfDocument,
+	EndOfDocument,
+	BeginningOfLine,
+	EndOfLine,
+};
+
 namespace ETextCommit
 {
 	enum Type : uint8
@@ -139,5 +147,8 @@ enum class EFlowDirectionPreference : uint8
 enum class ETextOverflowPolicy : uint8
 {
 	Clip,
-	Ellipsis
+	// A line longer than the widget ends in "…" (one-line texts).
+	Ellipsis,
+	// Wrapped text that does not fit the widget's height ends in "…" on its last line that fits.
+	MultilineEllipsis
 };

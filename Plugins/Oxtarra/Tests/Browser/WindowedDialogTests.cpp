@@ -342,6 +342,71 @@ TEST_F(FWindowedDialogTest, ThePickerLeadsWithTheRootGroupAndTheSavePreviewHolds
 	RunHostFrames(3);
 }
 
+// Escape, as a person presses it, closes each dialog of a save and of a bundle import with nothing saved: the
+// dependency picker, the save preview (its "No") and the file dialog (a cancel). Enter on the save preview presses its
+// default button, and the save goes ahead.
+TEST_F(FWindowedDialogTest, EscapeClosesThePickerTheSavePreviewAndTheFileDialogWithNothingSaved)
+{
+	FZellvaneSettings::Get().bShowDependencyPicker = true;
+	FZellvaneSettings::Get().ShowSavePreview = true;
+	ASSERT_TRUE(OpenPanel().IsValid());
+	IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+	const FAssetData Blueprint = Registry.GetAssetByObjectPath(FSoftObjectPath(TEXT("/Game/Blueprints/BP_LampPost.BP_LampPost")));
+	ASSERT_TRUE(Blueprint.IsValid());
+	const auto PickerWindow = [this]() { return Driver->FindWindowByTitle(TEXT("选择要一起打包的依赖")); };
+
+	FZellvaneManager::Get().SaveAssetsAndNotify({Blueprint});
+	ASSERT_TRUE(RunHostFramesUntil([&PickerWindow]() { return PickerWindow().IsValid(); }, 10.0));
+	RunHostFrames(3);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedEscapePicker.png")));
+	ASSERT_TRUE(PushHostKey(EKeys::Escape));
+	EXPECT_TRUE(RunHostFramesUntil([&PickerWindow]() { return !PickerWindow().IsValid(); }, 10.0)) << "Escape closes the picker";
+	RunHostFrames(3);
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 0);
+
+	UE::StandIn::Slate::InstallMessageDialogWindow();
+	FString PreviewText;
+	OnNextModal([&PreviewText](const TSharedRef<SWindow>& Window) {
+		for (const TSharedRef<SWidget>& Text : WidgetsUnder(Window))
+		{
+			const FString Shown = Text->GetType() == FName(TEXT("STextBlock")) ? FSlateTestDriver::GetWidgetText(Text) : FString();
+			PreviewText = Shown.Contains(TEXT("继续？")) ? Shown : PreviewText;
+		}
+		EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedEscapeSavePreview.png")));
+		PushHostKey(EKeys::Escape);
+		ModalHostFrame();
+	});
+	FZellvaneManager::Get().SaveAssetsAndNotify({Blueprint});
+	ASSERT_TRUE(RunHostFramesUntil([&PickerWindow]() { return PickerWindow().IsValid(); }, 10.0));
+	RunHostFrames(2);
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(TEXT("确定并保存"))));
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return bModalSeen; }, 20.0));
+	RunHostFrames(10);
+	EXPECT_FALSE(PreviewText.IsEmpty()) << "the save preview was asked";
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 0) << "Escape answered the preview with No";
+
+	OnNextModal([](const TSharedRef<SWindow>&) {
+		EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedEscapeFileDialog.png")));
+		PushHostKey(EKeys::Escape);
+		ModalHostFrame();
+	});
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Zellvane.DrawerImportButton")));
+	RunHostFrames(10);
+	EXPECT_TRUE(bModalSeen) << "the file dialog was shown";
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 0) << "Escape cancelled the file dialog";
+
+	OnNextModal([](const TSharedRef<SWindow>&) {
+		EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedEnterSavePreview.png")));
+		PushHostKey(EKeys::Enter);
+		ModalHostFrame();
+	});
+	FZellvaneManager::Get().SaveAssetsAndNotify({Blueprint});
+	ASSERT_TRUE(RunHostFramesUntil([&PickerWindow]() { return PickerWindow().IsValid(); }, 10.0));
+	RunHostFrames(2);
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(TEXT("确定并保存"))));
+	EXPECT_TRUE(RunHostFramesUntil([]() { return FZellvaneManager::Get().GetEntries().Num() == 1; }, 60.0)) << "Enter pressed the preview's Yes";
+}
+
 // The tile menu's "move to category" opens on a rest of the pointer, and so does a parent category nested in it.
 TEST_F(FWindowedDialogTest, TheTileMenuCategorySubMenusOpenOnHover)
 {

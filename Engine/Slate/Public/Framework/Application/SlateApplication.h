@@ -7,6 +7,7 @@
 #include "Layout/WidgetPath.h"
 #include "Framework/Application/IMenu.h"
 #include "Fonts/FontMeasure.h"
+#include "Framework/Application/IInputProcessor.h"
 
 class FSlateNotificationManager;
 
@@ -87,6 +88,9 @@ public:
 	bool ProcessKeyDownEvent(const FKeyEvent& InKeyEvent);
 	bool ProcessKeyUpEvent(const FKeyEvent& InKeyEvent);
 	bool ProcessKeyCharEvent(const FCharacterEvent& InCharacterEvent);
+	// Processors see key events first, in registration order (or at the given index); false when already registered.
+	bool RegisterInputPreProcessor(TSharedPtr<IInputProcessor> InputProcessor, const int32 Index = INDEX_NONE);
+	void UnregisterInputPreProcessor(TSharedPtr<IInputProcessor> InputProcessor);
 	FVector2D GetCursorPos() const { return CursorPosition; }
 	void SetCursorPos(const FVector2D& MouseCoordinate) { CursorPosition = MouseCoordinate; }
 	FModifierKeysState GetModifierKeys() const { return ModifierKeys; }
@@ -149,6 +153,10 @@ private:
 	void NoteUserInteraction();
 	FWidgetPath BuildPathFromWidget(const TSharedRef<SWidget>& Widget) const;
 	bool RouteKeyAlongFocusPath(TFunction<FReply(SWidget&, const FGeometry&)> Handler);
+	// The modal window, or the dialog window that holds keyboard focus: the window that Escape and Enter speak to.
+	TSharedPtr<SWindow> FindDialogWindowForKeys() const;
+	// Escape and Enter that no widget handled: Escape closes the dialog, Enter presses its default widget.
+	bool ProcessDialogKey(const FKeyEvent& InKeyEvent);
 	bool DetectDragOnMove(const FPointerEvent& InMouseEvent);
 	void StartDragDrop(const TSharedRef<FDragDropOperation>& Operation, const FPointerEvent& InMouseEvent);
 	bool RouteDragMove(const FWidgetPath& Path, const FPointerEvent& InMouseEvent);
@@ -191,6 +199,7 @@ private:
 	FSlateTickEvent PreTickEvent;
 	FSlateTickEvent PostTickEvent;
 	FModalWindowHandler ModalWindowHandler;
+	TArray<TSharedPtr<IInputProcessor>> InputPreProcessors;
 	TFunction<bool()> ModalFramePump;
 	TFunction<void()> MessagePump;
 };

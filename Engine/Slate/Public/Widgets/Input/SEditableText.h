@@ -9,6 +9,7 @@ DECLARE_DELEGATE_OneParam(FOnTextChanged, const FText&)
 DECLARE_DELEGATE_TwoParams(FOnTextCommitted, const FText&, ETextCommit::Type)
 DECLARE_DELEGATE_RetVal_TwoParams(bool, FOnVerifyTextChanged, const FText&, FText&)
 DECLARE_DELEGATE_RetVal_TwoParams(FReply, FOnKeyDown, const FGeometry&, const FKeyEvent&)
+DECLARE_DELEGATE_RetVal_OneParam(bool, FOnIsTypedCharValid, const TCHAR)
 
 // The editing core of the text boxes: a caret in a buffer that starts from the text attribute when focus
 // arrives. Typing changes the buffer (OnTextChanged); Enter commits it (in one-line mode) unless the verify
@@ -38,6 +39,7 @@ public:
 		SLATE_EVENT(FOnTextCommitted, OnTextCommitted)
 		SLATE_EVENT(FOnVerifyTextChanged, OnVerifyTextChanged)
 		SLATE_EVENT(FOnKeyDown, OnKeyDownHandler)
+		SLATE_ARGUMENT(FOnIsTypedCharValid, OnIsTypedCharValid)
 	SLATE_END_ARGS()
 
 	SEditableText();
@@ -52,6 +54,8 @@ public:
 	void SetFont(const TAttribute<FSlateFontInfo>& InFont) { Font = InFont; }
 	void SetColorAndOpacity(const TAttribute<FSlateColor>& InColor) { ColorAndOpacity = InColor; }
 	void SelectAllText();
+	// Moves the caret (and ends a selection); one-line texts have one line, so the line ends are the document's.
+	void GoTo(ETextLocation NewLocation);
 	bool AnyTextSelected() const { return bAllSelected && !EditBuffer.IsEmpty(); }
 	bool IsEditing() const { return bIsEditing; }
 	int32 GetCaretPosition() const { return CaretPosition; }
@@ -95,6 +99,7 @@ private:
 	TAttribute<float> MinDesiredWidth;
 	TAttribute<bool> bAutoWrapText;
 	FOnKeyDown OnKeyDownHandler;
+	FOnIsTypedCharValid OnIsTypedCharValid;
 	FString EditBuffer;
 	FString OriginalText;
 	int32 CaretPosition = 0;

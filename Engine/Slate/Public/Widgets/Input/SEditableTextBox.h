@@ -37,6 +37,7 @@ public:
 		SLATE_EVENT(FOnTextCommitted, OnTextCommitted)
 		SLATE_EVENT(FOnVerifyTextChanged, OnVerifyTextChanged)
 		SLATE_EVENT(FOnKeyDown, OnKeyDownHandler)
+		SLATE_ARGUMENT(FOnIsTypedCharValid, OnIsTypedCharValid)
 	SLATE_END_ARGS()
 
 	SEditableTextBox();
@@ -55,6 +56,7 @@ public:
 	bool HasError() const { return !ErrorText.IsEmpty(); }
 	FText GetError() const { return ErrorText; }
 	void SelectAllText() { EditableText->SelectAllText(); }
+	void GoTo(ETextLocation NewLocation) { EditableText->GoTo(NewLocation); }
 	bool AnyTextSelected() const { return EditableText->AnyTextSelected(); }
 	TSharedPtr<SEditableText> GetEditableText() const { return EditableText; }
 	void SetOnKeyDownHandler(FOnKeyDown InHandler) { EditableText->SetOnKeyDownHandler(InHandler); }

@@ -64,6 +64,8 @@ private:
 	float GetEffectiveWrapWidth() const;
 	// The text as painted in the given width: with the ellipsis policy each line of unwrapped text that is wider
 	// than the width is cut and ends in "…"; otherwise the text itself.
+	// MultilineEllipsis: the wrapped text cut to the lines that fit the height, its last one ending in "…".
+	FString GetShownWrappedText(const FString& Text, const FSlateFontInfo& TextFont, float WrapWidth, double AvailableHeight) const;
 	FString GetShownText(const FString& Text, const FSlateFontInfo& TextFont, float WrapWidth, double AvailableWidth) const;
 
 	TAttribute<FText> BoundText;
