@@ -697,7 +697,7 @@ protected:
 			{
 				Failures.Add(FString::Printf(TEXT("point %d of %d: the operation did not do all its work (status %d)"), N, Total, Status));
 			}
-			for (const FString& Violation : CheckAfterRestart(Before, After))
+			for (const FString& Violation : CheckAfterRestart(Name, Before, After))
 			{
 				Failures.Add(FString::Printf(TEXT("point %d of %d: %s"), N, Total, *Violation));
 			}

@@ -425,6 +425,29 @@ TEST_F(DependencyPicker, ClosingByTheTitleBarCallsNothing)
 	EXPECT_TRUE(Driver->GetNotifications().IsEmpty());
 }
 
+// The keys of the engine's dialogs: Enter presses OK with the rows as they are checked, Escape closes the picker as
+// its title bar's close button does, calling nothing.
+TEST_F(DependencyPicker, EnterConfirmsAndEscapeClosesWithoutAnAnswer)
+{
+	Open(MakeSurvey({Textures(TEXT("Texture2D"), TEXT("X"), 2)}));
+	ASSERT_TRUE(Driver->Click(RowCheckBox(TEXT("T_X0"))));
+	ASSERT_TRUE(Driver->PressKey(EKeys::Enter));
+	Driver->Frame();
+	ASSERT_EQ(Calls.Num(), 1);
+	EXPECT_TRUE(Calls[0].bConfirmed);
+	EXPECT_EQ(Calls[0].Excluded.Num(), 1) << "the unchecked row stays out";
+	EXPECT_FALSE(Driver->FindWindowByTitle(PickerTitle).IsValid());
+
+	Calls.Reset();
+	Open(MakeSurvey({Textures(TEXT("Texture2D"), TEXT("X"), 2)}));
+	Window.Reset();
+	Picker.Reset();
+	ASSERT_TRUE(Driver->PressKey(EKeys::Escape));
+	Driver->Frame(3);
+	EXPECT_TRUE(Calls.IsEmpty());
+	EXPECT_FALSE(Driver->FindWindowByTitle(PickerTitle).IsValid());
+}
+
 TEST_F(DependencyPicker, CallsBackOnlyOnceWhenClickedAgainBeforeTheWindowGoes)
 {
 	Open(MakeSurvey({Textures(TEXT("Texture2D"), TEXT("X"), 2)}));

@@ -130,6 +130,8 @@ void SAssetDependencyPicker::OpenPickerWindow(const FZellvaneDependencySurvey& I
 		.OnClosed(MoveTemp(InOnClosed));
 	Picker->ParentWindow = Window;
 	Window->SetContent(Picker);
+	// Enter in the picker confirms, as in the engine's dialogs: the OK button is the window's default widget.
+	Window->SetWidgetToFocusOnActivate(Picker->OkButton);
 	FSlateApplication::Get().AddWindow(Window, true);
 }
 
@@ -193,7 +195,7 @@ TSharedRef<SWidget> SAssetDependencyPicker::BuildButtonRow()
 		+ SHorizontalBox::Slot()
 		.AutoWidth()
 		[
-			SNew(SButton)
+			SAssignNew(OkButton, SButton)
 			.Text(LOCTEXT("PickerOk", "确定并保存"))
 			.ContentPadding(FMargin(16.0f, 4.0f))
 			.OnClicked(this, &SAssetDependencyPicker::OnOkClicked)

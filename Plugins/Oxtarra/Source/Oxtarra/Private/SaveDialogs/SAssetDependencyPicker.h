@@ -7,6 +7,7 @@
 #include "Input/Reply.h"
 #include "ZellvaneSaveTypes.h"
 
+class SButton;
 class SWindow;
 
 // Lists what a save would carry, grouped by asset type, and lets the user leave dependencies out. The
@@ -69,6 +70,7 @@ private:
 	TSharedPtr<TSet<FString>> ExcludedPackages;
 	TSharedPtr<TSet<FString>> ExpandedGroups;
 	TWeakPtr<SWindow> ParentWindow;
+	TSharedPtr<SButton> OkButton;
 	// Package names of the required rows: a row of the same package in another group must not exclude them.
 	TSet<FString> RequiredPackages;
 };
