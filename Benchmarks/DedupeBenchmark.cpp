@@ -44,9 +44,37 @@ namespace
 		return Bytes;
 	}
 
+	FString EntryFolder(const FBenchLibrary& Library, int32 Entry)
+	{
+		return FPaths::Combine(Library.Assets, FString::Printf(TEXT("Props/Entry%04d__%08X"), Entry, Entry));
+	}
+
 	FString EntryFile(const FBenchLibrary& Library, int32 Index)
 	{
-		return FPaths::Combine(Library.Assets, FString::Printf(TEXT("Props/Entry%04d__%08X/File%02d.uasset"), Index / FilesPerEntry, Index / FilesPerEntry, Index % FilesPerEntry));
+		return FPaths::Combine(EntryFolder(Library, Index / FilesPerEntry), FString::Printf(TEXT("File%02d.uasset"), Index % FilesPerEntry));
+	}
+
+	// Each folder is an entry of the library: the manager's start clears up folders it cannot tell from a write cut
+	// short, and a pass over an emptied library would measure nothing.
+	void WriteEntryRecords(const FBenchLibrary& Library)
+	{
+		for (int32 Entry = 0; Entry * FilesPerEntry < FileCount; ++Entry)
+		{
+			FFileHelper::SaveStringToFile(FString::Printf(TEXT("{\"FormatVersion\": 1, \"Id\": \"%08X000000000000000000000000\", \"DisplayName\": \"Entry%04d\", \"Category\": \"Props\"}"),
+											  Entry, Entry),
+				*FPaths::Combine(EntryFolder(Library, Entry), TEXT("entry.json")));
+		}
+	}
+
+	// A run that hashed fewer files than the library holds measured something else: it fails.
+	bool HashedEveryFile(benchmark::State& State, const FZellvaneDedupeStats& Stats)
+	{
+		if (Stats.Scanned >= FileCount)
+		{
+			return true;
+		}
+		State.SkipWithError(TCHAR_TO_UTF8(*FString::Printf(TEXT("the pass hashed %d of the library's %d files"), Stats.Scanned, FileCount)));
+		return false;
 	}
 
 	// Every third file repeats an earlier unique one, so the copies lie in other entry folders.
@@ -81,6 +109,7 @@ namespace
 					Uniques.Add(Path);
 				}
 			}
+			WriteEntryRecords(Made);
 			return Made;
 		}();
 		// The ~130 MB folder goes at exit, after the last benchmark that uses it.
@@ -121,6 +150,10 @@ namespace
 			const auto Start = std::chrono::steady_clock::now();
 			Stats = ZellvaneDedupe::DedupeLibrary({});
 			const auto Middle = std::chrono::steady_clock::now();
+			if (!HashedEveryFile(State, Stats))
+			{
+				break;
+			}
 			if (std::system(Command.c_str()) != 0)
 			{
 				State.SkipWithError("md5sum failed");
@@ -149,6 +182,10 @@ namespace
 		for (auto _ : State)
 		{
 			Stats = ZellvaneDedupe::DedupeLibrary({TEXT("dry")});
+			if (!HashedEveryFile(State, Stats))
+			{
+				break;
+			}
 		}
 		State.counters["files"] = Stats.Scanned;
 		State.counters["duplicates"] = Stats.Linked;

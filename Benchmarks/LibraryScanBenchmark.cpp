@@ -64,18 +64,28 @@ namespace
 	// file-bound one, and so had tilted the comparison of the two.
 	constexpr size_t BlockHeaderBytes = 16;
 
-	void* CountedAlloc(size_t Size, size_t Align)
+	void* CountedAllocOrNull(size_t Size, size_t Align) noexcept
 	{
 		const size_t Header = Align > BlockHeaderBytes ? Align : BlockHeaderBytes;
 		const size_t Total = (Header + (Size ? Size : 1) + Align - 1) / Align * Align;
 		uint8* const Block = static_cast<uint8*>(Align > BlockHeaderBytes ? std::aligned_alloc(Align, Total) : std::malloc(Total));
 		if (!Block)
 		{
-			throw std::bad_alloc();
+			return nullptr;
 		}
 		std::memcpy(Block + Header - sizeof(size_t), &Total, sizeof(size_t));
 		CountBytes((int64)Total);
 		return Block + Header;
+	}
+
+	void* CountedAlloc(size_t Size, size_t Align)
+	{
+		void* const Block = CountedAllocOrNull(Size, Align);
+		if (!Block)
+		{
+			throw std::bad_alloc();
+		}
+		return Block;
 	}
 
 	void CountedFree(void* Pointer, size_t Align)
@@ -112,6 +122,17 @@ void operator delete(void* Block, std::align_val_t Align) noexcept { CountedFree
 void operator delete[](void* Block, std::align_val_t Align) noexcept { CountedFree(Block, (size_t)Align); }
 void operator delete(void* Block, size_t, std::align_val_t Align) noexcept { CountedFree(Block, (size_t)Align); }
 void operator delete[](void* Block, size_t, std::align_val_t Align) noexcept { CountedFree(Block, (size_t)Align); }
+// The non-throwing forms too (simdjson's parser takes its buffers with them): left out, they would come from the
+// process allocator, which replaces them as well, and their blocks would reach the counting delete above without
+// the size in front of them.
+void* operator new(size_t Size, const std::nothrow_t&) noexcept { return CountedAllocOrNull(Size, BlockHeaderBytes); }
+void* operator new[](size_t Size, const std::nothrow_t&) noexcept { return CountedAllocOrNull(Size, BlockHeaderBytes); }
+void* operator new(size_t Size, std::align_val_t Align, const std::nothrow_t&) noexcept { return CountedAllocOrNull(Size, (size_t)Align); }
+void* operator new[](size_t Size, std::align_val_t Align, const std::nothrow_t&) noexcept { return CountedAllocOrNull(Size, (size_t)Align); }
+void operator delete(void* Block, const std::nothrow_t&) noexcept { CountedFree(Block, BlockHeaderBytes); }
+void operator delete[](void* Block, const std::nothrow_t&) noexcept { CountedFree(Block, BlockHeaderBytes); }
+void operator delete(void* Block, std::align_val_t Align, const std::nothrow_t&) noexcept { CountedFree(Block, (size_t)Align); }
+void operator delete[](void* Block, std::align_val_t Align, const std::nothrow_t&) noexcept { CountedFree(Block, (size_t)Align); }
 
 namespace
 {

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -84,13 +85,31 @@ static void BM_CacheRequestToBrush(benchmark::State& State)
 	{
 		Cache.Clear();
 		Decoded = 0;
-		for (const FZellvaneEntry& Entry : Bench.Entries)
-		{
-			Cache.GetBrushForEntry(Entry, Root);
-		}
+		// Every frame asks for each picture as a wall drawing them all would: the cache keeps a frame's worth of
+		// decoded pictures waiting and gives the oldest up, to be asked for again when drawn.
+		std::chrono::steady_clock::time_point LastProgress = std::chrono::steady_clock::now();
+		int32 DecodedBefore = 0;
 		while (Decoded < NumThumbnails)
 		{
+			for (const FZellvaneEntry& Entry : Bench.Entries)
+			{
+				Cache.GetBrushForEntry(Entry, Root);
+			}
 			UE::StandIn::RunFrame(0.0f);
+			if (Decoded != DecodedBefore)
+			{
+				DecodedBefore = Decoded;
+				LastProgress = std::chrono::steady_clock::now();
+			}
+			else if (std::chrono::steady_clock::now() - LastProgress > std::chrono::seconds(30))
+			{
+				State.SkipWithError("the cache stopped decoding before every picture had a brush");
+				break;
+			}
+		}
+		if (Decoded < NumThumbnails)
+		{
+			break;
 		}
 	}
 	Cache.GetThumbnailDecodedEvent().Remove(Handle);

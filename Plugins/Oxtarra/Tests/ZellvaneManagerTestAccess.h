@@ -36,6 +36,7 @@ struct FZellvaneManagerTestAccess
 	static bool WriteExportRestoreScript(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportRestoreScript(Entry); }
 	// The list's own add of an entry just written, as the end of a save or a bundle import makes it.
 	static bool AddEntryIncremental(const FZellvaneEntry& Written) { return FZellvaneManager::Get().AddEntryIncremental(Written); }
+	static uint64 EntryOrderCompareCount() { return FZellvaneManager::GetEntryOrderCompareCount(); }
 	static void SetReadOnly(const FString& Reason)
 	{
 		FZellvaneManager::Get().bLibraryWritable = false;

@@ -2,6 +2,8 @@
 #include "FixtureLibrary.h"
 #include "ZellvaneSubsystem.h"
 
+#include <random>
+
 // The prepared filter must give what the entry-by-entry filter gives: the same entries and every facet count
 // with the same keys, spellings and order (the filter menu lists ties in map order).
 namespace
@@ -164,6 +166,105 @@ TEST_F(FPreparedFilterTest, TypingOnDeletingBackAndAnEditBetweenKeys)
 	EXPECT_FALSE(Prepared.LastLookupNarrowed()) << "answers from before the edit are gone";
 }
 
+// A library change as the manager makes it (an entry saved in front, one edited and moved, one removed, one
+// retagged and one made a favourite in place, each counting its change): the update makes anew exactly those,
+// and filters, counts and orders as a whole build does.
+TEST_F(FPreparedFilterTest, AnUpdateMakesAnewOnlyTheChangedEntriesAndGivesWhatABuildGives)
+{
+	TArray<FZellvaneEntryPtr> Library = MakePreparedLibrary();
+	FZellvanePreparedEntries Prepared;
+	Prepared.Build(Library);
+	FZellvaneNameOrder Order;
+	Order.GetWithPrepared(Library, Prepared);
+
+	const FZellvaneEntryPtr Saved = MakeFixtureEntry({TEXT("Chair Saved"), TEXT("Set 1/Chair"), {TEXT("wood")}, TEXT("StaticMesh"), TEXT("CityKit"), TEXT("5.3.2"), false});
+	const FZellvaneEntryPtr Moved = Library[5];
+	const FZellvaneEntryPtr Retagged = Library[9];
+	const FZellvaneEntryPtr Starred = Library[2];
+	Library.RemoveAt(5);
+	Moved->DisplayName = TEXT("Aardvark Chair");
+	Moved->MarkChanged();
+	Library.Insert(Moved, 1);
+	Library.Insert(Saved, 0);
+	Library.RemoveAt(7);
+	Retagged->Tags.Add(TEXT("Wood"));
+	Retagged->MarkChanged();
+	Starred->bFavorite = !Starred->bFavorite;
+	Starred->MarkChanged();
+
+	TArray<int32> FromPrevious;
+	Prepared.Update(Library, &FromPrevious);
+	ASSERT_EQ(FromPrevious.Num(), Library.Num());
+	for (int32 Index = 0; Index < Library.Num(); ++Index)
+	{
+		const bool bChanged = Library[Index] == Saved || Library[Index] == Moved || Library[Index] == Retagged || Library[Index] == Starred;
+		EXPECT_EQ(FromPrevious[Index] == INDEX_NONE, bChanged) << "entry " << Index;
+	}
+	for (const FFilterCase& Case : MakePreparedCases())
+	{
+		FZellvaneFilterState State;
+		State.SelectedCategory = TEXT("__ALL__");
+		Case.Set(State);
+		ExpectSameAsEntryFilter(Library, Prepared, State, UTF8_TO_TCHAR(Case.What));
+	}
+	FZellvaneNameOrder Fresh;
+	EXPECT_TRUE(Order.GetWithUpdate(Library, Prepared, FromPrevious) == Fresh.Get(Library));
+}
+
+// Names that tie keep the list's order: an order kept through updates stays the one a whole sort gives while
+// entries come, go, move and are renamed among many equal names.
+TEST_F(FPreparedFilterTest, AnOrderKeptThroughUpdatesEqualsAWholeSort)
+{
+	std::mt19937 Random(79);
+	const TCHAR* const Names[] = {TEXT("Chair"), TEXT("chair"), TEXT("Chair 2"), TEXT("Chair 10"), TEXT("Lamp"), TEXT("")};
+	const auto Make = [&Random, &Names]()
+	{
+		FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+		Entry->DisplayName = Names[Random() % UE_ARRAY_COUNT(Names)];
+		return Entry;
+	};
+	TArray<FZellvaneEntryPtr> Library;
+	for (int32 Index = 0; Index < 300; ++Index)
+	{
+		Library.Add(Make());
+	}
+	FZellvanePreparedEntries Prepared;
+	Prepared.Build(Library);
+	FZellvaneNameOrder Order;
+	Order.GetWithPrepared(Library, Prepared);
+	for (int32 Round = 0; Round < 30; ++Round)
+	{
+		for (int32 Change = 0; Change < 3; ++Change)
+		{
+			const int32 At = (int32)(Random() % Library.Num());
+			switch (Random() % 4)
+			{
+			case 0:
+				Library.Insert(Make(), At);
+				break;
+			case 1:
+				Library.RemoveAt(At);
+				break;
+			case 2:
+			{
+				const FZellvaneEntryPtr Entry = Library[At];
+				Library.RemoveAt(At);
+				Library.Insert(Entry, (int32)(Random() % (Library.Num() + 1)));
+				break;
+			}
+			default:
+				Library[At]->DisplayName = Names[Random() % UE_ARRAY_COUNT(Names)];
+				Library[At]->MarkChanged();
+				break;
+			}
+		}
+		TArray<int32> FromPrevious;
+		Prepared.Update(Library, &FromPrevious);
+		FZellvaneNameOrder Fresh;
+		ASSERT_TRUE(Order.GetWithUpdate(Library, Prepared, FromPrevious) == Fresh.Get(Library)) << "round " << Round;
+	}
+}
+
 // Counts over the whole library (version and source options, the tag panel, the type cells) match a walk that
 // adds each entry's value to a map, key spellings and order included.
 TEST_F(FPreparedFilterTest, LibraryCountsMatchAWalkOverTheEntries)
@@ -235,8 +336,10 @@ TEST_F(FPreparedPanelTest, KeystrokesSeeAnnouncedAndCountedEditsAndControlsSeeEv
 	}
 	EXPECT_TRUE(Panel->ArePreparedEntriesCurrent());
 
-	// An edit the library announces, between two keys.
+	// An edit the library announces, between two keys (an entry changed in place counts its change, as every
+	// write and metadata save does for it).
 	Panel->AllEntries[1]->DisplayName = TEXT("Chair Barrel");
+	Panel->AllEntries[1]->MarkChanged();
 	FZellvaneManager::Get().OnLibraryChanged.Broadcast();
 	EXPECT_FALSE(Panel->ArePreparedEntriesCurrent());
 	Panel->OnSearchTextChanged(FText::FromString(TEXT("chair")));
@@ -245,6 +348,7 @@ TEST_F(FPreparedPanelTest, KeystrokesSeeAnnouncedAndCountedEditsAndControlsSeeEv
 
 	// An edit in place the library counts (as every entry write does) but never announces: the next key sees it.
 	Panel->AllEntries[2]->DisplayName = TEXT("Chair Lamp");
+	Panel->AllEntries[2]->MarkChanged();
 	FZellvaneManager::NoteLibraryChanged();
 	EXPECT_FALSE(Panel->ArePreparedEntriesCurrent());
 	Panel->OnSearchTextChanged(FText::FromString(TEXT("chair l")));
@@ -253,6 +357,7 @@ TEST_F(FPreparedPanelTest, KeystrokesSeeAnnouncedAndCountedEditsAndControlsSeeEv
 
 	// A favourite set in place and a control that filters: ApplyFilter prepares again.
 	Panel->AllEntries[1]->bFavorite = true;
+	Panel->AllEntries[1]->MarkChanged();
 	Panel->FilterState.bFavoritesOnly = true;
 	Panel->ApplyFilter();
 	ExpectReferenceShown("favourites after an edit in place");

@@ -314,3 +314,72 @@ TEST_F(SaveEntryPoints, AnUnattendedExitFinishesTheSaveAndItsThumbnails)
 		EXPECT_FALSE(OnDisk.bThumbnailIsPlaceholder) << "the rendered thumbnail is recorded on disk: " << TCHAR_TO_UTF8(*Entry->DisplayName);
 	}
 }
+
+namespace
+{
+	// Newest first, then by name: the list's own order, checked pair by pair.
+	bool IsListInOrder(const TArray<FZellvaneEntryPtr>& List)
+	{
+		for (int32 Index = 1; Index < List.Num(); ++Index)
+		{
+			const int32 ByTime = List[Index - 1]->UpdatedUtc.Compare(List[Index]->UpdatedUtc, ESearchCase::IgnoreCase);
+			if (ByTime < 0 || (ByTime == 0 && List[Index - 1]->DisplayName.Compare(List[Index]->DisplayName, ESearchCase::IgnoreCase) > 0))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+}
+
+// A change is placed by a binary search in the kept order: its compares grow with the log of the library (about
+// 12 for 3,000 entries), where a sort of the list would make tens of thousands.
+TEST_F(SaveEntryPoints, OneSaveOrEditIntoABigLibraryComparesTheOrderLogarithmicallyOften)
+{
+	constexpr int32 LibrarySize = 3000;
+	constexpr uint64 MaxCompares = 2 * 12 + 4;
+	for (int32 Index = 0; Index < LibrarySize; ++Index)
+	{
+		FZellvaneEntry Entry;
+		Entry.Id = FString::Printf(TEXT("%08d000000000000000000000000"), Index);
+		Entry.DisplayName = FString::Printf(TEXT("Listed_%04d"), Index);
+		Entry.Category = TEXT("Props");
+		Entry.UpdatedUtc = FString::Printf(TEXT("2025-%02d-%02dT%02d:00:00Z"), 1 + Index % 12, 1 + Index % 28, Index % 24);
+		Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+		FString Error;
+		FDateTime Time;
+		int64 Size = 0;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+	}
+	const TArray<FAssetData> Meshes = MakeMeshes(TEXT("SM_Ordered"), 1);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	ASSERT_EQ(Manager.GetEntries().Num(), LibrarySize);
+
+	uint64 Before = FZellvaneManagerTestAccess::EntryOrderCompareCount();
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Save(Meshes, Saved), 1);
+	EXPECT_LE(FZellvaneManagerTestAccess::EntryOrderCompareCount() - Before, MaxCompares) << "a new entry";
+	EXPECT_EQ(Manager.GetEntries()[0], Saved[0]) << "the newest entry comes first";
+
+	Before = FZellvaneManagerTestAccess::EntryOrderCompareCount();
+	TArray<FZellvaneEntryPtr> Updated;
+	ASSERT_EQ(Save(Meshes, Updated), 1);
+	EXPECT_LE(FZellvaneManagerTestAccess::EntryOrderCompareCount() - Before, MaxCompares) << "an update of the entry";
+	EXPECT_EQ(Manager.GetEntries().Num(), LibrarySize + 1) << "the update replaces the entry it updates";
+
+	// A note on an old entry moves it to the front when the list is next read.
+	const FZellvaneEntryPtr Old = Manager.FindEntryById(FString::Printf(TEXT("%08d000000000000000000000000"), 7));
+	ASSERT_TRUE(Old.IsValid());
+	Old->Description = TEXT("a note");
+	Before = FZellvaneManagerTestAccess::EntryOrderCompareCount();
+	ASSERT_TRUE(Manager.SaveEntryMetadata(*Old));
+	EXPECT_EQ(Manager.GetEntries()[0], Old);
+	EXPECT_LE(FZellvaneManagerTestAccess::EntryOrderCompareCount() - Before, MaxCompares) << "a metadata save";
+
+	ASSERT_TRUE(Manager.DeleteEntry(*Updated[0]));
+	EXPECT_FALSE(IsListed(Updated[0]->Id));
+	EXPECT_EQ(Manager.FindEntryById(Old->Id), Old);
+	EXPECT_EQ(Manager.GetEntries().Num(), LibrarySize);
+	EXPECT_TRUE(IsListInOrder(Manager.GetEntries()));
+}

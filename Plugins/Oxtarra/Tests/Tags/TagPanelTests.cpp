@@ -143,7 +143,9 @@ TEST_F(FTagPanelListTest, OpeningTheFilterMenuRefillsItsTagSectionAndTheTagOptio
 	WriteLibrary({{TEXT("Boulder"), TEXT("Props"), {TEXT("Mine")}, TEXT("StaticMesh"), TEXT(""), TEXT("5.3.2")}});
 	OpenPanelWithMenu(true);
 	EXPECT_FALSE(SectionLines(Panel->TagFilterListBox).Contains(TEXT("Fresh")));
+	// Changed in place, as every change of an entry does it: its change count moves.
 	FZellvaneManager::Get().GetEntries()[0]->Tags.Add(TEXT("Fresh"));
+	FZellvaneManager::Get().GetEntries()[0]->MarkChanged();
 	Panel->OnFilterMenuOpenChanged(true);
 	EXPECT_EQ(SectionLines(Panel->TagFilterListBox), TEXT("Fresh Mine"));
 	ASSERT_EQ(Panel->AllTagItems.Num(), 2);

@@ -159,7 +159,8 @@ TEST_F(ThumbnailCommands, RegenerateRedoesPoorAndPlaceholderPicturesAndForceRedo
 		Exec(Line);
 		EXPECT_EQ(Forced.Count(TEXT("Oxtarra.RegenerateThumbnails: 3 entr(ies) to redo (0 already transparent, 1 skipped)")), 1) << TCHAR_TO_UTF8(Line);
 		PumpUntilRegenerated(Forced);
-		EXPECT_EQ(Forced.Count(TEXT("[thumb-repair] 0/3 \"A_Good\" -> ")), 1);
+		// In the list's order, newest first: the entries redone before may come ahead of it.
+		EXPECT_EQ(Forced.Count(TEXT("/3 \"A_Good\" -> ")), 1);
 	}
 }
 

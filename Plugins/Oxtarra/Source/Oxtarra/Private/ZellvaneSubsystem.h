@@ -84,8 +84,13 @@ public:
 	bool RemoveLibrary(const FString& Name);
 	void SetLibraryRoot(const FString& Path);
 
-	// The entry list: newest UpdatedUtc first, then display name.
-	const TArray<FZellvaneEntryPtr>& GetEntries() const { return Entries; }
+	// The entry list: newest UpdatedUtc first, then display name. Entries whose metadata saves moved their place
+	// are put back in order first.
+	const TArray<FZellvaneEntryPtr>& GetEntries() const
+	{
+		SettleUnplacedEntries();
+		return Entries;
+	}
 	// The category folders below the categories root Root as the disk holds them now (see FZellvaneCategoryFolderTree),
 	// from the last scan's walk and the stamps of the category folders alone. False when no scan of Root walked them
 	// settled: the caller lists the folders itself.
@@ -301,6 +306,21 @@ private:
 
 	bool AddEntryIncremental(const FZellvaneEntry& Written);
 	void SortEntries();
+	// One entry changes the list by one place: an entry is inserted where a binary search over the list's order
+	// puts it, removed where it is, and one whose order fields changed in place is moved. The list stays sorted,
+	// so a change costs a search, not a sort of the library.
+	void InsertEntryInOrder(const FZellvaneEntryPtr& Entry) const;
+	// Removes every listed entry with this id (see FindEntryById for how ids compare); the number removed.
+	int32 UnlistEntriesWithId(const FString& Id);
+	bool UnlistEntry(const FZellvaneEntry* Entry) const;
+	// After a metadata save of a listed entry: its time moved, so its place is settled before the list is read.
+	void NoteEntryOrderChanged(const FZellvaneEntry& Entry);
+	void SettleUnplacedEntries() const;
+	// The list was replaced or reordered as a whole: the id lookup is made again when next asked.
+	void NoteEntryListReplaced();
+	void RebuildEntriesById() const;
+	// How many times the list's order was compared since the process started (tests count a change's cost by it).
+	static uint64 GetEntryOrderCompareCount();
 	// The list in memory as the known entries, when the index on disk (IndexStat) is the one this process last
 	// wrote or read: true. Else LoadKnownEntriesFromIndex reads that index.
 	bool TakeKnownEntriesFromList(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out);
@@ -465,7 +485,18 @@ private:
 	TSharedPtr<struct FZellvaneIndexSaveJob, ESPMode::ThreadSafe> RunningIndexSave;
 	FTSTicker::FDelegateHandle IndexSaveDoneTickerHandle;
 
-	TArray<FZellvaneEntryPtr> Entries;
+	// Mutable: reading the list settles the places of entries a metadata save changed (see GetEntries).
+	mutable TArray<FZellvaneEntryPtr> Entries;
+	// Listed entries whose place in the order may have changed since they were placed.
+	mutable TArray<FZellvaneEntryPtr> UnplacedEntries;
+	// The first listed entry of each id, kept with the list; made again from the list when stale.
+	mutable TMap<FString, FZellvaneEntryPtr> EntriesById;
+	mutable bool bEntriesByIdStale = true;
+	// Some id is listed more than once (two folders holding one entry): removals by id then walk the list.
+	mutable bool bListedIdsRepeat = false;
+	// The same for primary packages, which a save looks its earlier entry up by.
+	mutable TMap<FString, FZellvaneEntryPtr> EntriesByPackage;
+	mutable bool bListedPackagesRepeat = false;
 	// What the last scan's walk listed, so an unchanged library is not walked again.
 	FZellvaneLibraryListing LibraryListing;
 	// The generation of LibraryListing that the library's folders file holds (0: none known).

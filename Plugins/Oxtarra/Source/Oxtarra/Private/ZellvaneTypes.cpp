@@ -3,6 +3,59 @@
 #include "Misc/Paths.h"
 #include "UObject/ScriptStruct.h"
 
+namespace
+{
+	constexpr uint64 JournalSlots = 4096;
+
+	struct FJournalSlot
+	{
+		// The position noted here, plus one (0: none yet); stored after the record, so a reader that sees the
+		// position it expects before and after reading the record has the record of that position.
+		std::atomic<uint64> Position{0};
+		std::atomic<const FZellvaneKeptIndexRecord*> Record{nullptr};
+	};
+
+	std::atomic<uint64> GJournalNext{0};
+	FJournalSlot GJournal[JournalSlots];
+}
+
+void FZellvaneEntryChangeJournal::Note(const FZellvaneKeptIndexRecord* Record)
+{
+	const uint64 Position = GJournalNext.fetch_add(1, std::memory_order_acq_rel);
+	FJournalSlot& Slot = GJournal[Position % JournalSlots];
+	Slot.Position.store(0, std::memory_order_release);
+	Slot.Record.store(Record, std::memory_order_release);
+	Slot.Position.store(Position + 1, std::memory_order_release);
+}
+
+uint64 FZellvaneEntryChangeJournal::Now()
+{
+	return GJournalNext.load(std::memory_order_acquire);
+}
+
+bool FZellvaneEntryChangeJournal::CollectSince(uint64 Since, uint64 Until, TArray<const FZellvaneKeptIndexRecord*>& Out)
+{
+	if (Until < Since || Until - Since > JournalSlots || Until > Now())
+	{
+		return false;
+	}
+	for (uint64 Position = Since; Position < Until; ++Position)
+	{
+		const FJournalSlot& Slot = GJournal[Position % JournalSlots];
+		if (Slot.Position.load(std::memory_order_acquire) != Position + 1)
+		{
+			return false;
+		}
+		const FZellvaneKeptIndexRecord* Record = Slot.Record.load(std::memory_order_acquire);
+		if (Slot.Position.load(std::memory_order_acquire) != Position + 1)
+		{
+			return false;
+		}
+		Out.Add(Record);
+	}
+	return true;
+}
+
 FString FZellvaneFileRecord::GetExtension() const
 {
 	const FString Leaf = FPaths::GetCleanFilename(RelativePath);

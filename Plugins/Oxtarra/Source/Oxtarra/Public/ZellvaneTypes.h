@@ -59,6 +59,23 @@ struct FZellvaneIndexRecordBlock
 	bool bThumbnailIsPlaceholder = false;
 };
 
+struct FZellvaneKeptIndexRecord;
+
+// The entries changed in place, in the order of their changes (each named by its kept index record, which lies in
+// the entry): a view that keeps what it made of each entry learns which ones to make again without looking into
+// every entry. It keeps the last few thousand changes; a view further behind looks at each entry's count instead.
+// Any thread.
+class OXTARRA_API FZellvaneEntryChangeJournal
+{
+public:
+	static void Note(const FZellvaneKeptIndexRecord* Record);
+	// The position after the last change noted so far.
+	static uint64 Now();
+	// Appends the records of the changes from Since up to Until (repeats possible); false when some of them are
+	// no longer kept, or were still being noted.
+	static bool CollectSince(uint64 Since, uint64 Until, TArray<const FZellvaneKeptIndexRecord*>& Out);
+};
+
 // The index record kept with its entry, so that an index save takes it again instead of making it anew while the
 // entry is unchanged. Every change of the entry in place moves its count (FZellvaneEntry::MarkChanged: the
 // manager's "entry.json" reads and writes and its metadata saves call it, also for a write they refuse); a copy of
@@ -69,8 +86,14 @@ struct FZellvaneKeptIndexRecord
 	FZellvaneKeptIndexRecord(const FZellvaneKeptIndexRecord&) {}
 	FZellvaneKeptIndexRecord& operator=(const FZellvaneKeptIndexRecord&)
 	{
-		Changes.fetch_add(1, std::memory_order_acq_rel);
+		NoteChange();
 		return *this;
+	}
+
+	void NoteChange() const
+	{
+		Changes.fetch_add(1, std::memory_order_acq_rel);
+		FZellvaneEntryChangeJournal::Note(this);
 	}
 
 	// Moved from any thread (entries are written to "entry.json" on workers too).
@@ -191,7 +214,7 @@ struct OXTARRA_API FZellvaneEntry
 
 	// Says that the entry was changed in place, so that its kept index record is made anew at the next save. Any
 	// thread. Needed only where a field changes without an "entry.json" write, read or metadata save after it.
-	void MarkChanged() const { KeptIndexRecord.Changes.fetch_add(1, std::memory_order_acq_rel); }
+	void MarkChanged() const { KeptIndexRecord.NoteChange(); }
 
 	FString GetPrimaryRelativePath() const;
 	bool HasGameContent() const;

@@ -312,6 +312,10 @@ public:
 	void ApplyFilterOverPrepared(bool bEntriesUnchanged = false);
 	// Makes PreparedEntries from AllEntries as they are now.
 	void PrepareEntries();
+	// Makes AllEntries the library's list and prepares it.
+	void TakeEntriesFromLibrary();
+	void PrepareFrom(const TArray<FZellvaneEntryPtr>& List, TArray<int32>& FromPrevious);
+	const TArray<int32>& GetEntryNameOrder(bool bEntriesUnchanged);
 	// PreparedEntries were made from AllEntries' entry objects after the library's last announced change.
 	bool ArePreparedEntriesCurrent() const;
 	// ... and AllEntries are the library's entries: what counts over the whole library can read them.
@@ -580,6 +584,12 @@ public:
 	// What the filter, the facet counts and the option lists read of AllEntries, made once per library change
 	// rather than at every keystroke.
 	FZellvanePreparedEntries PreparedEntries;
+	// For each prepared entry its index in the list before the last preparation (INDEX_NONE: made anew), until
+	// a filter run has taken it into the name order.
+	TArray<int32> PreparedFromPrevious;
+	// The memory of the list before the last refresh, which the next one fills again.
+	TArray<FZellvaneEntryPtr> SpareEntries;
+	bool bPreparedFromPreviousUnused = false;
 	// Counts the library's change announcements; PreparedEntries are current while it, and the manager's change
 	// count (which also moves for edits made in place and never announced), hold the values they were made at.
 	uint64 LibraryChangeSerial = 0;
@@ -660,6 +670,8 @@ public:
 	TArray<TSharedPtr<FString>> AllTagItems;
 	TSharedPtr<SEditableTextBox> DetailsTagsTextBox;
 	TSharedPtr<SVerticalBox> TagPanelBox;
+	// The counts and settings the tag panel's rows were last made from.
+	FString TagPanelBuiltFor;
 	// The filter menu's tag section. Other spelling: FilterMenuTagBox.
 	TSharedPtr<SVerticalBox> TagFilterListBox;
 	TSharedPtr<SVerticalBox> TypeFilterListBox;

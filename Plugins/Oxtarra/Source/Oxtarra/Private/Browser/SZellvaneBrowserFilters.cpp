@@ -20,9 +20,59 @@
 
 void SZellvaneBrowser::PrepareEntries()
 {
+	TArray<int32> FromPrevious;
+	PrepareFrom(AllEntries, FromPrevious);
+}
+
+void SZellvaneBrowser::TakeEntriesFromLibrary()
+{
+	const TArray<FZellvaneEntryPtr>& Library = FZellvaneManager::Get().GetEntries();
+	if (!PreparedEntries.IsBuiltFor(AllEntries))
+	{
+		AllEntries = Library;
+		PrepareEntries();
+		return;
+	}
+	// The entries kept from the last preparation are moved over from the panel's own list rather than copied from
+	// the library's: a copy of every pointer would touch every entry's reference count, a walk over the heap.
+	TArray<int32> FromPrevious;
+	PrepareFrom(Library, FromPrevious);
+	Swap(AllEntries, SpareEntries);
+	AllEntries.Reset(Library.Num());
+	for (int32 Index = 0; Index < Library.Num(); ++Index)
+	{
+		// Not one conditional expression: its result would be a copy whichever side it took.
+		const int32 Previous = FromPrevious[Index];
+		if (Previous != INDEX_NONE)
+		{
+			AllEntries.Add(MoveTemp(SpareEntries[Previous]));
+		}
+		else
+		{
+			AllEntries.Add(Library[Index]);
+		}
+	}
+	// What was not moved over (entries gone or changed) is let go; the memory stays for the next refresh.
+	SpareEntries.Reset();
+}
+
+void SZellvaneBrowser::PrepareFrom(const TArray<FZellvaneEntryPtr>& List, TArray<int32>& FromPrevious)
+{
 	// Read before the build: an edit made while it runs leaves what was prepared out of date.
 	PreparedAtLibrarySerial = FZellvaneManager::GetLibraryChangeSerial();
-	PreparedEntries.Build(AllEntries);
+	PreparedEntries.Update(List, &FromPrevious);
+	TArray<int32> Composed = FromPrevious;
+	if (bPreparedFromPreviousUnused)
+	{
+		// Two preparations before a filter run: the name order was made before the first, so the kept entries
+		// are traced back through both.
+		for (int32& Previous : Composed)
+		{
+			Previous = Previous == INDEX_NONE || !PreparedFromPrevious.IsValidIndex(Previous) ? INDEX_NONE : PreparedFromPrevious[Previous];
+		}
+	}
+	PreparedFromPrevious = MoveTemp(Composed);
+	bPreparedFromPreviousUnused = true;
 	PreparedAtSerial = LibraryChangeSerial;
 }
 
@@ -107,9 +157,7 @@ void SZellvaneBrowser::ApplyFilterOverPrepared(bool bEntriesUnchanged)
 		Passing);
 	// The preparation took every name's hash and sort key: the order is checked against those, and sorted from
 	// them, not from the entries read again.
-	ZellvaneBrowserFilter::PickInOrder(AllEntries, Passing,
-		bEntriesUnchanged ? EntryNameOrder.GetWithNamesUnchanged(AllEntries) : EntryNameOrder.GetWithPrepared(AllEntries, PreparedEntries),
-		FilteredEntries);
+	ZellvaneBrowserFilter::PickInOrder(AllEntries, Passing, GetEntryNameOrder(bEntriesUnchanged), FilteredEntries);
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: SelectedCategory=\"%s\" search=\"%s\" byCategory=%d -> %d of %d entries  (%.1f ms)"),
 		*FilterState.SelectedCategory, *Query.Search, Query.bByCategory ? 1 : 0, FilteredEntries.Num(), AllEntries.Num(),
 		(FPlatformTime::Seconds() - StartSeconds) * 1000.0);
@@ -119,11 +167,28 @@ void SZellvaneBrowser::ApplyFilterOverPrepared(bool bEntriesUnchanged)
 		UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: result unchanged (%d entries) -> skip the whole-wall rebuild"), FilteredEntries.Num());
 		return;
 	}
-	DisplayedEntries = FilteredEntries;
+	ZellvaneBrowserFilter::MakeListOf(DisplayedEntries, FilteredEntries);
 	if (TileView.IsValid())
 	{
 		TileView->RequestListRefresh();
 	}
+}
+
+const TArray<int32>& SZellvaneBrowser::GetEntryNameOrder(bool bEntriesUnchanged)
+{
+	if (bEntriesUnchanged)
+	{
+		bPreparedFromPreviousUnused = false;
+		return EntryNameOrder.GetWithNamesUnchanged(AllEntries);
+	}
+	// The first run after a preparation takes the order along with what the preparation kept; later runs over the
+	// same preparation check it against the prepared names.
+	if (bPreparedFromPreviousUnused)
+	{
+		bPreparedFromPreviousUnused = false;
+		return EntryNameOrder.GetWithUpdate(AllEntries, PreparedEntries, PreparedFromPrevious);
+	}
+	return EntryNameOrder.GetWithPrepared(AllEntries, PreparedEntries);
 }
 
 void SZellvaneBrowser::ResetAllFilters()

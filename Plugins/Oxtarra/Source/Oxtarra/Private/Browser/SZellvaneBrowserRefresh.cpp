@@ -30,8 +30,15 @@ namespace
 		return IFileManager::Get().GetTimeStamp(*Path);
 	}
 
+	// The manager's lookup, taken when the panel holds that entry (a refresh has just copied the manager's list; a
+	// walk over the pointers costs little), else a walk comparing ids.
 	FZellvaneEntryPtr FindById(const TArray<FZellvaneEntryPtr>& Entries, const FString& Id)
 	{
+		const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Id);
+		if (Listed.IsValid() && Entries.Contains(Listed))
+		{
+			return Listed;
+		}
 		const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&Id](const FZellvaneEntryPtr& Entry) { return Entry.IsValid() && Entry->Id.Equals(Id, ESearchCase::IgnoreCase); });
 		return Found != nullptr ? *Found : nullptr;
 	}
@@ -169,11 +176,9 @@ void SZellvaneBrowser::RefreshFromLibrary()
 	BuiltFromLibraryRoot = FZellvaneManager::Get().GetLibraryRoot();
 	FilterState.AvailabilityCache.Empty();
 	Timer.Stage(TEXT("reset caches"));
-	AllEntries.Reset();
-	AllEntries.Append(FZellvaneManager::Get().GetEntries());
+	// The library's list, prepared for the filter and the counts as it is taken (only the changed entries anew).
+	TakeEntriesFromLibrary();
 	Timer.Stage(TEXT("collect entries"));
-	PrepareEntries();
-	Timer.Stage(TEXT("prepare entries"));
 	RebindEditedEntries();
 	RebuildCategoryTree();
 	Timer.Stage(TEXT("rebuild categories"));

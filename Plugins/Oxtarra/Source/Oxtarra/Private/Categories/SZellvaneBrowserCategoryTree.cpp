@@ -81,7 +81,9 @@ namespace
 	// The category folders the manager keeps (from its scan's walk, checked against the folders' stamps), less the
 	// folders of the panel's entries and what lies below them: the folders CollectCategoryFolders finds, without
 	// listing every entry folder. False when the manager keeps none for this root.
-	bool CollectKnownCategoryFolders(const FString& Root, const TArray<FZellvaneEntryPtr>& Entries, TArray<FString>& OutPaths)
+	// Prepared, when given, was made from Entries: its folder hashes pick the few entries to look into.
+	bool CollectKnownCategoryFolders(const FString& Root, const TArray<FZellvaneEntryPtr>& Entries, const FZellvanePreparedEntries* Prepared,
+		TArray<FString>& OutPaths)
 	{
 		TArray<FZellvaneCategoryFolderTree::FFolder> Folders;
 		if (!FZellvaneManager::Get().GetCategoryFolders(Root, Folders))
@@ -98,14 +100,33 @@ namespace
 			Lengths[Folder.Path.Len()] = true;
 		}
 		TSet<FString> EntryFolders;
-		for (const FZellvaneEntryPtr& Entry : Entries)
+		if (Prepared != nullptr)
 		{
-			if (Entry.IsValid())
+			TSet<uint32> PathHashes;
+			for (const FString& Path : Paths)
 			{
-				const int32 Len = Entry->EntryFolder.Len();
-				if (Len > 0 && Len < Lengths.Num() && Lengths[Len] && Paths.Contains(Entry->EntryFolder))
+				PathHashes.Add(GetTypeHash(Path));
+			}
+			const TArray<uint32>& FolderHashes = Prepared->GetFolderHashes();
+			for (int32 Index = 0; Index < Entries.Num(); ++Index)
+			{
+				if (PathHashes.Contains(FolderHashes[Index]) && Entries[Index].IsValid() && Paths.Contains(Entries[Index]->EntryFolder))
 				{
-					EntryFolders.Add(Entry->EntryFolder);
+					EntryFolders.Add(Entries[Index]->EntryFolder);
+				}
+			}
+		}
+		else
+		{
+			for (const FZellvaneEntryPtr& Entry : Entries)
+			{
+				if (Entry.IsValid())
+				{
+					const int32 Len = Entry->EntryFolder.Len();
+					if (Len > 0 && Len < Lengths.Num() && Lengths[Len] && Paths.Contains(Entry->EntryFolder))
+					{
+						EntryFolders.Add(Entry->EntryFolder);
+					}
 				}
 			}
 		}
@@ -220,7 +241,7 @@ void SZellvaneBrowser::RebuildCategoryTree()
 	}
 	const FString Root = GetCategoriesRootDir();
 	TArray<FString> FolderPaths;
-	if (!Root.IsEmpty() && !CollectKnownCategoryFolders(Root, AllEntries, FolderPaths))
+	if (!Root.IsEmpty() && !CollectKnownCategoryFolders(Root, AllEntries, ArePreparedEntriesCurrent() ? &PreparedEntries : nullptr, FolderPaths))
 	{
 		TSet<FString> EntryFolders;
 		EntryFolders.Reserve(AllEntries.Num());

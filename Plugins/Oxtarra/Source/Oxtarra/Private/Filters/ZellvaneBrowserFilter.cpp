@@ -240,6 +240,100 @@ const TArray<int32>& FZellvaneNameOrder::GetWithPrepared(const TArray<FZellvaneE
 	return Order;
 }
 
+const TArray<int32>& FZellvaneNameOrder::GetWithUpdate(const TArray<FZellvaneEntryPtr>& Entries, const FZellvanePreparedEntries& Prepared,
+	const TArray<int32>& FromPrevious)
+{
+	// Past this many entries to put in, one sort of the keys costs less than the searches and moves.
+	constexpr int32 MaxInsertions = 64;
+	const int32 Num = Entries.Num();
+	if (!bValid || FromPrevious.Num() != Num || Prepared.Num() != Num || Order.Num() != Source.Num())
+	{
+		return GetWithPrepared(Entries, Prepared);
+	}
+	TArray<int32> OldToNew;
+	OldToNew.Init(INDEX_NONE, Source.Num());
+	TArray<int32> Fresh;
+	for (int32 Index = 0; Index < Num; ++Index)
+	{
+		const int32 Previous = FromPrevious[Index];
+		if (Previous == INDEX_NONE)
+		{
+			Fresh.Add(Index);
+			continue;
+		}
+		// The order must have been made for the list the entries were prepared from.
+		if (!Source.IsValidIndex(Previous) || Source[Previous] != Entries[Index].Get() || Fresh.Num() > MaxInsertions)
+		{
+			Rebuild(Entries, &Prepared);
+			return Order;
+		}
+		OldToNew[Previous] = Index;
+	}
+	if (Fresh.Num() > MaxInsertions)
+	{
+		Rebuild(Entries, &Prepared);
+		return Order;
+	}
+	TArray<int32> Kept;
+	Kept.Reserve(Num);
+	for (const int32 Previous : Order)
+	{
+		if (OldToNew[Previous] != INDEX_NONE)
+		{
+			Kept.Add(OldToNew[Previous]);
+		}
+	}
+	const TArray<FZellvaneNameSortKey>& Keys = Prepared.GetNameKeys();
+	// The order Rebuild gives: natural name order, equal names in list order, null entries last.
+	const auto Before = [&Entries, &Keys](int32 A, int32 B)
+	{
+		const FZellvaneEntry* EntryA = Entries[A].Get();
+		const FZellvaneEntry* EntryB = Entries[B].Get();
+		if (EntryA == nullptr || EntryB == nullptr)
+		{
+			return EntryA != nullptr || (EntryB == nullptr && A < B);
+		}
+		for (int32 Word = 0; Word < FZellvaneNameSortKey::NumWords; ++Word)
+		{
+			if (Keys[A].Words[Word] != Keys[B].Words[Word])
+			{
+				return Keys[A].Words[Word] < Keys[B].Words[Word];
+			}
+		}
+		if (ZellvaneBrowserUtil::NaturalLess(EntryA->DisplayName, EntryB->DisplayName))
+		{
+			return true;
+		}
+		return !ZellvaneBrowserUtil::NaturalLess(EntryB->DisplayName, EntryA->DisplayName) && A < B;
+	};
+	for (const int32 Index : Fresh)
+	{
+		int32 Low = 0;
+		int32 High = Kept.Num();
+		while (Low < High)
+		{
+			const int32 Middle = Low + (High - Low) / 2;
+			if (Before(Index, Kept[Middle]))
+			{
+				High = Middle;
+			}
+			else
+			{
+				Low = Middle + 1;
+			}
+		}
+		Kept.Insert(Index, Low);
+	}
+	Order = MoveTemp(Kept);
+	Source.Reset(Num);
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		Source.Add(Entry.Get());
+	}
+	NameHashes = Prepared.GetNameHashes();
+	return Order;
+}
+
 // A rename in place keeps the entry object: the names are checked too (by hash), not only the objects.
 bool FZellvaneNameOrder::IsValidFor(const TArray<FZellvaneEntryPtr>& Entries, bool bCheckNames) const
 {
@@ -932,17 +1026,73 @@ void ZellvaneBrowserFilter::CountPreparedField(const FZellvanePreparedEntries& P
 	Tally.AddTo(OutCounts, [&](int32 Id) -> const FString& { return Prepared.GetText(Id); });
 }
 
+namespace
+{
+	template <typename WantedType>
+	void MakeListOfWanted(TArray<FZellvaneEntryPtr>& InOutList, int32 NumWanted, const WantedType& Wanted)
+	{
+		// How far ahead either list is searched for the other's entry before a pointer is taken as new.
+		constexpr int32 LookAhead = 16;
+		TArray<FZellvaneEntryPtr> Held = MoveTemp(InOutList);
+		InOutList.Reset(NumWanted);
+		const auto WantedSoon = [&](int32 From, const FZellvaneEntry* Entry)
+		{
+			for (int32 At = From; At < NumWanted && At <= From + LookAhead; ++At)
+			{
+				if (Wanted(At).Get() == Entry)
+				{
+					return true;
+				}
+			}
+			return false;
+		};
+		int32 Next = 0;
+		for (int32 At = 0; At < NumWanted; ++At)
+		{
+			const FZellvaneEntryPtr& Entry = Wanted(At);
+			int32 Found = INDEX_NONE;
+			for (int32 Ahead = Next; Ahead < Held.Num() && Ahead <= Next + LookAhead; ++Ahead)
+			{
+				if (Held[Ahead].Get() == Entry.Get())
+				{
+					Found = Ahead;
+					break;
+				}
+			}
+			// The held entry at the cursor is wanted a little later: this one was moved here from further on.
+			if (Found > Next && WantedSoon(At + 1, Held[Next].Get()))
+			{
+				Found = INDEX_NONE;
+			}
+			if (Found == INDEX_NONE)
+			{
+				InOutList.Add(Entry);
+				continue;
+			}
+			InOutList.Add(MoveTemp(Held[Found]));
+			Next = Found + 1;
+		}
+	}
+}
+
 void ZellvaneBrowserFilter::PickInOrder(const TArray<FZellvaneEntryPtr>& All, const TArray<bool>& Passing, const TArray<int32>& Order,
 	TArray<FZellvaneEntryPtr>& OutEntries)
 {
-	OutEntries.Reset();
+	TArray<int32> Picked;
+	Picked.Reserve(Order.Num());
 	for (int32 Index : Order)
 	{
 		if (Passing.IsValidIndex(Index) && Passing[Index])
 		{
-			OutEntries.Add(All[Index]);
+			Picked.Add(Index);
 		}
 	}
+	MakeListOfWanted(OutEntries, Picked.Num(), [&All, &Picked](int32 At) -> const FZellvaneEntryPtr& { return All[Picked[At]]; });
+}
+
+void ZellvaneBrowserFilter::MakeListOf(TArray<FZellvaneEntryPtr>& InOutList, const TArray<FZellvaneEntryPtr>& Wanted)
+{
+	MakeListOfWanted(InOutList, Wanted.Num(), [&Wanted](int32 At) -> const FZellvaneEntryPtr& { return Wanted[At]; });
 }
 
 void ZellvaneBrowserFilter::CollectPassingEntries(const TArray<FZellvaneEntryPtr>& All, const FZellvaneFilterQuery& Query, FZellvaneFilterState& State,

@@ -29,6 +29,10 @@ public:
 	// The same, for entries just prepared: the names are checked against the prepared hashes, and a new order
 	// is sorted from the prepared keys, without reading the entries again.
 	const TArray<int32>& GetWithPrepared(const TArray<FZellvaneEntryPtr>& Entries, const FZellvanePreparedEntries& Prepared);
+	// The same after an update of the prepared entries: FromPrevious gives each entry's index in the list this
+	// order was made for, INDEX_NONE for an entry new or changed there (FZellvanePreparedEntries::Update). The
+	// kept entries keep their order; the others are put in by a binary search each.
+	const TArray<int32>& GetWithUpdate(const TArray<FZellvaneEntryPtr>& Entries, const FZellvanePreparedEntries& Prepared, const TArray<int32>& FromPrevious);
 	void Invalidate() { bValid = false; }
 
 private:
@@ -137,9 +141,14 @@ namespace ZellvaneBrowserFilter
 	OXTARRA_API void ClearFacetCounts(FZellvaneFilterState& State);
 	// Every tree item's count from the state's category counts: its own and those of all categories below it.
 	OXTARRA_API void WriteCategoryTreeCounts(const TArray<FZellvaneCategoryItemPtr>& Roots, const FZellvaneFilterState& State);
-	// The entries of All that passed, in the order given (indices into All).
+	// The entries of All that passed, in the order given (indices into All). OutEntries is made so from what it
+	// held (see MakeListOf).
 	OXTARRA_API void PickInOrder(const TArray<FZellvaneEntryPtr>& All, const TArray<bool>& Passing, const TArray<int32>& Order,
 		TArray<FZellvaneEntryPtr>& OutEntries);
+	// Makes InOutList hold the entries of Wanted, in order, moving over the pointers it already holds rather than
+	// copying them: a copy of a shared pointer touches the entry's reference count, a walk over the heap for a list
+	// of a whole library, while a change moves or replaces a few entries of it.
+	OXTARRA_API void MakeListOf(TArray<FZellvaneEntryPtr>& InOutList, const TArray<FZellvaneEntryPtr>& Wanted);
 	// Counts for a selection of category, engine version and source only, without a panel.
 	OXTARRA_API FZellvaneFacetCounts ComputeFacetCounts(const TArray<FZellvaneEntryPtr>& Entries, const FZellvaneFacetSelection& Selection);
 	// The entry's category key (the default category's name for each of its spellings) is the category or lies

@@ -2,6 +2,7 @@
 
 #include "HAL/PlatformMisc.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -25,6 +26,8 @@ namespace
 	constexpr int32 EntryLookAhead = 12;
 	constexpr int32 TextLookAhead = 6;
 	constexpr int32 TagLookAhead = 3;
+	// How far ahead in the old list an update looks for the entry it meets before taking it as new.
+	constexpr int32 ResyncLookAhead = 16;
 
 	void PrefetchEntryFields(const FZellvaneEntry* Entry)
 	{
@@ -61,6 +64,18 @@ namespace
 				FPlatformMisc::Prefetch(*Tag);
 			}
 		}
+	}
+
+	bool IsListedSoon(const TArray<FZellvaneEntryPtr>& Entries, int32 From, const FZellvaneEntry* Entry)
+	{
+		for (int32 Index = From; Index < Entries.Num() && Index <= From + ResyncLookAhead; ++Index)
+		{
+			if (Entries[Index].Get() == Entry)
+			{
+				return true;
+			}
+		}
+		return false;
 	}
 
 	bool SameExact(const FString& Text, const TCHAR* Chars, int32 Len)
@@ -129,10 +144,12 @@ namespace
 void FZellvanePreparedEntries::Reset()
 {
 	Sources.Reset();
+	SourceChanges.Reset();
 	Facts.Reset();
 	TagIds.Reset();
 	NameHashes.Reset();
 	NameKeys.Reset();
+	FolderHashes.Reset();
 	FieldEnds.Reset();
 	Folded.Reset();
 	Texts.Reset();
@@ -141,6 +158,7 @@ void FZellvanePreparedEntries::Reset()
 	Answers.Reset();
 	bBuilt = false;
 	bLastNarrowed = false;
+	PreparedSinceBuild = 0;
 }
 
 int32 FZellvanePreparedEntries::Intern(const FString& Text)
@@ -183,12 +201,16 @@ int32 FZellvanePreparedEntries::Intern(const FString& Text)
 void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 {
 	Reset();
+	// Taken before any entry is read: a change while they are read is among those the next update hears of.
+	JournalPosition = FZellvaneEntryChangeJournal::Now();
 	const int32 Num = Entries.Num();
 	Sources.Reserve(Num);
+	SourceChanges.Reserve(Num);
 	Facts.Reserve(Num);
 	FieldEnds.Reserve(Num * NumSearchFields);
 	NameHashes.Reserve(Num);
 	NameKeys.Reserve(Num);
+	FolderHashes.Reserve(Num);
 	// The buffers are sized before they are filled: grown as they fill, each would be copied and its new memory
 	// first touched several times over (the first preparation, into memory never used, cost five times a later one).
 	int64 NumTags = 0;
@@ -233,43 +255,159 @@ void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 		{
 			PrefetchTagTexts(Entries[Index + TagLookAhead].Get());
 		}
-		const FZellvaneEntry* Entry = Entries[Index].Get();
-		Sources.Add(Entry);
-		NameHashes.Add(Entry != nullptr ? GetTypeHash(Entry->DisplayName) : 0u);
-		NameKeys.Add(Entry != nullptr ? FZellvaneNameSortKey::Of(*Entry->DisplayName, Entry->DisplayName.Len()) : FZellvaneNameSortKey());
-		FEntryFacts& Fact = Facts.AddDefaulted_GetRef();
-		if (Entry == nullptr)
-		{
-			continue;
-		}
-		Fact.bValid = true;
-		Fact.bFavorite = Entry->bFavorite;
-		Fact.Category = Intern(Entry->Category);
-		Fact.Version = Intern(Entry->EngineVersion);
-		Fact.Source = Intern(Entry->SourceProjectName);
-		Fact.Class = Intern(Entry->PrimaryClass);
-		Fact.FirstTag = TagIds.Num();
-		Fact.NumTags = Entry->Tags.Num();
-		for (const FString& Tag : Entry->Tags)
-		{
-			TagIds.Add(Intern(Tag));
-		}
-		// The scorer's fields in its order; the tags read as one field, one after the other.
-		Fact.TextStart = Folded.Num();
-		Fact.FirstField = FieldEnds.Num();
-		for (const FString* Field : {&Entry->DisplayName, &Entry->PrimaryPackage, &Entry->PrimaryClass, &Entry->Category, &Entry->Description,
-				 &Entry->SourceProjectName, &Entry->EngineVersion})
-		{
-			AppendFolded(Folded, *Field);
-			FieldEnds.Add(Folded.Num());
-		}
-		for (const FString& Tag : Entry->Tags)
-		{
-			AppendFolded(Folded, Tag);
-		}
+		AddPrepared(Entries[Index].Get());
+	}
+	PreparedSinceBuild = 0;
+	bBuilt = true;
+}
+
+void FZellvanePreparedEntries::AddPrepared(const FZellvaneEntry* Entry)
+{
+	Sources.Add(Entry);
+	SourceChanges.Add(Entry != nullptr ? Entry->KeptIndexRecord.Changes.load(std::memory_order_acquire) : 0u);
+	NameHashes.Add(Entry != nullptr ? GetTypeHash(Entry->DisplayName) : 0u);
+	NameKeys.Add(Entry != nullptr ? FZellvaneNameSortKey::Of(*Entry->DisplayName, Entry->DisplayName.Len()) : FZellvaneNameSortKey());
+	FolderHashes.Add(Entry != nullptr ? GetTypeHash(Entry->EntryFolder) : 0u);
+	FEntryFacts& Fact = Facts.AddDefaulted_GetRef();
+	if (Entry == nullptr)
+	{
+		return;
+	}
+	Fact.bValid = true;
+	Fact.bFavorite = Entry->bFavorite;
+	Fact.Category = Intern(Entry->Category);
+	Fact.Version = Intern(Entry->EngineVersion);
+	Fact.Source = Intern(Entry->SourceProjectName);
+	Fact.Class = Intern(Entry->PrimaryClass);
+	Fact.FirstTag = TagIds.Num();
+	Fact.NumTags = Entry->Tags.Num();
+	for (const FString& Tag : Entry->Tags)
+	{
+		TagIds.Add(Intern(Tag));
+	}
+	// The scorer's fields in its order; the tags read as one field, one after the other.
+	Fact.TextStart = Folded.Num();
+	Fact.FirstField = FieldEnds.Num();
+	for (const FString* Field : {&Entry->DisplayName, &Entry->PrimaryPackage, &Entry->PrimaryClass, &Entry->Category, &Entry->Description,
+			 &Entry->SourceProjectName, &Entry->EngineVersion})
+	{
+		AppendFolded(Folded, *Field);
 		FieldEnds.Add(Folded.Num());
 	}
-	bBuilt = true;
+	for (const FString& Tag : Entry->Tags)
+	{
+		AppendFolded(Folded, Tag);
+	}
+	FieldEnds.Add(Folded.Num());
+}
+
+void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, TArray<int32>* OutFromPrevious)
+{
+	// Past a quarter of the list made anew, the buffers hold more of what was replaced than is worth keeping.
+	if (!bBuilt || PreparedSinceBuild > FMath::Max(64, Sources.Num() / 4))
+	{
+		Build(Entries);
+		if (OutFromPrevious)
+		{
+			OutFromPrevious->Init(INDEX_NONE, Entries.Num());
+		}
+		return;
+	}
+	// The entries changed in place since the last preparation, from the journal: the others are not looked into.
+	// When the journal no longer holds them all, each entry's own count tells.
+	const uint64 Until = FZellvaneEntryChangeJournal::Now();
+	TArray<const FZellvaneKeptIndexRecord*> ChangedRecords;
+	const bool bJournal = FZellvaneEntryChangeJournal::CollectSince(JournalPosition, Until, ChangedRecords);
+	// Sorted, for a binary search per entry: a handful of changes against a whole library.
+	std::sort(ChangedRecords.GetData(), ChangedRecords.GetData() + ChangedRecords.Num());
+	JournalPosition = Until;
+	// The arrays of the last preparation become the spares, and the spares' memory (of the one before) is filled
+	// anew: fresh memory for every update would be faulted in page by page.
+	Swap(Sources, SpareSources);
+	Swap(SourceChanges, SpareSourceChanges);
+	Swap(Facts, SpareFacts);
+	Swap(NameHashes, SpareNameHashes);
+	Swap(NameKeys, SpareNameKeys);
+	Swap(FolderHashes, SpareFolderHashes);
+	const TArray<const FZellvaneEntry*>& OldSources = SpareSources;
+	const TArray<uint32>& OldChanges = SpareSourceChanges;
+	const TArray<FEntryFacts>& OldFacts = SpareFacts;
+	const TArray<uint32>& OldNameHashes = SpareNameHashes;
+	const TArray<FZellvaneNameSortKey>& OldNameKeys = SpareNameKeys;
+	const TArray<uint32>& OldFolderHashes = SpareFolderHashes;
+	const auto IsUnchanged = [&](const FZellvaneEntry* Entry, int32 OldIndex)
+	{
+		if (Entry == nullptr)
+		{
+			return true;
+		}
+		if (bJournal)
+		{
+			return ChangedRecords.Num() == 0
+				|| !std::binary_search(ChangedRecords.GetData(), ChangedRecords.GetData() + ChangedRecords.Num(), &Entry->KeptIndexRecord);
+		}
+		return Entry->KeptIndexRecord.Changes.load(std::memory_order_acquire) == OldChanges[OldIndex];
+	};
+	const int32 Num = Entries.Num();
+	Sources.Reset(Num);
+	SourceChanges.Reset(Num);
+	Facts.Reset(Num);
+	NameHashes.Reset(Num);
+	NameKeys.Reset(Num);
+	FolderHashes.Reset(Num);
+	if (OutFromPrevious)
+	{
+		OutFromPrevious->Reset(Num);
+	}
+	// The lists are walked side by side: a change inserts, removes or moves a few entries, so the two meet again
+	// within a few places. An entry not found near its old place is made anew, as is one changed since.
+	int32 Old = 0;
+	for (int32 Index = 0; Index < Num; ++Index)
+	{
+		if (!bJournal && Index + EntryLookAhead < Num && Entries[Index + EntryLookAhead].IsValid())
+		{
+			FPlatformMisc::Prefetch(&Entries[Index + EntryLookAhead]->KeptIndexRecord);
+		}
+		const FZellvaneEntry* Entry = Entries[Index].Get();
+		int32 Match = INDEX_NONE;
+		for (int32 Ahead = Old; Ahead < OldSources.Num() && Ahead <= Old + ResyncLookAhead; ++Ahead)
+		{
+			if (OldSources[Ahead] == Entry)
+			{
+				Match = Ahead;
+				break;
+			}
+		}
+		if (Match > Old && IsListedSoon(Entries, Index + 1, OldSources[Old]))
+		{
+			// The entry at the cursor comes a little later: this one was moved here from further on (an edit puts
+			// an entry first), and the entries between stay where they were.
+			Match = INDEX_NONE;
+		}
+		const bool bKept = Match != INDEX_NONE && IsUnchanged(Entry, Match);
+		if (OutFromPrevious)
+		{
+			OutFromPrevious->Add(bKept ? Match : INDEX_NONE);
+		}
+		if (Match != INDEX_NONE)
+		{
+			Old = Match + 1;
+		}
+		if (!bKept)
+		{
+			AddPrepared(Entry);
+			++PreparedSinceBuild;
+			continue;
+		}
+		Sources.Add(Entry);
+		SourceChanges.Add(OldChanges[Match]);
+		Facts.Add(OldFacts[Match]);
+		NameHashes.Add(OldNameHashes[Match]);
+		NameKeys.Add(OldNameKeys[Match]);
+		FolderHashes.Add(OldFolderHashes[Match]);
+	}
+	// The kept answers name places in the old list.
+	Answers.Reset();
 }
 
 bool FZellvanePreparedEntries::IsBuiltFor(const TArray<FZellvaneEntryPtr>& Entries) const

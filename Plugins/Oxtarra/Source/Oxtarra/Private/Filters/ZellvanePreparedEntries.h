@@ -19,8 +19,9 @@ struct FZellvaneNameSortKey
 // side by side in one buffer. A keystroke then walks one buffer and counts into arrays instead of following a
 // dozen strings per entry and hashing each of them.
 //
-// It is a snapshot: fields edited in place afterwards are not seen until it is made again. Its owner makes it
-// again whenever the library announces a change (or the list holds other entry objects).
+// It is a snapshot: fields edited in place afterwards are not seen until it is made again. Its owner updates it
+// whenever the library announces a change (or the list holds other entry objects); the update makes anew only the
+// entries whose change count moved.
 class OXTARRA_API FZellvanePreparedEntries
 {
 public:
@@ -44,6 +45,10 @@ public:
 	};
 
 	void Build(const TArray<FZellvaneEntryPtr>& Entries);
+	// The same result as Build, making anew only the entries that are new in the list or changed since they were
+	// prepared (FZellvaneEntry::MarkChanged); the others keep what was made of them. OutFromPrevious, when given,
+	// receives for each entry its index in the list prepared before, or INDEX_NONE when it was made anew.
+	void Update(const TArray<FZellvaneEntryPtr>& Entries, TArray<int32>* OutFromPrevious = nullptr);
 	void Reset();
 	// Made for exactly these entry objects, in this order.
 	bool IsBuiltFor(const TArray<FZellvaneEntryPtr>& Entries) const;
@@ -58,6 +63,8 @@ public:
 	const TArray<uint32>& GetNameHashes() const { return NameHashes; }
 	// Each entry's name sort key (zero for a null entry), made in the same walk.
 	const TArray<FZellvaneNameSortKey>& GetNameKeys() const { return NameKeys; }
+	// GetTypeHash of each entry's folder (0 for a null entry).
+	const TArray<uint32>& GetFolderHashes() const { return FolderHashes; }
 
 	// Every token (lower-case, non-empty, without ASCII capitals) follows in order, gaps allowed, in some one
 	// field of the entry, ignoring ASCII letter case: the entry scores at least 1 for these tokens.
@@ -76,6 +83,7 @@ public:
 
 private:
 	int32 Intern(const FString& Text);
+	void AddPrepared(const FZellvaneEntry* Entry);
 	bool FieldHolds(int32 Begin, int32 End, const TCHAR* Token, int32 TokenLen) const;
 
 	struct FTokenAnswer
@@ -85,10 +93,13 @@ private:
 	};
 
 	TArray<const FZellvaneEntry*> Sources;
+	// Each entry's change count when it was prepared.
+	TArray<uint32> SourceChanges;
 	TArray<FEntryFacts> Facts;
 	TArray<int32> TagIds;
 	TArray<uint32> NameHashes;
 	TArray<FZellvaneNameSortKey> NameKeys;
+	TArray<uint32> FolderHashes;
 	TArray<int32> FieldEnds;
 	TArray<TCHAR> Folded;
 	TArray<FString> Texts;
@@ -98,4 +109,15 @@ private:
 	TArray<FTokenAnswer> Answers;
 	bool bBuilt = false;
 	bool bLastNarrowed = false;
+	// Entries made anew by updates since the last whole build; their old texts stay in the buffers until then.
+	int32 PreparedSinceBuild = 0;
+	// Where the entry change journal stood when the entries were last read.
+	uint64 JournalPosition = 0;
+	// The per-entry arrays of the preparation before the last, whose memory an update fills again.
+	TArray<const FZellvaneEntry*> SpareSources;
+	TArray<uint32> SpareSourceChanges;
+	TArray<FEntryFacts> SpareFacts;
+	TArray<uint32> SpareNameHashes;
+	TArray<FZellvaneNameSortKey> SpareNameKeys;
+	TArray<uint32> SpareFolderHashes;
 };

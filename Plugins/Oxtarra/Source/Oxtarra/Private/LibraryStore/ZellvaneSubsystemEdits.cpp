@@ -122,13 +122,23 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 	const FString Id = Entry.Id;
 	ThumbnailQueue.RemoveAll([&Id](const FZellvaneEntryPtr& Queued) { return Queued.IsValid() && Queued->Id.Equals(Id, ESearchCase::IgnoreCase); });
 	FZellvaneThumbnailCache::Get().Invalidate(Entry.ThumbnailFile);
-	Entries.RemoveAll([&Id, &FullFolder](const FZellvaneEntryPtr& Listed) {
+	const auto IsTheDeletedEntry = [&Id, &FullFolder](const FZellvaneEntryPtr& Listed) {
 		if (!Listed.IsValid() || !Listed->Id.Equals(Id, ESearchCase::IgnoreCase))
 		{
 			return false;
 		}
 		return Listed->EntryFolder.IsEmpty() || FPaths::ConvertRelativePathToFull(Listed->EntryFolder).Equals(FullFolder, ESearchCase::IgnoreCase);
-	});
+	};
+	RebuildEntriesById();
+	if (bListedIdsRepeat)
+	{
+		Entries.RemoveAll(IsTheDeletedEntry);
+		NoteEntryListReplaced();
+	}
+	else if (const FZellvaneEntryPtr Listed = FindEntryById(Id); IsTheDeletedEntry(Listed))
+	{
+		UnlistEntry(Listed.Get());
+	}
 	OnLibraryChanged.Broadcast();
 	return true;
 }

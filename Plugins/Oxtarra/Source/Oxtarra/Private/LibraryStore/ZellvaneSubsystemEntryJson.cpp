@@ -373,6 +373,7 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry)
 	const FFileStatData Stat = IFileManager::Get().GetStatData(*FPaths::Combine(GetEntryFolder(Entry), TEXT("entry.json")));
 	Entry.EntryJsonTimestamp = Stat.ModificationTime;
 	Entry.EntryJsonSize = Stat.FileSize;
+	NoteEntryOrderChanged(Entry);
 	OnLibraryChanged.Broadcast();
 	return true;
 }

@@ -307,8 +307,11 @@ namespace
 		}
 	};
 
+	uint64 GEntryOrderCompares = 0;
+
 	bool SortsBefore(const FSortKey& A, const FSortKey& B)
 	{
+		++GEntryOrderCompares;
 		if (!A.Time || !B.Time)
 		{
 			return A.Time && !B.Time;
@@ -340,7 +343,173 @@ void FZellvaneManager::SortEntries()
 		Sorted.Add(MoveTemp(Entries[Key.Index]));
 	}
 	Entries = MoveTemp(Sorted);
+	UnplacedEntries.Reset();
 	NoteLibraryChanged();
+}
+
+uint64 FZellvaneManager::GetEntryOrderCompareCount()
+{
+	return GEntryOrderCompares;
+}
+
+void FZellvaneManager::InsertEntryInOrder(const FZellvaneEntryPtr& Entry) const
+{
+	// The first listed entry the new one sorts before; entries equal in both keys keep no particular order.
+	const FSortKey Key = FSortKey::Of(Entry, 0);
+	int32 Low = 0;
+	int32 High = Entries.Num();
+	while (Low < High)
+	{
+		const int32 Middle = Low + (High - Low) / 2;
+		if (SortsBefore(Key, FSortKey::Of(Entries[Middle], Middle)))
+		{
+			High = Middle;
+		}
+		else
+		{
+			Low = Middle + 1;
+		}
+	}
+	Entries.Insert(Entry, Low);
+	if (!bEntriesByIdStale && Entry.IsValid())
+	{
+		FZellvaneEntryPtr& Listed = EntriesById.FindOrAdd(Entry->Id);
+		bListedIdsRepeat |= Listed.IsValid() && Listed != Entry;
+		Listed = Entry;
+		FZellvaneEntryPtr& OfPackage = EntriesByPackage.FindOrAdd(Entry->PrimaryPackage);
+		bListedPackagesRepeat |= OfPackage.IsValid() && OfPackage != Entry;
+		OfPackage = Entry;
+	}
+}
+
+bool FZellvaneManager::UnlistEntry(const FZellvaneEntry* Entry) const
+{
+	// A walk over the pointers alone: it reads no entry, so it costs little next to one compare of texts.
+	const int32 Index = Entries.IndexOfByPredicate([Entry](const FZellvaneEntryPtr& Listed) { return Listed.Get() == Entry; });
+	if (Index == INDEX_NONE)
+	{
+		return false;
+	}
+	const FZellvaneEntryPtr Removed = MoveTemp(Entries[Index]);
+	Entries.RemoveAt(Index);
+	UnplacedEntries.Remove(Removed);
+	if (!bEntriesByIdStale && Removed.IsValid())
+	{
+		const FZellvaneEntryPtr* Listed = EntriesById.Find(Removed->Id);
+		if (Listed && *Listed == Removed)
+		{
+			EntriesById.Remove(Removed->Id);
+		}
+		const FZellvaneEntryPtr* OfPackage = EntriesByPackage.Find(Removed->PrimaryPackage);
+		if (OfPackage && *OfPackage == Removed)
+		{
+			EntriesByPackage.Remove(Removed->PrimaryPackage);
+		}
+		// Another entry of the same id or package may be listed further on: it becomes the one found.
+		bEntriesByIdStale = bListedIdsRepeat || bListedPackagesRepeat;
+	}
+	NoteLibraryChanged();
+	return true;
+}
+
+int32 FZellvaneManager::UnlistEntriesWithId(const FString& Id)
+{
+	if (Id.IsEmpty())
+	{
+		return 0;
+	}
+	RebuildEntriesById();
+	if (bListedIdsRepeat)
+	{
+		const int32 Removed = Entries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return Listed.IsValid() && Listed->Id.Equals(Id, ESearchCase::IgnoreCase); });
+		UnplacedEntries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return Listed.IsValid() && Listed->Id.Equals(Id, ESearchCase::IgnoreCase); });
+		NoteEntryListReplaced();
+		return Removed;
+	}
+	const FZellvaneEntryPtr* Listed = EntriesById.Find(Id);
+	return Listed && UnlistEntry(Listed->Get()) ? 1 : 0;
+}
+
+void FZellvaneManager::NoteEntryOrderChanged(const FZellvaneEntry& Entry)
+{
+	const FZellvaneEntryPtr Listed = FindEntryById(Entry.Id);
+	if (Listed.Get() != &Entry)
+	{
+		return;
+	}
+	UnplacedEntries.AddUnique(Listed);
+	// A conversion of the entry may have given it another primary package; the one it had is checked at lookup.
+	FZellvaneEntryPtr& OfPackage = EntriesByPackage.FindOrAdd(Entry.PrimaryPackage);
+	bListedPackagesRepeat |= OfPackage.IsValid() && OfPackage != Listed;
+	if (!OfPackage.IsValid())
+	{
+		OfPackage = Listed;
+	}
+}
+
+void FZellvaneManager::SettleUnplacedEntries() const
+{
+	// Settled at the next read, not at the save: a caller walking the list while it saves entries one by one
+	// must not see them move under it. The saves already moved the change count.
+	while (UnplacedEntries.Num() > 0)
+	{
+		const FZellvaneEntryPtr Entry = UnplacedEntries.Pop();
+		const int32 Index = Entries.Find(Entry);
+		if (Index == INDEX_NONE)
+		{
+			continue;
+		}
+		const bool bAfterPrevious = Index == 0 || !SortsBefore(FSortKey::Of(Entry, Index), FSortKey::Of(Entries[Index - 1], Index - 1));
+		const bool bBeforeNext = Index + 1 == Entries.Num() || !SortsBefore(FSortKey::Of(Entries[Index + 1], Index + 1), FSortKey::Of(Entry, Index));
+		if (bAfterPrevious && bBeforeNext)
+		{
+			continue;
+		}
+		Entries.RemoveAt(Index);
+		InsertEntryInOrder(Entry);
+	}
+}
+
+void FZellvaneManager::NoteEntryListReplaced()
+{
+	bEntriesByIdStale = true;
+	EntriesById.Reset();
+	EntriesByPackage.Reset();
+	UnplacedEntries.Reset();
+}
+
+void FZellvaneManager::RebuildEntriesById() const
+{
+	if (!bEntriesByIdStale)
+	{
+		return;
+	}
+	EntriesById.Reset();
+	EntriesById.Reserve(Entries.Num());
+	EntriesByPackage.Reset();
+	EntriesByPackage.Reserve(Entries.Num());
+	bListedIdsRepeat = false;
+	bListedPackagesRepeat = false;
+	for (const FZellvaneEntryPtr& Entry : Entries)
+	{
+		if (!Entry.IsValid())
+		{
+			continue;
+		}
+		FZellvaneEntryPtr& Listed = EntriesById.FindOrAdd(Entry->Id);
+		bListedIdsRepeat |= Listed.IsValid();
+		if (!Listed.IsValid())
+		{
+			Listed = Entry;
+		}
+		FZellvaneEntryPtr& OfPackage = EntriesByPackage.FindOrAdd(Entry->PrimaryPackage);
+		bListedPackagesRepeat |= OfPackage.IsValid();
+		if (!OfPackage.IsValid())
+		{
+			OfPackage = Entry;
+		}
+	}
+	bEntriesByIdStale = false;
 }
 
 namespace
@@ -372,7 +541,8 @@ void FZellvaneManager::SortScannedEntries()
 
 FZellvaneEntryPtr FZellvaneManager::FindEntryById(const FString& Id) const
 {
-	const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&Id](const FZellvaneEntryPtr& E) { return E.IsValid() && E->Id.Equals(Id, ESearchCase::IgnoreCase); });
+	RebuildEntriesById();
+	const FZellvaneEntryPtr* Found = EntriesById.Find(Id);
 	return Found ? *Found : FZellvaneEntryPtr();
 }
 
@@ -520,6 +690,7 @@ void FZellvaneManager::RefreshLibrary()
 	// keeps in the order of the list it was written from.
 	const bool bListIsTheIndex = !bDirty && Reused == NewList.Num() && HoldTheSameEntries(NewList, Known.InIndexOrder);
 	Entries = MoveTemp(NewList);
+	NoteEntryListReplaced();
 	NoteLibraryChanged();
 	bAvailabilityDirty = true;
 	RevalidateThumbnailCacheAfterScan(Root);
@@ -752,10 +923,10 @@ bool FZellvaneManager::AddEntryIncremental(const FZellvaneEntry& Written)
 		}
 		return false;
 	});
+	NoteEntryListReplaced();
 	const int32 AfterRemoval = Entries.Num();
-	Entries.Add(NewEntry);
+	InsertEntryInOrder(NewEntry);
 	NoteLibraryChanged();
-	SortEntries();
 	bAvailabilityDirty = true;
 	InvalidateIntegrityCache();
 	ArmDeferredIndexSave();

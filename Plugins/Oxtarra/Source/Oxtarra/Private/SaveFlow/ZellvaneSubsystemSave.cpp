@@ -205,7 +205,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	{
 		LogSaveNotDone(FText::GetEmpty());
 	}
-	SortEntries();
+	SettleUnplacedEntries();
 	OnLibraryChanged.Broadcast();
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-to-library: plan=%.0f ms copy=%.0f ms finalize=%.0f ms total=%.0f ms (assets=%d created=%d jobs=%d)"),
 		MillisecondsBetween(PlanStart, CopyStart), MillisecondsBetween(CopyStart, FinalizeStart), MillisecondsBetween(FinalizeStart, End),

@@ -520,9 +520,8 @@ void FZellvaneManager::ListSavedEntry(const FZellvaneEntryPtr& Entry, int32 Item
 			TEXT("[selfcontained] keeping \"%s\" as a verbatim copy (SelfContainedOnSave=%d, %d item(s) in this save); it will be upgraded on its first import instead"),
 			*Entry->DisplayName, bSelfContainedOnSave ? 1 : 0, ItemCount);
 	}
-	const FString Id = Entry->Id;
-	Entries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return SameId(Listed, Id); });
-	Entries.Insert(Entry, 0);
+	UnlistEntriesWithId(Entry->Id);
+	InsertEntryInOrder(Entry);
 	NoteLibraryChanged();
 	OutEntries.Add(Entry);
 }
@@ -530,13 +529,13 @@ void FZellvaneManager::ListSavedEntry(const FZellvaneEntryPtr& Entry, int32 Item
 void FZellvaneManager::UnlistSavedEntry(const FSavePlanItem& Item, TArray<FZellvaneEntryPtr>& OutEntries)
 {
 	const FString Id = Item.Entry->Id;
-	Entries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return SameId(Listed, Id); });
+	UnlistEntriesWithId(Id);
 	NoteLibraryChanged();
 	OutEntries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return SameId(Listed, Id); });
 	if (Item.IsUpdate())
 	{
 		// The update did not happen: the library lists the entry as it was.
-		Entries.Insert(Item.ExistingEntry, 0);
+		InsertEntryInOrder(Item.ExistingEntry);
 	}
 }
 
@@ -675,7 +674,7 @@ void FZellvaneManager::OnSaveCopyFinished(const FZellvaneCopyResult& Result, con
 	TArray<FZellvaneEntryPtr> Created;
 	const int32 Count = FinalizeSavePlan(*Plan, Options, Result, Result.bCancelled, Created);
 	const double End = FPlatformTime::Seconds();
-	SortEntries();
+	SettleUnplacedEntries();
 	OnLibraryChanged.Broadcast();
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-to-library(async): plan=%.0f ms copy=%.0f ms finalize=%.0f ms total=%.0f ms (assets=%d created=%d jobs=%d)"),
 		(CopyStartSeconds - PlanStartSeconds) * 1000.0, (FinalizeStart - CopyStartSeconds) * 1000.0, (End - FinalizeStart) * 1000.0, (End - PlanStartSeconds) * 1000.0,

@@ -327,6 +327,12 @@ FZellvaneEntryPtr FZellvaneManager::MakeSaveEntryRecord(const TArray<FAssetData>
 
 FZellvaneEntryPtr FZellvaneManager::FindEntryByPrimaryPackage(const FString& PrimaryPackage) const
 {
+	RebuildEntriesById();
+	const FZellvaneEntryPtr* Found = bListedPackagesRepeat ? nullptr : EntriesByPackage.Find(PrimaryPackage);
+	if (!bListedPackagesRepeat && (!Found || (*Found)->PrimaryPackage.Equals(PrimaryPackage, ESearchCase::IgnoreCase)))
+	{
+		return Found ? *Found : nullptr;
+	}
 	for (const FZellvaneEntryPtr& Existing : Entries)
 	{
 		if (Existing.IsValid() && Existing->PrimaryPackage.Equals(PrimaryPackage, ESearchCase::IgnoreCase))

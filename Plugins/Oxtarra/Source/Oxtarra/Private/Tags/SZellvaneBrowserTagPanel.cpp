@@ -177,6 +177,23 @@ void SZellvaneBrowser::RebuildTagPanel()
 	{
 		return;
 	}
+	// What the rows are made from; a library change that leaves it as it was (a note, a favourite, a move) keeps
+	// the rows it would make again.
+	FString BuiltFor = FString::Printf(TEXT("%d|%d|%d|%d|"), Manager.GetEntries().Num(), bShowAllTags ? 1 : 0, GSortTagsAlphabetically ? 1 : 0,
+		FilterState.TagFilter.Num());
+	for (const FString& Tag : FilterState.TagFilter)
+	{
+		BuiltFor += FString::Printf(TEXT("%d:%s|"), Tag.Len(), *Tag);
+	}
+	for (const TPair<FString, int32>& Count : Counts)
+	{
+		BuiltFor += FString::Printf(TEXT("%d:%s=%d|"), Count.Key.Len(), *Count.Key, Count.Value);
+	}
+	if (BuiltFor.Equals(TagPanelBuiltFor, ESearchCase::CaseSensitive) && TagPanelBox->NumSlots() > 0)
+	{
+		return;
+	}
+	TagPanelBuiltFor = MoveTemp(BuiltFor);
 	TagPanelBox->ClearChildren();
 	AddTagPanelTopRows(*this);
 	ZellvaneTagPanel::FTagPanelLists Lists = ZellvaneTagPanel::Classify(AllTagItems, Counts, Manager.GetEntries().Num(), bShowAllTags);

@@ -1,0 +1,282 @@
+// One change into a library of 1,000, 10,000 and 100,000 entries with the panel open, against the same change
+// into a library that holds only the changed entry (size 0): the save of one mesh with its material and texture,
+// a tag added, a note written, a favourite toggled and a move to another category. Each iteration times the
+// change itself ("change_ms") and the panel's refresh that the change notification runs on the next frame
+// ("panel_ms"); the reported time is their sum, until the panel's wall lists the entry as changed. "ratio" is the
+// change's time against the same change at size 0 in the same run ("floor_ms").
+#include "BenchmarkLibrarySandbox.h"
+#include "CoreMinimal.h"
+#include "SZellvaneBrowser.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneSettings.h"
+#include "ZellvaneSubsystem.h"
+
+#include "AssetRegistry/AssetData.h"
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "Misc/Paths.h"
+#include "Testing/StandInTestAssetFactory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace
+{
+	const TCHAR* const ChangeNouns[] = {TEXT("Chair"), TEXT("Table"), TEXT("Lamp"), TEXT("Rock"), TEXT("Tree"), TEXT("Door"), TEXT("Crate"), TEXT("Barrel")};
+	const TCHAR* const ChangeVersions[] = {TEXT("5.3.2-29314046+++UE5+Release-5.3"), TEXT("5.2.1"), TEXT("5.4.0"), TEXT("")};
+
+	// Entries shaped like a saved library: 40 categories, ten tags each, four engine versions, spread over a year.
+	FZellvaneEntry MakeListedEntry(int32 Index)
+	{
+		FZellvaneEntry Entry;
+		const FString Noun = ChangeNouns[Index % 8];
+		Entry.Id = FString::Printf(TEXT("%08X000000000000000000000000"), Index);
+		Entry.DisplayName = FString::Printf(TEXT("SM_%s_%d"), *Noun, Index);
+		Entry.PrimaryClass = TEXT("StaticMesh");
+		Entry.PrimaryPackage = FString::Printf(TEXT("/Game/Listed/%s"), *Entry.DisplayName);
+		Entry.Category = FString::Printf(TEXT("Set %d/%s"), Index % 5, *Noun);
+		Entry.EngineVersion = ChangeVersions[Index % 4];
+		Entry.UpdatedUtc = FString::Printf(TEXT("2025-%02d-%02dT%02d:%02d:00Z"), 1 + Index % 12, 1 + Index % 28, Index % 24, Index % 60);
+		Entry.CreatedUtc = Entry.UpdatedUtc;
+		Entry.Tags = {TEXT("类型:静态网格体"), FString(TEXT("路径:Props/")) + Noun, TEXT("体积:小"), TEXT("版本:5.3"), TEXT("LOD:3级"),
+			TEXT("Nanite:关"), TEXT("材质数:单"), FString::Printf(TEXT("Tag%03d"), Index % 200)};
+		return Entry;
+	}
+
+	FString MeshPackage() { return TEXT("/Game/Props/SM_Saved"); }
+
+	// A library of the given size (plus the entry the edits change) and the panel over it, made once per size.
+	struct FChangeLibrary
+	{
+		std::unique_ptr<FBenchmarkLibrarySandbox> Sandbox;
+		TSharedPtr<SZellvaneBrowser> Panel;
+		TArray<FAssetData> Mesh;
+		FString EditedId;
+		int32 NumEntries = 0;
+
+		explicit FChangeLibrary(int32 InNumEntries) : NumEntries(InNumEntries)
+		{
+			Sandbox = std::make_unique<FBenchmarkLibrarySandbox>("oxtarra-changebench");
+			LogOxtarra.SetVerbosity(ELogVerbosity::Warning);
+			FZellvaneSettings::Get().SelfContainedOnSave = false;
+			FZellvaneManager& Manager = FZellvaneManager::Get();
+			for (int32 Index = 0; Index <= NumEntries; ++Index)
+			{
+				FZellvaneEntry Entry = MakeListedEntry(Index);
+				Entry.EntryFolder = Manager.MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+				FString Error;
+				FDateTime Time;
+				int64 Size = 0;
+				FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size);
+			}
+			EditedId = MakeListedEntry(NumEntries / 2).Id;
+			MakeMesh();
+			// As a library the editor starts on: written a while before the scan, whose walk then vouches for its
+			// folders (the category tree takes them from it).
+			std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+			Manager.RefreshLibrary();
+			// The lookups a save and the edits make are kept with the list from the first one on.
+			Manager.FindEntryById(EditedId);
+			Panel = SNew(SZellvaneBrowser).bNextLayout(true);
+			Panel->RefreshFromLibrary();
+		}
+
+		void MakeMesh()
+		{
+			using namespace UE::StandIn::Testing;
+			MakeTexturePackage(TEXT("/Game/Props/T_Saved"), 64, 64);
+			MakeMaterialPackage(TEXT("/Game/Props/M_Saved"), FLinearColor(0.3f, 0.5f, 0.7f, 1.0f), {TEXT("/Game/Props/T_Saved.T_Saved")});
+			MakeStaticMeshPackage(MeshPackage(), {TEXT("/Game/Props/M_Saved.M_Saved")});
+			IAssetRegistry& Registry = FAssetRegistryModule::GetRegistry();
+			Registry.ScanPathsSynchronous({TEXT("/Game/")}, true);
+			Registry.GetAssetsByPackageName(FName(*MeshPackage()), Mesh);
+		}
+
+		bool PanelLists(const FZellvaneEntryPtr& Entry) const { return Entry.IsValid() && Panel->FilteredEntries.Contains(Entry); }
+	};
+
+	struct FCurrentChangeLibrary
+	{
+		std::unique_ptr<FChangeLibrary> Library;
+
+		~FCurrentChangeLibrary()
+		{
+			// The panel is left alone at exit: the engine's singletons it would unregister from are gone by then.
+			if (Library)
+			{
+				new TSharedPtr<SZellvaneBrowser>(MoveTemp(Library->Panel));
+			}
+		}
+	};
+
+	// The manager is one for the process, so one library is loaded at a time.
+	FChangeLibrary& ChangeLibrary(int32 NumEntries)
+	{
+		static FCurrentChangeLibrary Holder;
+		if (!Holder.Library || Holder.Library->NumEntries != NumEntries)
+		{
+			if (Holder.Library)
+			{
+				new TSharedPtr<SZellvaneBrowser>(MoveTemp(Holder.Library->Panel));
+			}
+			Holder.Library.reset();
+			Holder.Library = std::make_unique<FChangeLibrary>(NumEntries);
+		}
+		return *Holder.Library;
+	}
+
+	double SecondsSince(std::chrono::steady_clock::time_point Start)
+	{
+		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+	}
+
+	enum class EChange : int32
+	{
+		Save,
+		Tag,
+		Note,
+		Favourite,
+		Move
+	};
+
+	// Makes the change and returns the entry the panel must then list as changed; bOk false when it failed.
+	FZellvaneEntryPtr MakeChange(FChangeLibrary& Bench, EChange Change, int64 Round, bool& bOk)
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		if (Change == EChange::Save)
+		{
+			FZellvaneSaveOptions Options;
+			Options.bSkipSavePreview = true;
+			Options.bSkipMissingDependencyPrompt = true;
+			Options.bGenerateThumbnail = false;
+			TArray<FZellvaneEntryPtr> Saved;
+			bOk = Manager.SaveAssetsToLibrary(Bench.Mesh, Options, Saved) == 1;
+			return bOk ? Saved[0] : nullptr;
+		}
+		const FZellvaneEntryPtr Entry = Manager.FindEntryById(Bench.EditedId);
+		bOk = Entry.IsValid();
+		if (!bOk)
+		{
+			return nullptr;
+		}
+		switch (Change)
+		{
+		case EChange::Tag:
+			Entry->Tags.Add(FString::Printf(TEXT("Edit%lld"), (long long)Round));
+			bOk = Manager.SaveEntryMetadata(*Entry);
+			break;
+		case EChange::Note:
+			Entry->Description = FString::Printf(TEXT("Note %lld"), (long long)Round);
+			bOk = Manager.SaveEntryMetadata(*Entry);
+			break;
+		case EChange::Favourite:
+			Manager.ToggleFavorite(*Entry);
+			break;
+		default:
+			bOk = Manager.MoveEntryToCategory(*Entry, Round % 2 == 0 ? TEXT("Moved/There") : TEXT("Moved/Back"));
+			break;
+		}
+		return Entry;
+	}
+
+	// What the next round starts from: the saved entry deleted again (untimed), the panel current.
+	void Undo(FChangeLibrary& Bench, EChange Change, const FZellvaneEntryPtr& Entry)
+	{
+		if (Change == EChange::Save && Entry.IsValid())
+		{
+			FZellvaneManager::Get().DeleteEntry(*Entry);
+			Bench.Panel->RefreshFromLibraryIfChanged();
+		}
+	}
+
+	void RunChange(benchmark::State& State, EChange Change)
+	{
+		FChangeLibrary& Bench = ChangeLibrary((int32)State.range(0));
+		// One change first, untimed: what runs once per editor session (the first save's look-ups, a thumbnail
+		// repair pass that later saves join) is not what every change costs.
+		bool bWarmedUp = false;
+		Undo(Bench, Change, MakeChange(Bench, Change, -1, bWarmedUp));
+		Bench.Panel->RefreshFromLibraryIfChanged();
+		double ChangeSeconds = 0.0;
+		double PanelSeconds = 0.0;
+		int64 Round = 0;
+		for (auto _ : State)
+		{
+			bool bOk = false;
+			auto Start = std::chrono::steady_clock::now();
+			const FZellvaneEntryPtr Entry = MakeChange(Bench, Change, Round++, bOk);
+			const double ChangeTook = SecondsSince(Start);
+			Start = std::chrono::steady_clock::now();
+			Bench.Panel->RefreshFromLibraryIfChanged();
+			const double PanelTook = SecondsSince(Start);
+			State.SetIterationTime(ChangeTook + PanelTook);
+			ChangeSeconds += ChangeTook;
+			PanelSeconds += PanelTook;
+			if (!bOk || !Bench.PanelLists(Entry) || Bench.Panel->AllEntries.Num() < Bench.NumEntries + 1)
+			{
+				State.SkipWithError("the change failed, or the panel does not list the changed entry among the whole library");
+				break;
+			}
+			Undo(Bench, Change, Entry);
+		}
+		const double Iterations = (double)FMath::Max<int64>(1, State.iterations());
+		const double Milliseconds = ChangeSeconds * 1000.0 / Iterations;
+		State.counters["entries"] = Bench.NumEntries;
+		State.counters["change_ms"] = ChangeSeconds * 1000.0 / Iterations;
+		State.counters["panel_ms"] = PanelSeconds * 1000.0 / Iterations;
+		// The same change into the library of the changed entry alone ran first in this process: the change's
+		// floor ("ratio" compares the change alone; the panel's part is measured against a frame, 16 ms).
+		static double FloorMilliseconds[5] = {};
+		double& Floor = FloorMilliseconds[(int32)Change];
+		if (Bench.NumEntries == 0)
+		{
+			Floor = Milliseconds;
+		}
+		else if (Floor > 0.0)
+		{
+			State.counters["floor_ms"] = Floor;
+			State.counters["ratio"] = Milliseconds / Floor;
+		}
+	}
+}
+
+static void BM_SaveOneMesh(benchmark::State& State)
+{
+	RunChange(State, EChange::Save);
+}
+
+static void BM_TagEdit(benchmark::State& State)
+{
+	RunChange(State, EChange::Tag);
+}
+
+static void BM_Note(benchmark::State& State)
+{
+	RunChange(State, EChange::Note);
+}
+
+static void BM_Favourite(benchmark::State& State)
+{
+	RunChange(State, EChange::Favourite);
+}
+
+static void BM_Move(benchmark::State& State)
+{
+	RunChange(State, EChange::Move);
+}
+
+// Grouped by size, so each library is made once; size 0 is every change's floor.
+#define OXTARRA_CHANGE_BENCHMARKS(Size, Rounds)                                                               \
+	BENCHMARK(BM_SaveOneMesh)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds); \
+	BENCHMARK(BM_TagEdit)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);     \
+	BENCHMARK(BM_Note)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);        \
+	BENCHMARK(BM_Favourite)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);   \
+	BENCHMARK(BM_Move)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds)
+
+OXTARRA_CHANGE_BENCHMARKS(0, 20);
+OXTARRA_CHANGE_BENCHMARKS(1000, 20);
+OXTARRA_CHANGE_BENCHMARKS(10000, 20);
+OXTARRA_CHANGE_BENCHMARKS(100000, 10);
+#undef OXTARRA_CHANGE_BENCHMARKS
