@@ -509,6 +509,18 @@ const FCrashOperation* FindCrashOperation(const FString& Name)
 	return Operations().FindByPredicate([&Name](const FCrashOperation& Operation) { return Name.Equals(Operation.Name, ESearchCase::CaseSensitive); });
 }
 
+// A process of a sweep (the child or another editor beside it) works on the sweep's folders, as an editor started on
+// that project with that home and settings folder would.
+static FCrashSweepFolders EnterSweepFolders(const char* Root)
+{
+	const FCrashSweepFolders Folders = FCrashSweepFolders::At(UE::StandIn::Utf8ToFString(Root));
+	setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Folders.Settings), 1);
+	setenv("HOME", TCHAR_TO_UTF8(*Folders.Home), 1);
+	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
+	FPaths::SetProjectFilePath(FPaths::Combine(Folders.Project, TEXT("TestProject.uproject")));
+	return Folders;
+}
+
 // The child: started by a sweep with the folders, the operation and the crash point in its environment.
 TEST(CrashSweepChild, RunsTheOperationItIsGiven)
 {
@@ -518,11 +530,7 @@ TEST(CrashSweepChild, RunsTheOperationItIsGiven)
 	{
 		GTEST_SKIP() << "runs only as the child of a crash sweep";
 	}
-	const FCrashSweepFolders Folders = FCrashSweepFolders::At(UE::StandIn::Utf8ToFString(Root));
-	setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Folders.Settings), 1);
-	setenv("HOME", TCHAR_TO_UTF8(*Folders.Home), 1);
-	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
-	FPaths::SetProjectFilePath(FPaths::Combine(Folders.Project, TEXT("TestProject.uproject")));
+	const FCrashSweepFolders Folders = EnterSweepFolders(Root);
 	FMessageDialogTestHooks::Reset();
 	CVarOxtarraCopyWorkers->Set(1);
 	const FCrashOperation* Operation = FindCrashOperation(UE::StandIn::Utf8ToFString(Name));
@@ -569,11 +577,7 @@ TEST(CrashSweepChild, SavesAsTheOtherEditor)
 	{
 		GTEST_SKIP() << "runs only beside a crash sweep's child";
 	}
-	const FCrashSweepFolders Folders = FCrashSweepFolders::At(UE::StandIn::Utf8ToFString(Root));
-	setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Folders.Settings), 1);
-	setenv("HOME", TCHAR_TO_UTF8(*Folders.Home), 1);
-	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
-	FPaths::SetProjectFilePath(FPaths::Combine(Folders.Project, TEXT("TestProject.uproject")));
+	const FCrashSweepFolders Folders = EnterSweepFolders(Root);
 	FMessageDialogTestHooks::Reset();
 	CVarOxtarraCopyWorkers->Set(1);
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -617,11 +621,7 @@ TEST(CrashSweepChild, StartsOnTheSameLibrary)
 	{
 		GTEST_SKIP() << "runs only as the second editor of a crash sweep";
 	}
-	const FCrashSweepFolders Folders = FCrashSweepFolders::At(UE::StandIn::Utf8ToFString(Root));
-	setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Folders.Settings), 1);
-	setenv("HOME", TCHAR_TO_UTF8(*Folders.Home), 1);
-	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
-	FPaths::SetProjectFilePath(FPaths::Combine(Folders.Project, TEXT("TestProject.uproject")));
+	const FCrashSweepFolders Folders = EnterSweepFolders(Root);
 	EXPECT_FALSE(FZellvaneManager::Get().GetLibraryRoot().IsEmpty());
 }
 
