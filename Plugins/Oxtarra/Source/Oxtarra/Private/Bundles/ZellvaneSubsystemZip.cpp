@@ -189,7 +189,9 @@ namespace ZellvaneSubsystem
 		{
 			const FString Folder = FPaths::Combine(TempRoot, Name);
 			const FDateTime Stamp = FileManager.GetTimeStamp(*Folder);
-			if (Stamp.GetTicks() == 0 || Stamp > Cutoff)
+			// An import of a running editor (or of another host, which cannot be asked) may still be filling it,
+			// however long ago it began.
+			if (Stamp.GetTicks() == 0 || Stamp > Cutoff || ZellvaneWorkMarker::HoldsLiveMarker(Folder))
 			{
 				continue;
 			}

@@ -1,6 +1,7 @@
 #include "ZellvaneWorkMarker.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneLibraryLock.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
@@ -10,11 +11,6 @@
 namespace
 {
 	const TCHAR* const WorkMarkerPrefix = TEXT("_oxtarra_unfinished@");
-
-	// Start times read twice for one process agree; the system's clock may be stepped between a marker and the look
-	// at it, though. Only a process started this much apart from the marker's is taken for another one: a wrong
-	// "another" would remove work under way, a wrong "the same" only keeps a leftover a while longer.
-	constexpr double SameStartToleranceSeconds = 30.0;
 
 	// Host names go into a file name: anything but letters, digits, '-' and '.' becomes '_'.
 	FString MarkerHostName(const FString& Host)
@@ -28,10 +24,17 @@ namespace
 		return Clean.IsEmpty() ? FString(TEXT("_")) : Clean;
 	}
 
+	// A marker keeps the start as FDateTime ticks, a process mark as a file time (100 ns since 1601).
+	int64 FileTimeEpochTicks()
+	{
+		static const int64 Epoch = FDateTime(1601, 1, 1).GetTicks();
+		return Epoch;
+	}
+
 	int64 OwnStartTicks()
 	{
-		FDateTime Start;
-		return FPlatformProcess::GetProcessStartTime(FPlatformProcess::GetCurrentProcessId(), Start) ? Start.GetTicks() : 0;
+		const uint64 StartTime = FZellvaneProcessMark::Current().StartTime;
+		return StartTime != 0 ? FileTimeEpochTicks() + (int64)StartTime : 0;
 	}
 }
 
@@ -113,20 +116,17 @@ namespace ZellvaneWorkMarker
 
 	bool IsAbandoned(const FMarker& Marker)
 	{
+		// The name holds the host as cleaned for a file name; a marker of another host is never abandoned.
 		if (!Marker.Host.Equals(MarkerHostName(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase))
 		{
 			return false;
 		}
-		if (!FPlatformProcess::IsApplicationRunning(Marker.ProcessId))
-		{
-			return true;
-		}
-		FDateTime Running;
-		if (Marker.StartTicks == 0 || !FPlatformProcess::GetProcessStartTime(Marker.ProcessId, Running))
-		{
-			return false;
-		}
-		return FMath::Abs((double)(Running.GetTicks() - Marker.StartTicks)) / (double)ETimespan::TicksPerSecond > SameStartToleranceSeconds;
+		FZellvaneProcessMark Maker;
+		Maker.Host = FPlatformProcess::ComputerName();
+		Maker.ProcessId = Marker.ProcessId;
+		// 0 says the start was not known; a start before the file times begin is still one no process has.
+		Maker.StartTime = Marker.StartTicks == 0 ? 0 : Marker.StartTicks > FileTimeEpochTicks() ? (uint64)(Marker.StartTicks - FileTimeEpochTicks()) : 1;
+		return !Maker.IsRunning();
 	}
 
 	bool HoldsLiveMarker(const FString& Folder)
