@@ -602,9 +602,10 @@ TEST_F(LibraryScan, IndexDamageInsideARecordIsRefusedCleanly)
 	}
 }
 
-// File sizes come from files that other editors and tools write. A negative size, or sizes whose sum passes the
-// range of the entry's total, make a damaged record: the index is refused whole, without a line, and the scan reads
-// every entry.json; an entry.json that carries them is refused with the parse warning and left out of the list.
+// File sizes come from files that other editors and tools write. A size below -1 (the mark of a file that was
+// missing when it was recorded), or sizes whose sum passes the range of the entry's total, make a damaged record:
+// the index is refused whole, without a line, and the scan reads every entry.json; an entry.json that carries them
+// is refused with the parse warning and left out of the list.
 TEST_F(LibraryScan, ImpossibleFileSizesMakeADamagedRecord)
 {
 	AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"), 2);
@@ -612,7 +613,19 @@ TEST_F(LibraryScan, ImpossibleFileSizesMakeADamagedRecord)
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	Manager.RefreshLibrary();
 	ASSERT_EQ(Manager.GetEntries().Num(), 2);
-	const TArray<int64> Cases[] = {{-1, 3}, {MAX_int64, 1}, {MAX_int64 / 2 + 1, MAX_int64 / 2 + 1}};
+	TArray<FZellvaneEntryPtr> Marked;
+	for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+	{
+		Marked.Add(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(*Entry));
+	}
+	Marked[1]->Files[0].SizeBytes = -1;
+	Marked[1]->Files[1].SizeBytes = MAX_int64;
+	Manager.SaveLibraryIndex(LibraryDir, Marked);
+	TMap<FString, FZellvaneEntryPtr> WithMissingFile;
+	EXPECT_TRUE(Manager.LoadLibraryIndex(LibraryDir, WithMissingFile)) << "a missing file's -1 is no damage";
+	EXPECT_EQ(WithMissingFile.Num(), 2);
+
+	const TArray<int64> Cases[] = {{-2, 3}, {MAX_int64, 1}, {MAX_int64 / 2 + 1, MAX_int64 / 2 + 1}};
 	int32 Number = 10;
 	for (const TArray<int64>& Sizes : Cases)
 	{

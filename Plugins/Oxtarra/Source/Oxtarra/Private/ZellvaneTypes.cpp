@@ -48,7 +48,8 @@ bool FZellvaneEntry::HasPlausibleFileSizes() const
 	int64 Total = 0;
 	for (const FZellvaneFileRecord& File : Files)
 	{
-		if (File.SizeBytes < 0 || File.SizeBytes > MAX_int64 - Total)
+		// -1 is the size of a file that was missing when it was recorded; nothing writes a smaller one.
+		if (File.SizeBytes < -1 || (Total > 0 && File.SizeBytes > MAX_int64 - Total))
 		{
 			return false;
 		}
