@@ -596,6 +596,9 @@ namespace ZellvaneSubsystem
 	// Content folder of the first enabled plugin mounted at "<Root>/"; empty when none is.
 	OXTARRA_API FString ResolvePluginContentRoot(const FString& Root);
 	OXTARRA_API FString GetProjectContentDirFull();
+	// The file lies in the open project's folder (its Content or a project plugin's): the only place an import
+	// writes. The engine's content and other mount points on the disk belong to the engine and other projects.
+	OXTARRA_API bool IsInProjectFolder(const FString& File);
 }
 
 // Automatic tags, mesh statistics and the project copy lookup: free functions that the save pipeline and the

@@ -585,7 +585,7 @@ namespace
 	{
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		const FString File = ZellvanePaths::ResolveEntryThumbnailFile(Manager.GetLibraryRoot(), Entry);
-		if (ZellvanePaths::HasUnsafeThumbnailFile(Entry))
+		if (ZellvanePaths::HasUnsafeThumbnailFile(Manager.GetLibraryRoot(), Entry))
 		{
 			Entry.ThumbnailFile.Reset();
 			Entry.bThumbnailIsPlaceholder = false;

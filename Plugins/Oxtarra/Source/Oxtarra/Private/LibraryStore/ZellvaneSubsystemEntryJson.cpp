@@ -175,7 +175,7 @@ bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEnt
 	{
 		return false;
 	}
-	if (!ParseEntryJson(Bytes, OutEntry))
+	if (!ParseEntryJson(Bytes, OutEntry) || !OutEntry.HasPlausibleFileSizes())
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("Failed to parse entry.json: %s"), *JsonPath);
 		return false;

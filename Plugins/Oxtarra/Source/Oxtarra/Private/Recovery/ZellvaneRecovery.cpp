@@ -105,9 +105,15 @@ namespace
 		}
 		TArray<FString> Present;
 		IFileManager::Get().FindFilesRecursive(Present, *EntryFolder, TEXT("*"), true, false);
+		// A file reached through a link out of the entry folder is not the conversion's to remove.
+		const FString RealEntryFolder = ZellvanePaths::ResolveLinks(EntryFolder);
 		for (const FString& File : Present)
 		{
-			if (!Kept.Contains(File.RightChop(EntryFolder.Len() + 1)) && !IFileManager::Get().Delete(*File, false, true, true))
+			if (Kept.Contains(File.RightChop(EntryFolder.Len() + 1)) || ZellvanePaths::LeadsOutOf(File, RealEntryFolder))
+			{
+				continue;
+			}
+			if (!IFileManager::Get().Delete(*File, false, true, true))
 			{
 				UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not remove %s, written by an interrupted self-contained conversion"), *File);
 				bAll = false;
