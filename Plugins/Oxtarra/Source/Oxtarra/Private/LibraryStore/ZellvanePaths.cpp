@@ -313,7 +313,10 @@ namespace ZellvanePaths
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 		const FString Temp = CopyTemporaryPathFor(Destination);
 		PlatformFile.DeleteFile(*Temp);
-		if (PlatformFile.CopyFileWithSize(*Temp, *Source, OutCopiedBytes) && IFileManager::Get().Move(*Destination, *Temp, bReplace, true, false, true))
+		// The temporary copy lies in the destination's folder, so that folder is there; a move that replaces nothing
+		// needs no more than the rename (the file manager's move would make the folder and compare full paths again).
+		if (PlatformFile.CopyFileWithSize(*Temp, *Source, OutCopiedBytes)
+			&& (bReplace ? IFileManager::Get().Move(*Destination, *Temp, true, true, false, true) : PlatformFile.MoveFile(*Destination, *Temp)))
 		{
 			return true;
 		}
