@@ -386,7 +386,7 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 void FZellvaneCopyRunner::CopyIntoNewFolder(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out)
 {
 	int64 CopiedBytes = -1;
-	if (ZellvanePaths::CopyFileIntoPlace(Job.SourceFile, Job.DestFile, false, CopiedBytes))
+	if (ZellvanePaths::CopyFileIntoPlace(Job.SourceFile, Job.DestFile, false, CopiedBytes, true))
 	{
 		ReportCopied(Job, Out, CopiedBytes);
 	}
