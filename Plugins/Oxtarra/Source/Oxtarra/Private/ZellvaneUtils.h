@@ -33,8 +33,9 @@ namespace ZellvanePaths
 	// next run knows what to remove.
 	OXTARRA_API FString CopyTemporaryPathFor(const FString& Destination);
 	// Copies to the temporary name and moves it into place, replacing an existing destination only when asked.
-	// OutCopiedBytes: the bytes the copy wrote (-1 on failure). Nothing is left at the temporary name.
-	OXTARRA_API bool CopyFileIntoPlace(const FString& Source, const FString& Destination, bool bReplace, int64& OutCopiedBytes);
+	// OutCopiedBytes: the bytes the copy wrote (-1 on failure). Nothing is left at the temporary name. bIntoNewFolder:
+	// the destination's folder was just made and holds nothing of a copy, so no leftover is looked for first.
+	OXTARRA_API bool CopyFileIntoPlace(const FString& Source, const FString& Destination, bool bReplace, int64& OutCopiedBytes, bool bIntoNewFolder = false);
 	OXTARRA_API void ScanDirectorySize(const FString& Folder, int64& OutTotalBytes, int32& OutFileCount);
 	OXTARRA_API void FindSubDirectoriesNamed(const FString& Root, const FString& Name, TArray<FString>& OutFolders);
 	OXTARRA_API void FindEmptyFoldersRecursive(const FString& Folder, TArray<FString>& OutFolders);
@@ -56,6 +57,9 @@ namespace ZellvanePaths
 	OXTARRA_API bool FolderHoldsOtherEntries(const FString& EntryFolder);
 	OXTARRA_API bool IsDirectoryWritable(const FString& Folder, FString& OutReason);
 	OXTARRA_API bool IsEngineDiskPath(const FString& Path);
+	// The same, with the engine folder as FullEngineDir() gave it a moment ago (for many paths in a row).
+	OXTARRA_API bool IsEngineDiskPath(const FString& Path, const FString& EngineDir);
+	OXTARRA_API FString FullEngineDir();
 	// A path read from a record or a bundle that is absolute, has a drive letter or a ".." segment: joined to a
 	// folder it could reach outside it.
 	OXTARRA_API bool HasParentSegment(const FString& Path);

@@ -337,12 +337,19 @@ namespace ZellvanePaths
 		return FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *Destination, FPlatformProcess::GetCurrentProcessId());
 	}
 
-	bool CopyFileIntoPlace(const FString& Source, const FString& Destination, bool bReplace, int64& OutCopiedBytes)
+	bool CopyFileIntoPlace(const FString& Source, const FString& Destination, bool bReplace, int64& OutCopiedBytes, bool bIntoNewFolder)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 		const FString Temp = CopyTemporaryPathFor(Destination);
-		PlatformFile.DeleteFile(*Temp);
-		if (PlatformFile.CopyFileWithSize(*Temp, *Source, OutCopiedBytes) && IFileManager::Get().Move(*Destination, *Temp, bReplace, true, false, true))
+		// A leftover at the temporary name (a link above all, which the copy would write through) goes first.
+		if (!bIntoNewFolder)
+		{
+			PlatformFile.DeleteFile(*Temp);
+		}
+		// The temporary copy lies in the destination's folder, so that folder is there; a move that replaces nothing
+		// needs no more than the rename (the file manager's move would make the folder and compare full paths again).
+		if (PlatformFile.CopyFileWithSize(*Temp, *Source, OutCopiedBytes)
+			&& (bReplace ? IFileManager::Get().Move(*Destination, *Temp, true, true, false, true) : PlatformFile.MoveFile(*Destination, *Temp)))
 		{
 			return true;
 		}
@@ -567,8 +574,17 @@ namespace ZellvanePaths
 	bool IsEngineDiskPath(const FString& Path)
 	{
 		// Asked each time rather than kept: the answer follows the engine folder the paths report now.
-		const FString EngineDir = FPaths::ConvertRelativePathToFull(FPaths::EngineDir());
+		return IsEngineDiskPath(Path, FullEngineDir());
+	}
+
+	bool IsEngineDiskPath(const FString& Path, const FString& EngineDir)
+	{
 		return FPaths::ConvertRelativePathToFull(Path).StartsWith(EngineDir, ESearchCase::IgnoreCase);
+	}
+
+	FString FullEngineDir()
+	{
+		return FPaths::ConvertRelativePathToFull(FPaths::EngineDir());
 	}
 
 	void GetCopySkipStats(int32& OutCount, int64& OutBytes)

@@ -4,6 +4,7 @@
 #include "ZellvaneLibraryLock.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -75,14 +76,22 @@ namespace ZellvaneWorkMarker
 		return Name;
 	}
 
+	// A save marks hundreds of new folders before it copies: a folder whose parent is there is made in one step, and
+	// the marker goes straight into it.
 	bool MarkFolder(const FString& Folder)
 	{
-		IFileManager::Get().MakeDirectory(*Folder, true);
-		const FString Text = FString::Printf(TEXT("Oxtarra is writing this folder (host %s, process %u). Once that editor has finished or is gone, ")
-												 TEXT("this file goes; the next start of an editor removes what such a process left unfinished.\n"),
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		if (!PlatformFile.CreateDirectory(*Folder))
+		{
+			IFileManager::Get().MakeDirectory(*Folder, true);
+		}
+		static const FString Text = FString::Printf(TEXT("Oxtarra is writing this folder (host %s, process %u). Once that editor has finished or is gone, ")
+															TEXT("this file goes; the next start of an editor removes what such a process left unfinished.\n"),
 			FPlatformProcess::ComputerName(), FPlatformProcess::GetCurrentProcessId());
+		static const FTCHARToUTF8 Utf8(*Text);
 		const FString Path = FPaths::Combine(Folder, OwnMarkerName());
-		if (!FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		const TUniquePtr<IFileHandle> File(PlatformFile.OpenWrite(*Path));
+		if (!File || !File->Write((const uint8*)Utf8.Get(), Utf8.Length()))
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("could not mark the folder as work in progress: %s"), *Path);
 			return false;
@@ -93,7 +102,9 @@ namespace ZellvaneWorkMarker
 	void UnmarkFolder(const FString& Folder)
 	{
 		const FString Path = FPaths::Combine(Folder, OwnMarkerName());
-		if (IFileManager::Get().FileExists(*Path))
+		// The marker is this process's own file, so the plain delete is the one that works; only a marker made
+		// read-only meanwhile takes the file manager's delete.
+		if (!FPlatformFileManager::Get().GetPlatformFile().DeleteFile(*Path) && IFileManager::Get().FileExists(*Path))
 		{
 			IFileManager::Get().Delete(*Path, false, true, true);
 		}

@@ -309,6 +309,7 @@ void FZellvaneManager::FindSaveSourceFiles(const FZellvaneSaveOptions& Options, 
 {
 	const FString ExportRoot = Options.OverrideRootFolder.IsEmpty() ? FString() : FPaths::ConvertRelativePathToFull(Options.OverrideRootFolder);
 	const TArray<FExportSourceRoot> SourceRoots = ExportRoot.IsEmpty() ? TArray<FExportSourceRoot>() : ExportSourceRoots();
+	const FString EngineDir = ZellvanePaths::FullEngineDir();
 	for (const FName Package : Walk.Visited)
 	{
 		const FString Name = Package.ToString();
@@ -322,7 +323,7 @@ void FZellvaneManager::FindSaveSourceFiles(const FZellvaneSaveOptions& Options, 
 			Walk.NotFound.Add(Name);
 			continue;
 		}
-		if (!Options.bIncludeEngineContent && ZellvanePaths::IsEngineDiskPath(File))
+		if (!Options.bIncludeEngineContent && ZellvanePaths::IsEngineDiskPath(File, EngineDir))
 		{
 			// The engine's own plugins lie below the engine folder and go with it; the project's plugins are copied.
 			Walk.SkippedEngineRoots.AddUnique(ZellvanePaths::GetPackageRoot(Name));
