@@ -125,11 +125,10 @@ TEST(PlatformProcess, ProcessHandlesTellRunningEndedAndGoneProcessesApart)
 		_exit(0);
 	}
 	ASSERT_GT(Child, 0);
-	// Ended but not reaped yet: it can still be asked, and is no longer active.
-	while (ExitCodeOf((uint32)Child) == STILL_ACTIVE)
-	{
-		usleep(1000);
-	}
+	// Ended but not reaped yet (its end waited for and left in place): it can still be asked, and is no longer active.
+	siginfo_t Ended{};
+	ASSERT_EQ(waitid(P_PID, (id_t)Child, &Ended, WEXITED | WNOWAIT), 0);
+	EXPECT_NE(ExitCodeOf((uint32)Child), STILL_ACTIVE);
 	EXPECT_GE(CreationTimeOf((uint32)Child), Own) << "a later process was made later";
 	int Status = 0;
 	ASSERT_EQ(waitpid(Child, &Status, 0), Child);

@@ -406,15 +406,6 @@ namespace
 		MakeMesh(TEXT("Crate"), FLinearColor(0.2f, 0.2f, 0.9f, 1.0f), true);
 	}
 
-	bool WaitForFile(const FString& Path, double Seconds)
-	{
-		for (double Waited = 0.0; Waited < Seconds && !FPaths::FileExists(Path); Waited += 0.005)
-		{
-			usleep(5000);
-		}
-		return FPaths::FileExists(Path);
-	}
-
 	// The migrating editor: starts the other editor (this program again, not cut by the crash point), waits until
 	// that one has read the library, and migrates; the other saves the crate meanwhile.
 	bool RunSaveDuringMigration(const FCrashSweepFolders& Folders)
@@ -427,7 +418,7 @@ namespace
 		const std::string Command = "env -u OXTARRA_ABORT_AT_FILE_OP OXTARRA_CRASH_SWEEP_PEER_OF=" + std::to_string(getpid()) + " " + std::string(Self)
 			+ " --gtest_filter=CrashSweepChild.SavesAsTheOtherEditor > " + CrashSweep::Quote(Folders.Root + TEXT(".logs/peer.log")) + " 2>&1 &";
 		CrashSweep::RunShell(Command);
-		if (!WaitForFile(Folders.PeerReadyFile(), 120.0))
+		if (!CrashSweep::WaitForFile(Folders.PeerReadyFile(), 120.0))
 		{
 			ADD_FAILURE() << "the other editor did not start";
 			return false;
@@ -437,7 +428,7 @@ namespace
 		const bool bStarted = !Lines.ContainsByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("not started")); });
 		FFileHelper::SaveStringToFile(TEXT("done"), *FPaths::Combine(Folders.Root, TEXT("migration.done")));
 		FString Peer;
-		return bStarted && WaitForFile(Folders.PeerDoneFile(), 120.0) && FFileHelper::LoadFileToString(Peer, *Folders.PeerDoneFile()) && Peer == TEXT("saved");
+		return bStarted && CrashSweep::WaitForFile(Folders.PeerDoneFile(), 120.0) && FFileHelper::LoadFileToString(Peer, *Folders.PeerDoneFile()) && Peer == TEXT("saved");
 }
 
 	bool RunDeleteEntries()
