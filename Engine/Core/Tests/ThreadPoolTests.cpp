@@ -179,6 +179,22 @@ TEST(ParallelFor, UnbalancedWorkIsNotHeldBehindAStalledIndex)
 	EXPECT_TRUE(bOthersDoneFirst);
 }
 
+// A waiter that sees the event set may hand it back to the pool at once; the triggering thread must be done with
+// it by then (the pool deletes returned events).
+TEST(Synchronisation, AnEventHandedBackByItsWaiterIsNotTouchedByItsTrigger)
+{
+	for (int32 Round = 0; Round < 2000; ++Round)
+	{
+		FEvent* Event = FPlatformProcess::GetSynchEventFromPool(Round % 2 == 0);
+		std::thread Trigger([Event] { Event->Trigger(); });
+		while (!Event->Wait(0))
+		{
+		}
+		FPlatformProcess::ReturnSynchEventToPool(Event);
+		Trigger.join();
+	}
+}
+
 TEST(Synchronisation, EventsCountersAndCoreHooks)
 {
 	FEventRef AutoReset;

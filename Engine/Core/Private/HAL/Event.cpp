@@ -13,10 +13,10 @@ bool FEvent::Create(bool bInIsManualReset)
 
 void FEvent::Trigger()
 {
-	{
-		std::lock_guard<std::mutex> Lock(Mutex);
-		bTriggered = true;
-	}
+	// Notified under the lock: a waiter that sees the flag may hand the event back to the pool as soon as it can
+	// take the lock, so nothing of the event may be touched after it is released.
+	std::lock_guard<std::mutex> Lock(Mutex);
+	bTriggered = true;
 	if (bManualReset)
 	{
 		Cv.notify_all();
