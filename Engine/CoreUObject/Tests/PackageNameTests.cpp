@@ -1,8 +1,12 @@
+#include "Interfaces/IPluginManager.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "UObject/SoftObjectPath.h"
 
 #include "PackageTestUtils.h"
+
+#include <cstdlib>
+#include <functional>
 
 using namespace PackageTestUtils;
 
@@ -59,6 +63,53 @@ TEST_F(FMountedContent, ConvertsBetweenPackageNamesAndFiles)
 	FPackageName::QueryRootContentPaths(Roots);
 	EXPECT_TRUE(Roots.Contains(TEXT("/Game/")) && Roots.Contains(TEXT("/Engine/")) && Roots.Contains(TEXT("/MyPlugin/")));
 	EXPECT_EQ(FPackageName::GetPackageMountPoint(TEXT("/MyPlugin/A/B")), FName(TEXT("MyPlugin")));
+}
+
+// The mount list is kept between lookups: each change of what it is made from must show in the very next lookup.
+TEST(PackageName, MountsFollowEveryChangeOfTheirInputs)
+{
+	UE::StandIn::PackageName::ResetMountPoints();
+	FTempDir Temp;
+	const auto Folder = [&Temp](const char* Relative) { return ToF((Temp.Get() / Relative).string()); };
+	std::filesystem::create_directories(Temp.Get() / "Plugins/Extra/Content");
+	std::ofstream(Temp.Get() / "Plugins/Extra/Extra.uplugin") << R"({"FileVersion": 3, "CanContainContent": true, "EnabledByDefault": true})";
+	FString Reason;
+	ASSERT_TRUE(IPluginManager::Get().DiscoverPlugins(FString(), {}, Reason)) << ToStd(Reason);
+	FPaths::SetProjectFilePath(Folder("One/One.uproject"));
+
+	struct FCase
+	{
+		const char* Change;
+		std::function<void()> Make;
+		const TCHAR* PackageName;
+		// Empty: the package has no file.
+		FString Expected;
+	};
+	const FCase Cases[] = {
+		{"a project", [] {}, TEXT("/Game/A"), Folder("One/Content/A.uasset")},
+		{"another project", [&] { FPaths::SetProjectFilePath(Folder("Two/Two.uproject")); }, TEXT("/Game/A"), Folder("Two/Content/A.uasset")},
+		{"no project", [] { FPaths::SetProjectFilePath(FString()); }, TEXT("/Game/A"), FString()},
+		{"a registered mount", [&] { FPackageName::RegisterMountPoint(TEXT("/Game/"), Folder("Mounted")); }, TEXT("/Game/A"), Folder("Mounted/A.uasset")},
+		{"the mount unregistered", [&] { FPackageName::UnRegisterMountPoint(TEXT("/Game/"), Folder("Mounted")); }, TEXT("/Game/A"), FString()},
+		{"the mounts reset", [&] {
+			 FPackageName::RegisterMountPoint(TEXT("/Kept/"), Folder("Kept"));
+			 UE::StandIn::PackageName::ResetMountPoints();
+		 }, TEXT("/Kept/A"), FString()},
+		{"an engine folder from the environment", [&] { setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*Folder("Engine")), 1); }, TEXT("/Engine/A"),
+			Folder("Engine/Content/A.uasset")},
+		{"the engine folder of the build", [] { unsetenv("OXTARRA_ENGINE_DIR"); }, TEXT("/Engine/A"), FPaths::EngineContentDir() + TEXT("A.uasset")},
+		{"a plugin with content", [&] { IPluginManager::Get().DiscoverPlugins(FString(), {Folder("Plugins")}, Reason); }, TEXT("/Extra/A"),
+			Folder("Plugins/Extra/Content/A.uasset")},
+		{"the plugin gone", [&] { IPluginManager::Get().DiscoverPlugins(FString(), {}, Reason); }, TEXT("/Extra/A"), FString()},
+	};
+	for (const FCase& Case : Cases)
+	{
+		Case.Make();
+		FString Filename;
+		const bool bMapped = FPackageName::TryConvertLongPackageNameToFilename(Case.PackageName, Filename, FPackageName::GetAssetPackageExtension());
+		EXPECT_EQ(bMapped, !Case.Expected.IsEmpty()) << Case.Change;
+		EXPECT_EQ(ToStd(bMapped ? Filename : FString()), ToStd(Case.Expected)) << Case.Change;
+	}
 }
 
 TEST(PackageName, NamesAndObjectPaths)

@@ -1,4 +1,5 @@
 #include "Misc/Paths.h"
+#include "Misc/ContentRootsVersion.h"
 #include "Testing/PathOverrides.h"
 #include "Misc/App.h"
 
@@ -6,6 +7,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Internationalization/Text.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <random>
 #include <unistd.h>
@@ -192,6 +194,7 @@ void FPaths::SetProjectFilePath(const FString& NewGameProjectFilePath)
 	ProjectFilePath() = NewGameProjectFilePath.IsEmpty() ? FString() : ConvertRelativePathToFull(NewGameProjectFilePath);
 	// The project's name is its file's base name, as the engine derives it.
 	FApp::SetProjectName(*GetBaseFilename(ProjectFilePath()));
+	UE::StandIn::NoteContentRootsChanged();
 }
 
 bool FPaths::IsProjectFilePathSet()
@@ -554,4 +557,22 @@ FString FPaths::CombineInternal(const TCHAR** Parts, int32 NumParts)
 		Out += Part;
 	}
 	return Out;
+}
+
+namespace
+{
+	std::atomic<uint64> ContentRootsVersion{1};
+}
+
+namespace UE::StandIn
+{
+	uint64 GetContentRootsVersion()
+	{
+		return ContentRootsVersion.load(std::memory_order_acquire);
+	}
+
+	void NoteContentRootsChanged()
+	{
+		ContentRootsVersion.fetch_add(1, std::memory_order_acq_rel);
+	}
 }

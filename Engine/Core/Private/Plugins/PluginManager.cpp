@@ -1,6 +1,7 @@
 #include "Interfaces/IPluginManager.h"
 #include "DescriptorJson.h"
 #include "Logging/LogMacros.h"
+#include "Misc/ContentRootsVersion.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -240,6 +241,7 @@ namespace
 				UE_LOG(LogPluginManager, Warning, TEXT("This project requires the '%s' plugin, which could not be found."), *Ref.Name);
 			}
 		}
+		UE::StandIn::NoteContentRootsChanged();
 		return true;
 	}
 }

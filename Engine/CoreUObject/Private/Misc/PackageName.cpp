@@ -1,9 +1,13 @@
 #include "Misc/PackageName.h"
 
 #include "Interfaces/IPluginManager.h"
+#include "Misc/ContentRootsVersion.h"
 #include "Misc/Paths.h"
 
+#include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -35,14 +39,42 @@ namespace
 		return Path;
 	}
 
-	// Registered mounts first (so a test may mount over a default), then /Game/, /Engine/ and the plugins.
-	TArray<FMountPoint> GetMounts()
+	using FMountList = std::shared_ptr<const TArray<FMountPoint>>;
+
+	// Every package name and file name lookup walks the mounts, and a save plans thousands of lookups: the list is
+	// made once and kept until one of its inputs changes. The registered mounts change here; the project file and
+	// the plugins say so through the content roots' version; the engine folder is read from the environment, which
+	// tells nobody, so its text is compared on each lookup (and a relative one, which depends on the working folder,
+	// is never kept).
+	struct FMountCache
 	{
-		TArray<FMountPoint> Mounts;
-		{
-			std::lock_guard<std::mutex> Lock(GetMountMutex());
-			Mounts = GetRegisteredMounts();
-		}
+		uint64 RegisteredVersion = 0;
+		uint64 RootsVersion = 0;
+		std::string EngineDirVariable;
+		FMountList Mounts;
+	};
+
+	uint64& RegisteredMountsVersion()
+	{
+		static uint64 Version = 1;
+		return Version;
+	}
+
+	FMountCache& GetMountCache()
+	{
+		static FMountCache Cache;
+		return Cache;
+	}
+
+	std::string EngineDirVariable()
+	{
+		const char* Value = std::getenv("OXTARRA_ENGINE_DIR");
+		return Value ? std::string(Value) : std::string();
+	}
+
+	// Registered mounts first (so a test may mount over a default), then /Game/, /Engine/ and the plugins.
+	FMountList MakeMounts(TArray<FMountPoint> Mounts)
+	{
 		if (FPaths::IsProjectFilePathSet())
 		{
 			Mounts.Add({TEXT("/Game/"), AsFolder(FPaths::ConvertRelativePathToFull(FPaths::ProjectContentDir()))});
@@ -51,6 +83,39 @@ namespace
 		for (const TSharedRef<IPlugin>& Plugin : IPluginManager::Get().GetEnabledPluginsWithContent())
 		{
 			Mounts.Add({TEXT("/") + Plugin->GetName() + TEXT("/"), AsFolder(FPaths::ConvertRelativePathToFull(Plugin->GetContentDir()))});
+		}
+		return std::make_shared<const TArray<FMountPoint>>(MoveTemp(Mounts));
+	}
+
+	FMountList GetMounts()
+	{
+		// Read before the inputs: a change while the list is made leaves it with the older count, made again next time.
+		const uint64 RootsVersion = UE::StandIn::GetContentRootsVersion();
+		std::string EngineVariable = EngineDirVariable();
+		const bool bKeepable = EngineVariable.empty() || EngineVariable[0] == '/';
+		TArray<FMountPoint> Registered;
+		uint64 RegisteredVersion = 0;
+		{
+			std::lock_guard<std::mutex> Lock(GetMountMutex());
+			const FMountCache& Cache = GetMountCache();
+			if (bKeepable && Cache.Mounts && Cache.RegisteredVersion == RegisteredMountsVersion() && Cache.RootsVersion == RootsVersion
+				&& Cache.EngineDirVariable == EngineVariable)
+			{
+				return Cache.Mounts;
+			}
+			Registered = GetRegisteredMounts();
+			RegisteredVersion = RegisteredMountsVersion();
+		}
+		// Made outside the lock: the plugin manager takes its own.
+		FMountList Mounts = MakeMounts(MoveTemp(Registered));
+		if (bKeepable)
+		{
+			std::lock_guard<std::mutex> Lock(GetMountMutex());
+			FMountCache& Cache = GetMountCache();
+			Cache.RegisteredVersion = RegisteredVersion;
+			Cache.RootsVersion = RootsVersion;
+			Cache.EngineDirVariable = MoveTemp(EngineVariable);
+			Cache.Mounts = Mounts;
 		}
 		return Mounts;
 	}
@@ -138,7 +203,8 @@ bool FPackageName::TryConvertLongPackageNameToFilename(const FString& InLongPack
 	{
 		return false;
 	}
-	for (const FMountPoint& Mount : GetMounts())
+	const FMountList Mounts = GetMounts();
+	for (const FMountPoint& Mount : *Mounts)
 	{
 		if (InLongPackageName.StartsWith(Mount.Root) || (InLongPackageName + TEXT("/")).Equals(Mount.Root, ESearchCase::IgnoreCase))
 		{
@@ -160,7 +226,8 @@ bool FPackageName::TryConvertFilenameToLongPackageName(const FString& InFilename
 {
 	if (InFilename.StartsWith(TEXT("/")) && !FPaths::FileExists(InFilename) && !FPaths::DirectoryExists(InFilename))
 	{
-		for (const FMountPoint& Mount : GetMounts())
+		const FMountList Mounts = GetMounts();
+		for (const FMountPoint& Mount : *Mounts)
 		{
 			if (InFilename.StartsWith(Mount.Root) || (InFilename + TEXT("/")).Equals(Mount.Root, ESearchCase::IgnoreCase))
 			{
@@ -176,7 +243,8 @@ bool FPackageName::TryConvertFilenameToLongPackageName(const FString& InFilename
 	{
 		Full.LeftChopInline(Extension.Len());
 	}
-	for (const FMountPoint& Mount : GetMounts())
+	const FMountList Mounts = GetMounts();
+	for (const FMountPoint& Mount : *Mounts)
 	{
 		if (Full.StartsWith(Mount.ContentPath, ESearchCase::CaseSensitive) || (Full + TEXT("/")).Equals(Mount.ContentPath, ESearchCase::CaseSensitive))
 		{
@@ -311,7 +379,8 @@ bool FPackageName::SplitLongPackageName(const FString& InLongPackageName, FStrin
 
 FName FPackageName::GetPackageMountPoint(const FString& InPackagePath, bool InWithoutSlashes)
 {
-	for (const FMountPoint& Mount : GetMounts())
+	const FMountList Mounts = GetMounts();
+	for (const FMountPoint& Mount : *Mounts)
 	{
 		if (InPackagePath.StartsWith(Mount.Root) || (InPackagePath + TEXT("/")).Equals(Mount.Root, ESearchCase::IgnoreCase))
 		{
@@ -325,6 +394,7 @@ void FPackageName::RegisterMountPoint(const FString& RootPath, const FString& Co
 {
 	std::lock_guard<std::mutex> Lock(GetMountMutex());
 	GetRegisteredMounts().Add({AsFolder(RootPath), AsFolder(FPaths::ConvertRelativePathToFull(ContentPath))});
+	++RegisteredMountsVersion();
 }
 
 void FPackageName::UnRegisterMountPoint(const FString& RootPath, const FString& ContentPath)
@@ -333,12 +403,14 @@ void FPackageName::UnRegisterMountPoint(const FString& RootPath, const FString& 
 	const FString Root = AsFolder(RootPath);
 	const FString Content = AsFolder(FPaths::ConvertRelativePathToFull(ContentPath));
 	GetRegisteredMounts().RemoveAll([&](const FMountPoint& Mount) { return Mount.Root.Equals(Root) && Mount.ContentPath.Equals(Content, ESearchCase::CaseSensitive); });
+	++RegisteredMountsVersion();
 }
 
 bool FPackageName::MountPointExists(const FString& RootPath)
 {
 	const FString Root = AsFolder(RootPath);
-	for (const FMountPoint& Mount : GetMounts())
+	const FMountList Mounts = GetMounts();
+	for (const FMountPoint& Mount : *Mounts)
 	{
 		if (Mount.Root.Equals(Root))
 		{
@@ -351,7 +423,7 @@ bool FPackageName::MountPointExists(const FString& RootPath)
 void FPackageName::QueryRootContentPaths(TArray<FString>& OutRootContentPaths, bool bIncludeReadOnlyRoots, bool bWithoutLeadingSlashes, bool bWithoutTrailingSlashes)
 {
 	OutRootContentPaths.Reset();
-	TArray<FMountPoint> Mounts = GetMounts();
+	TArray<FMountPoint> Mounts = *GetMounts();
 	if (bIncludeReadOnlyRoots)
 	{
 		Mounts.Add({TEXT("/Script/"), FString()});
@@ -368,7 +440,8 @@ void FPackageName::QueryRootContentPaths(TArray<FString>& OutRootContentPaths, b
 FString FPackageName::GetContentPathForRoot(const FString& RootPath)
 {
 	const FString Root = AsFolder(RootPath);
-	for (const FMountPoint& Mount : GetMounts())
+	const FMountList Mounts = GetMounts();
+	for (const FMountPoint& Mount : *Mounts)
 	{
 		if (Mount.Root.Equals(Root))
 		{
@@ -384,5 +457,6 @@ namespace UE::StandIn::PackageName
 	{
 		std::lock_guard<std::mutex> Lock(GetMountMutex());
 		GetRegisteredMounts().Reset();
+		++RegisteredMountsVersion();
 	}
 }

@@ -356,3 +356,91 @@ TEST_F(SaveFinalize, EntryFolderThatCannotBeMarkedStopsTheSaveAndLeavesNoFolderO
 	EXPECT_EQ(Left.Num(), 12) << "the entry folders, without a mark";
 	EXPECT_FALSE(Left.ContainsByPredicate([](const FString& Path) { return ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(Path)); }));
 }
+
+// Turns down, in the entry folders whose path holds the given text, either the record's write over the work mark
+// (every open of the mark after the one that made it) or the mark's rename into the record.
+class FMarkNotTurnedIntoRecord : public FFaultInjectingPlatformFile
+{
+public:
+	enum class EStep
+	{
+		None,
+		WriteOverMark,
+		RenameOfMark
+	};
+
+	FMarkNotTurnedIntoRecord(const FString& InFolderMarker, EStep InRefused) : FolderMarker(InFolderMarker), Refused(InRefused) {}
+
+	IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+	{
+		if (Refused == EStep::WriteOverMark && IsMarkInFolder(Filename) && FPaths::FileExists(FString(Filename)))
+		{
+			return nullptr;
+		}
+		return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+	}
+
+	bool MoveFile(const TCHAR* To, const TCHAR* From) override
+	{
+		return !(Refused == EStep::RenameOfMark && IsMarkInFolder(From)) && FFaultInjectingPlatformFile::MoveFile(To, From);
+	}
+
+	bool DeleteFile(const TCHAR* Filename) override
+	{
+		MarksDeleted += ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(FString(Filename))) ? 1 : 0;
+		return FFaultInjectingPlatformFile::DeleteFile(Filename);
+	}
+
+	std::atomic<int32> MarksDeleted{0};
+
+private:
+	bool IsMarkInFolder(const TCHAR* Path) const
+	{
+		const FString File(Path);
+		return ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(File)) && File.Contains(FolderMarker);
+	}
+
+	const FString FolderMarker;
+	const EStep Refused;
+};
+
+// A new entry's work mark becomes its record: the save makes no file of its own for the record and removes no mark.
+// When the mark cannot take the record or cannot be renamed, the record takes the usual way, and the mark still goes.
+TEST_F(SaveFinalize, NewEntryMarkBecomesItsRecordOrGoesWhenItCannot)
+{
+	CVarOxtarraFinalizeWriteWorkers->Set(4);
+	using EStep = FMarkNotTurnedIntoRecord::EStep;
+	struct FCase
+	{
+		const TCHAR* Prefix;
+		EStep Refused;
+		// The marks the save removes: that of the one folder whose record took the usual way.
+		int32 MarksDeleted;
+	};
+	const FCase Cases[] = {
+		{TEXT("SM_MA"), EStep::None, 0},
+		{TEXT("SM_MB"), EStep::WriteOverMark, 1},
+		{TEXT("SM_MC"), EStep::RenameOfMark, 1},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FString Prefix(Case.Prefix);
+		const TArray<FAssetData> Assets = MakeMeshes(Prefix, 8);
+		TArray<FZellvaneEntryPtr> Saved;
+		{
+			FMarkNotTurnedIntoRecord Layer(FString::Printf(TEXT("/%s03__"), Case.Prefix), Case.Refused);
+			ASSERT_EQ(Save(Assets, Saved, NoThumbnails()), 8) << TCHAR_TO_UTF8(Case.Prefix);
+			EXPECT_EQ(Layer.MarksDeleted.load(), Case.MarksDeleted) << TCHAR_TO_UTF8(Case.Prefix);
+		}
+		for (const FZellvaneEntryPtr& Entry : Saved)
+		{
+			FZellvaneEntry OnDisk;
+			ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json")), OnDisk)) << TCHAR_TO_UTF8(*Entry->EntryFolder);
+			EXPECT_EQ(OnDisk.Id, Entry->Id);
+			EXPECT_EQ(OnDisk.Files.Num(), Entry->Files.Num());
+			EXPECT_EQ(OnDisk.EntryJsonSize, Entry->EntryJsonSize);
+			EXPECT_TRUE(ZellvaneWorkMarker::FindMarkers(Entry->EntryFolder).IsEmpty()) << TCHAR_TO_UTF8(*Entry->EntryFolder);
+			EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json.tmp"))));
+		}
+	}
+}

@@ -1,10 +1,12 @@
 #include "ZellvaneSubsystem.h"
+#include "ZellvaneEntryJsonOverMark.h"
 
 #include "ZellvaneJsonStructReader.h"
 #include "ZellvaneJsonStructWriter.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
@@ -140,6 +142,35 @@ namespace
 	}
 }
 
+namespace
+{
+	// Straight from the fields; the converter writes what the direct writer declines.
+	bool SerializeEntryJson(const FZellvaneEntry& Entry, FString& OutText, FString& OutError)
+	{
+		if (FZellvaneJsonStructWriter::WriteObjectString(FZellvaneEntry::StaticStruct(), &Entry, 4, OutText)
+			|| FJsonObjectConverter::UStructToJsonObjectString(Entry, OutText, 0, 0, 4, nullptr, true))
+		{
+			return true;
+		}
+		OutError = FString::Printf(TEXT("failed to serialize entry.json for \"%s\""), *Entry.DisplayName);
+		return false;
+	}
+
+	bool PutEntryJsonText(const FString& Folder, const FString& Text, const FString& Target, bool bReplace, FString& OutError, FDateTime& OutTimestamp,
+		int64& OutSize)
+	{
+		const FString Temp = Target + TEXT(".tmp");
+		if (!(bReplace ? ReplaceEntryJsonFile : CreateEntryJsonFile)(Folder, Text, Target, Temp, OutError))
+		{
+			return false;
+		}
+		const FFileStatData Stat = IFileManager::Get().GetStatData(*Target);
+		OutTimestamp = Stat.ModificationTime;
+		OutSize = Stat.FileSize;
+		return true;
+	}
+}
+
 bool FZellvaneManager::ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry& InOutEntry)
 {
 	// Also a read into a listed entry, whose fields the text replaces.
@@ -217,22 +248,51 @@ bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& 
 	OutTimestamp = FDateTime(0);
 	OutSize = -1;
 
-	// Straight from the fields; the converter writes what the direct writer declines.
 	FString Text;
-	if (!FZellvaneJsonStructWriter::WriteObjectString(FZellvaneEntry::StaticStruct(), &Entry, 4, Text) &&
-		!FJsonObjectConverter::UStructToJsonObjectString(Entry, Text, 0, 0, 4, nullptr, true))
+	if (!SerializeEntryJson(Entry, Text, OutError))
 	{
-		OutError = FString::Printf(TEXT("failed to serialize entry.json for \"%s\""), *Entry.DisplayName);
 		return false;
 	}
-
 	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
-	const FString Temp = Target + TEXT(".tmp");
 	const bool bReplace = FPlatformFileManager::Get().GetPlatformFile().FileExists(*Target);
-	if (!(bReplace ? ReplaceEntryJsonFile : CreateEntryJsonFile)(Entry.EntryFolder, Text, Target, Temp, OutError))
+	return PutEntryJsonText(Entry.EntryFolder, Text, Target, bReplace, OutError, OutTimestamp, OutSize);
+}
+
+bool ZellvaneEntryJsonWrite::WriteEndingMark(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize, bool& bOutMarkGone)
+{
+	FZellvaneManager::NoteLibraryChanged();
+	Entry.MarkChanged();
+	OutError.Empty();
+	OutTimestamp = FDateTime(0);
+	OutSize = -1;
+	bOutMarkGone = false;
+
+	FString Text;
+	if (!SerializeEntryJson(Entry, Text, OutError))
 	{
 		return false;
 	}
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
+	if (PlatformFile.FileExists(*Target))
+	{
+		return PutEntryJsonText(Entry.EntryFolder, Text, Target, true, OutError, OutTimestamp, OutSize);
+	}
+	// The mark is a temporary name like any other: until the rename, the folder is marked whatever the mark holds
+	// (a clean-up reads only its name), and a rename that does not happen leaves it marked. This spares each new
+	// entry the making of one file and the removal of another.
+	const FString Mark = FPaths::Combine(Entry.EntryFolder, ZellvaneWorkMarker::OwnMarkerName());
+	bool bWritten = false;
+	{
+		const TUniquePtr<IFileHandle> File(PlatformFile.OpenWrite(*Mark));
+		const FTCHARToUTF8 Utf8(*Text);
+		bWritten = File && File->Write((const uint8*)Utf8.Get(), Utf8.Length());
+	}
+	if (!bWritten || !PlatformFile.MoveFile(*Target, *Mark))
+	{
+		return PutEntryJsonText(Entry.EntryFolder, Text, Target, PlatformFile.FileExists(*Target), OutError, OutTimestamp, OutSize);
+	}
+	bOutMarkGone = true;
 	const FFileStatData Stat = IFileManager::Get().GetStatData(*Target);
 	OutTimestamp = Stat.ModificationTime;
 	OutSize = Stat.FileSize;

@@ -2,12 +2,14 @@
 
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneCommands.h"
+#include "ZellvaneEntryJsonOverMark.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
+#include "ZellvaneWorkersDone.h"
 
 #include "Async/Async.h"
 #include "Containers/Ticker.h"
@@ -199,19 +201,16 @@ namespace
 			}
 		};
 		// This thread is one of the workers: it would otherwise only wait.
-		std::atomic<int32> Running{Workers - 1};
+		FZellvaneWorkersDone Helpers(Workers - 1);
 		for (int32 Worker = 1; Worker < Workers; ++Worker)
 		{
-			Async(EAsyncExecution::ThreadPool, [&WorkUntilNoneLeft, &Running]() {
+			Async(EAsyncExecution::ThreadPool, [&WorkUntilNoneLeft, &Helpers]() {
 				WorkUntilNoneLeft();
-				--Running;
+				Helpers.Finished();
 			});
 		}
 		WorkUntilNoneLeft();
-		while (Running.load() > 0)
-		{
-			FPlatformProcess::Sleep(0.001f);
-		}
+		Helpers.Wait();
 	}
 
 	int32 ChooseEntryJsonWriterCount(int32 Count)
@@ -227,8 +226,8 @@ namespace
 
 	// A folder that vanished since the copy (deleted from the panel meanwhile) gets no fresh "entry.json". The game
 	// thread waits for the writers, so nothing deletes a folder between this look and the write. Once the record is
-	// written, a folder with no backup beside it is the saved entry as it stands: its mark goes here, with the write,
-	// rather than in one more pass over every folder afterwards.
+	// written, a folder with no backup beside it is the saved entry as it stands: its mark goes here, with the write
+	// (a new entry's mark becomes its record), rather than in one more pass over every folder afterwards.
 	void WriteOneEntryJson(FSavedEntry& Saved)
 	{
 		const FString& Folder = Saved.Entry->EntryFolder;
@@ -237,10 +236,21 @@ namespace
 			Saved.Write.Error = FString::Printf(TEXT("[delete-race] the entry folder does not exist: %s"), *Folder);
 			return;
 		}
-		Saved.Write.bOk = FZellvaneManager::WriteEntryJsonFile(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size);
-		if (Saved.Write.bOk && Saved.Item->BackupFolder.IsEmpty())
+		if (!Saved.Item->BackupFolder.IsEmpty())
 		{
-			ZellvaneWorkMarker::UnmarkFolder(Folder);
+			Saved.Write.bOk = FZellvaneManager::WriteEntryJsonFile(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size);
+			return;
+		}
+		bool bMarkGone = false;
+		Saved.Write.bOk = Folder.IsEmpty()
+			? FZellvaneManager::WriteEntryJsonFile(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size)
+			: ZellvaneEntryJsonWrite::WriteEndingMark(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size, bMarkGone);
+		if (Saved.Write.bOk)
+		{
+			if (!bMarkGone)
+			{
+				ZellvaneWorkMarker::UnmarkFolder(Folder);
+			}
 			Saved.bUnmarked = true;
 		}
 	}

@@ -7,6 +7,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkersDone.h"
 
 #include "Async/Async.h"
 #include "Framework/Application/SlateApplication.h"
@@ -188,18 +189,17 @@ void FZellvaneCopyRunner::RunBatch()
 	{
 		std::atomic<int32> NextGroup{0};
 		std::atomic<int32> RunningWorkers{Workers};
+		FZellvaneWorkersDone Helpers(Workers - 1);
 		for (int32 W = 1; W < Workers; ++W)
 		{
-			Async(EAsyncExecution::ThreadPool, [this, &NextGroup, &Groups, &JobResults, &RunningWorkers]() {
+			Async(EAsyncExecution::ThreadPool, [this, &NextGroup, &Groups, &JobResults, &RunningWorkers, &Helpers]() {
 				WorkerLoop(NextGroup, Groups, JobResults, RunningWorkers);
+				Helpers.Finished();
 			});
 		}
 		// This thread is one of the workers: it would otherwise only wait.
 		WorkerLoop(NextGroup, Groups, JobResults, RunningWorkers);
-		while (RunningWorkers.load() > 0)
-		{
-			FPlatformProcess::Sleep(0.001f);
-		}
+		Helpers.Wait();
 	}
 	else
 	{

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+struct FZellvaneEntry;
+
+namespace ZellvaneEntryJsonWrite
+{
+	// The record that ends the work on a folder this process marked. A first record is written over the mark, which
+	// is then renamed to "entry.json": the folder gets its record and loses its mark in one step. Otherwise (a record
+	// is there, or the mark cannot take the text) as FZellvaneManager::WriteEntryJsonFile, and the mark stays for the
+	// caller to remove. bOutMarkGone says which. Any thread.
+	bool WriteEndingMark(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize, bool& bOutMarkGone);
+}
