@@ -213,6 +213,13 @@ TEST_F(FCategoryTreeTest, FoldersKeptFromTheScanFollowTheDiskWithoutAScan)
 			TEXT("全部(3) Empty(0) Old_replaced_1(0)[Subs(0)] Props(2)[Stool__00000005(0) Tables(0)] Trees(1)[Firs(0) Pines(1)]")},
 		{"a record removed from a category folder that had one", [&Assets] { IFileManager::Get().Delete(*FPaths::Combine(Assets, TEXT("Rocks/entry.json"))); },
 			TEXT("全部(3) Empty(0) Old_replaced_1(0)[Subs(0)] Props(2)[Stool__00000005(0) Tables(0)] Rocks(0) Trees(1)[Firs(0) Pines(1)]")},
+		// Its folder listed again does not look into the entries it held again.
+		{"a record removed from an entry folder as its category changes",
+			[this, &Assets] {
+				IFileManager::Get().Delete(*FPaths::Combine(Assets, TEXT("Props/Chair__00000001/entry.json")));
+				MakeFolder(TEXT("Props/Seats"));
+			},
+			TEXT("全部(3) Empty(0) Old_replaced_1(0)[Subs(0)] Props(2)[Seats(0) Stool__00000005(0) Tables(0)] Rocks(0) Trees(1)[Firs(0) Pines(1)]")},
 	};
 	for (const FStep& Step : Steps)
 	{

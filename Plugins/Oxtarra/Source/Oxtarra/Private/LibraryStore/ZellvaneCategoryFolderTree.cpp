@@ -3,6 +3,7 @@
 #include "ZellvaneFolderWalk.h"
 #include "ZellvaneLibraryListing.h"
 
+#include "Algo/BinarySearch.h"
 #include "HAL/FileManager.h"
 #include "Misc/Paths.h"
 
@@ -17,6 +18,14 @@ namespace
 	{
 		const FDateTime Before = Now - FZellvaneLibraryListing::SettledMargin();
 		return Modified < Before && Changed < Before;
+	}
+
+	// Folder names as the disk tells them apart: case counts.
+	bool EntryNameLess(const FString& A, const FString& B) { return A.Compare(B, ESearchCase::CaseSensitive) < 0; }
+
+	bool IsKnownEntryName(const TArray<FString>& EntryNames, const FString& Name)
+	{
+		return Algo::BinarySearch(EntryNames, Name, &EntryNameLess) != INDEX_NONE;
 	}
 
 	// Child is a folder right inside Parent, as the walk names it ("<parent>/<name>").
@@ -94,7 +103,11 @@ bool FZellvaneCategoryFolderTree::TakeListing(const FString& InRoot, const FZell
 			// A folder with a record of any spelling was walked; one without may be one whose files the walk skipped.
 			Level.bFilesUnknown |= !bAnyEntryJson && FZellvaneFolderWalk::IsSkippedFolderName(Name);
 			const bool bEntry = bExactEntryJson || (Level.bFilesUnknown && HoldsEntryJson(Path));
-			if (!IsLibraryOwnFolderName(Name) && !bEntry)
+			if (!IsLibraryOwnFolderName(Name) && bEntry)
+			{
+				Nodes[Parent.Node].EntryNames.Add(Name);
+			}
+			else if (!IsLibraryOwnFolderName(Name))
 			{
 				Level.Node = AddNode(FPaths::Combine(Nodes[Parent.Node].Path, Name), Name);
 				FNode& Node = Nodes[Level.Node];
@@ -116,6 +129,7 @@ bool FZellvaneCategoryFolderTree::TakeListing(const FString& InRoot, const FZell
 	for (FNode& Node : Nodes)
 	{
 		Node.Children.Sort([this](int32 A, int32 B) { return Nodes[A].Name < Nodes[B].Name; });
+		Node.EntryNames.Sort(&EntryNameLess);
 	}
 	return true;
 }
@@ -135,7 +149,9 @@ bool FZellvaneCategoryFolderTree::ListNode(int32 NodeIndex, const FFileStatData&
 	IFileManager::Get().FindFiles(Names, *FPaths::Combine(Path, TEXT("*")), false, true);
 	Names.Sort();
 	const TArray<int32> Known = MoveTemp(Nodes[NodeIndex].Children);
+	const TArray<FString> KnownEntries = MoveTemp(Nodes[NodeIndex].EntryNames);
 	TArray<int32> Children;
+	TArray<FString> EntryNames;
 	for (const FString& Name : Names)
 	{
 		if (IsLibraryOwnFolderName(Name))
@@ -149,12 +165,18 @@ bool FZellvaneCategoryFolderTree::ListNode(int32 NodeIndex, const FFileStatData&
 		{
 			Children.Add(*Same);
 		}
-		else if (!HoldsEntryJson(Child))
+		else if (IsKnownEntryName(KnownEntries, Name) || HoldsEntryJson(Child))
+		{
+			EntryNames.Add(Name);
+		}
+		else
 		{
 			Children.Add(AddNode(Child, Name));
 		}
 	}
+	EntryNames.Sort(&EntryNameLess);
 	Nodes[NodeIndex].Children = MoveTemp(Children);
+	Nodes[NodeIndex].EntryNames = MoveTemp(EntryNames);
 	return true;
 }
 

@@ -13,7 +13,9 @@ class FZellvaneLibraryListing;
 // folder again, and kept current by the stamps of the category folders alone: a folder's sub-folders cannot be
 // added, removed or renamed without its modification time changing, so at each use every category folder is
 // looked at once and only one that changed is listed again (with whether each new sub-folder holds "entry.json").
-// An entry folder that loses its "entry.json" without its parent changing is seen at the next scan that walks it.
+// The sub-folders known to be entries are not asked again when their folder is listed again: a move out of a
+// category of thousands of entries costs one listing of it, not a look into each of its entries. An entry folder
+// that loses its "entry.json" is taken for an entry until the tree is made anew from a scan's listing.
 class OXTARRA_API FZellvaneCategoryFolderTree
 {
 public:
@@ -43,6 +45,8 @@ private:
 		bool bListed = false;
 		// Category sub-folders, in name order.
 		TArray<int32> Children;
+		// Names of the sub-folders that held "entry.json" when the folder was last listed, in EntryNameLess order.
+		TArray<FString> EntryNames;
 	};
 
 	// Makes the tree from the listing's folders; false when the listing cannot vouch for them.
