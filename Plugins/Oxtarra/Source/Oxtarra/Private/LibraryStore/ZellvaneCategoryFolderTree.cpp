@@ -158,6 +158,11 @@ bool FZellvaneCategoryFolderTree::ListNode(int32 NodeIndex, const FFileStatData&
 		{
 			continue;
 		}
+		if (IsKnownEntryName(KnownEntries, Name))
+		{
+			EntryNames.Add(Name);
+			continue;
+		}
 		const FString Child = FPaths::Combine(Path, Name);
 		// A category folder seen before keeps what is known below it; its own stamps say whether that still holds.
 		const int32* Same = Known.FindByPredicate([this, &Child](int32 Each) { return Nodes[Each].Path.Equals(Child, ESearchCase::CaseSensitive); });
@@ -165,7 +170,7 @@ bool FZellvaneCategoryFolderTree::ListNode(int32 NodeIndex, const FFileStatData&
 		{
 			Children.Add(*Same);
 		}
-		else if (IsKnownEntryName(KnownEntries, Name) || HoldsEntryJson(Child))
+		else if (HoldsEntryJson(Child))
 		{
 			EntryNames.Add(Name);
 		}
