@@ -44,7 +44,7 @@ OXTARRA_FUZZ_TARGET(EntryJson)
 	if (FZellvaneManager::ReadEntryJson(EntryJson, Entry))
 	{
 		Entry.RecomputeTotalSize();
-		ZellvanePaths::HasUnsafeThumbnailFile(Entry);
+		ZellvanePaths::HasUnsafeThumbnailFile(FZellvaneSettings::Get().GetLibraryRoot(), Entry);
 	}
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	Manager.RefreshLibrary();

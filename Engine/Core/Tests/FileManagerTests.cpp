@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -731,6 +732,82 @@ TEST_F(FileManagerTest, PlatformFileCopiesAndDeletesWholeTrees)
 	EXPECT_EQ(Found.Num(), 2);
 	EXPECT_TRUE(PF.DeleteDirectoryRecursively(*P(TEXT("dst"))));
 	EXPECT_FALSE(FM.DirectoryExists(*P(TEXT("dst"))));
+}
+
+// A library folder may hold links that its user made to folders and files anywhere. A recursive delete removes each
+// link as a name and never enters, empties or unlocks what it leads to, whether the link is the folder itself, lies
+// inside it or leads nowhere; the same through a layer on top, which passes the question of links on.
+TEST_F(FileManagerTest, RecursiveDeletesRemoveLinksNotWhatTheyLeadTo)
+{
+	IPlatformFile& PF = FPlatformFileManager::Get().GetPlatformFile();
+	auto Link = [this](const TCHAR* Target, const TCHAR* Name) { return ::symlink(Narrow(P(Target)).c_str(), Narrow(P(Name)).c_str()) == 0; };
+	ASSERT_TRUE(WriteText(P(TEXT("outside/docs/keep.txt")), "keep"));
+	ASSERT_TRUE(WriteText(P(TEXT("outside/locked.txt")), "locked"));
+	ASSERT_TRUE(PF.SetReadOnly(*P(TEXT("outside/locked.txt")), true));
+	ASSERT_TRUE(PF.SetReadOnly(*P(TEXT("outside/docs")), true));
+
+	for (const bool bLayered : {false, true})
+	{
+		SCOPED_TRACE(bLayered ? "through a layer" : "physical");
+		TUniquePtr<FFaultInjectingPlatformFile> Layer = bLayered ? MakeUnique<FFaultInjectingPlatformFile>() : nullptr;
+		IPlatformFile& Top = FPlatformFileManager::Get().GetPlatformFile();
+		ASSERT_TRUE(WriteText(P(TEXT("tree/a.txt")), "a"));
+		ASSERT_TRUE(WriteText(P(TEXT("tree/sub/b.txt")), "b"));
+		ASSERT_TRUE(Link(TEXT("outside"), TEXT("tree/Extras")));
+		ASSERT_TRUE(Link(TEXT("outside/docs"), TEXT("tree/sub/Docs")));
+		ASSERT_TRUE(Link(TEXT("outside/locked.txt"), TEXT("tree/sub/locked.txt")));
+		ASSERT_TRUE(Link(TEXT("nowhere"), TEXT("tree/sub/dangling")));
+		ASSERT_TRUE(Link(TEXT("outside"), TEXT("linked-tree")));
+		EXPECT_EQ(Top.IsSymlink(*P(TEXT("tree/Extras"))), ESymlinkResult::Symlink);
+		EXPECT_EQ(Top.IsSymlink(*P(TEXT("tree/sub/dangling"))), ESymlinkResult::Symlink);
+		EXPECT_EQ(Top.IsSymlink(*P(TEXT("tree/sub"))), ESymlinkResult::NonSymlink);
+		EXPECT_EQ(Top.IsSymlink(*P(TEXT("tree/missing"))), ESymlinkResult::NonSymlink);
+
+		EXPECT_TRUE(FM.DeleteDirectory(*P(TEXT("tree")), true, true));
+		EXPECT_FALSE(FM.DirectoryExists(*P(TEXT("tree"))));
+		EXPECT_TRUE(FM.DeleteDirectory(*P(TEXT("linked-tree")), true, true)) << "the folder asked for is itself a link";
+		EXPECT_EQ(Top.IsSymlink(*P(TEXT("linked-tree"))), ESymlinkResult::NonSymlink) << "the link is gone";
+		ASSERT_TRUE(Link(TEXT("outside/locked.txt"), TEXT("file-link")));
+		EXPECT_TRUE(FM.Delete(*P(TEXT("file-link")), true, true, true));
+		EXPECT_EQ(Top.IsSymlink(*P(TEXT("file-link"))), ESymlinkResult::NonSymlink);
+
+		EXPECT_EQ(ReadText(P(TEXT("outside/docs/keep.txt"))), "keep");
+		EXPECT_EQ(ReadText(P(TEXT("outside/locked.txt"))), "locked");
+		EXPECT_TRUE(PF.IsReadOnly(*P(TEXT("outside/locked.txt")))) << "what a link leads to is not unlocked";
+		EXPECT_TRUE(PF.IsReadOnly(*P(TEXT("outside/docs"))));
+	}
+	PF.SetReadOnly(*P(TEXT("outside/docs")), false);
+	PF.SetReadOnly(*P(TEXT("outside/locked.txt")), false);
+}
+
+// Where a path really leads: every link on the way followed, for files and for folders opened with backup semantics.
+TEST_F(FileManagerTest, FinalPathFollowsEveryLinkOnTheWay)
+{
+	ASSERT_TRUE(WriteText(P(TEXT("real/deep/file.txt")), "x"));
+	ASSERT_EQ(::symlink(Narrow(P(TEXT("real"))).c_str(), Narrow(P(TEXT("hop"))).c_str()), 0);
+	ASSERT_EQ(::symlink(Narrow(P(TEXT("hop/deep/file.txt"))).c_str(), Narrow(P(TEXT("file-link.txt"))).c_str()), 0);
+	char Resolved[PATH_MAX];
+	ASSERT_NE(::realpath(Narrow(P(TEXT("real/deep/file.txt"))).c_str(), Resolved), nullptr);
+	const FString Expected = UTF8_TO_TCHAR(Resolved);
+	auto Final = [](const FString& Path, DWORD Flags) -> FString
+	{
+		HANDLE Handle = CreateFileW(*Path, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+		if (Handle == INVALID_HANDLE_VALUE)
+		{
+			return TEXT("<not opened>");
+		}
+		TCHAR Small[4];
+		const DWORD Needed = GetFinalPathNameByHandleW(Handle, Small, 4, Flags);
+		TArray<TCHAR> Buffer;
+		Buffer.SetNumZeroed(Needed > 0 ? (int32)Needed : 1);
+		const DWORD Length = GetFinalPathNameByHandleW(Handle, Buffer.GetData(), (DWORD)Buffer.Num(), Flags);
+		CloseHandle(Handle);
+		return Length > 0 && Length + 1 == Needed ? FString((int32)Length, Buffer.GetData()) : FString(TEXT("<failed>"));
+	};
+	EXPECT_EQ(Final(P(TEXT("file-link.txt")), 0), Expected);
+	EXPECT_EQ(Final(P(TEXT("hop/deep/file.txt")), 0), Expected);
+	EXPECT_EQ(Final(P(TEXT("hop/deep")), 0), FPaths::GetPath(Expected));
+	EXPECT_EQ(Final(P(TEXT("hop/deep/file.txt")), 0x8), TEXT("<failed>")) << "other forms are not supported here";
 }
 
 TEST_F(FileManagerTest, LayersComeOffInAnyOrder)

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -126,11 +125,10 @@ TEST(PlatformProcess, ProcessHandlesTellRunningEndedAndGoneProcessesApart)
 		_exit(0);
 	}
 	ASSERT_GT(Child, 0);
-	// Ended but not reaped yet: it can still be asked, and is no longer active.
-	while (ExitCodeOf((uint32)Child) == STILL_ACTIVE)
-	{
-		usleep(1000);
-	}
+	// Ended but not reaped yet (its end waited for and left in place): it can still be asked, and is no longer active.
+	siginfo_t Ended{};
+	ASSERT_EQ(waitid(P_PID, (id_t)Child, &Ended, WEXITED | WNOWAIT), 0);
+	EXPECT_NE(ExitCodeOf((uint32)Child), STILL_ACTIVE);
 	EXPECT_GE(CreationTimeOf((uint32)Child), Own) << "a later process was made later";
 	int Status = 0;
 	ASSERT_EQ(waitpid(Child, &Status, 0), Child);
@@ -145,34 +143,18 @@ TEST(PlatformProcess, ProcessHandlesTellRunningEndedAndGoneProcessesApart)
 	EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-// A process id alone names a process only while it runs; its start time tells it from a later one given that id.
-TEST(PlatformProcess, ProcessesAreKnownByIdAndStartTime)
+TEST(PlatformProcess, ApplicationsRunWhileTheirProcessExists)
 {
-	const std::time_t Now = std::time(nullptr);
-	FDateTime OwnStart;
-	ASSERT_TRUE(FPlatformProcess::GetProcessStartTime(FPlatformProcess::GetCurrentProcessId(), OwnStart));
 	EXPECT_TRUE(FPlatformProcess::IsApplicationRunning(FPlatformProcess::GetCurrentProcessId()));
-	const int64 OwnUnix = OwnStart.ToUnixTimestamp();
-	EXPECT_LE(OwnUnix, (int64)Now + 1);
-	EXPECT_GT(OwnUnix, (int64)Now - 3600) << "this test program started moments ago";
-	FDateTime Again;
-	ASSERT_TRUE(FPlatformProcess::GetProcessStartTime(FPlatformProcess::GetCurrentProcessId(), Again));
-	EXPECT_EQ(Again, OwnStart) << "the same process gives the same time at each question";
-
 	uint32 Pid = 0;
 	FProcHandle Handle = FPlatformProcess::CreateProc(TEXT("/bin/sleep"), TEXT("30"), false, true, true, &Pid, 0, nullptr, nullptr);
 	ASSERT_TRUE(Handle.IsValid());
-	FDateTime ChildStart;
-	ASSERT_TRUE(FPlatformProcess::GetProcessStartTime(Pid, ChildStart));
-	EXPECT_GE(ChildStart, OwnStart);
 	EXPECT_TRUE(FPlatformProcess::IsApplicationRunning(Pid));
 	FPlatformProcess::TerminateProc(Handle);
 	FPlatformProcess::WaitForProc(Handle);
 	FPlatformProcess::CloseProc(Handle);
 	EXPECT_FALSE(FPlatformProcess::IsApplicationRunning(Pid)) << "ended and reaped";
-	FDateTime Gone;
-	EXPECT_FALSE(FPlatformProcess::GetProcessStartTime(Pid, Gone));
-	EXPECT_FALSE(FPlatformProcess::GetProcessStartTime(0, Gone));
+	EXPECT_FALSE(FPlatformProcess::IsApplicationRunning(0));
 }
 
 TEST(PlatformProcess, ArgumentsWorkingFolderAndPipesReachTheChild)

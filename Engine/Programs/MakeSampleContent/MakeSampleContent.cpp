@@ -139,13 +139,7 @@ namespace
 		// table's cube, scaled), a crossbar, and the metal lamp hanging at each end of it.
 		auto Part = [](const TCHAR* Name, const TCHAR* Mesh, FVector3f Location, FVector3f Scale)
 		{
-			FBlueprintComponentDesc Component;
-			Component.Name = Name;
-			Component.Parent = TEXT("DefaultSceneRoot");
-			Component.StaticMesh = Mesh;
-			Component.Location = Location;
-			Component.Scale = Scale;
-			return Component;
+			return FBlueprintComponentDesc::MeshBelow(TEXT("DefaultSceneRoot"), Name, Mesh, Location, Scale);
 		};
 		const TCHAR* const Wood = TEXT("/Game/Props/SM_Table.SM_Table");
 		const TCHAR* const Lamp = TEXT("/Game/Props/SM_Lamp.SM_Lamp");

@@ -105,6 +105,26 @@ namespace
 		}
 	}
 
+	// The entries of one folder for a recursive delete, each classified by the name itself: a link, whatever it
+	// leads to (another folder, a file, nothing), is a link. The stat listing is the one that also reports a link
+	// that leads nowhere.
+	void ListForDelete(IPlatformFile& PlatformFile, const TCHAR* Directory, TArray<FString>& OutFiles, TArray<FString>& OutFolders,
+		TArray<FString>& OutLinks)
+	{
+		PlatformFile.IterateDirectoryStat(Directory, [&](const TCHAR* Path, const FFileStatData& Stat)
+		{
+			if (PlatformFile.IsSymlink(Path) == ESymlinkResult::Symlink)
+			{
+				OutLinks.Add(Path);
+			}
+			else
+			{
+				(Stat.bIsDirectory ? OutFolders : OutFiles).Add(Path);
+			}
+			return true;
+		});
+	}
+
 	bool CopyBytes(IFileHandle& Source, IFileHandle& Destination)
 	{
 		TArray<uint8> Buffer;
@@ -184,15 +204,23 @@ void IPlatformFile::FindFilesRecursively(TArray<FString>& FoundFiles, const TCHA
 
 bool IPlatformFile::DeleteDirectoryRecursively(const TCHAR* Directory)
 {
+	// A link is removed as a name: following it would empty a folder that may lie anywhere (and would change
+	// its permissions on the way).
+	if (IsSymlink(Directory) == ESymlinkResult::Symlink)
+	{
+		DeleteFile(Directory);
+		return !DirectoryExists(Directory) && IsSymlink(Directory) != ESymlinkResult::Symlink;
+	}
 	// The folder itself must accept removals before its entries can go.
 	SetReadOnly(Directory, false);
 	TArray<FString> Files;
 	TArray<FString> Folders;
-	IterateDirectory(Directory, [&Files, &Folders](const TCHAR* Path, bool bIsDirectory)
+	TArray<FString> Links;
+	ListForDelete(*this, Directory, Files, Folders, Links);
+	for (const FString& Link : Links)
 	{
-		(bIsDirectory ? Folders : Files).Add(Path);
-		return true;
-	});
+		DeleteFile(*Link);
+	}
 	for (const FString& Folder : Folders)
 	{
 		DeleteDirectoryRecursively(*Folder);
@@ -299,4 +327,10 @@ bool IPlatformFile::CreateHardLink(const TCHAR* To, const TCHAR* From)
 {
 	IPlatformFile* Lower = GetLowerLevel();
 	return Lower ? Lower->CreateHardLink(To, From) : false;
+}
+
+ESymlinkResult IPlatformFile::IsSymlink(const TCHAR* Filename)
+{
+	IPlatformFile* Lower = GetLowerLevel();
+	return Lower ? Lower->IsSymlink(Filename) : ESymlinkResult::Unimplemented;
 }

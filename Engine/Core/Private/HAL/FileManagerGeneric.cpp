@@ -158,7 +158,8 @@ bool FFileManagerGeneric::Delete(const TCHAR* Filename, bool RequireExists, bool
 		UE_CLOG(RequireExists && !Quiet, LogFileManager, Warning, TEXT("Could not delete %s: it does not exist"), Filename);
 		return !RequireExists;
 	}
-	if (EvenReadOnly)
+	// A link has no read-only flag of its own: clearing it would change the file it leads to.
+	if (EvenReadOnly && Platform.IsSymlink(Filename) != ESymlinkResult::Symlink)
 	{
 		Platform.SetReadOnly(Filename, false);
 	}

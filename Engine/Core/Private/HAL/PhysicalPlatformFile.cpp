@@ -291,11 +291,23 @@ bool FPhysicalPlatformFile::DeleteFile(const TCHAR* Filename)
 {
 	const std::string Path = ToNativePath(Filename);
 	struct stat Info;
-	if (!PathExists(Path) || (StatPath(Path, Info) && (S_ISDIR(Info.st_mode) || IsReadOnlyMode(Info.st_mode))))
+	if (Path.empty() || ::lstat(Path.c_str(), &Info) != 0)
+	{
+		return false;
+	}
+	// A link goes as a name, whatever it leads to; the rules of what it leads to are not its own.
+	if (!S_ISLNK(Info.st_mode) && (S_ISDIR(Info.st_mode) || IsReadOnlyMode(Info.st_mode)))
 	{
 		return false;
 	}
 	return CanChangeEntriesIn(ParentOf(Path)) && ::unlink(Path.c_str()) == 0;
+}
+
+ESymlinkResult FPhysicalPlatformFile::IsSymlink(const TCHAR* Filename)
+{
+	const std::string Path = ToNativePath(Filename);
+	struct stat Info;
+	return !Path.empty() && ::lstat(Path.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode) ? ESymlinkResult::Symlink : ESymlinkResult::NonSymlink;
 }
 
 bool FPhysicalPlatformFile::IsReadOnly(const TCHAR* Filename)
@@ -529,8 +541,9 @@ bool FPhysicalPlatformFile::IterateDirectoryStat(const TCHAR* Directory, FDirect
 	}
 	for (const FEntry& Entry : Entries)
 	{
+		// A link that leads nowhere is described by itself, so that a tree operation can still see and remove it.
 		struct stat Info;
-		if (!StatPath(Entry.NativePath, Info))
+		if (!StatPath(Entry.NativePath, Info) && ::lstat(Entry.NativePath.c_str(), &Info) != 0)
 		{
 			continue;
 		}

@@ -36,6 +36,7 @@ public:
 	bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor) override;
 	bool IterateDirectoryStat(const TCHAR* Directory, FDirectoryStatVisitor& Visitor) override;
 	bool CreateHardLink(const TCHAR* To, const TCHAR* From) override;
+	ESymlinkResult IsSymlink(const TCHAR* Filename) override;
 
 	// UTF-8 path for the operating system: backslashes become "/", trailing separators go.
 	static std::string ToNativePath(const TCHAR* Path);

@@ -2,8 +2,6 @@
 #include "Logging/LogMacros.h"
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -35,15 +33,6 @@ namespace UE::StandIn::Private
 namespace
 {
 	using UE::StandIn::Private::FProcState;
-
-	// A file of /proc whole (its size reads as 0, so it is read to its end); empty when it cannot be read.
-	std::string ReadWholeFile(const std::string& Path)
-	{
-		std::ifstream In(Path, std::ios::binary);
-		std::ostringstream Out;
-		Out << In.rdbuf();
-		return In ? Out.str() : std::string();
-	}
 
 	// Children whose handles were dropped while they ran: reaped later so they do not stay zombies.
 	std::mutex GOrphanMutex;
@@ -249,36 +238,6 @@ bool FPlatformProcess::IsApplicationRunning(uint32 ProcessId)
 {
 	// A process of another user cannot be signalled, yet it runs.
 	return ProcessId != 0 && (kill((pid_t)ProcessId, 0) == 0 || errno == EPERM);
-}
-
-bool FPlatformProcess::GetProcessStartTime(uint32 ProcessId, FDateTime& OutStartTime)
-{
-	// The kernel keeps a process's start in clock ticks since boot (the 22nd field of /proc/<pid>/stat, counted
-	// after the parenthesised name, which may itself hold blanks and parentheses) and the boot time in /proc/stat.
-	const std::string Stat = ReadWholeFile("/proc/" + std::to_string(ProcessId) + "/stat");
-	const size_t NameEnd = Stat.rfind(')');
-	const std::string BootLines = ReadWholeFile("/proc/stat");
-	const size_t Boot = BootLines.find("\nbtime ");
-	const long TicksPerSecond = sysconf(_SC_CLK_TCK);
-	if (ProcessId == 0 || NameEnd == std::string::npos || Boot == std::string::npos || TicksPerSecond <= 0)
-	{
-		return false;
-	}
-	std::istringstream Fields(Stat.substr(NameEnd + 1));
-	std::string Field;
-	// Fields 3 to 21 come before the start time.
-	for (int32 Index = 3; Index <= 21 && (Fields >> Field); ++Index)
-	{
-	}
-	unsigned long long StartTicks = 0;
-	long long BootSeconds = 0;
-	if (!(Fields >> StartTicks) || !(std::istringstream(BootLines.substr(Boot + 7)) >> BootSeconds))
-	{
-		return false;
-	}
-	const int64 StartTicksOf100ns = (int64)(StartTicks * (10000000ULL / (unsigned long long)TicksPerSecond));
-	OutStartTime = FDateTime(FDateTime::FromUnixTimestamp(BootSeconds).GetTicks() + StartTicksOf100ns);
-	return true;
 }
 
 bool FPlatformProcess::CreatePipe(void*& ReadPipe, void*& WritePipe, bool bWritePipeLocal)

@@ -5,6 +5,9 @@
 #include "Logging/LogMacros.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -206,6 +209,42 @@ BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFil
 	Out.nFileIndexLow = (DWORD)(Index & 0xffffffffu);
 	SetLastError(ERROR_SUCCESS);
 	return TRUE;
+}
+
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags)
+{
+	FPosixHandle* Handle = static_cast<FPosixHandle*>(hFile);
+	if (dwFlags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS))
+	{
+		UE_LOG(LogStandIn, Warning, TEXT("GetFinalPathNameByHandleW: only the normalized DOS form is supported here (flags %u)"), dwFlags);
+		SetLastError(ERROR_NOT_SUPPORTED);
+		return 0;
+	}
+	if (!IsLive(Handle) || (!lpszFilePath && cchFilePath > 0))
+	{
+		SetLastError(IsLive(Handle) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+		return 0;
+	}
+	// The kernel keeps the path it resolved when the descriptor was opened.
+	std::string Target(PATH_MAX, '\0');
+	const std::string Proc = "/proc/self/fd/" + std::to_string(Handle->Fd);
+	const ssize_t Length = ::readlink(Proc.c_str(), Target.data(), Target.size());
+	if (Length <= 0 || (size_t)Length >= Target.size())
+	{
+		SetLastError(Length < 0 ? ErrnoToWindows(errno) : ERROR_GEN_FAILURE);
+		return 0;
+	}
+	Target.resize((size_t)Length);
+	const FString Path = UE::StandIn::Utf8ToFString(Target);
+	if ((DWORD)Path.Len() >= cchFilePath)
+	{
+		SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+		return (DWORD)Path.Len() + 1;
+	}
+	std::memcpy(lpszFilePath, *Path, (size_t)Path.Len() * sizeof(TCHAR));
+	lpszFilePath[Path.Len()] = 0;
+	SetLastError(ERROR_SUCCESS);
+	return (DWORD)Path.Len();
 }
 
 BOOL CloseHandle(HANDLE hObject)

@@ -18,6 +18,14 @@ enum class EPlatformFileWrite : uint8
 	AllowRead = 0x01,
 };
 
+// Whether a path is a symbolic link, as IPlatformFile::IsSymlink answers; Unimplemented where no layer knows.
+enum class ESymlinkResult : uint8
+{
+	Unimplemented,
+	Symlink,
+	NonSymlink,
+};
+
 // An open file. Reads and writes are unbuffered at this level: FArchive readers and writers buffer.
 class IFileHandle
 {
@@ -151,7 +159,9 @@ public:
 	virtual void FindFiles(TArray<FString>& FoundFiles, const TCHAR* Directory, const TCHAR* FileExtension);
 	virtual void FindFilesRecursively(TArray<FString>& FoundFiles, const TCHAR* Directory, const TCHAR* FileExtension);
 
-	// Read-only files inside are made writable first, as they would not go otherwise.
+	// Read-only files inside are made writable first, as they would not go otherwise. A symbolic link met on the
+	// way (the folder itself included) is removed as a link: what it leads to is neither entered, changed nor
+	// deleted, and a link that leads nowhere goes too.
 	virtual bool DeleteDirectoryRecursively(const TCHAR* Directory);
 	virtual bool CreateDirectoryTree(const TCHAR* Directory);
 	// Copies the bytes into a new or truncated To (which must not be read-only).
@@ -172,4 +182,8 @@ public:
 	// engine has no such call; the stand-in's CreateHardLinkW (Windows/WindowsHWrapper.h) goes through
 	// it so that layers above the physical one see links too. Layers that do not override it pass it on.
 	virtual bool CreateHardLink(const TCHAR* To, const TCHAR* From);
+
+	// Whether the path itself is a symbolic link (the last name is not followed). Layers that do not override it
+	// pass it on. Every other call follows links as the file system does; DeleteFile removes the link itself.
+	virtual ESymlinkResult IsSymlink(const TCHAR* Filename);
 };

@@ -3,7 +3,6 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/UnrealString.h"
-#include "Misc/DateTime.h"
 
 #include <memory>
 
@@ -59,9 +58,6 @@ struct FPlatformProcess
 	static void TerminateProc(FProcHandle& ProcessHandle, bool KillTree = false);
 	// True while a process of that id exists on this machine, whoever owns it.
 	static bool IsApplicationRunning(uint32 ProcessId);
-	// When the process of that id started (UTC, to the second or better), as the system keeps it; false when no such
-	// process runs or the system does not say. With the id, it tells a process from a later one that got its id.
-	static bool GetProcessStartTime(uint32 ProcessId, FDateTime& OutStartTime);
 	// Runs to the end and collects the output. False when the process could not be started.
 	static bool ExecProcess(const TCHAR* URL, const TCHAR* Params, int32* OutReturnCode, FString* OutStdOut, FString* OutStdErr,
 		const TCHAR* OptionalWorkingDirectory = nullptr, bool bShouldEndWithParentProcess = false);

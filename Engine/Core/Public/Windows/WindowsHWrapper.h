@@ -2,9 +2,9 @@
 
 #include "CoreTypes.h"
 
-// The few Windows file and process services the plugin calls for hard links, file identity and whether a
-// process still runs, over POSIX: a file handle is an open file descriptor, the file index is the inode and
-// the volume serial number the device; a process handle names a process id, read from /proc.
+// The few Windows file and process services the plugin calls for hard links, file identity, where a path really
+// leads and whether a process still runs, over POSIX: a file handle is an open file descriptor, the file index is the
+// inode and the volume serial number the device; a process handle names a process id, read from /proc.
 // Paths may use "\" or "/". CreateHardLinkW goes through the topmost file layer (IPlatformFile's
 // stand-in call CreateHardLink), so a test's fault-injecting layer can fail it. Anything these functions
 // do not support fails with a Windows error code and a log line.
@@ -13,6 +13,7 @@ using HANDLE = void*;
 using DWORD = uint32;
 using BOOL = int32;
 using LPCWSTR = const TCHAR*;
+using LPWSTR = TCHAR*;
 using LPVOID = void*;
 using LPSECURITY_ATTRIBUTES = void*;
 
@@ -39,12 +40,15 @@ using LPSECURITY_ATTRIBUTES = void*;
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
+#define FILE_NAME_NORMALIZED 0x0u
+#define VOLUME_NAME_DOS 0x0u
 
 #define ERROR_SUCCESS 0u
 #define ERROR_FILE_NOT_FOUND 2u
 #define ERROR_PATH_NOT_FOUND 3u
 #define ERROR_ACCESS_DENIED 5u
 #define ERROR_INVALID_HANDLE 6u
+#define ERROR_NOT_ENOUGH_MEMORY 8u
 #define ERROR_NOT_SAME_DEVICE 17u
 #define ERROR_GEN_FAILURE 31u
 #define ERROR_NOT_SUPPORTED 50u
@@ -83,6 +87,11 @@ using LPDWORD = DWORD*;
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes,
 	DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
+// The path of the open file or folder with every link on the way followed. Windows writes it with the "\\?\"
+// prefix of long paths; here it is the plain absolute path. Only FILE_NAME_NORMALIZED | VOLUME_NAME_DOS (0) is
+// supported. Returns the length without the terminator, or, when the buffer is too small, the size it needs with
+// the terminator; 0 on failure.
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
 // Closes file and process handles alike.
 BOOL CloseHandle(HANDLE hObject);
 // lpFileName becomes a second name of lpExistingFileName; it must not exist yet.

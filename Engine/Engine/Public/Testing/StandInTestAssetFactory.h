@@ -69,6 +69,19 @@ namespace UE::StandIn::Testing
 		FVector3f Location = FVector3f(0.0f, 0.0f, 0.0f);
 		FVector3f Rotation = FVector3f(0.0f, 0.0f, 0.0f);
 		FVector3f Scale = FVector3f(1.0f, 1.0f, 1.0f);
+
+		// A static mesh component placed below Parent, unrotated.
+		static FBlueprintComponentDesc MeshBelow(const FString& Parent, const FString& Name, const FString& StaticMesh, FVector3f Location,
+			FVector3f Scale)
+		{
+			FBlueprintComponentDesc Component;
+			Component.Name = Name;
+			Component.Parent = Parent;
+			Component.StaticMesh = StaticMesh;
+			Component.Location = Location;
+			Component.Scale = Scale;
+			return Component;
+		}
 	};
 
 	// A Blueprint with its generated class ("<Name>_C"), of ParentClass ("/Script/Engine.Actor"); References are hard

@@ -21,7 +21,7 @@ namespace
 		FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
 		Entry->Id = FString::Printf(TEXT("%032d"), Index);
 		Entry->DisplayName = FString::Printf(TEXT("Entry %d"), Index);
-		Entry->ThumbnailFile = bWithThumbnail ? FString::Printf(TEXT("Thumbnails/warm-%d.png"), Index) : FString();
+		Entry->ThumbnailFile = bWithThumbnail ? FString::Printf(TEXT("Thumbnails/%s.png"), *Entry->Id) : FString();
 		return Entry;
 	}
 

@@ -4,6 +4,8 @@
 
 #include "Testing/LogCapture.h"
 
+#include <unistd.h>
+
 using namespace BundleTest;
 
 class BundleExport : public FBundleFixture
@@ -98,6 +100,40 @@ TEST_F(BundleExport, PacksTheEntryFolderWithReadmeAndThumbnail)
 	SaveBytes(Old, FPaths::Combine(Entry->EntryFolder, TEXT("thumbnail.png")));
 	ASSERT_TRUE(Manager.ExportEntryToZip(*Entry, ZipPath, Error)) << U8(Error);
 	EXPECT_EQ(LoadBytes(FPaths::Combine(Entry->EntryFolder, TEXT("thumbnail.png"))), Png) << "an existing thumbnail.png stays, overwritten with the exported picture";
+}
+
+// A link in an entry folder that leads out of it (a package file linked to a file elsewhere, a folder linked to the
+// user's documents) is left out of the bundle with a warning naming it; a link within the folder is packed as what
+// it leads to, and one that leads back to a folder being listed is not followed again.
+TEST_F(BundleExport, LinksThatLeadOutOfTheEntryAreNotPacked)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntryPtr Entry = AddEntry(MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000B")), MakeNoisePng(48));
+	ASSERT_TRUE(Entry.IsValid());
+	const FString Private = FPaths::Combine(RootDir, TEXT("Private"));
+	const TArray<uint8> Secret = {'s', 'e', 'c', 'r', 'e', 't'};
+	SaveBytes(Secret, FPaths::Combine(Private, TEXT("hostname")));
+	SaveBytes(Secret, FPaths::Combine(Private, TEXT("Docs/plan.txt")));
+	SaveBytes({'i', 'n'}, FPaths::Combine(Entry->EntryFolder, TEXT("Inner/real.txt")));
+	auto Link = [](const FString& Target, const FString& Name) { return symlink(TCHAR_TO_UTF8(*Target), TCHAR_TO_UTF8(*Name)) == 0; };
+	ASSERT_TRUE(Link(FPaths::Combine(Private, TEXT("hostname")), FPaths::Combine(Entry->EntryFolder, TEXT("SM_Linked.uasset"))));
+	ASSERT_TRUE(Link(FPaths::Combine(Private, TEXT("Docs")), FPaths::Combine(Entry->EntryFolder, TEXT("Extras"))));
+	ASSERT_TRUE(Link(FPaths::Combine(Entry->EntryFolder, TEXT("Inner")), FPaths::Combine(Entry->EntryFolder, TEXT("Alias"))));
+	ASSERT_TRUE(Link(Entry->EntryFolder, FPaths::Combine(Entry->EntryFolder, TEXT("Inner/Up")))) << "a loop is listed once";
+
+	FLogCapture Log;
+	const FString ZipPath = FPaths::Combine(OutDir(), TEXT("Chair.zip"));
+	FString Error;
+	ASSERT_TRUE(Manager.ExportEntryToZip(*Entry, ZipPath, Error)) << U8(Error);
+	EXPECT_EQ(U8(FString::Join(MemberNames(ZipPath), TEXT(" "))),
+		"Chair__AB12CD34/Alias/real.txt Chair__AB12CD34/entry.json Chair__AB12CD34/Inner/real.txt Chair__AB12CD34/README-HowToUse.txt "
+		"Chair__AB12CD34/SM_Chair.uasset Chair__AB12CD34/thumbnail.png");
+	for (const TCHAR* Name : {TEXT("SM_Linked.uasset"), TEXT("Extras")})
+	{
+		EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("not packed: %s is a link that leads out of %s"), *FPaths::Combine(Entry->EntryFolder, Name), *Entry->EntryFolder)))
+			<< U8(FString(Name));
+	}
+	EXPECT_EQ(LoadBytes(FPaths::Combine(Private, TEXT("hostname"))), Secret);
 }
 
 TEST_F(BundleExport, PlaceholderOnlyEntryIsRefusedWithoutAZip)

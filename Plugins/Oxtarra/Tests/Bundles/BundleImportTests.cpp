@@ -1,6 +1,7 @@
 #include "BundleFixture.h"
 #include "ZellvaneZip.h"
 #include "ZellvaneZipRead.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
@@ -225,21 +226,49 @@ TEST_F(BundleImport, AStrayFolderInTheWayIsDeletedInTheBackground)
 	EXPECT_TRUE(Log.Contains(RemovedLine));
 }
 
+// Unpack folders a day old go, unless a marker says an import that may still run is filling them: one of a process
+// that still runs on this host, or of another host (which cannot be asked). A marker whose process is gone does not
+// keep its folder.
 TEST_F(BundleImport, PrepareSweepsTempFoldersFromADayAgo)
 {
-	const FString Young = FPaths::Combine(ImportTemp(), TEXT("0123456789ABCDEF0123456789ABCDEF"));
-	const FString Old = FPaths::Combine(ImportTemp(), TEXT("trash_FEDCBA9876543210FEDCBA9876543210"));
-	WriteText(FPaths::Combine(Young, TEXT("x.bin")), TEXT("x"));
-	WriteText(FPaths::Combine(Old, TEXT("x.bin")), TEXT("x"));
-	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Young, FDateTime::UtcNow() - FTimespan::FromHours(23.0)));
-	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Old, FDateTime::UtcNow() - FTimespan::FromHours(24.0)));
+	uint32 EndedPid = 0;
+	FProcHandle Ended = FPlatformProcess::CreateProc(TEXT("/bin/true"), TEXT(""), false, true, true, &EndedPid, 0, nullptr, nullptr);
+	FPlatformProcess::WaitForProc(Ended);
+	FPlatformProcess::CloseProc(Ended);
+	const FString Host = FPlatformProcess::ComputerName();
+	struct FCase
+	{
+		const TCHAR* Name;
+		double AgeHours;
+		FString Marker;
+		bool bKept;
+	};
+	const FCase Cases[] = {
+		{TEXT("0123456789ABCDEF0123456789ABCDEF"), 23.0, FString(), true},
+		{TEXT("trash_FEDCBA9876543210FEDCBA9876543210"), 24.0, FString(), false},
+		{TEXT("11111111111111111111111111111111"), 30.0, ZellvaneWorkMarker::OwnMarkerName(), true},
+		{TEXT("22222222222222222222222222222222"), 30.0, ZellvaneWorkMarker::MarkerName(TEXT("another-host.example"), EndedPid, 0), true},
+		{TEXT("33333333333333333333333333333333"), 30.0, ZellvaneWorkMarker::MarkerName(Host, EndedPid, 0), false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FString Folder = FPaths::Combine(ImportTemp(), Case.Name);
+		WriteText(FPaths::Combine(Folder, TEXT("x.bin")), TEXT("x"));
+		if (!Case.Marker.IsEmpty())
+		{
+			WriteText(FPaths::Combine(Folder, Case.Marker), TEXT("marker"));
+		}
+		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Folder, FDateTime::UtcNow() - FTimespan::FromHours(Case.AgeHours)));
+	}
 	FLogCapture Log;
 	FZellvaneManager::FZellvanePreparedBundle Bundle;
 	FString Error;
 	ASSERT_TRUE(FZellvaneManager::PrepareZipBundle(MakeBundle(MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000A")), TEXT("Chair")), LibraryDir, Bundle, Error));
-	EXPECT_TRUE(FPaths::DirectoryExists(Young));
-	EXPECT_FALSE(FPaths::DirectoryExists(Old));
-	EXPECT_TRUE(Log.Contains(TEXT("[background-delete] swept 1 stale import temp dir(s)")));
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(FPaths::DirectoryExists(FPaths::Combine(ImportTemp(), Case.Name)), Case.bKept) << U8(Case.Name);
+	}
+	EXPECT_TRUE(Log.Contains(TEXT("[background-delete] swept 2 stale import temp dir(s)")));
 }
 
 TEST_F(BundleImport, ThumbnailFollowUpFindsTheImportedEntryById)

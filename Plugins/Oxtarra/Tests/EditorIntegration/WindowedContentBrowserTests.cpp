@@ -135,19 +135,6 @@ namespace
 			return nullptr;
 		}
 
-		TSharedPtr<SZellvaneTile> PanelTile(const FString& Name) const
-		{
-			for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType("SZellvaneTile"))
-			{
-				const TSharedRef<SZellvaneTile> Tile = StaticCastSharedRef<SZellvaneTile>(Widget);
-				if (Tile->Entry.IsValid() && Tile->Entry->DisplayName == Name)
-				{
-					return Tile;
-				}
-			}
-			return nullptr;
-		}
-
 		TSharedPtr<SZellvaneCategoryRow> CategoryRow(const FString& Path) const
 		{
 			for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType("SZellvaneCategoryRow"))

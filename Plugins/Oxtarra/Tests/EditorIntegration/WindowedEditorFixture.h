@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorIntegrationTestSupport.h"
+#include "SZellvaneTile.h"
 #include "Zellvane.h"
 #include "ZellvaneSaveTypes.h"
 #include "ZellvaneSubsystem.h"
@@ -220,6 +221,20 @@ protected:
 		Options.bSkipMissingDependencyPrompt = true;
 		Options.bGenerateThumbnail = bGenerateThumbnail;
 		return FZellvaneManager::Get().SaveAssetsToLibrary(Selection, Options, OutSaved);
+	}
+
+	// The panel's tile of the entry shown under Name, while it is made (in view).
+	TSharedPtr<SZellvaneTile> PanelTile(const FString& Name) const
+	{
+		for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType("SZellvaneTile"))
+		{
+			const TSharedRef<SZellvaneTile> Tile = StaticCastSharedRef<SZellvaneTile>(Widget);
+			if (Tile->Entry.IsValid() && Tile->Entry->DisplayName == Name)
+			{
+				return Tile;
+			}
+		}
+		return nullptr;
 	}
 
 	bool bSampleContent = false;

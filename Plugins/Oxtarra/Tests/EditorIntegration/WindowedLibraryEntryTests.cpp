@@ -51,19 +51,6 @@ namespace
 				&& RunHostFramesUntil([this, &ObjectPaths]() { return PanelTile(FPackageName::ObjectPathToObjectName(ObjectPaths.Last())).IsValid(); }, 60.0);
 		}
 
-		TSharedPtr<SZellvaneTile> PanelTile(const FString& Name) const
-		{
-			for (const TSharedRef<SWidget>& Widget : Driver->FindAllByType("SZellvaneTile"))
-			{
-				const TSharedRef<SZellvaneTile> Tile = StaticCastSharedRef<SZellvaneTile>(Widget);
-				if (Tile->Entry.IsValid() && Tile->Entry->DisplayName == Name)
-				{
-					return Tile;
-				}
-			}
-			return nullptr;
-		}
-
 		// The text on screen now: menus and panels hold texts of the same wording in parts that are not shown.
 		TSharedPtr<SWidget> ShownText(const FString& Text) const
 		{

@@ -15,6 +15,7 @@
 #include "ZellvaneUtils.h"
 
 #include <thread>
+#include <unistd.h>
 
 using namespace UE::StandIn::Testing;
 
@@ -85,6 +86,30 @@ TEST_F(ExportToFolder, WritesABundleAndLeavesTheLibraryAlone)
 	TArray<FString> EntryJsons;
 	IFileManager::Get().FindFilesRecursive(EntryJsons, *LibraryDir, TEXT("entry.json"), true, false);
 	EXPECT_TRUE(EntryJsons.IsEmpty());
+}
+
+// A package file of the project that is a link to a file elsewhere is not copied out under the package's name: the
+// export leaves that package out with a warning naming the link, and writes the rest.
+TEST_F(ExportToFolder, APackageLinkedOutOfTheProjectIsNotExported)
+{
+	MakeAssets();
+	const FString PackageFile = FPaths::Combine(FPaths::ProjectContentDir(), TEXT("M/M_Wood.uasset"));
+	const FString Elsewhere = FPaths::Combine(RootDir, TEXT("Elsewhere/hostname"));
+	ASSERT_TRUE(IFileManager::Get().Move(*Elsewhere, *PackageFile));
+	ASSERT_EQ(symlink(TCHAR_TO_UTF8(*Elsewhere), TCHAR_TO_UTF8(*PackageFile)), 0);
+	const int64 ElsewhereSize = IFileManager::Get().FileSize(*Elsewhere);
+
+	FLogCapture Log;
+	TArray<FString> Folders;
+	ASSERT_EQ(FZellvaneManager::Get().ExportAssetsToFolder({Asset(TEXT("/Game/Props/SM_Chair"))}, ExportOptions(), Folders), 1);
+	const TArray<FString> Files = FilesIn(Folders[0]);
+	EXPECT_TRUE(Files.Contains(TEXT("SM_Chair.uasset")));
+	EXPECT_FALSE(Files.ContainsByPredicate([](const FString& F) { return F.EndsWith(TEXT("M_Wood.uasset")); })) << "the linked package stays out";
+	const TArray<FString>& Warnings = FZellvaneManager::Get().GetLastWarnings();
+	EXPECT_TRUE(Warnings.ContainsByPredicate([](const FString& Warning) {
+		return Warning.StartsWith(TEXT("Not exported: ")) && Warning.EndsWith(TEXT("/M/M_Wood.uasset is a link that leads out of the project (package /Game/M/M_Wood)"));
+	})) << TCHAR_TO_UTF8(*FString::Join(Warnings, TEXT("\n")));
+	EXPECT_EQ(IFileManager::Get().FileSize(*Elsewhere), ElsewhereSize);
 }
 
 TEST_F(ExportToFolder, WithoutARootNothingIsCopied)
@@ -277,7 +302,8 @@ TEST_F(ExportToFolder, ThumbnailCopyFollowsTheEntrysThumbnailFile)
 	EXPECT_FALSE(Manager.CopyEntryThumbnailIntoFolder(LibraryDir, Entry, Bundle));
 	EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] skip: thumbFile or folder empty")));
 
-	Entry.ThumbnailFile = TEXT("Assets/Props/Chair/thumb.png");
+	Entry.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets/Props/Chair"));
+	Entry.ThumbnailFile = TEXT("Assets/Props/Chair/thumbnail.png");
 	EXPECT_FALSE(Manager.CopyEntryThumbnailIntoFolder(LibraryDir, Entry, Bundle));
 	EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] source thumbnail missing: ") + FPaths::Combine(LibraryDir, Entry.ThumbnailFile)));
 

@@ -110,6 +110,29 @@ TEST_F(FImportProject, EngineScriptAndPluginPackages)
 	EXPECT_EQ(Plan.Jobs[0].DestFile, FPaths::Combine(ProjectDir, TEXT("Plugins/MyPlugin/Content/Rocks/Rock.uasset")));
 }
 
+// A plugin whose content lies outside the project (an engine plugin) is another mount point: its packages are
+// refused with a note, and the project's own packages are still planned.
+TEST_F(FImportProject, APluginMountedFromOutsideTheProjectIsRefused)
+{
+	const FString Outside = FPaths::Combine(RootDir, TEXT("EnginePlugins/Rocks"));
+	WriteText(FPaths::Combine(Outside, TEXT("Rocks.uplugin")), TEXT("{\"FileVersion\": 3, \"CanContainContent\": true, \"EnabledByDefault\": true}"));
+	WriteText(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), TEXT("{\"FileVersion\": 3, \"Plugins\": [{\"Name\": \"Rocks\", \"Enabled\": true}]}"));
+	FString Error;
+	ASSERT_TRUE(IPluginManager::Get().DiscoverPlugins(FPaths::Combine(ProjectDir, TEXT("TestProject.uproject")), {FPaths::Combine(RootDir, TEXT("EnginePlugins"))}, Error))
+		<< TCHAR_TO_UTF8(*Error);
+	ASSERT_FALSE(ZellvaneSubsystem::ResolvePluginContentRoot(TEXT("/Rocks")).IsEmpty());
+	AddFile(TEXT("/Rocks/Boulder"), TEXT("Rocks/Boulder.uasset"));
+	AddChair();
+	const FZellvaneImportPlan Plan = FZellvaneManagerTestAccess::Plan(Entry, Options(EZellvaneImportConflictPolicy::Skip));
+	EXPECT_EQ(Plan.Jobs.Num(), 2);
+	for (const FZellvaneCopyJob& Job : Plan.Jobs)
+	{
+		EXPECT_TRUE(ZellvaneSubsystem::IsInProjectFolder(Job.DestFile)) << TCHAR_TO_UTF8(*Job.DestFile);
+	}
+	ASSERT_EQ(Notes().Num(), 1);
+	EXPECT_TRUE(Notes()[0].StartsWith(TEXT("Refused /Rocks/Boulder: an import writes only into this project's own content, and /Rocks is mounted from outside it")));
+}
+
 TEST_F(FImportProject, DisabledPluginSkipsItsPackageButNotTheGameOnes)
 {
 	MakePlugin(false);

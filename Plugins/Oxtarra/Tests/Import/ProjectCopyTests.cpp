@@ -9,6 +9,7 @@
 #include "Testing/LogCapture.h"
 #include "Testing/StandInTestAssetFactory.h"
 
+#include <cstdlib>
 #include <unistd.h>
 
 // The disk copy of an entry holding a real stand-in mesh package and a companion file.
@@ -159,4 +160,31 @@ TEST_F(FDiskCopyTest, AFileThatCannotBeReplacedButMatchesCountsAsInPlace)
 	EXPECT_TRUE(Log.Contains(TEXT("[diskcopy] kept existing file (locked, cannot overwrite; size matches): ")));
 	EXPECT_TRUE(Log.Contains(TEXT("[diskcopy] copied 3 file(s) into ")));
 	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.ubulk"))), TEXT("bulk data"));
+}
+
+// A record that names another mount point than the project's own (the engine's "/Engine/...") is refused with a
+// note: nothing is written into the engine's content, the project's packages still arrive, and an entry whose
+// primary asset is such a package fails instead of handing back the engine's assets.
+TEST_F(FDiskCopyTest, ARecordOfAnotherMountPointIsRefusedAndNothingIsWrittenThere)
+{
+	const FString Engine = FPaths::Combine(RootDir, TEXT("Engine/"));
+	IFileManager::Get().MakeDirectory(*FPaths::Combine(Engine, TEXT("Content")), true);
+	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*Engine), 1);
+	AddFile(TEXT("/Engine/BasicShapes/Cuberate"), TEXT("Engine/BasicShapes/Cuberate.uasset"));
+	const FString Refused = TEXT("Refused /Engine/BasicShapes/Cuberate: an import writes only into this project's own content, and /Engine is another mount point");
+	const FString Planted = FPaths::Combine(Engine, TEXT("Content/BasicShapes/Cuberate.uasset"));
+
+	FLogCapture Log;
+	TArray<FAssetData> Assets;
+	EXPECT_TRUE(Copy(Assets));
+	EXPECT_FALSE(FPaths::FileExists(Planted));
+	EXPECT_TRUE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset"))));
+	EXPECT_TRUE(Notes().Contains(Refused));
+	EXPECT_TRUE(Log.Contains(TEXT("[diskcopy] ") + Refused));
+
+	Entry.PrimaryPackage = TEXT("/Engine/BasicShapes/Cuberate");
+	EXPECT_FALSE(Copy(Assets)) << "the primary asset is not this entry's to place";
+	EXPECT_TRUE(Assets.IsEmpty());
+	EXPECT_FALSE(FPaths::FileExists(Planted));
+	unsetenv("OXTARRA_ENGINE_DIR");
 }

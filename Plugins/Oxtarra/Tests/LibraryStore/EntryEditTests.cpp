@@ -4,9 +4,12 @@
 #include "ZellvaneSubsystem.h"
 
 #include "HAL/PlatformFileManager.h"
+#include "Misc/FileHelper.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
+
+#include <unistd.h>
 
 class EntryEdits : public FOxtarraTestEnvironment
 {
@@ -92,6 +95,36 @@ TEST_F(EntryEdits, DeleteLeavesAThumbnailPathOutsideTheLibraryAlone)
 	Entry->ThumbnailFile = TEXT("../precious.png");
 	ASSERT_TRUE(Manager.DeleteEntry(*Entry));
 	EXPECT_TRUE(FPaths::FileExists(Outside));
+}
+
+// Links a user put in an entry folder (to a folder of their documents, to a read-only file) go with the entry; what
+// they lead to stays as it was, files and read-only flags alike.
+TEST_F(EntryEdits, DeleteRemovesLinksInTheEntryFolderNotWhatTheyLeadTo)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Entry = Add(TEXT("Sofa"), TEXT("DDDDDDDD000000000000000000000004"));
+	ASSERT_TRUE(Entry.IsValid());
+	const FString Documents = FPaths::Combine(RootDir, TEXT("Documents"));
+	const FString Plan = FPaths::Combine(Documents, TEXT("Notes/plan.txt"));
+	const FString Locked = FPaths::Combine(Documents, TEXT("locked.txt"));
+	WriteText(Plan, TEXT("plan"));
+	WriteText(Locked, TEXT("locked"));
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	ASSERT_TRUE(PlatformFile.SetReadOnly(*Locked, true));
+	const FString Folder = Entry->EntryFolder;
+	ASSERT_EQ(symlink(TCHAR_TO_UTF8(*Documents), TCHAR_TO_UTF8(*FPaths::Combine(Folder, TEXT("Extras")))), 0);
+	ASSERT_EQ(symlink(TCHAR_TO_UTF8(*Locked), TCHAR_TO_UTF8(*FPaths::Combine(Folder, TEXT("locked.txt")))), 0);
+
+	FLogCapture Log;
+	ASSERT_TRUE(Manager.DeleteEntry(*Entry));
+	EXPECT_FALSE(PlatformFile.DirectoryExists(*Folder));
+	EXPECT_FALSE(Manager.FindEntryById(Entry->Id).IsValid());
+	EXPECT_FALSE(Log.Contains(TEXT("Could not delete the entry folder")));
+	FString Text;
+	EXPECT_TRUE(FFileHelper::LoadFileToString(Text, *Plan) && Text == TEXT("plan"));
+	EXPECT_TRUE(FFileHelper::LoadFileToString(Text, *Locked) && Text == TEXT("locked"));
+	EXPECT_TRUE(PlatformFile.IsReadOnly(*Locked)) << "what a link leads to is not unlocked";
+	PlatformFile.SetReadOnly(*Locked, false);
 }
 
 TEST_F(EntryEdits, RenameMovesTheFolderAndKeepsTheIdPart)

@@ -117,40 +117,53 @@ TEST(Paths, VersionsAndSizes)
 	EXPECT_TRUE(ZellvanePaths::IsTooHeavyToRenderThumbnail(0, 1610612737LL));
 }
 
-// Paths read from "entry.json" are outside input: one rule decides which of them may be joined to a folder.
+// Paths read from "entry.json" are outside input: one rule decides which of them may be joined to a folder. A
+// thumbnail value is besides written over and deleted with the entry, so only the entry's own picture is taken.
 TEST(Paths, EntryPathsThatLeaveTheirRootResolveToNothing)
 {
 	struct FCase
 	{
 		FString Value;
 		bool bSafe;
+		// The entry's own picture: "Thumbnails/<Id>.png" or its folder's "thumbnail.png".
+		bool bOwnThumbnail;
 	};
 	const FCase Cases[] = {
-		{TEXT("Thumbnails/A.png"), true},
-		{TEXT("Assets\\Props\\Chair__A\\thumbnail.png"), true},
-		{TEXT("Thumbnails/..png"), true},
-		{TEXT("Thumbnails/.../a../.b/x.png"), true},
-		{TEXT(".."), false},
-		{TEXT("Thumbnails/.."), false},
-		{TEXT("Thumbnails//..//x.png"), false},
-		{TEXT("Thumbnails/..\\x.png"), false},
-		{TEXT("../outside.png"), false},
-		{TEXT("Thumbnails/../../outside.png"), false},
-		{TEXT("Thumbnails\\..\\..\\outside.png"), false},
-		{TEXT("/tmp/outside.png"), false},
-		{TEXT("\\\\server\\share\\outside.png"), false},
-		{TEXT("C:/outside.png"), false},
-		{TEXT("c:outside.png"), false},
+		{TEXT("Thumbnails/A.png"), true, true},
+		{TEXT("thumbnails\\a.png"), true, true},
+		{TEXT("Assets\\Props\\Chair__A\\thumbnail.png"), true, true},
+		{TEXT("Assets/Props/Chair__A/thumbnail.png"), true, true},
+		{TEXT("Thumbnails/B.png"), true, false},
+		{TEXT("Assets/Props/Table__B/entry.json"), true, false},
+		{TEXT("Assets/Props/Table__B/thumbnail.png"), true, false},
+		{TEXT("Assets/Props/Chair__A/entry.json"), true, false},
+		{TEXT("Assets/Props/Chair__A/Sub/thumbnail.png"), true, false},
+		{TEXT("Thumbnails/..png"), true, false},
+		{TEXT("Thumbnails/.../a../.b/x.png"), true, false},
+		{TEXT(".."), false, false},
+		{TEXT("Thumbnails/.."), false, false},
+		{TEXT("Thumbnails//..//x.png"), false, false},
+		{TEXT("Thumbnails/..\\x.png"), false, false},
+		{TEXT("../outside.png"), false, false},
+		{TEXT("Thumbnails/../../outside.png"), false, false},
+		{TEXT("Thumbnails\\..\\..\\outside.png"), false, false},
+		{TEXT("/tmp/outside.png"), false, false},
+		{TEXT("/lib/root/Thumbnails/A.png"), false, false},
+		{TEXT("\\\\server\\share\\outside.png"), false, false},
+		{TEXT("C:/outside.png"), false, false},
+		{TEXT("c:outside.png"), false, false},
 	};
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(TCHAR_TO_UTF8(*Case.Value));
 		FZellvaneEntry Entry;
+		Entry.Id = TEXT("A");
 		Entry.DisplayName = TEXT("Chair");
+		Entry.EntryFolder = TEXT("/lib/root/Assets/Props/Chair__A");
 		Entry.ThumbnailFile = Case.Value;
-		EXPECT_EQ(ZellvanePaths::HasUnsafeThumbnailFile(Entry), !Case.bSafe);
+		EXPECT_EQ(ZellvanePaths::HasUnsafeThumbnailFile(TEXT("/lib/root"), Entry), !Case.bOwnThumbnail);
 		const FString Thumbnail = ZellvanePaths::ResolveEntryThumbnailFile(TEXT("/lib/root"), Entry);
-		EXPECT_EQ(Thumbnail, Case.bSafe ? FPaths::ConvertRelativePathToFull(FPaths::Combine(TEXT("/lib/root"), Case.Value)) : FString());
+		EXPECT_EQ(Thumbnail, Case.bOwnThumbnail ? FPaths::ConvertRelativePathToFull(FPaths::Combine(TEXT("/lib/root"), Case.Value)) : FString());
 
 		FZellvaneFileRecord Current;
 		Current.FileNameInEntry = Case.Value;
@@ -161,10 +174,13 @@ TEST(Paths, EntryPathsThatLeaveTheirRootResolveToNothing)
 		EXPECT_EQ(ZellvanePaths::ResolveRecordFileInEntry(TEXT("/lib/E"), Older), Case.bSafe ? FPaths::Combine(TEXT("/lib/E"), TEXT("Files"), Case.Value) : FString());
 	}
 	FZellvaneEntry Empty;
-	EXPECT_FALSE(ZellvanePaths::HasUnsafeThumbnailFile(Empty));
+	EXPECT_FALSE(ZellvanePaths::HasUnsafeThumbnailFile(TEXT("/lib/root"), Empty));
 	EXPECT_TRUE(ZellvanePaths::ResolveEntryThumbnailFile(TEXT("/lib/root"), Empty).IsEmpty());
+	Empty.Id = TEXT("A");
 	Empty.ThumbnailFile = TEXT("Thumbnails/A.png");
 	EXPECT_TRUE(ZellvanePaths::ResolveEntryThumbnailFile(FString(), Empty).IsEmpty()) << "no root, no file below it";
+	Empty.ThumbnailFile = TEXT("Assets/Props/Chair__A/thumbnail.png");
+	EXPECT_TRUE(ZellvanePaths::HasUnsafeThumbnailFile(TEXT("/lib/root"), Empty)) << "without a folder, no folder picture is its own";
 	EXPECT_TRUE(ZellvanePaths::ResolveRecordFileInEntry(TEXT("/lib/E"), FZellvaneFileRecord()).IsEmpty());
 }
 

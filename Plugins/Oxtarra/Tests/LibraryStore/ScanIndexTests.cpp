@@ -602,6 +602,69 @@ TEST_F(LibraryScan, IndexDamageInsideARecordIsRefusedCleanly)
 	}
 }
 
+// File sizes come from files that other editors and tools write. A size below -1 (the mark of a file that was
+// missing when it was recorded), or sizes whose sum passes the range of the entry's total, make a damaged record:
+// the index is refused whole, without a line, and the scan reads every entry.json; an entry.json that carries them
+// is refused with the parse warning and left out of the list.
+TEST_F(LibraryScan, ImpossibleFileSizesMakeADamagedRecord)
+{
+	AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"), 2);
+	AddEntryOnDisk(TEXT("Props"), TEXT("Lamp"), Id(2), TEXT("2026-01-02T00:00:00Z"), 2);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	ASSERT_EQ(Manager.GetEntries().Num(), 2);
+	TArray<FZellvaneEntryPtr> Marked;
+	for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+	{
+		Marked.Add(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(*Entry));
+	}
+	Marked[1]->Files[0].SizeBytes = -1;
+	Marked[1]->Files[1].SizeBytes = MAX_int64;
+	Manager.SaveLibraryIndex(LibraryDir, Marked);
+	TMap<FString, FZellvaneEntryPtr> WithMissingFile;
+	EXPECT_TRUE(Manager.LoadLibraryIndex(LibraryDir, WithMissingFile)) << "a missing file's -1 is no damage";
+	EXPECT_EQ(WithMissingFile.Num(), 2);
+
+	const TArray<int64> Cases[] = {{-2, 3}, {MAX_int64, 1}, {MAX_int64 / 2 + 1, MAX_int64 / 2 + 1}};
+	int32 Number = 10;
+	for (const TArray<int64>& Sizes : Cases)
+	{
+		SCOPED_TRACE(Sizes[0]);
+		TArray<FZellvaneEntryPtr> Listed;
+		for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+		{
+			Listed.Add(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(*Entry));
+		}
+		for (int32 Index = 0; Index < Sizes.Num(); ++Index)
+		{
+			Listed[1]->Files[Index].SizeBytes = Sizes[Index];
+		}
+		Manager.SaveLibraryIndex(LibraryDir, Listed);
+		FLogCapture Log;
+		TMap<FString, FZellvaneEntryPtr> Loaded;
+		EXPECT_FALSE(Manager.LoadLibraryIndex(LibraryDir, Loaded));
+		EXPECT_EQ(Loaded.Num(), 0);
+		EXPECT_FALSE(Log.Contains(TEXT("library index is truncated"))) << "whole, but not plausible";
+
+		FZellvaneEntry Hostile = *Listed[1];
+		Hostile.Id = Id(++Number);
+		Hostile.DisplayName = TEXT("Hostile");
+		Hostile.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets/Props"), TEXT("Hostile__") + Hostile.Id.Left(8));
+		FString Error;
+		FDateTime Time;
+		int64 Size = 0;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Hostile, Error, Time, Size));
+		const FString JsonPath = FPaths::Combine(Hostile.EntryFolder, TEXT("entry.json"));
+		FZellvaneEntry Read;
+		EXPECT_FALSE(FZellvaneManager::ReadEntryJson(JsonPath, Read));
+		EXPECT_TRUE(Log.Contains(TEXT("Failed to parse entry.json: ") + JsonPath));
+		Manager.RefreshLibrary();
+		EXPECT_EQ(Manager.GetEntries().Num(), 2);
+		EXPECT_FALSE(Manager.FindEntryById(Hostile.Id).IsValid());
+		EXPECT_TRUE(Manager.FindEntryById(Id(2)).IsValid());
+	}
+}
+
 // An index of another format version or another plug-in version is refused from its header: the records after it
 // are never looked at (here a damaged first record length would otherwise be reported).
 TEST_F(LibraryScan, IndexOfAnotherVersionIsRefusedBeforeItsRecords)

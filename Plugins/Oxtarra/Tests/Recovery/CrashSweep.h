@@ -109,6 +109,17 @@ namespace CrashSweep
 
 	inline std::string Quote(const FString& Path) { return "'" + U8(Path) + "'"; }
 
+	// The processes of a two-editor case tell each other their steps by files; the test clock of one process does not
+	// reach the other, so the file is the event waited for, with a bound long past any step.
+	inline bool WaitForFile(const FString& Path, double Seconds)
+	{
+		for (double Waited = 0.0; Waited < Seconds && !FPaths::FileExists(Path); Waited += 0.005)
+		{
+			usleep(5000);
+		}
+		return FPaths::FileExists(Path);
+	}
+
 	// Names of the files the system writes first and then moves or deletes; none may outlive a start. The marker of
 	// an unfinished self-contained conversion counts: the start must have settled the conversion. So do the library
 	// lock, the marks of saves in flight ("_library.busy") and the marks of work in flight in entry folders: after a
@@ -362,11 +373,7 @@ protected:
 		{
 			return;
 		}
-		for (int32 Tick = 0; Tick < 12000 && !FPaths::FileExists(Folders.PeerDoneFile()); ++Tick)
-		{
-			usleep(10000);
-		}
-		EXPECT_TRUE(FPaths::FileExists(Folders.PeerDoneFile())) << "the other editor did not finish; see " << CrashSweep::U8(LogDir());
+		EXPECT_TRUE(CrashSweep::WaitForFile(Folders.PeerDoneFile(), 120.0)) << "the other editor did not finish; see " << CrashSweep::U8(LogDir());
 	}
 
 	void RestoreFromPristine()
@@ -608,15 +615,15 @@ protected:
 		return Violations;
 	}
 
-	// The whole sweep of one operation: the run to its end first (it gives the number of points and the state
-	// after), then each point from the same start.
-	void Sweep(const FString& Name, int32 Samples = 6)
+	// The operation prepared, its start kept as the pristine copy each point starts from, and one run to its end: the
+	// state before and after, and the number of changes to the file system it makes.
+	void RunWholeFromPristine(const FString& Name, CrashSweep::FSnapshot& OutBefore, CrashSweep::FSnapshot& OutAfter, int32& OutTotal)
 	{
 		const FCrashOperation* Operation = FindCrashOperation(Name);
 		ASSERT_NE(Operation, nullptr);
 		Operation->Prepare(Folders);
 		Restart();
-		const CrashSweep::FSnapshot Before = CrashSweep::TakeSnapshot(Folders);
+		OutBefore = CrashSweep::TakeSnapshot(Folders);
 		IFileManager::Get().MakeDirectory(*LogDir(), true);
 		Pristine = RootDir + TEXT(".pristine");
 		CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(Pristine) + " && cp -a " + CrashSweep::Quote(Folders.Root) + " " + CrashSweep::Quote(Pristine));
@@ -624,10 +631,40 @@ protected:
 		const int32 Whole = RunChild(Name, 0, TEXT("whole.log"));
 		WaitForPeer();
 		ASSERT_TRUE(WIFEXITED(Whole) && WEXITSTATUS(Whole) == 0) << "the operation must finish when nothing stops it; see " << CrashSweep::U8(LogDir());
-		const int32 Total = ReadMutationCount();
-		ASSERT_GT(Total, 0) << "the operation changed nothing on disk";
+		OutTotal = ReadMutationCount();
+		ASSERT_GT(OutTotal, 0) << "the operation changed nothing on disk";
 		Restart();
-		const CrashSweep::FSnapshot After = CrashSweep::TakeSnapshot(Folders);
+		OutAfter = CrashSweep::TakeSnapshot(Folders);
+	}
+
+	// One line for the sweep and one per violation; the children's logs stay only when something was found.
+	void ReportSweep(const FString& Label, int32 Tried, int32 Total, const TArray<FString>& Failures)
+	{
+		std::printf("[crash-sweep] %s: tried %d of %d point(s), %d violation(s)\n", CrashSweep::U8(Label).c_str(), Tried, Total, Failures.Num());
+		for (const FString& Failure : Failures)
+		{
+			std::printf("[crash-sweep] %s: %s\n", CrashSweep::U8(Label).c_str(), CrashSweep::U8(Failure).c_str());
+		}
+		std::fflush(stdout);
+		EXPECT_EQ(Failures.Num(), 0) << "see the lines above; the children's logs are in " << CrashSweep::U8(LogDir());
+		if (Failures.Num() == 0)
+		{
+			CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(LogDir()));
+		}
+	}
+
+	// The whole sweep of one operation: the run to its end first (it gives the number of points and the state
+	// after), then each point from the same start.
+	void Sweep(const FString& Name, int32 Samples = 6)
+	{
+		CrashSweep::FSnapshot Before;
+		CrashSweep::FSnapshot After;
+		int32 Total = 0;
+		RunWholeFromPristine(Name, Before, After, Total);
+		if (HasFatalFailure())
+		{
+			return;
+		}
 		TArray<FString> Failures;
 		for (const FString& Violation : CheckAfterRestart(Name, Before, After))
 		{
@@ -653,39 +690,21 @@ protected:
 				Failures.Add(FString::Printf(TEXT("point %d of %d: %s"), N, Total, *Violation));
 			}
 		}
-		std::printf("[crash-sweep] %s: tried %d of %d point(s), %d violation(s)\n", CrashSweep::U8(Name).c_str(), Tried, Total, Failures.Num());
-		for (const FString& Failure : Failures)
-		{
-			std::printf("[crash-sweep] %s: %s\n", CrashSweep::U8(Name).c_str(), CrashSweep::U8(Failure).c_str());
-		}
-		std::fflush(stdout);
-		EXPECT_EQ(Failures.Num(), 0) << "see the lines above; the children's logs are in " << CrashSweep::U8(LogDir());
-		if (Failures.Num() == 0)
-		{
-			CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(LogDir()));
-		}
+		ReportSweep(Name, Tried, Total, Failures);
 	}
 
 	// The same operation with a second editor started on the library at each point instead of a kill: the operation
 	// still does all its work, and what the second start cleared up took nothing from it.
 	void SweepWithSecondStart(const FString& Name, int32 Samples = 6)
 	{
-		const FCrashOperation* Operation = FindCrashOperation(Name);
-		ASSERT_NE(Operation, nullptr);
-		Operation->Prepare(Folders);
-		Restart();
-		const CrashSweep::FSnapshot Before = CrashSweep::TakeSnapshot(Folders);
-		IFileManager::Get().MakeDirectory(*LogDir(), true);
-		Pristine = RootDir + TEXT(".pristine");
-		CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(Pristine) + " && cp -a " + CrashSweep::Quote(Folders.Root) + " " + CrashSweep::Quote(Pristine));
-
-		const int32 Whole = RunChild(Name, 0, TEXT("whole.log"));
-		ASSERT_TRUE(WIFEXITED(Whole) && WEXITSTATUS(Whole) == 0) << "the operation must finish when nothing stops it; see " << CrashSweep::U8(LogDir());
-		const int32 Total = ReadMutationCount();
-		ASSERT_GT(Total, 0) << "the operation changed nothing on disk";
-		Restart();
-		const CrashSweep::FSnapshot After = CrashSweep::TakeSnapshot(Folders);
-		const FString Label = Name + TEXT(" with a second start");
+		CrashSweep::FSnapshot Before;
+		CrashSweep::FSnapshot After;
+		int32 Total = 0;
+		RunWholeFromPristine(Name, Before, After, Total);
+		if (HasFatalFailure())
+		{
+			return;
+		}
 		TArray<FString> Failures;
 		int32 Tried = 0;
 		for (const int32 N : PointsToTry(Total, Samples))
@@ -702,17 +721,7 @@ protected:
 				Failures.Add(FString::Printf(TEXT("point %d of %d: %s"), N, Total, *Violation));
 			}
 		}
-		std::printf("[crash-sweep] %s: tried %d of %d point(s), %d violation(s)\n", CrashSweep::U8(Label).c_str(), Tried, Total, Failures.Num());
-		for (const FString& Failure : Failures)
-		{
-			std::printf("[crash-sweep] %s: %s\n", CrashSweep::U8(Label).c_str(), CrashSweep::U8(Failure).c_str());
-		}
-		std::fflush(stdout);
-		EXPECT_EQ(Failures.Num(), 0) << "see the lines above; the children's logs are in " << CrashSweep::U8(LogDir());
-		if (Failures.Num() == 0)
-		{
-			CrashSweep::RunShell("rm -rf " + CrashSweep::Quote(LogDir()));
-		}
+		ReportSweep(Name + TEXT(" with a second start"), Tried, Total, Failures);
 	}
 
 	FCrashSweepFolders Folders;

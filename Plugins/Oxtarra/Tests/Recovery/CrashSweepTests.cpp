@@ -406,15 +406,6 @@ namespace
 		MakeMesh(TEXT("Crate"), FLinearColor(0.2f, 0.2f, 0.9f, 1.0f), true);
 	}
 
-	bool WaitForFile(const FString& Path, double Seconds)
-	{
-		for (double Waited = 0.0; Waited < Seconds && !FPaths::FileExists(Path); Waited += 0.005)
-		{
-			usleep(5000);
-		}
-		return FPaths::FileExists(Path);
-	}
-
 	// The migrating editor: starts the other editor (this program again, not cut by the crash point), waits until
 	// that one has read the library, and migrates; the other saves the crate meanwhile.
 	bool RunSaveDuringMigration(const FCrashSweepFolders& Folders)
@@ -427,7 +418,7 @@ namespace
 		const std::string Command = "env -u OXTARRA_ABORT_AT_FILE_OP OXTARRA_CRASH_SWEEP_PEER_OF=" + std::to_string(getpid()) + " " + std::string(Self)
 			+ " --gtest_filter=CrashSweepChild.SavesAsTheOtherEditor > " + CrashSweep::Quote(Folders.Root + TEXT(".logs/peer.log")) + " 2>&1 &";
 		CrashSweep::RunShell(Command);
-		if (!WaitForFile(Folders.PeerReadyFile(), 120.0))
+		if (!CrashSweep::WaitForFile(Folders.PeerReadyFile(), 120.0))
 		{
 			ADD_FAILURE() << "the other editor did not start";
 			return false;
@@ -437,7 +428,7 @@ namespace
 		const bool bStarted = !Lines.ContainsByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("not started")); });
 		FFileHelper::SaveStringToFile(TEXT("done"), *FPaths::Combine(Folders.Root, TEXT("migration.done")));
 		FString Peer;
-		return bStarted && WaitForFile(Folders.PeerDoneFile(), 120.0) && FFileHelper::LoadFileToString(Peer, *Folders.PeerDoneFile()) && Peer == TEXT("saved");
+		return bStarted && CrashSweep::WaitForFile(Folders.PeerDoneFile(), 120.0) && FFileHelper::LoadFileToString(Peer, *Folders.PeerDoneFile()) && Peer == TEXT("saved");
 }
 
 	bool RunDeleteEntries()
@@ -509,6 +500,18 @@ const FCrashOperation* FindCrashOperation(const FString& Name)
 	return Operations().FindByPredicate([&Name](const FCrashOperation& Operation) { return Name.Equals(Operation.Name, ESearchCase::CaseSensitive); });
 }
 
+// A process of a sweep (the child or another editor beside it) works on the sweep's folders, as an editor started on
+// that project with that home and settings folder would.
+static FCrashSweepFolders EnterSweepFolders(const char* Root)
+{
+	const FCrashSweepFolders Folders = FCrashSweepFolders::At(UE::StandIn::Utf8ToFString(Root));
+	setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Folders.Settings), 1);
+	setenv("HOME", TCHAR_TO_UTF8(*Folders.Home), 1);
+	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
+	FPaths::SetProjectFilePath(FPaths::Combine(Folders.Project, TEXT("TestProject.uproject")));
+	return Folders;
+}
+
 // The child: started by a sweep with the folders, the operation and the crash point in its environment.
 TEST(CrashSweepChild, RunsTheOperationItIsGiven)
 {
@@ -518,11 +521,7 @@ TEST(CrashSweepChild, RunsTheOperationItIsGiven)
 	{
 		GTEST_SKIP() << "runs only as the child of a crash sweep";
 	}
-	const FCrashSweepFolders Folders = FCrashSweepFolders::At(UE::StandIn::Utf8ToFString(Root));
-	setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Folders.Settings), 1);
-	setenv("HOME", TCHAR_TO_UTF8(*Folders.Home), 1);
-	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
-	FPaths::SetProjectFilePath(FPaths::Combine(Folders.Project, TEXT("TestProject.uproject")));
+	const FCrashSweepFolders Folders = EnterSweepFolders(Root);
 	FMessageDialogTestHooks::Reset();
 	CVarOxtarraCopyWorkers->Set(1);
 	const FCrashOperation* Operation = FindCrashOperation(UE::StandIn::Utf8ToFString(Name));
@@ -569,11 +568,7 @@ TEST(CrashSweepChild, SavesAsTheOtherEditor)
 	{
 		GTEST_SKIP() << "runs only beside a crash sweep's child";
 	}
-	const FCrashSweepFolders Folders = FCrashSweepFolders::At(UE::StandIn::Utf8ToFString(Root));
-	setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Folders.Settings), 1);
-	setenv("HOME", TCHAR_TO_UTF8(*Folders.Home), 1);
-	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
-	FPaths::SetProjectFilePath(FPaths::Combine(Folders.Project, TEXT("TestProject.uproject")));
+	const FCrashSweepFolders Folders = EnterSweepFolders(Root);
 	FMessageDialogTestHooks::Reset();
 	CVarOxtarraCopyWorkers->Set(1);
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -617,11 +612,7 @@ TEST(CrashSweepChild, StartsOnTheSameLibrary)
 	{
 		GTEST_SKIP() << "runs only as the second editor of a crash sweep";
 	}
-	const FCrashSweepFolders Folders = FCrashSweepFolders::At(UE::StandIn::Utf8ToFString(Root));
-	setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*Folders.Settings), 1);
-	setenv("HOME", TCHAR_TO_UTF8(*Folders.Home), 1);
-	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*(Folders.Engine + TEXT("/"))), 1);
-	FPaths::SetProjectFilePath(FPaths::Combine(Folders.Project, TEXT("TestProject.uproject")));
+	const FCrashSweepFolders Folders = EnterSweepFolders(Root);
 	EXPECT_FALSE(FZellvaneManager::Get().GetLibraryRoot().IsEmpty());
 }
 

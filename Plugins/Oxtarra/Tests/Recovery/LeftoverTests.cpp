@@ -1,5 +1,6 @@
 #include "Maintenance/MaintenanceTestLibrary.h"
 #include "ZellvaneCommands.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneWorkMarker.h"
@@ -344,6 +345,43 @@ TEST_F(Leftovers, AnInterruptedConversionIsRolledBackUntilItsRecordIsWritten)
 	EXPECT_TRUE(Log.Contains(TEXT("[recover] the self-contained conversion of \"Chair\" had written its record before it was cut short; it stands")));
 	TArray<FString> Missing;
 	EXPECT_EQ(FZellvaneManager::Get().VerifyEntryFiles(*FZellvaneManager::Get().FindEntryById(Crate->Id), Missing), 0);
+}
+
+// Another editor that starts while this one converts leaves the conversion alone: a marker or a backup being copied
+// that names a process still running is that process's. One whose process has ended is rolled back.
+TEST_F(Leftovers, AConversionUnderWayInAnotherEditorIsLeftToIt)
+{
+	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("old mesh")}});
+	const FZellvaneEntryPtr Chair = AddEntry(TEXT("Chair"), 2, {{TEXT("Chair.uasset"), TEXT("old chair")}});
+	ASSERT_TRUE(Crate.IsValid() && Chair.IsValid());
+	const FString Backups = FPaths::Combine(LibraryDir, TEXT("_backup_before_selfcontained"));
+	FZellvaneProcessMark Ended;
+	Ended.Host = FPlatformProcess::ComputerName();
+	Ended.ProcessId = EndedProcessId();
+	const auto Convert = [&Backups](const FZellvaneEntry& Entry, const FString& Name, const FZellvaneProcessMark& Converter) {
+		const FString Folder = FPaths::Combine(Backups, Name);
+		const FString File = Entry.DisplayName + TEXT(".uasset");
+		IFileManager::Get().Copy(*FPaths::Combine(Folder, TEXT("entry.json")), *FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+		IFileManager::Get().Copy(*FPaths::Combine(Folder, File), *FPaths::Combine(Entry.EntryFolder, File));
+		WriteText(FPaths::Combine(Folder, ZellvaneRecovery::UnfinishedConversionMarker), TEXT("the entry's files are being replaced\n") + Converter.ToText());
+		WriteText(FPaths::Combine(Entry.EntryFolder, File), TEXT("rewritten"));
+		return Folder;
+	};
+	const FString Running = Convert(*Crate, TEXT("Crate__00000001_2026-01-01T00-00-00-000Z"), FZellvaneProcessMark::Current());
+	const FString Cut = Convert(*Chair, TEXT("Chair__00000002_2026-01-01T00-00-00-000Z"), Ended);
+	const FString Copying = FPaths::Combine(Backups, FString(TEXT("Lamp__00000003_2026-01-01T00-00-00-000Z")) + ZellvaneRecovery::UnfinishedBackupSuffix);
+	WriteText(FPaths::Combine(Copying, TEXT("Lamp.uasset")), TEXT("lamp"));
+	ASSERT_TRUE(ZellvaneWorkMarker::MarkFolder(Copying));
+	const FString Abandoned = FPaths::Combine(Backups, FString(TEXT("Desk__00000004_2026-01-01T00-00-00-000Z")) + ZellvaneRecovery::UnfinishedBackupSuffix);
+	MarkAsAbandoned(Abandoned);
+
+	Restart();
+	EXPECT_EQ(ReadText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uasset"))), TEXT("rewritten")) << "not rolled back under the converter's feet";
+	EXPECT_TRUE(Exists(FPaths::Combine(Running, ZellvaneRecovery::UnfinishedConversionMarker)));
+	EXPECT_TRUE(FPaths::DirectoryExists(Copying));
+	EXPECT_EQ(ReadText(FPaths::Combine(Chair->EntryFolder, TEXT("Chair.uasset"))), TEXT("old chair"));
+	EXPECT_FALSE(Exists(FPaths::Combine(Cut, ZellvaneRecovery::UnfinishedConversionMarker)));
+	EXPECT_FALSE(FPaths::DirectoryExists(Abandoned));
 }
 
 // A bundle import cut off after it set the entry it replaces aside and before the bundle took its place: the start

@@ -1,6 +1,7 @@
 #include "SaveFlow/SaveFlowTestProject.h"
 
 #include "ZellvaneCopyRunner.h"
+#include "ZellvaneWorkMarker.h"
 #include "Testing/TestPlatform.h"
 
 class SaveFinalize : public FSaveFlowProject
@@ -300,4 +301,58 @@ TEST_F(SaveFinalize, ByteCheckNamesAnEntryJsonThatDiffersFromItsRecord)
 		EXPECT_TRUE(Log.Contains(TEXT("[perf] save-finalize byte-check: 7/8 identical (parallel writes vs serial re-serialization)"))) << TCHAR_TO_UTF8(Case.Prefix);
 		EXPECT_TRUE(IsListed((*Entry)->Id));
 	}
+}
+
+// Refuses the work marker of the entry folders whose path holds the given text, as a folder the user cannot write
+// into would.
+class FRefusedWorkMark : public FFaultInjectingPlatformFile
+{
+public:
+	explicit FRefusedWorkMark(const FString& InFolderMarker) : FolderMarker(InFolderMarker) {}
+
+	IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+	{
+		const FString Path(Filename);
+		if (ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(Path)) && Path.Contains(FolderMarker))
+		{
+			return nullptr;
+		}
+		return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+	}
+
+private:
+	const FString FolderMarker;
+};
+
+// The folders of a large save are marked side by side: one that cannot be marked stops the whole save, and none of
+// its folders or marks is left, those marked before or after it included. A save that goes through leaves no mark.
+TEST_F(SaveFinalize, EntryFolderThatCannotBeMarkedStopsTheSaveAndLeavesNoFolderOrMark)
+{
+	CVarOxtarraFinalizeWriteWorkers->Set(4);
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_MK"), 12);
+	const auto FoldersAndMarks = [this]() {
+		TArray<FString> Found;
+		IFileManager::Get().IterateDirectoryRecursively(*FPaths::Combine(LibraryDir, TEXT("Assets")), [&Found](const TCHAR* Path, bool bIsDirectory) {
+			const FString Name = FPaths::GetCleanFilename(FString(Path));
+			if ((bIsDirectory && Name.StartsWith(TEXT("SM_MK"))) || ZellvaneWorkMarker::IsMarkerName(Name))
+			{
+				Found.Add(Path);
+			}
+			return true;
+		});
+		return Found;
+	};
+	TArray<FZellvaneEntryPtr> Saved;
+	{
+		FRefusedWorkMark Refused(TEXT("/SM_MK05__"));
+		EXPECT_EQ(Save(Assets, Saved), 0);
+	}
+	EXPECT_EQ(FoldersAndMarks(), TArray<FString>());
+	EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().ContainsByPredicate(
+		[](const FString& Warning) { return Warning.StartsWith(TEXT("could not prepare the save of \"SM_MK05\" in the library; nothing was saved")); }));
+
+	ASSERT_EQ(Save(Assets, Saved), 12);
+	const TArray<FString> Left = FoldersAndMarks();
+	EXPECT_EQ(Left.Num(), 12) << "the entry folders, without a mark";
+	EXPECT_FALSE(Left.ContainsByPredicate([](const FString& Path) { return ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(Path)); }));
 }

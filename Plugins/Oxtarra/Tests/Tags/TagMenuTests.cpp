@@ -1,5 +1,8 @@
 #include "TagPanelTestSupport.h"
 
+#include "HAL/IConsoleManager.h"
+#include "Testing/FramePump.h"
+
 class FTagMenuTest : public FTagPanelTest
 {
 protected:
@@ -125,6 +128,44 @@ TEST_F(FTagMenuTest, DeleteAsksWithTheCountAtOpeningAndDropsTheTagFromTheFilter)
 	EXPECT_EQ(NotificationTexts(), TArray<FString>({TEXT("已从 3 个素材上删除\"wood\"")})) << "the entries actually changed";
 	EXPECT_EQ(TagsOnDisk(EntryNamed(TEXT("Pebble"))), TEXT("stone"));
 	EXPECT_EQ(TagsOnDisk(EntryNamed(TEXT("Bark"))), TEXT("stone"));
+	EXPECT_TRUE(Panel->FilterState.TagFilter.IsEmpty());
+	EXPECT_EQ(ChipTexts(), TEXT(""));
+	EXPECT_EQ(Panel->FilteredEntries.Num(), 3);
+}
+
+// The console's tag edits reach the open panel's filter as the menu's do: it follows a rename and a merge (in any
+// letter case) and drops a deleted tag; a tag it does not hold stays out of it.
+TEST_F(FTagMenuTest, TagEditsByConsoleCommandMoveTheOpenPanelsFilter)
+{
+	WriteLibrary({
+		{TEXT("Boulder"), TEXT("Props"), {TEXT("wood")}, TEXT("StaticMesh"), TEXT(""), TEXT("5.3.2")},
+		{TEXT("Pebble"), TEXT("Props"), {TEXT("wood"), TEXT("moss")}, TEXT("StaticMesh"), TEXT(""), TEXT("5.3.2")},
+		{TEXT("Bark"), TEXT("Props"), {TEXT("stone")}, TEXT("Material"), TEXT(""), TEXT("5.3.2")},
+	});
+	OpenTagPanel(true);
+	Panel->FilterState.TagFilter.Add(TEXT("wood"));
+	Panel->RebuildTagFilterBar();
+	Panel->ApplyFilter();
+	const auto Console = [this](const TCHAR* Line) {
+		EXPECT_TRUE(IConsoleManager::Get().ProcessUserConsoleInput(Line, *GLog, nullptr)) << TCHAR_TO_UTF8(Line);
+		// The refresh the change announcement queued runs on the next tick.
+		FTestFrames::Pump(1);
+		Driver->Frame();
+	};
+
+	Console(TEXT("Oxtarra.RenameTag WOOD timber"));
+	EXPECT_EQ(Panel->FilterState.TagFilter.Array(), TArray<FString>({TEXT("timber")})) << "the filter follows the rename";
+	EXPECT_EQ(ChipTexts(), TEXT("标签 timber  × | 清除全部"));
+	EXPECT_EQ(Panel->FilteredEntries.Num(), 2);
+
+	Console(TEXT("Oxtarra.RenameTag moss stone"));
+	EXPECT_EQ(Panel->FilterState.TagFilter.Array(), TArray<FString>({TEXT("timber")})) << "a tag outside the filter leaves it alone";
+
+	Console(TEXT("Oxtarra.RenameTag timber stone"));
+	EXPECT_EQ(Panel->FilterState.TagFilter.Array(), TArray<FString>({TEXT("stone")})) << "the filter follows the merge";
+	EXPECT_EQ(Panel->FilteredEntries.Num(), 3);
+
+	Console(TEXT("Oxtarra.DeleteTag stone"));
 	EXPECT_TRUE(Panel->FilterState.TagFilter.IsEmpty());
 	EXPECT_EQ(ChipTexts(), TEXT(""));
 	EXPECT_EQ(Panel->FilteredEntries.Num(), 3);

@@ -151,3 +151,63 @@ TEST_F(ThumbnailPathRule, EveryCallerWarnsOncePerEntryThroughTheOneRule)
 	}
 	EXPECT_EQ(IFileManager::Get().FileSize(*Outside), OutsideSize);
 }
+
+// A value inside the library that names another entry's file (a received bundle's record pointing at SM_Table's
+// entry.json) is not the entry's picture either: the repair pass and the regeneration write the entry's own
+// Thumbnails/<Id>.png instead, the delete of the entry leaves that file alone, and SM_Table stays in the library.
+TEST_F(ThumbnailPathRule, AValueNamingAnotherEntrysFileNeitherOverwritesNorDeletesIt)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const TArray<FZellvaneEntryPtr> Entries = AddEntries({{TEXT("SM_Table")}, {TEXT("Hostile"), MakeMesh(TEXT("SM_Hostile"))}});
+	ASSERT_TRUE(Entries[0].IsValid() && Entries[1].IsValid());
+	const FZellvaneEntryPtr Table = Entries[0];
+	const FZellvaneEntryPtr Hostile = Entries[1];
+	const FString TableJson = FPaths::Combine(Table->EntryFolder, TEXT("entry.json"));
+	const FString Before = ReadEntryJson(*Table);
+	FString Crafted = TableJson;
+	ASSERT_TRUE(FPaths::MakePathRelativeTo(Crafted, *(Manager.GetLibraryRoot() / TEXT(""))));
+	const FString Warning = FString::Printf(TEXT("[thumb] ignoring a thumbnail path that is not the entry's own picture for 'Hostile': %s"), *Crafted);
+
+	struct FCaller
+	{
+		const char* Name;
+		bool bWritesPicture;
+		std::function<void()> Call;
+	};
+	const FCaller Callers[] = {
+		{"repair pass", true,
+			[&Hostile]() {
+				ASSERT_TRUE(OxtarraThumbRepair::ScheduleAfterImport({Hostile->Id}, 0.5f, true));
+				PumpUntilIdle();
+			}},
+		{"regenerate command", true,
+			[]() {
+				FLogCapture Done;
+				ASSERT_TRUE(GEngine->Exec(nullptr, TEXT("Oxtarra.RegenerateThumbnails force")));
+				for (int32 Frame = 0; Frame < 400 && !Done.Contains(TEXT("Oxtarra.RegenerateThumbnails: done in ")); ++Frame)
+				{
+					FTestFrames::Pump(1, 0.1);
+				}
+			}},
+		{"delete", false, [&Manager, &Hostile]() { EXPECT_TRUE(Manager.DeleteEntry(*Hostile)); }},
+	};
+	for (const FCaller& Caller : Callers)
+	{
+		SCOPED_TRACE(Caller.Name);
+		IFileManager::Get().Delete(*ThumbnailPath(*Hostile));
+		Hostile->ThumbnailFile = Crafted;
+		Hostile->bThumbnailIsPlaceholder = false;
+		ASSERT_TRUE(Manager.SaveEntryMetadata(*Hostile));
+		FLogCapture Log;
+		Caller.Call();
+		EXPECT_EQ(ReadText(TableJson), Before) << "SM_Table's record is untouched";
+		EXPECT_LE(Log.Count(Warning), 1);
+		if (Caller.bWritesPicture)
+		{
+			EXPECT_TRUE(FPaths::FileExists(ThumbnailPath(*Hostile))) << "the entry's own picture is written instead";
+			EXPECT_TRUE(Hostile->ThumbnailFile.Equals(TEXT("Thumbnails/") + Hostile->Id + TEXT(".png"), ESearchCase::IgnoreCase));
+		}
+	}
+	Manager.RefreshLibrary();
+	EXPECT_TRUE(Manager.FindEntryById(Table->Id).IsValid()) << "SM_Table is still an entry of the library";
+}

@@ -75,12 +75,18 @@ TEST_F(ThumbnailRegeneration, RenderableAssetIsWrittenAndRecordedWithTheSavesRes
 		const TCHAR* Name;
 		FString ThumbnailFile;
 		bool bFolderDeleted;
+		// The value names the entry's own picture and is written as it stands.
+		bool bOwnPicture;
 	};
+	// The entry folder's own picture, as the scan records it.
+	FString OwnFolderPicture = FPaths::Combine(FZellvaneManager::Get().MakeEntryFolderPath(TEXT("Props"), TEXT("Placeholder"), MakeId(2)), TEXT("thumbnail.png"));
+	FPaths::MakePathRelativeTo(OwnFolderPicture, *(LibraryDir / TEXT("")));
 	const TArray<FCase> Cases = {
-		{TEXT("Empty"), FString(), false},
-		{TEXT("Placeholder"), TEXT("Thumbnails/custom.png"), false},
-		{TEXT("Sly"), TEXT("../outside.png"), false},
-		{TEXT("Deleted"), FString(), true},
+		{TEXT("Empty"), FString(), false, false},
+		{TEXT("Placeholder"), OwnFolderPicture, false, true},
+		{TEXT("Other"), TEXT("Thumbnails/custom.png"), false, false},
+		{TEXT("Sly"), TEXT("../outside.png"), false, false},
+		{TEXT("Deleted"), FString(), true, false},
 	};
 	int32 Number = 1;
 	for (const FCase& Case : Cases)
@@ -88,7 +94,7 @@ TEST_F(ThumbnailRegeneration, RenderableAssetIsWrittenAndRecordedWithTheSavesRes
 		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Name));
 		const FZellvaneEntryPtr Entry = AddEntries({{Case.Name, Mesh, Case.ThumbnailFile, true}}, Number++)[0];
 		ASSERT_TRUE(Entry.IsValid());
-		const FString Expected = Case.ThumbnailFile.StartsWith(TEXT("Thumbnails/")) ? Case.ThumbnailFile : RelativeOf(*Entry);
+		const FString Expected = Case.bOwnPicture ? Case.ThumbnailFile : RelativeOf(*Entry);
 		if (Case.bFolderDeleted)
 		{
 			FZellvaneManagerTestAccess::MarkFolderDeleted(*Entry);

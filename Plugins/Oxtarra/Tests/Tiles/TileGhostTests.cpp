@@ -25,13 +25,7 @@ namespace
 		using namespace UE::StandIn::Testing;
 		auto Part = [](const TCHAR* Name, const TCHAR* Mesh, FVector3f Location, FVector3f Scale)
 		{
-			FBlueprintComponentDesc Component;
-			Component.Name = Name;
-			Component.Parent = TEXT("DefaultSceneRoot");
-			Component.StaticMesh = Mesh;
-			Component.Location = Location;
-			Component.Scale = Scale;
-			return Component;
+			return FBlueprintComponentDesc::MeshBelow(TEXT("DefaultSceneRoot"), Name, Mesh, Location, Scale);
 		};
 		FBlueprintComponentDesc Root;
 		Root.Name = TEXT("DefaultSceneRoot");

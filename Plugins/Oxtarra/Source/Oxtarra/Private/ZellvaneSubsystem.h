@@ -43,6 +43,12 @@ public:
 	// Broadcast after every change of the entry list or of an entry; listeners coalesce bursts.
 	FZellvaneLibraryChangedEvent OnLibraryChanged;
 
+	// A tag renamed across the library (or merged onto a tag of that name), or deleted (the new tag is empty),
+	// however the edit was asked for. Broadcast just before the OnLibraryChanged of the same edit, so that a view
+	// holding the tag (a tag filter) follows it before it refreshes, without comparing every entry.
+	DECLARE_MULTICAST_DELEGATE_TwoParams(FZellvaneTagEditedEvent, const FString& /*OldTag*/, const FString& /*NewTag*/);
+	FZellvaneTagEditedEvent OnTagEdited;
+
 	// A number that moves whenever the library's contents may have changed: the entry list, any field of a listed
 	// entry, the answers of availability in the project, the active library. Views compare it to tell an unchanged
 	// library from an edited one without looking at the entries. It is moved where every change already passes:
@@ -590,6 +596,9 @@ namespace ZellvaneSubsystem
 	// Content folder of the first enabled plugin mounted at "<Root>/"; empty when none is.
 	OXTARRA_API FString ResolvePluginContentRoot(const FString& Root);
 	OXTARRA_API FString GetProjectContentDirFull();
+	// The file lies in the open project's folder (its Content or a project plugin's): the only place an import
+	// writes. The engine's content and other mount points on the disk belong to the engine and other projects.
+	OXTARRA_API bool IsInProjectFolder(const FString& File);
 }
 
 // Automatic tags, mesh statistics and the project copy lookup: free functions that the save pipeline and the

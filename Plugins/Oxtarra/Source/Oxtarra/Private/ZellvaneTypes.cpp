@@ -1,5 +1,6 @@
 #include "ZellvaneTypes.h"
 
+#include "Math/NumericLimits.h"
 #include "Misc/Paths.h"
 #include "UObject/ScriptStruct.h"
 
@@ -93,6 +94,21 @@ bool FZellvaneEntry::HasGameContent() const
 int32 FZellvaneEntry::NumPackageFiles() const
 {
 	return Files.FilterByPredicate([](const FZellvaneFileRecord& File) { return File.IsAssetPackageFile(); }).Num();
+}
+
+bool FZellvaneEntry::HasPlausibleFileSizes() const
+{
+	int64 Total = 0;
+	for (const FZellvaneFileRecord& File : Files)
+	{
+		// -1 is the size of a file that was missing when it was recorded; nothing writes a smaller one.
+		if (File.SizeBytes < -1 || (Total > 0 && File.SizeBytes > MAX_int64 - Total))
+		{
+			return false;
+		}
+		Total += File.SizeBytes;
+	}
+	return true;
 }
 
 void FZellvaneEntry::RecomputeTotalSize()

@@ -33,35 +33,52 @@ namespace ZellvanePaths
 	// next run knows what to remove.
 	OXTARRA_API FString CopyTemporaryPathFor(const FString& Destination);
 	// Copies to the temporary name and moves it into place, replacing an existing destination only when asked.
-	// OutCopiedBytes: the bytes the copy wrote (-1 on failure). Nothing is left at the temporary name.
-	OXTARRA_API bool CopyFileIntoPlace(const FString& Source, const FString& Destination, bool bReplace, int64& OutCopiedBytes);
+	// OutCopiedBytes: the bytes the copy wrote (-1 on failure). Nothing is left at the temporary name. bIntoNewFolder:
+	// the destination's folder was just made and holds nothing of a copy, so no leftover is looked for first.
+	OXTARRA_API bool CopyFileIntoPlace(const FString& Source, const FString& Destination, bool bReplace, int64& OutCopiedBytes, bool bIntoNewFolder = false);
 	OXTARRA_API void ScanDirectorySize(const FString& Folder, int64& OutTotalBytes, int32& OutFileCount);
 	OXTARRA_API void FindSubDirectoriesNamed(const FString& Root, const FString& Name, TArray<FString>& OutFolders);
 	OXTARRA_API void FindEmptyFoldersRecursive(const FString& Folder, TArray<FString>& OutFolders);
 	OXTARRA_API bool IsDirectoryEmpty(const FString& Folder);
 	// Makes every file below the folder writable, so that deleting the folder cannot stop at a read-only file.
+	// Makes the files below a folder writable, so that a delete can take them; links and what they lead to stay
+	// as they are.
 	OXTARRA_API void ClearReadOnlyBelow(const FString& Folder);
+	// Where a file or folder really lies, every link on its way followed (a full path with "/"); empty when it
+	// cannot be opened.
+	OXTARRA_API FString ResolveLinks(const FString& Path);
+	// The path is the folder or lies below it (texts compared as paths, without regard to case).
+	OXTARRA_API bool IsSameOrBelow(const FString& Path, const FString& Folder);
+	// Path, written below a folder whose resolved form is RealFolder, leads through a link to a place outside it
+	// (or to nothing that can be opened): what it reaches is not the folder's, and is neither packed nor copied.
+	OXTARRA_API bool LeadsOutOf(const FString& Path, const FString& RealFolder);
 	// True when an "entry.json" lies anywhere below the folder other than its own: deleting such a folder as one
 	// entry would take the other entries with it (a hand-made or damaged layout).
 	OXTARRA_API bool FolderHoldsOtherEntries(const FString& EntryFolder);
 	OXTARRA_API bool IsDirectoryWritable(const FString& Folder, FString& OutReason);
 	OXTARRA_API bool IsEngineDiskPath(const FString& Path);
+	// The same, with the engine folder as FullEngineDir() gave it a moment ago (for many paths in a row).
+	OXTARRA_API bool IsEngineDiskPath(const FString& Path, const FString& EngineDir);
+	OXTARRA_API FString FullEngineDir();
 	// A path read from a record or a bundle that is absolute, has a drive letter or a ".." segment: joined to a
 	// folder it could reach outside it.
 	OXTARRA_API bool HasParentSegment(const FString& Path);
 	OXTARRA_API bool IsUnsafeRelativePath(const FString& Path);
 	// The thumbnail file to read for an entry: its ThumbnailFile below the library root, as a full path; empty when
 	// ThumbnailFile or the root is empty. ThumbnailFile comes from "entry.json", which received bundles and hand edits
-	// write: a value that is absolute, has a drive letter or climbs out of the root is never joined nor taken as it
-	// stands, so nothing outside the library is read, packed or deleted through it. It answers empty, as for an entry
-	// without a thumbnail, and warns (see RefuseUnsafeThumbnailFile).
+	// write, and it is written over and deleted with the entry: only a value that names the entry's own picture
+	// ("Thumbnails/<Id>.png", or "thumbnail.png" in its own folder) is joined. Any other (absolute, with a drive
+	// letter, climbing out of the root, or naming another entry's file) answers empty, as for an entry without a
+	// thumbnail, and warns (see RefuseUnsafeThumbnailFile).
 	OXTARRA_API FString ResolveEntryThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry);
 	// The same test for callers that do not read the file (where to write a new picture, whether one is needed):
 	// true when the value is refused. The first refusal of each entry and value logs a Warning naming the entry;
 	// later ones are silent, so a scan, a tile or a pass that meets the entry again does not repeat it. Any thread.
-	OXTARRA_API bool RefuseUnsafeThumbnailFile(const FZellvaneEntry& Entry);
-	// True when the entry's ThumbnailFile is set but may not be joined to the library root (see above); no log.
-	OXTARRA_API bool HasUnsafeThumbnailFile(const FZellvaneEntry& Entry);
+	OXTARRA_API bool RefuseUnsafeThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry);
+	// True when the entry's ThumbnailFile is set but is not the entry's own picture below the root (see above); no log.
+	OXTARRA_API bool HasUnsafeThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry);
+	// ThumbnailFile names "Thumbnails/<Id>.png" or the "thumbnail.png" of the entry's EntryFolder, below the root.
+	OXTARRA_API bool IsOwnThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry);
 	// An entry id names folders and files ("<name>__<id8>", "Thumbnails/<Id>.png"): one with a separator or ".."
 	// (read from "entry.json") would name another place than the entry's own.
 	OXTARRA_API bool IsUnsafeEntryId(const FString& Id);

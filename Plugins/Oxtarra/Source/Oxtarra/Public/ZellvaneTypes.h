@@ -219,6 +219,10 @@ struct OXTARRA_API FZellvaneEntry
 	FString GetPrimaryRelativePath() const;
 	bool HasGameContent() const;
 	int32 NumPackageFiles() const;
+	// No file size is below -1 (a file missing when it was recorded) and their sum fits TotalSizeBytes. Records
+	// come from files that other editors and tools write: one that fails this is damaged, and its sizes are never
+	// added up.
+	bool HasPlausibleFileSizes() const;
 	void RecomputeTotalSize();
 	void RefreshRuntimeFields();
 };

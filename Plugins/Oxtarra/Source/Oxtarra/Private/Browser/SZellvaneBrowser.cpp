@@ -51,6 +51,7 @@ SZellvaneBrowser::~SZellvaneBrowser()
 		FlushPendingNotes(PendingNotes);
 	}
 	FZellvaneManager::Get().OnLibraryChanged.Remove(LibraryChangedHandle);
+	FZellvaneManager::Get().OnTagEdited.Remove(TagEditedHandle);
 	if (LibraryWatchTicker.IsValid())
 	{
 		FTSTicker::RemoveTicker(LibraryWatchTicker);
@@ -139,6 +140,7 @@ void SZellvaneBrowser::SubscribeToLibrary()
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	LibraryChangedHandle = Manager.OnLibraryChanged.AddSP(this, &SZellvaneBrowser::OnLibraryChanged);
+	TagEditedHandle = Manager.OnTagEdited.AddSP(this, &SZellvaneBrowser::OnTagEdited);
 	LastIndexFileTime = GetFileTime(Manager.GetLibraryIndexFilePath());
 	LastThumbnailsDirTime = GetFileTime(FPaths::Combine(Manager.GetLibraryRoot(), TEXT("Thumbnails")));
 	LibraryWatchTicker = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(this, &SZellvaneBrowser::TickLibraryWatch), 1.5f);

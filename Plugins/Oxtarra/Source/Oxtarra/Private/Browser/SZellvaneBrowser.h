@@ -163,6 +163,10 @@ public:
 	void RefreshFromLibraryIfChanged();
 	// Handler of the manager's change event: rebuilds the library combo at once and queues one refresh on the next tick.
 	void OnLibraryChanged();
+	// Handler of the manager's tag edits (from the tag menu, a console command or any other caller): a tag that
+	// filters the wall keeps filtering it under its new name, or merged into the target; a deleted tag leaves the
+	// filter. Otherwise the wall would filter by a tag no entry carries any more.
+	void OnTagEdited(const FString& OldTag, const FString& NewTag);
 	// Every 1.5 s: reloads when the library's index file changed on disk (another editor or process).
 	bool TickLibraryWatch(float DeltaTime);
 	// Requests the thumbnails of the first filtered entries ahead of their tiles.
@@ -710,6 +714,7 @@ public:
 	bool bNotesSectionExpanded = true;
 	bool bAssetInfoSectionExpanded = true;
 	FDelegateHandle LibraryChangedHandle;
+	FDelegateHandle TagEditedHandle;
 	TSharedPtr<SWindow> ThumbGenWindow;
 	TSharedPtr<SProgressBar> ThumbGenProgressBar;
 	TSharedPtr<STextBlock> ThumbGenText;

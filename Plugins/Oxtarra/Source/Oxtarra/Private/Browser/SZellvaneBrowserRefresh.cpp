@@ -225,6 +225,30 @@ void SZellvaneBrowser::OnLibraryChanged()
 	PendingRefreshTicker = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateSP(this, &SZellvaneBrowser::RunPendingRefresh), 0.0f);
 }
 
+// Tags compare without case everywhere: the filter may hold another spelling than the edit names.
+void SZellvaneBrowser::OnTagEdited(const FString& OldTag, const FString& NewTag)
+{
+	TSet<FString>& Filter = FilterState.TagFilter;
+	FString Held;
+	bool bTargetHeld = false;
+	for (const FString& Tag : Filter)
+	{
+		Held = Tag.Equals(OldTag, ESearchCase::IgnoreCase) ? Tag : Held;
+		bTargetHeld |= !NewTag.IsEmpty() && Tag.Equals(NewTag, ESearchCase::IgnoreCase);
+	}
+	if (Held.IsEmpty())
+	{
+		return;
+	}
+	Filter.Remove(Held);
+	if (!NewTag.IsEmpty() && !bTargetHeld)
+	{
+		Filter.Add(NewTag);
+	}
+	// The wall follows with the refresh of the same edit's change announcement.
+	RebuildTagFilterBar();
+}
+
 // The handle is dropped before the refresh, so a notification during it queues exactly one more.
 bool SZellvaneBrowser::RunPendingRefresh(float DeltaTime)
 {

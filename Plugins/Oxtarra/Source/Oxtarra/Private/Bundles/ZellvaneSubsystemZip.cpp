@@ -189,7 +189,9 @@ namespace ZellvaneSubsystem
 		{
 			const FString Folder = FPaths::Combine(TempRoot, Name);
 			const FDateTime Stamp = FileManager.GetTimeStamp(*Folder);
-			if (Stamp.GetTicks() == 0 || Stamp > Cutoff)
+			// An import of a running editor (or of another host, which cannot be asked) may still be filling it,
+			// however long ago it began.
+			if (Stamp.GetTicks() == 0 || Stamp > Cutoff || ZellvaneWorkMarker::HoldsLiveMarker(Folder))
 			{
 				continue;
 			}
@@ -583,7 +585,7 @@ namespace
 	{
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		const FString File = ZellvanePaths::ResolveEntryThumbnailFile(Manager.GetLibraryRoot(), Entry);
-		if (ZellvanePaths::HasUnsafeThumbnailFile(Entry))
+		if (ZellvanePaths::HasUnsafeThumbnailFile(Manager.GetLibraryRoot(), Entry))
 		{
 			Entry.ThumbnailFile.Reset();
 			Entry.bThumbnailIsPlaceholder = false;

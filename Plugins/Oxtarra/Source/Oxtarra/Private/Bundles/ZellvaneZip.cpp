@@ -2,8 +2,10 @@
 
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneUtils.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/Crc.h"
 #include "Misc/FileHelper.h"
@@ -268,6 +270,48 @@ namespace
 		return true;
 	}
 
+	// What a pack takes from its folder: the files in the order of the engine's recursive listing (a folder's files,
+	// then each sub-folder), and the links it leaves out.
+	struct FPackListing
+	{
+		FString RealRoot;
+		// The resolved folders from the root down to the one being listed: a link inside the tree that leads back
+		// to one of them would list it for ever.
+		TArray<FString> RealChain;
+		TArray<FString> Files;
+		TArray<FString> RefusedLinks;
+	};
+
+	// A link that leads out of the packed folder (a user's "Extras" pointing into their documents) is not the
+	// entry's: packing its target would ship files from anywhere on the disk. A link within the folder is packed
+	// as what it leads to.
+	void ListPackFolder(IPlatformFile& PlatformFile, const FString& Folder, FPackListing& Out)
+	{
+		const FString RealFolder = ZellvanePaths::ResolveLinks(Folder);
+		if (RealFolder.IsEmpty() || Out.RealChain.Contains(RealFolder))
+		{
+			return;
+		}
+		Out.RealChain.Push(RealFolder);
+		TArray<FString> SubFolders;
+		PlatformFile.IterateDirectory(*Folder, [&PlatformFile, &Out, &SubFolders](const TCHAR* Path, bool bIsDirectory) {
+			if (PlatformFile.IsSymlink(Path) == ESymlinkResult::Symlink && ZellvanePaths::LeadsOutOf(Path, Out.RealRoot))
+			{
+				Out.RefusedLinks.Add(Path);
+			}
+			else
+			{
+				(bIsDirectory ? SubFolders : Out.Files).Add(Path);
+			}
+			return true;
+		});
+		for (const FString& SubFolder : SubFolders)
+		{
+			ListPackFolder(PlatformFile, SubFolder, Out);
+		}
+		Out.RealChain.Pop();
+	}
+
 	void LogPackResult(const FString& ZipPath, int32 Count, int64 PayloadBytes, const FZipTimings& Timings)
 	{
 		const double Elapsed = FPlatformTime::Seconds() - Timings.Start;
@@ -322,8 +366,14 @@ namespace ZellvaneZip
 			OutError = FString::Printf(TEXT("Folder does not exist: %s"), *SourceFolder);
 			return false;
 		}
-		TArray<FString> Listed;
-		FileManager.FindFilesRecursive(Listed, *SourceFolder, TEXT("*.*"), true, false, true);
+		FPackListing Listing;
+		Listing.RealRoot = ZellvanePaths::ResolveLinks(SourceFolder);
+		ListPackFolder(FPlatformFileManager::Get().GetPlatformFile(), SourceFolder, Listing);
+		for (const FString& Link : Listing.RefusedLinks)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("not packed: %s is a link that leads out of %s"), *Link, *SourceFolder);
+		}
+		const TArray<FString>& Listed = Listing.Files;
 		if (Listed.Num() == 0)
 		{
 			OutError = TEXT("Nothing to pack (the folder is empty)");

@@ -90,14 +90,14 @@ namespace
 	bool IsStoredThumbnailGood(const FZellvaneEntry& Entry, const FString& Root)
 	{
 		TArray<uint8> Png;
-		const FString File = FPaths::Combine(Root, ZellvaneThumbnails::EntryThumbnailRelativePath(Entry));
+		const FString File = FPaths::Combine(Root, ZellvaneThumbnails::EntryThumbnailRelativePath(Root, Entry));
 		return ZellvaneThumbnails::LoadPngFileBytes(File, Png) && !Entry.bThumbnailIsPlaceholder && Png.Num() >= ZellvaneThumbnails::MinGoodThumbnailBytes
 			&& ZellvaneThumbnails::LooksLikeTransparentThumbnailPng(Png);
 	}
 
 	void RecordRegeneratedEntry(FZellvaneEntry& Entry)
 	{
-		const FString Relative = ZellvaneThumbnails::EntryThumbnailRelativePath(Entry);
+		const FString Relative = ZellvaneThumbnails::EntryThumbnailRelativePath(FZellvaneManager::Get().GetLibraryRoot(), Entry);
 		FZellvaneThumbnailCache::Get().Invalidate(Entry.ThumbnailFile);
 		FZellvaneThumbnailCache::Get().Invalidate(Relative);
 		Entry.ThumbnailFile = Relative;

@@ -73,6 +73,11 @@ FString ZellvaneSubsystem::GetProjectContentDirFull()
 	return FPaths::ConvertRelativePathToFull(FPaths::ProjectContentDir());
 }
 
+bool ZellvaneSubsystem::IsInProjectFolder(const FString& File)
+{
+	return ZellvanePaths::IsSameOrBelow(FPaths::ConvertRelativePathToFull(File), FPaths::ConvertRelativePathToFull(FPaths::ProjectDir()));
+}
+
 // One backup folder per import: a stamp taken on disk or already handed out gets a numbered suffix, so two
 // imports planned within one second never back up into the same folder and overwrite each other's originals.
 FString FZellvaneManager::ReserveBackupFolder()
@@ -123,6 +128,12 @@ void FZellvaneManager::PlanImportPackage(const FZellvaneEntry& Entry, const FZel
 	if (ContentFolder.IsEmpty())
 	{
 		AddWarning(FString::Printf(TEXT("Skipped %s: this project has no plugin providing content for %s - enable that plugin first"), *PackageName, *Root));
+		return;
+	}
+	if (!ZellvaneSubsystem::IsInProjectFolder(ContentFolder))
+	{
+		AddWarning(FString::Printf(TEXT("Refused %s: an import writes only into this project's own content, and %s is mounted from outside it (%s)"),
+			*PackageName, *Root, *ContentFolder));
 		return;
 	}
 	TArray<const FZellvaneFileRecord*> Safe;

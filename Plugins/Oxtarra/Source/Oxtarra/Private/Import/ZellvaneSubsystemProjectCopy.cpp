@@ -71,6 +71,8 @@ namespace
 	{
 		TArray<FZellvaneCopyJob> Jobs;
 		TArray<FString> ScanList;
+		// Packages whose files would land outside the project (the engine's content, another mount point).
+		TArray<FString> Refused;
 		int32 InPlace = 0;
 		int32 Kept = 0;
 	};
@@ -87,6 +89,11 @@ namespace
 		if (!DiskDestination(Record, Dest))
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("[diskcopy] %s has no content root in this project, skipped (enable the plugin that provides it)"), *Record.PackageName);
+			return;
+		}
+		if (!ZellvaneSubsystem::IsInProjectFolder(Dest))
+		{
+			Pass.Refused.AddUnique(Record.PackageName);
 			return;
 		}
 		IFileManager::Get().MakeDirectory(*FPaths::GetPath(Dest), true);
@@ -349,6 +356,13 @@ bool FZellvaneManager::CopyEntryIntoProjectFolderByDisk(const FZellvaneEntry& En
 		{
 			ResolveDiskRecord(EntryFolder, Record, Pass);
 		}
+	}
+	for (const FString& Package : Pass.Refused)
+	{
+		const FString Message = FString::Printf(TEXT("Refused %s: an import writes only into this project's own content, and %s is another mount point"),
+			*Package, *ZellvanePaths::GetPackageRoot(Package));
+		UE_LOG(LogOxtarra, Error, TEXT("[diskcopy] %s"), *Message);
+		AddWarning(Message);
 	}
 	const double Resolved = FPlatformTime::Seconds();
 	FZellvaneCopyResult Copy;

@@ -375,6 +375,11 @@ namespace ZellvaneIndexRecord
 		{
 			return EBodyRead::Truncated;
 		}
+		// Whole, yet not what this plugin writes: the entry's size is the sum of these.
+		if (!OutEntry.HasPlausibleFileSizes())
+		{
+			return EBodyRead::Damaged;
+		}
 		OutEntry.EntryJsonTimestamp = FDateTime(Ticks);
 		OutEntry.EntryJsonSize = Size;
 		return EBodyRead::Read;

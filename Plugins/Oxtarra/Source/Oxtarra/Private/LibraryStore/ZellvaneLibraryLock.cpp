@@ -13,6 +13,9 @@ namespace
 {
 	const TCHAR* const LibraryLockFileName = TEXT("_library.lock");
 
+	// In file time units (100 ns).
+	constexpr uint64 SameStartTolerance = 30ull * 10000000ull;
+
 	uint64 LockFileTimeValue(const FILETIME& Time)
 	{
 		return ((uint64)Time.dwHighDateTime << 32) | Time.dwLowDateTime;
@@ -233,8 +236,13 @@ bool FZellvaneProcessMark::IsRunning() const
 	FILETIME Created{}, Exited{}, Kernel{}, User{};
 	if (bRunning && StartTime != 0 && GetProcessTimes(Process, &Created, &Exited, &Kernel, &User))
 	{
-		// The id was given to a later process.
-		bRunning = LockFileTimeValue(Created) == StartTime;
+		// The id was given to a later process. Start times read twice for one process agree, but where the system
+		// derives them from its clock, a step of that clock between the mark and the look moves them: only a start
+		// this far apart is taken for another process. A wrong "another" would take work under way for abandoned,
+		// a wrong "the same" only keeps a leftover a while longer.
+		const uint64 Running = LockFileTimeValue(Created);
+		const uint64 Apart = Running > StartTime ? Running - StartTime : StartTime - Running;
+		bRunning = Apart <= SameStartTolerance;
 	}
 	CloseHandle(Process);
 	return bRunning;

@@ -14,8 +14,9 @@ struct OXTARRA_API FZellvaneProcessMark
 	static FZellvaneProcessMark Current();
 	bool IsCurrentProcess() const;
 	// False only when the process is known to have ended: it is of this host and no process has its id, or the
-	// one that has it has ended or started at another time. A process of another host is taken to be running:
-	// nothing here can tell.
+	// one that has it has ended or started at another time (more than half a minute apart). A process of another
+	// host is taken to be running: nothing here can tell. Every "is the process that left this still at work"
+	// of the plugin asks here.
 	bool IsRunning() const;
 	// "editor 1234 on host-a".
 	FString Describe() const;

@@ -15,6 +15,7 @@
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "Misc/ScopeLock.h"
+#include "Windows/WindowsHWrapper.h"
 
 #include <atomic>
 
@@ -148,14 +149,34 @@ namespace ZellvanePaths
 		return Path.StartsWith(TEXT("/")) || Path.StartsWith(TEXT("\\")) || (Path.Len() >= 2 && Path[1] == TEXT(':')) || HasParentSegment(Path);
 	}
 
-	bool HasUnsafeThumbnailFile(const FZellvaneEntry& Entry)
+	bool IsOwnThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry)
 	{
-		return !Entry.ThumbnailFile.IsEmpty() && IsUnsafeRelativePath(Entry.ThumbnailFile);
+		const FString Value = Entry.ThumbnailFile.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
+		if (Value.IsEmpty() || IsUnsafeRelativePath(Value))
+		{
+			return false;
+		}
+		if (!Entry.Id.IsEmpty() && !IsUnsafeEntryId(Entry.Id) && Value.Equals(FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id), ESearchCase::IgnoreCase))
+		{
+			return true;
+		}
+		if (LibraryRoot.IsEmpty() || Entry.EntryFolder.IsEmpty())
+		{
+			return false;
+		}
+		const FString Named = FPaths::ConvertRelativePathToFull(FPaths::Combine(LibraryRoot, Value)).Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
+		const FString Own = FPaths::ConvertRelativePathToFull(FPaths::Combine(Entry.EntryFolder, TEXT("thumbnail.png"))).Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
+		return Named.Equals(Own, ESearchCase::IgnoreCase);
 	}
 
-	bool RefuseUnsafeThumbnailFile(const FZellvaneEntry& Entry)
+	bool HasUnsafeThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry)
 	{
-		if (!HasUnsafeThumbnailFile(Entry))
+		return !Entry.ThumbnailFile.IsEmpty() && !IsOwnThumbnailFile(LibraryRoot, Entry);
+	}
+
+	bool RefuseUnsafeThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry)
+	{
+		if (!HasUnsafeThumbnailFile(LibraryRoot, Entry))
 		{
 			return false;
 		}
@@ -165,9 +186,17 @@ namespace ZellvanePaths
 			FScopeLock Lock(&GWarnedThumbnailFilesLock);
 			GWarnedThumbnailFiles.Add(Key, &bAlreadyWarned);
 		}
-		if (!bAlreadyWarned)
+		if (bAlreadyWarned)
+		{
+			return true;
+		}
+		if (IsUnsafeRelativePath(Entry.ThumbnailFile))
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("[thumb] ignoring a thumbnail path outside the library for '%s': %s"), *Entry.DisplayName, *Entry.ThumbnailFile);
+		}
+		else
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[thumb] ignoring a thumbnail path that is not the entry's own picture for '%s': %s"), *Entry.DisplayName, *Entry.ThumbnailFile);
 		}
 		return true;
 	}
@@ -179,7 +208,7 @@ namespace ZellvanePaths
 
 	FString ResolveEntryThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry)
 	{
-		if (RefuseUnsafeThumbnailFile(Entry))
+		if (RefuseUnsafeThumbnailFile(LibraryRoot, Entry))
 		{
 			return FString();
 		}
@@ -308,12 +337,19 @@ namespace ZellvanePaths
 		return FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *Destination, FPlatformProcess::GetCurrentProcessId());
 	}
 
-	bool CopyFileIntoPlace(const FString& Source, const FString& Destination, bool bReplace, int64& OutCopiedBytes)
+	bool CopyFileIntoPlace(const FString& Source, const FString& Destination, bool bReplace, int64& OutCopiedBytes, bool bIntoNewFolder)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 		const FString Temp = CopyTemporaryPathFor(Destination);
-		PlatformFile.DeleteFile(*Temp);
-		if (PlatformFile.CopyFileWithSize(*Temp, *Source, OutCopiedBytes) && IFileManager::Get().Move(*Destination, *Temp, bReplace, true, false, true))
+		// A leftover at the temporary name (a link above all, which the copy would write through) goes first.
+		if (!bIntoNewFolder)
+		{
+			PlatformFile.DeleteFile(*Temp);
+		}
+		// The temporary copy lies in the destination's folder, so that folder is there; a move that replaces nothing
+		// needs no more than the rename (the file manager's move would make the folder and compare full paths again).
+		if (PlatformFile.CopyFileWithSize(*Temp, *Source, OutCopiedBytes)
+			&& (bReplace ? IFileManager::Get().Move(*Destination, *Temp, true, true, false, true) : PlatformFile.MoveFile(*Destination, *Temp)))
 		{
 			return true;
 		}
@@ -440,14 +476,76 @@ namespace ZellvanePaths
 
 	void ClearReadOnlyBelow(const FString& Folder)
 	{
+		// A link leads to what somebody else owns: neither it nor anything below it is unlocked.
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-		PlatformFile.IterateDirectoryRecursively(*Folder, [&PlatformFile](const TCHAR* Path, bool bIsDirectory) {
-			if (!bIsDirectory)
+		if (PlatformFile.IsSymlink(*Folder) == ESymlinkResult::Symlink)
+		{
+			return;
+		}
+		TArray<FString> SubFolders;
+		PlatformFile.IterateDirectory(*Folder, [&PlatformFile, &SubFolders](const TCHAR* Path, bool bIsDirectory) {
+			if (PlatformFile.IsSymlink(Path) == ESymlinkResult::Symlink)
+			{
+				return true;
+			}
+			if (bIsDirectory)
+			{
+				SubFolders.Add(Path);
+			}
+			else
 			{
 				PlatformFile.SetReadOnly(Path, false);
 			}
 			return true;
 		});
+		for (const FString& SubFolder : SubFolders)
+		{
+			ClearReadOnlyBelow(SubFolder);
+		}
+	}
+
+	FString ResolveLinks(const FString& Path)
+	{
+		const HANDLE Handle = CreateFileW(*Path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+			FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+		if (Handle == INVALID_HANDLE_VALUE)
+		{
+			return FString();
+		}
+		TArray<TCHAR> Buffer;
+		Buffer.SetNumUninitialized(512);
+		DWORD Length = GetFinalPathNameByHandleW(Handle, Buffer.GetData(), (DWORD)Buffer.Num(), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+		if (Length >= (DWORD)Buffer.Num())
+		{
+			Buffer.SetNumUninitialized((int32)Length);
+			Length = GetFinalPathNameByHandleW(Handle, Buffer.GetData(), (DWORD)Buffer.Num(), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+		}
+		CloseHandle(Handle);
+		if (Length == 0 || Length >= (DWORD)Buffer.Num())
+		{
+			return FString();
+		}
+		FString Final((int32)Length, Buffer.GetData());
+		Final.RemoveFromStart(TEXT("\\\\?\\"), ESearchCase::CaseSensitive);
+		FPaths::NormalizeFilename(Final);
+		return Final;
+	}
+
+	bool IsSameOrBelow(const FString& Path, const FString& Folder)
+	{
+		FString Base = Folder;
+		FPaths::NormalizeDirectoryName(Base);
+		if (Base.IsEmpty() || !Path.StartsWith(Base, ESearchCase::IgnoreCase))
+		{
+			return false;
+		}
+		return Path.Len() == Base.Len() || Base.EndsWith(TEXT("/")) || Path[Base.Len()] == TEXT('/') || Path[Base.Len()] == TEXT('\\');
+	}
+
+	bool LeadsOutOf(const FString& Path, const FString& RealFolder)
+	{
+		const FString Real = ResolveLinks(Path);
+		return Real.IsEmpty() || !IsSameOrBelow(Real, RealFolder);
 	}
 
 	bool IsDirectoryWritable(const FString& Folder, FString& OutReason)
@@ -476,8 +574,17 @@ namespace ZellvanePaths
 	bool IsEngineDiskPath(const FString& Path)
 	{
 		// Asked each time rather than kept: the answer follows the engine folder the paths report now.
-		const FString EngineDir = FPaths::ConvertRelativePathToFull(FPaths::EngineDir());
+		return IsEngineDiskPath(Path, FullEngineDir());
+	}
+
+	bool IsEngineDiskPath(const FString& Path, const FString& EngineDir)
+	{
 		return FPaths::ConvertRelativePathToFull(Path).StartsWith(EngineDir, ESearchCase::IgnoreCase);
+	}
+
+	FString FullEngineDir()
+	{
+		return FPaths::ConvertRelativePathToFull(FPaths::EngineDir());
 	}
 
 	void GetCopySkipStats(int32& OutCount, int64& OutBytes)

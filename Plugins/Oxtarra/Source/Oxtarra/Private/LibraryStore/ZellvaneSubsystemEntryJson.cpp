@@ -110,10 +110,23 @@ namespace
 	// A first "entry.json" (every save of a new entry): nothing is there to clear or to replace, so the text goes to
 	// the temporary file and is renamed into place in one step, as a replacement would be. Whatever does not go
 	// that way (a read-only or damaged temporary file left by a crash, a name taken meanwhile) takes the full route.
+	// The temporary file of a first record. A save writes hundreds into folders that are there: the file is opened
+	// straight away, and only a folder that is not there yet takes the helper, which makes it.
+	bool WriteFirstTemporary(IPlatformFile& PlatformFile, const FString& Text, const FString& Temp)
+	{
+		const TUniquePtr<IFileHandle> File(PlatformFile.OpenWrite(*Temp));
+		if (!File)
+		{
+			return FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
+		}
+		const FTCHARToUTF8 Utf8(*Text);
+		return File->Write((const uint8*)Utf8.Get(), Utf8.Length());
+	}
+
 	bool CreateEntryJsonFile(const FString& Folder, const FString& Text, const FString& Target, const FString& Temp, FString& OutError)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-		if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		if (!WriteFirstTemporary(PlatformFile, Text, Temp))
 		{
 			if (!PlatformFile.IsReadOnly(*Temp))
 			{
@@ -175,7 +188,7 @@ bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEnt
 	{
 		return false;
 	}
-	if (!ParseEntryJson(Bytes, OutEntry))
+	if (!ParseEntryJson(Bytes, OutEntry) || !OutEntry.HasPlausibleFileSizes())
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("Failed to parse entry.json: %s"), *JsonPath);
 		return false;

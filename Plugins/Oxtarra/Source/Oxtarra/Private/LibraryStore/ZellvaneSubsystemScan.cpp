@@ -798,7 +798,7 @@ FString FZellvaneManager::AdoptableLocalThumbnail(const FZellvaneEntryPtr& Entry
 	{
 		// No local picture to adopt, whatever the value names: its file need not be looked at (a stat per entry of
 		// the library at every scan). A value that leaves the library is still reported, as that look reports it.
-		ZellvanePaths::RefuseUnsafeThumbnailFile(*Entry);
+		ZellvanePaths::RefuseUnsafeThumbnailFile(GetLibraryRoot(), *Entry);
 		return FString();
 	}
 	if (!Entry->ThumbnailFile.IsEmpty())

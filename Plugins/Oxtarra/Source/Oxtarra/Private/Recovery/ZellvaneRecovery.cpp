@@ -105,9 +105,15 @@ namespace
 		}
 		TArray<FString> Present;
 		IFileManager::Get().FindFilesRecursive(Present, *EntryFolder, TEXT("*"), true, false);
+		// A file reached through a link out of the entry folder is not the conversion's to remove.
+		const FString RealEntryFolder = ZellvanePaths::ResolveLinks(EntryFolder);
 		for (const FString& File : Present)
 		{
-			if (!Kept.Contains(File.RightChop(EntryFolder.Len() + 1)) && !IFileManager::Get().Delete(*File, false, true, true))
+			if (Kept.Contains(File.RightChop(EntryFolder.Len() + 1)) || ZellvanePaths::LeadsOutOf(File, RealEntryFolder))
+			{
+				continue;
+			}
+			if (!IFileManager::Get().Delete(*File, false, true, true))
 			{
 				UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not remove %s, written by an interrupted self-contained conversion"), *File);
 				bAll = false;
@@ -394,7 +400,8 @@ namespace ZellvaneRecovery
 			const FString Backup = FPaths::Combine(BackupsRoot, Name);
 			if (Name.EndsWith(UnfinishedBackupSuffix, ESearchCase::CaseSensitive))
 			{
-				if (IFileManager::Get().DeleteDirectory(*Backup, false, true))
+				// One still being copied by an editor that runs is that editor's.
+				if (!ZellvaneWorkMarker::HoldsLiveMarker(Backup) && IFileManager::Get().DeleteDirectory(*Backup, false, true))
 				{
 					UE_LOG(LogOxtarra, Display, TEXT("[recover] removed the unfinished backup of an interrupted self-contained conversion: %s"), *Backup);
 				}
@@ -403,6 +410,16 @@ namespace ZellvaneRecovery
 			const FString Marker = FPaths::Combine(Backup, UnfinishedConversionMarker);
 			if (!FPaths::FileExists(Marker))
 			{
+				continue;
+			}
+			// A marker names the process that converts; one without (of an older version) can only be left by a
+			// run that ended.
+			FString MarkerText;
+			FZellvaneProcessMark Converter;
+			if (FFileHelper::LoadFileToString(MarkerText, *Marker) && FZellvaneProcessMark::FromText(MarkerText, Converter) && Converter.IsRunning())
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("[recover] a self-contained conversion is still under way (%s); its backup is left to it: %s"),
+					*Converter.Describe(), *Backup);
 				continue;
 			}
 			FZellvaneEntry Before;

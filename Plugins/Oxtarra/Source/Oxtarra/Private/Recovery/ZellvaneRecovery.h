@@ -75,7 +75,8 @@ namespace ZellvaneRecovery
 
 	// The file a self-contained conversion puts in its backup folder ("_backup_before_selfcontained/<name>") once the
 	// backup is whole, before the first of the entry's files is replaced, and removes once the new "entry.json" is
-	// written (or the files are put back after a failure).
+	// written (or the files are put back after a failure). It names the converting process ("host=", "pid=",
+	// "started=" lines); older versions wrote it without.
 	inline const TCHAR* const UnfinishedConversionMarker = TEXT("_conversion_unfinished");
 
 	// The backup is copied into "<backup folder><suffix>" and takes its own name once whole.
@@ -85,7 +86,9 @@ namespace ZellvaneRecovery
 	// "entry.json" is the one the backup holds, the record still describes the files from before: they go back from
 	// the backup, and files the conversion added go. Once the new record is written the conversion stood and only the
 	// marker goes. The backup itself stays, as after any conversion. A backup still being copied when the editor died
-	// (the entry untouched) is removed. Logs what it did; returns how many entries were put back.
+	// (the entry untouched) is removed. Both only when the process that converted is gone from this host (or the
+	// marker does not say): another editor's conversion under way is left to it. Logs what it did; returns how many
+	// entries were put back.
 	OXTARRA_API int32 RollBackInterruptedConversions(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
 
 	// A bundle import that replaces an entry first moves the entry's folder aside ("_import_zip_tmp/trash_<guid>",

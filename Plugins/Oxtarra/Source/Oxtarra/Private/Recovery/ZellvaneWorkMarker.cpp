@@ -1,8 +1,10 @@
 #include "ZellvaneWorkMarker.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneLibraryLock.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -10,11 +12,6 @@
 namespace
 {
 	const TCHAR* const WorkMarkerPrefix = TEXT("_oxtarra_unfinished@");
-
-	// Start times read twice for one process agree; the system's clock may be stepped between a marker and the look
-	// at it, though. Only a process started this much apart from the marker's is taken for another one: a wrong
-	// "another" would remove work under way, a wrong "the same" only keeps a leftover a while longer.
-	constexpr double SameStartToleranceSeconds = 30.0;
 
 	// Host names go into a file name: anything but letters, digits, '-' and '.' becomes '_'.
 	FString MarkerHostName(const FString& Host)
@@ -28,10 +25,17 @@ namespace
 		return Clean.IsEmpty() ? FString(TEXT("_")) : Clean;
 	}
 
+	// A marker keeps the start as FDateTime ticks, a process mark as a file time (100 ns since 1601).
+	int64 FileTimeEpochTicks()
+	{
+		static const int64 Epoch = FDateTime(1601, 1, 1).GetTicks();
+		return Epoch;
+	}
+
 	int64 OwnStartTicks()
 	{
-		FDateTime Start;
-		return FPlatformProcess::GetProcessStartTime(FPlatformProcess::GetCurrentProcessId(), Start) ? Start.GetTicks() : 0;
+		const uint64 StartTime = FZellvaneProcessMark::Current().StartTime;
+		return StartTime != 0 ? FileTimeEpochTicks() + (int64)StartTime : 0;
 	}
 }
 
@@ -72,14 +76,22 @@ namespace ZellvaneWorkMarker
 		return Name;
 	}
 
+	// A save marks hundreds of new folders before it copies: a folder whose parent is there is made in one step, and
+	// the marker goes straight into it.
 	bool MarkFolder(const FString& Folder)
 	{
-		IFileManager::Get().MakeDirectory(*Folder, true);
-		const FString Text = FString::Printf(TEXT("Oxtarra is writing this folder (host %s, process %u). Once that editor has finished or is gone, ")
-												 TEXT("this file goes; the next start of an editor removes what such a process left unfinished.\n"),
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		if (!PlatformFile.CreateDirectory(*Folder))
+		{
+			IFileManager::Get().MakeDirectory(*Folder, true);
+		}
+		static const FString Text = FString::Printf(TEXT("Oxtarra is writing this folder (host %s, process %u). Once that editor has finished or is gone, ")
+															TEXT("this file goes; the next start of an editor removes what such a process left unfinished.\n"),
 			FPlatformProcess::ComputerName(), FPlatformProcess::GetCurrentProcessId());
+		static const FTCHARToUTF8 Utf8(*Text);
 		const FString Path = FPaths::Combine(Folder, OwnMarkerName());
-		if (!FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		const TUniquePtr<IFileHandle> File(PlatformFile.OpenWrite(*Path));
+		if (!File || !File->Write((const uint8*)Utf8.Get(), Utf8.Length()))
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("could not mark the folder as work in progress: %s"), *Path);
 			return false;
@@ -90,7 +102,9 @@ namespace ZellvaneWorkMarker
 	void UnmarkFolder(const FString& Folder)
 	{
 		const FString Path = FPaths::Combine(Folder, OwnMarkerName());
-		if (IFileManager::Get().FileExists(*Path))
+		// The marker is this process's own file, so the plain delete is the one that works; only a marker made
+		// read-only meanwhile takes the file manager's delete.
+		if (!FPlatformFileManager::Get().GetPlatformFile().DeleteFile(*Path) && IFileManager::Get().FileExists(*Path))
 		{
 			IFileManager::Get().Delete(*Path, false, true, true);
 		}
@@ -113,20 +127,17 @@ namespace ZellvaneWorkMarker
 
 	bool IsAbandoned(const FMarker& Marker)
 	{
+		// The name holds the host as cleaned for a file name; a marker of another host is never abandoned.
 		if (!Marker.Host.Equals(MarkerHostName(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase))
 		{
 			return false;
 		}
-		if (!FPlatformProcess::IsApplicationRunning(Marker.ProcessId))
-		{
-			return true;
-		}
-		FDateTime Running;
-		if (Marker.StartTicks == 0 || !FPlatformProcess::GetProcessStartTime(Marker.ProcessId, Running))
-		{
-			return false;
-		}
-		return FMath::Abs((double)(Running.GetTicks() - Marker.StartTicks)) / (double)ETimespan::TicksPerSecond > SameStartToleranceSeconds;
+		FZellvaneProcessMark Maker;
+		Maker.Host = FPlatformProcess::ComputerName();
+		Maker.ProcessId = Marker.ProcessId;
+		// 0 says the start was not known; a start before the file times begin is still one no process has.
+		Maker.StartTime = Marker.StartTicks == 0 ? 0 : Marker.StartTicks > FileTimeEpochTicks() ? (uint64)(Marker.StartTicks - FileTimeEpochTicks()) : 1;
+		return !Maker.IsRunning();
 	}
 
 	bool HoldsLiveMarker(const FString& Folder)

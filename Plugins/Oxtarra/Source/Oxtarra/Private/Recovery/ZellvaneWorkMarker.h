@@ -43,7 +43,7 @@ namespace ZellvaneWorkMarker
 	// The markers directly in a folder.
 	OXTARRA_API TArray<FMarker> FindMarkers(const FString& Folder);
 
-	// Whether the process that made the marker is gone from this host (see above).
+	// Whether the process that made the marker is gone from this host (see above; FZellvaneProcessMark decides).
 	OXTARRA_API bool IsAbandoned(const FMarker& Marker);
 
 	// Whether the folder holds a marker whose work may still be under way (not abandoned).

@@ -46,6 +46,8 @@ namespace
 		FZellvaneEntryPtr Entry;
 		FZellvaneSavePlanItem* Item = nullptr;
 		FEntryJsonWrite Write;
+		// The folder's mark went with the write.
+		bool bUnmarked = false;
 	};
 
 	FString RelativePathInEntry(const FZellvaneFileRecord& File)
@@ -178,6 +180,40 @@ namespace
 		Entry.RecomputeTotalSize();
 	}
 
+	// Runs Work for every index below Count on Workers threads, this one among them, and returns once all are done.
+	void RunOnWorkers(int32 Count, int32 Workers, TFunctionRef<void(int32)> Work)
+	{
+		if (Workers <= 1)
+		{
+			for (int32 Index = 0; Index < Count; ++Index)
+			{
+				Work(Index);
+			}
+			return;
+		}
+		std::atomic<int32> NextIndex{0};
+		const auto WorkUntilNoneLeft = [Count, &Work, &NextIndex]() {
+			for (int32 Index = NextIndex++; Index < Count; Index = NextIndex++)
+			{
+				Work(Index);
+			}
+		};
+		// This thread is one of the workers: it would otherwise only wait.
+		std::atomic<int32> Running{Workers - 1};
+		for (int32 Worker = 1; Worker < Workers; ++Worker)
+		{
+			Async(EAsyncExecution::ThreadPool, [&WorkUntilNoneLeft, &Running]() {
+				WorkUntilNoneLeft();
+				--Running;
+			});
+		}
+		WorkUntilNoneLeft();
+		while (Running.load() > 0)
+		{
+			FPlatformProcess::Sleep(0.001f);
+		}
+	}
+
 	int32 ChooseEntryJsonWriterCount(int32 Count)
 	{
 		if (Count < SerialWritesBelow)
@@ -190,7 +226,9 @@ namespace
 	}
 
 	// A folder that vanished since the copy (deleted from the panel meanwhile) gets no fresh "entry.json". The game
-	// thread waits for the writers, so nothing deletes a folder between this look and the write.
+	// thread waits for the writers, so nothing deletes a folder between this look and the write. Once the record is
+	// written, a folder with no backup beside it is the saved entry as it stands: its mark goes here, with the write,
+	// rather than in one more pass over every folder afterwards.
 	void WriteOneEntryJson(FSavedEntry& Saved)
 	{
 		const FString& Folder = Saved.Entry->EntryFolder;
@@ -200,39 +238,16 @@ namespace
 			return;
 		}
 		Saved.Write.bOk = FZellvaneManager::WriteEntryJsonFile(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size);
+		if (Saved.Write.bOk && Saved.Item->BackupFolder.IsEmpty())
+		{
+			ZellvaneWorkMarker::UnmarkFolder(Folder);
+			Saved.bUnmarked = true;
+		}
 	}
 
 	void WriteEntryJsonFiles(TArray<FSavedEntry>& Saved, int32 Writers)
 	{
-		if (Writers <= 1)
-		{
-			for (FSavedEntry& Each : Saved)
-			{
-				WriteOneEntryJson(Each);
-			}
-			return;
-		}
-		std::atomic<int32> NextIndex{0};
-		const auto WriteUntilNoneLeft = [&Saved, &NextIndex]() {
-			for (int32 Index = NextIndex++; Index < Saved.Num(); Index = NextIndex++)
-			{
-				WriteOneEntryJson(Saved[Index]);
-			}
-		};
-		// This thread is one of the writers: it would otherwise only wait.
-		std::atomic<int32> Running{Writers - 1};
-		for (int32 Writer = 1; Writer < Writers; ++Writer)
-		{
-			Async(EAsyncExecution::ThreadPool, [&WriteUntilNoneLeft, &Running]() {
-				WriteUntilNoneLeft();
-				--Running;
-			});
-		}
-		WriteUntilNoneLeft();
-		while (Running.load() > 0)
-		{
-			FPlatformProcess::Sleep(0.001f);
-		}
+		RunOnWorkers(Saved.Num(), Writers, [&Saved](int32 Index) { WriteOneEntryJson(Saved[Index]); });
 	}
 
 	// Proves that the parallel writers wrote what a serial write would have; changes nothing.
@@ -259,6 +274,32 @@ namespace
 			}
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[perf] save-finalize byte-check: %d/%d identical (parallel writes vs serial re-serialization)"), Compared - Mismatches, Compared);
+	}
+
+	// Marks the folders one item writes (and keeps an update's record in its backup); touches only this item's jobs
+	// of the plan. Any thread.
+	bool MarkSaveItemInFlight(FZellvaneSavePlan& Plan, const FZellvaneSavePlanItem& Item)
+	{
+		if (!Item.Entry.IsValid())
+		{
+			return true;
+		}
+		const FString& Folder = Item.Entry->EntryFolder;
+		// A new entry's folder made here holds only its mark: its files are copied as into a folder the copy made.
+		if (!Item.IsUpdate() && !FPaths::DirectoryExists(Folder))
+		{
+			for (int32 Index = Item.FirstJobIndex; Index < Item.FirstJobIndex + Item.Jobs.Num() && Plan.Jobs.IsValidIndex(Index); ++Index)
+			{
+				FZellvaneCopyJob& Job = Plan.Jobs[Index];
+				Job.bIntoFreshFolder = Job.BackupFile.IsEmpty() && FPaths::GetPath(Job.DestFile).Equals(Folder, ESearchCase::CaseSensitive);
+			}
+		}
+		// An update keeps the record its replaced files belong with: the start tells by it whether the update stood.
+		TArray<uint8> Record;
+		return ZellvaneWorkMarker::MarkFolder(Folder)
+			&& (Item.BackupFolder.IsEmpty()
+				|| (ZellvaneWorkMarker::MarkFolder(Item.BackupFolder) && FFileHelper::LoadFileToArray(Record, *FPaths::Combine(Folder, TEXT("entry.json")))
+					&& FFileHelper::SaveArrayToFile(Record, *FPaths::Combine(Item.BackupFolder, TEXT("entry.json")))));
 	}
 
 	// Asked in every case, also with no entry; returns the number of entries offered.
@@ -361,7 +402,7 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		if (FinalizeSaveItem(Item, Options, Result, ItemCount, FilterSeconds, ThumbnailSeconds))
 		{
 			ListSavedEntry(Item.Entry, ItemCount, OutEntries);
-			Saved.Add(FSavedEntry{Item.Entry, &Item, FEntryJsonWrite()});
+			Saved.Add(FSavedEntry{Item.Entry, &Item, FEntryJsonWrite(), false});
 			++Created;
 		}
 	}
@@ -378,7 +419,10 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		{
 			Each.Entry->EntryJsonTimestamp = Each.Write.Timestamp;
 			Each.Entry->EntryJsonSize = Each.Write.Size;
-			CommitSavedItem(*Each.Item);
+			if (!Each.bUnmarked)
+			{
+				CommitSavedItem(*Each.Item);
+			}
 			SaveReplacedThumbnails.Remove(Each.Entry->Id);
 			continue;
 		}
@@ -606,46 +650,24 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 
 bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError)
 {
-	int32 Marked = 0;
-	bool bMarked = true;
-	for (const FSavePlanItem& Item : Plan.Items)
-	{
-		if (!Item.Entry.IsValid())
-		{
-			++Marked;
-			continue;
-		}
-		const FString& Folder = Item.Entry->EntryFolder;
-		// A new entry's folder made here holds only its mark: its files are copied as into a folder the copy made.
-		if (!Item.IsUpdate() && !FPaths::DirectoryExists(Folder))
-		{
-			for (int32 Index = Item.FirstJobIndex; Index < Item.FirstJobIndex + Item.Jobs.Num() && Plan.Jobs.IsValidIndex(Index); ++Index)
-			{
-				FZellvaneCopyJob& Job = Plan.Jobs[Index];
-				Job.bIntoFreshFolder = Job.BackupFile.IsEmpty() && FPaths::GetPath(Job.DestFile).Equals(Folder, ESearchCase::CaseSensitive);
-			}
-		}
-		// An update keeps the record its replaced files belong with: the start tells by it whether the update stood.
-		TArray<uint8> Record;
-		bMarked = ZellvaneWorkMarker::MarkFolder(Folder)
-			&& (Item.BackupFolder.IsEmpty()
-				|| (ZellvaneWorkMarker::MarkFolder(Item.BackupFolder) && FFileHelper::LoadFileToArray(Record, *FPaths::Combine(Folder, TEXT("entry.json")))
-					&& FFileHelper::SaveArrayToFile(Record, *FPaths::Combine(Item.BackupFolder, TEXT("entry.json")))));
-		if (!bMarked)
-		{
-			OutError = FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkFailed", "无法在库里准备保存（写入失败）：{0}"), FText::FromString(Folder));
-			AddWarning(FString::Printf(TEXT("could not prepare the save of \"%s\" in the library; nothing was saved (%s)"), *Item.Entry->DisplayName, *Folder));
-			break;
-		}
-		++Marked;
-	}
-	if (bMarked)
+	// A large save has hundreds of folders to make and mark before its copy, and each item touches only its own
+	// folders and its own jobs of the plan: the items are marked side by side.
+	TArray<uint8> Failed;
+	Failed.SetNumZeroed(Plan.Items.Num());
+	RunOnWorkers(Plan.Items.Num(), ChooseEntryJsonWriterCount(Plan.Items.Num()), [&Plan, &Failed](int32 Index) {
+		Failed[Index] = MarkSaveItemInFlight(Plan, Plan.Items[Index]) ? 0 : 1;
+	});
+	const int32 FirstFailed = Failed.IndexOfByKey(1);
+	if (FirstFailed == INDEX_NONE)
 	{
 		return true;
 	}
-	for (int32 Index = 0; Index <= Marked && Index < Plan.Items.Num(); ++Index)
+	const FSavePlanItem& FailedItem = Plan.Items[FirstFailed];
+	OutError = FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkFailed", "无法在库里准备保存（写入失败）：{0}"), FText::FromString(FailedItem.Entry->EntryFolder));
+	AddWarning(FString::Printf(TEXT("could not prepare the save of \"%s\" in the library; nothing was saved (%s)"), *FailedItem.Entry->DisplayName,
+		*FailedItem.Entry->EntryFolder));
+	for (const FSavePlanItem& Item : Plan.Items)
 	{
-		const FSavePlanItem& Item = Plan.Items[Index];
 		if (!Item.Entry.IsValid())
 		{
 			continue;

@@ -267,6 +267,14 @@ void FZellvaneCopyRunner::PlanDestinationFolders()
 	}
 	bFolderIsNew.Init(false, Folders.Num());
 	bFolderIsThere.Init(false, Folders.Num());
+	bFolderIsFresh.Init(false, Folders.Num());
+	for (int32 Index = 0; Index < Jobs.Num(); ++Index)
+	{
+		if (Jobs[Index].bIntoFreshFolder)
+		{
+			bFolderIsFresh[FolderOfJob[Index]] = true;
+		}
+	}
 	FolderMade = std::make_unique<std::once_flag[]>(Folders.Num());
 }
 
@@ -282,6 +290,13 @@ void FZellvaneCopyRunner::MakeFolder(int32 Folder)
 	const FString& Path = Folders[Folder];
 	if (Path.IsEmpty() || FPaths::IsRelative(Path))
 	{
+		return;
+	}
+	// A new entry's folder, made with its mark before the copy: the folders below it are new as well.
+	if (bFolderIsFresh[Folder])
+	{
+		bFolderIsNew[Folder] = true;
+		bFolderIsThere[Folder] = true;
 		return;
 	}
 	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
@@ -371,7 +386,7 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 void FZellvaneCopyRunner::CopyIntoNewFolder(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out)
 {
 	int64 CopiedBytes = -1;
-	if (ZellvanePaths::CopyFileIntoPlace(Job.SourceFile, Job.DestFile, false, CopiedBytes))
+	if (ZellvanePaths::CopyFileIntoPlace(Job.SourceFile, Job.DestFile, false, CopiedBytes, true))
 	{
 		ReportCopied(Job, Out, CopiedBytes);
 	}

@@ -130,6 +130,8 @@ private:
 	TArray<bool> bFolderIsNew;
 	// Found or made by the batch.
 	TArray<bool> bFolderIsThere;
+	// Made just before the batch for its jobs (see bIntoFreshFolder): taken as made by the batch, with no look at it.
+	TArray<bool> bFolderIsFresh;
 	std::unique_ptr<std::once_flag[]> FolderMade;
 	TSharedPtr<SNotificationItem> Notification;
 	FTSTicker::FDelegateHandle TickerHandle;

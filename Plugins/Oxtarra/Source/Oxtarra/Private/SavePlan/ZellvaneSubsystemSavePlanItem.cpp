@@ -263,9 +263,53 @@ FString FZellvaneManager::ResolveSaveDiskFile(FName Package)
 	return File;
 }
 
+namespace
+{
+	// Where an export may take files from: the project's folder and the engine's, each as written and as resolved.
+	struct FExportSourceRoot
+	{
+		FString Written;
+		FString Real;
+	};
+
+	TArray<FExportSourceRoot> ExportSourceRoots()
+	{
+		TArray<FExportSourceRoot> Roots;
+		for (const FString& Folder : {FPaths::ProjectDir(), FPaths::EngineDir()})
+		{
+			const FString Written = FPaths::ConvertRelativePathToFull(Folder);
+			Roots.Add({Written, ZellvanePaths::ResolveLinks(Written)});
+		}
+		return Roots;
+	}
+
+	// A package file, or a file beside it, that lies in the project (or the engine) by its name but is a link to a
+	// file elsewhere: an export would copy somebody else's file out under the package's name. Empty when none.
+	FString FindExportSourceLeadingOut(const FString& PackageFile, const TArray<FString>& Sidecars, const TArray<FExportSourceRoot>& Roots)
+	{
+		TArray<FString> Files = Sidecars;
+		Files.Insert(PackageFile, 0);
+		for (const FString& File : Files)
+		{
+			const FString Full = FPaths::ConvertRelativePathToFull(File);
+			const FExportSourceRoot* Root = Roots.FindByPredicate([&Full](const FExportSourceRoot& Candidate) {
+				return !Candidate.Real.IsEmpty() && ZellvanePaths::IsSameOrBelow(Full, Candidate.Written);
+			});
+			// A file that cannot be opened is reported by the copy that fails on it.
+			if (Root && !ZellvanePaths::ResolveLinks(Full).IsEmpty() && ZellvanePaths::LeadsOutOf(Full, Root->Real))
+			{
+				return File;
+			}
+		}
+		return FString();
+	}
+}
+
 void FZellvaneManager::FindSaveSourceFiles(const FZellvaneSaveOptions& Options, FZellvaneSaveWalk& Walk)
 {
 	const FString ExportRoot = Options.OverrideRootFolder.IsEmpty() ? FString() : FPaths::ConvertRelativePathToFull(Options.OverrideRootFolder);
+	const TArray<FExportSourceRoot> SourceRoots = ExportRoot.IsEmpty() ? TArray<FExportSourceRoot>() : ExportSourceRoots();
+	const FString EngineDir = ZellvanePaths::FullEngineDir();
 	for (const FName Package : Walk.Visited)
 	{
 		const FString Name = Package.ToString();
@@ -279,7 +323,7 @@ void FZellvaneManager::FindSaveSourceFiles(const FZellvaneSaveOptions& Options, 
 			Walk.NotFound.Add(Name);
 			continue;
 		}
-		if (!Options.bIncludeEngineContent && ZellvanePaths::IsEngineDiskPath(File))
+		if (!Options.bIncludeEngineContent && ZellvanePaths::IsEngineDiskPath(File, EngineDir))
 		{
 			// The engine's own plugins lie below the engine folder and go with it; the project's plugins are copied.
 			Walk.SkippedEngineRoots.AddUnique(ZellvanePaths::GetPackageRoot(Name));
@@ -289,6 +333,15 @@ void FZellvaneManager::FindSaveSourceFiles(const FZellvaneSaveOptions& Options, 
 		if (!ExportRoot.IsEmpty() && FPaths::ConvertRelativePathToFull(File).StartsWith(ExportRoot, ESearchCase::IgnoreCase))
 		{
 			continue;
+		}
+		if (!ExportRoot.IsEmpty())
+		{
+			const FString LeadingOut = FindExportSourceLeadingOut(File, FindSaveSidecars(File), SourceRoots);
+			if (!LeadingOut.IsEmpty())
+			{
+				AddWarning(FString::Printf(TEXT("Not exported: %s is a link that leads out of the project (package %s)"), *LeadingOut, *Name));
+				continue;
+			}
 		}
 		const FString* ClassName = Walk.Classes.Find(Package);
 		Walk.Found.Add({Name, ClassName ? *ClassName : FString(), File, ZellvanePaths::MakeLibraryRelativePath(Name, File)});

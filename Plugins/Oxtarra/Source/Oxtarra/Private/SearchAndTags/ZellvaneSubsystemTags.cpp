@@ -177,6 +177,7 @@ int32 FZellvaneManager::RenameTag(const FString& OldTag, const FString& NewTag, 
 	}
 	if (Tally.Saved > 0)
 	{
+		OnTagEdited.Broadcast(From, To);
 		OnLibraryChanged.Broadcast();
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("RenameTag: \"%s\" -> \"%s\" on %d entr(ies)"), *From, *To, Tally.Saved);
@@ -202,6 +203,7 @@ int32 FZellvaneManager::DeleteTag(const FString& Tag, int32* OutNotSaved)
 	}
 	if (Tally.Saved > 0)
 	{
+		OnTagEdited.Broadcast(Trimmed, FString());
 		OnLibraryChanged.Broadcast();
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("DeleteTag: \"%s\" removed from %d entr(ies)"), *Trimmed, Tally.Saved);

@@ -1,10 +1,12 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ZellvaneFeedbackContext.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSelfContained.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "AssetRegistry/AssetData.h"
 #include "AssetToolsModule.h"
@@ -324,6 +326,8 @@ namespace
 		const FString Staging = BackupFolder + ZellvaneRecovery::UnfinishedBackupSuffix;
 		TArray<FString> Files;
 		IFileManager::Get().FindFilesRecursive(Files, *EntryFolder, TEXT("*"), true, false);
+		// Marked while it is filled, so that another editor's start does not take it for one an editor left behind.
+		ZellvaneWorkMarker::MarkFolder(Staging);
 		int32 Copied = 0;
 		for (const FString& File : Files)
 		{
@@ -331,6 +335,7 @@ namespace
 			Copied += !Target.IsEmpty() && ZellvanePaths::CopyFileChecked(File, Target) ? 1 : 0;
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[selfcontained] backed up %d file(s) of \"%s\" -> %s"), Copied, *DisplayName, *BackupFolder);
+		ZellvaneWorkMarker::UnmarkFolder(Staging);
 		if (Copied == Files.Num() && IFileManager::Get().Move(*BackupFolder, *Staging, false, true))
 		{
 			return true;
@@ -371,7 +376,9 @@ namespace
 
 	bool MarkConversionUnfinished(const FString& BackupFolder, FString& OutError)
 	{
-		if (FFileHelper::SaveStringToFile(TEXT("the entry's files are being replaced; this backup holds them as they were\n"), *MarkerIn(BackupFolder)))
+		// Names the process, so that another editor starting meanwhile leaves a conversion under way alone.
+		const FString Text = FString(TEXT("the entry's files are being replaced; this backup holds them as they were\n")) + FZellvaneProcessMark::Current().ToText();
+		if (FFileHelper::SaveStringToFile(Text, *MarkerIn(BackupFolder)))
 		{
 			return true;
 		}

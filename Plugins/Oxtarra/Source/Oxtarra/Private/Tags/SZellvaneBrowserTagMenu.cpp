@@ -1,6 +1,7 @@
 // The context menu of a tag row: filter by the tag, hand it to the details pane, and the library-wide edits
 // (rename, which merges onto an existing name; merge; delete after a question). The edits go through the
-// manager, which writes every entry concerned; the panel then refreshes from the library.
+// manager, which writes every entry concerned and tells the panel (its tag filter follows the edit); the panel then
+// refreshes from the library.
 #include "SZellvaneBrowser.h"
 #include "SZellvaneNameDialog.h"
 #include "ZellvaneStyle.h"
@@ -76,22 +77,6 @@ namespace
 		}
 	}
 
-	// A tag that filters the wall keeps filtering it under its new name (or merged into the target); a deleted tag
-	// (an empty new tag) leaves the filter. Otherwise the wall would filter by a tag no entry carries any more.
-	void FollowTagEditInFilter(const FTagMenuPanel& Weak, const FString& OldTag, const FString& NewTag)
-	{
-		const TSharedPtr<SZellvaneBrowser> Panel = Weak.Pin();
-		if (!Panel.IsValid() || !Panel->FilterState.TagFilter.Contains(OldTag))
-		{
-			return;
-		}
-		Panel->FilterState.TagFilter.Remove(OldTag);
-		if (!NewTag.IsEmpty())
-		{
-			Panel->FilterState.TagFilter.Add(NewTag);
-		}
-	}
-
 	void RefreshAfterTagEdit(const FTagMenuPanel& Weak)
 	{
 		if (const TSharedPtr<SZellvaneBrowser> Panel = Weak.Pin())
@@ -128,7 +113,6 @@ namespace
 		const bool bFocusedHad = FocusedHasTag(Weak, Source);
 		const int32 Changed = FZellvaneManager::Get().RenameTag(Source, Target, &NotSaved);
 		FollowTagEditInPendingTags(Weak, Source, Target, bFocusedHad);
-		FollowTagEditInFilter(Weak, Source, Target);
 		ReportTagEdit(FText::Format(LOCTEXT("TagMergedFmt", "已把\"{0}\"合并进\"{1}\"（{2} 个素材）"), FText::FromString(Source), FText::FromString(Target),
 			FText::AsNumber(Changed)), NotSaved);
 		RefreshAfterTagEdit(Weak);
@@ -152,7 +136,6 @@ namespace
 		const bool bFocusedHad = FocusedHasTag(Weak, Tag);
 		const int32 Changed = FZellvaneManager::Get().RenameTag(Tag, NewName, &NotSaved);
 		FollowTagEditInPendingTags(Weak, Tag, NewName, bFocusedHad);
-		FollowTagEditInFilter(Weak, Tag, NewName);
 		ReportTagEdit(FText::Format(LOCTEXT("TagRenamedFmt", "已在 {2} 个素材上把\"{0}\"改名为\"{1}\""), FText::FromString(Tag), FText::FromString(NewName),
 			FText::AsNumber(Changed)), NotSaved);
 		RefreshAfterTagEdit(Weak);
@@ -172,7 +155,6 @@ namespace
 		const bool bFocusedHad = FocusedHasTag(Weak, Tag);
 		const int32 Changed = FZellvaneManager::Get().DeleteTag(Tag, &NotSaved);
 		FollowTagEditInPendingTags(Weak, Tag, FString(), bFocusedHad);
-		FollowTagEditInFilter(Weak, Tag, FString());
 		ReportTagEdit(FText::Format(LOCTEXT("TagDeletedFmt", "已从 {1} 个素材上删除\"{0}\""), FText::FromString(Tag), FText::AsNumber(Changed)), NotSaved);
 		RefreshAfterTagEdit(Weak);
 	}

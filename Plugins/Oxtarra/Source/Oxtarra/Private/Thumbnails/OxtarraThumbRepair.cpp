@@ -42,9 +42,9 @@ namespace
 		return false;
 	}
 
-	FString RepairRelativePath(const FZellvaneEntry& Entry)
+	FString RepairRelativePath(const FString& LibraryRoot, const FZellvaneEntry& Entry)
 	{
-		return ZellvaneThumbnails::EntryThumbnailRelativePath(Entry);
+		return ZellvaneThumbnails::EntryThumbnailRelativePath(LibraryRoot, Entry);
 	}
 
 	bool IsUserBusy(bool bFast)
@@ -151,7 +151,7 @@ namespace
 
 	void RecordRepairedEntry(FOxtarraThumbRepairPass& Pass, const FZellvaneEntryPtr& Entry, const FString& Tag, double Milliseconds)
 	{
-		const FString Relative = RepairRelativePath(*Entry);
+		const FString Relative = RepairRelativePath(FZellvaneManager::Get().GetLibraryRoot(), *Entry);
 		FZellvaneThumbnailCache::Get().Invalidate(Entry->ThumbnailFile);
 		FZellvaneThumbnailCache::Get().Invalidate(Relative);
 		Entry->ThumbnailFile = Relative;
@@ -294,11 +294,11 @@ namespace OxtarraThumbRepair
 		{
 			return false;
 		}
-		if (Entry->bThumbnailIsPlaceholder || ZellvanePaths::RefuseUnsafeThumbnailFile(*Entry))
+		if (Entry->bThumbnailIsPlaceholder || ZellvanePaths::RefuseUnsafeThumbnailFile(LibraryRoot, *Entry))
 		{
 			return true;
 		}
-		const FString File = FPaths::Combine(LibraryRoot, RepairRelativePath(*Entry));
+		const FString File = FPaths::Combine(LibraryRoot, RepairRelativePath(LibraryRoot, *Entry));
 		TArray<uint8> Png;
 		if (IFileManager::Get().FileSize(*File) < ZellvaneThumbnails::MinGoodThumbnailBytes || !ZellvaneThumbnails::LoadPngFileBytes(File, Png) || Png.Num() < ZellvaneThumbnails::MinGoodThumbnailBytes)
 		{
@@ -328,7 +328,7 @@ namespace OxtarraThumbRepair
 		{
 			return false;
 		}
-		const FString Target = FPaths::Combine(LibraryRoot, RepairRelativePath(*Entry));
+		const FString Target = FPaths::Combine(LibraryRoot, RepairRelativePath(LibraryRoot, *Entry));
 		UObject* Object = FindProjectCopyAsset(Entry);
 		if (!Object && !Entry->PrimaryObjectPath.IsEmpty())
 		{

@@ -89,7 +89,7 @@ namespace
 			ZellvaneNotify::Error(LOCTEXT("RegenThumbGiven", "缩略图生成失败。该资产的渲染数据一直没准备好 —— 试试重开工程，或查看 Output Log（LogOxtarra）。"), 12.0f);
 			return false;
 		}
-		const FString Relative = ZellvaneThumbnails::EntryThumbnailRelativePath(Job->Entry);
+		const FString Relative = ZellvaneThumbnails::EntryThumbnailRelativePath(Job->LibraryRoot, Job->Entry);
 		if (!ZellvaneThumbnails::WritePngFile(Png, FPaths::Combine(Job->LibraryRoot, Relative)))
 		{
 			ZellvaneNotify::Error(LOCTEXT("RegenThumbWriteFailed", "缩略图渲染出来了，但写不进Oxtarra目录。"), 12.0f);
@@ -111,7 +111,7 @@ namespace
 bool FZellvaneManager::RegenerateThumbnail(FZellvaneEntry& Entry)
 {
 	const int32 Size = FZellvaneSettings::Get().ThumbnailSize;
-	const FString Relative = ZellvaneThumbnails::EntryThumbnailRelativePath(Entry);
+	const FString Relative = ZellvaneThumbnails::EntryThumbnailRelativePath(GetLibraryRoot(), Entry);
 	const FString Target = FPaths::Combine(GetLibraryRoot(), Relative);
 	bool bNoRenderer = false;
 	if (UObject* Object = LoadRegenerationAsset(Entry))

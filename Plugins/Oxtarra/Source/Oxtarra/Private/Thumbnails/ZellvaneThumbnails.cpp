@@ -113,9 +113,9 @@ namespace ZellvaneThumbnails
 		return FString::Printf(TEXT("%s/%s.%s"), *CopyFolder, *SubPath, *AssetName);
 	}
 
-	FString EntryThumbnailRelativePath(const FZellvaneEntry& Entry)
+	FString EntryThumbnailRelativePath(const FString& LibraryRoot, const FZellvaneEntry& Entry)
 	{
-		if (!Entry.ThumbnailFile.IsEmpty() && !ZellvanePaths::RefuseUnsafeThumbnailFile(Entry))
+		if (!Entry.ThumbnailFile.IsEmpty() && !ZellvanePaths::RefuseUnsafeThumbnailFile(LibraryRoot, Entry))
 		{
 			return Entry.ThumbnailFile;
 		}

@@ -73,8 +73,8 @@ namespace ZellvaneThumbnails
 	// "<CopyFolder>/<PrimaryPackage without /Game/>.<asset name>": where a copy folder holds the primary asset.
 	OXTARRA_API FString MakeProjectCopyObjectPath(const FString& CopyFolder, const FString& PrimaryPackage);
 	// Where the entry's thumbnail is written, relative to the library root: its ThumbnailFile, or
-	// "Thumbnails/<Id>.png" when that is empty or may not be joined to the root (it came from entry.json).
-	OXTARRA_API FString EntryThumbnailRelativePath(const FZellvaneEntry& Entry);
+	// "Thumbnails/<Id>.png" when that is empty or is not the entry's own picture (it came from entry.json).
+	OXTARRA_API FString EntryThumbnailRelativePath(const FString& LibraryRoot, const FZellvaneEntry& Entry);
 	// The engine's case-insensitive string hash: the colour of generated pictures and brushes per class name.
 	uint32 NameColourHash(const FString& Name);
 
