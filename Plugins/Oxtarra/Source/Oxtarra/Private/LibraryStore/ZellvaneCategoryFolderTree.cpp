@@ -43,6 +43,7 @@ void FZellvaneCategoryFolderTree::Forget()
 	ListingGeneration = 0;
 	Nodes.Reset();
 	bHaveTree = false;
+	NumListings = 0;
 }
 
 int32 FZellvaneCategoryFolderTree::AddNode(const FString& Path, const FString& Name)
@@ -145,6 +146,8 @@ bool FZellvaneCategoryFolderTree::ListNode(int32 NodeIndex, const FFileStatData&
 	Nodes[NodeIndex].Changed = Stat.CreationTime;
 	Nodes[NodeIndex].bTrusted = AreSettled(Stat.ModificationTime, Stat.CreationTime, FDateTime::UtcNow());
 	Nodes[NodeIndex].bListed = true;
+	Nodes[NodeIndex].bFollowed = false;
+	++NumListings;
 	TArray<FString> Names;
 	IFileManager::Get().FindFiles(Names, *FPaths::Combine(Path, TEXT("*")), false, true);
 	Names.Sort();
@@ -189,9 +192,98 @@ bool FZellvaneCategoryFolderTree::Refresh(int32 NodeIndex)
 {
 	const FFileStatData Stat = IFileManager::Get().GetStatData(*Nodes[NodeIndex].Path);
 	const FNode& Node = Nodes[NodeIndex];
-	const bool bUnchanged = Node.bListed && Node.bTrusted && Stat.bIsValid && Stat.bIsDirectory && Stat.ModificationTime == Node.Modified
-		&& Stat.CreationTime == Node.Changed;
-	return bUnchanged || ListNode(NodeIndex, Stat);
+	const bool bSameStamps = Node.bListed && Stat.bIsValid && Stat.bIsDirectory && Stat.ModificationTime == Node.Modified && Stat.CreationTime == Node.Changed;
+	const bool bBelieved = Node.bTrusted || (Node.bFollowed && !AreSettled(Node.Modified, Node.Changed, FDateTime::UtcNow()));
+	return (bSameStamps && bBelieved) || ListNode(NodeIndex, Stat);
+}
+
+int32 FZellvaneCategoryFolderTree::FindCurrentNode(const FString& Path, const FFileStatData& Stat) const
+{
+	if (!bHaveTree || !Stat.bIsValid || !Stat.bIsDirectory)
+	{
+		return INDEX_NONE;
+	}
+	for (int32 Index = 0; Index < Nodes.Num(); ++Index)
+	{
+		const FNode& Node = Nodes[Index];
+		if (Node.Path.Equals(Path, ESearchCase::CaseSensitive))
+		{
+			// A node left unused by a listing of its parent keeps its path: only one its parent still holds counts.
+			const bool bCurrent = Node.bListed && (Node.bTrusted || Node.bFollowed) && Stat.ModificationTime == Node.Modified && Stat.CreationTime == Node.Changed;
+			if (bCurrent && (Index == 0 || Nodes.ContainsByPredicate([Index](const FNode& Each) { return Each.Children.Contains(Index); })))
+			{
+				return Index;
+			}
+		}
+	}
+	return INDEX_NONE;
+}
+
+bool FZellvaneCategoryFolderTree::FollowEntryFolderMove(const FString& OldFolder, const FString& NewFolder, TFunctionRef<bool()> Move)
+{
+	IFileManager& FileManager = IFileManager::Get();
+	const FString OldParent = FPaths::GetPath(OldFolder);
+	const FString NewParent = FPaths::GetPath(NewFolder);
+	const FString OldName = FPaths::GetCleanFilename(OldFolder);
+	const FString NewName = FPaths::GetCleanFilename(NewFolder);
+	const bool bSameParent = OldParent.Equals(NewParent, ESearchCase::CaseSensitive);
+	// Only what the tree knows as it is now can take the move; anything else is listed at the next use, as before.
+	int32 Leaves = FindCurrentNode(OldParent, FileManager.GetStatData(*OldParent));
+	int32 Enters = bSameParent ? Leaves : FindCurrentNode(NewParent, FileManager.GetStatData(*NewParent));
+	if (Leaves != INDEX_NONE && !IsKnownEntryName(Nodes[Leaves].EntryNames, OldName))
+	{
+		Leaves = INDEX_NONE;
+	}
+	if (Enters != INDEX_NONE
+		&& (IsKnownEntryName(Nodes[Enters].EntryNames, NewName)
+			|| Nodes[Enters].Children.ContainsByPredicate([this, &NewName](int32 Child) { return Nodes[Child].Name.Equals(NewName, ESearchCase::CaseSensitive); })))
+	{
+		Enters = INDEX_NONE;
+	}
+	if (!Move())
+	{
+		return false;
+	}
+	const auto TakeStamps = [this, &FileManager](int32 NodeIndex) {
+		const FFileStatData Stat = FileManager.GetStatData(*Nodes[NodeIndex].Path);
+		FNode& Node = Nodes[NodeIndex];
+		if (!Stat.bIsValid || !Stat.bIsDirectory)
+		{
+			// Gone with the move: the next use finds that out.
+			Node.bTrusted = false;
+			Node.bFollowed = false;
+			return;
+		}
+		Node.Modified = Stat.ModificationTime;
+		Node.Changed = Stat.CreationTime;
+		Node.bTrusted = false;
+		Node.bFollowed = true;
+	};
+	if (Leaves != INDEX_NONE)
+	{
+		TArray<FString>& Names = Nodes[Leaves].EntryNames;
+		Names.RemoveAt(Algo::BinarySearch(Names, OldName, &EntryNameLess));
+	}
+	if (Enters != INDEX_NONE)
+	{
+		TArray<FString>& Names = Nodes[Enters].EntryNames;
+		Names.Insert(NewName, Algo::LowerBound(Names, NewName, &EntryNameLess));
+	}
+	if (Leaves != INDEX_NONE)
+	{
+		TakeStamps(Leaves);
+	}
+	if (Enters != INDEX_NONE && Enters != Leaves)
+	{
+		TakeStamps(Enters);
+	}
+	// The side the tree could not follow keeps its old stamps, which the move changed: it is listed at the next use.
+	if (bSameParent && (Leaves == INDEX_NONE) != (Enters == INDEX_NONE))
+	{
+		FNode& Node = Nodes[Leaves != INDEX_NONE ? Leaves : Enters];
+		Node.bListed = false;
+	}
+	return true;
 }
 
 void FZellvaneCategoryFolderTree::Collect(int32 NodeIndex, int32 Parent, TArray<FFolder>& Out)
