@@ -174,16 +174,20 @@ namespace
 		}
 	}
 
+	// The drawer's tag panel and, after "||", the filter menu's tag section.
 	FString DescribeTagPanel(const SZellvaneBrowser& Panel)
 	{
 		TArray<FString> Out;
 		DescribeTagPanel(Panel.TagPanelBox.ToSharedRef(), Out);
+		Out.Add(TEXT("|"));
+		DescribeTagPanel(Panel.TagFilterListBox.ToSharedRef(), Out);
 		return FString::Join(Out, TEXT(" | "));
 	}
 }
 
 // The panel follows each change of the library's tags in place, and shows after it what a panel made anew from the
-// same library shows: rows, order, counts, headers, the low-value toggle and the check boxes.
+// same library shows: rows, order, counts, headers, the low-value toggle and the check boxes, in the drawer and in
+// the filter menu's tag section (laid out again from the rows it kept).
 TEST_F(FTagPanelListTest, PanelUpdatedInPlaceShowsWhatAPanelMadeAnewShows)
 {
 	WriteTenEntryLibrary();
@@ -230,6 +234,7 @@ TEST_F(FTagPanelListTest, PanelUpdatedInPlaceShowsWhatAPanelMadeAnewShows)
 	for (const FStep& Step : Steps)
 	{
 		const TSharedRef<SWidget> FirstRow = Panel->TagPanelBox->GetChildren()->GetChildAt(0);
+		const TSharedPtr<SWidget> MenuRow = FindTextUnder(Panel->TagFilterListBox.ToSharedRef(), TEXT("Everywhere"));
 		Step.Change();
 		Panel->RefreshFromLibraryIfChanged();
 		Panel->RebuildTagPanel();
@@ -241,6 +246,7 @@ TEST_F(FTagPanelListTest, PanelUpdatedInPlaceShowsWhatAPanelMadeAnewShows)
 		const FString Made = DescribeTagPanel(*Anew);
 		EXPECT_EQ(Shown, Made) << Step.What << "\n in place: " << TCHAR_TO_UTF8(*Shown) << "\n made anew: " << TCHAR_TO_UTF8(*Made);
 		EXPECT_EQ(Panel->TagPanelBox->GetChildren()->GetChildAt(0) != FirstRow, Step.bMadeWhole) << Step.What << ": " << TCHAR_TO_UTF8(*Shown);
+		EXPECT_EQ(FindTextUnder(Panel->TagFilterListBox.ToSharedRef(), TEXT("Everywhere")), MenuRow) << Step.What << ": the menu keeps the row of a tag that stays";
 	}
 	EXPECT_EQ(ListAfterHeader(TEXT("我的标签  (3)")), TEXT("Everywhere, Zinc, WOOD")) << "the by-count order, with the last spelling of Wood";
 }

@@ -677,6 +677,8 @@ public:
 	// What the tag panel shows and the widgets that show it, so that a change of the library's tags updates it in
 	// place (SZellvaneBrowserTagPanel.cpp).
 	TSharedPtr<struct FZellvaneTagPanelShown> TagPanelShown;
+	// The same for the filter menu's tag section (SZellvaneBrowserFilterRows.cpp).
+	TSharedPtr<struct FZellvaneTagMenuShown> TagMenuShown;
 	// The filter menu's tag section. Other spelling: FilterMenuTagBox.
 	TSharedPtr<SVerticalBox> TagFilterListBox;
 	TSharedPtr<SVerticalBox> TypeFilterListBox;

@@ -2,11 +2,13 @@
 // the automatic tags in their groups and the low-value toggle. A change of the library's tags updates it in place:
 // the rows of tags that stay are kept (they read their counts and check state at paint), rows are made only for
 // tags that appear, and a list whose order changed is laid out again from its rows. It is made whole when the
-// lists it holds come or go, or when its switches, its layout or the tag filter change. The lists that show the
-// same tags elsewhere (the details tag combo's options, the filter menu's type and tag sections) are refilled.
+// lists it holds come or go, or when its switches, its layout or the tag filter change. Of the lists that show the
+// same tags elsewhere, the details tag combo's options and the filter menu's type section are refilled; the filter
+// menu's tag section keeps its rows the same way (FZellvaneTagRows).
 #include "SZellvaneBrowser.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneTagPanelModel.h"
+#include "ZellvaneTagRows.h"
 
 #include "Styling/AppStyle.h"
 #include "Styling/StyleColors.h"
@@ -108,8 +110,9 @@ struct FZellvaneTagPanelShown
 	struct FList
 	{
 		FString Key;
+		// What the list is to show, until it is taken into Rows.
 		TArray<FString> Tags;
-		TArray<TSharedRef<SWidget>> Rows;
+		FZellvaneTagRows Rows;
 		TSharedPtr<SWrapBox> Wrap;
 		TSharedPtr<STextBlock> Header;
 	};
@@ -131,30 +134,14 @@ namespace
 	{
 		if (List.Key.IsEmpty())
 		{
-			return FText::Format(LOCTEXT("MyTagsGroupFmt", "我的标签  ({0})"), FText::AsNumber(List.Tags.Num()));
+			return FText::Format(LOCTEXT("MyTagsGroupFmt", "我的标签  ({0})"), FText::AsNumber(List.Rows.Tags.Num()));
 		}
-		return FText::Format(LOCTEXT("TagGroupFmt", "{0}  ({1})"), FText::FromString(List.Key), FText::AsNumber(List.Tags.Num()));
+		return FText::Format(LOCTEXT("TagGroupFmt", "{0}  ({1})"), FText::FromString(List.Key), FText::AsNumber(List.Rows.Tags.Num()));
 	}
 
 	FText TagPanelLowValueText(int32 LowValueCount, bool bShowAll)
 	{
 		return FText::Format(LOCTEXT("ShowAllTagsFmt", "{0} 个低价值标签（{1}）"), FText::AsNumber(LowValueCount), FText::FromString(bShowAll ? TEXT("hide") : TEXT("show")));
-	}
-
-	bool SameTags(const TArray<FString>& A, const TArray<FString>& B)
-	{
-		if (A.Num() != B.Num())
-		{
-			return false;
-		}
-		for (int32 Index = 0; Index < A.Num(); ++Index)
-		{
-			if (!A[Index].Equals(B[Index], ESearchCase::CaseSensitive))
-			{
-				return false;
-			}
-		}
-		return true;
 	}
 
 	// The user's tags, then the groups in their order; a list without tags is not shown.
@@ -215,25 +202,26 @@ namespace
 		return true;
 	}
 
-	void MakeTagPanelRows(SZellvaneBrowser& Panel, FTagPanelList& List)
+	// The list shows its Tags: the rows of the tags it held stay, rows are made for the tags that appeared.
+	void FillTagPanelList(SZellvaneBrowser& Panel, FTagPanelList& List)
 	{
-		List.Wrap = SNew(SWrapBox).InnerSlotPadding(FVector2D(2.0f, 2.0f)).UseAllottedSize(true);
-		for (const FString& Tag : List.Tags)
+		List.Rows.Take(MoveTemp(List.Tags), [&Panel](const FString& Tag) { return Panel.MakeFilterCheckRow(Tag); });
+		List.Wrap->ClearChildren();
+		for (const TSharedRef<SWidget>& Row : List.Rows.Rows)
 		{
-			const TSharedRef<SWidget> Row = Panel.MakeFilterCheckRow(Tag);
-			List.Rows.Add(Row);
 			List.Wrap->AddSlot()[Row];
 		}
 	}
 
 	void AddTagPanelList(SZellvaneBrowser& Panel, FTagPanelList& List)
 	{
+		List.Wrap = SNew(SWrapBox).InnerSlotPadding(FVector2D(2.0f, 2.0f)).UseAllottedSize(true);
+		FillTagPanelList(Panel, List);
 		const FMargin HeaderPadding = List.Key.IsEmpty() ? FMargin(0.0f, 0.0f, 0.0f, 2.0f) : FMargin(0.0f, 4.0f, 0.0f, 2.0f);
 		Panel.TagPanelBox->AddSlot().AutoHeight().Padding(HeaderPadding)
 			[
 				SAssignNew(List.Header, STextBlock).Text(TagPanelListHeader(List)).Font(TagPanelFont("BoldFont"))
 			];
-		MakeTagPanelRows(Panel, List);
 		Panel.TagPanelBox->AddSlot().AutoHeight().Padding(0.0f, 0.0f, 0.0f, 4.0f)[List.Wrap.ToSharedRef()];
 	}
 
@@ -284,37 +272,16 @@ namespace
 		Shown.NumSlots = Panel.TagPanelBox->NumSlots();
 	}
 
-	// The list shows Tags now: the rows of the tags it kept stay, rows are made for the tags that appeared.
 	void UpdateTagPanelList(SZellvaneBrowser& Panel, FTagPanelList& Shown, TArray<FString>&& Tags)
 	{
-		if (SameTags(Shown.Tags, Tags))
+		if (Shown.Rows.Shows(Tags))
 		{
 			return;
 		}
-		TMap<FString, int32> Kept;
-		Kept.Reserve(Shown.Tags.Num());
-		for (int32 Index = 0; Index < Shown.Tags.Num(); ++Index)
-		{
-			Kept.Add(Shown.Tags[Index], Index);
-		}
-		TArray<TSharedRef<SWidget>> Rows;
-		Rows.Reserve(Tags.Num());
-		for (const FString& Tag : Tags)
-		{
-			// Keys ignore case; a row shows its tag as spelt when it was made.
-			const int32* Found = Kept.Find(Tag);
-			const bool bKeep = Found != nullptr && Shown.Tags[*Found].Equals(Tag, ESearchCase::CaseSensitive);
-			Rows.Add(bKeep ? Shown.Rows[*Found] : Panel.MakeFilterCheckRow(Tag));
-		}
-		const int32 NumBefore = Shown.Tags.Num();
-		Shown.Wrap->ClearChildren();
-		for (const TSharedRef<SWidget>& Row : Rows)
-		{
-			Shown.Wrap->AddSlot()[Row];
-		}
-		Shown.Rows = MoveTemp(Rows);
+		const int32 NumBefore = Shown.Rows.Tags.Num();
 		Shown.Tags = MoveTemp(Tags);
-		if (Shown.Tags.Num() != NumBefore)
+		FillTagPanelList(Panel, Shown);
+		if (Shown.Rows.Tags.Num() != NumBefore)
 		{
 			Shown.Header->SetText(TagPanelListHeader(Shown));
 		}
