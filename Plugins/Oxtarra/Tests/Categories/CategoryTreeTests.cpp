@@ -1,5 +1,6 @@
 #include "Browser/PanelTestSupport.h"
 #include "CategoryTestSupport.h"
+#include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneSettings.h"
 
 #include "Testing/LogCapture.h"
@@ -213,6 +214,13 @@ TEST_F(FCategoryTreeTest, FoldersKeptFromTheScanFollowTheDiskWithoutAScan)
 			TEXT("全部(3) Empty(0) Old_replaced_1(0)[Subs(0)] Props(2)[Stool__00000005(0) Tables(0)] Trees(1)[Firs(0) Pines(1)]")},
 		{"a record removed from a category folder that had one", [&Assets] { IFileManager::Get().Delete(*FPaths::Combine(Assets, TEXT("Rocks/entry.json"))); },
 			TEXT("全部(3) Empty(0) Old_replaced_1(0)[Subs(0)] Props(2)[Stool__00000005(0) Tables(0)] Rocks(0) Trees(1)[Firs(0) Pines(1)]")},
+		// Its folder listed again does not look into the entries it held again.
+		{"a record removed from an entry folder as its category changes",
+			[this, &Assets] {
+				IFileManager::Get().Delete(*FPaths::Combine(Assets, TEXT("Props/Chair__00000001/entry.json")));
+				MakeFolder(TEXT("Props/Seats"));
+			},
+			TEXT("全部(3) Empty(0) Old_replaced_1(0)[Subs(0)] Props(2)[Seats(0) Stool__00000005(0) Tables(0)] Rocks(0) Trees(1)[Firs(0) Pines(1)]")},
 	};
 	for (const FStep& Step : Steps)
 	{
@@ -233,6 +241,153 @@ TEST_F(FCategoryTreeTest, FoldersKeptFromTheScanFollowTheDiskWithoutAScan)
 	EXPECT_TRUE(HasKey(TEXT("Props/Benches")));
 	EXPECT_FALSE(HasKey(TEXT("Props/Tables")));
 	EXPECT_TRUE(Manager.GetCategoryFolders(Root, Kept));
+}
+
+namespace
+{
+	// The category folders below Root as the disk holds them, depth first in name order, relative to Root.
+	void WalkCategoryFolders(const FString& Root, const FString& Folder, TArray<FString>& Out)
+	{
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(Folder, TEXT("*")), false, true);
+		Names.Sort();
+		for (const FString& Name : Names)
+		{
+			const FString Child = FPaths::Combine(Folder, Name);
+			if (!Name.StartsWith(TEXT("_")) && !IFileManager::Get().FileExists(*FPaths::Combine(Child, TEXT("entry.json"))))
+			{
+				Out.Add(Child.RightChop(Root.Len() + 1));
+				WalkCategoryFolders(Root, Child, Out);
+			}
+		}
+	}
+
+	FString CategoryFoldersOnDisk(const FString& Root)
+	{
+		TArray<FString> Out;
+		WalkCategoryFolders(Root, Root, Out);
+		return FString::Join(Out, TEXT(" "));
+	}
+
+	// What the manager keeps, in the same form; "<none>" when it keeps nothing for Root.
+	FString KeptCategoryFolders(const FString& Root)
+	{
+		TArray<FZellvaneCategoryFolderTree::FFolder> Folders;
+		if (!FZellvaneManager::Get().GetCategoryFolders(Root, Folders))
+		{
+			return TEXT("<none>");
+		}
+		TArray<FString> Out;
+		for (const FZellvaneCategoryFolderTree::FFolder& Folder : Folders)
+		{
+			Out.Add(Folder.Path.RightChop(Root.Len() + 1));
+		}
+		return FString::Join(Out, TEXT(" "));
+	}
+}
+
+// The library's own moves and renames are followed without listing the category folders they leave or enter (a
+// category of thousands of entries is not listed again for one of them). An entry folder whose record the user
+// removes by hand is still taken for an entry, as the library's list still holds it, until the next scan, which
+// drops the entry and shows the folder as the category folder it now is.
+TEST_F(FCategoryTreeTest, KeptFoldersFollowTheLibrarysMovesAndAScanTellsARecordRemovedByHand)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const TCHAR* const Written[][2] = {{TEXT("Chair"), TEXT("Props")}, {TEXT("Desk"), TEXT("Props")}, {TEXT("Lamp"), TEXT("Props")},
+		{TEXT("Stool"), TEXT("Props")}, {TEXT("Boulder"), TEXT("Rocks")}};
+	for (int32 Index = 0; Index < UE_ARRAY_COUNT(Written); ++Index)
+	{
+		FZellvaneEntry Entry;
+		Entry.Id = FString::Printf(TEXT("%08X000000000000000000000000"), Index + 1);
+		Entry.DisplayName = Written[Index][0];
+		Entry.Category = Written[Index][1];
+		Entry.EntryFolder = Manager.MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+		FString Error;
+		FDateTime Time;
+		int64 Size = 0;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+	}
+	MakeFolder(TEXT("Props/Tables"));
+	MakeFolder(TEXT("Trees/Pines"));
+	// A scan long after the folders last changed vouches for them (their times set back, so later changes show).
+	const FString Root = Panel->GetCategoriesRootDir();
+	TArray<FString> Folders;
+	IFileManager::Get().FindFilesRecursive(Folders, *Root, TEXT("*"), false, true);
+	Folders.Add(Root);
+	for (const FString& Folder : Folders)
+	{
+		IFileManager::Get().SetTimeStamp(*Folder, FDateTime::UtcNow() - FTimespan::FromHours(1.0));
+	}
+	const double RealNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+	FTestClock::FreezeAt(RealNow + 3600.0);
+	Manager.RefreshLibrary();
+	ASSERT_EQ(Manager.GetEntries().Num(), 5);
+	ASSERT_EQ(KeptCategoryFolders(Root), TEXT("Props Props/Tables Rocks Trees Trees/Pines"));
+	FTestClock::FreezeAt(RealNow);
+	FTestClock::Unfreeze();
+
+	const auto Entry = [&Manager](const TCHAR* Name) {
+		const FZellvaneEntryPtr* Found = Manager.GetEntries().FindByPredicate([Name](const FZellvaneEntryPtr& Each) { return Each->DisplayName == Name; });
+		check(Found != nullptr);
+		return *Found;
+	};
+	struct FStep
+	{
+		const char* What;
+		TFunction<bool()> Change;
+		const TCHAR* Expected;
+		// Folders listed from the disk to follow the change.
+		int32 Listings;
+	};
+	const FStep Steps[] = {
+		{"an entry moved to another category", [&] { return Manager.MoveEntryToCategory(*Entry(TEXT("Chair")), TEXT("Rocks")); },
+			TEXT("Props Props/Tables Rocks Trees Trees/Pines"), 0},
+		{"an entry renamed in its category", [&] { return Manager.RenameEntry(*Entry(TEXT("Desk")), TEXT("Bureau")); },
+			TEXT("Props Props/Tables Rocks Trees Trees/Pines"), 0},
+		{"an entry moved back", [&] { return Manager.MoveEntryToCategory(*Entry(TEXT("Chair")), TEXT("Props")); },
+			TEXT("Props Props/Tables Rocks Trees Trees/Pines"), 0},
+		// The new folder and the one it was made in are listed; the one the entry left is not.
+		{"an entry moved to a category made for it", [&] { return Manager.MoveEntryToCategory(*Entry(TEXT("Lamp")), TEXT("Trees/Firs")); },
+			TEXT("Props Props/Tables Rocks Trees Trees/Firs Trees/Pines"), 2},
+	};
+	for (const FStep& Step : Steps)
+	{
+		const int32 Before = FZellvaneManagerTestAccess::CategoryFolderListings();
+		ASSERT_TRUE(Step.Change()) << Step.What;
+		EXPECT_EQ(KeptCategoryFolders(Root), FString(Step.Expected)) << Step.What;
+		EXPECT_EQ(CategoryFoldersOnDisk(Root), FString(Step.Expected)) << Step.What << ": as the disk holds them";
+		EXPECT_EQ(FZellvaneManagerTestAccess::CategoryFolderListings() - Before, Step.Listings) << Step.What;
+	}
+
+	// The folders the moves changed are listed once their stamps have settled, which the moves' own could not vouch
+	// for; then none again.
+	FTestClock::FreezeAt(RealNow + 3600.0);
+	int32 Before = FZellvaneManagerTestAccess::CategoryFolderListings();
+	EXPECT_EQ(KeptCategoryFolders(Root), TEXT("Props Props/Tables Rocks Trees Trees/Firs Trees/Pines"));
+	EXPECT_GT(FZellvaneManagerTestAccess::CategoryFolderListings() - Before, 0);
+	Before = FZellvaneManagerTestAccess::CategoryFolderListings();
+	EXPECT_EQ(KeptCategoryFolders(Root), TEXT("Props Props/Tables Rocks Trees Trees/Firs Trees/Pines"));
+	EXPECT_EQ(FZellvaneManagerTestAccess::CategoryFolderListings(), Before);
+	FTestClock::FreezeAt(RealNow);
+	FTestClock::Unfreeze();
+
+	// The user removes a record by hand; its category changes after that, by a move and by hand.
+	const FString Stool = Entry(TEXT("Stool"))->EntryFolder;
+	ASSERT_TRUE(IFileManager::Get().Delete(*FPaths::Combine(Stool, TEXT("entry.json"))));
+	ASSERT_TRUE(Manager.MoveEntryToCategory(*Entry(TEXT("Boulder")), TEXT("Props")));
+	MakeFolder(TEXT("Props/Seats"));
+	EXPECT_EQ(KeptCategoryFolders(Root), TEXT("Props Props/Seats Props/Tables Rocks Trees Trees/Firs Trees/Pines"))
+		<< "the folder of an entry the library still lists is taken for one";
+	EXPECT_TRUE(CategoryFoldersOnDisk(Root).Contains(TEXT("Props/Stool__")));
+
+	FTestClock::FreezeAt(RealNow + 3600.0);
+	Manager.RefreshLibrary();
+	EXPECT_EQ(Manager.GetEntries().Num(), 4) << "the scan drops the entry without a record";
+	const FString OnDisk = CategoryFoldersOnDisk(Root);
+	EXPECT_EQ(KeptCategoryFolders(Root), OnDisk) << "and the kept folders show the folder as a category: " << TCHAR_TO_UTF8(*OnDisk);
+	EXPECT_TRUE(OnDisk.Contains(TEXT("Props/Stool__")));
+	FTestClock::FreezeAt(RealNow);
+	FTestClock::Unfreeze();
 }
 
 TEST_F(FCategoryTreeTest, FilterTextKeepsTheParentsOfMatches)

@@ -152,3 +152,101 @@ TEST_F(FTagPanelListTest, OpeningTheFilterMenuRefillsItsTagSectionAndTheTagOptio
 	EXPECT_EQ(*Panel->AllTagItems[0], TEXT("Fresh"));
 	EXPECT_EQ(ListAfterHeader(TEXT("我的标签  (2)")), TEXT("Fresh, Mine"));
 }
+
+namespace
+{
+	// The panel's texts top to bottom, each check box as [x] or [ ].
+	void DescribeTagPanel(const TSharedRef<SWidget>& Widget, TArray<FString>& Out)
+	{
+		if (Widget->GetType() == FName(TEXT("SCheckBox")))
+		{
+			Out.Add(StaticCastSharedRef<SCheckBox>(Widget)->IsChecked() ? TEXT("[x]") : TEXT("[ ]"));
+		}
+		const FString Own = FSlateTestDriver::GetWidgetText(Widget);
+		if (!Own.IsEmpty() && Widget->GetType() == FName(TEXT("STextBlock")))
+		{
+			Out.Add(Own);
+		}
+		FChildren* Children = Widget->GetChildren();
+		for (int32 Index = 0; Children != nullptr && Index < Children->Num(); ++Index)
+		{
+			DescribeTagPanel(Children->GetChildAt(Index), Out);
+		}
+	}
+
+	// The drawer's tag panel and, after "||", the filter menu's tag section.
+	FString DescribeTagPanel(const SZellvaneBrowser& Panel)
+	{
+		TArray<FString> Out;
+		DescribeTagPanel(Panel.TagPanelBox.ToSharedRef(), Out);
+		Out.Add(TEXT("|"));
+		DescribeTagPanel(Panel.TagFilterListBox.ToSharedRef(), Out);
+		return FString::Join(Out, TEXT(" | "));
+	}
+}
+
+// The panel follows each change of the library's tags in place, and shows after it what a panel made anew from the
+// same library shows: rows, order, counts, headers, the low-value toggle and the check boxes, in the drawer and in
+// the filter menu's tag section (laid out again from the rows it kept).
+TEST_F(FTagPanelListTest, PanelUpdatedInPlaceShowsWhatAPanelMadeAnewShows)
+{
+	WriteTenEntryLibrary();
+	GSortTagsAlphabetically = false;
+	OpenTagPanel(true);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const auto EditTags = [this, &Manager](const TCHAR* Name, TFunctionRef<void(TArray<FString>&)> Edit) {
+		const FZellvaneEntryPtr Entry = EntryNamed(Name);
+		ASSERT_TRUE(Entry.IsValid()) << TCHAR_TO_UTF8(Name);
+		Edit(Entry->Tags);
+		ASSERT_TRUE(Manager.SaveEntryMetadata(*Entry)) << TCHAR_TO_UTF8(Name);
+	};
+	const auto AddTag = [&EditTags](std::initializer_list<const TCHAR*> Names, const TCHAR* Tag) {
+		for (const TCHAR* Name : Names)
+		{
+			EditTags(Name, [Tag](TArray<FString>& Tags) { Tags.Add(Tag); });
+		}
+	};
+	struct FStep
+	{
+		const char* What;
+		TFunction<void()> Change;
+		// Made whole rather than updated in place.
+		bool bMadeWhole;
+	};
+	const FStep Steps[] = {
+		{"a user tag appears", [&] { AddTag({TEXT("E3")}, TEXT("Zinc")); }, false},
+		{"a count rises past others: the order changes", [&] { AddTag({TEXT("E2"), TEXT("E4"), TEXT("E5"), TEXT("E6")}, TEXT("Zinc")); }, false},
+		{"a user tag vanishes", [&] { EditTags(TEXT("E0"), [](TArray<FString>& Tags) { Tags.Remove(TEXT("Alpha")); }); }, false},
+		{"an automatic tag becomes low value", [&] { AddTag({TEXT("E5"), TEXT("E6"), TEXT("E7"), TEXT("E8")}, TEXT("类型:静态网格体")); }, false},
+		{"a low-value tag is listed again", [&] { EditTags(TEXT("E8"), [](TArray<FString>& Tags) { Tags.Remove(TEXT("类型:静态网格体")); }); }, false},
+		{"a tag's first spelling changes", [&] {
+			 EditTags(TEXT("E0"), [](TArray<FString>& Tags) { Tags.Remove(TEXT("Wood")); });
+			 AddTag({TEXT("E0")}, TEXT("WOOD"));
+		 }, false},
+		{"an entry deleted", [&] { ASSERT_TRUE(Manager.DeleteEntry(*EntryNamed(TEXT("E9")))); }, false},
+		{"a group appears", [&] { AddTag({TEXT("E1"), TEXT("E2")}, TEXT("材质数:单")); }, true},
+		{"a tag filtered", [this] { Panel->FilterState.TagFilter.Add(TEXT("Zinc")); }, true},
+		{"a group vanishes", [&] {
+			 EditTags(TEXT("E1"), [](TArray<FString>& Tags) { Tags.Remove(TEXT("材质数:单")); });
+			 EditTags(TEXT("E2"), [](TArray<FString>& Tags) { Tags.Remove(TEXT("材质数:单")); });
+		 }, true},
+	};
+	for (const FStep& Step : Steps)
+	{
+		const TSharedRef<SWidget> FirstRow = Panel->TagPanelBox->GetChildren()->GetChildAt(0);
+		const TSharedPtr<SWidget> MenuRow = FindTextUnder(Panel->TagFilterListBox.ToSharedRef(), TEXT("Everywhere"));
+		Step.Change();
+		Panel->RefreshFromLibraryIfChanged();
+		Panel->RebuildTagPanel();
+		Driver->Frame();
+		const TSharedRef<SZellvaneBrowser> Anew = SNew(SZellvaneBrowser).bNextLayout(true);
+		Anew->FilterState.TagFilter = Panel->FilterState.TagFilter;
+		Anew->RefreshFromLibrary();
+		const FString Shown = DescribeTagPanel(*Panel);
+		const FString Made = DescribeTagPanel(*Anew);
+		EXPECT_EQ(Shown, Made) << Step.What << "\n in place: " << TCHAR_TO_UTF8(*Shown) << "\n made anew: " << TCHAR_TO_UTF8(*Made);
+		EXPECT_EQ(Panel->TagPanelBox->GetChildren()->GetChildAt(0) != FirstRow, Step.bMadeWhole) << Step.What << ": " << TCHAR_TO_UTF8(*Shown);
+		EXPECT_EQ(FindTextUnder(Panel->TagFilterListBox.ToSharedRef(), TEXT("Everywhere")), MenuRow) << Step.What << ": the menu keeps the row of a tag that stays";
+	}
+	EXPECT_EQ(ListAfterHeader(TEXT("我的标签  (3)")), TEXT("Everywhere, Zinc, WOOD")) << "the by-count order, with the last spelling of Wood";
+}

@@ -674,8 +674,11 @@ public:
 	TArray<TSharedPtr<FString>> AllTagItems;
 	TSharedPtr<SEditableTextBox> DetailsTagsTextBox;
 	TSharedPtr<SVerticalBox> TagPanelBox;
-	// The counts and settings the tag panel's rows were last made from.
-	FString TagPanelBuiltFor;
+	// What the tag panel shows and the widgets that show it, so that a change of the library's tags updates it in
+	// place (SZellvaneBrowserTagPanel.cpp).
+	TSharedPtr<struct FZellvaneTagPanelShown> TagPanelShown;
+	// The same for the filter menu's tag section (SZellvaneBrowserFilterRows.cpp).
+	TSharedPtr<struct FZellvaneTagMenuShown> TagMenuShown;
 	// The filter menu's tag section. Other spelling: FilterMenuTagBox.
 	TSharedPtr<SVerticalBox> TagFilterListBox;
 	TSharedPtr<SVerticalBox> TypeFilterListBox;

@@ -2,6 +2,7 @@
 // to a line, each with its live count. Ticking a box adds its value to the type or tag filter and re-filters.
 #include "SZellvaneBrowser.h"
 #include "ZellvaneSubsystem.h"
+#include "ZellvaneTagRows.h"
 #include "ZellvaneUtils.h"
 
 #include "Input/Events.h"
@@ -232,17 +233,37 @@ void SZellvaneBrowser::RebuildFilterMenuTagSection(const TMap<FString, int32>& T
 	{
 		return;
 	}
+	TArray<FString> Tags = OrderedFilterValues(TagCounts);
+	// The rows read their counts at paint: the section is laid out again only when its tags or their order change,
+	// with the rows of the tags it kept.
+	if (!TagMenuShown.IsValid())
+	{
+		TagMenuShown = MakeShared<FZellvaneTagMenuShown>();
+	}
+	FZellvaneTagMenuShown& Shown = *TagMenuShown;
+	const bool bSameBox = Shown.Box.Pin() == TagFilterListBox && Shown.NumSlots == TagFilterListBox->NumSlots() && Shown.bNextLayout == bNextLayout;
+	if (bSameBox && Shown.Rows.Shows(Tags))
+	{
+		return;
+	}
+	if (!bSameBox)
+	{
+		Shown.Rows.Reset();
+	}
+	Shown.Rows.Take(MoveTemp(Tags), [this](const FString& Tag) { return MakeFilterCheckRow(Tag); });
 	TagFilterListBox->ClearChildren();
-	const TArray<FString> Tags = OrderedFilterValues(TagCounts);
 	if (!bNextLayout)
 	{
-		AddTagSectionHeader(TagFilterListBox.ToSharedRef(), Tags.Num());
-		if (Tags.Num() == 0)
+		AddTagSectionHeader(TagFilterListBox.ToSharedRef(), Shown.Rows.Tags.Num());
+		if (Shown.Rows.Tags.Num() == 0)
 		{
 			AddTagSectionEmptyText(TagFilterListBox.ToSharedRef());
 		}
 	}
-	AddInLinesOfThree(TagFilterListBox.ToSharedRef(), MakeTagRows(*this, Tags));
+	AddInLinesOfThree(TagFilterListBox.ToSharedRef(), Shown.Rows.Rows);
+	Shown.Box = TagFilterListBox;
+	Shown.NumSlots = TagFilterListBox->NumSlots();
+	Shown.bNextLayout = bNextLayout;
 }
 
 // Header and, without tags, the empty text whatever the layout.

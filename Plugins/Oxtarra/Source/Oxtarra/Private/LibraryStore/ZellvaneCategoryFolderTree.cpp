@@ -3,6 +3,7 @@
 #include "ZellvaneFolderWalk.h"
 #include "ZellvaneLibraryListing.h"
 
+#include "Algo/BinarySearch.h"
 #include "HAL/FileManager.h"
 #include "Misc/Paths.h"
 
@@ -17,6 +18,14 @@ namespace
 	{
 		const FDateTime Before = Now - FZellvaneLibraryListing::SettledMargin();
 		return Modified < Before && Changed < Before;
+	}
+
+	// Folder names as the disk tells them apart: case counts.
+	bool EntryNameLess(const FString& A, const FString& B) { return A.Compare(B, ESearchCase::CaseSensitive) < 0; }
+
+	bool IsKnownEntryName(const TArray<FString>& EntryNames, const FString& Name)
+	{
+		return Algo::BinarySearch(EntryNames, Name, &EntryNameLess) != INDEX_NONE;
 	}
 
 	// Child is a folder right inside Parent, as the walk names it ("<parent>/<name>").
@@ -34,6 +43,7 @@ void FZellvaneCategoryFolderTree::Forget()
 	ListingGeneration = 0;
 	Nodes.Reset();
 	bHaveTree = false;
+	NumListings = 0;
 }
 
 int32 FZellvaneCategoryFolderTree::AddNode(const FString& Path, const FString& Name)
@@ -94,7 +104,11 @@ bool FZellvaneCategoryFolderTree::TakeListing(const FString& InRoot, const FZell
 			// A folder with a record of any spelling was walked; one without may be one whose files the walk skipped.
 			Level.bFilesUnknown |= !bAnyEntryJson && FZellvaneFolderWalk::IsSkippedFolderName(Name);
 			const bool bEntry = bExactEntryJson || (Level.bFilesUnknown && HoldsEntryJson(Path));
-			if (!IsLibraryOwnFolderName(Name) && !bEntry)
+			if (!IsLibraryOwnFolderName(Name) && bEntry)
+			{
+				Nodes[Parent.Node].EntryNames.Add(Name);
+			}
+			else if (!IsLibraryOwnFolderName(Name))
 			{
 				Level.Node = AddNode(FPaths::Combine(Nodes[Parent.Node].Path, Name), Name);
 				FNode& Node = Nodes[Level.Node];
@@ -116,6 +130,7 @@ bool FZellvaneCategoryFolderTree::TakeListing(const FString& InRoot, const FZell
 	for (FNode& Node : Nodes)
 	{
 		Node.Children.Sort([this](int32 A, int32 B) { return Nodes[A].Name < Nodes[B].Name; });
+		Node.EntryNames.Sort(&EntryNameLess);
 	}
 	return true;
 }
@@ -131,15 +146,24 @@ bool FZellvaneCategoryFolderTree::ListNode(int32 NodeIndex, const FFileStatData&
 	Nodes[NodeIndex].Changed = Stat.CreationTime;
 	Nodes[NodeIndex].bTrusted = AreSettled(Stat.ModificationTime, Stat.CreationTime, FDateTime::UtcNow());
 	Nodes[NodeIndex].bListed = true;
+	Nodes[NodeIndex].bFollowed = false;
+	++NumListings;
 	TArray<FString> Names;
 	IFileManager::Get().FindFiles(Names, *FPaths::Combine(Path, TEXT("*")), false, true);
 	Names.Sort();
 	const TArray<int32> Known = MoveTemp(Nodes[NodeIndex].Children);
+	const TArray<FString> KnownEntries = MoveTemp(Nodes[NodeIndex].EntryNames);
 	TArray<int32> Children;
+	TArray<FString> EntryNames;
 	for (const FString& Name : Names)
 	{
 		if (IsLibraryOwnFolderName(Name))
 		{
+			continue;
+		}
+		if (IsKnownEntryName(KnownEntries, Name))
+		{
+			EntryNames.Add(Name);
 			continue;
 		}
 		const FString Child = FPaths::Combine(Path, Name);
@@ -149,12 +173,18 @@ bool FZellvaneCategoryFolderTree::ListNode(int32 NodeIndex, const FFileStatData&
 		{
 			Children.Add(*Same);
 		}
-		else if (!HoldsEntryJson(Child))
+		else if (HoldsEntryJson(Child))
+		{
+			EntryNames.Add(Name);
+		}
+		else
 		{
 			Children.Add(AddNode(Child, Name));
 		}
 	}
+	EntryNames.Sort(&EntryNameLess);
 	Nodes[NodeIndex].Children = MoveTemp(Children);
+	Nodes[NodeIndex].EntryNames = MoveTemp(EntryNames);
 	return true;
 }
 
@@ -162,9 +192,98 @@ bool FZellvaneCategoryFolderTree::Refresh(int32 NodeIndex)
 {
 	const FFileStatData Stat = IFileManager::Get().GetStatData(*Nodes[NodeIndex].Path);
 	const FNode& Node = Nodes[NodeIndex];
-	const bool bUnchanged = Node.bListed && Node.bTrusted && Stat.bIsValid && Stat.bIsDirectory && Stat.ModificationTime == Node.Modified
-		&& Stat.CreationTime == Node.Changed;
-	return bUnchanged || ListNode(NodeIndex, Stat);
+	const bool bSameStamps = Node.bListed && Stat.bIsValid && Stat.bIsDirectory && Stat.ModificationTime == Node.Modified && Stat.CreationTime == Node.Changed;
+	const bool bBelieved = Node.bTrusted || (Node.bFollowed && !AreSettled(Node.Modified, Node.Changed, FDateTime::UtcNow()));
+	return (bSameStamps && bBelieved) || ListNode(NodeIndex, Stat);
+}
+
+int32 FZellvaneCategoryFolderTree::FindCurrentNode(const FString& Path, const FFileStatData& Stat) const
+{
+	if (!bHaveTree || !Stat.bIsValid || !Stat.bIsDirectory)
+	{
+		return INDEX_NONE;
+	}
+	for (int32 Index = 0; Index < Nodes.Num(); ++Index)
+	{
+		const FNode& Node = Nodes[Index];
+		if (Node.Path.Equals(Path, ESearchCase::CaseSensitive))
+		{
+			// A node left unused by a listing of its parent keeps its path: only one its parent still holds counts.
+			const bool bCurrent = Node.bListed && (Node.bTrusted || Node.bFollowed) && Stat.ModificationTime == Node.Modified && Stat.CreationTime == Node.Changed;
+			if (bCurrent && (Index == 0 || Nodes.ContainsByPredicate([Index](const FNode& Each) { return Each.Children.Contains(Index); })))
+			{
+				return Index;
+			}
+		}
+	}
+	return INDEX_NONE;
+}
+
+bool FZellvaneCategoryFolderTree::FollowEntryFolderMove(const FString& OldFolder, const FString& NewFolder, TFunctionRef<bool()> Move)
+{
+	IFileManager& FileManager = IFileManager::Get();
+	const FString OldParent = FPaths::GetPath(OldFolder);
+	const FString NewParent = FPaths::GetPath(NewFolder);
+	const FString OldName = FPaths::GetCleanFilename(OldFolder);
+	const FString NewName = FPaths::GetCleanFilename(NewFolder);
+	const bool bSameParent = OldParent.Equals(NewParent, ESearchCase::CaseSensitive);
+	// Only what the tree knows as it is now can take the move; anything else is listed at the next use, as before.
+	int32 Leaves = FindCurrentNode(OldParent, FileManager.GetStatData(*OldParent));
+	int32 Enters = bSameParent ? Leaves : FindCurrentNode(NewParent, FileManager.GetStatData(*NewParent));
+	if (Leaves != INDEX_NONE && !IsKnownEntryName(Nodes[Leaves].EntryNames, OldName))
+	{
+		Leaves = INDEX_NONE;
+	}
+	if (Enters != INDEX_NONE
+		&& (IsKnownEntryName(Nodes[Enters].EntryNames, NewName)
+			|| Nodes[Enters].Children.ContainsByPredicate([this, &NewName](int32 Child) { return Nodes[Child].Name.Equals(NewName, ESearchCase::CaseSensitive); })))
+	{
+		Enters = INDEX_NONE;
+	}
+	if (!Move())
+	{
+		return false;
+	}
+	const auto TakeStamps = [this, &FileManager](int32 NodeIndex) {
+		const FFileStatData Stat = FileManager.GetStatData(*Nodes[NodeIndex].Path);
+		FNode& Node = Nodes[NodeIndex];
+		if (!Stat.bIsValid || !Stat.bIsDirectory)
+		{
+			// Gone with the move: the next use finds that out.
+			Node.bTrusted = false;
+			Node.bFollowed = false;
+			return;
+		}
+		Node.Modified = Stat.ModificationTime;
+		Node.Changed = Stat.CreationTime;
+		Node.bTrusted = false;
+		Node.bFollowed = true;
+	};
+	if (Leaves != INDEX_NONE)
+	{
+		TArray<FString>& Names = Nodes[Leaves].EntryNames;
+		Names.RemoveAt(Algo::BinarySearch(Names, OldName, &EntryNameLess));
+	}
+	if (Enters != INDEX_NONE)
+	{
+		TArray<FString>& Names = Nodes[Enters].EntryNames;
+		Names.Insert(NewName, Algo::LowerBound(Names, NewName, &EntryNameLess));
+	}
+	if (Leaves != INDEX_NONE)
+	{
+		TakeStamps(Leaves);
+	}
+	if (Enters != INDEX_NONE && Enters != Leaves)
+	{
+		TakeStamps(Enters);
+	}
+	// The side the tree could not follow keeps its old stamps, which the move changed: it is listed at the next use.
+	if (bSameParent && (Leaves == INDEX_NONE) != (Enters == INDEX_NONE))
+	{
+		FNode& Node = Nodes[Leaves != INDEX_NONE ? Leaves : Enters];
+		Node.bListed = false;
+	}
+	return true;
 }
 
 void FZellvaneCategoryFolderTree::Collect(int32 NodeIndex, int32 Parent, TArray<FFolder>& Out)

@@ -35,12 +35,13 @@ namespace
 	}
 
 	// Makes the category folders the new place needs; a move that fails takes them away again, so a failed move
-	// leaves no empty categories behind. OutMadeFolders lists the folders that a later undo must remove.
-	bool MoveEntryFolder(const FString& OldFolder, const FString& NewFolder, TArray<FString>& OutMadeFolders)
+	// leaves no empty categories behind. OutMadeFolders lists the folders that a later undo must remove. The
+	// category folders the library keeps follow the move without listing the folders it leaves and enters.
+	bool MoveEntryFolder(FZellvaneCategoryFolderTree& CategoryFolders, const FString& OldFolder, const FString& NewFolder, TArray<FString>& OutMadeFolders)
 	{
 		OutMadeFolders = MissingParentFolders(NewFolder);
 		IFileManager::Get().MakeDirectory(*FPaths::GetPath(NewFolder), true);
-		if (IFileManager::Get().Move(*NewFolder, *OldFolder, true, true))
+		if (CategoryFolders.FollowEntryFolderMove(OldFolder, NewFolder, [&OldFolder, &NewFolder] { return IFileManager::Get().Move(*NewFolder, *OldFolder, true, true); }))
 		{
 			return true;
 		}
@@ -158,7 +159,7 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 	if (FPaths::DirectoryExists(OldFolder) && !OldFolder.Equals(NewFolder, ESearchCase::IgnoreCase))
 	{
 		TArray<FString> MadeFolders;
-		if (!MoveEntryFolder(OldFolder, NewFolder, MadeFolders))
+		if (!MoveEntryFolder(CategoryFolders, OldFolder, NewFolder, MadeFolders))
 		{
 			ZellvaneNotify::Error(FText::Format(LOCTEXT("RenameEntryFolderFailed", "Failed to rename the asset folder: {0} -> {1}"),
 				FText::FromString(OldFolder), FText::FromString(NewFolder)), 12.0f);
@@ -185,7 +186,7 @@ bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString&
 	}
 	const bool bFolderExists = FPaths::DirectoryExists(OldFolder);
 	TArray<FString> MadeFolders;
-	if (bFolderExists && !MoveEntryFolder(OldFolder, NewFolder, MadeFolders))
+	if (bFolderExists && !MoveEntryFolder(CategoryFolders, OldFolder, NewFolder, MadeFolders))
 	{
 		ZellvaneNotify::Error(FText::Format(LOCTEXT("MoveEntryFolderFailed", "Failed to move the asset folder: {0} -> {1}"),
 			FText::FromString(OldFolder), FText::FromString(NewFolder)), 12.0f);
@@ -202,7 +203,8 @@ bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString&
 	}
 	// The "entry.json" on disk still names the old category, so the folder goes back to where it says the entry is.
 	// Should that move fail too, the record keeps following the folder.
-	if (!bFolderExists || IFileManager::Get().Move(*OldFolder, *NewFolder, true, true))
+	if (!bFolderExists
+		|| CategoryFolders.FollowEntryFolderMove(NewFolder, OldFolder, [&OldFolder, &NewFolder] { return IFileManager::Get().Move(*OldFolder, *NewFolder, true, true); }))
 	{
 		RemoveMadeFolders(MadeFolders);
 		Entry.Category = OldCategory;
