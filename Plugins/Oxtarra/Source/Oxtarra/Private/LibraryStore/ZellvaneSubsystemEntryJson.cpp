@@ -5,6 +5,7 @@
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
+#include "OxtarraThumbRepair.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
@@ -144,14 +145,19 @@ bool FZellvaneManager::ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry
 {
 	// Also a read into a listed entry, whose fields the text replaces.
 	InOutEntry.MarkChanged();
-	if (StreamEntryJson(Bytes, InOutEntry))
+	bool bRead = StreamEntryJson(Bytes, InOutEntry);
+	if (!bRead)
 	{
-		return true;
+		// Damaged or unusual text: the converter reads it and says why it refuses it.
+		FString Text;
+		FFileHelper::BufferToString(Text, Bytes.GetData(), Bytes.Num());
+		bRead = FJsonObjectConverter::JsonObjectStringToUStruct(Text, &InOutEntry, 0, 0);
 	}
-	// Damaged or unusual text: the converter reads it and says why it refuses it.
-	FString Text;
-	FFileHelper::BufferToString(Text, Bytes.GetData(), Bytes.Num());
-	return FJsonObjectConverter::JsonObjectStringToUStruct(Text, &InOutEntry, 0, 0);
+	if (InOutEntry.bThumbnailIsPlaceholder)
+	{
+		OxtarraThumbRepair::NotePlaceholderMayBeListed();
+	}
+	return bRead;
 }
 
 bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, FZellvaneEntry& OutEntry)
@@ -213,6 +219,10 @@ bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& 
 {
 	NoteLibraryChanged();
 	Entry.MarkChanged();
+	if (Entry.bThumbnailIsPlaceholder)
+	{
+		OxtarraThumbRepair::NotePlaceholderMayBeListed();
+	}
 	OutError.Empty();
 	OutTimestamp = FDateTime(0);
 	OutSize = -1;
@@ -353,6 +363,10 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry)
 	// Also when the save is refused: the caller's edit stays in memory and is shown.
 	NoteLibraryChanged();
 	Entry.MarkChanged();
+	if (Entry.bThumbnailIsPlaceholder)
+	{
+		OxtarraThumbRepair::NotePlaceholderMayBeListed();
+	}
 	if (RefuseWhileLibraryLocked())
 	{
 		return false;

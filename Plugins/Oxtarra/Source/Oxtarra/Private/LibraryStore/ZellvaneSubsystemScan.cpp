@@ -3,6 +3,7 @@
 
 #include "ZellvaneLog.h"
 #include "ZellvaneThumbnails.h"
+#include "OxtarraThumbRepair.h"
 #include "ZellvaneUtils.h"
 
 #include "Async/Async.h"
@@ -371,6 +372,10 @@ void FZellvaneManager::InsertEntryInOrder(const FZellvaneEntryPtr& Entry) const
 		}
 	}
 	Entries.Insert(Entry, Low);
+	if (Entry.IsValid() && Entry->bThumbnailIsPlaceholder)
+	{
+		OxtarraThumbRepair::NotePlaceholderMayBeListed();
+	}
 	if (!bEntriesByIdStale && Entry.IsValid())
 	{
 		FZellvaneEntryPtr& Listed = EntriesById.FindOrAdd(Entry->Id);
@@ -472,6 +477,7 @@ void FZellvaneManager::SettleUnplacedEntries() const
 
 void FZellvaneManager::NoteEntryListReplaced()
 {
+	OxtarraThumbRepair::NotePlaceholderMayBeListed();
 	bEntriesByIdStale = true;
 	EntriesById.Reset();
 	EntriesByPackage.Reset();
@@ -484,10 +490,12 @@ void FZellvaneManager::RebuildEntriesById() const
 	{
 		return;
 	}
+	// With room for the entries later saves add: the first one past an exact fit would move the whole map.
+	const int32 Room = Entries.Num() + Entries.Num() / 16 + 64;
 	EntriesById.Reset();
-	EntriesById.Reserve(Entries.Num());
+	EntriesById.Reserve(Room);
 	EntriesByPackage.Reset();
-	EntriesByPackage.Reserve(Entries.Num());
+	EntriesByPackage.Reserve(Room);
 	bListedIdsRepeat = false;
 	bListedPackagesRepeat = false;
 	for (const FZellvaneEntryPtr& Entry : Entries)
