@@ -324,6 +324,50 @@ namespace
 		}
 		return FCString::Stricmp(A.Name, B.Name) < 0;
 	}
+
+	// Puts the entry at From at To, the ones between moving by one place: a change that moves an entry a few places
+	// moves a few pointers, not every one after it (twice over, as a removal and then an insertion would).
+	void MoveWithinList(TArray<FZellvaneEntryPtr>& List, int32 From, int32 To)
+	{
+		if (From == To)
+		{
+			return;
+		}
+		FZellvaneEntryPtr Moved = MoveTemp(List[From]);
+		for (int32 Index = From; Index > To; --Index)
+		{
+			List[Index] = MoveTemp(List[Index - 1]);
+		}
+		for (int32 Index = From; Index < To; ++Index)
+		{
+			List[Index] = MoveTemp(List[Index + 1]);
+		}
+		List[To] = MoveTemp(Moved);
+	}
+
+	// Where the entry belongs in the list ordered without it (the list may hold it at Skip, INDEX_NONE: nowhere): a
+	// binary search, as the rest is in order.
+	int32 PlaceInOrder(const TArray<FZellvaneEntryPtr>& List, const FZellvaneEntryPtr& Entry, int32 Skip)
+	{
+		// The first listed entry the new one sorts before; entries equal in both keys keep no particular order.
+		const FSortKey Key = FSortKey::Of(Entry, 0);
+		int32 Low = 0;
+		int32 High = Skip == INDEX_NONE ? List.Num() : List.Num() - 1;
+		while (Low < High)
+		{
+			const int32 Middle = Low + (High - Low) / 2;
+			const int32 Listed = Skip != INDEX_NONE && Middle >= Skip ? Middle + 1 : Middle;
+			if (SortsBefore(Key, FSortKey::Of(List[Listed], Listed)))
+			{
+				High = Middle;
+			}
+			else
+			{
+				Low = Middle + 1;
+			}
+		}
+		return Low;
+	}
 }
 
 void FZellvaneManager::SortEntries()
@@ -355,23 +399,9 @@ uint64 FZellvaneManager::GetEntryOrderCompareCount()
 
 void FZellvaneManager::InsertEntryInOrder(const FZellvaneEntryPtr& Entry) const
 {
-	// The first listed entry the new one sorts before; entries equal in both keys keep no particular order.
-	const FSortKey Key = FSortKey::Of(Entry, 0);
-	int32 Low = 0;
-	int32 High = Entries.Num();
-	while (Low < High)
-	{
-		const int32 Middle = Low + (High - Low) / 2;
-		if (SortsBefore(Key, FSortKey::Of(Entries[Middle], Middle)))
-		{
-			High = Middle;
-		}
-		else
-		{
-			Low = Middle + 1;
-		}
-	}
-	Entries.Insert(Entry, Low);
+	const int32 Place = PlaceInOrder(Entries, Entry, INDEX_NONE);
+	Entries.Add(Entry);
+	MoveWithinList(Entries, Entries.Num() - 1, Place);
 	if (Entry.IsValid() && Entry->bThumbnailIsPlaceholder)
 	{
 		OxtarraThumbRepair::NotePlaceholderMayBeListed();
@@ -470,8 +500,7 @@ void FZellvaneManager::SettleUnplacedEntries() const
 		{
 			continue;
 		}
-		Entries.RemoveAt(Index);
-		InsertEntryInOrder(Entry);
+		MoveWithinList(Entries, Index, PlaceInOrder(Entries, Entry, Index));
 	}
 }
 
