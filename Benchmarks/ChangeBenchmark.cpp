@@ -1,15 +1,19 @@
 // One change into a library of 1,000, 10,000 and 100,000 entries with the panel open, against the same change
 // into a library that holds only the changed entry (size 0): the save of one mesh with its material and texture,
 // a tag added, a note written, a favourite toggled and a move to another category. Each iteration times the
-// change itself ("change_ms") and the panel's refresh that the change notification runs on the next frame
-// ("panel_ms"); the reported time is their sum, until the panel's wall lists the entry as changed. "ratio" is the
-// change's time against the same change at size 0 in the same run ("floor_ms").
+// change itself and the panel's refresh that the change notification runs on the next frame ("panel_ms", the
+// mean); the reported time is their sum, until the panel's wall lists the entry as changed. The change is given
+// as the median of its rounds, in wall time ("change_ms") and in the process's CPU time ("change_cpu_ms"): a
+// change is mostly a few small file writes, whose wall time swings with the disk's other work. "ratio" and
+// "cpu_ratio" set them against the same change at size 0 in the same run ("floor_ms", "floor_cpu_ms"). Each
+// library's files are flushed to disk before it is read, so that their write-back does not fall into the rounds.
 #include "BenchmarkLibrarySandbox.h"
 #include "CoreMinimal.h"
 #include "SZellvaneBrowser.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
+#include "OxtarraThumbRepair.h"
 
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/AssetRegistryModule.h"
@@ -18,9 +22,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -73,6 +82,8 @@ namespace
 			}
 			EditedId = MakeListedEntry(NumEntries / 2).Id;
 			MakeMesh();
+			// Written back now, not while the rounds run.
+			sync();
 			// As a library the editor starts on: written a while before the scan, whose walk then vouches for its
 			// folders (the category tree takes them from it).
 			std::this_thread::sleep_for(std::chrono::milliseconds(3500));
@@ -132,6 +143,25 @@ namespace
 		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 	}
 
+	// The CPU time of the whole process: the save copies its files on worker threads.
+	double ProcessCpuSeconds()
+	{
+		timespec Now{};
+		clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Now);
+		return (double)Now.tv_sec + (double)Now.tv_nsec * 1e-9;
+	}
+
+	double Median(std::vector<double> Values)
+	{
+		if (Values.empty())
+		{
+			return 0.0;
+		}
+		std::sort(Values.begin(), Values.end());
+		const size_t Middle = Values.size() / 2;
+		return Values.size() % 2 == 1 ? Values[Middle] : (Values[Middle - 1] + Values[Middle]) / 2.0;
+	}
+
 	enum class EChange : int32
 	{
 		Save,
@@ -181,11 +211,13 @@ namespace
 		return Entry;
 	}
 
-	// What the next round starts from: the saved entry deleted again (untimed), the panel current.
+	// What the next round starts from: the saved entry deleted again (untimed), the panel current. The thumbnail
+	// repair pass the save started ends, as it does in the editor between two saves, so each save starts its own.
 	void Undo(FChangeLibrary& Bench, EChange Change, const FZellvaneEntryPtr& Entry)
 	{
 		if (Change == EChange::Save && Entry.IsValid())
 		{
+			OxtarraThumbRepair::CancelScheduled();
 			FZellvaneManager::Get().DeleteEntry(*Entry);
 			Bench.Panel->RefreshFromLibraryIfChanged();
 		}
@@ -194,25 +226,28 @@ namespace
 	void RunChange(benchmark::State& State, EChange Change)
 	{
 		FChangeLibrary& Bench = ChangeLibrary((int32)State.range(0));
-		// One change first, untimed: what runs once per editor session (the first save's look-ups, a thumbnail
-		// repair pass that later saves join) is not what every change costs.
+		// One change first, untimed: what runs once per editor session (the first save's look-ups) is not what every
+		// change costs.
 		bool bWarmedUp = false;
 		Undo(Bench, Change, MakeChange(Bench, Change, -1, bWarmedUp));
 		Bench.Panel->RefreshFromLibraryIfChanged();
-		double ChangeSeconds = 0.0;
+		std::vector<double> ChangeSeconds;
+		std::vector<double> ChangeCpuSeconds;
 		double PanelSeconds = 0.0;
 		int64 Round = 0;
 		for (auto _ : State)
 		{
 			bool bOk = false;
+			const double CpuStart = ProcessCpuSeconds();
 			auto Start = std::chrono::steady_clock::now();
 			const FZellvaneEntryPtr Entry = MakeChange(Bench, Change, Round++, bOk);
 			const double ChangeTook = SecondsSince(Start);
+			ChangeCpuSeconds.push_back(ProcessCpuSeconds() - CpuStart);
 			Start = std::chrono::steady_clock::now();
 			Bench.Panel->RefreshFromLibraryIfChanged();
 			const double PanelTook = SecondsSince(Start);
 			State.SetIterationTime(ChangeTook + PanelTook);
-			ChangeSeconds += ChangeTook;
+			ChangeSeconds.push_back(ChangeTook);
 			PanelSeconds += PanelTook;
 			if (!bOk || !Bench.PanelLists(Entry) || Bench.Panel->AllEntries.Num() < Bench.NumEntries + 1)
 			{
@@ -222,22 +257,29 @@ namespace
 			Undo(Bench, Change, Entry);
 		}
 		const double Iterations = (double)FMath::Max<int64>(1, State.iterations());
-		const double Milliseconds = ChangeSeconds * 1000.0 / Iterations;
+		const double Milliseconds = Median(ChangeSeconds) * 1000.0;
+		const double CpuMilliseconds = Median(ChangeCpuSeconds) * 1000.0;
 		State.counters["entries"] = Bench.NumEntries;
-		State.counters["change_ms"] = ChangeSeconds * 1000.0 / Iterations;
+		State.counters["change_ms"] = Milliseconds;
+		State.counters["change_cpu_ms"] = CpuMilliseconds;
 		State.counters["panel_ms"] = PanelSeconds * 1000.0 / Iterations;
 		// The same change into the library of the changed entry alone ran first in this process: the change's
 		// floor ("ratio" compares the change alone; the panel's part is measured against a frame, 16 ms).
 		static double FloorMilliseconds[5] = {};
+		static double FloorCpuMilliseconds[5] = {};
 		double& Floor = FloorMilliseconds[(int32)Change];
+		double& FloorCpu = FloorCpuMilliseconds[(int32)Change];
 		if (Bench.NumEntries == 0)
 		{
 			Floor = Milliseconds;
+			FloorCpu = CpuMilliseconds;
 		}
-		else if (Floor > 0.0)
+		else if (Floor > 0.0 && FloorCpu > 0.0)
 		{
 			State.counters["floor_ms"] = Floor;
 			State.counters["ratio"] = Milliseconds / Floor;
+			State.counters["floor_cpu_ms"] = FloorCpu;
+			State.counters["cpu_ratio"] = CpuMilliseconds / FloorCpu;
 		}
 	}
 }

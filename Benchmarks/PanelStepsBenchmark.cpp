@@ -2,7 +2,8 @@
 // entry ("us_per_entry"), so that a step whose cost grows faster than the library shows at once. The steps are
 // those of a refresh (category tree, version and source options, tag chips, filter, name order), a keystroke in
 // the search box (filter, facet recount and the wall's update in a frame) beside its floor, a plain loop over the
-// same fields, and a keystroke in the category filter box; the refresh of an unchanged library beside its floor
+// same fields, and a keystroke in the category filter box, each keystroke a text the panel has not answered yet
+// (words typed letter by letter); the refresh of an unchanged library beside its floor
 // (the entry pointers copied and the focused entry found again); the tag panel beside the manager's tag count alone;
 // the preparation of the entries that the counting steps and the filter read.
 #include "BenchmarkLibrarySandbox.h"
@@ -35,12 +36,48 @@ namespace
 	const TCHAR* const Faces[] = {TEXT("面数:低"), TEXT("面数:中"), TEXT("面数:高")};
 	const TCHAR* const Sources[] = {TEXT("CityKit"), TEXT("ForestPack"), TEXT("")};
 	const TCHAR* const Versions[] = {TEXT("5.3.2-29314046+++UE5+Release-5.3"), TEXT("5.2.1"), TEXT("5.4.0"), TEXT("")};
-	// What the search box holds after each keystroke: typing a word, then taking it back.
-	const TCHAR* const Keystrokes[] = {TEXT("c"), TEXT("ch"), TEXT("cha"), TEXT("chai"), TEXT("chair"), TEXT("chair 7"), TEXT("chair"), TEXT("chai"),
-		TEXT("cha"), TEXT("ch"), TEXT("c"), TEXT("")};
-	// What the category filter box holds after each keystroke: a set, then a kind in it, then taken back.
-	const TCHAR* const CategoryKeystrokes[] = {TEXT("s"), TEXT("se"), TEXT("set"), TEXT("set "), TEXT("set 3"), TEXT("set 3/"), TEXT("set 3/l"),
-		TEXT("set 3/la"), TEXT("set 3/l"), TEXT("set 3/"), TEXT("set 3"), TEXT("set "), TEXT("set"), TEXT("se"), TEXT("s"), TEXT("")};
+	// The words typed into the search box, letter by letter, the box emptied in between (untimed). The panel keeps
+	// the answers of earlier texts, and a text typed again, or taken back a letter, is answered from them: every
+	// timed keystroke here is a text the panel has not answered yet (no word begins as another does, and none ends
+	// in a separator, which would leave its words as they were), so each one searches (the library, or the answer
+	// of the text before it, which it narrows). 24 keystrokes.
+	const TCHAR* const SearchWords[] = {TEXT("chair"), TEXT("table"), TEXT("lamp"), TEXT("barrel"), TEXT("door")};
+	// The same for the category filter box, which tests each category for the text as typed: a set and a kind in
+	// it, and kinds alone. 32 keystrokes.
+	const TCHAR* const CategoryWords[] = {TEXT("set 3/cr"), TEXT("chair"), TEXT("table"), TEXT("lamp"), TEXT("door"), TEXT("barrel")};
+
+	struct FKeystroke
+	{
+		FString Text;
+		// The box is emptied first: the word before is erased at once rather than letter by letter.
+		bool bStartsWord = false;
+	};
+
+	// Every prefix of every word, in typing order.
+	template <int32 NumWords>
+	TArray<FKeystroke> TypedLetterByLetter(const TCHAR* const (&Words)[NumWords])
+	{
+		TArray<FKeystroke> Keystrokes;
+		for (const TCHAR* Word : Words)
+		{
+			const FString Whole = Word;
+			for (int32 Len = 1; Len <= Whole.Len(); ++Len)
+			{
+				Keystrokes.Add({Whole.Left(Len), Len == 1});
+			}
+		}
+		return Keystrokes;
+	}
+
+	// A text already typed into a box of this panel (letter case aside) would be answered from what the panel
+	// kept, and time a look-up instead of a search: more iterations than fresh texts, or a repetition of the
+	// benchmark on the same panel, fail loudly.
+	bool IsFreshText(TSet<FString>& TypedBefore, const FString& Text)
+	{
+		bool bTypedBefore = false;
+		TypedBefore.Add(Text, &bTypedBefore);
+		return !bTypedBefore;
+	}
 
 	// Entries shaped like a saved library: 40 categories two levels deep, ten tags each (a user tag out of 200),
 	// four engine versions and three sources (one of them none).
@@ -67,6 +104,9 @@ namespace
 		TSharedPtr<SZellvaneBrowser> Panel;
 		TSharedPtr<SWindow> Window;
 		int32 NumEntries = 0;
+		// What the keystroke benchmarks typed into the panel's search box and its category filter box.
+		TSet<FString> TypedSearches;
+		TSet<FString> TypedCategorySearches;
 
 		explicit FPanelLibrary(int32 InNumEntries) : NumEntries(InNumEntries)
 		{
@@ -236,18 +276,31 @@ static void BM_LibrarySort(benchmark::State& State)
 }
 
 // A keystroke from the text change to the frame that shows the wall: the filter with its facet recount, the tile
-// view's refresh of the rows in view, the layout. Its floor is a plain loop over the same entries asking whether
-// the name, the category or a tag holds the typed text.
+// view's refresh of the rows in view, the layout. Each keystroke types a text the panel has not answered yet
+// (SearchWords). Its floor is a plain loop over the same entries asking whether the name, the category or a tag
+// holds the typed text.
 static void BM_SearchKeystroke(benchmark::State& State)
 {
 	FPanelLibrary& Bench = Library((int32)State.range(0));
 	const TArray<FZellvaneEntryPtr>& Entries = FZellvaneManager::Get().GetEntries();
+	const TArray<FKeystroke> Keystrokes = TypedLetterByLetter(SearchWords);
 	double Seconds = 0.0;
 	double FloorSeconds = 0.0;
 	int32 Key = 0;
 	for (auto _ : State)
 	{
-		const FString Text = Keystrokes[Key++ % UE_ARRAY_COUNT(Keystrokes)];
+		if (Key == Keystrokes.Num() || !IsFreshText(Bench.TypedSearches, Keystrokes[Key].Text))
+		{
+			State.SkipWithError("a keystroke would type a text the panel has answered already");
+			break;
+		}
+		const FKeystroke& Keystroke = Keystrokes[Key++];
+		const FString& Text = Keystroke.Text;
+		if (Keystroke.bStartsWord)
+		{
+			Bench.Panel->OnSearchTextChanged(FText::GetEmpty());
+			Driver().Frame();
+		}
 		const double Took = TimeOf([&]()
 		{
 			Bench.Panel->OnSearchTextChanged(FText::FromString(Text));
@@ -277,15 +330,28 @@ static void BM_SearchKeystroke(benchmark::State& State)
 	State.counters["ratio"] = FloorSeconds > 0.0 ? Seconds / FloorSeconds : 0.0;
 }
 
-// A keystroke in the drawer's category filter box, from the text change to the frame that shows the narrowed tree.
+// A keystroke in the drawer's category filter box, from the text change to the frame that shows the narrowed tree;
+// each one types a text not typed before (CategoryWords).
 static void BM_CategoryFilterKeystroke(benchmark::State& State)
 {
 	FPanelLibrary& Bench = Library((int32)State.range(0));
+	const TArray<FKeystroke> Keystrokes = TypedLetterByLetter(CategoryWords);
 	double Seconds = 0.0;
 	int32 Key = 0;
 	for (auto _ : State)
 	{
-		const FString Text = CategoryKeystrokes[Key++ % UE_ARRAY_COUNT(CategoryKeystrokes)];
+		if (Key == Keystrokes.Num() || !IsFreshText(Bench.TypedCategorySearches, Keystrokes[Key].Text))
+		{
+			State.SkipWithError("a keystroke would type a text the category filter has had already");
+			break;
+		}
+		const FKeystroke& Keystroke = Keystrokes[Key++];
+		const FString& Text = Keystroke.Text;
+		if (Keystroke.bStartsWord)
+		{
+			Bench.Panel->CategorySearchChangedLambda(FText::GetEmpty());
+			Driver().Frame();
+		}
 		const double Took = TimeOf([&]()
 		{
 			Bench.Panel->CategorySearchChangedLambda(FText::FromString(Text));

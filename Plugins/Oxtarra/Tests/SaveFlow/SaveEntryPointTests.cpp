@@ -1,11 +1,15 @@
 #include "SaveFlow/SaveFlowTestProject.h"
+#include "OxtarraThumbRepair.h"
 #include "ZellvaneThumbnails.h"
 
+#include "HAL/FileManager.h"
 #include "Testing/AppOverrides.h"
 #include "Widgets/SWindow.h"
 #include "ZellvaneCopyRunner.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 class SaveEntryPoints : public FSaveFlowProject
 {
@@ -50,6 +54,26 @@ protected:
 	static bool WaitForNotification(const FSlateTestDriver& Driver, const FString& Text, SNotificationItem::ECompletionState State)
 	{
 		return FTestFrames::PumpUntil([&]() { return HasNotification(Driver, Text, State); }, FTestFrames::GenerousWaitSeconds, 0.02);
+	}
+
+	static FString ListedId(int32 Index) { return FString::Printf(TEXT("%08d000000000000000000000000"), Index); }
+
+	// A library of Count entries on disk, spread over a year, not yet read.
+	static void WriteListedEntries(int32 Count)
+	{
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			FZellvaneEntry Entry;
+			Entry.Id = ListedId(Index);
+			Entry.DisplayName = FString::Printf(TEXT("Listed_%04d"), Index);
+			Entry.Category = TEXT("Props");
+			Entry.UpdatedUtc = FString::Printf(TEXT("2025-%02d-%02dT%02d:00:00Z"), 1 + Index % 12, 1 + Index % 28, Index % 24);
+			Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+			FString Error;
+			FDateTime Time;
+			int64 Size = 0;
+			ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+		}
 	}
 };
 
@@ -338,19 +362,7 @@ TEST_F(SaveEntryPoints, OneSaveOrEditIntoABigLibraryComparesTheOrderLogarithmica
 {
 	constexpr int32 LibrarySize = 3000;
 	constexpr uint64 MaxCompares = 2 * 12 + 4;
-	for (int32 Index = 0; Index < LibrarySize; ++Index)
-	{
-		FZellvaneEntry Entry;
-		Entry.Id = FString::Printf(TEXT("%08d000000000000000000000000"), Index);
-		Entry.DisplayName = FString::Printf(TEXT("Listed_%04d"), Index);
-		Entry.Category = TEXT("Props");
-		Entry.UpdatedUtc = FString::Printf(TEXT("2025-%02d-%02dT%02d:00:00Z"), 1 + Index % 12, 1 + Index % 28, Index % 24);
-		Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
-		FString Error;
-		FDateTime Time;
-		int64 Size = 0;
-		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
-	}
+	WriteListedEntries(LibrarySize);
 	const TArray<FAssetData> Meshes = MakeMeshes(TEXT("SM_Ordered"), 1);
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	Manager.RefreshLibrary();
@@ -369,7 +381,7 @@ TEST_F(SaveEntryPoints, OneSaveOrEditIntoABigLibraryComparesTheOrderLogarithmica
 	EXPECT_EQ(Manager.GetEntries().Num(), LibrarySize + 1) << "the update replaces the entry it updates";
 
 	// A note on an old entry moves it to the front when the list is next read.
-	const FZellvaneEntryPtr Old = Manager.FindEntryById(FString::Printf(TEXT("%08d000000000000000000000000"), 7));
+	const FZellvaneEntryPtr Old = Manager.FindEntryById(ListedId(7));
 	ASSERT_TRUE(Old.IsValid());
 	Old->Description = TEXT("a note");
 	Before = FZellvaneManagerTestAccess::EntryOrderCompareCount();
@@ -382,4 +394,145 @@ TEST_F(SaveEntryPoints, OneSaveOrEditIntoABigLibraryComparesTheOrderLogarithmica
 	EXPECT_EQ(Manager.FindEntryById(Old->Id), Old);
 	EXPECT_EQ(Manager.GetEntries().Num(), LibrarySize);
 	EXPECT_TRUE(IsListInOrder(Manager.GetEntries()));
+}
+
+// Each save's thumbnail repair pass also takes in the library's other placeholder entries, which a walk over the
+// list finds. Once a walk met none, a save looks into no other entry until one may have become a placeholder: the
+// library read anew, or an entry listed or written with one. Each save here starts a pass of its own, as a save
+// does once the pass of the one before has ended.
+TEST_F(SaveEntryPoints, SavesIntoABigLibraryWalkItForPlaceholdersOnlyWhenOneMayHaveAppeared)
+{
+	constexpr int32 LibrarySize = 3000;
+	WriteListedEntries(LibrarySize);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	ASSERT_EQ(Manager.GetEntries().Num(), LibrarySize);
+	const FString OldId = ListedId(7);
+	const auto Old = [&Manager, &OldId]() { return Manager.FindEntryById(OldId); };
+	const auto SetPlaceholder = [&Manager, &Old](bool bPlaceholder) {
+		Old()->bThumbnailIsPlaceholder = bPlaceholder;
+		ASSERT_TRUE(Manager.SaveEntryMetadata(*Old()));
+	};
+	struct FCase
+	{
+		const char* Before;
+		TFunction<void()> Change;
+		bool bWalks;
+		bool bTakesInTheOldEntry;
+	};
+	const FCase Cases[] = {
+		{"the library just read", [] {}, true, false},
+		{"a save", [] {}, false, false},
+		{"a note on an entry", [&] { Old()->Description = TEXT("a note"); ASSERT_TRUE(Manager.SaveEntryMetadata(*Old())); }, false, false},
+		{"an entry given a placeholder", [&] { SetPlaceholder(true); }, true, true},
+		{"a save, the placeholder still there", [] {}, true, true},
+		{"the placeholder replaced", [&] { SetPlaceholder(false); }, true, false},
+		{"a save after the walk that met none", [] {}, false, false},
+		{"the library read anew", [&] { Manager.RefreshLibrary(); }, true, false},
+	};
+	FZellvaneSaveOptions Options = QuietOptions();
+	Options.bGenerateThumbnail = false;
+	const TArray<FAssetData> Meshes = MakeMeshes(TEXT("SM_Swept"), UE_ARRAY_COUNT(Cases));
+	for (int32 Index = 0; Index < (int32)UE_ARRAY_COUNT(Cases); ++Index)
+	{
+		const FCase& Case = Cases[Index];
+		Case.Change();
+		const uint64 Before = OxtarraThumbRepair::GetSweptEntryCount();
+		TArray<FZellvaneEntryPtr> Saved;
+		ASSERT_EQ(Save({Meshes[Index]}, Saved, Options), 1) << "after " << Case.Before;
+		const uint64 Walked = OxtarraThumbRepair::GetSweptEntryCount() - Before;
+		if (Case.bWalks)
+		{
+			EXPECT_GE(Walked, (uint64)LibrarySize) << "after " << Case.Before;
+		}
+		else
+		{
+			EXPECT_EQ(Walked, 0u) << "after " << Case.Before;
+		}
+		const TSharedPtr<FOxtarraThumbRepairPass> Pass = OxtarraThumbRepair::GetCurrentPass();
+		ASSERT_TRUE(Pass.IsValid()) << "after " << Case.Before;
+		EXPECT_TRUE(Pass->EntryIds.Contains(Saved[0]->Id)) << "after " << Case.Before;
+		EXPECT_EQ(Pass->EntryIds.Contains(OldId), Case.bTakesInTheOldEntry) << "after " << Case.Before;
+		OxtarraThumbRepair::CancelScheduled();
+	}
+}
+
+namespace
+{
+	// What the list shows of an entry, in a line that a wrong or stale field changes.
+	std::string ListedLine(const FZellvaneEntry& Entry)
+	{
+		return TCHAR_TO_UTF8(*FString::Printf(TEXT("%s %s | %s | %s | %s | fav %d | %s"), *Entry.UpdatedUtc, *Entry.DisplayName, *Entry.Id, *Entry.Category,
+			*FString::Join(Entry.Tags, TEXT(",")), Entry.bFavorite ? 1 : 0, *Entry.Description));
+	}
+
+	// The library as a read of every "entry.json" on disk gives it, in the list's order (newest first, then by name).
+	std::vector<std::string> LibraryReadWhole(const FString& LibraryDir)
+	{
+		TArray<FString> Found;
+		IFileManager::Get().FindFilesRecursive(Found, *LibraryDir, TEXT("entry.json"), true, false);
+		TArray<FZellvaneEntry> Read;
+		for (const FString& Path : Found)
+		{
+			FZellvaneEntry Entry;
+			if (FZellvaneManager::ReadEntryJson(Path, Entry))
+			{
+				Read.Add(MoveTemp(Entry));
+			}
+		}
+		Read.Sort([](const FZellvaneEntry& A, const FZellvaneEntry& B) {
+			const int32 ByTime = A.UpdatedUtc.Compare(B.UpdatedUtc, ESearchCase::IgnoreCase);
+			return ByTime != 0 ? ByTime > 0 : A.DisplayName.Compare(B.DisplayName, ESearchCase::IgnoreCase) < 0;
+		});
+		std::vector<std::string> Lines;
+		for (const FZellvaneEntry& Entry : Read)
+		{
+			Lines.push_back(ListedLine(Entry));
+		}
+		return Lines;
+	}
+}
+
+// The list kept by placing each change where it belongs, after a run of changes of every kind, against a whole
+// read of the library from disk: the same entries in the same order with the same fields, each found by its id.
+TEST_F(SaveEntryPoints, ChangesPlacedOneByOneLeaveTheListAsAWholeReadOfTheLibraryGivesIt)
+{
+	WriteListedEntries(60);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	const TArray<FAssetData> Meshes = MakeMeshes(TEXT("SM_Placed"), 2);
+	const auto Listed = [&Manager](int32 Index) { return Manager.FindEntryById(ListedId(Index)); };
+	const auto SaveMesh = [this](const FAssetData& Mesh) {
+		TArray<FZellvaneEntryPtr> Saved;
+		ASSERT_EQ(Save({Mesh}, Saved), 1);
+	};
+	struct FChange
+	{
+		const char* What;
+		TFunction<void()> Make;
+	};
+	const FChange Changes[] = {
+		{"a new entry saved", [&] { SaveMesh(Meshes[0]); }},
+		{"a note", [&] { Listed(7)->Description = TEXT("a note"); ASSERT_TRUE(Manager.SaveEntryMetadata(*Listed(7))); }},
+		{"a tag added", [&] { Listed(40)->Tags.Add(TEXT("Added")); ASSERT_TRUE(Manager.SaveEntryMetadata(*Listed(40))); }},
+		{"a favourite", [&] { ASSERT_TRUE(Manager.ToggleFavorite(*Listed(9))); }},
+		{"a move", [&] { ASSERT_TRUE(Manager.MoveEntryToCategory(*Listed(11), TEXT("Moved/There"))); }},
+		{"a rename", [&] { ASSERT_TRUE(Manager.RenameEntry(*Listed(13), TEXT("Aaa_Renamed"))); }},
+		{"another new entry saved", [&] { SaveMesh(Meshes[1]); }},
+		{"an entry deleted", [&] { ASSERT_TRUE(Manager.DeleteEntry(*Listed(15))); }},
+		{"the first saved entry saved again", [&] { SaveMesh(Meshes[0]); }},
+		{"a note on an entry changed before", [&] { Listed(9)->Description = TEXT("again"); ASSERT_TRUE(Manager.SaveEntryMetadata(*Listed(9))); }},
+	};
+	for (const FChange& Change : Changes)
+	{
+		Change.Make();
+		std::vector<std::string> Lines;
+		for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+		{
+			Lines.push_back(ListedLine(*Entry));
+			EXPECT_EQ(Manager.FindEntryById(Entry->Id), Entry) << "after " << Change.What << ": " << Lines.back();
+		}
+		EXPECT_EQ(Lines, LibraryReadWhole(LibraryDir)) << "after " << Change.What;
+	}
+	EXPECT_EQ(Manager.GetEntries().Num(), 60 + 2 - 1);
 }

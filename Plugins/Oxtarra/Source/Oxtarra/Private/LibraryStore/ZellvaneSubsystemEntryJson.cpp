@@ -7,6 +7,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
+#include "OxtarraThumbRepair.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
@@ -175,14 +176,19 @@ bool FZellvaneManager::ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry
 {
 	// Also a read into a listed entry, whose fields the text replaces.
 	InOutEntry.MarkChanged();
-	if (StreamEntryJson(Bytes, InOutEntry))
+	bool bRead = StreamEntryJson(Bytes, InOutEntry);
+	if (!bRead)
 	{
-		return true;
+		// Damaged or unusual text: the converter reads it and says why it refuses it.
+		FString Text;
+		FFileHelper::BufferToString(Text, Bytes.GetData(), Bytes.Num());
+		bRead = FJsonObjectConverter::JsonObjectStringToUStruct(Text, &InOutEntry, 0, 0);
 	}
-	// Damaged or unusual text: the converter reads it and says why it refuses it.
-	FString Text;
-	FFileHelper::BufferToString(Text, Bytes.GetData(), Bytes.Num());
-	return FJsonObjectConverter::JsonObjectStringToUStruct(Text, &InOutEntry, 0, 0);
+	if (InOutEntry.bThumbnailIsPlaceholder)
+	{
+		OxtarraThumbRepair::NotePlaceholderMayBeListed();
+	}
+	return bRead;
 }
 
 bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, FZellvaneEntry& OutEntry)
@@ -244,6 +250,10 @@ bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& 
 {
 	NoteLibraryChanged();
 	Entry.MarkChanged();
+	if (Entry.bThumbnailIsPlaceholder)
+	{
+		OxtarraThumbRepair::NotePlaceholderMayBeListed();
+	}
 	OutError.Empty();
 	OutTimestamp = FDateTime(0);
 	OutSize = -1;
@@ -262,6 +272,10 @@ bool ZellvaneEntryJsonWrite::WriteEndingMark(const FZellvaneEntry& Entry, FStrin
 {
 	FZellvaneManager::NoteLibraryChanged();
 	Entry.MarkChanged();
+	if (Entry.bThumbnailIsPlaceholder)
+	{
+		OxtarraThumbRepair::NotePlaceholderMayBeListed();
+	}
 	OutError.Empty();
 	OutTimestamp = FDateTime(0);
 	OutSize = -1;
@@ -413,6 +427,10 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry)
 	// Also when the save is refused: the caller's edit stays in memory and is shown.
 	NoteLibraryChanged();
 	Entry.MarkChanged();
+	if (Entry.bThumbnailIsPlaceholder)
+	{
+		OxtarraThumbRepair::NotePlaceholderMayBeListed();
+	}
 	if (RefuseWhileLibraryLocked())
 	{
 		return false;

@@ -3,6 +3,7 @@
 
 #include "ZellvaneLog.h"
 #include "ZellvaneThumbnails.h"
+#include "OxtarraThumbRepair.h"
 #include "ZellvaneUtils.h"
 
 #include "Async/Async.h"
@@ -323,6 +324,50 @@ namespace
 		}
 		return FCString::Stricmp(A.Name, B.Name) < 0;
 	}
+
+	// Puts the entry at From at To, the ones between moving by one place: a change that moves an entry a few places
+	// moves a few pointers, not every one after it (twice over, as a removal and then an insertion would).
+	void MoveWithinList(TArray<FZellvaneEntryPtr>& List, int32 From, int32 To)
+	{
+		if (From == To)
+		{
+			return;
+		}
+		FZellvaneEntryPtr Moved = MoveTemp(List[From]);
+		for (int32 Index = From; Index > To; --Index)
+		{
+			List[Index] = MoveTemp(List[Index - 1]);
+		}
+		for (int32 Index = From; Index < To; ++Index)
+		{
+			List[Index] = MoveTemp(List[Index + 1]);
+		}
+		List[To] = MoveTemp(Moved);
+	}
+
+	// Where the entry belongs in the list ordered without it (the list may hold it at Skip, INDEX_NONE: nowhere): a
+	// binary search, as the rest is in order.
+	int32 PlaceInOrder(const TArray<FZellvaneEntryPtr>& List, const FZellvaneEntryPtr& Entry, int32 Skip)
+	{
+		// The first listed entry the new one sorts before; entries equal in both keys keep no particular order.
+		const FSortKey Key = FSortKey::Of(Entry, 0);
+		int32 Low = 0;
+		int32 High = Skip == INDEX_NONE ? List.Num() : List.Num() - 1;
+		while (Low < High)
+		{
+			const int32 Middle = Low + (High - Low) / 2;
+			const int32 Listed = Skip != INDEX_NONE && Middle >= Skip ? Middle + 1 : Middle;
+			if (SortsBefore(Key, FSortKey::Of(List[Listed], Listed)))
+			{
+				High = Middle;
+			}
+			else
+			{
+				Low = Middle + 1;
+			}
+		}
+		return Low;
+	}
 }
 
 void FZellvaneManager::SortEntries()
@@ -354,23 +399,13 @@ uint64 FZellvaneManager::GetEntryOrderCompareCount()
 
 void FZellvaneManager::InsertEntryInOrder(const FZellvaneEntryPtr& Entry) const
 {
-	// The first listed entry the new one sorts before; entries equal in both keys keep no particular order.
-	const FSortKey Key = FSortKey::Of(Entry, 0);
-	int32 Low = 0;
-	int32 High = Entries.Num();
-	while (Low < High)
+	const int32 Place = PlaceInOrder(Entries, Entry, INDEX_NONE);
+	Entries.Add(Entry);
+	MoveWithinList(Entries, Entries.Num() - 1, Place);
+	if (Entry.IsValid() && Entry->bThumbnailIsPlaceholder)
 	{
-		const int32 Middle = Low + (High - Low) / 2;
-		if (SortsBefore(Key, FSortKey::Of(Entries[Middle], Middle)))
-		{
-			High = Middle;
-		}
-		else
-		{
-			Low = Middle + 1;
-		}
+		OxtarraThumbRepair::NotePlaceholderMayBeListed();
 	}
-	Entries.Insert(Entry, Low);
 	if (!bEntriesByIdStale && Entry.IsValid())
 	{
 		FZellvaneEntryPtr& Listed = EntriesById.FindOrAdd(Entry->Id);
@@ -465,13 +500,13 @@ void FZellvaneManager::SettleUnplacedEntries() const
 		{
 			continue;
 		}
-		Entries.RemoveAt(Index);
-		InsertEntryInOrder(Entry);
+		MoveWithinList(Entries, Index, PlaceInOrder(Entries, Entry, Index));
 	}
 }
 
 void FZellvaneManager::NoteEntryListReplaced()
 {
+	OxtarraThumbRepair::NotePlaceholderMayBeListed();
 	bEntriesByIdStale = true;
 	EntriesById.Reset();
 	EntriesByPackage.Reset();
@@ -484,10 +519,12 @@ void FZellvaneManager::RebuildEntriesById() const
 	{
 		return;
 	}
+	// With room for the entries later saves add: the first one past an exact fit would move the whole map.
+	const int32 Room = Entries.Num() + Entries.Num() / 16 + 64;
 	EntriesById.Reset();
-	EntriesById.Reserve(Entries.Num());
+	EntriesById.Reserve(Room);
 	EntriesByPackage.Reset();
-	EntriesByPackage.Reserve(Entries.Num());
+	EntriesByPackage.Reserve(Room);
 	bListedIdsRepeat = false;
 	bListedPackagesRepeat = false;
 	for (const FZellvaneEntryPtr& Entry : Entries)

@@ -14,10 +14,19 @@
 #include "HAL/PlatformTime.h"
 #include "Misc/Paths.h"
 
+#include <atomic>
+
 namespace
 {
 	constexpr int32 MaxRetries = 3;
 	constexpr int32 MaxSweptPlaceholders = 32;
+
+	// Moved by NotePlaceholderMayBeListed (entries are read and written on workers too); starts above the "none"
+	// of the last clean sweep, so that the first pass sweeps.
+	std::atomic<uint64> GPlaceholderSerial{1};
+	// The serial at which a sweep last walked the whole list and met no placeholder (0: none did).
+	uint64 GSweptCleanAtSerial = 0;
+	std::atomic<uint64> GSweptEntries{0};
 
 	TSharedPtr<FOxtarraThumbRepairPass>& CurrentPassRef()
 	{
@@ -125,20 +134,31 @@ namespace
 		}
 	}
 
-	// A new pass also repairs a bounded number of other placeholder entries, in list order.
+	// A new pass also repairs a bounded number of other placeholder entries, in list order. A walk that met none
+	// needs no repeat until an entry may have become one: every save would otherwise look into every entry.
 	void AddPlaceholderEntries(FOxtarraThumbRepairPass& Pass)
 	{
+		// Taken before the walk: a placeholder noted during it makes the next pass walk again.
+		const uint64 Serial = GPlaceholderSerial.load(std::memory_order_acquire);
+		if (Serial == GSweptCleanAtSerial)
+		{
+			return;
+		}
 		TSet<FString> Known = IdsOf(Pass);
-		for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+		bool bMetPlaceholder = false;
+		const TArray<FZellvaneEntryPtr>& Entries = FZellvaneManager::Get().GetEntries();
+		for (const FZellvaneEntryPtr& Entry : Entries)
 		{
 			if (Pass.PlaceholdersAdded >= MaxSweptPlaceholders)
 			{
 				return;
 			}
+			GSweptEntries.fetch_add(1, std::memory_order_relaxed);
 			if (!Entry.IsValid() || !Entry->bThumbnailIsPlaceholder)
 			{
 				continue;
 			}
+			bMetPlaceholder = true;
 			bool bAlreadyIn = false;
 			Known.Add(Entry->Id, &bAlreadyIn);
 			if (!bAlreadyIn)
@@ -146,6 +166,10 @@ namespace
 				Pass.EntryIds.Add(Entry->Id);
 				++Pass.PlaceholdersAdded;
 			}
+		}
+		if (!bMetPlaceholder)
+		{
+			GSweptCleanAtSerial = Serial;
 		}
 	}
 
@@ -203,6 +227,16 @@ namespace OxtarraThumbRepair
 	TSharedPtr<FOxtarraThumbRepairPass> GetCurrentPass()
 	{
 		return CurrentPassRef();
+	}
+
+	void NotePlaceholderMayBeListed()
+	{
+		GPlaceholderSerial.fetch_add(1, std::memory_order_acq_rel);
+	}
+
+	uint64 GetSweptEntryCount()
+	{
+		return GSweptEntries.load(std::memory_order_relaxed);
 	}
 
 	bool ScheduleAfterImport(const TArray<FString>& EntryIds, float TickIntervalSeconds, bool bFast)

@@ -56,4 +56,10 @@ namespace OxtarraThumbRepair
 	bool Tick(TSharedPtr<FOxtarraThumbRepairPass> Pass);
 	// The registered pass (null when none), for the panel's waiting window and for tests.
 	TSharedPtr<FOxtarraThumbRepairPass> GetCurrentPass();
+	// To be called whenever a listed entry may have become a placeholder: the list read anew, an entry listed, read
+	// or written with a placeholder thumbnail. Any thread. A new pass sweeps the library for placeholders only when
+	// this was called since a sweep last found none, so that a save into a big library does not look into every entry.
+	OXTARRA_API void NotePlaceholderMayBeListed();
+	// How many listed entries the sweeps have looked into, all told (for tests).
+	OXTARRA_API uint64 GetSweptEntryCount();
 }
