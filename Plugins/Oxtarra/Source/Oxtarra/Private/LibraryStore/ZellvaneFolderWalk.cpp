@@ -13,8 +13,10 @@ FZellvaneFolderWalk::FZellvaneFolderWalk(const FString& WalkBase)
 	TArray<int32> Level = {0};
 	while (Level.Num() > 0)
 	{
-		// Listing a folder only writes its own node; the nodes of the next depth are added after the level.
-		ParallelFor(TEXT("ZellvaneFolderWalk"), Level.Num(), 1, [&](int32 Index) { ListFolder(Nodes[Level[Index]]); });
+		// Listing a folder only writes its own node; the nodes of the next depth are added after the level. One
+		// folder at a time: a thread that stalls (a slow folder, or a core taken by another process) holds back
+		// little while the others list the rest.
+		ParallelFor(TEXT("ZellvaneFolderWalk"), Level.Num(), 1, [&](int32 Index) { ListFolder(Nodes[Level[Index]]); }, EParallelForFlags::Unbalanced);
 		TArray<int32> Next;
 		for (const int32 Parent : Level)
 		{

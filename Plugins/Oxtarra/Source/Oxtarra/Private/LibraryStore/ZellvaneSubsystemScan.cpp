@@ -144,7 +144,8 @@ namespace
 
 	// Each path is looked at on its own (its time and size, and its entry.json read when it changed), spread over
 	// the thread pool with the game thread taking part; the results keep the order of the listing. Stats and
-	// hashes, when given, are those just taken of each path.
+	// hashes, when given, are those just taken of each path. Handed out in small batches: a read may stall, and on a
+	// loaded machine so may a thread, while the others take the rest.
 	TArray<FScannedPath> ScanPaths(const FZellvaneLibraryListing& Listing, const FListedFiles& Listed, const TMap<FString, FZellvaneEntryPtr>& Known,
 		bool bFromRememberedListing)
 	{
@@ -156,7 +157,7 @@ namespace
 			Scanned[Index] = ScanOnePath(JsonPaths[Index], bTaken ? &Listed.Stats[Index] : nullptr, bTaken ? &Listed.Hashes[Index] : nullptr, Known,
 				bFromRememberedListing);
 			NoteListedThumbnail(Listing, Index, Scanned[Index]);
-		});
+		}, EParallelForFlags::Unbalanced);
 		return Scanned;
 	}
 
