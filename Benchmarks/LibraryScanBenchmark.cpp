@@ -1,6 +1,6 @@
 // Scanning a library of realistic entries, each against its floor in the same run over the same files:
 // - cold (every entry.json parsed in every iteration) against a walk that reads and parses the same files with
-//   simdjson on one thread, at 1,000, 10,000 and 50,000 entries;
+//   simdjson on one thread, at 1,000, 10,000, 50,000 and 100,000 entries;
 // - the parse of entry.json bytes into the entry against simdjson's parse of the same bytes;
 // - a start from the index (empty list, valid index file) against the project's own cold start;
 // - a refresh of an unchanged library against stat of the same entry.json files;
@@ -323,7 +323,8 @@ namespace
 
 // Every iteration walks every folder and parses every "entry.json" (the log says "re-read 10000"); the floor runs in the same iteration
 // over the same files: the reported time is the scan's, "floor_ms" the floor's, "ratio" their quotient, and
-// "us_per_entry" / "floor_us_per_entry" the times per entry, to compare across library sizes.
+// "us_per_entry" / "floor_us_per_entry" the times per entry, to compare across library sizes. Each iteration is a
+// round of its own: "ratio_min", "ratio_median" and "ratio_max" are over the rounds' quotients.
 static void BM_ScanCold(benchmark::State& State)
 {
 	const int32 Count = (int32)State.range(0);
@@ -332,6 +333,7 @@ static void BM_ScanCold(benchmark::State& State)
 	double ScanSeconds = 0.0;
 	double FloorSeconds = 0.0;
 	int32 FloorParsed = 0;
+	std::vector<double> Ratios;
 	for (auto _ : State)
 	{
 		DamageIndex();
@@ -343,8 +345,13 @@ static void BM_ScanCold(benchmark::State& State)
 		const auto End = std::chrono::steady_clock::now();
 		ScanSeconds += SecondsBetween(Start, Middle);
 		FloorSeconds += SecondsBetween(Middle, End);
+		Ratios.push_back(SecondsBetween(Start, Middle) / SecondsBetween(Middle, End));
 		State.SetIterationTime(SecondsBetween(Start, Middle));
 	}
+	std::sort(Ratios.begin(), Ratios.end());
+	State.counters["ratio_min"] = Ratios.front();
+	State.counters["ratio_median"] = Ratios[Ratios.size() / 2];
+	State.counters["ratio_max"] = Ratios.back();
 	State.counters["entries"] = Manager.GetEntries().Num();
 	State.counters["floor_parsed"] = FloorParsed;
 	State.counters["floor_ms"] = FloorSeconds * 1000.0 / (double)State.iterations();
@@ -352,7 +359,7 @@ static void BM_ScanCold(benchmark::State& State)
 	State.counters["us_per_entry"] = ScanSeconds * 1e6 / (double)State.iterations() / (double)Count;
 	State.counters["floor_us_per_entry"] = FloorSeconds * 1e6 / (double)State.iterations() / (double)Count;
 }
-BENCHMARK(BM_ScanCold)->Arg(1000)->Arg(NumEntries)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ScanCold)->Arg(1000)->Arg(NumEntries)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The parse alone, from bytes in memory, so that files and threads play no part: the one pass into the entry, the
 // converter route it replaced (engine string, value tree, fields), and simdjson's parse of the same bytes, in
@@ -488,4 +495,3 @@ static void BM_RefreshUnchanged(benchmark::State& State)
 	State.counters["ratio"] = RefreshSeconds / FloorSeconds;
 }
 BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-

@@ -2,6 +2,7 @@
 
 #include "Async/StandInThreadPool.h"
 
+#include "HAL/OpenFileStat.h"
 #include "HAL/PlatformFileManager.h"
 #include "Logging/LogMacros.h"
 #include "Templates/UniquePtr.h"
@@ -119,7 +120,7 @@ namespace
 	}
 
 	// Counts and fails writes and flushes of one handle; keeps the layer's state alive on its own.
-	class FFaultInjectingFileHandle final : public IFileHandle
+	class FFaultInjectingFileHandle final : public IFileHandle, public IOpenFileStat
 	{
 	public:
 		FFaultInjectingFileHandle(IFileHandle* InInner, std::shared_ptr<FFaultInjectingPlatformFile::FState> InState, const TCHAR* InPath)
@@ -160,6 +161,7 @@ namespace
 			return Inner->Flush(bFullFlush);
 		}
 		bool Truncate(int64 NewSize) override { return Inner->Truncate(NewSize); }
+		FFileStatData GetOpenFileStatData() const override { return UE::StandIn::GetOpenFileStatData(*Inner); }
 		int64 Size() override { return Inner->Size(); }
 
 	private:

@@ -15,6 +15,9 @@
 #include <climits>
 #include <thread>
 
+#include <stdio.h>
+#include <unistd.h>
+
 namespace
 {
 	// The index's integers sit at any byte offset: read and written through memcpy, not through a cast pointer.
@@ -72,6 +75,8 @@ protected:
 	}
 
 	static FString Id(int32 N) { return FString::Printf(TEXT("%08X000000000000000000000000"), N); }
+
+	int32 ColdScans = 0;
 };
 
 TEST_F(LibraryScan, SecondScanReusesEverythingAndParsesNothing)
@@ -90,6 +95,97 @@ TEST_F(LibraryScan, SecondScanReusesEverythingAndParsesNothing)
 	EXPECT_TRUE(Log.Contains(TEXT("Library refreshed: 2 asset(s) (index: hit, reused 2, re-read 0)")));
 	EXPECT_FALSE(Log.Contains(TEXT("Failed to parse")));
 	EXPECT_EQ(Manager.GetEntries()[0], Before) << "a reused entry keeps its shared pointer";
+}
+
+// A cold scan of a library of some thousands of entries (enough for the list to be sorted in parts side by side),
+// many of them equal in time and name, with a damaged record among them and entries the listing names by a link:
+// every good entry is listed once, in the list's order, with the stamps of its own file, the damaged one is reported
+// once, and a second cold scan gives the same list in the same order.
+TEST_F(LibraryScan, AColdScanListsEveryEntryInOrderWithItsOwnStampsWhateverTheWalkMet)
+{
+	constexpr int32 NumEntries = 4500;
+	TSet<FString> Expected;
+	for (int32 Index = 0; Index < NumEntries; ++Index)
+	{
+		FZellvaneEntry Entry;
+		Entry.Id = Id(Index + 1);
+		Entry.DisplayName = FString::Printf(Index % 3 ? TEXT("Prop_%02d") : TEXT("prop_%02d"), Index % 40);
+		Entry.Category = FString::Printf(TEXT("Props/Set%d"), Index % 7);
+		Entry.UpdatedUtc = FString::Printf(TEXT("2026-01-0%dT00:00:00Z"), 1 + Index % 6);
+		Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+		FString Error;
+		FDateTime Time;
+		int64 Size = 0;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+		Expected.Add(Entry.Id);
+	}
+	const FString Damaged = FPaths::Combine(LibraryDir, TEXT("Assets/Props/Set1/Broken__DEADBEEF/entry.json"));
+	WriteText(Damaged, TEXT("{\"Id\": \"DEADBEEF\", \"DisplayName\": "));
+	// A folder of entries reached by a link, and a record that is a link to a file elsewhere: the listing does not
+	// tell what either is. A link that leads nowhere is no record.
+	const FString Outside = FPaths::Combine(RootDir, TEXT("Outside"));
+	const FString LinkedJson = AddEntryOnDisk(TEXT("Linked"), TEXT("Lamp"), Id(90001), TEXT("2026-02-01T00:00:00Z")) / TEXT("entry.json");
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*Outside, true));
+	const FString LinkedRecord = FPaths::Combine(Outside, TEXT("record.json"));
+	ASSERT_TRUE(IFileManager::Get().Move(*LinkedRecord, *LinkedJson));
+	ASSERT_EQ(symlink(TCHAR_TO_UTF8(*LinkedRecord), TCHAR_TO_UTF8(*LinkedJson)), 0);
+	const FString ShelfJson = AddEntryOnDisk(TEXT("Shelf"), TEXT("Shelf"), Id(90002), TEXT("2026-02-02T00:00:00Z")) / TEXT("entry.json");
+	const FString ShelfFolder = FPaths::GetPath(ShelfJson);
+	const FString OutsideShelf = FPaths::Combine(Outside, TEXT("ShelfFolder"));
+	ASSERT_EQ(rename(TCHAR_TO_UTF8(*ShelfFolder), TCHAR_TO_UTF8(*OutsideShelf)), 0);
+	ASSERT_EQ(symlink(TCHAR_TO_UTF8(*OutsideShelf), TCHAR_TO_UTF8(*ShelfFolder)), 0);
+	const FString Dangling = FPaths::Combine(LibraryDir, TEXT("Assets/Props/Set2/Ghost__00090003/entry.json"));
+	IFileManager::Get().MakeDirectory(*FPaths::GetPath(Dangling), true);
+	ASSERT_EQ(symlink(TCHAR_TO_UTF8(*FPaths::Combine(Outside, TEXT("nothing.json"))), TCHAR_TO_UTF8(*Dangling)), 0);
+	Expected.Add(Id(90001));
+	Expected.Add(Id(90002));
+
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const auto ListedIds = [&Manager] {
+		TArray<FString> Ids;
+		for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+		{
+			Ids.Add(Entry->Id);
+		}
+		return Ids;
+	};
+	// An index no scan can use, and a walk the listing cannot vouch for: every record is read again.
+	const auto ScanCold = [&] {
+		WriteText(Manager.GetLibraryIndexFilePath(), TEXT("damaged"));
+		IFileManager::Get().SetTimeStamp(*FPaths::Combine(LibraryDir, TEXT("Assets")), FDateTime(2020, 1, 1) + FTimespan::FromSeconds((double)++ColdScans));
+		Manager.RefreshLibrary();
+	};
+	FLogCapture Log;
+	ScanCold();
+	EXPECT_EQ(Log.Count(FString::Printf(TEXT("Failed to parse entry.json: %s"), *Damaged)), 1);
+	const TArray<FString> First = ListedIds();
+	EXPECT_EQ(First.Num(), Expected.Num());
+	EXPECT_EQ(TSet<FString>(First).Num(), First.Num()) << "each entry once";
+	for (const FString& Listed : First)
+	{
+		EXPECT_TRUE(Expected.Contains(Listed)) << TCHAR_TO_UTF8(*Listed);
+	}
+	const TArray<FZellvaneEntryPtr>& Entries = Manager.GetEntries();
+	for (int32 Index = 0; Index < Entries.Num(); ++Index)
+	{
+		const FFileStatData Stat = IFileManager::Get().GetStatData(*FPaths::Combine(Entries[Index]->EntryFolder, TEXT("entry.json")));
+		EXPECT_EQ(Entries[Index]->EntryJsonTimestamp, Stat.ModificationTime) << TCHAR_TO_UTF8(*Entries[Index]->EntryFolder);
+		EXPECT_EQ(Entries[Index]->EntryJsonSize, Stat.FileSize) << TCHAR_TO_UTF8(*Entries[Index]->EntryFolder);
+		if (Index > 0)
+		{
+			const FZellvaneEntry& Before = *Entries[Index - 1];
+			const FZellvaneEntry& After = *Entries[Index];
+			const int32 ByTime = Before.UpdatedUtc.Compare(After.UpdatedUtc, ESearchCase::IgnoreCase);
+			EXPECT_TRUE(ByTime > 0 || (ByTime == 0 && Before.DisplayName.Compare(After.DisplayName, ESearchCase::IgnoreCase) <= 0))
+				<< "newest first, then by name, at " << Index;
+		}
+	}
+
+	Log.Clear();
+	Manager.RefreshLibrary();
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("reused %d, re-read 0"), Expected.Num()))) << "the recorded stamps are the files' own";
+	ScanCold();
+	EXPECT_EQ(ListedIds(), First) << "entries equal in time and name keep one order";
 }
 
 TEST_F(LibraryScan, SkipsUnderscoreAndReplacedFoldersAndSortsByNameOnTies)

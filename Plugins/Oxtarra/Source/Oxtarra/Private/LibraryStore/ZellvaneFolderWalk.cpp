@@ -13,8 +13,10 @@ FZellvaneFolderWalk::FZellvaneFolderWalk(const FString& WalkBase)
 	TArray<int32> Level = {0};
 	while (Level.Num() > 0)
 	{
-		// Listing a folder only writes its own node; the nodes of the next depth are added after the level.
-		ParallelFor(TEXT("ZellvaneFolderWalk"), Level.Num(), 1, [&](int32 Index) { ListFolder(Nodes[Level[Index]]); });
+		// Listing a folder only writes its own node; the nodes of the next depth are added after the level. One
+		// folder at a time: a thread that stalls (a slow folder, or a core taken by another process) holds back
+		// little while the others list the rest.
+		ParallelFor(TEXT("ZellvaneFolderWalk"), Level.Num(), 1, [&](int32 Index) { ListFolder(Nodes[Level[Index]]); }, EParallelForFlags::Unbalanced);
 		TArray<int32> Next;
 		for (const int32 Parent : Level)
 		{
@@ -36,17 +38,30 @@ FZellvaneFolderWalk::FZellvaneFolderWalk(const FString& WalkBase)
 
 void FZellvaneFolderWalk::ForEachFolder(TFunctionRef<void(const FFolder&)> Visitor) const
 {
+	// Visit hands out folders it may change; this visitor does not change them.
+	const_cast<FZellvaneFolderWalk*>(this)->Visit(0, [&Visitor](FFolder& Folder) { Visitor(Folder); });
+}
+
+void FZellvaneFolderWalk::TakeEachFolder(TFunctionRef<void(FFolder&)> Visitor)
+{
 	Visit(0, Visitor);
 }
 
 bool FZellvaneFolderWalk::IsSkippedFolderName(const FString& Name)
 {
-	// A backslash is a separator to the library's rule: each part of the name is weighed on its own.
-	TArray<FString> Parts;
-	Name.ParseIntoArray(Parts, TEXT("\\"), true);
-	return Parts.ContainsByPredicate([](const FString& Part) {
-		return Part.StartsWith(TEXT("_"), ESearchCase::CaseSensitive) || Part.Contains(TEXT("_replaced_"), ESearchCase::IgnoreCase);
-	});
+	// A backslash is a separator to the library's rule: each part of the name is weighed on its own. No part can
+	// hold "_replaced_" across a backslash, so the whole name is searched for it; a part starts with "_" where one
+	// follows the start or a backslash. Asked of every folder a walk lists, so nothing is allocated.
+	static const FString Replaced = TEXT("_replaced_");
+	const int32 Len = Name.Len();
+	for (int32 Index = 0; Index < Len; ++Index)
+	{
+		if (Name[Index] == TEXT('_') && (Index == 0 || Name[Index - 1] == TEXT('\\')))
+		{
+			return true;
+		}
+	}
+	return Name.Contains(Replaced, ESearchCase::IgnoreCase);
 }
 
 void FZellvaneFolderWalk::ListFolder(FNode& Node)
@@ -78,9 +93,9 @@ void FZellvaneFolderWalk::ListFolder(FNode& Node)
 	});
 }
 
-void FZellvaneFolderWalk::Visit(int32 NodeIndex, const TFunctionRef<void(const FFolder&)>& Visitor) const
+void FZellvaneFolderWalk::Visit(int32 NodeIndex, const TFunctionRef<void(FFolder&)>& Visitor)
 {
-	const FNode& Node = Nodes[NodeIndex];
+	FNode& Node = Nodes[NodeIndex];
 	Visitor(Node.Folder);
 	for (const int32 Child : Node.Children)
 	{

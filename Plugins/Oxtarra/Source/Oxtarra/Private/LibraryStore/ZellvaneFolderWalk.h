@@ -34,6 +34,8 @@ public:
 
 	// Every folder listed, the walk base first, in the order of a serial depth-first walk.
 	void ForEachFolder(TFunctionRef<void(const FFolder&)> Visit) const;
+	// The same, each folder handed out to be taken apart: the walk is used up.
+	void TakeEachFolder(TFunctionRef<void(FFolder&)> Visit);
 
 	// The library's rule for one folder name below the walk base (the same as ZellvaneSubsystem::IsSkippedLibraryPath
 	// for each of a path's names).
@@ -48,7 +50,7 @@ private:
 	};
 
 	static void ListFolder(FNode& Node);
-	void Visit(int32 NodeIndex, const TFunctionRef<void(const FFolder&)>& Visitor) const;
+	void Visit(int32 NodeIndex, const TFunctionRef<void(FFolder&)>& Visitor);
 
 	TArray<FNode> Nodes;
 };

@@ -37,18 +37,24 @@ void FZellvaneLibraryListing::Forget()
 
 void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart, TArray<FString>& OutJsonPaths)
 {
+	Walk(WalkBase, WalkStart);
+	OutJsonPaths = JsonPaths;
+}
+
+void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart)
+{
 	Forget();
 	bSettled = true;
-	OutJsonPaths.Reset();
 	const FDateTime SettledBefore = WalkStart - SettledMargin();
 	const FDateTime AheadAfter = WalkStart + SettledMargin();
+	// The folders' texts are moved out of the walk, which is not used again: a library of ten thousand entries
+	// would otherwise copy as many paths twice over.
 	// Skipped folders are walked too: a change inside one also makes the next refresh walk again.
-	FZellvaneFolderWalk(WalkBase).ForEachFolder([&](const FZellvaneFolderWalk::FFolder& Folder) {
+	FZellvaneFolderWalk(WalkBase).TakeEachFolder([&](FZellvaneFolderWalk::FFolder& Folder) {
 		const FFileStatData& Stat = Folder.Stat;
 		const int32 FolderIndex = Stat.bIsValid && Stat.bIsDirectory ? Folders.Num() : INDEX_NONE;
 		if (Stat.bIsValid && Stat.bIsDirectory)
 		{
-			Folders.Add({Folder.Path, Stat.ModificationTime, Stat.CreationTime, Stat.bIsReadOnly});
 			const bool bModifiedAhead = Stat.ModificationTime > AheadAfter;
 			bSettled &= (Stat.ModificationTime < SettledBefore || bModifiedAhead) && Stat.CreationTime < SettledBefore;
 			if (bModifiedAhead)
@@ -61,31 +67,34 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart,
 			// Gone (or replaced by a file) while the walk ran: nothing recorded can vouch for this part of the tree.
 			bSettled = false;
 		}
-		TemporaryFiles.Append(Folder.TemporaryFiles);
-		WorkMarkers.Append(Folder.WorkMarkers);
 		// Work in flight, or cut short and not yet cleared up: a listing that holds it cannot vouch for a later start,
 		// which has to see it.
 		bSettled &= Folder.TemporaryFiles.IsEmpty() && Folder.WorkMarkers.IsEmpty();
+		TemporaryFiles.Append(MoveTemp(Folder.TemporaryFiles));
+		WorkMarkers.Append(MoveTemp(Folder.WorkMarkers));
 		if (!Folder.bSkipped && Folder.bHasFiles && Folder.JsonPaths.IsEmpty() && ZellvaneRecovery::IsEntryFolderName(FPaths::GetCleanFilename(Folder.Path)))
 		{
 			EntryFoldersWithoutRecord.Add(Folder.Path);
 		}
 		if (!Folder.bSkipped)
 		{
-			OutJsonPaths.Append(Folder.JsonPaths);
 			for (int32 Index = 0; Index < Folder.JsonPaths.Num(); ++Index)
 			{
 				FoldersWithThumbnail.Add(Folder.bThumbnail);
 				JsonFolders.Add(FolderIndex);
 			}
+			JsonPaths.Append(MoveTemp(Folder.JsonPaths));
+		}
+		if (FolderIndex != INDEX_NONE)
+		{
+			Folders.Add({MoveTemp(Folder.Path), Stat.ModificationTime, Stat.CreationTime, Stat.bIsReadOnly});
 		}
 	});
 	Base = WalkBase;
-	JsonPaths = OutJsonPaths;
 	// A folder with a record below it is a category that happens to look like an entry folder.
-	EntryFoldersWithoutRecord.RemoveAll([&OutJsonPaths](const FString& Folder) {
+	EntryFoldersWithoutRecord.RemoveAll([this](const FString& Folder) {
 		const FString Prefix = Folder + TEXT("/");
-		return OutJsonPaths.ContainsByPredicate([&Prefix](const FString& Json) { return Json.StartsWith(Prefix); });
+		return JsonPaths.ContainsByPredicate([&Prefix](const FString& Json) { return Json.StartsWith(Prefix); });
 	});
 }
 

@@ -16,6 +16,8 @@ public:
 	// modification time was set ahead of the clock (copied or unpacked with the times of a machine running
 	// ahead) can vouch until the clock nears that time: a change before then gives it an earlier stamp.
 	void Walk(const FString& WalkBase, FDateTime WalkStart, TArray<FString>& OutJsonPaths);
+	// The same, the paths left in GetJsonPaths() alone.
+	void Walk(const FString& WalkBase, FDateTime WalkStart);
 
 	// Gives the last walk's paths when that walk was of WalkBase, settled, and none of its folders changed since.
 	bool ReuseIfUnchanged(const FString& WalkBase, TArray<FString>& OutJsonPaths) const;

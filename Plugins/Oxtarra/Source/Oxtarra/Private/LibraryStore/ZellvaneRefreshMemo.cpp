@@ -1,5 +1,7 @@
 #include "ZellvaneRefreshMemo.h"
 
+#include "Async/ParallelFor.h"
+
 namespace
 {
 	// Whether Matches(Index) holds for every index. On the calling thread: each check is a few reads, and handing
@@ -23,14 +25,16 @@ namespace
 		return Entry.IsValid() ? (*Entry).*Field : None;
 	}
 
+	// Fewer values than this are copied on the calling thread.
+	constexpr int32 MinValuesToCopyOnPool = 4096;
+
+	// Each copy is an allocation: a list of a hundred thousand entries is copied in parts side by side.
 	TArray<FString> FieldOfEach(const TArray<FZellvaneEntryPtr>& List, const FString FZellvaneEntry::*Field)
 	{
 		TArray<FString> Values;
-		Values.Reserve(List.Num());
-		for (const FZellvaneEntryPtr& Entry : List)
-		{
-			Values.Add(FieldOr(Entry, Field));
-		}
+		Values.SetNum(List.Num());
+		ParallelFor(TEXT("ZellvaneRefreshMemoCopy"), List.Num(), 512, [&](int32 Index) { Values[Index] = FieldOr(List[Index], Field); },
+			List.Num() < MinValuesToCopyOnPool ? EParallelForFlags::ForceSingleThread : EParallelForFlags::None);
 		return Values;
 	}
 

@@ -10,6 +10,7 @@
 #include "OxtarraThumbRepair.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/OpenFileStat.h"
 #include "HAL/PlatformTime.h"
 #include "HAL/PlatformFileManager.h"
 #include "JsonObjectConverter.h"
@@ -193,13 +194,18 @@ bool FZellvaneManager::ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry
 
 bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, FZellvaneEntry& OutEntry)
 {
-	if (!ReadEntryJsonFields(JsonPath, OutEntry))
+	FFileStatData Stat;
+	return ReadEntryJsonAsOpened(JsonPath, OutEntry, Stat);
+}
+
+bool FZellvaneManager::ReadEntryJsonAsOpened(const FString& JsonPath, FZellvaneEntry& OutEntry, FFileStatData& OutStat)
+{
+	if (!ReadEntryJsonFields(JsonPath, OutEntry, OutStat))
 	{
 		return false;
 	}
-	const FFileStatData Stat = IFileManager::Get().GetStatData(*JsonPath);
-	OutEntry.EntryJsonTimestamp = Stat.ModificationTime;
-	OutEntry.EntryJsonSize = Stat.FileSize;
+	OutEntry.EntryJsonTimestamp = OutStat.ModificationTime;
+	OutEntry.EntryJsonSize = OutStat.FileSize;
 	return true;
 }
 
@@ -209,7 +215,8 @@ bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, const FFileStatDat
 	{
 		return ReadEntryJson(JsonPath, OutEntry);
 	}
-	if (!ReadEntryJsonFields(JsonPath, OutEntry))
+	FFileStatData Opened;
+	if (!ReadEntryJsonFields(JsonPath, OutEntry, Opened))
 	{
 		return false;
 	}
@@ -218,10 +225,37 @@ bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, const FFileStatDat
 	return true;
 }
 
-bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEntry& OutEntry)
+namespace
+{
+	// The whole file, and the stamps of the file opened (by the handle when it tells, else looked up by path).
+	bool LoadEntryJsonBytes(const FString& JsonPath, TArray<uint8>& OutBytes, FFileStatData& OutStat)
+	{
+		OutStat = FFileStatData();
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		const TUniquePtr<IFileHandle> File(PlatformFile.OpenRead(*JsonPath));
+		if (!File)
+		{
+			return false;
+		}
+		OutStat = UE::StandIn::GetOpenFileStatData(*File);
+		if (!OutStat.bIsValid)
+		{
+			OutStat = PlatformFile.GetStatData(*JsonPath);
+		}
+		const int64 Size = File->Size();
+		if (Size < 0 || Size > MAX_int32)
+		{
+			return false;
+		}
+		OutBytes.SetNumUninitialized((int32)Size);
+		return File->Read(OutBytes.GetData(), Size);
+	}
+}
+
+bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEntry& OutEntry, FFileStatData& OutStat)
 {
 	TArray<uint8> Bytes;
-	if (!FFileHelper::LoadFileToArray(Bytes, *JsonPath, FILEREAD_Silent))
+	if (!LoadEntryJsonBytes(JsonPath, Bytes, OutStat))
 	{
 		return false;
 	}

@@ -9,8 +9,11 @@
 #include "Async/Async.h"
 #include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformMisc.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/Paths.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -44,6 +47,22 @@ namespace
 	}
 
 	FString JsonPathOf(const FZellvaneEntry& Entry) { return FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")); }
+
+	// Below this many, a replaced list is let go where it is.
+	constexpr int32 MinEntriesToLetGoOnPool = 256;
+
+	// Letting go of a replaced list frees every entry only it held, texts and file records: at ten thousand
+	// entries that took a quarter of a scan, which the caller need not wait for. An entry anyone else still holds
+	// stays as it is.
+	void LetGoOnPool(TArray<FZellvaneEntryPtr>&& List)
+	{
+		if (List.Num() < MinEntriesToLetGoOnPool)
+		{
+			List.Empty();
+			return;
+		}
+		Async(EAsyncExecution::ThreadPool, [Held = MoveTemp(List)]() mutable { Held.Empty(); });
+	}
 
 	// Paths per task of the parallel scan: enough to outweigh handing out the work.
 	constexpr int32 ScanBatchSize = 32;
@@ -88,13 +107,27 @@ namespace
 		bool bFromRememberedListing)
 	{
 		FScannedPath Out;
+		const FZellvaneEntryPtr* Cached = Hash ? Known.FindByHash(*Hash, Path) : Known.Find(Path);
+		if (!Taken && !(Cached && Cached->IsValid()))
+		{
+			// Nothing to compare its stamps with, so the file is read whatever they are: those of the file opened for
+			// the read are recorded, without a look by path first (a cold scan would look up every path twice).
+			FZellvaneEntry Entry;
+			FFileStatData Opened;
+			if (FZellvaneManager::ReadEntryJsonAsOpened(Path, Entry, Opened))
+			{
+				Entry.RefreshRuntimeFields();
+				Out.Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Entry));
+			}
+			Out.bVanished = bFromRememberedListing && !Opened.bIsValid;
+			return Out;
+		}
 		const FFileStatData Stat = Taken ? *Taken : IFileManager::Get().GetStatData(*Path);
 		if (bFromRememberedListing && (!Stat.bIsValid || Stat.bIsDirectory))
 		{
 			Out.bVanished = true;
 			return Out;
 		}
-		const FZellvaneEntryPtr* Cached = Hash ? Known.FindByHash(*Hash, Path) : Known.Find(Path);
 		if (Cached && Cached->IsValid() && StampsMatch(**Cached, Stat))
 		{
 			Out.Entry = *Cached;
@@ -112,7 +145,8 @@ namespace
 
 	// Each path is looked at on its own (its time and size, and its entry.json read when it changed), spread over
 	// the thread pool with the game thread taking part; the results keep the order of the listing. Stats and
-	// hashes, when given, are those just taken of each path.
+	// hashes, when given, are those just taken of each path. Handed out in small batches: a read may stall, and on a
+	// loaded machine so may a thread, while the others take the rest.
 	TArray<FScannedPath> ScanPaths(const FZellvaneLibraryListing& Listing, const FListedFiles& Listed, const TMap<FString, FZellvaneEntryPtr>& Known,
 		bool bFromRememberedListing)
 	{
@@ -124,7 +158,7 @@ namespace
 			Scanned[Index] = ScanOnePath(JsonPaths[Index], bTaken ? &Listed.Stats[Index] : nullptr, bTaken ? &Listed.Hashes[Index] : nullptr, Known,
 				bFromRememberedListing);
 			NoteListedThumbnail(Listing, Index, Scanned[Index]);
-		});
+		}, EParallelForFlags::Unbalanced);
 		return Scanned;
 	}
 
@@ -204,7 +238,7 @@ namespace
 	}
 
 	// The "entry.json" paths below the walk base: the last walk's when none of its folders changed since (true),
-	// else those of a new walk, in WalkedPaths (false). With OutListed, the last walk's files are looked at during
+	// else those of a new walk (false). With OutListed, the last walk's files are looked at during
 	// the check (given when it is true).
 	// A walk of the entry folders sees each of their files, so it hands on the temporary files and the marks of work
 	// that a write cut short left there; an unchanged listing vouches that none appeared since the last walk. The
@@ -221,7 +255,7 @@ namespace
 		ZellvaneRecovery::RemoveLeftoverFiles(Root, FoundInEntryFolders, bThumbnailsChanged);
 	}
 
-	bool ListEntryJsonFiles(FZellvaneLibraryListing& Listing, const FString& WalkBase, TArray<FString>& WalkedPaths, FListedFiles* OutListed = nullptr)
+	bool ListEntryJsonFiles(FZellvaneLibraryListing& Listing, const FString& WalkBase, FListedFiles* OutListed = nullptr)
 	{
 		if (!FPaths::DirectoryExists(WalkBase))
 		{
@@ -232,7 +266,7 @@ namespace
 		{
 			return true;
 		}
-		Listing.Walk(WalkBase, FDateTime::UtcNow(), WalkedPaths);
+		Listing.Walk(WalkBase, FDateTime::UtcNow());
 		return false;
 	}
 
@@ -310,19 +344,100 @@ namespace
 
 	uint64 GEntryOrderCompares = 0;
 
-	bool SortsBefore(const FSortKey& A, const FSortKey& B)
+	// The order itself, uncounted (the sort of a whole list counts its compares per thread): below zero when A
+	// sorts before B, zero when they are equal in both keys.
+	int32 CompareKeys(const FSortKey& A, const FSortKey& B)
 	{
-		++GEntryOrderCompares;
 		if (!A.Time || !B.Time)
 		{
-			return A.Time && !B.Time;
+			return (A.Time ? -1 : 0) + (B.Time ? 1 : 0);
 		}
 		const int32 ByTime = FCString::Stricmp(A.Time, B.Time);
 		if (ByTime != 0)
 		{
-			return ByTime > 0;
+			return -ByTime;
 		}
-		return FCString::Stricmp(A.Name, B.Name) < 0;
+		return FCString::Stricmp(A.Name, B.Name);
+	}
+
+	bool SortsBefore(const FSortKey& A, const FSortKey& B)
+	{
+		++GEntryOrderCompares;
+		return CompareKeys(A, B) < 0;
+	}
+
+	// Entries equal in both keys keep their places in the list among themselves: the order is then one, however
+	// the keys were split between threads.
+	bool KeyOrPlaceSortsBefore(const FSortKey& A, const FSortKey& B)
+	{
+		const int32 Order = CompareKeys(A, B);
+		return Order < 0 || (Order == 0 && A.Index < B.Index);
+	}
+
+	// Fewer keys than this per run are sorted on the calling thread: handing them out would cost more.
+	constexpr int32 MinKeysPerSortRun = 2048;
+
+	// Sorts runs of the keys side by side, then merges neighbouring runs, pair by pair, until one is left. The
+	// compares read the entries' texts all over the heap: on one thread, sorting ten thousand entries took as
+	// long as reading a few thousand of them. Each run and merge counts its compares apart; they are added to the
+	// count of the order's compares at the end.
+	void SortKeys(TArray<FSortKey>& Keys)
+	{
+		const int32 Num = Keys.Num();
+		const int32 Runs = FMath::Clamp(Num / MinKeysPerSortRun, 1, FPlatformMisc::NumberOfWorkerThreadsToSpawn() + 1);
+		TArray<uint64> Compares;
+		Compares.SetNumZeroed(Runs);
+		const auto CountedBefore = [&Compares](int32 Slot) {
+			return [Count = &Compares[Slot]](const FSortKey& A, const FSortKey& B) {
+				++*Count;
+				return KeyOrPlaceSortsBefore(A, B);
+			};
+		};
+		TArray<int32> Bounds;
+		for (int32 Run = 0; Run <= Runs; ++Run)
+		{
+			Bounds.Add((int32)((int64)Num * Run / Runs));
+		}
+		FSortKey* From = Keys.GetData();
+		ParallelFor(TEXT("ZellvaneEntrySort"), Runs, 1, [&](int32 Run) { std::sort(From + Bounds[Run], From + Bounds[Run + 1], CountedBefore(Run)); });
+		TArray<FSortKey> Spare;
+		if (Runs > 1)
+		{
+			Spare.SetNumUninitialized(Num);
+		}
+		FSortKey* To = Spare.GetData();
+		while (Bounds.Num() > 2)
+		{
+			const int32 Pairs = (Bounds.Num() - 1) / 2;
+			ParallelFor(TEXT("ZellvaneEntryMerge"), Pairs, 1, [&](int32 Pair) {
+				const int32 First = Bounds[2 * Pair];
+				const int32 Middle = Bounds[2 * Pair + 1];
+				const int32 Last = Bounds[2 * Pair + 2];
+				std::merge(From + First, From + Middle, From + Middle, From + Last, To + First, CountedBefore(Pair));
+			});
+			TArray<int32> Merged;
+			for (int32 Bound = 0; Bound < Bounds.Num(); Bound += 2)
+			{
+				Merged.Add(Bounds[Bound]);
+			}
+			if (Merged.Last() != Num)
+			{
+				// An odd run out: it is carried over as it is.
+				const int32 Start = Bounds[Bounds.Num() - 2];
+				std::copy(From + Start, From + Num, To + Start);
+				Merged.Add(Num);
+			}
+			Bounds = MoveTemp(Merged);
+			std::swap(From, To);
+		}
+		if (From != Keys.GetData())
+		{
+			Keys = MoveTemp(Spare);
+		}
+		for (const uint64 Count : Compares)
+		{
+			GEntryOrderCompares += Count;
+		}
 	}
 
 	// Puts the entry at From at To, the ones between moving by one place: a change that moves an entry a few places
@@ -380,7 +495,7 @@ void FZellvaneManager::SortEntries()
 	{
 		Keys[Index] = FSortKey::Of(Entries[Index], Index);
 	}
-	Keys.Sort(SortsBefore);
+	SortKeys(Keys);
 	TArray<FZellvaneEntryPtr> Sorted;
 	Sorted.Reserve(Entries.Num());
 	for (const FSortKey& Key : Keys)
@@ -652,23 +767,22 @@ void FZellvaneManager::RefreshLibrary()
 	const FString WalkBase = FPaths::Combine(Root, TEXT("Assets"));
 
 	FZellvaneKnownEntries Known;
-	TArray<FString> WalkedPaths;
 	FListedFiles Listed;
 	bool bListingReused = false;
 	const FFileStatData IndexStat = IFileManager::Get().GetStatData(*GetLibraryIndexFilePath());
 	if (TakeKnownEntriesFromList(IndexStat, Known))
 	{
 		Timer.Stage(TEXT("load library index"));
-		bListingReused = ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths);
+		bListingReused = ListEntryJsonFiles(LibraryListing, WalkBase);
 	}
 	else
 	{
 		// The index file and the folders are independent until they are matched: the folders are looked at (the
 		// listing kept from the last walk checked against their times, or walked) while the index is read, and when
 		// they are unchanged the files they list are looked at meanwhile too.
-		TFuture<bool> Listing = Async(EAsyncExecution::ThreadPool, [this, &WalkBase, &WalkedPaths, &Listed] {
+		TFuture<bool> Listing = Async(EAsyncExecution::ThreadPool, [this, &WalkBase, &Listed] {
 			TakeKeptListing(WalkBase);
-			return ListEntryJsonFiles(LibraryListing, WalkBase, WalkedPaths, &Listed);
+			return ListEntryJsonFiles(LibraryListing, WalkBase, &Listed);
 		});
 		LoadKnownEntriesFromIndex(IndexStat, Known);
 		Timer.Stage(TEXT("load library index"));
@@ -687,7 +801,7 @@ void FZellvaneManager::RefreshLibrary()
 	if (bListingReused && Scanned.ContainsByPredicate([](const FScannedPath& Each) { return Each.bVanished; }))
 	{
 		// A file went away after its folder was checked: take the tree as it is now.
-		LibraryListing.Walk(WalkBase, FDateTime::UtcNow(), WalkedPaths);
+		LibraryListing.Walk(WalkBase, FDateTime::UtcNow());
 		bListingReused = false;
 		Scanned = ScanListedPaths(Entries, RefreshMemo, LibraryListing, Known, bListingReused);
 	}
@@ -726,6 +840,7 @@ void FZellvaneManager::RefreshLibrary()
 	// Every entry of the index file was found unchanged: the list holds exactly the file's entries, which it
 	// keeps in the order of the list it was written from.
 	const bool bListIsTheIndex = !bDirty && Reused == NewList.Num() && HoldTheSameEntries(NewList, Known.InIndexOrder);
+	TArray<FZellvaneEntryPtr> Replaced = MoveTemp(Entries);
 	Entries = MoveTemp(NewList);
 	NoteEntryListReplaced();
 	NoteLibraryChanged();
@@ -739,6 +854,8 @@ void FZellvaneManager::RefreshLibrary()
 	{
 		SortScannedEntries();
 	}
+	// After the sort: the memo of the last one let go of the entries it held too.
+	LetGoOnPool(MoveTemp(Replaced));
 	Timer.Stage(TEXT("sort"));
 	if (bDirty)
 	{
@@ -777,11 +894,10 @@ void FZellvaneManager::ReportFoldersThatAreNotEntries(const TArray<FString>& Fol
 TArray<FString> FZellvaneManager::FindFoldersThatAreNotEntries() const
 {
 	FZellvaneLibraryListing Walked;
-	TArray<FString> JsonPaths;
 	const FString WalkBase = FPaths::Combine(GetLibraryRoot(), TEXT("Assets"));
 	if (!GetLibraryRoot().IsEmpty() && FPaths::DirectoryExists(WalkBase))
 	{
-		Walked.Walk(WalkBase, FDateTime::UtcNow(), JsonPaths);
+		Walked.Walk(WalkBase, FDateTime::UtcNow());
 	}
 	return Walked.TakeEntryFoldersWithoutRecord().FilterByPredicate([](const FString& Folder) { return ZellvaneRecovery::IsNotAnEntry(Folder); });
 }
