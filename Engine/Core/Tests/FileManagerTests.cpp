@@ -1,6 +1,5 @@
 #include "Async/StandInThreadPool.h"
 #include "HAL/FileManager.h"
-#include "HAL/OpenFileStat.h"
 #include "HAL/PlatformFileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -131,42 +130,6 @@ TEST_F(FileManagerTest, LargeWritesAndReadsCrossBufferBoundaries)
 	Reader->Serialize(Loaded.GetData(), 123456);
 	EXPECT_FALSE(Reader->IsError());
 	EXPECT_TRUE(Loaded == Bytes);
-}
-
-// The stamps a read handle gives are those of the file it opened, also once the path names another file, and the
-// fault layer passes them on; a write handle cannot tell.
-TEST_F(FileManagerTest, ReadHandlesTellTheStampsOfTheFileTheyOpened)
-{
-	const FString File = P(TEXT("record.json"));
-	const FString Other = P(TEXT("other.json"));
-	ASSERT_TRUE(WriteText(File, "0123456789"));
-	ASSERT_TRUE(WriteText(Other, "abc"));
-	const FDateTime Opened(2021, 3, 4, 5, 6, 7);
-	ASSERT_TRUE(FM.SetTimeStamp(*File, Opened));
-	IPlatformFile& Platform = FPlatformFileManager::Get().GetPlatformFile();
-	for (const bool bFaultLayer : {false, true})
-	{
-		std::unique_ptr<FFaultInjectingPlatformFile> Faults = bFaultLayer ? std::make_unique<FFaultInjectingPlatformFile>() : nullptr;
-		TUniquePtr<IFileHandle> Handle(FPlatformFileManager::Get().GetPlatformFile().OpenRead(*File));
-		ASSERT_TRUE(Handle);
-		const FFileStatData ByPath = Platform.GetStatData(*File);
-		const FFileStatData Stat = UE::StandIn::GetOpenFileStatData(*Handle);
-		ASSERT_TRUE(Stat.bIsValid) << bFaultLayer;
-		EXPECT_EQ(Stat.ModificationTime, Opened) << bFaultLayer;
-		EXPECT_EQ(Stat.ModificationTime, ByPath.ModificationTime) << bFaultLayer;
-		EXPECT_EQ(Stat.FileSize, 10) << bFaultLayer;
-		EXPECT_FALSE(Stat.bIsDirectory) << bFaultLayer;
-	}
-	TUniquePtr<IFileHandle> Handle(Platform.OpenRead(*File));
-	ASSERT_TRUE(Handle);
-	const FString Moved = P(TEXT("moved.json"));
-	ASSERT_TRUE(FM.Move(*Moved, *File));
-	ASSERT_TRUE(FM.Move(*File, *Other));
-	EXPECT_EQ(UE::StandIn::GetOpenFileStatData(*Handle).FileSize, 10) << "the file opened, not the one the path names now";
-	EXPECT_EQ(UE::StandIn::GetOpenFileStatData(*Handle).ModificationTime, Opened);
-	TUniquePtr<IFileHandle> Writer(Platform.OpenWrite(*P(TEXT("new.json"))));
-	ASSERT_TRUE(Writer);
-	EXPECT_FALSE(UE::StandIn::GetOpenFileStatData(*Writer).bIsValid);
 }
 
 TEST_F(FileManagerTest, ReadHandlesKeepTheSizeOfTheOpenAndTheirOwnPosition)

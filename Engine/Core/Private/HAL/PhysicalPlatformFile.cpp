@@ -1,7 +1,5 @@
 #include "HAL/PhysicalPlatformFile.h"
 
-#include "HAL/OpenFileStat.h"
-
 #include "Misc/Paths.h"
 #include "Templates/UniquePtr.h"
 
@@ -145,10 +143,10 @@ namespace
 	// A handle opened for reading takes the file's size when it is opened, as the engine's read handles do, and
 	// keeps its own position: a seek or a size query then costs no system call, and each read goes straight to
 	// its position.
-	class FPosixReadHandle final : public IFileHandle, public IOpenFileStat
+	class FPosixReadHandle final : public IFileHandle
 	{
 	public:
-		FPosixReadHandle(int InFd, const FFileStatData& InStat) : Fd(InFd), FileSize(InStat.FileSize), Stat(InStat) {}
+		FPosixReadHandle(int InFd, int64 InFileSize) : Fd(InFd), FileSize(InFileSize) {}
 		~FPosixReadHandle() override { ::close(Fd); }
 
 		int64 Tell() override { return Position; }
@@ -170,13 +168,10 @@ namespace
 		bool Flush(const bool bFullFlush) override { return !bFullFlush || ::fsync(Fd) == 0; }
 		bool Truncate(int64) override { return false; }
 		int64 Size() override { return FileSize; }
-		FFileStatData GetOpenFileStatData() const override { return Stat; }
 
 	private:
 		int Fd;
 		int64 FileSize;
-		// Taken from the descriptor when the file was opened.
-		FFileStatData Stat;
 		int64 Position = 0;
 	};
 
@@ -428,7 +423,7 @@ IFileHandle* FPhysicalPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowW
 		::close(Fd);
 		return nullptr;
 	}
-	return new FPosixReadHandle(Fd, ToStatData(Info));
+	return new FPosixReadHandle(Fd, (int64)Info.st_size);
 }
 
 // A new file (what most writes make) is created in one step after the look at its folder; a name that is taken
@@ -570,10 +565,4 @@ bool FPhysicalPlatformFile::CreateHardLink(const TCHAR* To, const TCHAR* From)
 		return false;
 	}
 	return ::link(NativeFrom.c_str(), NativeTo.c_str()) == 0;
-}
-
-FFileStatData UE::StandIn::GetOpenFileStatData(IFileHandle& Handle)
-{
-	const IOpenFileStat* const Stat = dynamic_cast<const IOpenFileStat*>(&Handle);
-	return Stat ? Stat->GetOpenFileStatData() : FFileStatData();
 }

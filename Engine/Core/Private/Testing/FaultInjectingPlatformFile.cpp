@@ -2,7 +2,6 @@
 
 #include "Async/StandInThreadPool.h"
 
-#include "HAL/OpenFileStat.h"
 #include "HAL/PlatformFileManager.h"
 #include "Logging/LogMacros.h"
 #include "Templates/UniquePtr.h"
@@ -120,7 +119,7 @@ namespace
 	}
 
 	// Counts and fails writes and flushes of one handle; keeps the layer's state alive on its own.
-	class FFaultInjectingFileHandle final : public IFileHandle, public IOpenFileStat
+	class FFaultInjectingFileHandle final : public IFileHandle
 	{
 	public:
 		FFaultInjectingFileHandle(IFileHandle* InInner, std::shared_ptr<FFaultInjectingPlatformFile::FState> InState, const TCHAR* InPath)
@@ -161,7 +160,6 @@ namespace
 			return Inner->Flush(bFullFlush);
 		}
 		bool Truncate(int64 NewSize) override { return Inner->Truncate(NewSize); }
-		FFileStatData GetOpenFileStatData() const override { return UE::StandIn::GetOpenFileStatData(*Inner); }
 		int64 Size() override { return Inner->Size(); }
 
 	private:

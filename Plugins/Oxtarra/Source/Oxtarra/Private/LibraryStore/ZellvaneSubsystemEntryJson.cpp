@@ -10,7 +10,6 @@
 #include "OxtarraThumbRepair.h"
 
 #include "HAL/FileManager.h"
-#include "HAL/OpenFileStat.h"
 #include "HAL/PlatformTime.h"
 #include "HAL/PlatformFileManager.h"
 #include "JsonObjectConverter.h"
@@ -227,20 +226,21 @@ bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, const FFileStatDat
 
 namespace
 {
-	// The whole file, and the stamps of the file opened (by the handle when it tells, else looked up by path).
+	// The whole file, and its stamps looked up before it is opened: a file put in its place between the two is
+	// newer than the stamps recorded, so the next refresh reads it again.
 	bool LoadEntryJsonBytes(const FString& JsonPath, TArray<uint8>& OutBytes, FFileStatData& OutStat)
 	{
-		OutStat = FFileStatData();
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		OutStat = PlatformFile.GetStatData(*JsonPath);
+		if (!OutStat.bIsValid || OutStat.bIsDirectory)
+		{
+			OutStat = FFileStatData();
+			return false;
+		}
 		const TUniquePtr<IFileHandle> File(PlatformFile.OpenRead(*JsonPath));
 		if (!File)
 		{
 			return false;
-		}
-		OutStat = UE::StandIn::GetOpenFileStatData(*File);
-		if (!OutStat.bIsValid)
-		{
-			OutStat = PlatformFile.GetStatData(*JsonPath);
 		}
 		const int64 Size = File->Size();
 		if (Size < 0 || Size > MAX_int32)
