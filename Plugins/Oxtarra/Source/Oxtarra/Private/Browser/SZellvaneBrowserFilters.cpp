@@ -61,6 +61,7 @@ void SZellvaneBrowser::PrepareFrom(const TArray<FZellvaneEntryPtr>& List, TArray
 	// Read before the build: an edit made while it runs leaves what was prepared out of date.
 	PreparedAtLibrarySerial = FZellvaneManager::GetLibraryChangeSerial();
 	PreparedEntries.Update(List, &FromPrevious);
+	LastUpdateFromPrevious = FromPrevious;
 	TArray<int32> Composed = FromPrevious;
 	if (bPreparedFromPreviousUnused)
 	{
@@ -154,7 +155,7 @@ void SZellvaneBrowser::ApplyFilterOverPrepared(bool bEntriesUnchanged)
 	// entries' name order, which is sorted once for a library rather than at every run.
 	TArray<bool> Passing;
 	ZellvaneBrowserFilter::FilterAndCountPrepared(AllEntries, PreparedEntries, Query, FilterState, ZellvaneBrowserFilter::MakeManagerProbe(), CategoryRootItems,
-		Passing);
+		Passing, &KeptFilterRun);
 	// The preparation took every name's hash and sort key: the order is checked against those, and sorted from
 	// them, not from the entries read again.
 	ZellvaneBrowserFilter::PickInOrder(AllEntries, Passing, GetEntryNameOrder(bEntriesUnchanged), FilteredEntries);
@@ -172,6 +173,44 @@ void SZellvaneBrowser::ApplyFilterOverPrepared(bool bEntriesUnchanged)
 	{
 		TileView->RequestListRefresh();
 	}
+}
+
+bool SZellvaneBrowser::ApplyFilterAfterUpdate()
+{
+	const double StartSeconds = FPlatformTime::Seconds();
+	const FZellvaneFilterQuery Query = ZellvaneBrowserFilter::BuildQuery(FilterState);
+	TArray<const FZellvaneEntry*> Left;
+	TArray<int32> Joined;
+	if (!ZellvaneBrowserFilter::RefilterUpdatedPrepared(AllEntries, PreparedEntries, LastUpdateFromPrevious, Query, FilterState,
+			ZellvaneBrowserFilter::MakeManagerProbe(), CategoryRootItems, KeptFilterRun, Left, Joined))
+	{
+		return false;
+	}
+	ZellvaneBrowserPhaseMarker.Set(TEXT("ApplyFilter"));
+	// The name order is brought up to date by the next whole run (PreparedFromPrevious keeps what it needs).
+	const bool bDisplayedWasFiltered = FilteredEntries == DisplayedEntries;
+	ZellvaneBrowserFilter::FollowInNameOrder(FilteredEntries, Left, AllEntries, Joined);
+	UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: SelectedCategory=\"%s\" search=\"%s\" byCategory=%d -> %d of %d entries  (%.1f ms)"),
+		*FilterState.SelectedCategory, *Query.Search, Query.bByCategory ? 1 : 0, FilteredEntries.Num(), AllEntries.Num(),
+		(FPlatformTime::Seconds() - StartSeconds) * 1000.0);
+	if (FilteredEntries == DisplayedEntries)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: result unchanged (%d entries) -> skip the whole-wall rebuild"), FilteredEntries.Num());
+		return true;
+	}
+	if (bDisplayedWasFiltered)
+	{
+		ZellvaneBrowserFilter::FollowInNameOrder(DisplayedEntries, Left, AllEntries, Joined);
+	}
+	else
+	{
+		ZellvaneBrowserFilter::MakeListOf(DisplayedEntries, FilteredEntries);
+	}
+	if (TileView.IsValid())
+	{
+		TileView->RequestListRefresh();
+	}
+	return true;
 }
 
 const TArray<int32>& SZellvaneBrowser::GetEntryNameOrder(bool bEntriesUnchanged)

@@ -156,6 +156,11 @@ void FZellvanePreparedEntries::Reset()
 	TextHashes.Reset();
 	Slots.Reset();
 	Answers.Reset();
+	VersionUses.Reset();
+	SourceUses.Reset();
+	DroppedByUpdate.Reset();
+	UpdatedFrom = 0;
+	++Generation;
 	bBuilt = false;
 	bLastNarrowed = false;
 	PreparedSinceBuild = 0;
@@ -279,6 +284,13 @@ void FZellvanePreparedEntries::AddPrepared(const FZellvaneEntry* Entry)
 	Fact.Version = Intern(Entry->EngineVersion);
 	Fact.Source = Intern(Entry->SourceProjectName);
 	Fact.Class = Intern(Entry->PrimaryClass);
+	if (VersionUses.Num() < Texts.Num())
+	{
+		VersionUses.SetNumZeroed(Texts.Num());
+		SourceUses.SetNumZeroed(Texts.Num());
+	}
+	++VersionUses[Fact.Version];
+	++SourceUses[Fact.Source];
 	Fact.FirstTag = TagIds.Num();
 	Fact.NumTags = Entry->Tags.Num();
 	for (const FString& Tag : Entry->Tags)
@@ -301,6 +313,51 @@ void FZellvanePreparedEntries::AddPrepared(const FZellvaneEntry* Entry)
 	FieldEnds.Add(Folded.Num());
 }
 
+void FZellvanePreparedEntries::AppendKept(int32 PreviousIndex, int32 Count)
+{
+	Sources.Append(SpareSources.GetData() + PreviousIndex, Count);
+	SourceChanges.Append(SpareSourceChanges.GetData() + PreviousIndex, Count);
+	Facts.Append(SpareFacts.GetData() + PreviousIndex, Count);
+	NameHashes.Append(SpareNameHashes.GetData() + PreviousIndex, Count);
+	NameKeys.Append(SpareNameKeys.GetData() + PreviousIndex, Count);
+	FolderHashes.Append(SpareFolderHashes.GetData() + PreviousIndex, Count);
+}
+
+void FZellvanePreparedEntries::DropPrevious(int32 PreviousIndex)
+{
+	DroppedByUpdate.Add(PreviousIndex);
+	const FEntryFacts& Fact = SpareFacts[PreviousIndex];
+	if (Fact.bValid)
+	{
+		--VersionUses[Fact.Version];
+		--SourceUses[Fact.Source];
+	}
+}
+
+bool FZellvanePreparedEntries::AddKeptCounts(EKeptField Field, TMap<FString, int32>& OutCounts) const
+{
+	const TArray<int32>& Uses = Field == EKeptField::Version ? VersionUses : SourceUses;
+	TMap<FString, int32> Counts;
+	int32 NumUsed = 0;
+	for (int32 Id = 0; Id < Uses.Num(); ++Id)
+	{
+		if (Uses[Id] > 0)
+		{
+			++NumUsed;
+			Counts.Add(Texts[Id], Uses[Id]);
+		}
+	}
+	if (Counts.Num() != NumUsed)
+	{
+		return false;
+	}
+	for (const TPair<FString, int32>& Count : Counts)
+	{
+		OutCounts.FindOrAdd(Count.Key) += Count.Value;
+	}
+	return true;
+}
+
 void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, TArray<int32>* OutFromPrevious)
 {
 	// Past a quarter of the list made anew, the buffers hold more of what was replaced than is worth keeping.
@@ -313,6 +370,7 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 		}
 		return;
 	}
+	const uint64 PreviousGeneration = Generation;
 	// The entries changed in place since the last preparation, from the journal: the others are not looked into.
 	// When the journal no longer holds them all, each entry's own count tells.
 	const uint64 Until = FZellvaneEntryChangeJournal::Now();
@@ -331,10 +389,9 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 	Swap(FolderHashes, SpareFolderHashes);
 	const TArray<const FZellvaneEntry*>& OldSources = SpareSources;
 	const TArray<uint32>& OldChanges = SpareSourceChanges;
-	const TArray<FEntryFacts>& OldFacts = SpareFacts;
-	const TArray<uint32>& OldNameHashes = SpareNameHashes;
-	const TArray<FZellvaneNameSortKey>& OldNameKeys = SpareNameKeys;
-	const TArray<uint32>& OldFolderHashes = SpareFolderHashes;
+	const int32 NumOld = OldSources.Num();
+	const FZellvaneKeptIndexRecord* const* Changed = ChangedRecords.GetData();
+	const int32 NumChanged = ChangedRecords.Num();
 	const auto IsUnchanged = [&](const FZellvaneEntry* Entry, int32 OldIndex)
 	{
 		if (Entry == nullptr)
@@ -343,8 +400,20 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 		}
 		if (bJournal)
 		{
-			return ChangedRecords.Num() == 0
-				|| !std::binary_search(ChangedRecords.GetData(), ChangedRecords.GetData() + ChangedRecords.Num(), &Entry->KeptIndexRecord);
+			// Only the record's address is taken: the entry itself is not read.
+			const FZellvaneKeptIndexRecord* Record = &Entry->KeptIndexRecord;
+			if (NumChanged <= 8)
+			{
+				for (int32 At = 0; At < NumChanged; ++At)
+				{
+					if (Changed[At] == Record)
+					{
+						return false;
+					}
+				}
+				return true;
+			}
+			return !std::binary_search(Changed, Changed + NumChanged, Record);
 		}
 		return Entry->KeptIndexRecord.Changes.load(std::memory_order_acquire) == OldChanges[OldIndex];
 	};
@@ -355,6 +424,7 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 	NameHashes.Reset(Num);
 	NameKeys.Reset(Num);
 	FolderHashes.Reset(Num);
+	DroppedByUpdate.Reset();
 	if (OutFromPrevious)
 	{
 		OutFromPrevious->Reset(Num);
@@ -362,15 +432,45 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 	// The lists are walked side by side: a change inserts, removes or moves a few entries, so the two meet again
 	// within a few places. An entry not found near its old place is made anew, as is one changed since.
 	int32 Old = 0;
-	for (int32 Index = 0; Index < Num; ++Index)
+	int32 Index = 0;
+	while (Index < Num)
 	{
-		if (!bJournal && Index + EntryLookAhead < Num && Entries[Index + EntryLookAhead].IsValid())
+		// The stretch where the lists agree and nothing changed is copied over whole.
+		int32 Run = 0;
+		while (Index + Run < Num && Old + Run < NumOld)
 		{
-			FPlatformMisc::Prefetch(&Entries[Index + EntryLookAhead]->KeptIndexRecord);
+			const FZellvaneEntry* Listed = Entries[Index + Run].Get();
+			if (Listed != OldSources[Old + Run])
+			{
+				break;
+			}
+			if (!bJournal && Index + Run + EntryLookAhead < Num && Entries[Index + Run + EntryLookAhead].IsValid())
+			{
+				FPlatformMisc::Prefetch(&Entries[Index + Run + EntryLookAhead]->KeptIndexRecord);
+			}
+			if (!IsUnchanged(Listed, Old + Run))
+			{
+				break;
+			}
+			++Run;
+		}
+		if (Run > 0)
+		{
+			AppendKept(Old, Run);
+			if (OutFromPrevious)
+			{
+				for (int32 Kept = 0; Kept < Run; ++Kept)
+				{
+					OutFromPrevious->Add(Old + Kept);
+				}
+			}
+			Index += Run;
+			Old += Run;
+			continue;
 		}
 		const FZellvaneEntry* Entry = Entries[Index].Get();
 		int32 Match = INDEX_NONE;
-		for (int32 Ahead = Old; Ahead < OldSources.Num() && Ahead <= Old + ResyncLookAhead; ++Ahead)
+		for (int32 Ahead = Old; Ahead < NumOld && Ahead <= Old + ResyncLookAhead; ++Ahead)
 		{
 			if (OldSources[Ahead] == Entry)
 			{
@@ -391,23 +491,34 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 		}
 		if (Match != INDEX_NONE)
 		{
+			// The old entries passed over are in the new list nowhere near here: made anew wherever they are.
+			for (int32 Skipped = Old; Skipped < Match; ++Skipped)
+			{
+				DropPrevious(Skipped);
+			}
 			Old = Match + 1;
 		}
+		++Index;
 		if (!bKept)
 		{
+			if (Match != INDEX_NONE)
+			{
+				DropPrevious(Match);
+			}
 			AddPrepared(Entry);
 			++PreparedSinceBuild;
 			continue;
 		}
-		Sources.Add(Entry);
-		SourceChanges.Add(OldChanges[Match]);
-		Facts.Add(OldFacts[Match]);
-		NameHashes.Add(OldNameHashes[Match]);
-		NameKeys.Add(OldNameKeys[Match]);
-		FolderHashes.Add(OldFolderHashes[Match]);
+		AppendKept(Match, 1);
+	}
+	for (int32 Skipped = Old; Skipped < NumOld; ++Skipped)
+	{
+		DropPrevious(Skipped);
 	}
 	// The kept answers name places in the old list.
 	Answers.Reset();
+	++Generation;
+	UpdatedFrom = PreviousGeneration;
 }
 
 bool FZellvanePreparedEntries::IsBuiltFor(const TArray<FZellvaneEntryPtr>& Entries) const

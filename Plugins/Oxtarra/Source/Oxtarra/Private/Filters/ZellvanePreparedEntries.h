@@ -50,6 +50,26 @@ public:
 	// receives for each entry its index in the list prepared before, or INDEX_NONE when it was made anew.
 	void Update(const TArray<FZellvaneEntryPtr>& Entries, TArray<int32>* OutFromPrevious = nullptr);
 	void Reset();
+	// Counts what changes with each Build and Update: a view that kept what it made of one preparation can tell
+	// whether an update started from that one (GetUpdatedFrom) and follow it rather than make everything anew.
+	uint64 GetGeneration() const { return Generation; }
+	// The generation the last Update went on from, or 0 when the entries were last made whole (Build).
+	uint64 GetUpdatedFrom() const { return UpdatedFrom; }
+	// After an Update that went on from an earlier preparation: the indices, in that preparation, of the entries
+	// it did not keep (gone from the list, or made anew), with what was made of them there.
+	const TArray<int32>& GetDroppedByUpdate() const { return DroppedByUpdate; }
+	const FEntryFacts& GetPreviousFacts(int32 PreviousIndex) const { return SpareFacts[PreviousIndex]; }
+	const FZellvaneEntry* GetPreviousSource(int32 PreviousIndex) const { return SpareSources[PreviousIndex]; }
+
+	// The whole list's count of each engine version or source project text, kept as entries are made and dropped,
+	// added to OutCounts as a walk would add each entry's text (keys ignore case). False, and nothing added, when
+	// two of the texts are one key in other spellings: which spelling a walk keeps depends on the list's order.
+	enum class EKeptField : uint8
+	{
+		Version,
+		Source
+	};
+	bool AddKeptCounts(EKeptField Field, TMap<FString, int32>& OutCounts) const;
 	// Made for exactly these entry objects, in this order.
 	bool IsBuiltFor(const TArray<FZellvaneEntryPtr>& Entries) const;
 	bool IsBuilt() const { return bBuilt; }
@@ -84,6 +104,8 @@ public:
 private:
 	int32 Intern(const FString& Text);
 	void AddPrepared(const FZellvaneEntry* Entry);
+	void AppendKept(int32 PreviousIndex, int32 Count);
+	void DropPrevious(int32 PreviousIndex);
 	bool FieldHolds(int32 Begin, int32 End, const TCHAR* Token, int32 TokenLen) const;
 
 	struct FTokenAnswer
@@ -111,6 +133,12 @@ private:
 	bool bLastNarrowed = false;
 	// Entries made anew by updates since the last whole build; their old texts stay in the buffers until then.
 	int32 PreparedSinceBuild = 0;
+	// Per text id: how many entries of the list have it as their engine version, and as their source project.
+	TArray<int32> VersionUses;
+	TArray<int32> SourceUses;
+	uint64 Generation = 0;
+	uint64 UpdatedFrom = 0;
+	TArray<int32> DroppedByUpdate;
 	// Where the entry change journal stood when the entries were last read.
 	uint64 JournalPosition = 0;
 	// The per-entry arrays of the preparation before the last, whose memory an update fills again.
