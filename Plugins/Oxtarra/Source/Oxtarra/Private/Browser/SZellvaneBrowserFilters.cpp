@@ -37,6 +37,40 @@ void SZellvaneBrowser::TakeEntriesFromLibrary()
 	// the library's: a copy of every pointer would touch every entry's reference count, a walk over the heap.
 	TArray<int32> FromPrevious;
 	PrepareFrom(Library, FromPrevious);
+	if (PreparedEntries.GetUpdatedFrom() != 0)
+	{
+		// Only the middle where the lists differed changes; the entries before and after it stay in place.
+		const int32 Begin = PreparedEntries.GetUpdatedBegin();
+		const int32 NumAfter = PreparedEntries.GetUpdatedNumAfter();
+		const int32 NumOldMiddle = AllEntries.Num() - Begin - NumAfter;
+		TArray<FZellvaneEntryPtr> Middle;
+		Middle.Reserve(Library.Num() - Begin - NumAfter);
+		for (int32 Index = Begin; Index < Library.Num() - NumAfter; ++Index)
+		{
+			const int32 Previous = FromPrevious[Index];
+			if (Previous != INDEX_NONE)
+			{
+				Middle.Add(MoveTemp(AllEntries[Previous]));
+			}
+			else
+			{
+				Middle.Add(Library[Index]);
+			}
+		}
+		if (Middle.Num() == NumOldMiddle)
+		{
+			for (int32 Each = 0; Each < Middle.Num(); ++Each)
+			{
+				AllEntries[Begin + Each] = MoveTemp(Middle[Each]);
+			}
+		}
+		else
+		{
+			AllEntries.RemoveAt(Begin, NumOldMiddle);
+			AllEntries.Insert(Middle, Begin);
+		}
+		return;
+	}
 	Swap(AllEntries, SpareEntries);
 	AllEntries.Reset(Library.Num());
 	for (int32 Index = 0; Index < Library.Num(); ++Index)

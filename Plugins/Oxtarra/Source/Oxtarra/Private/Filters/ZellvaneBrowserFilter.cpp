@@ -1157,10 +1157,18 @@ bool ZellvaneBrowserFilter::RefilterUpdatedPrepared(const TArray<FZellvaneEntryP
 	{
 		return false;
 	}
-	int32 NumFresh = 0;
-	for (const int32 Previous : FromPrevious)
+	// Only the middle where the update found the lists to differ holds entries made anew.
+	const int32 Begin = Prepared.GetUpdatedBegin();
+	const int32 End = All.Num() - Prepared.GetUpdatedNumAfter();
+	const int32 NumOldMiddle = Kept.Verdicts.Num() - Begin - Prepared.GetUpdatedNumAfter();
+	if (Begin > End || NumOldMiddle < 0 || End - Begin > MaxFollowed + NumOldMiddle)
 	{
-		NumFresh += Previous == INDEX_NONE ? 1 : 0;
+		return false;
+	}
+	int32 NumFresh = 0;
+	for (int32 Index = Begin; Index < End; ++Index)
+	{
+		NumFresh += FromPrevious[Index] == INDEX_NONE ? 1 : 0;
 	}
 	if (NumFresh > MaxFollowed)
 	{
@@ -1180,10 +1188,11 @@ bool ZellvaneBrowserFilter::RefilterUpdatedPrepared(const TArray<FZellvaneEntryP
 			Counts->SetNumZeroed(NumTexts);
 		}
 	}
-	for (const int32 Previous : Dropped)
+	for (int32 Each = 0; Each < Dropped.Num(); ++Each)
 	{
+		const int32 Previous = Dropped[Each];
 		const uint8 Bits = Kept.Verdicts.IsValidIndex(Previous) ? Kept.Verdicts[Previous] : 0;
-		const FZellvanePreparedEntries::FEntryFacts& Fact = Prepared.GetPreviousFacts(Previous);
+		const FZellvanePreparedEntries::FEntryFacts& Fact = Prepared.GetDroppedFacts(Each);
 		if (!Fact.bValid || Bits == 0)
 		{
 			continue;
@@ -1191,35 +1200,51 @@ bool ZellvaneBrowserFilter::RefilterUpdatedPrepared(const TArray<FZellvaneEntryP
 		CountKeptVerdict(Prepared, Texts, Fact, Bits, -1, Kept);
 		if (Bits & KeptPassesAll)
 		{
-			OutLeft.Add(Prepared.GetPreviousSource(Previous));
+			OutLeft.Add(Prepared.GetDroppedSource(Each));
 		}
 	}
 	const bool bOnBuffer = FZellvanePreparedEntries::CanMatchTokens(Query.FreeTokens);
-	TArray<uint8> Verdicts;
-	Verdicts.SetNumUninitialized(All.Num());
-	for (int32 Index = 0; Index < All.Num(); ++Index)
+	// The verdicts of the middle: kept ones from their old places, the others made now.
+	TArray<uint8> Middle;
+	Middle.Reserve(End - Begin);
+	for (int32 Index = Begin; Index < End; ++Index)
 	{
 		const int32 Previous = FromPrevious[Index];
 		if (Previous != INDEX_NONE)
 		{
-			Verdicts[Index] = Kept.Verdicts[Previous];
+			Middle.Add(Kept.Verdicts[Previous]);
 			continue;
 		}
 		const FZellvanePreparedEntries::FEntryFacts& Fact = Prepared.GetFacts(Index);
-		Verdicts[Index] = 0;
 		if (!Fact.bValid)
 		{
+			Middle.Add(0);
 			continue;
 		}
 		const uint8 Bits = KeptVerdictBits(JudgePreparedEntry(Prepared, Texts, All[Index].Get(), Index, Query, State, Probe, false, bOnBuffer));
-		Verdicts[Index] = Bits;
+		Middle.Add(Bits);
 		CountKeptVerdict(Prepared, Texts, Fact, Bits, 1, Kept);
 		if (Bits & KeptPassesAll)
 		{
 			OutJoined.Add(Index);
 		}
 	}
-	Kept.Verdicts = MoveTemp(Verdicts);
+	if (Middle.Num() == NumOldMiddle)
+	{
+		if (Middle.Num() > 0)
+		{
+			FMemory::Memcpy(Kept.Verdicts.GetData() + Begin, Middle.GetData(), Middle.Num());
+		}
+	}
+	else
+	{
+		TArray<uint8> Verdicts;
+		Verdicts.Reserve(All.Num());
+		Verdicts.Append(Kept.Verdicts.GetData(), Begin);
+		Verdicts.Append(Middle);
+		Verdicts.Append(Kept.Verdicts.GetData() + Begin + NumOldMiddle, All.Num() - End);
+		Kept.Verdicts = MoveTemp(Verdicts);
+	}
 	Kept.Generation = Prepared.GetGeneration();
 
 	ClearFacetCounts(State);

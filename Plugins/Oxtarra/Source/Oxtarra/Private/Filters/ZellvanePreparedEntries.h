@@ -56,10 +56,14 @@ public:
 	// The generation the last Update went on from, or 0 when the entries were last made whole (Build).
 	uint64 GetUpdatedFrom() const { return UpdatedFrom; }
 	// After an Update that went on from an earlier preparation: the indices, in that preparation, of the entries
-	// it did not keep (gone from the list, or made anew), with what was made of them there.
+	// it did not keep (gone from the list, or made anew), and (by place in that list) what was made of them there.
 	const TArray<int32>& GetDroppedByUpdate() const { return DroppedByUpdate; }
-	const FEntryFacts& GetPreviousFacts(int32 PreviousIndex) const { return SpareFacts[PreviousIndex]; }
-	const FZellvaneEntry* GetPreviousSource(int32 PreviousIndex) const { return SpareSources[PreviousIndex]; }
+	const FEntryFacts& GetDroppedFacts(int32 Dropped) const { return DroppedFacts[Dropped]; }
+	const FZellvaneEntry* GetDroppedSource(int32 Dropped) const { return DroppedSources[Dropped]; }
+	// Where the last Update's lists differed: the entries before Begin and the last NumAfter entries are the same
+	// objects in both, kept as they were (each list's middle lies between).
+	int32 GetUpdatedBegin() const { return UpdatedBegin; }
+	int32 GetUpdatedNumAfter() const { return UpdatedNumAfter; }
 
 	// The whole list's count of each engine version or source project text, kept as entries are made and dropped,
 	// added to OutCounts as a walk would add each entry's text (keys ignore case). False, and nothing added, when
@@ -139,9 +143,20 @@ private:
 	uint64 Generation = 0;
 	uint64 UpdatedFrom = 0;
 	TArray<int32> DroppedByUpdate;
+	TArray<FEntryFacts> DroppedFacts;
+	TArray<const FZellvaneEntry*> DroppedSources;
+	int32 UpdatedBegin = 0;
+	int32 UpdatedNumAfter = 0;
 	// Where the entry change journal stood when the entries were last read.
 	uint64 JournalPosition = 0;
-	// The per-entry arrays of the preparation before the last, whose memory an update fills again.
+	// An update makes anew only the middle where the lists differ: the old middle is copied here, the new one
+	// made in the Middle arrays and put in the place of the old one.
+	TArray<const FZellvaneEntry*> MiddleSources;
+	TArray<uint32> MiddleSourceChanges;
+	TArray<FEntryFacts> MiddleFacts;
+	TArray<uint32> MiddleNameHashes;
+	TArray<FZellvaneNameSortKey> MiddleNameKeys;
+	TArray<uint32> MiddleFolderHashes;
 	TArray<const FZellvaneEntry*> SpareSources;
 	TArray<uint32> SpareSourceChanges;
 	TArray<FEntryFacts> SpareFacts;
