@@ -101,6 +101,17 @@ namespace
 						L.RemoveAt(3);
 						L.Insert(nullptr, 1);
 					}}},
+			// More changes than the change journal keeps: the update learns from each entry's count instead.
+			{"an entry changed more often than the journal keeps, then once",
+				{[](TArray<FZellvaneEntryPtr>& L)
+					{
+						for (int32 Change = 0; Change < 5000; ++Change)
+						{
+							L[2]->MarkChanged();
+						}
+						Edit(L, 2, true, [](FZellvaneEntry& E) { E.Tags.Add(TEXT("stone")); });
+					},
+					[](TArray<FZellvaneEntryPtr>& L) { Edit(L, 3, false, [](FZellvaneEntry& E) { E.bFavorite = true; }); }}},
 			{"two saves and a deletion at once, then a tag in another spelling",
 				{[](TArray<FZellvaneEntryPtr>& L)
 					{
@@ -231,5 +242,5 @@ TEST_F(FFollowedFilterTest, AFollowedRunShowsAndCountsWhatAWholeRunDoesAfterEach
 	}
 	// Every case but the one asking the project follows every change but the spelling's: the table must not
 	// pass by running whole throughout.
-	EXPECT_GE(Followed, Steps * 3 / 4);
+	EXPECT_GE(Followed, Steps * 3 / 4) << Followed << " of " << Steps << " steps followed";
 }

@@ -1145,7 +1145,8 @@ bool ZellvaneBrowserFilter::RefilterUpdatedPrepared(const TArray<FZellvaneEntryP
 	OutJoined.Reset();
 	// Whether an entry is in the project, or was used lately, changes without the library changing: such a
 	// query's kept answers are not to be trusted after the run that made them.
-	if (Kept.Generation == 0 || Prepared.GetUpdatedFrom() != Kept.Generation || State.bHideInProject || State.bRecentOnly || Query.bProbeWithTags
+	// An update that could not learn from the journal which entries changed is not followed either.
+	if (Kept.Generation == 0 || Prepared.GetUpdatedFrom() != Kept.Generation || !Prepared.WasUpdatedFromJournal() || State.bHideInProject || State.bRecentOnly || Query.bProbeWithTags
 		|| Query.bProbeWithoutTags || FromPrevious.Num() != All.Num() || Prepared.Num() != All.Num())
 	{
 		return false;

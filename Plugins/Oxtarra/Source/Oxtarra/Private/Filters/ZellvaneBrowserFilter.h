@@ -158,9 +158,10 @@ namespace ZellvaneBrowserFilter
 	// and made anew are looked at, their old verdicts taken off the counts and their new ones added. The counts
 	// are those a whole run gives, keys of the same spelling (their order in the maps may differ). OutLeft receives
 	// the entries that passed before and were dropped, OutJoined the indices in All of the entries made anew that
-	// pass now. False when it cannot follow the update (another query or preparation, a test that asks the project
-	// or the clock, too many entries made anew, or texts that are one key in other spellings): then the caller
-	// runs FilterAndCountPrepared, and Kept, the state's counts and the outputs are not to be used before it does.
+	// pass now. False when it cannot follow the update (another query or preparation, an update the change journal
+	// could not tell, a test that asks the project or the clock, too many entries made anew, or texts that are one
+	// key in other spellings): then the caller runs FilterAndCountPrepared, and Kept, the state's counts and the
+	// outputs are not to be used before it does.
 	OXTARRA_API bool RefilterUpdatedPrepared(const TArray<FZellvaneEntryPtr>& All, const FZellvanePreparedEntries& Prepared, const TArray<int32>& FromPrevious,
 		const FZellvaneFilterQuery& Query, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe,
 		const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, FZellvaneKeptFilterRun& Kept, TArray<const FZellvaneEntry*>& OutLeft, TArray<int32>& OutJoined);

@@ -164,6 +164,7 @@ void FZellvanePreparedEntries::Reset()
 	DroppedSources.Reset();
 	UpdatedBegin = 0;
 	UpdatedNumAfter = 0;
+	bUpdatedFromJournal = false;
 	UpdatedFrom = 0;
 	++Generation;
 	bBuilt = false;
@@ -422,6 +423,7 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 	// Sorted, for a binary search per entry: a handful of changes against a whole library.
 	std::sort(ChangedRecords.GetData(), ChangedRecords.GetData() + ChangedRecords.Num());
 	JournalPosition = Until;
+	bUpdatedFromJournal = bJournal;
 	const FZellvaneKeptIndexRecord* const* Changed = ChangedRecords.GetData();
 	const int32 NumChanged = ChangedRecords.Num();
 	const auto IsUnchanged = [&](const FZellvaneEntry* Entry, uint32 OldChanges)

@@ -63,6 +63,8 @@ public:
 	// Where the last Update's lists differed: the entries before Begin and the last NumAfter entries are the same
 	// objects in both, kept as they were (each list's middle lies between).
 	int32 GetUpdatedBegin() const { return UpdatedBegin; }
+	// The last Update learnt which entries changed in place from the change journal (else from each entry's count).
+	bool WasUpdatedFromJournal() const { return bUpdatedFromJournal; }
 	int32 GetUpdatedNumAfter() const { return UpdatedNumAfter; }
 
 	// The whole list's count of each engine version or source project text, kept as entries are made and dropped,
@@ -147,6 +149,7 @@ private:
 	TArray<const FZellvaneEntry*> DroppedSources;
 	int32 UpdatedBegin = 0;
 	int32 UpdatedNumAfter = 0;
+	bool bUpdatedFromJournal = false;
 	// Where the entry change journal stood when the entries were last read.
 	uint64 JournalPosition = 0;
 	// An update makes anew only the middle where the lists differ: the old middle is copied here, the new one
