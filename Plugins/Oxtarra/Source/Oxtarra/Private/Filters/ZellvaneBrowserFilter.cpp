@@ -1372,7 +1372,11 @@ void ZellvaneBrowserFilter::FollowInNameOrder(TArray<FZellvaneEntryPtr>& InOutLi
 {
 	if (Left.Num() > 0)
 	{
-		InOutList.RemoveAll([&Left](const FZellvaneEntryPtr& Listed) { return Left.Contains(Listed.Get()); });
+		// Sorted for a binary search per listed entry: a list of a whole library against a few that left.
+		TArray<const FZellvaneEntry*> Leaving = Left;
+		std::sort(Leaving.GetData(), Leaving.GetData() + Leaving.Num());
+		InOutList.RemoveAll([&Leaving](const FZellvaneEntryPtr& Listed)
+			{ return std::binary_search(Leaving.GetData(), Leaving.GetData() + Leaving.Num(), Listed.Get()); });
 	}
 	// Equal names keep All's order: only then is an entry's place in All looked up.
 	const auto IndexInAll = [&All](const FZellvaneEntry* Entry)
