@@ -219,14 +219,21 @@ TEST_F(FZellvanePanelRefreshSkipTest, PanelsFollowedThroughASequenceOfEditsShowW
 	{
 		Panels.Add(MakePanel(Filter));
 	}
-	for (const FPanelEditPath& Edit : Edits)
+	for (int32 Step = 0; Step < UE_ARRAY_COUNT(Edits); ++Step)
 	{
+		const FPanelEditPath& Edit = Edits[Step];
 		ASSERT_TRUE(Edit.Edit()) << Edit.Name << ": the edit did not happen";
 		for (int32 Index = 0; Index < Panels.Num(); ++Index)
 		{
 			Panels[Index]->RefreshFromLibraryIfChanged();
 			EXPECT_EQ(DescribePanelDerived(*Panels[Index]), DescribePanelDerived(*MakePanel(Filters[Index]))) << Edit.Name << ", filter " << Index;
 			EXPECT_TRUE(Panels[Index]->DisplayedEntries == Panels[Index]->FilteredEntries) << Edit.Name << ", filter " << Index;
+		}
+		// A keystroke after every second edit: its whole run takes the name order on from before the refreshes.
+		if (Step % 2 == 1)
+		{
+			Panels[0]->OnSearchTextChanged(FText::GetEmpty());
+			EXPECT_EQ(DescribePanelDerived(*Panels[0]), DescribePanelDerived(*MakePanel(Filters[0]))) << Edit.Name << ", then a keystroke";
 		}
 	}
 }

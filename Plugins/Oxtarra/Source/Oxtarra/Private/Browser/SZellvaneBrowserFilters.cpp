@@ -249,17 +249,17 @@ bool SZellvaneBrowser::ApplyFilterAfterUpdate()
 
 const TArray<int32>& SZellvaneBrowser::GetEntryNameOrder(bool bEntriesUnchanged)
 {
-	if (bEntriesUnchanged)
-	{
-		bPreparedFromPreviousUnused = false;
-		return EntryNameOrder.GetWithNamesUnchanged(AllEntries);
-	}
-	// The first run after a preparation takes the order along with what the preparation kept; later runs over the
-	// same preparation check it against the prepared names.
+	// The first run after a preparation takes the order along with what the preparation kept (a refresh that
+	// followed a change left the order to it, the keystroke after included); later runs over the same
+	// preparation check it against the prepared names.
 	if (bPreparedFromPreviousUnused)
 	{
 		bPreparedFromPreviousUnused = false;
 		return EntryNameOrder.GetWithUpdate(AllEntries, PreparedEntries, PreparedFromPrevious);
+	}
+	if (bEntriesUnchanged)
+	{
+		return EntryNameOrder.GetWithNamesUnchanged(AllEntries);
 	}
 	return EntryNameOrder.GetWithPrepared(AllEntries, PreparedEntries);
 }
