@@ -175,3 +175,65 @@ TEST_F(FZellvanePanelRefreshSkipTest, AnUnchangedLibraryIsNotRebuiltUntilThePane
 	Panel->RefreshFromLibraryIfChanged();
 	EXPECT_EQ(Log.Count(SkipRebuildLine), 3) << "the default category shapes the category tree";
 }
+
+// Panels under several filters, each refreshed after every edit of a sequence as its notification refreshes it
+// (a refresh follows a change of a few entries rather than filtering every entry again): after each edit each
+// shows what a panel built afresh under the same filter shows.
+TEST_F(FZellvanePanelRefreshSkipTest, PanelsFollowedThroughASequenceOfEditsShowWhatFreshPanelsShow)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const std::function<void(FZellvaneFilterState&)> Filters[] = {
+		nullptr,
+		[](FZellvaneFilterState& State) { State.TagFilter = {TEXT("wood")}; },
+		[](FZellvaneFilterState& State) { State.SearchText = TEXT("a"); },
+		[](FZellvaneFilterState& State) { State.SelectedCategory = TEXT("Lights"); },
+		[](FZellvaneFilterState& State) { State.bFavoritesOnly = true; },
+	};
+	const FPanelEditPath Edits[] = {
+		{"favourite", nullptr, [&]() { return Manager.ToggleFavorite(*Find(SkipChairId)); }},
+		{"tag added", nullptr, [&]()
+		{
+			const FZellvaneEntryPtr Lamp = Find(SkipLampId);
+			Lamp->Tags.Add(TEXT("brass"));
+			return Manager.SaveEntryMetadata(*Lamp);
+		}},
+		{"moved to another category", nullptr, [&]() { return Manager.MoveEntryToCategory(*Find(SkipLampId), TEXT("Lights")); }},
+		{"note", nullptr, [&]()
+		{
+			const FZellvaneEntryPtr Rock = Find(SkipRockId);
+			Rock->Description = TEXT("a rock for the harbour");
+			return Manager.SaveEntryMetadata(*Rock);
+		}},
+		{"renamed to a name another entry has", nullptr, [&]() { return Manager.RenameEntry(*Find(SkipRockId), TEXT("CHAIR")); }},
+		{"tag taken off", nullptr, [&]()
+		{
+			const FZellvaneEntryPtr Chair = Find(SkipChairId);
+			Chair->Tags.Remove(TEXT("wood"));
+			return Manager.SaveEntryMetadata(*Chair);
+		}},
+		{"favourite again", nullptr, [&]() { return Manager.ToggleFavorite(*Find(SkipRockId)); }},
+		{"deleted", nullptr, [&]() { return Manager.DeleteEntry(*Find(SkipChairId)); }},
+	};
+	TArray<TSharedRef<SZellvaneBrowser>> Panels;
+	for (const auto& Filter : Filters)
+	{
+		Panels.Add(MakePanel(Filter));
+	}
+	for (int32 Step = 0; Step < UE_ARRAY_COUNT(Edits); ++Step)
+	{
+		const FPanelEditPath& Edit = Edits[Step];
+		ASSERT_TRUE(Edit.Edit()) << Edit.Name << ": the edit did not happen";
+		for (int32 Index = 0; Index < Panels.Num(); ++Index)
+		{
+			Panels[Index]->RefreshFromLibraryIfChanged();
+			EXPECT_EQ(DescribePanelDerived(*Panels[Index]), DescribePanelDerived(*MakePanel(Filters[Index]))) << Edit.Name << ", filter " << Index;
+			EXPECT_TRUE(Panels[Index]->DisplayedEntries == Panels[Index]->FilteredEntries) << Edit.Name << ", filter " << Index;
+		}
+		// A keystroke after every second edit: its whole run takes the name order on from before the refreshes.
+		if (Step % 2 == 1)
+		{
+			Panels[0]->OnSearchTextChanged(FText::GetEmpty());
+			EXPECT_EQ(DescribePanelDerived(*Panels[0]), DescribePanelDerived(*MakePanel(Filters[0]))) << Edit.Name << ", then a keystroke";
+		}
+	}
+}

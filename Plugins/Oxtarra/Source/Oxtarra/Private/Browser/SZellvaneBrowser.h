@@ -314,6 +314,10 @@ public:
 	// ApplyFilter over PreparedEntries as they are (a refresh has just made them; a keystroke finds them current).
 	// bEntriesUnchanged: nothing was announced since the last run, so the name order is not checked name by name.
 	void ApplyFilterOverPrepared(bool bEntriesUnchanged = false);
+	// After a refresh's update of PreparedEntries, by the same filter as the last run: the shown list and the facet
+	// counts follow the entries the update made anew and dropped, the others are not looked at. False (nothing
+	// done) when the last run cannot be followed; ApplyFilterOverPrepared then runs over every entry.
+	bool ApplyFilterAfterUpdate();
 	// Makes PreparedEntries from AllEntries as they are now.
 	void PrepareEntries();
 	// Makes AllEntries the library's list and prepares it.
@@ -594,6 +598,10 @@ public:
 	// The memory of the list before the last refresh, which the next one fills again.
 	TArray<FZellvaneEntryPtr> SpareEntries;
 	bool bPreparedFromPreviousUnused = false;
+	// The last preparation's FromPrevious alone (PreparedFromPrevious reaches back to the name order's list).
+	TArray<int32> LastUpdateFromPrevious;
+	// What the last filter run found per prepared entry and facet text, for the run after the next update.
+	FZellvaneKeptFilterRun KeptFilterRun;
 	// Counts the library's change announcements; PreparedEntries are current while it, and the manager's change
 	// count (which also moves for edits made in place and never announced), hold the values they were made at.
 	uint64 LibraryChangeSerial = 0;

@@ -37,6 +37,40 @@ void SZellvaneBrowser::TakeEntriesFromLibrary()
 	// the library's: a copy of every pointer would touch every entry's reference count, a walk over the heap.
 	TArray<int32> FromPrevious;
 	PrepareFrom(Library, FromPrevious);
+	if (PreparedEntries.GetUpdatedFrom() != 0)
+	{
+		// Only the middle where the lists differed changes; the entries before and after it stay in place.
+		const int32 Begin = PreparedEntries.GetUpdatedBegin();
+		const int32 NumAfter = PreparedEntries.GetUpdatedNumAfter();
+		const int32 NumOldMiddle = AllEntries.Num() - Begin - NumAfter;
+		TArray<FZellvaneEntryPtr> Middle;
+		Middle.Reserve(Library.Num() - Begin - NumAfter);
+		for (int32 Index = Begin; Index < Library.Num() - NumAfter; ++Index)
+		{
+			const int32 Previous = FromPrevious[Index];
+			if (Previous != INDEX_NONE)
+			{
+				Middle.Add(MoveTemp(AllEntries[Previous]));
+			}
+			else
+			{
+				Middle.Add(Library[Index]);
+			}
+		}
+		if (Middle.Num() == NumOldMiddle)
+		{
+			for (int32 Each = 0; Each < Middle.Num(); ++Each)
+			{
+				AllEntries[Begin + Each] = MoveTemp(Middle[Each]);
+			}
+		}
+		else
+		{
+			AllEntries.RemoveAt(Begin, NumOldMiddle);
+			AllEntries.Insert(Middle, Begin);
+		}
+		return;
+	}
 	Swap(AllEntries, SpareEntries);
 	AllEntries.Reset(Library.Num());
 	for (int32 Index = 0; Index < Library.Num(); ++Index)
@@ -61,6 +95,7 @@ void SZellvaneBrowser::PrepareFrom(const TArray<FZellvaneEntryPtr>& List, TArray
 	// Read before the build: an edit made while it runs leaves what was prepared out of date.
 	PreparedAtLibrarySerial = FZellvaneManager::GetLibraryChangeSerial();
 	PreparedEntries.Update(List, &FromPrevious);
+	LastUpdateFromPrevious = FromPrevious;
 	TArray<int32> Composed = FromPrevious;
 	if (bPreparedFromPreviousUnused)
 	{
@@ -154,7 +189,7 @@ void SZellvaneBrowser::ApplyFilterOverPrepared(bool bEntriesUnchanged)
 	// entries' name order, which is sorted once for a library rather than at every run.
 	TArray<bool> Passing;
 	ZellvaneBrowserFilter::FilterAndCountPrepared(AllEntries, PreparedEntries, Query, FilterState, ZellvaneBrowserFilter::MakeManagerProbe(), CategoryRootItems,
-		Passing);
+		Passing, &KeptFilterRun);
 	// The preparation took every name's hash and sort key: the order is checked against those, and sorted from
 	// them, not from the entries read again.
 	ZellvaneBrowserFilter::PickInOrder(AllEntries, Passing, GetEntryNameOrder(bEntriesUnchanged), FilteredEntries);
@@ -174,19 +209,57 @@ void SZellvaneBrowser::ApplyFilterOverPrepared(bool bEntriesUnchanged)
 	}
 }
 
+bool SZellvaneBrowser::ApplyFilterAfterUpdate()
+{
+	const double StartSeconds = FPlatformTime::Seconds();
+	const FZellvaneFilterQuery Query = ZellvaneBrowserFilter::BuildQuery(FilterState);
+	TArray<const FZellvaneEntry*> Left;
+	TArray<int32> Joined;
+	if (!ZellvaneBrowserFilter::RefilterUpdatedPrepared(AllEntries, PreparedEntries, LastUpdateFromPrevious, Query, FilterState,
+			ZellvaneBrowserFilter::MakeManagerProbe(), CategoryRootItems, KeptFilterRun, Left, Joined))
+	{
+		return false;
+	}
+	ZellvaneBrowserPhaseMarker.Set(TEXT("ApplyFilter"));
+	// The name order is brought up to date by the next whole run (PreparedFromPrevious keeps what it needs).
+	const bool bDisplayedWasFiltered = FilteredEntries == DisplayedEntries;
+	ZellvaneBrowserFilter::FollowInNameOrder(FilteredEntries, Left, AllEntries, Joined);
+	UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: SelectedCategory=\"%s\" search=\"%s\" byCategory=%d -> %d of %d entries  (%.1f ms)"),
+		*FilterState.SelectedCategory, *Query.Search, Query.bByCategory ? 1 : 0, FilteredEntries.Num(), AllEntries.Num(),
+		(FPlatformTime::Seconds() - StartSeconds) * 1000.0);
+	if (FilteredEntries == DisplayedEntries)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[diag] ApplyFilter: result unchanged (%d entries) -> skip the whole-wall rebuild"), FilteredEntries.Num());
+		return true;
+	}
+	if (bDisplayedWasFiltered)
+	{
+		ZellvaneBrowserFilter::FollowInNameOrder(DisplayedEntries, Left, AllEntries, Joined);
+	}
+	else
+	{
+		ZellvaneBrowserFilter::MakeListOf(DisplayedEntries, FilteredEntries);
+	}
+	if (TileView.IsValid())
+	{
+		TileView->RequestListRefresh();
+	}
+	return true;
+}
+
 const TArray<int32>& SZellvaneBrowser::GetEntryNameOrder(bool bEntriesUnchanged)
 {
-	if (bEntriesUnchanged)
-	{
-		bPreparedFromPreviousUnused = false;
-		return EntryNameOrder.GetWithNamesUnchanged(AllEntries);
-	}
-	// The first run after a preparation takes the order along with what the preparation kept; later runs over the
-	// same preparation check it against the prepared names.
+	// The first run after a preparation takes the order along with what the preparation kept (a refresh that
+	// followed a change left the order to it, the keystroke after included); later runs over the same
+	// preparation check it against the prepared names.
 	if (bPreparedFromPreviousUnused)
 	{
 		bPreparedFromPreviousUnused = false;
 		return EntryNameOrder.GetWithUpdate(AllEntries, PreparedEntries, PreparedFromPrevious);
+	}
+	if (bEntriesUnchanged)
+	{
+		return EntryNameOrder.GetWithNamesUnchanged(AllEntries);
 	}
 	return EntryNameOrder.GetWithPrepared(AllEntries, PreparedEntries);
 }

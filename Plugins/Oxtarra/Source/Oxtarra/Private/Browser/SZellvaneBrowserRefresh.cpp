@@ -191,7 +191,11 @@ void SZellvaneBrowser::RefreshFromLibrary()
 	RebuildTagPanel();
 	RebuildFilterChips();
 	Timer.Stage(TEXT("rebuild tag chips"));
-	ApplyFilterOverPrepared();
+	// A change of a few entries is followed in the shown list and the counts; anything else filters every entry.
+	if (!ApplyFilterAfterUpdate())
+	{
+		ApplyFilterOverPrepared();
+	}
 	RebuildBreadcrumbs();
 	Timer.Stage(TEXT("apply filter"));
 	WarmThumbnails();

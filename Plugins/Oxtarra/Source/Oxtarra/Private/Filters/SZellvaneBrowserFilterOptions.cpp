@@ -87,7 +87,15 @@ void SZellvaneBrowser::CountEntryField(ZellvaneBrowserFilter::EPreparedField Fie
 {
 	if (ArePreparedEntriesCurrent())
 	{
-		ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, Field, Counts);
+		// The whole list's counts are kept with the prepared entries as they change: read without a walk.
+		const bool bKept = (Field == ZellvaneBrowserFilter::EPreparedField::Version || Field == ZellvaneBrowserFilter::EPreparedField::Source)
+			&& PreparedEntries.AddKeptCounts(Field == ZellvaneBrowserFilter::EPreparedField::Version ? FZellvanePreparedEntries::EKeptField::Version
+																									 : FZellvanePreparedEntries::EKeptField::Source,
+				Counts);
+		if (!bKept)
+		{
+			ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, Field, Counts);
+		}
 		return;
 	}
 	for (const FZellvaneEntryPtr& Entry : AllEntries)

@@ -904,8 +904,142 @@ namespace
 	};
 }
 
+namespace
+{
+	// Which tests a prepared entry passed, as the kept run holds it.
+	enum EKeptVerdictBit : uint8
+	{
+		KeptPassesAll = 1 << 0,
+		KeptCountsCategory = 1 << 1,
+		KeptCountsVersion = 1 << 2,
+		KeptCountsSource = 1 << 3,
+		KeptCountsType = 1 << 4,
+		KeptCountsTags = 1 << 5
+	};
+
+	uint8 KeptVerdictBits(const FEntryVerdict& Verdict)
+	{
+		return (Verdict.bAll ? KeptPassesAll : 0) | (Verdict.bCategory ? KeptCountsCategory : 0) | (Verdict.bVersion ? KeptCountsVersion : 0)
+			| (Verdict.bSource ? KeptCountsSource : 0) | (Verdict.bType ? KeptCountsType : 0) | (Verdict.bTag ? KeptCountsTags : 0);
+	}
+
+	// Lengths ahead of the texts, so that no two different queries read the same.
+	FString DescribeKeptQuery(const FZellvaneFilterQuery& Query, const FZellvaneFilterState& State, const FRunFacts& Facts)
+	{
+		FString Out;
+		const auto AppendText = [&Out](const FString& Value)
+		{
+			Out.Append(FString::FromInt(Value.Len()));
+			Out.AppendChar(TEXT(':'));
+			Out.Append(Value);
+		};
+		AppendText(Query.Search);
+		AppendText(State.SelectedCategory);
+		Out.AppendChar(Query.bByCategory ? TEXT('C') : TEXT('-'));
+		Out.Append(FString::FromInt(State.TagFilter.Num()));
+		for (const FString& Tag : State.TagFilter)
+		{
+			AppendText(Tag);
+		}
+		Out.Append(FString::FromInt(State.TypeFilter.Num()));
+		for (const FString& Type : State.TypeFilter)
+		{
+			AppendText(Type);
+		}
+		AppendText(State.SourceFilter);
+		AppendText(State.EngineVersionFilter);
+		AppendText(Facts.ConfiguredDefault);
+		AppendText(Facts.DefaultName);
+		Out.AppendChar(State.bFavoritesOnly ? TEXT('F') : TEXT('-'));
+		Out.AppendChar(State.bRecentOnly ? TEXT('R') : TEXT('-'));
+		Out.AppendChar(State.bHideInProject ? TEXT('H') : TEXT('-'));
+		return Out;
+	}
+
+	// The entry test over an entry's prepared facts; bHoldsTokens when the entry is known to hold the free words.
+	FEntryVerdict JudgePreparedEntry(const FZellvanePreparedEntries& Prepared, FPreparedRunFacts& Texts, const FZellvaneEntry* Entry, int32 Index,
+		const FZellvaneFilterQuery& Query, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe, bool bHoldsTokens, bool bOnBuffer)
+	{
+		const FZellvanePreparedEntries::FEntryFacts& Fact = Prepared.GetFacts(Index);
+		FEntrySteps Steps;
+		Steps.bSource = Texts.SourcePasses(Fact.Source);
+		Steps.bType = Texts.TypePasses(Fact.Class);
+		Steps.bCategory = Texts.CategoryPasses(Fact.Category);
+		Steps.bVersion = Texts.Version(Fact.Version).bPasses;
+		Steps.bFavorite = Fact.bFavorite;
+		return JudgeSteps(Entry, Steps, Query, State, Probe, [&]()
+			{
+				return bHoldsTokens || (bOnBuffer ? Prepared.HoldsAllTokens(Index, Query.FreeTokens) : ZellvanePaths::ScoreEntryForSearch(*Entry, Query.FreeTokens) >= 1);
+			});
+	}
+
+	// Adds (Sign 1) or takes off (Sign -1) an entry's verdict in the kept counts.
+	void CountKeptVerdict(const FZellvanePreparedEntries& Prepared, FPreparedRunFacts& Texts, const FZellvanePreparedEntries::FEntryFacts& Fact, uint8 Bits,
+		int32 Sign, FZellvaneKeptFilterRun& Kept)
+	{
+		if (Bits & KeptCountsCategory)
+		{
+			Kept.CategoryTotal += Sign;
+			Kept.CategoryCounts[Fact.Category] += Sign;
+		}
+		if (Bits & KeptCountsVersion)
+		{
+			Kept.VersionTotal += Sign;
+			Kept.VersionCounts[Fact.Version] += Sign;
+			Kept.Mismatches += Texts.Version(Fact.Version).bMismatch ? Sign : 0;
+		}
+		if (Bits & KeptCountsSource)
+		{
+			Kept.SourceTotal += Sign;
+			Kept.SourceCounts[Fact.Source] += Sign;
+		}
+		if ((Bits & KeptCountsType) && !Prepared.GetText(Fact.Class).IsEmpty())
+		{
+			Kept.TypeCounts[Fact.Class] += Sign;
+		}
+		if (Bits & KeptCountsTags)
+		{
+			const int32* TagIds = Prepared.GetTagIds(Fact);
+			for (int32 Tag = 0; Tag < Fact.NumTags; ++Tag)
+			{
+				Kept.TagCounts[TagIds[Tag]] += Sign;
+			}
+		}
+	}
+
+	// The kept counts into a map by key, in text id order; false when two texts with counts are one key in other
+	// spellings (the spelling a whole run keeps is the one its walk meets first).
+	template <typename KeyOf>
+	bool WriteKeptCounts(const TArray<int32>& Counts, TMap<FString, int32>& Map, KeyOf&& Key)
+	{
+		TSet<FString> Spellings;
+		for (int32 Id = 0; Id < Counts.Num(); ++Id)
+		{
+			if (Counts[Id] <= 0)
+			{
+				continue;
+			}
+			const FString& Text = Key(Id);
+			if (const FString* Held = Spellings.Find(Text))
+			{
+				if (!Held->Equals(Text, ESearchCase::CaseSensitive))
+				{
+					return false;
+				}
+			}
+			else
+			{
+				Spellings.Add(Text);
+			}
+			Map.FindOrAdd(Text) += Counts[Id];
+		}
+		return true;
+	}
+}
+
 void ZellvaneBrowserFilter::FilterAndCountPrepared(const TArray<FZellvaneEntryPtr>& All, FZellvanePreparedEntries& Prepared, const FZellvaneFilterQuery& Query,
-	FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe, const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, TArray<bool>& OutPassing)
+	FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe, const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, TArray<bool>& OutPassing,
+	FZellvaneKeptFilterRun* Kept)
 {
 	if (!Prepared.IsBuiltFor(All))
 	{
@@ -916,6 +1050,11 @@ void ZellvaneBrowserFilter::FilterAndCountPrepared(const TArray<FZellvaneEntryPt
 	ClearFacetCounts(State);
 	OutPassing.Reset(All.Num());
 	OutPassing.Init(false, All.Num());
+	if (Kept != nullptr)
+	{
+		Kept->Verdicts.Reset(All.Num());
+		Kept->Verdicts.SetNumZeroed(All.Num());
+	}
 
 	// Entries without the free words pass no test and count nowhere, so only those holding them are walked,
 	// unless every entry must be asked whether it is in the project (the answers are remembered per entry).
@@ -939,19 +1078,12 @@ void ZellvaneBrowserFilter::FilterAndCountPrepared(const TArray<FZellvaneEntryPt
 		{
 			continue;
 		}
-		FEntrySteps Steps;
-		Steps.bSource = Texts.SourcePasses(Fact.Source);
-		Steps.bType = Texts.TypePasses(Fact.Class);
-		Steps.bCategory = Texts.CategoryPasses(Fact.Category);
-		const FRunFacts::FVersionFacts& Version = Texts.Version(Fact.Version);
-		Steps.bVersion = Version.bPasses;
-		Steps.bFavorite = Fact.bFavorite;
-		const FZellvaneEntry* Entry = All[Index].Get();
-		const FEntryVerdict Verdict = JudgeSteps(Entry, Steps, Query, State, Probe, [&]()
-			{
-				return Candidates != nullptr || (bOnBuffer ? Prepared.HoldsAllTokens(Index, Query.FreeTokens) : ZellvanePaths::ScoreEntryForSearch(*Entry, Query.FreeTokens) >= 1);
-			});
+		const FEntryVerdict Verdict = JudgePreparedEntry(Prepared, Texts, All[Index].Get(), Index, Query, State, Probe, Candidates != nullptr, bOnBuffer);
 		OutPassing[Index] = Verdict.bAll;
+		if (Kept != nullptr)
+		{
+			Kept->Verdicts[Index] = KeptVerdictBits(Verdict);
+		}
 		if (Verdict.bCategory)
 		{
 			++State.CategoryTotal;
@@ -961,7 +1093,7 @@ void ZellvaneBrowserFilter::FilterAndCountPrepared(const TArray<FZellvaneEntryPt
 		{
 			++State.VersionTotal;
 			Versions.Add(Fact.Version);
-			Mismatches += Version.bMismatch ? 1 : 0;
+			Mismatches += Texts.Version(Fact.Version).bMismatch ? 1 : 0;
 		}
 		if (Verdict.bSource)
 		{
@@ -989,6 +1121,151 @@ void ZellvaneBrowserFilter::FilterAndCountPrepared(const TArray<FZellvaneEntryPt
 	State.VersionCounts.Add(TEXT("__MISMATCH__"), Mismatches);
 	State.SourceCounts.Add(FString(), State.SourceTotal);
 	WriteCategoryTreeCounts(CategoryRoots, State);
+	if (Kept != nullptr)
+	{
+		Kept->Generation = Prepared.GetGeneration();
+		Kept->QueryKey = DescribeKeptQuery(Query, State, Facts);
+		Kept->CategoryCounts = MoveTemp(Categories.Counts);
+		Kept->VersionCounts = MoveTemp(Versions.Counts);
+		Kept->SourceCounts = MoveTemp(Sources.Counts);
+		Kept->TypeCounts = MoveTemp(Types.Counts);
+		Kept->TagCounts = MoveTemp(Tags.Counts);
+		Kept->CategoryTotal = State.CategoryTotal;
+		Kept->VersionTotal = State.VersionTotal;
+		Kept->SourceTotal = State.SourceTotal;
+		Kept->Mismatches = Mismatches;
+	}
+}
+
+bool ZellvaneBrowserFilter::RefilterUpdatedPrepared(const TArray<FZellvaneEntryPtr>& All, const FZellvanePreparedEntries& Prepared, const TArray<int32>& FromPrevious,
+	const FZellvaneFilterQuery& Query, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe,
+	const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, FZellvaneKeptFilterRun& Kept, TArray<const FZellvaneEntry*>& OutLeft, TArray<int32>& OutJoined)
+{
+	OutLeft.Reset();
+	OutJoined.Reset();
+	// Whether an entry is in the project, or was used lately, changes without the library changing: such a
+	// query's kept answers are not to be trusted after the run that made them.
+	// An update that could not learn from the journal which entries changed is not followed either.
+	if (Kept.Generation == 0 || Prepared.GetUpdatedFrom() != Kept.Generation || !Prepared.WasUpdatedFromJournal() || State.bHideInProject || State.bRecentOnly || Query.bProbeWithTags
+		|| Query.bProbeWithoutTags || FromPrevious.Num() != All.Num() || Prepared.Num() != All.Num())
+	{
+		return false;
+	}
+	// Past this many entries dropped or made anew, a whole run costs less than putting each in its place.
+	constexpr int32 MaxFollowed = 64;
+	const TArray<int32>& Dropped = Prepared.GetDroppedByUpdate();
+	if (Dropped.Num() > MaxFollowed)
+	{
+		return false;
+	}
+	// Only the middle where the update found the lists to differ holds entries made anew.
+	const int32 Begin = Prepared.GetUpdatedBegin();
+	const int32 End = All.Num() - Prepared.GetUpdatedNumAfter();
+	const int32 NumOldMiddle = Kept.Verdicts.Num() - Begin - Prepared.GetUpdatedNumAfter();
+	if (Begin > End || NumOldMiddle < 0 || End - Begin > MaxFollowed + NumOldMiddle)
+	{
+		return false;
+	}
+	int32 NumFresh = 0;
+	for (int32 Index = Begin; Index < End; ++Index)
+	{
+		NumFresh += FromPrevious[Index] == INDEX_NONE ? 1 : 0;
+	}
+	if (NumFresh > MaxFollowed)
+	{
+		return false;
+	}
+	FRunFacts Facts(Query, State);
+	if (!Kept.QueryKey.Equals(DescribeKeptQuery(Query, State, Facts), ESearchCase::CaseSensitive))
+	{
+		return false;
+	}
+	FPreparedRunFacts Texts(Prepared, Facts);
+	const int32 NumTexts = Prepared.NumTexts();
+	for (TArray<int32>* Counts : {&Kept.CategoryCounts, &Kept.VersionCounts, &Kept.SourceCounts, &Kept.TypeCounts, &Kept.TagCounts})
+	{
+		if (Counts->Num() < NumTexts)
+		{
+			Counts->SetNumZeroed(NumTexts);
+		}
+	}
+	for (int32 Each = 0; Each < Dropped.Num(); ++Each)
+	{
+		const int32 Previous = Dropped[Each];
+		const uint8 Bits = Kept.Verdicts.IsValidIndex(Previous) ? Kept.Verdicts[Previous] : 0;
+		const FZellvanePreparedEntries::FEntryFacts& Fact = Prepared.GetDroppedFacts(Each);
+		if (!Fact.bValid || Bits == 0)
+		{
+			continue;
+		}
+		CountKeptVerdict(Prepared, Texts, Fact, Bits, -1, Kept);
+		if (Bits & KeptPassesAll)
+		{
+			OutLeft.Add(Prepared.GetDroppedSource(Each));
+		}
+	}
+	const bool bOnBuffer = FZellvanePreparedEntries::CanMatchTokens(Query.FreeTokens);
+	// The verdicts of the middle: kept ones from their old places, the others made now.
+	TArray<uint8> Middle;
+	Middle.Reserve(End - Begin);
+	for (int32 Index = Begin; Index < End; ++Index)
+	{
+		const int32 Previous = FromPrevious[Index];
+		if (Previous != INDEX_NONE)
+		{
+			Middle.Add(Kept.Verdicts[Previous]);
+			continue;
+		}
+		const FZellvanePreparedEntries::FEntryFacts& Fact = Prepared.GetFacts(Index);
+		if (!Fact.bValid)
+		{
+			Middle.Add(0);
+			continue;
+		}
+		const uint8 Bits = KeptVerdictBits(JudgePreparedEntry(Prepared, Texts, All[Index].Get(), Index, Query, State, Probe, false, bOnBuffer));
+		Middle.Add(Bits);
+		CountKeptVerdict(Prepared, Texts, Fact, Bits, 1, Kept);
+		if (Bits & KeptPassesAll)
+		{
+			OutJoined.Add(Index);
+		}
+	}
+	if (Middle.Num() == NumOldMiddle)
+	{
+		if (Middle.Num() > 0)
+		{
+			FMemory::Memcpy(Kept.Verdicts.GetData() + Begin, Middle.GetData(), Middle.Num());
+		}
+	}
+	else
+	{
+		TArray<uint8> Verdicts;
+		Verdicts.Reserve(All.Num());
+		Verdicts.Append(Kept.Verdicts.GetData(), Begin);
+		Verdicts.Append(Middle);
+		Verdicts.Append(Kept.Verdicts.GetData() + Begin + NumOldMiddle, All.Num() - End);
+		Kept.Verdicts = MoveTemp(Verdicts);
+	}
+	Kept.Generation = Prepared.GetGeneration();
+
+	ClearFacetCounts(State);
+	const bool bOneSpelling = WriteKeptCounts(Kept.CategoryCounts, State.CategoryCounts, [&](int32 Id) -> const FString& { return Texts.CategoryKey(Id); })
+		&& WriteKeptCounts(Kept.VersionCounts, State.VersionCounts, [&](int32 Id) -> const FString& { return Texts.Version(Id).Key; })
+		&& WriteKeptCounts(Kept.SourceCounts, State.SourceCounts, [&](int32 Id) -> const FString& { return Prepared.GetText(Id); })
+		&& WriteKeptCounts(Kept.TypeCounts, State.TypeCounts, [&](int32 Id) -> const FString& { return Prepared.GetText(Id); })
+		&& WriteKeptCounts(Kept.TagCounts, State.TagCounts, [&](int32 Id) -> const FString& { return Prepared.GetText(Id); });
+	if (!bOneSpelling)
+	{
+		Kept.Invalidate();
+		return false;
+	}
+	State.CategoryTotal = Kept.CategoryTotal;
+	State.VersionTotal = Kept.VersionTotal;
+	State.SourceTotal = Kept.SourceTotal;
+	State.VersionCounts.Add(TEXT("__MISMATCH__"), Kept.Mismatches);
+	State.SourceCounts.Add(FString(), State.SourceTotal);
+	WriteCategoryTreeCounts(CategoryRoots, State);
+	return true;
 }
 
 void ZellvaneBrowserFilter::CountPreparedField(const FZellvanePreparedEntries& Prepared, EPreparedField Field, TMap<FString, int32>& OutCounts)
@@ -1088,6 +1365,50 @@ void ZellvaneBrowserFilter::PickInOrder(const TArray<FZellvaneEntryPtr>& All, co
 		}
 	}
 	MakeListOfWanted(OutEntries, Picked.Num(), [&All, &Picked](int32 At) -> const FZellvaneEntryPtr& { return All[Picked[At]]; });
+}
+
+void ZellvaneBrowserFilter::FollowInNameOrder(TArray<FZellvaneEntryPtr>& InOutList, const TArray<const FZellvaneEntry*>& Left, const TArray<FZellvaneEntryPtr>& All,
+	const TArray<int32>& Joined)
+{
+	if (Left.Num() > 0)
+	{
+		// Sorted for a binary search per listed entry: a list of a whole library against a few that left.
+		TArray<const FZellvaneEntry*> Leaving = Left;
+		std::sort(Leaving.GetData(), Leaving.GetData() + Leaving.Num());
+		InOutList.RemoveAll([&Leaving](const FZellvaneEntryPtr& Listed)
+			{ return std::binary_search(Leaving.GetData(), Leaving.GetData() + Leaving.Num(), Listed.Get()); });
+	}
+	// Equal names keep All's order: only then is an entry's place in All looked up.
+	const auto IndexInAll = [&All](const FZellvaneEntry* Entry)
+	{
+		return All.IndexOfByPredicate([Entry](const FZellvaneEntryPtr& Listed) { return Listed.Get() == Entry; });
+	};
+	for (const int32 Index : Joined)
+	{
+		const FZellvaneEntryPtr& Entry = All[Index];
+		const FString& Name = Entry->DisplayName;
+		int32 Low = 0;
+		int32 High = InOutList.Num();
+		while (Low < High)
+		{
+			const int32 Middle = Low + (High - Low) / 2;
+			const FZellvaneEntry* Other = InOutList[Middle].Get();
+			bool bBefore = Other == nullptr || ZellvaneBrowserUtil::NaturalLess(Name, Other->DisplayName);
+			if (!bBefore && !ZellvaneBrowserUtil::NaturalLess(Other->DisplayName, Name))
+			{
+				bBefore = Index < IndexInAll(Other);
+			}
+			if (bBefore)
+			{
+				High = Middle;
+			}
+			else
+			{
+				Low = Middle + 1;
+			}
+		}
+		InOutList.Insert(Entry, Low);
+	}
 }
 
 void ZellvaneBrowserFilter::MakeListOf(TArray<FZellvaneEntryPtr>& InOutList, const TArray<FZellvaneEntryPtr>& Wanted)

@@ -89,6 +89,31 @@ struct FZellvaneFilterQuery
 	bool bProbeWithoutTags = false;
 };
 
+// What a filter run over prepared entries found of each entry and counted per facet text, kept so that the run
+// after an update of those entries tests again only the entries the update made anew (see
+// ZellvaneBrowserFilter::RefilterUpdatedPrepared).
+struct FZellvaneKeptFilterRun
+{
+	// The preparation (FZellvanePreparedEntries::GetGeneration) the run went over; 0: none kept.
+	uint64 Generation = 0;
+	// Everything of the filter state and settings the run's tests read.
+	FString QueryKey;
+	// Per prepared entry, which tests it passed (EZellvaneKeptVerdict bits).
+	TArray<uint8> Verdicts;
+	// Per text id of the preparation, the entries counted under it for each facet.
+	TArray<int32> CategoryCounts;
+	TArray<int32> VersionCounts;
+	TArray<int32> SourceCounts;
+	TArray<int32> TypeCounts;
+	TArray<int32> TagCounts;
+	int32 CategoryTotal = 0;
+	int32 VersionTotal = 0;
+	int32 SourceTotal = 0;
+	int32 Mismatches = 0;
+
+	void Invalidate() { Generation = 0; }
+};
+
 // The entry filter and its facet counts over plain data: the panel's filter state, an entry list and the
 // availability probe. The panel's ApplyFilter and RecomputeFacetCounts are thin wrappers over these.
 namespace ZellvaneBrowserFilter
@@ -124,8 +149,22 @@ namespace ZellvaneBrowserFilter
 	// counted by its id; the free words are matched on the folded fields, and (unless the hide-in-project flag
 	// asks about every entry) only the entries holding them are walked, found by narrowing an earlier answer
 	// while the words grow. Prepared is made again first when it was not made from All's entry objects.
+	// With Kept, what the run found is kept there for RefilterUpdatedPrepared.
 	OXTARRA_API void FilterAndCountPrepared(const TArray<FZellvaneEntryPtr>& All, FZellvanePreparedEntries& Prepared, const FZellvaneFilterQuery& Query,
-		FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe, const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, TArray<bool>& OutPassing);
+		FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe, const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, TArray<bool>& OutPassing,
+		FZellvaneKeptFilterRun* Kept = nullptr);
+	// FilterAndCountPrepared's counts after Prepared was updated (FZellvanePreparedEntries::Update, FromPrevious
+	// as it gave) from the preparation Kept was made over, by the same query: only the entries the update dropped
+	// and made anew are looked at, their old verdicts taken off the counts and their new ones added. The counts
+	// are those a whole run gives, keys of the same spelling (their order in the maps may differ). OutLeft receives
+	// the entries that passed before and were dropped, OutJoined the indices in All of the entries made anew that
+	// pass now. False when it cannot follow the update (another query or preparation, an update the change journal
+	// could not tell, a test that asks the project or the clock, too many entries made anew, or texts that are one
+	// key in other spellings): then the caller runs FilterAndCountPrepared, and Kept, the state's counts and the
+	// outputs are not to be used before it does.
+	OXTARRA_API bool RefilterUpdatedPrepared(const TArray<FZellvaneEntryPtr>& All, const FZellvanePreparedEntries& Prepared, const TArray<int32>& FromPrevious,
+		const FZellvaneFilterQuery& Query, FZellvaneFilterState& State, const FZellvaneAvailabilityProbe& Probe,
+		const TArray<FZellvaneCategoryItemPtr>& CategoryRoots, FZellvaneKeptFilterRun& Kept, TArray<const FZellvaneEntry*>& OutLeft, TArray<int32>& OutJoined);
 	// The prepared entries' fields counted as a walk adding each entry's value to a map would count them: one key
 	// per spelling ignoring case, the spelling met first, keys in the order first met. Class leaves out entries
 	// without one; OutCounts is added to, not emptied.
@@ -145,6 +184,11 @@ namespace ZellvaneBrowserFilter
 	// held (see MakeListOf).
 	OXTARRA_API void PickInOrder(const TArray<FZellvaneEntryPtr>& All, const TArray<bool>& Passing, const TArray<int32>& Order,
 		TArray<FZellvaneEntryPtr>& OutEntries);
+	// Follows a change of PickInOrder's result over the name order: takes the entries Left out of InOutList and
+	// puts in each entry of All at the indices Joined where the name order places it (natural order of names,
+	// equal names in All's order). InOutList held the picked entries of All's kept entries, in that order.
+	OXTARRA_API void FollowInNameOrder(TArray<FZellvaneEntryPtr>& InOutList, const TArray<const FZellvaneEntry*>& Left, const TArray<FZellvaneEntryPtr>& All,
+		const TArray<int32>& Joined);
 	// Makes InOutList hold the entries of Wanted, in order, moving over the pointers it already holds rather than
 	// copying them: a copy of a shared pointer touches the entry's reference count, a walk over the heap for a list
 	// of a whole library, while a change moves or replaces a few entries of it.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -156,6 +157,16 @@ void FZellvanePreparedEntries::Reset()
 	TextHashes.Reset();
 	Slots.Reset();
 	Answers.Reset();
+	VersionUses.Reset();
+	SourceUses.Reset();
+	DroppedByUpdate.Reset();
+	DroppedFacts.Reset();
+	DroppedSources.Reset();
+	UpdatedBegin = 0;
+	UpdatedNumAfter = 0;
+	bUpdatedFromJournal = false;
+	UpdatedFrom = 0;
+	++Generation;
 	bBuilt = false;
 	bLastNarrowed = false;
 	PreparedSinceBuild = 0;
@@ -279,6 +290,13 @@ void FZellvanePreparedEntries::AddPrepared(const FZellvaneEntry* Entry)
 	Fact.Version = Intern(Entry->EngineVersion);
 	Fact.Source = Intern(Entry->SourceProjectName);
 	Fact.Class = Intern(Entry->PrimaryClass);
+	if (VersionUses.Num() < Texts.Num())
+	{
+		VersionUses.SetNumZeroed(Texts.Num());
+		SourceUses.SetNumZeroed(Texts.Num());
+	}
+	++VersionUses[Fact.Version];
+	++SourceUses[Fact.Source];
 	Fact.FirstTag = TagIds.Num();
 	Fact.NumTags = Entry->Tags.Num();
 	for (const FString& Tag : Entry->Tags)
@@ -301,6 +319,89 @@ void FZellvanePreparedEntries::AddPrepared(const FZellvaneEntry* Entry)
 	FieldEnds.Add(Folded.Num());
 }
 
+void FZellvanePreparedEntries::AppendKept(int32 PreviousIndex, int32 Count)
+{
+	Sources.Append(SpareSources.GetData() + PreviousIndex, Count);
+	SourceChanges.Append(SpareSourceChanges.GetData() + PreviousIndex, Count);
+	Facts.Append(SpareFacts.GetData() + PreviousIndex, Count);
+	NameHashes.Append(SpareNameHashes.GetData() + PreviousIndex, Count);
+	NameKeys.Append(SpareNameKeys.GetData() + PreviousIndex, Count);
+	FolderHashes.Append(SpareFolderHashes.GetData() + PreviousIndex, Count);
+}
+
+void FZellvanePreparedEntries::DropPrevious(int32 PreviousIndex)
+{
+	// PreviousIndex is a place in the old middle, copied to the spares.
+	DroppedByUpdate.Add(UpdatedBegin + PreviousIndex);
+	const FEntryFacts& Fact = SpareFacts[PreviousIndex];
+	DroppedFacts.Add(Fact);
+	DroppedSources.Add(SpareSources[PreviousIndex]);
+	if (Fact.bValid)
+	{
+		--VersionUses[Fact.Version];
+		--SourceUses[Fact.Source];
+	}
+}
+
+bool FZellvanePreparedEntries::AddKeptCounts(EKeptField Field, TMap<FString, int32>& OutCounts) const
+{
+	const TArray<int32>& Uses = Field == EKeptField::Version ? VersionUses : SourceUses;
+	TMap<FString, int32> Counts;
+	int32 NumUsed = 0;
+	for (int32 Id = 0; Id < Uses.Num(); ++Id)
+	{
+		if (Uses[Id] > 0)
+		{
+			++NumUsed;
+			Counts.Add(Texts[Id], Uses[Id]);
+		}
+	}
+	if (Counts.Num() != NumUsed)
+	{
+		return false;
+	}
+	for (const TPair<FString, int32>& Count : Counts)
+	{
+		OutCounts.FindOrAdd(Count.Key) += Count.Value;
+	}
+	return true;
+}
+
+namespace
+{
+	// Whole[At, At + NumOld) replaced by Middle, the rest moved up or down in one block.
+	template <typename ElementType>
+	void SplicePreparedMiddle(TArray<ElementType>& Whole, int32 At, int32 NumOld, const TArray<ElementType>& Middle)
+	{
+		static_assert(std::is_trivially_copyable_v<ElementType>, "the prepared arrays are moved as bytes");
+		const int32 NumNew = Middle.Num();
+		const int32 NumTail = Whole.Num() - At - NumOld;
+		if (NumNew > NumOld)
+		{
+			Whole.AddZeroed(NumNew - NumOld);
+		}
+		if (NumNew != NumOld && NumTail > 0)
+		{
+			FMemory::Memmove(Whole.GetData() + At + NumNew, Whole.GetData() + At + NumOld, sizeof(ElementType) * NumTail);
+		}
+		if (NumNew < NumOld)
+		{
+			Whole.RemoveAt(Whole.Num() - (NumOld - NumNew), NumOld - NumNew, false);
+		}
+		if (NumNew > 0)
+		{
+			FMemory::Memcpy(Whole.GetData() + At, Middle.GetData(), sizeof(ElementType) * NumNew);
+		}
+	}
+
+	template <typename ElementType>
+	void CopyPreparedMiddle(TArray<ElementType>& To, const TArray<ElementType>& Whole, int32 At, int32 Num)
+	{
+		To.Reset(Num);
+		To.Append(Whole.GetData() + At, Num);
+	}
+}
+
 void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, TArray<int32>* OutFromPrevious)
 {
 	// Past a quarter of the list made anew, the buffers hold more of what was replaced than is worth keeping.
@@ -313,6 +414,7 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 		}
 		return;
 	}
+	const uint64 PreviousGeneration = Generation;
 	// The entries changed in place since the last preparation, from the journal: the others are not looked into.
 	// When the journal no longer holds them all, each entry's own count tells.
 	const uint64 Until = FZellvaneEntryChangeJournal::Now();
@@ -321,21 +423,10 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 	// Sorted, for a binary search per entry: a handful of changes against a whole library.
 	std::sort(ChangedRecords.GetData(), ChangedRecords.GetData() + ChangedRecords.Num());
 	JournalPosition = Until;
-	// The arrays of the last preparation become the spares, and the spares' memory (of the one before) is filled
-	// anew: fresh memory for every update would be faulted in page by page.
-	Swap(Sources, SpareSources);
-	Swap(SourceChanges, SpareSourceChanges);
-	Swap(Facts, SpareFacts);
-	Swap(NameHashes, SpareNameHashes);
-	Swap(NameKeys, SpareNameKeys);
-	Swap(FolderHashes, SpareFolderHashes);
-	const TArray<const FZellvaneEntry*>& OldSources = SpareSources;
-	const TArray<uint32>& OldChanges = SpareSourceChanges;
-	const TArray<FEntryFacts>& OldFacts = SpareFacts;
-	const TArray<uint32>& OldNameHashes = SpareNameHashes;
-	const TArray<FZellvaneNameSortKey>& OldNameKeys = SpareNameKeys;
-	const TArray<uint32>& OldFolderHashes = SpareFolderHashes;
-	const auto IsUnchanged = [&](const FZellvaneEntry* Entry, int32 OldIndex)
+	bUpdatedFromJournal = bJournal;
+	const FZellvaneKeptIndexRecord* const* Changed = ChangedRecords.GetData();
+	const int32 NumChanged = ChangedRecords.Num();
+	const auto IsUnchanged = [&](const FZellvaneEntry* Entry, uint32 OldChanges)
 	{
 		if (Entry == nullptr)
 		{
@@ -343,34 +434,120 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 		}
 		if (bJournal)
 		{
-			return ChangedRecords.Num() == 0
-				|| !std::binary_search(ChangedRecords.GetData(), ChangedRecords.GetData() + ChangedRecords.Num(), &Entry->KeptIndexRecord);
+			// Only the record's address is taken: the entry itself is not read.
+			const FZellvaneKeptIndexRecord* Record = &Entry->KeptIndexRecord;
+			if (NumChanged <= 8)
+			{
+				for (int32 At = 0; At < NumChanged; ++At)
+				{
+					if (Changed[At] == Record)
+					{
+						return false;
+					}
+				}
+				return true;
+			}
+			return !std::binary_search(Changed, Changed + NumChanged, Record);
 		}
-		return Entry->KeptIndexRecord.Changes.load(std::memory_order_acquire) == OldChanges[OldIndex];
+		return Entry->KeptIndexRecord.Changes.load(std::memory_order_acquire) == OldChanges;
 	};
 	const int32 Num = Entries.Num();
-	Sources.Reset(Num);
-	SourceChanges.Reset(Num);
-	Facts.Reset(Num);
-	NameHashes.Reset(Num);
-	NameKeys.Reset(Num);
-	FolderHashes.Reset(Num);
+	const int32 NumOld = Sources.Num();
+	DroppedByUpdate.Reset();
+	DroppedFacts.Reset();
+	DroppedSources.Reset();
+	// A change inserts, removes, moves or changes a few entries: the lists agree, unchanged, at both ends, which
+	// stay where they are. Only the middle between is walked and made again.
+	int32 Begin = 0;
+	while (Begin < Num && Begin < NumOld && Entries[Begin].Get() == Sources[Begin] && IsUnchanged(Sources[Begin], SourceChanges[Begin]))
+	{
+		++Begin;
+	}
+	int32 NumAfter = 0;
+	while (NumAfter < Num - Begin && NumAfter < NumOld - Begin)
+	{
+		const int32 OldAt = NumOld - 1 - NumAfter;
+		if (Entries[Num - 1 - NumAfter].Get() != Sources[OldAt] || !IsUnchanged(Sources[OldAt], SourceChanges[OldAt]))
+		{
+			break;
+		}
+		++NumAfter;
+	}
+	UpdatedBegin = Begin;
+	UpdatedNumAfter = NumAfter;
+	const int32 NumOldMiddle = NumOld - Begin - NumAfter;
+	const int32 End = Num - NumAfter;
+	// The old middle goes to the spares; the whole arrays are held in the middle ones while the new middle is
+	// made in their place, and it is then put into them.
+	CopyPreparedMiddle(SpareSources, Sources, Begin, NumOldMiddle);
+	CopyPreparedMiddle(SpareSourceChanges, SourceChanges, Begin, NumOldMiddle);
+	CopyPreparedMiddle(SpareFacts, Facts, Begin, NumOldMiddle);
+	CopyPreparedMiddle(SpareNameHashes, NameHashes, Begin, NumOldMiddle);
+	CopyPreparedMiddle(SpareNameKeys, NameKeys, Begin, NumOldMiddle);
+	CopyPreparedMiddle(SpareFolderHashes, FolderHashes, Begin, NumOldMiddle);
+	Swap(Sources, MiddleSources);
+	Swap(SourceChanges, MiddleSourceChanges);
+	Swap(Facts, MiddleFacts);
+	Swap(NameHashes, MiddleNameHashes);
+	Swap(NameKeys, MiddleNameKeys);
+	Swap(FolderHashes, MiddleFolderHashes);
+	Sources.Reset();
+	SourceChanges.Reset();
+	Facts.Reset();
+	NameHashes.Reset();
+	NameKeys.Reset();
+	FolderHashes.Reset();
 	if (OutFromPrevious)
 	{
 		OutFromPrevious->Reset(Num);
+		for (int32 Index = 0; Index < Begin; ++Index)
+		{
+			OutFromPrevious->Add(Index);
+		}
 	}
-	// The lists are walked side by side: a change inserts, removes or moves a few entries, so the two meet again
+	const TArray<const FZellvaneEntry*>& OldSources = SpareSources;
+	// The middles are walked side by side: a change inserts, removes or moves a few entries, so the two meet again
 	// within a few places. An entry not found near its old place is made anew, as is one changed since.
 	int32 Old = 0;
-	for (int32 Index = 0; Index < Num; ++Index)
+	int32 Index = Begin;
+	while (Index < End)
 	{
-		if (!bJournal && Index + EntryLookAhead < Num && Entries[Index + EntryLookAhead].IsValid())
+		// The stretch where the lists agree and nothing changed is copied over whole.
+		int32 Run = 0;
+		while (Index + Run < End && Old + Run < NumOldMiddle)
 		{
-			FPlatformMisc::Prefetch(&Entries[Index + EntryLookAhead]->KeptIndexRecord);
+			const FZellvaneEntry* Listed = Entries[Index + Run].Get();
+			if (Listed != OldSources[Old + Run])
+			{
+				break;
+			}
+			if (!bJournal && Index + Run + EntryLookAhead < End && Entries[Index + Run + EntryLookAhead].IsValid())
+			{
+				FPlatformMisc::Prefetch(&Entries[Index + Run + EntryLookAhead]->KeptIndexRecord);
+			}
+			if (!IsUnchanged(Listed, SpareSourceChanges[Old + Run]))
+			{
+				break;
+			}
+			++Run;
+		}
+		if (Run > 0)
+		{
+			AppendKept(Old, Run);
+			if (OutFromPrevious)
+			{
+				for (int32 Kept = 0; Kept < Run; ++Kept)
+				{
+					OutFromPrevious->Add(Begin + Old + Kept);
+				}
+			}
+			Index += Run;
+			Old += Run;
+			continue;
 		}
 		const FZellvaneEntry* Entry = Entries[Index].Get();
 		int32 Match = INDEX_NONE;
-		for (int32 Ahead = Old; Ahead < OldSources.Num() && Ahead <= Old + ResyncLookAhead; ++Ahead)
+		for (int32 Ahead = Old; Ahead < NumOldMiddle && Ahead <= Old + ResyncLookAhead; ++Ahead)
 		{
 			if (OldSources[Ahead] == Entry)
 			{
@@ -384,30 +561,60 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 			// an entry first), and the entries between stay where they were.
 			Match = INDEX_NONE;
 		}
-		const bool bKept = Match != INDEX_NONE && IsUnchanged(Entry, Match);
+		const bool bKept = Match != INDEX_NONE && IsUnchanged(Entry, SpareSourceChanges[Match]);
 		if (OutFromPrevious)
 		{
-			OutFromPrevious->Add(bKept ? Match : INDEX_NONE);
+			OutFromPrevious->Add(bKept ? Begin + Match : INDEX_NONE);
 		}
 		if (Match != INDEX_NONE)
 		{
+			// The old entries passed over are in the new list nowhere near here: made anew wherever they are.
+			for (int32 Skipped = Old; Skipped < Match; ++Skipped)
+			{
+				DropPrevious(Skipped);
+			}
 			Old = Match + 1;
 		}
+		++Index;
 		if (!bKept)
 		{
+			if (Match != INDEX_NONE)
+			{
+				DropPrevious(Match);
+			}
 			AddPrepared(Entry);
 			++PreparedSinceBuild;
 			continue;
 		}
-		Sources.Add(Entry);
-		SourceChanges.Add(OldChanges[Match]);
-		Facts.Add(OldFacts[Match]);
-		NameHashes.Add(OldNameHashes[Match]);
-		NameKeys.Add(OldNameKeys[Match]);
-		FolderHashes.Add(OldFolderHashes[Match]);
+		AppendKept(Match, 1);
 	}
+	for (int32 Skipped = Old; Skipped < NumOldMiddle; ++Skipped)
+	{
+		DropPrevious(Skipped);
+	}
+	if (OutFromPrevious)
+	{
+		for (int32 After = End; After < Num; ++After)
+		{
+			OutFromPrevious->Add(After - Num + NumOld);
+		}
+	}
+	SplicePreparedMiddle(MiddleSources, Begin, NumOldMiddle, Sources);
+	SplicePreparedMiddle(MiddleSourceChanges, Begin, NumOldMiddle, SourceChanges);
+	SplicePreparedMiddle(MiddleFacts, Begin, NumOldMiddle, Facts);
+	SplicePreparedMiddle(MiddleNameHashes, Begin, NumOldMiddle, NameHashes);
+	SplicePreparedMiddle(MiddleNameKeys, Begin, NumOldMiddle, NameKeys);
+	SplicePreparedMiddle(MiddleFolderHashes, Begin, NumOldMiddle, FolderHashes);
+	Swap(Sources, MiddleSources);
+	Swap(SourceChanges, MiddleSourceChanges);
+	Swap(Facts, MiddleFacts);
+	Swap(NameHashes, MiddleNameHashes);
+	Swap(NameKeys, MiddleNameKeys);
+	Swap(FolderHashes, MiddleFolderHashes);
 	// The kept answers name places in the old list.
 	Answers.Reset();
+	++Generation;
+	UpdatedFrom = PreviousGeneration;
 }
 
 bool FZellvanePreparedEntries::IsBuiltFor(const TArray<FZellvaneEntryPtr>& Entries) const

@@ -50,6 +50,32 @@ public:
 	// receives for each entry its index in the list prepared before, or INDEX_NONE when it was made anew.
 	void Update(const TArray<FZellvaneEntryPtr>& Entries, TArray<int32>* OutFromPrevious = nullptr);
 	void Reset();
+	// Counts what changes with each Build and Update: a view that kept what it made of one preparation can tell
+	// whether an update started from that one (GetUpdatedFrom) and follow it rather than make everything anew.
+	uint64 GetGeneration() const { return Generation; }
+	// The generation the last Update went on from, or 0 when the entries were last made whole (Build).
+	uint64 GetUpdatedFrom() const { return UpdatedFrom; }
+	// After an Update that went on from an earlier preparation: the indices, in that preparation, of the entries
+	// it did not keep (gone from the list, or made anew), and (by place in that list) what was made of them there.
+	const TArray<int32>& GetDroppedByUpdate() const { return DroppedByUpdate; }
+	const FEntryFacts& GetDroppedFacts(int32 Dropped) const { return DroppedFacts[Dropped]; }
+	const FZellvaneEntry* GetDroppedSource(int32 Dropped) const { return DroppedSources[Dropped]; }
+	// Where the last Update's lists differed: the entries before Begin and the last NumAfter entries are the same
+	// objects in both, kept as they were (each list's middle lies between).
+	int32 GetUpdatedBegin() const { return UpdatedBegin; }
+	// The last Update learnt which entries changed in place from the change journal (else from each entry's count).
+	bool WasUpdatedFromJournal() const { return bUpdatedFromJournal; }
+	int32 GetUpdatedNumAfter() const { return UpdatedNumAfter; }
+
+	// The whole list's count of each engine version or source project text, kept as entries are made and dropped,
+	// added to OutCounts as a walk would add each entry's text (keys ignore case). False, and nothing added, when
+	// two of the texts are one key in other spellings: which spelling a walk keeps depends on the list's order.
+	enum class EKeptField : uint8
+	{
+		Version,
+		Source
+	};
+	bool AddKeptCounts(EKeptField Field, TMap<FString, int32>& OutCounts) const;
 	// Made for exactly these entry objects, in this order.
 	bool IsBuiltFor(const TArray<FZellvaneEntryPtr>& Entries) const;
 	bool IsBuilt() const { return bBuilt; }
@@ -84,6 +110,8 @@ public:
 private:
 	int32 Intern(const FString& Text);
 	void AddPrepared(const FZellvaneEntry* Entry);
+	void AppendKept(int32 PreviousIndex, int32 Count);
+	void DropPrevious(int32 PreviousIndex);
 	bool FieldHolds(int32 Begin, int32 End, const TCHAR* Token, int32 TokenLen) const;
 
 	struct FTokenAnswer
@@ -111,9 +139,27 @@ private:
 	bool bLastNarrowed = false;
 	// Entries made anew by updates since the last whole build; their old texts stay in the buffers until then.
 	int32 PreparedSinceBuild = 0;
+	// Per text id: how many entries of the list have it as their engine version, and as their source project.
+	TArray<int32> VersionUses;
+	TArray<int32> SourceUses;
+	uint64 Generation = 0;
+	uint64 UpdatedFrom = 0;
+	TArray<int32> DroppedByUpdate;
+	TArray<FEntryFacts> DroppedFacts;
+	TArray<const FZellvaneEntry*> DroppedSources;
+	int32 UpdatedBegin = 0;
+	int32 UpdatedNumAfter = 0;
+	bool bUpdatedFromJournal = false;
 	// Where the entry change journal stood when the entries were last read.
 	uint64 JournalPosition = 0;
-	// The per-entry arrays of the preparation before the last, whose memory an update fills again.
+	// An update makes anew only the middle where the lists differ: the old middle is copied here, the new one
+	// made in the Middle arrays and put in the place of the old one.
+	TArray<const FZellvaneEntry*> MiddleSources;
+	TArray<uint32> MiddleSourceChanges;
+	TArray<FEntryFacts> MiddleFacts;
+	TArray<uint32> MiddleNameHashes;
+	TArray<FZellvaneNameSortKey> MiddleNameKeys;
+	TArray<uint32> MiddleFolderHashes;
 	TArray<const FZellvaneEntry*> SpareSources;
 	TArray<uint32> SpareSourceChanges;
 	TArray<FEntryFacts> SpareFacts;
