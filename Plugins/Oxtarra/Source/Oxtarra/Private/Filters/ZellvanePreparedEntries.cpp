@@ -402,6 +402,16 @@ namespace
 	}
 }
 
+void FZellvanePreparedEntries::SwapWithMiddle()
+{
+	Swap(Sources, MiddleSources);
+	Swap(SourceChanges, MiddleSourceChanges);
+	Swap(Facts, MiddleFacts);
+	Swap(NameHashes, MiddleNameHashes);
+	Swap(NameKeys, MiddleNameKeys);
+	Swap(FolderHashes, MiddleFolderHashes);
+}
+
 void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, TArray<int32>* OutFromPrevious)
 {
 	// Past a quarter of the list made anew, the buffers hold more of what was replaced than is worth keeping.
@@ -485,12 +495,7 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 	CopyPreparedMiddle(SpareNameHashes, NameHashes, Begin, NumOldMiddle);
 	CopyPreparedMiddle(SpareNameKeys, NameKeys, Begin, NumOldMiddle);
 	CopyPreparedMiddle(SpareFolderHashes, FolderHashes, Begin, NumOldMiddle);
-	Swap(Sources, MiddleSources);
-	Swap(SourceChanges, MiddleSourceChanges);
-	Swap(Facts, MiddleFacts);
-	Swap(NameHashes, MiddleNameHashes);
-	Swap(NameKeys, MiddleNameKeys);
-	Swap(FolderHashes, MiddleFolderHashes);
+	SwapWithMiddle();
 	Sources.Reset();
 	SourceChanges.Reset();
 	Facts.Reset();
@@ -605,12 +610,7 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 	SplicePreparedMiddle(MiddleNameHashes, Begin, NumOldMiddle, NameHashes);
 	SplicePreparedMiddle(MiddleNameKeys, Begin, NumOldMiddle, NameKeys);
 	SplicePreparedMiddle(MiddleFolderHashes, Begin, NumOldMiddle, FolderHashes);
-	Swap(Sources, MiddleSources);
-	Swap(SourceChanges, MiddleSourceChanges);
-	Swap(Facts, MiddleFacts);
-	Swap(NameHashes, MiddleNameHashes);
-	Swap(NameKeys, MiddleNameKeys);
-	Swap(FolderHashes, MiddleFolderHashes);
+	SwapWithMiddle();
 	// The kept answers name places in the old list.
 	Answers.Reset();
 	++Generation;

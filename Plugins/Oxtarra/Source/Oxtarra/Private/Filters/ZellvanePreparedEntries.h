@@ -112,6 +112,8 @@ private:
 	void AddPrepared(const FZellvaneEntry* Entry);
 	void AppendKept(int32 PreviousIndex, int32 Count);
 	void DropPrevious(int32 PreviousIndex);
+	// Trades the per-entry arrays with their Middle counterparts, for an update's splice.
+	void SwapWithMiddle();
 	bool FieldHolds(int32 Begin, int32 End, const TCHAR* Token, int32 TokenLen) const;
 
 	struct FTokenAnswer

@@ -157,6 +157,21 @@ namespace
 		return false;
 	}
 
+	// What every write of an entry's record says first: the library and the entry changed, and a placeholder
+	// picture may now be listed for the repair to find.
+	void BeginEntryJsonWrite(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize)
+	{
+		FZellvaneManager::NoteLibraryChanged();
+		Entry.MarkChanged();
+		if (Entry.bThumbnailIsPlaceholder)
+		{
+			OxtarraThumbRepair::NotePlaceholderMayBeListed();
+		}
+		OutError.Empty();
+		OutTimestamp = FDateTime(0);
+		OutSize = -1;
+	}
+
 	bool PutEntryJsonText(const FString& Folder, const FString& Text, const FString& Target, bool bReplace, FString& OutError, FDateTime& OutTimestamp,
 		int64& OutSize)
 	{
@@ -282,15 +297,7 @@ bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEnt
 
 bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize)
 {
-	NoteLibraryChanged();
-	Entry.MarkChanged();
-	if (Entry.bThumbnailIsPlaceholder)
-	{
-		OxtarraThumbRepair::NotePlaceholderMayBeListed();
-	}
-	OutError.Empty();
-	OutTimestamp = FDateTime(0);
-	OutSize = -1;
+	BeginEntryJsonWrite(Entry, OutError, OutTimestamp, OutSize);
 
 	FString Text;
 	if (!SerializeEntryJson(Entry, Text, OutError))
@@ -304,15 +311,7 @@ bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& 
 
 bool ZellvaneEntryJsonWrite::WriteEndingMark(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize, bool& bOutMarkGone)
 {
-	FZellvaneManager::NoteLibraryChanged();
-	Entry.MarkChanged();
-	if (Entry.bThumbnailIsPlaceholder)
-	{
-		OxtarraThumbRepair::NotePlaceholderMayBeListed();
-	}
-	OutError.Empty();
-	OutTimestamp = FDateTime(0);
-	OutSize = -1;
+	BeginEntryJsonWrite(Entry, OutError, OutTimestamp, OutSize);
 	bOutMarkGone = false;
 
 	FString Text;
