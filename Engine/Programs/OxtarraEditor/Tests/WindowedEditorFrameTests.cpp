@@ -37,8 +37,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+
+#include <sys/wait.h>
 
 using namespace UE::StandIn::Slate::Testing;
 
@@ -234,6 +237,11 @@ namespace
 		void TearDown() override
 		{
 			Xvfb.Stop();
+			// A background thumbnail pass the editor started for another project goes on after the editor's exit
+			// and writes into this folder: every child of the run is waited for before the folder goes.
+			while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR)
+			{
+			}
 			if (!Root.empty())
 			{
 				std::filesystem::remove_all(Root);
