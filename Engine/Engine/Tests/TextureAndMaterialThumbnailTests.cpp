@@ -10,6 +10,8 @@
 #include "ThumbnailRendering/ThumbnailManager.h"
 #include "UObject/UObjectGlobals.h"
 
+#include "EngineTestProject.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,27 +23,9 @@ namespace
 	using namespace UE::StandIn::Testing;
 
 	// Pictures of textures and materials as the editor's thumbnails show them.
-	class TextureAndMaterialThumbnailTest : public ::testing::Test
+	class TextureAndMaterialThumbnailTest : public FEngineTestProject
 	{
 	protected:
-		void SetUp() override
-		{
-			char Template[] = "/tmp/oxtarra_texmat_XXXXXX";
-			ASSERT_NE(mkdtemp(Template), nullptr);
-			Root = Template;
-			std::filesystem::create_directories(Root / "Content");
-			std::ofstream(Root / "TexMat.uproject") << "{\"FileVersion\": 3}";
-			FPaths::SetProjectFilePath(UE::StandIn::Utf8ToFString((Root / "TexMat.uproject").string()));
-			ContentDir = FPaths::ProjectContentDir();
-			FPackageName::RegisterMountPoint(TEXT("/Game/"), ContentDir);
-		}
-		void TearDown() override
-		{
-			FPackageName::UnRegisterMountPoint(TEXT("/Game/"), ContentDir);
-			std::error_code Ignored;
-			std::filesystem::remove_all(Root, Ignored);
-		}
-
 		static TArray<FColor> RenderPixels(const TCHAR* ObjectPath, uint32 Size)
 		{
 			UObject* Object = StaticLoadObject(UObject::StaticClass(), nullptr, ObjectPath);
@@ -53,9 +37,6 @@ namespace
 			FMemory::Memcpy(Pixels.GetData(), Raw.GetData(), Pixels.Num() * 4);
 			return Pixels;
 		}
-
-		std::filesystem::path Root;
-		FString ContentDir;
 	};
 
 	// Vertical stripes of red and green, 4 texels wide.

@@ -14,6 +14,8 @@
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
+#include "EngineTestProject.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,36 +69,14 @@ namespace
 		return Wrapper->GetCompressed(100);
 	}
 
-	class ThumbnailRenderingTest : public ::testing::Test
+	class ThumbnailRenderingTest : public FEngineTestProject
 	{
 	protected:
-		void SetUp() override
-		{
-			char Template[] = "/tmp/oxtarra_thumbs_XXXXXX";
-			ASSERT_NE(mkdtemp(Template), nullptr);
-			Root = Template;
-			std::filesystem::create_directories(Root / "Content");
-			std::ofstream(Root / "ThumbProject.uproject") << "{\"FileVersion\": 3}";
-			FPaths::SetProjectFilePath(UE::StandIn::Utf8ToFString((Root / "ThumbProject.uproject").string()));
-			ContentDir = FPaths::ProjectContentDir();
-			FPackageName::RegisterMountPoint(TEXT("/Game/"), ContentDir);
-		}
-		void TearDown() override
-		{
-			// The mount goes with the project, or a later test's /Game/ would resolve here.
-			FPackageName::UnRegisterMountPoint(TEXT("/Game/"), ContentDir);
-			std::error_code Ignored;
-			std::filesystem::remove_all(Root, Ignored);
-		}
-
 		template <typename T>
 		T* Load(const TCHAR* ObjectPath)
 		{
 			return Cast<T>(StaticLoadObject(T::StaticClass(), nullptr, ObjectPath));
 		}
-
-		std::filesystem::path Root;
-		FString ContentDir;
 	};
 
 	FObjectThumbnail Render(UObject* Object, uint32 Size)

@@ -183,8 +183,9 @@ public:
 	// With the file's time and size looked up just before (a scan has them): the entry records those, so a file
 	// replaced while it was read is seen as changed at the next look rather than taken as current.
 	static bool ReadEntryJson(const FString& JsonPath, const FFileStatData& StatBeforeRead, FZellvaneEntry& OutEntry);
-	// Without a look beforehand: the entry records the time and size of the very file it was read from, which OutStat
-	// also gives. OutStat is invalid when no file could be opened at the path (gone, or a folder).
+	// Without a look of the caller's: the file's time and size are looked up right before it is opened, recorded in
+	// the entry and given in OutStat (a file put in its place meanwhile is newer, so the next refresh reads it again).
+	// OutStat is invalid when there is no file at the path (gone, or a folder).
 	static bool ReadEntryJsonAsOpened(const FString& JsonPath, FZellvaneEntry& OutEntry, FFileStatData& OutStat);
 	// The bytes of an "entry.json" into the entry (its fields absent from the text keep their values); false when
 	// they are not an entry, with the converter's log lines saying why.
@@ -306,8 +307,9 @@ public:
 
 private:
 	// The fields of an "entry.json" with the folder, category, id and time fixed up; the caller records its stamp.
-	// OutStat: the stamps of the file opened for the read (invalid when none could be opened).
-	static bool ReadEntryJsonFields(const FString& JsonPath, FZellvaneEntry& OutEntry, FFileStatData& OutStat);
+	// InOutStat: the stamps the caller already looked up, or, when invalid, looked up here before the file is opened
+	// (still invalid when there is no file).
+	static bool ReadEntryJsonFields(const FString& JsonPath, FZellvaneEntry& OutEntry, FFileStatData& InOutStat);
 	friend struct FZellvaneManagerTestAccess;
 
 	FZellvaneManager();

@@ -214,6 +214,7 @@ bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, FZellvaneEntry& Ou
 
 bool FZellvaneManager::ReadEntryJsonAsOpened(const FString& JsonPath, FZellvaneEntry& OutEntry, FFileStatData& OutStat)
 {
+	OutStat = FFileStatData();
 	if (!ReadEntryJsonFields(JsonPath, OutEntry, OutStat))
 	{
 		return false;
@@ -229,8 +230,8 @@ bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, const FFileStatDat
 	{
 		return ReadEntryJson(JsonPath, OutEntry);
 	}
-	FFileStatData Opened;
-	if (!ReadEntryJsonFields(JsonPath, OutEntry, Opened))
+	FFileStatData Known = StatBeforeRead;
+	if (!ReadEntryJsonFields(JsonPath, OutEntry, Known))
 	{
 		return false;
 	}
@@ -241,15 +242,18 @@ bool FZellvaneManager::ReadEntryJson(const FString& JsonPath, const FFileStatDat
 
 namespace
 {
-	// The whole file, and its stamps looked up before it is opened: a file put in its place between the two is
-	// newer than the stamps recorded, so the next refresh reads it again.
-	bool LoadEntryJsonBytes(const FString& JsonPath, TArray<uint8>& OutBytes, FFileStatData& OutStat)
+	// The whole file, and its stamps looked up before it is opened (unless the caller already did): a file put in
+	// its place between the two is newer than the stamps recorded, so the next refresh reads it again.
+	bool LoadEntryJsonBytes(const FString& JsonPath, TArray<uint8>& OutBytes, FFileStatData& InOutStat)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-		OutStat = PlatformFile.GetStatData(*JsonPath);
-		if (!OutStat.bIsValid || OutStat.bIsDirectory)
+		if (!InOutStat.bIsValid)
 		{
-			OutStat = FFileStatData();
+			InOutStat = PlatformFile.GetStatData(*JsonPath);
+		}
+		if (!InOutStat.bIsValid || InOutStat.bIsDirectory)
+		{
+			InOutStat = FFileStatData();
 			return false;
 		}
 		const TUniquePtr<IFileHandle> File(PlatformFile.OpenRead(*JsonPath));
@@ -267,10 +271,10 @@ namespace
 	}
 }
 
-bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEntry& OutEntry, FFileStatData& OutStat)
+bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEntry& OutEntry, FFileStatData& InOutStat)
 {
 	TArray<uint8> Bytes;
-	if (!LoadEntryJsonBytes(JsonPath, Bytes, OutStat))
+	if (!LoadEntryJsonBytes(JsonPath, Bytes, InOutStat))
 	{
 		return false;
 	}

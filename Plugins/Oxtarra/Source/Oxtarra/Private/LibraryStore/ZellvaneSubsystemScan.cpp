@@ -110,8 +110,8 @@ namespace
 		const FZellvaneEntryPtr* Cached = Hash ? Known.FindByHash(*Hash, Path) : Known.Find(Path);
 		if (!Taken && !(Cached && Cached->IsValid()))
 		{
-			// Nothing to compare its stamps with, so the file is read whatever they are: those of the file opened for
-			// the read are recorded, without a look by path first (a cold scan would look up every path twice).
+			// Nothing to compare its stamps with, so the file is read whatever they are, and the stamps the read
+			// looks up are recorded (a look of its own first would cost a cold scan a second one per path).
 			FZellvaneEntry Entry;
 			FFileStatData Opened;
 			if (FZellvaneManager::ReadEntryJsonAsOpened(Path, Entry, Opened))

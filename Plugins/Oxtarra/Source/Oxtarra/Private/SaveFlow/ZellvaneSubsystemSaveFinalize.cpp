@@ -9,9 +9,8 @@
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
-#include "ZellvaneWorkersDone.h"
 
-#include "Async/Async.h"
+#include "Async/ParallelFor.h"
 #include "Containers/Ticker.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformMisc.h"
@@ -193,24 +192,14 @@ namespace
 			}
 			return;
 		}
+		// Each of the workers takes indices until none are left; this thread is one of them.
 		std::atomic<int32> NextIndex{0};
-		const auto WorkUntilNoneLeft = [Count, &Work, &NextIndex]() {
+		ParallelFor(TEXT("ZellvaneFinalizeWorkers"), Workers, 1, [Count, &Work, &NextIndex](int32) {
 			for (int32 Index = NextIndex++; Index < Count; Index = NextIndex++)
 			{
 				Work(Index);
 			}
-		};
-		// This thread is one of the workers: it would otherwise only wait.
-		FZellvaneWorkersDone Helpers(Workers - 1);
-		for (int32 Worker = 1; Worker < Workers; ++Worker)
-		{
-			Async(EAsyncExecution::ThreadPool, [&WorkUntilNoneLeft, &Helpers]() {
-				WorkUntilNoneLeft();
-				Helpers.Finished();
-			});
-		}
-		WorkUntilNoneLeft();
-		Helpers.Wait();
+		}, EParallelForFlags::Unbalanced);
 	}
 
 	int32 ChooseEntryJsonWriterCount(int32 Count)

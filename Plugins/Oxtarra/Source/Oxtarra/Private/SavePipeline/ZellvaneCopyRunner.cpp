@@ -7,9 +7,9 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneUtils.h"
-#include "ZellvaneWorkersDone.h"
 
 #include "Async/Async.h"
+#include "Async/ParallelFor.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Notifications/NotificationManager.h"
 #include "HAL/PlatformFileManager.h"
@@ -187,19 +187,11 @@ void FZellvaneCopyRunner::RunBatch()
 
 	if (Workers >= 2)
 	{
+		// Each of the workers takes packages until none are left; this thread is one of them, and the call returns
+		// when all are done.
 		std::atomic<int32> NextGroup{0};
-		std::atomic<int32> RunningWorkers{Workers};
-		FZellvaneWorkersDone Helpers(Workers - 1);
-		for (int32 W = 1; W < Workers; ++W)
-		{
-			Async(EAsyncExecution::ThreadPool, [this, &NextGroup, &Groups, &JobResults, &RunningWorkers, &Helpers]() {
-				WorkerLoop(NextGroup, Groups, JobResults, RunningWorkers);
-				Helpers.Finished();
-			});
-		}
-		// This thread is one of the workers: it would otherwise only wait.
-		WorkerLoop(NextGroup, Groups, JobResults, RunningWorkers);
-		Helpers.Wait();
+		ParallelFor(TEXT("ZellvaneCopyWorkers"), Workers, 1, [this, &NextGroup, &Groups, &JobResults](int32) { WorkerLoop(NextGroup, Groups, JobResults); },
+			EParallelForFlags::Unbalanced);
 	}
 	else
 	{
@@ -323,13 +315,12 @@ void FZellvaneCopyRunner::MakeFolder(int32 Folder)
 	bFolderIsThere[Folder] = bWasThere || bFolderIsNew[Folder];
 }
 
-void FZellvaneCopyRunner::WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers)
+void FZellvaneCopyRunner::WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults)
 {
 	for (int32 Index = NextGroup++; Index < Groups.Num() && !bCancelRequested.load(); Index = NextGroup++)
 	{
 		CopyGroup(Groups[Index], JobResults);
 	}
-	--RunningWorkers;
 }
 
 // A package's files are copied together: a cancel is only looked at between packages.

@@ -98,7 +98,7 @@ private:
 	void PlanDestinationFolders();
 	void EnsureFolder(int32 Folder);
 	void MakeFolder(int32 Folder);
-	void WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults, std::atomic<int32>& RunningWorkers);
+	void WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults);
 	void CopyGroup(const FJobGroup& Group, TArray<FZellvaneCopyJobResult>& JobResults);
 	void CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out);
 	void CopyIntoNewFolder(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out);
