@@ -433,7 +433,7 @@ private:
 	// Caches shared by the items of one plan; emptied when the next plan starts.
 	TMap<FName, FString> SavePlanClassCache;
 	TMap<FName, FString> SavePlanDiskFileCache;
-	TMap<FString, TArray<FString>> SavePlanSidecarCache;
+	TZellvaneCaseSensitivePathMap<TArray<FString>> SavePlanSidecarCache;
 	FZellvaneSourceFileFacts SavePlanSourceFiles;
 	// Category folders while the plan's items are built (MakeEntryFolderPath asks it).
 	mutable FZellvaneCategoryFolderAnswers SavePlanCategoryFolders;
