@@ -10,6 +10,11 @@ namespace ZellvaneSaveMarks
 {
 	bool MarkItemFolders(const FString& Folder, const FString& BackupFolder, bool bUpdate, bool& bOutFresh)
 	{
+		bOutFresh = false;
+		if (Folder.IsEmpty())
+		{
+			return true;
+		}
 		// A new entry's folder made here holds only its mark: its files are copied as into a folder the copy made.
 		bOutFresh = !bUpdate && !FPaths::DirectoryExists(Folder);
 		// An update keeps the record its replaced files belong with: the start tells by it whether the update stood.

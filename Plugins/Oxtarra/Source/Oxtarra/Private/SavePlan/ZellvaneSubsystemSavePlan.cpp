@@ -355,9 +355,10 @@ FZellvaneSaveOptions FZellvaneManager::MakeWorkingSaveOptions(const FZellvaneSav
 
 void FZellvaneManager::MarkPlannedItem(const FSavePlanItem& Item)
 {
-	if (SavePlanMarks && Item.Entry.IsValid())
+	// One mark asked for each item, so that the marks line up with the items.
+	if (SavePlanMarks)
 	{
-		SavePlanMarks->Mark(Item.Entry->EntryFolder, Item.BackupFolder, Item.IsUpdate());
+		SavePlanMarks->Mark(Item.Entry.IsValid() ? Item.Entry->EntryFolder : FString(), Item.BackupFolder, Item.IsUpdate());
 	}
 }
 
