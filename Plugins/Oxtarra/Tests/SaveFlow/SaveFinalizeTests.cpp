@@ -342,14 +342,34 @@ TEST_F(SaveFinalize, EntryFolderThatCannotBeMarkedStopsTheSaveAndLeavesNoFolderO
 		});
 		return Found;
 	};
+	// The save's claim on the library (which keeps another editor's clean-up out) goes with it.
+	const auto WorkClaims = [this]() {
+		TArray<FString> Claims;
+		IFileManager::Get().FindFiles(Claims, *FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("*")), true, false);
+		return Claims;
+	};
 	TArray<FZellvaneEntryPtr> Saved;
+	for (const bool bAsync : {false, true})
 	{
-		FRefusedWorkMark Refused(TEXT("/SM_MK05__"));
-		EXPECT_EQ(Save(Assets, Saved), 0);
+		{
+			FRefusedWorkMark Refused(TEXT("/SM_MK05__"));
+			if (bAsync)
+			{
+				int32 Finished = -1;
+				FZellvaneManager::Get().SaveAssetsToLibraryAsync(Assets, QuietOptions(), [&Finished](int32 Created, bool) { Finished = Created; });
+				EXPECT_EQ(Finished, 0);
+			}
+			else
+			{
+				EXPECT_EQ(Save(Assets, Saved), 0);
+			}
+		}
+		EXPECT_EQ(FoldersAndMarks(), TArray<FString>()) << (bAsync ? "async" : "sync");
+		EXPECT_EQ(WorkClaims(), TArray<FString>()) << (bAsync ? "async" : "sync");
+		EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().ContainsByPredicate(
+			[](const FString& Warning) { return Warning.StartsWith(TEXT("could not prepare the save of \"SM_MK05\" in the library; nothing was saved")); }))
+			<< (bAsync ? "async" : "sync");
 	}
-	EXPECT_EQ(FoldersAndMarks(), TArray<FString>());
-	EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().ContainsByPredicate(
-		[](const FString& Warning) { return Warning.StartsWith(TEXT("could not prepare the save of \"SM_MK05\" in the library; nothing was saved")); }));
 
 	ASSERT_EQ(Save(Assets, Saved), 12);
 	const TArray<FString> Left = FoldersAndMarks();

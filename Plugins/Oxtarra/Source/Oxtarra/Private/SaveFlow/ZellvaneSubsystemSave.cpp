@@ -150,6 +150,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	}
 	if (!MarkSaveWorkInFlight(*Plan, Error, Marks.Get()))
 	{
+		EndSaveWork(Root);
 		ZellvaneNotify::Warning(Error, 9.0f);
 		if (OnFinished)
 		{
@@ -195,6 +196,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	}
 	if (!MarkSaveWorkInFlight(Plan, Error, Marks.Get()))
 	{
+		EndSaveWork(Root);
 		ZellvaneNotify::Warning(Error, 9.0f);
 		return 0;
 	}
