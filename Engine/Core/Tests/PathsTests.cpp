@@ -115,6 +115,17 @@ TEST(Paths, CollapsesRelativeDirectories)
 		{TEXT("a/../../b"), false, TEXT("a/../../b")},
 		{TEXT("/.."), false, TEXT("/..")},
 		{TEXT("C:/.."), false, TEXT("C:/..")},
+		// Nothing to collapse: the path as it is, with its separators made forward.
+		{TEXT("/a/b.c/d"), true, TEXT("/a/b.c/d")},
+		{TEXT("/a/..b/c./"), true, TEXT("/a/..b/c./")},
+		{TEXT("a\\b\\c"), true, TEXT("a/b/c")},
+		{TEXT("/"), true, TEXT("/")},
+		{TEXT(""), true, TEXT("")},
+		{TEXT("//server/x"), true, TEXT("//server/x")},
+		{TEXT("/a/b//"), true, TEXT("/a/b/")},
+		{TEXT("/a/."), true, TEXT("/a")},
+		{TEXT("./a"), true, TEXT("a")},
+		{TEXT("a/.."), true, TEXT("")},
 	};
 	for (const FCase& Case : Cases)
 	{

@@ -78,6 +78,29 @@ namespace
 		return Path.StartsWith(TEXT("/")) ? 1 : 0;
 	}
 
+	// Whether the part of the path after its root has no "." or ".." and no empty component (one slash at its end
+	// aside): such a path collapses to itself, which is the common case and needs no split.
+	bool IsAlreadyCollapsed(const FString& Path, int32 Root)
+	{
+		const int32 Len = Path.Len();
+		int32 Start = Root;
+		for (int32 Index = Root; Index <= Len; ++Index)
+		{
+			if (Index < Len && Path[Index] != '/')
+			{
+				continue;
+			}
+			const int32 Count = Index - Start;
+			const bool bDots = (Count == 1 && Path[Start] == '.') || (Count == 2 && Path[Start] == '.' && Path[Start + 1] == '.');
+			if (bDots || (Count == 0 && Index < Len))
+			{
+				return false;
+			}
+			Start = Index + 1;
+		}
+		return true;
+	}
+
 	TArray<FString> SplitComponents(const FString& Path)
 	{
 		TArray<FString> Components;
@@ -344,6 +367,11 @@ bool FPaths::CollapseRelativeDirectories(FString& InPath)
 	FString Path = InPath;
 	NormalizeFilename(Path);
 	const int32 Root = RootLength(Path);
+	if (IsAlreadyCollapsed(Path, Root))
+	{
+		InPath = MoveTemp(Path);
+		return true;
+	}
 	const bool bTrailingSlash = Path.Len() > Root && Path.EndsWith(TEXT("/"));
 	TArray<FString> Kept;
 	for (const FString& Component : SplitComponents(Path.Mid(Root)))

@@ -1,6 +1,8 @@
 #include "OxtarraTestEnvironment.h"
+#include "ZellvaneEntryJsonOverMark.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "HAL/PlatformFileManager.h"
 #include "JsonObjectConverter.h"
@@ -8,6 +10,8 @@
 #include "Misc/Timespan.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
+
+#include <string>
 
 class EntryJsonWrite : public FOxtarraTestEnvironment
 {
@@ -262,4 +266,51 @@ TEST_F(EntryJsonWrite, NothingWritesIntoADeletedEntryFolder)
 	EXPECT_FALSE(Manager.WriteEntryJson(Other));
 	EXPECT_FALSE(FPaths::DirectoryExists(Other.EntryFolder));
 	EXPECT_TRUE(Log.Contains(TEXT("[delete-race] refusing to recreate entry.json for a deleted entry: 'Table'")));
+}
+
+// A new entry's record is written over its work mark, which is then renamed into place: whatever the mark held (its
+// own text, nothing, more bytes than the record has), "entry.json" is the record alone, and the stamps given back are
+// the file's.
+TEST_F(EntryJsonWrite, RecordOverAWorkMarkIsTheRecordWhateverTheMarkHeld)
+{
+	struct FCase
+	{
+		const TCHAR* Name;
+		// -1: the text the mark is made with.
+		int32 MarkBytes;
+	};
+	const FCase Cases[] = {{TEXT("AsMarked"), -1}, {TEXT("EmptyMark"), 0}, {TEXT("LongMark"), 64 * 1024}};
+	for (const FCase& Case : Cases)
+	{
+		FZellvaneEntry Entry;
+		Entry.Id = TEXT("0123456789ABCDEF0123456789ABCDEF");
+		Entry.DisplayName = Case.Name;
+		Entry.Category = TEXT("Props");
+		Entry.Tags = {TEXT("a"), TEXT("b")};
+		Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+		ASSERT_TRUE(ZellvaneWorkMarker::MarkFolder(Entry.EntryFolder));
+		const FString Mark = FPaths::Combine(Entry.EntryFolder, ZellvaneWorkMarker::OwnMarkerName());
+		if (Case.MarkBytes >= 0)
+		{
+			TArray<uint8> Bytes;
+			Bytes.Init((uint8)'x', Case.MarkBytes);
+			ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *Mark));
+		}
+		FString Error;
+		FDateTime Time;
+		int64 Size = -1;
+		bool bMarkGone = false;
+		ASSERT_TRUE(ZellvaneEntryJsonWrite::WriteEndingMark(Entry, Error, Time, Size, bMarkGone)) << TCHAR_TO_UTF8(*Error);
+		EXPECT_TRUE(bMarkGone) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_FALSE(FPaths::FileExists(Mark)) << TCHAR_TO_UTF8(Case.Name);
+
+		FString Expected;
+		ASSERT_TRUE(FJsonObjectConverter::UStructToJsonObjectString(Entry, Expected, 0, 0, 4, nullptr, true));
+		const FTCHARToUTF8 ExpectedUtf8(*Expected);
+		TArray<uint8> OnDisk;
+		ASSERT_TRUE(FFileHelper::LoadFileToArray(OnDisk, *JsonPath(Entry)));
+		EXPECT_EQ(std::string((const char*)OnDisk.GetData(), OnDisk.Num()), std::string(ExpectedUtf8.Get(), ExpectedUtf8.Length())) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Size, (int64)OnDisk.Num()) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Time, IFileManager::Get().GetTimeStamp(*JsonPath(Entry))) << TCHAR_TO_UTF8(Case.Name);
+	}
 }

@@ -342,14 +342,34 @@ TEST_F(SaveFinalize, EntryFolderThatCannotBeMarkedStopsTheSaveAndLeavesNoFolderO
 		});
 		return Found;
 	};
+	// The save's claim on the library (which keeps another editor's clean-up out) goes with it.
+	const auto WorkClaims = [this]() {
+		TArray<FString> Claims;
+		IFileManager::Get().FindFiles(Claims, *FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("*")), true, false);
+		return Claims;
+	};
 	TArray<FZellvaneEntryPtr> Saved;
+	for (const bool bAsync : {false, true})
 	{
-		FRefusedWorkMark Refused(TEXT("/SM_MK05__"));
-		EXPECT_EQ(Save(Assets, Saved), 0);
+		{
+			FRefusedWorkMark Refused(TEXT("/SM_MK05__"));
+			if (bAsync)
+			{
+				int32 Finished = -1;
+				FZellvaneManager::Get().SaveAssetsToLibraryAsync(Assets, QuietOptions(), [&Finished](int32 Created, bool) { Finished = Created; });
+				EXPECT_EQ(Finished, 0);
+			}
+			else
+			{
+				EXPECT_EQ(Save(Assets, Saved), 0);
+			}
+		}
+		EXPECT_EQ(FoldersAndMarks(), TArray<FString>()) << (bAsync ? "async" : "sync");
+		EXPECT_EQ(WorkClaims(), TArray<FString>()) << (bAsync ? "async" : "sync");
+		EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().ContainsByPredicate(
+			[](const FString& Warning) { return Warning.StartsWith(TEXT("could not prepare the save of \"SM_MK05\" in the library; nothing was saved")); }))
+			<< (bAsync ? "async" : "sync");
 	}
-	EXPECT_EQ(FoldersAndMarks(), TArray<FString>());
-	EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().ContainsByPredicate(
-		[](const FString& Warning) { return Warning.StartsWith(TEXT("could not prepare the save of \"SM_MK05\" in the library; nothing was saved")); }));
 
 	ASSERT_EQ(Save(Assets, Saved), 12);
 	const TArray<FString> Left = FoldersAndMarks();
@@ -442,5 +462,77 @@ TEST_F(SaveFinalize, NewEntryMarkBecomesItsRecordOrGoesWhenItCannot)
 			EXPECT_TRUE(ZellvaneWorkMarker::FindMarkers(Entry->EntryFolder).IsEmpty()) << TCHAR_TO_UTF8(*Entry->EntryFolder);
 			EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json.tmp"))));
 		}
+	}
+}
+
+// A save that asks nothing marks its folders while it plans; one that asks writes nothing before the answer. Either
+// way the library gets the same entries: the same files in the same places, the same records, and no mark.
+TEST_F(SaveFinalize, SaveThatAsksNothingLeavesTheLibraryAsOneThatAsksBeforeItWrites)
+{
+	CVarOxtarraFinalizeWriteWorkers->Set(4);
+	// Everything of the save's entries that does not depend on their ids or times, with the prefix of their names
+	// taken out.
+	const auto Describe = [this](const TCHAR* Prefix, const TArray<FZellvaneEntryPtr>& Saved) {
+		TArray<FString> Lines;
+		for (const FZellvaneEntryPtr& Entry : Saved)
+		{
+			FZellvaneEntry Record;
+			EXPECT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json")), Record));
+			FString Line = FString::Printf(TEXT("%s in %s [%s] %s:"), *Record.DisplayName, *Record.Category, *FString::Join(Record.Tags, TEXT(",")), *Record.PrimaryPackage);
+			for (const FZellvaneFileRecord& File : Record.Files)
+			{
+				Line += FString::Printf(TEXT(" %s=%lld(%s)"), *File.FileNameInEntry, (long long)File.SizeBytes, *File.PackageName);
+			}
+			TArray<FString> OnDisk;
+			IFileManager::Get().IterateDirectoryRecursively(*Entry->EntryFolder, [&OnDisk, &Entry](const TCHAR* Path, bool bIsDirectory) {
+				FString Relative(Path);
+				FPaths::MakePathRelativeTo(Relative, *(Entry->EntryFolder + TEXT("/")));
+				OnDisk.Add(bIsDirectory ? Relative + TEXT("/") : FString::Printf(TEXT("%s=%lld"), *Relative, (long long)IFileManager::Get().FileSize(Path)));
+				return true;
+			});
+			OnDisk.Sort();
+			Line += TEXT(" | disk:") + FString::Join(OnDisk, TEXT(" "));
+			Lines.Add(Line.Replace(Prefix, TEXT("<P>"), ESearchCase::CaseSensitive));
+		}
+		Lines.Sort();
+		return Lines;
+	};
+	const auto NewFoldersOf = [this](const TCHAR* Prefix) {
+		TArray<FString> Found;
+		IFileManager::Get().IterateDirectoryRecursively(*FPaths::Combine(LibraryDir, TEXT("Assets")), [&Found, Prefix](const TCHAR* Path, bool) {
+			if (FPaths::GetCleanFilename(FString(Path)).StartsWith(Prefix))
+			{
+				Found.Add(Path);
+			}
+			return true;
+		});
+		return Found;
+	};
+
+	TArray<FZellvaneEntryPtr> Quiet;
+	ASSERT_EQ(Save(MakeMeshes(TEXT("SM_QA"), 12), Quiet), 12);
+	EXPECT_TRUE(FMessageDialogTestHooks::GetQuestions().IsEmpty());
+
+	FZellvaneSaveOptions Asking = QuietOptions();
+	Asking.bSkipSavePreview = false;
+	FZellvaneSettings::Get().ShowSavePreview = true;
+	TArray<FString> WrittenBeforeTheAnswer{TEXT("(not asked)")};
+	FMessageDialogTestHooks::SetPresenter([&WrittenBeforeTheAnswer, &NewFoldersOf](EAppMsgType::Type, const FText&, const FText&) {
+		WrittenBeforeTheAnswer = NewFoldersOf(TEXT("SM_QB"));
+		return EAppReturnType::Yes;
+	});
+	TArray<FZellvaneEntryPtr> Asked;
+	const int32 Created = Save(MakeMeshes(TEXT("SM_QB"), 12), Asked, Asking);
+	FMessageDialogTestHooks::SetPresenter(nullptr);
+	ASSERT_EQ(Created, 12);
+	EXPECT_EQ(WrittenBeforeTheAnswer, TArray<FString>());
+
+	const TArray<FString> QuietLibrary = Describe(TEXT("SM_QA"), Quiet);
+	ASSERT_EQ(QuietLibrary.Num(), 12);
+	EXPECT_EQ(QuietLibrary, Describe(TEXT("SM_QB"), Asked));
+	for (const FString& Line : QuietLibrary)
+	{
+		EXPECT_FALSE(Line.Contains(TEXT("_oxtarra_unfinished"))) << TCHAR_TO_UTF8(*Line);
+		EXPECT_TRUE(Line.Contains(TEXT("Materials/M_<P>"))) << TCHAR_TO_UTF8(*Line);
 	}
 }

@@ -14,6 +14,8 @@
 #include "ZellvaneRefreshMemo.h"
 #include "ZellvaneUtils.h"
 
+class FZellvaneSaveMarksWhilePlanning;
+
 struct FAssetData;
 struct FFileStatData;
 class IAssetRegistry;
@@ -411,6 +413,7 @@ private:
 	void SaveLoadedSelectionsBeforePlan(const TArray<FAssetData>& Assets);
 	bool IsActiveLibraryWritableForSave(FText& OutError);
 	void BuildSavePlanItems(const TArray<FAssetData>& Assets, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan);
+	void MarkPlannedItem(const FSavePlanItem& Item);
 	void LogPlanItemBreakdown(int32 ItemCount) const;
 	bool ConfirmMissingDependencies(const FZellvaneSaveOptions& Options, FText& OutError);
 	void MeasurePlanSizes(const FSavePlan& Plan, int32& OutFileCount, int64& OutTotalBytes, int64& OutMainBytes) const;
@@ -433,7 +436,9 @@ private:
 	// Caches shared by the items of one plan; emptied when the next plan starts.
 	TMap<FName, FString> SavePlanClassCache;
 	TMap<FName, FString> SavePlanDiskFileCache;
-	TMap<FString, TArray<FString>> SavePlanSidecarCache;
+	TZellvaneCaseSensitivePathMap<TArray<FString>> SavePlanSidecarCache;
+	// Set while a plan is built whose items are marked as they are planned.
+	FZellvaneSaveMarksWhilePlanning* SavePlanMarks = nullptr;
 	FZellvaneSourceFileFacts SavePlanSourceFiles;
 	// Category folders while the plan's items are built (MakeEntryFolderPath asks it).
 	mutable FZellvaneCategoryFolderAnswers SavePlanCategoryFolders;
@@ -466,7 +471,16 @@ private:
 	void RollBackSaveItem(const FSavePlanItem& Item);
 	// Before a save copies anything: marks each entry folder it writes and each update's backup folder as work in
 	// flight, and keeps each updated entry's record in its backup. False (nothing left marked) when that fails.
-	bool MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError);
+	// MarkedWhilePlanning: the marks made while the plan was built, for its items in order (null: none were).
+	bool MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZellvaneSaveMarksWhilePlanning* MarkedWhilePlanning = nullptr);
+	// Takes every mark of the plan's items away again, with the backups and the new folders that hold nothing else.
+	void UnmarkSaveWork(const FSavePlan& Plan);
+	// BuildSavePlan, with the items marked as they are planned when nothing will be asked (OutMarks then holds them;
+	// a plan that fails leaves no mark).
+	bool BuildSavePlanMarkingItems(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError,
+		TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks);
+	// Whether building a plan with these options may ask the user something (before which nothing is written).
+	bool MayAskWhileBuildingSavePlan(const FZellvaneSaveOptions& Options) const;
 	// The record of a saved item is final: the update's backup goes (out in one rename, then deleted) and the marks go.
 	void CommitSavedItem(const FSavePlanItem& Item);
 	// An update whose entry the user deleted while the files were copied updates nothing any more.

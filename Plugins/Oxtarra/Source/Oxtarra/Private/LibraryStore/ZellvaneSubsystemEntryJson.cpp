@@ -333,11 +333,16 @@ bool ZellvaneEntryJsonWrite::WriteEndingMark(const FZellvaneEntry& Entry, FStrin
 	// (a clean-up reads only its name), and a rename that does not happen leaves it marked. This spares each new
 	// entry the making of one file and the removal of another.
 	const FString Mark = FPaths::Combine(Entry.EntryFolder, ZellvaneWorkMarker::OwnMarkerName());
+	// The record goes over the mark's text rather than into an emptied mark: a file cut to nothing and written again
+	// is pushed to the disk at its close (the file system's guard for files rewritten in place), which made every
+	// new entry wait for a device write. What is left past the record is cut off.
 	bool bWritten = false;
 	{
-		const TUniquePtr<IFileHandle> File(PlatformFile.OpenWrite(*Mark));
+		const TUniquePtr<IFileHandle> File(PlatformFile.OpenWrite(*Mark, true));
 		const FTCHARToUTF8 Utf8(*Text);
-		bWritten = File && File->Write((const uint8*)Utf8.Get(), Utf8.Length());
+		const int64 MarkSize = File ? File->Tell() : -1;
+		bWritten = MarkSize >= 0 && File->Seek(0) && File->Write((const uint8*)Utf8.Get(), Utf8.Length())
+			&& (MarkSize <= Utf8.Length() || File->Truncate(Utf8.Length()));
 	}
 	if (!bWritten || !PlatformFile.MoveFile(*Target, *Mark))
 	{

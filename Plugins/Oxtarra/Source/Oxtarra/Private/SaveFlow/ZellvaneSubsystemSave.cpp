@@ -3,6 +3,7 @@
 #include "SAssetDependencyPicker.h"
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneSaveMarksWhilePlanning.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneUtils.h"
 
@@ -132,7 +133,8 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	const double PlanStart = FPlatformTime::Seconds();
 	const TSharedRef<FSavePlan> Plan = MakeShared<FSavePlan>();
 	FText Error;
-	if (!BuildSavePlan(Selection, Options, *Plan, Error))
+	TUniquePtr<FZellvaneSaveMarksWhilePlanning> Marks;
+	if (!BuildSavePlanMarkingItems(Selection, Options, *Plan, Error, Marks))
 	{
 		EndSaveWork(Root);
 		LogSaveNotDone(Error);
@@ -146,8 +148,9 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		}
 		return;
 	}
-	if (!MarkSaveWorkInFlight(*Plan, Error))
+	if (!MarkSaveWorkInFlight(*Plan, Error, Marks.Get()))
 	{
+		EndSaveWork(Root);
 		ZellvaneNotify::Warning(Error, 9.0f);
 		if (OnFinished)
 		{
@@ -178,7 +181,8 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	const double PlanStart = FPlatformTime::Seconds();
 	FSavePlan Plan;
 	FText Error;
-	if (!BuildSavePlan(Selection, Options, Plan, Error))
+	TUniquePtr<FZellvaneSaveMarksWhilePlanning> Marks;
+	if (!BuildSavePlanMarkingItems(Selection, Options, Plan, Error, Marks))
 	{
 		EndSaveWork(Root);
 		LogSaveNotDone(Error);
@@ -190,8 +194,9 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		}
 		return 0;
 	}
-	if (!MarkSaveWorkInFlight(Plan, Error))
+	if (!MarkSaveWorkInFlight(Plan, Error, Marks.Get()))
 	{
+		EndSaveWork(Root);
 		ZellvaneNotify::Warning(Error, 9.0f);
 		return 0;
 	}
@@ -211,6 +216,27 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		MillisecondsBetween(PlanStart, CopyStart), MillisecondsBetween(CopyStart, FinalizeStart), MillisecondsBetween(FinalizeStart, End),
 		MillisecondsBetween(PlanStart, End), Selection.Num(), Created, Plan.Jobs.Num());
 	return Created;
+}
+
+bool FZellvaneManager::BuildSavePlanMarkingItems(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError,
+	TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks)
+{
+	// A plan that asks the user nothing has its items marked while the items after them are planned; one that may
+	// ask writes nothing before the answer.
+	if (!MayAskWhileBuildingSavePlan(Options))
+	{
+		OutMarks = MakeUnique<FZellvaneSaveMarksWhilePlanning>();
+	}
+	SavePlanMarks = OutMarks.Get();
+	const bool bPlanned = BuildSavePlan(Selection, Options, OutPlan, OutError);
+	SavePlanMarks = nullptr;
+	if (!bPlanned && OutMarks.IsValid())
+	{
+		OutMarks->Finish();
+		UnmarkSaveWork(OutPlan);
+		OutMarks.Reset();
+	}
+	return bPlanned;
 }
 
 void FZellvaneManager::RefreshIfSelectedEntriesMoved(const TArray<FAssetData>& Selection)

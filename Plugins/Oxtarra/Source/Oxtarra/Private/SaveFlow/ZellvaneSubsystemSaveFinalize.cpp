@@ -5,6 +5,7 @@
 #include "ZellvaneEntryJsonOverMark.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneRecovery.h"
+#include "ZellvaneSaveMarksWhilePlanning.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
@@ -275,6 +276,17 @@ namespace
 		UE_LOG(LogOxtarra, Display, TEXT("[perf] save-finalize byte-check: %d/%d identical (parallel writes vs serial re-serialization)"), Compared - Mismatches, Compared);
 	}
 
+	// The copies straight into a new entry's folder that its marking made: copied as into a folder the copy made.
+	void NoteFreshEntryFolder(FZellvaneSavePlan& Plan, const FZellvaneSavePlanItem& Item)
+	{
+		const FString& Folder = Item.Entry->EntryFolder;
+		for (int32 Index = Item.FirstJobIndex; Index < Item.FirstJobIndex + Item.Jobs.Num() && Plan.Jobs.IsValidIndex(Index); ++Index)
+		{
+			FZellvaneCopyJob& Job = Plan.Jobs[Index];
+			Job.bIntoFreshFolder = Job.BackupFile.IsEmpty() && FPaths::GetPath(Job.DestFile).Equals(Folder, ESearchCase::CaseSensitive);
+		}
+	}
+
 	// Marks the folders one item writes (and keeps an update's record in its backup); touches only this item's jobs
 	// of the plan. Any thread.
 	bool MarkSaveItemInFlight(FZellvaneSavePlan& Plan, const FZellvaneSavePlanItem& Item)
@@ -283,22 +295,13 @@ namespace
 		{
 			return true;
 		}
-		const FString& Folder = Item.Entry->EntryFolder;
-		// A new entry's folder made here holds only its mark: its files are copied as into a folder the copy made.
-		if (!Item.IsUpdate() && !FPaths::DirectoryExists(Folder))
+		bool bFresh = false;
+		const bool bMarked = ZellvaneSaveMarks::MarkItemFolders(Item.Entry->EntryFolder, Item.BackupFolder, Item.IsUpdate(), bFresh);
+		if (bFresh)
 		{
-			for (int32 Index = Item.FirstJobIndex; Index < Item.FirstJobIndex + Item.Jobs.Num() && Plan.Jobs.IsValidIndex(Index); ++Index)
-			{
-				FZellvaneCopyJob& Job = Plan.Jobs[Index];
-				Job.bIntoFreshFolder = Job.BackupFile.IsEmpty() && FPaths::GetPath(Job.DestFile).Equals(Folder, ESearchCase::CaseSensitive);
-			}
+			NoteFreshEntryFolder(Plan, Item);
 		}
-		// An update keeps the record its replaced files belong with: the start tells by it whether the update stood.
-		TArray<uint8> Record;
-		return ZellvaneWorkMarker::MarkFolder(Folder)
-			&& (Item.BackupFolder.IsEmpty()
-				|| (ZellvaneWorkMarker::MarkFolder(Item.BackupFolder) && FFileHelper::LoadFileToArray(Record, *FPaths::Combine(Folder, TEXT("entry.json")))
-					&& FFileHelper::SaveArrayToFile(Record, *FPaths::Combine(Item.BackupFolder, TEXT("entry.json")))));
+		return bMarked;
 	}
 
 	// Asked in every case, also with no entry; returns the number of entries offered.
@@ -647,14 +650,29 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 		Removed, *Folder);
 }
 
-bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError)
+bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZellvaneSaveMarksWhilePlanning* MarkedWhilePlanning)
 {
-	// A large save has hundreds of folders to make and mark before its copy, and each item touches only its own
-	// folders and its own jobs of the plan: the items are marked side by side.
 	TArray<uint8> Failed;
 	Failed.SetNumZeroed(Plan.Items.Num());
-	RunOnWorkers(Plan.Items.Num(), ChooseEntryJsonWriterCount(Plan.Items.Num()), [&Plan, &Failed](int32 Index) {
-		Failed[Index] = MarkSaveItemInFlight(Plan, Plan.Items[Index]) ? 0 : 1;
+	// The items marked while the plan was built, in order; any after them are marked here.
+	int32 Marked = 0;
+	if (MarkedWhilePlanning)
+	{
+		const TArray<FZellvaneSaveMarksWhilePlanning::FMarked>& Results = MarkedWhilePlanning->Finish();
+		for (; Marked < FMath::Min(Results.Num(), Plan.Items.Num()); ++Marked)
+		{
+			Failed[Marked] = Results[Marked].bMarked ? 0 : 1;
+			if (Results[Marked].bFresh)
+			{
+				NoteFreshEntryFolder(Plan, Plan.Items[Marked]);
+			}
+		}
+	}
+	// A large save has hundreds of folders to make and mark before its copy, and each item touches only its own
+	// folders and its own jobs of the plan: the items are marked side by side.
+	const int32 Left = Plan.Items.Num() - Marked;
+	RunOnWorkers(Left, ChooseEntryJsonWriterCount(Left), [&Plan, &Failed, Marked](int32 Index) {
+		Failed[Marked + Index] = MarkSaveItemInFlight(Plan, Plan.Items[Marked + Index]) ? 0 : 1;
 	});
 	const int32 FirstFailed = Failed.IndexOfByKey(1);
 	if (FirstFailed == INDEX_NONE)
@@ -665,6 +683,12 @@ bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError)
 	OutError = FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkFailed", "无法在库里准备保存（写入失败）：{0}"), FText::FromString(FailedItem.Entry->EntryFolder));
 	AddWarning(FString::Printf(TEXT("could not prepare the save of \"%s\" in the library; nothing was saved (%s)"), *FailedItem.Entry->DisplayName,
 		*FailedItem.Entry->EntryFolder));
+	UnmarkSaveWork(Plan);
+	return false;
+}
+
+void FZellvaneManager::UnmarkSaveWork(const FSavePlan& Plan)
+{
 	for (const FSavePlanItem& Item : Plan.Items)
 	{
 		if (!Item.Entry.IsValid())
@@ -678,7 +702,6 @@ bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError)
 			IFileManager::Get().DeleteDirectory(*Item.Entry->EntryFolder, false, false);
 		}
 	}
-	return false;
 }
 
 void FZellvaneManager::CommitSavedItem(const FSavePlanItem& Item)

@@ -1,5 +1,7 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneSaveMarksWhilePlanning.h"
+
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneFeedbackContext.h"
 #include "ZellvaneLog.h"
@@ -351,6 +353,21 @@ FZellvaneSaveOptions FZellvaneManager::MakeWorkingSaveOptions(const FZellvaneSav
 	return Working;
 }
 
+void FZellvaneManager::MarkPlannedItem(const FSavePlanItem& Item)
+{
+	// One mark asked for each item, so that the marks line up with the items.
+	if (SavePlanMarks)
+	{
+		SavePlanMarks->Mark(Item.Entry.IsValid() ? Item.Entry->EntryFolder : FString(), Item.BackupFolder, Item.IsUpdate());
+	}
+}
+
+bool FZellvaneManager::MayAskWhileBuildingSavePlan(const FZellvaneSaveOptions& Options) const
+{
+	const bool bExport = !Options.OverrideRootFolder.IsEmpty();
+	return bExport || ShouldAskAboutMissing(Options) || (!Options.bSkipSavePreview && FZellvaneSettings::Get().ShowSavePreview && !FApp::IsUnattended());
+}
+
 void FZellvaneManager::BuildSavePlanItems(const TArray<FAssetData>& Assets, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan)
 {
 	if (!Options.bOneEntryPerAsset)
@@ -365,6 +382,7 @@ void FZellvaneManager::BuildSavePlanItems(const TArray<FAssetData>& Assets, cons
 		Item.FirstJobIndex = 0;
 		OutPlan.Jobs = Item.Jobs;
 		OutPlan.Items.Add(MoveTemp(Item));
+		MarkPlannedItem(OutPlan.Items.Last());
 		return;
 	}
 	for (const FAssetData& Asset : Assets)
@@ -379,6 +397,7 @@ void FZellvaneManager::BuildSavePlanItems(const TArray<FAssetData>& Assets, cons
 		Item.FirstJobIndex = OutPlan.Jobs.Num();
 		OutPlan.Jobs.Append(Item.Jobs);
 		OutPlan.Items.Add(MoveTemp(Item));
+		MarkPlannedItem(OutPlan.Items.Last());
 	}
 }
 

@@ -525,7 +525,7 @@ const TArray<FString>& FZellvaneManager::FindSaveSidecars(const FString& Package
 	}
 	TArray<FString> Sidecars;
 	ZellvanePaths::CollectSidecarFiles(WithoutExtension, Sidecars, [this](const FString& Candidate) { return SavePlanSourceFiles.FileExists(Candidate); });
-	return SavePlanSidecarCache.Add(WithoutExtension, MoveTemp(Sidecars));
+	return SavePlanSidecarCache.FindOrAdd(WithoutExtension) = MoveTemp(Sidecars);
 }
 
 void FZellvaneManager::PlaceSaveFiles(FSavePlanItem& Item, const FZellvaneSaveWalk& Walk)
