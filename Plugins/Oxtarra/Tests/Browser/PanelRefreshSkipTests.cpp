@@ -213,11 +213,11 @@ TEST_F(FZellvanePanelRefreshSkipTest, PanelsFollowedThroughASequenceOfEditsShowW
 		}},
 		{"favourite again", nullptr, [&]() { return Manager.ToggleFavorite(*Find(SkipRockId)); }},
 		{"tag renamed across the library", nullptr, [&]() { return Manager.RenameTag(TEXT("wood"), TEXT("oak")) == 2; }},
-		// Refreshed by hand: a class, and a tag another entry has in another spelling.
+		// Refreshed by hand: a class, and a category and a tag other entries have in another spelling.
 		{"a rescan finds an entry written elsewhere", nullptr, [&]()
 		{
 			const FString Folder = Manager.MakeEntryFolderPath(TEXT("Lights"), TEXT("Door"), SkipDoorId);
-			WriteText(FPaths::Combine(Folder, TEXT("entry.json")), FString::Printf(TEXT("{\"Id\": \"%s\", \"DisplayName\": \"Door\", \"Category\": \"Lights\", ")
+			WriteText(FPaths::Combine(Folder, TEXT("entry.json")), FString::Printf(TEXT("{\"Id\": \"%s\", \"DisplayName\": \"Door\", \"Category\": \"lights\", ")
 				TEXT("\"PrimaryClass\": \"StaticMesh\", \"Tags\": [\"oak\", \"Brass\"]}"), SkipDoorId));
 			Manager.RefreshLibrary();
 			return Find(SkipDoorId).IsValid();
@@ -226,7 +226,7 @@ TEST_F(FZellvanePanelRefreshSkipTest, PanelsFollowedThroughASequenceOfEditsShowW
 		{"moved back", nullptr, [&]() { return Manager.MoveEntryToCategory(*Find(SkipLampId), TEXT("Props")); }},
 		{"deleted", nullptr, [&]() { return Manager.DeleteEntry(*Find(SkipChairId)); }},
 	};
-	// The library's tag and class counts as a walk over the manager's entries gives them.
+	// The library's tag, class and category counts as a walk over the entries gives them.
 	const auto WalkedCounts = [&Manager]()
 	{
 		TMap<FString, int32> Classes;
@@ -240,6 +240,15 @@ TEST_F(FZellvanePanelRefreshSkipTest, PanelsFollowedThroughASequenceOfEditsShowW
 		FString Out;
 		AppendSortedCounts(Out, TEXT("library tags"), Manager.ComputeTagCounts());
 		AppendSortedCounts(Out, TEXT("library classes"), Classes);
+		// A panel whose prepared entries are not current counts the categories by a walk over its entries.
+		const TSharedRef<SZellvaneBrowser> Walked = MakePanel(nullptr);
+		++Walked->LibraryChangeSerial;
+		Walked->RebuildCategoryTree();
+		Out += TEXT("\ncategories:");
+		for (const TPair<FString, int32>& Pair : Walked->CategoryKeyCounts)
+		{
+			Out += FString::Printf(TEXT(" %s=%d"), *Pair.Key, Pair.Value);
+		}
 		return Out;
 	};
 	const auto PanelCounts = [](const SZellvaneBrowser& Panel)
@@ -247,6 +256,11 @@ TEST_F(FZellvanePanelRefreshSkipTest, PanelsFollowedThroughASequenceOfEditsShowW
 		FString Out;
 		AppendSortedCounts(Out, TEXT("library tags"), Panel.CountLibraryTags());
 		AppendSortedCounts(Out, TEXT("library classes"), Panel.CountLibraryClasses());
+		Out += TEXT("\ncategories:");
+		for (const TPair<FString, int32>& Pair : Panel.CategoryKeyCounts)
+		{
+			Out += FString::Printf(TEXT(" %s=%d"), *Pair.Key, Pair.Value);
+		}
 		return Out;
 	};
 	TArray<TSharedRef<SZellvaneBrowser>> Panels;
@@ -273,7 +287,7 @@ TEST_F(FZellvanePanelRefreshSkipTest, PanelsFollowedThroughASequenceOfEditsShowW
 			EXPECT_EQ(DescribePanelDerived(*Panels[Index]), Fresh) << Edit.Name << ", filter " << Index << "\n followed: " << TCHAR_TO_UTF8(*DescribePanelDerived(*Panels[Index]))
 				<< "\n fresh: " << TCHAR_TO_UTF8(*Fresh);
 			EXPECT_TRUE(Panels[Index]->DisplayedEntries == Panels[Index]->FilteredEntries) << Edit.Name << ", filter " << Index;
-			// With letter case: the spelling each key keeps is the first met in the library's order.
+			// With letter case and the categories' order: each key keeps the spelling first met in the library's order.
 			EXPECT_TRUE(PanelCounts(*Panels[Index]).Equals(WalkedCounts(), ESearchCase::CaseSensitive))
 				<< Edit.Name << ", filter " << Index << ": " << TCHAR_TO_UTF8(*PanelCounts(*Panels[Index])) << " against " << TCHAR_TO_UTF8(*WalkedCounts());
 		}

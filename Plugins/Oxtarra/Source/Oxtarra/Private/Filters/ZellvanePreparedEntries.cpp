@@ -167,6 +167,7 @@ void FZellvanePreparedEntries::Reset()
 	SourceUses.Reset();
 	ClassUses.Reset();
 	TagUses.Reset();
+	CategoryUses.Reset();
 	DroppedByUpdate.Reset();
 	DroppedFacts.Reset();
 	DroppedSources.Reset();
@@ -360,7 +361,9 @@ void FZellvanePreparedEntries::CountUses(const FEntryFacts& Fact, int32 Delta)
 		SourceUses.SetNumZeroed(Texts.Num());
 		ClassUses.SetNumZeroed(Texts.Num());
 		TagUses.SetNumZeroed(Texts.Num());
+		CategoryUses.SetNumZeroed(Texts.Num());
 	}
+	CategoryUses[Fact.Category] += Delta;
 	VersionUses[Fact.Version] += Delta;
 	SourceUses[Fact.Source] += Delta;
 	ClassUses[Fact.Class] += Delta;

@@ -80,6 +80,8 @@ public:
 		Tags
 	};
 	bool AddKeptCounts(EKeptField Field, TMap<FString, int32>& OutCounts) const;
+	// How many entries of the list have the text (by id) as their category, kept as AddKeptCounts' counts are.
+	int32 GetKeptCategoryUses(int32 Id) const { return CategoryUses.IsValidIndex(Id) ? CategoryUses[Id] : 0; }
 	// Made for exactly these entry objects, in this order.
 	bool IsBuiltFor(const TArray<FZellvaneEntryPtr>& Entries) const;
 	bool IsBuilt() const { return bBuilt; }
@@ -147,12 +149,13 @@ private:
 	bool bLastNarrowed = false;
 	// Entries made anew by updates since the last whole build; their old texts stay in the buffers until then.
 	int32 PreparedSinceBuild = 0;
-	// Per text id: how many entries of the list have it as their engine version, source project and class, and
-	// how many times it stands among the entries' tags.
+	// Per text id: how many entries of the list have it as their engine version, source project, class and
+	// category, and how many times it stands among the entries' tags.
 	TArray<int32> VersionUses;
 	TArray<int32> SourceUses;
 	TArray<int32> ClassUses;
 	TArray<int32> TagUses;
+	TArray<int32> CategoryUses;
 	uint64 Generation = 0;
 	uint64 UpdatedFrom = 0;
 	TArray<int32> DroppedByUpdate;
