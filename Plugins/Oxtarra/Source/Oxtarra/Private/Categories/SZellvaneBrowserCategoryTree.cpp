@@ -102,15 +102,22 @@ namespace
 		TSet<FString> EntryFolders;
 		if (Prepared != nullptr)
 		{
+			// A bit per low 16 bits of the folders' hashes passes over nearly every entry with one test.
 			TSet<uint32> PathHashes;
+			TArray<uint64> HashBits;
+			HashBits.SetNumZeroed(1024);
 			for (const FString& Path : Paths)
 			{
-				PathHashes.Add(GetTypeHash(Path));
+				const uint32 Hash = GetTypeHash(Path);
+				PathHashes.Add(Hash);
+				HashBits[(Hash & 0xFFFF) >> 6] |= uint64(1) << (Hash & 63);
 			}
 			const TArray<uint32>& FolderHashes = Prepared->GetFolderHashes();
 			for (int32 Index = 0; Index < Entries.Num(); ++Index)
 			{
-				if (PathHashes.Contains(FolderHashes[Index]) && Entries[Index].IsValid() && Paths.Contains(Entries[Index]->EntryFolder))
+				const uint32 Hash = FolderHashes[Index];
+				if ((HashBits[(Hash & 0xFFFF) >> 6] & (uint64(1) << (Hash & 63))) != 0 && PathHashes.Contains(Hash) && Entries[Index].IsValid()
+					&& Paths.Contains(Entries[Index]->EntryFolder))
 				{
 					EntryFolders.Add(Entries[Index]->EntryFolder);
 				}
