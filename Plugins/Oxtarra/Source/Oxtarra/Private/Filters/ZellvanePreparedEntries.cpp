@@ -380,29 +380,45 @@ bool FZellvanePreparedEntries::AddKeptCounts(EKeptField Field, TMap<FString, int
 		: Field == EKeptField::Source							 ? SourceUses
 		: Field == EKeptField::Class							 ? ClassUses
 																 : TagUses;
-	TMap<FString, int32> Counts;
-	// The tag lists trim each tag and keep the first spelling met of those that are one then: two such texts are
-	// counted by the walk, which meets them in the list's order.
-	TSet<FString> Trimmed;
+	// Straight into OutCounts when it starts empty (the usual call), else through a map of their own.
+	TMap<FString, int32> Own;
+	TMap<FString, int32>& Counts = OutCounts.IsEmpty() ? OutCounts : Own;
+	// The tag lists trim each tag and keep the first spelling met of those that are one then: a text with white
+	// space at an end is looked up trimmed among the others.
+	TArray<int32> Padded;
 	int32 NumUsed = 0;
 	for (int32 Id = 0; Id < Uses.Num(); ++Id)
 	{
 		// A walk over the classes passes by entries without one.
-		if (Uses[Id] > 0 && !(Field == EKeptField::Class && Texts[Id].IsEmpty()))
+		const FString& Text = Texts[Id];
+		if (Uses[Id] > 0 && !(Field == EKeptField::Class && Text.IsEmpty()))
 		{
 			++NumUsed;
-			Counts.Add(Texts[Id], Uses[Id]);
-			if (Field == EKeptField::Tags)
+			Counts.Add(Text, Uses[Id]);
+			if (Field == EKeptField::Tags && !Text.IsEmpty() && (FChar::IsWhitespace(Text[0]) || FChar::IsWhitespace(Text[Text.Len() - 1])))
 			{
-				Trimmed.Add(Texts[Id].TrimStartAndEnd());
+				Padded.Add(Id);
 			}
 		}
 	}
-	if (Counts.Num() != NumUsed || (Field == EKeptField::Tags && Trimmed.Num() != NumUsed))
+	bool bOneSpelling = Counts.Num() == NumUsed;
+	TSet<FString> Trimmed;
+	for (int32 Each = 0; bOneSpelling && Each < Padded.Num(); ++Each)
 	{
+		const FString Text = Texts[Padded[Each]].TrimStartAndEnd();
+		bool bAlready = false;
+		Trimmed.Add(Text, &bAlready);
+		bOneSpelling = !bAlready && !Counts.Contains(Text);
+	}
+	if (!bOneSpelling)
+	{
+		if (&Counts == &OutCounts)
+		{
+			OutCounts.Empty();
+		}
 		return false;
 	}
-	for (const TPair<FString, int32>& Count : Counts)
+	for (const TPair<FString, int32>& Count : Own)
 	{
 		OutCounts.FindOrAdd(Count.Key) += Count.Value;
 	}
