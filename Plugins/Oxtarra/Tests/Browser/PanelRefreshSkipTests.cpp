@@ -212,7 +212,56 @@ TEST_F(FZellvanePanelRefreshSkipTest, PanelsFollowedThroughASequenceOfEditsShowW
 			return Manager.SaveEntryMetadata(*Chair);
 		}},
 		{"favourite again", nullptr, [&]() { return Manager.ToggleFavorite(*Find(SkipRockId)); }},
+		{"tag renamed across the library", nullptr, [&]() { return Manager.RenameTag(TEXT("wood"), TEXT("oak")) == 2; }},
+		// Refreshed by hand: a class, and a category and a tag other entries have in another spelling.
+		{"a rescan finds an entry written elsewhere", nullptr, [&]()
+		{
+			const FString Folder = Manager.MakeEntryFolderPath(TEXT("Lights"), TEXT("Door"), SkipDoorId);
+			WriteText(FPaths::Combine(Folder, TEXT("entry.json")), FString::Printf(TEXT("{\"Id\": \"%s\", \"DisplayName\": \"Door\", \"Category\": \"lights\", ")
+				TEXT("\"PrimaryClass\": \"StaticMesh\", \"Tags\": [\"oak\", \"Brass\"]}"), SkipDoorId));
+			Manager.RefreshLibrary();
+			return Find(SkipDoorId).IsValid();
+		}},
+		{"tag deleted in both spellings", nullptr, [&]() { return Manager.DeleteTag(TEXT("brass")) == 2; }},
+		{"moved back", nullptr, [&]() { return Manager.MoveEntryToCategory(*Find(SkipLampId), TEXT("Props")); }},
 		{"deleted", nullptr, [&]() { return Manager.DeleteEntry(*Find(SkipChairId)); }},
+	};
+	// The library's tag, class and category counts as a walk over the entries gives them.
+	const auto WalkedCounts = [&Manager]()
+	{
+		TMap<FString, int32> Classes;
+		for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+		{
+			if (Entry.IsValid() && !Entry->PrimaryClass.IsEmpty())
+			{
+				++Classes.FindOrAdd(Entry->PrimaryClass);
+			}
+		}
+		FString Out;
+		AppendSortedCounts(Out, TEXT("library tags"), Manager.ComputeTagCounts());
+		AppendSortedCounts(Out, TEXT("library classes"), Classes);
+		// A panel whose prepared entries are not current counts the categories by a walk over its entries.
+		const TSharedRef<SZellvaneBrowser> Walked = MakePanel(nullptr);
+		++Walked->LibraryChangeSerial;
+		Walked->RebuildCategoryTree();
+		Out += TEXT("\ncategories:");
+		for (const TPair<FString, int32>& Pair : Walked->CategoryKeyCounts)
+		{
+			Out += FString::Printf(TEXT(" %s=%d"), *Pair.Key, Pair.Value);
+		}
+		return Out;
+	};
+	const auto PanelCounts = [](const SZellvaneBrowser& Panel)
+	{
+		FString Out;
+		AppendSortedCounts(Out, TEXT("library tags"), Panel.CountLibraryTags());
+		AppendSortedCounts(Out, TEXT("library classes"), Panel.CountLibraryClasses());
+		Out += TEXT("\ncategories:");
+		for (const TPair<FString, int32>& Pair : Panel.CategoryKeyCounts)
+		{
+			Out += FString::Printf(TEXT(" %s=%d"), *Pair.Key, Pair.Value);
+		}
+		return Out;
 	};
 	TArray<TSharedRef<SZellvaneBrowser>> Panels;
 	for (const auto& Filter : Filters)
@@ -226,8 +275,21 @@ TEST_F(FZellvanePanelRefreshSkipTest, PanelsFollowedThroughASequenceOfEditsShowW
 		for (int32 Index = 0; Index < Panels.Num(); ++Index)
 		{
 			Panels[Index]->RefreshFromLibraryIfChanged();
-			EXPECT_EQ(DescribePanelDerived(*Panels[Index]), DescribePanelDerived(*MakePanel(Filters[Index]))) << Edit.Name << ", filter " << Index;
+			// A tag renamed or deleted is renamed or dropped in the tag filter too.
+			const TSet<FString> TagFilter = Panels[Index]->FilterState.TagFilter;
+			const FString Fresh = DescribePanelDerived(*MakePanel([&](FZellvaneFilterState& State) {
+				if (Filters[Index])
+				{
+					Filters[Index](State);
+				}
+				State.TagFilter = TagFilter;
+			}));
+			EXPECT_EQ(DescribePanelDerived(*Panels[Index]), Fresh) << Edit.Name << ", filter " << Index << "\n followed: " << TCHAR_TO_UTF8(*DescribePanelDerived(*Panels[Index]))
+				<< "\n fresh: " << TCHAR_TO_UTF8(*Fresh);
 			EXPECT_TRUE(Panels[Index]->DisplayedEntries == Panels[Index]->FilteredEntries) << Edit.Name << ", filter " << Index;
+			// With letter case and the categories' order: each key keeps the spelling first met in the library's order.
+			EXPECT_TRUE(PanelCounts(*Panels[Index]).Equals(WalkedCounts(), ESearchCase::CaseSensitive))
+				<< Edit.Name << ", filter " << Index << ": " << TCHAR_TO_UTF8(*PanelCounts(*Panels[Index])) << " against " << TCHAR_TO_UTF8(*WalkedCounts());
 		}
 		// A keystroke after every second edit: its whole run takes the name order on from before the refreshes.
 		if (Step % 2 == 1)

@@ -1,5 +1,6 @@
 #include "FilterTestSupport.h"
 #include "FixtureLibrary.h"
+#include "ZellvaneTagPanelModel.h"
 
 // A filter run followed through a library change (only the entries the change made anew or dropped looked at)
 // must leave the shown list, its order and every facet count as a whole run over the changed library does, and
@@ -243,4 +244,148 @@ TEST_F(FFollowedFilterTest, AFollowedRunShowsAndCountsWhatAWholeRunDoesAfterEach
 	// Every case but the one asking the project follows every change but the spelling's: the table must not
 	// pass by running whole throughout.
 	EXPECT_GE(Followed, Steps * 3 / 4) << Followed << " of " << Steps << " steps followed";
+}
+
+namespace
+{
+	FString FollowedDescribe(const TArray<TSharedPtr<FString>>& Options)
+	{
+		TArray<FString> Texts;
+		for (const TSharedPtr<FString>& Option : Options)
+		{
+			Texts.Add(Option.IsValid() ? *Option : FString(TEXT("<null>")));
+		}
+		return FString::Join(Texts, TEXT(", "));
+	}
+
+	// The whole list's class and tag counts as the panel reads them (kept with the prepared entries, else counted
+	// over them), and the tag panel's options made of the tag counts. OutKept counts the fields read as kept.
+	FString KeptClassAndTagCounts(const FZellvanePreparedEntries& Prepared, int32& OutKept)
+	{
+		TMap<FString, int32> Classes;
+		TMap<FString, int32> Tags;
+		const TPair<FZellvanePreparedEntries::EKeptField, ZellvaneBrowserFilter::EPreparedField> Fields[] = {
+			{FZellvanePreparedEntries::EKeptField::Class, ZellvaneBrowserFilter::EPreparedField::Class},
+			{FZellvanePreparedEntries::EKeptField::Tags, ZellvaneBrowserFilter::EPreparedField::Tags}};
+		for (const auto& Field : Fields)
+		{
+			TMap<FString, int32>& Counts = Field.Key == FZellvanePreparedEntries::EKeptField::Class ? Classes : Tags;
+			if (Prepared.AddKeptCounts(Field.Key, Counts))
+			{
+				++OutKept;
+			}
+			else
+			{
+				ZellvaneBrowserFilter::CountPreparedField(Prepared, Field.Value, Counts);
+			}
+		}
+		return FString::Printf(TEXT("classes: %s | tags: %s | options: %s"), *FollowedDescribe(Classes), *FollowedDescribe(Tags),
+			*FollowedDescribe(ZellvaneTagPanel::CollectTagOptionsFromCounts(Tags)));
+	}
+
+	// The same from a walk over the entries in list order, as the manager counts tags.
+	FString WalkedClassAndTagCounts(const TArray<FZellvaneEntryPtr>& Library)
+	{
+		TMap<FString, int32> Classes;
+		TMap<FString, int32> Tags;
+		for (const FZellvaneEntryPtr& Entry : Library)
+		{
+			if (!Entry.IsValid())
+			{
+				continue;
+			}
+			if (!Entry->PrimaryClass.IsEmpty())
+			{
+				++Classes.FindOrAdd(Entry->PrimaryClass);
+			}
+			for (const FString& Tag : Entry->Tags)
+			{
+				++Tags.FindOrAdd(Tag);
+			}
+		}
+		return FString::Printf(TEXT("classes: %s | tags: %s | options: %s"), *FollowedDescribe(Classes), *FollowedDescribe(Tags),
+			*FollowedDescribe(ZellvaneTagPanel::CollectTagOptions(Library)));
+	}
+
+	// Tag edits as the tag panel and the details make them: renamed across the library, deleted, a spelling that
+	// trims to another's, a tag twice on one entry, a class given and taken.
+	TArray<FChangeSequence> MakeTagChangeSequences()
+	{
+		const auto RenameTag = [](TArray<FZellvaneEntryPtr>& L, const TCHAR* From, const TCHAR* To)
+		{
+			for (int32 Index = 0; Index < L.Num(); ++Index)
+			{
+				if (L[Index].IsValid() && L[Index]->Tags.Contains(From))
+				{
+					Edit(L, Index, false, [From, To](FZellvaneEntry& E) { E.Tags[E.Tags.IndexOfByKey(From)] = To; });
+				}
+			}
+		};
+		return {
+			{"a tag renamed on every entry, then renamed back",
+				{[RenameTag](TArray<FZellvaneEntryPtr>& L) { RenameTag(L, TEXT("wood"), TEXT("timber")); },
+					[RenameTag](TArray<FZellvaneEntryPtr>& L) { RenameTag(L, TEXT("timber"), TEXT("wood")); }}},
+			{"a tag deleted from every entry",
+				{[](TArray<FZellvaneEntryPtr>& L)
+					{
+						for (int32 Index = 0; Index < L.Num(); ++Index)
+						{
+							if (L[Index].IsValid() && L[Index]->Tags.Contains(TEXT("red")))
+							{
+								Edit(L, Index, false, [](FZellvaneEntry& E) { E.Tags.Remove(TEXT("red")); });
+							}
+						}
+					}}},
+			{"a spelling with spaces that the tag lists trim to another, then gone again",
+				{[](TArray<FZellvaneEntryPtr>& L) { Edit(L, 0, true, [](FZellvaneEntry& E) { E.Tags.Add(TEXT(" Red ")); }); },
+					[](TArray<FZellvaneEntryPtr>& L) { Edit(L, 0, false, [](FZellvaneEntry& E) { E.Tags.Remove(TEXT(" Red ")); }); }}},
+			{"a tag twice on one entry, a class taken away and given",
+				{[](TArray<FZellvaneEntryPtr>& L) { Edit(L, 1, false, [](FZellvaneEntry& E) { E.Tags.Add(TEXT("metal")); }); },
+					[](TArray<FZellvaneEntryPtr>& L) { Edit(L, 0, true, [](FZellvaneEntry& E) { E.PrimaryClass = TEXT(""); }); },
+					[](TArray<FZellvaneEntryPtr>& L) { Edit(L, 5, false, [](FZellvaneEntry& E) { E.PrimaryClass = TEXT("Texture2D"); }); }}},
+			{"a class in another spelling, then the first one gone",
+				{[](TArray<FZellvaneEntryPtr>& L) { L.Insert(MakeFixtureEntry({TEXT("Sofa"), TEXT("Set 2"), {}, TEXT("staticmesh"), TEXT(""), TEXT(""), false}), 0); },
+					[](TArray<FZellvaneEntryPtr>& L)
+					{
+						for (int32 Index = L.Num() - 1; Index > 0; --Index)
+						{
+							if (L[Index].IsValid() && L[Index]->PrimaryClass.Equals(TEXT("StaticMesh"), ESearchCase::CaseSensitive))
+							{
+								L.RemoveAt(Index);
+							}
+						}
+					}}},
+		};
+	}
+}
+
+// The library's class and tag counts kept through every change (saves, deletions, tag edits, renames, moves, the
+// journal overrun) read as a walk over the changed library counts them, spelling and the tag panel's options
+// included; where two spellings make the kept counts unfit, the prepared entries are counted instead.
+TEST_F(FFollowedFilterTest, KeptClassAndTagCountsAreAWalksAfterEachChange)
+{
+	TArray<FChangeSequence> Sequences = MakeChangeSequences();
+	Sequences.Append(MakeTagChangeSequences());
+	int32 Kept = 0;
+	int32 Fields = 0;
+	for (const FChangeSequence& Sequence : Sequences)
+	{
+		TArray<FZellvaneEntryPtr> Library = MakeFollowedLibrary();
+		FZellvanePreparedEntries Prepared;
+		Prepared.Build(Library);
+		// Compared with letter case: which spelling a key keeps is what the counts may get wrong.
+		const auto ExpectSame = [](const FString& Read, const FString& Walked, const std::string& What)
+		{ EXPECT_TRUE(Read.Equals(Walked, ESearchCase::CaseSensitive)) << What << "\n read:   " << TCHAR_TO_UTF8(*Read) << "\n walked: " << TCHAR_TO_UTF8(*Walked); };
+		int32 KeptAtBuild = 0;
+		ExpectSame(KeptClassAndTagCounts(Prepared, KeptAtBuild), WalkedClassAndTagCounts(Library), std::string(Sequence.What) + " / built");
+		for (int32 Step = 0; Step < Sequence.Steps.Num(); ++Step)
+		{
+			Sequence.Steps[Step](Library);
+			Prepared.Update(Library);
+			Fields += 2;
+			ExpectSame(KeptClassAndTagCounts(Prepared, Kept), WalkedClassAndTagCounts(Library), std::string(Sequence.What) + " / step " + std::to_string(Step));
+		}
+	}
+	// The spellings that make them unfit are a few steps: the table must not pass by counting throughout.
+	EXPECT_GE(Kept, Fields * 3 / 4) << Kept << " of " << Fields << " counts read as kept";
 }

@@ -331,7 +331,7 @@ public:
 	// Each text of an entry field (the version or the source) counted over AllEntries, by the prepared ids while
 	// those are current.
 	void CountEntryField(ZellvaneBrowserFilter::EPreparedField Field, FString FZellvaneEntry::*Member, TMap<FString, int32>& Counts) const;
-	// The library's tags and classes with their entry counts, keys in the order first met (as the manager's
+	// The library's tags and classes with their entry counts, each key spelt as first met (as the manager's
 	// ComputeTagCounts gives them).
 	TMap<FString, int32> CountLibraryTags() const;
 	TMap<FString, int32> CountLibraryClasses() const;
@@ -607,6 +607,19 @@ public:
 	uint64 LibraryChangeSerial = 0;
 	uint64 PreparedAtSerial = 0;
 	uint64 PreparedAtLibrarySerial = 0;
+	// While a refresh runs, the walks that check AllEntries against what was prepared and against the library's
+	// list (every entry's pointer, each) are made once for the list it took; a preparation or a library change
+	// after it has them made again.
+	struct FRefreshListCheck
+	{
+		bool bActive = false;
+		uint64 Generation = 0;
+		uint64 LibrarySerial = 0;
+		int8 BuiltFor = -1;
+		int8 SameAsLibrary = -1;
+	};
+	mutable FRefreshListCheck RefreshListCheck;
+	bool IsPreparedForAllEntries() const;
 	TSharedPtr<SSearchBox> DrawerSearchBox;
 	bool bDetailsCollapsed = false;
 	TSharedPtr<SBox> DetailsArea;

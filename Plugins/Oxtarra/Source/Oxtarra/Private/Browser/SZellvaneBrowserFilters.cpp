@@ -29,7 +29,10 @@ void SZellvaneBrowser::TakeEntriesFromLibrary()
 	const TArray<FZellvaneEntryPtr>& Library = FZellvaneManager::Get().GetEntries();
 	if (!PreparedEntries.IsBuiltFor(AllEntries))
 	{
-		AllEntries = Library;
+		// With room for the entries the next saves add: grown at the first of them, a big library's list would be
+		// copied into fresh memory, whose first touch costs more than the save's whole refresh.
+		AllEntries.Reset(Library.Num() + FMath::Max(64, Library.Num() / 8));
+		AllEntries.Append(Library);
 		PrepareEntries();
 		return;
 	}
@@ -111,10 +114,42 @@ void SZellvaneBrowser::PrepareFrom(const TArray<FZellvaneEntryPtr>& List, TArray
 	PreparedAtSerial = LibraryChangeSerial;
 }
 
+namespace
+{
+	// A check made during a refresh holds while nothing was prepared and the library did not change since.
+	bool IsRefreshListCheckFor(SZellvaneBrowser::FRefreshListCheck& Check, const FZellvanePreparedEntries& Prepared)
+	{
+		if (!Check.bActive)
+		{
+			return false;
+		}
+		if (Check.Generation != Prepared.GetGeneration() || Check.LibrarySerial != FZellvaneManager::GetLibraryChangeSerial())
+		{
+			Check.Generation = Prepared.GetGeneration();
+			Check.LibrarySerial = FZellvaneManager::GetLibraryChangeSerial();
+			Check.BuiltFor = -1;
+			Check.SameAsLibrary = -1;
+		}
+		return true;
+	}
+}
+
+bool SZellvaneBrowser::IsPreparedForAllEntries() const
+{
+	if (!IsRefreshListCheckFor(RefreshListCheck, PreparedEntries))
+	{
+		return PreparedEntries.IsBuiltFor(AllEntries);
+	}
+	if (RefreshListCheck.BuiltFor < 0)
+	{
+		RefreshListCheck.BuiltFor = PreparedEntries.IsBuiltFor(AllEntries) ? 1 : 0;
+	}
+	return RefreshListCheck.BuiltFor == 1;
+}
+
 bool SZellvaneBrowser::ArePreparedEntriesCurrent() const
 {
-	return PreparedAtSerial == LibraryChangeSerial && PreparedAtLibrarySerial == FZellvaneManager::GetLibraryChangeSerial()
-		&& PreparedEntries.IsBuiltFor(AllEntries);
+	return PreparedAtSerial == LibraryChangeSerial && PreparedAtLibrarySerial == FZellvaneManager::GetLibraryChangeSerial() && IsPreparedForAllEntries();
 }
 
 bool SZellvaneBrowser::CanCountLibraryFromPreparedEntries() const
@@ -123,19 +158,22 @@ bool SZellvaneBrowser::CanCountLibraryFromPreparedEntries() const
 	{
 		return false;
 	}
+	const bool bChecked = IsRefreshListCheckFor(RefreshListCheck, PreparedEntries);
+	if (bChecked && RefreshListCheck.SameAsLibrary >= 0)
+	{
+		return RefreshListCheck.SameAsLibrary == 1;
+	}
 	const TArray<FZellvaneEntryPtr>& Library = FZellvaneManager::Get().GetEntries();
-	if (Library.Num() != AllEntries.Num())
+	bool bSame = Library.Num() == AllEntries.Num();
+	for (int32 Index = 0; bSame && Index < Library.Num(); ++Index)
 	{
-		return false;
+		bSame = Library[Index] == AllEntries[Index];
 	}
-	for (int32 Index = 0; Index < Library.Num(); ++Index)
+	if (bChecked)
 	{
-		if (Library[Index] != AllEntries[Index])
-		{
-			return false;
-		}
+		RefreshListCheck.SameAsLibrary = bSame ? 1 : 0;
 	}
-	return true;
+	return bSame;
 }
 
 TMap<FString, int32> SZellvaneBrowser::CountLibraryTags() const
@@ -144,8 +182,12 @@ TMap<FString, int32> SZellvaneBrowser::CountLibraryTags() const
 	{
 		return FZellvaneManager::Get().ComputeTagCounts();
 	}
+	// Kept with the prepared entries as they change: read without a walk over the library.
 	TMap<FString, int32> Counts;
-	ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, ZellvaneBrowserFilter::EPreparedField::Tags, Counts);
+	if (!PreparedEntries.AddKeptCounts(FZellvanePreparedEntries::EKeptField::Tags, Counts))
+	{
+		ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, ZellvaneBrowserFilter::EPreparedField::Tags, Counts);
+	}
 	return Counts;
 }
 
@@ -154,7 +196,10 @@ TMap<FString, int32> SZellvaneBrowser::CountLibraryClasses() const
 	TMap<FString, int32> Counts;
 	if (CanCountLibraryFromPreparedEntries())
 	{
-		ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, ZellvaneBrowserFilter::EPreparedField::Class, Counts);
+		if (!PreparedEntries.AddKeptCounts(FZellvanePreparedEntries::EKeptField::Class, Counts))
+		{
+			ZellvaneBrowserFilter::CountPreparedField(PreparedEntries, ZellvaneBrowserFilter::EPreparedField::Class, Counts);
+		}
 		return Counts;
 	}
 	for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())

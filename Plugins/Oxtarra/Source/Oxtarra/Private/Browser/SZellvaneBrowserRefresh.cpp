@@ -179,6 +179,13 @@ void SZellvaneBrowser::RefreshFromLibrary()
 	// The library's list, prepared for the filter and the counts as it is taken (only the changed entries anew).
 	TakeEntriesFromLibrary();
 	Timer.Stage(TEXT("collect entries"));
+	// AllEntries stay the list taken now until the refresh ends: the library's list, prepared as it was taken.
+	RefreshListCheck = FRefreshListCheck();
+	RefreshListCheck.bActive = true;
+	RefreshListCheck.Generation = PreparedEntries.GetGeneration();
+	RefreshListCheck.LibrarySerial = FZellvaneManager::GetLibraryChangeSerial();
+	RefreshListCheck.BuiltFor = 1;
+	RefreshListCheck.SameAsLibrary = 1;
 	RebindEditedEntries();
 	RebuildCategoryTree();
 	Timer.Stage(TEXT("rebuild categories"));
@@ -214,6 +221,7 @@ void SZellvaneBrowser::RefreshFromLibrary()
 	}
 	// After the rebuild: the combos given their selection back may have set a filter value.
 	BuiltFromInputs = DescribeRefreshInputs(FilterState, CategorySearchText, bShowAllTags);
+	RefreshListCheck = FRefreshListCheck();
 }
 
 void SZellvaneBrowser::OnLibraryChanged()

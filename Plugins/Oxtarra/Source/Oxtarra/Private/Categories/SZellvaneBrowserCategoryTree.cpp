@@ -102,15 +102,22 @@ namespace
 		TSet<FString> EntryFolders;
 		if (Prepared != nullptr)
 		{
+			// A bit per low 16 bits of the folders' hashes passes over nearly every entry with one test.
 			TSet<uint32> PathHashes;
+			TArray<uint64> HashBits;
+			HashBits.SetNumZeroed(1024);
 			for (const FString& Path : Paths)
 			{
-				PathHashes.Add(GetTypeHash(Path));
+				const uint32 Hash = GetTypeHash(Path);
+				PathHashes.Add(Hash);
+				HashBits[(Hash & 0xFFFF) >> 6] |= uint64(1) << (Hash & 63);
 			}
 			const TArray<uint32>& FolderHashes = Prepared->GetFolderHashes();
 			for (int32 Index = 0; Index < Entries.Num(); ++Index)
 			{
-				if (PathHashes.Contains(FolderHashes[Index]) && Entries[Index].IsValid() && Paths.Contains(Entries[Index]->EntryFolder))
+				const uint32 Hash = FolderHashes[Index];
+				if ((HashBits[(Hash & 0xFFFF) >> 6] & (uint64(1) << (Hash & 63))) != 0 && PathHashes.Contains(Hash) && Entries[Index].IsValid()
+					&& Paths.Contains(Entries[Index]->EntryFolder))
 				{
 					EntryFolders.Add(Entries[Index]->EntryFolder);
 				}
@@ -212,21 +219,30 @@ void SZellvaneBrowser::RebuildCategoryTree()
 	if (ArePreparedEntriesCurrent())
 	{
 		// By the prepared category ids: a key made and hashed per distinct category text rather than per entry. The
-		// texts are taken in the order first met, so each key is met first, and spelt, as the entry walk meets it.
-		TArray<int32> PerText;
-		PerText.SetNumZeroed(PreparedEntries.NumTexts());
+		// texts are taken in the order first met, so each key is met first, and spelt, as the entry walk meets it;
+		// their counts are kept with the prepared entries, so the walk ends once every category in use was met
+		// (a library's few categories are met among its first entries).
+		const int32 NumTexts = PreparedEntries.NumTexts();
+		int32 NumInUse = 0;
+		for (int32 Id = 0; Id < NumTexts; ++Id)
+		{
+			NumInUse += PreparedEntries.GetKeptCategoryUses(Id) > 0 ? 1 : 0;
+		}
+		TArray<bool> Met;
+		Met.SetNumZeroed(NumTexts);
 		TArray<int32> FirstMet;
-		for (int32 Index = 0; Index < PreparedEntries.Num(); ++Index)
+		for (int32 Index = 0; Index < PreparedEntries.Num() && FirstMet.Num() < NumInUse; ++Index)
 		{
 			const FZellvanePreparedEntries::FEntryFacts& Facts = PreparedEntries.GetFacts(Index);
-			if (Facts.bValid && PerText[Facts.Category]++ == 0)
+			if (Facts.bValid && !Met[Facts.Category])
 			{
+				Met[Facts.Category] = true;
 				FirstMet.Add(Facts.Category);
 			}
 		}
 		for (const int32 Id : FirstMet)
 		{
-			Counts.Add(ZellvaneCategoryModel::GetEntryCategoryKey(PreparedEntries.GetText(Id)), PerText[Id]);
+			Counts.Add(ZellvaneCategoryModel::GetEntryCategoryKey(PreparedEntries.GetText(Id)), PreparedEntries.GetKeptCategoryUses(Id));
 		}
 	}
 	else

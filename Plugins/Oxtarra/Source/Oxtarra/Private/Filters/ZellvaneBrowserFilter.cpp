@@ -1311,7 +1311,9 @@ namespace
 		// How far ahead either list is searched for the other's entry before a pointer is taken as new.
 		constexpr int32 LookAhead = 16;
 		TArray<FZellvaneEntryPtr> Held = MoveTemp(InOutList);
-		InOutList.Reset(NumWanted);
+		// With room for the entries the next changes add in place (FollowInNameOrder): grown at the first of them,
+		// a whole library's list would be copied into fresh memory, whose first touch costs more than the change.
+		InOutList.Reset(NumWanted + FMath::Max(64, NumWanted / 8));
 		const auto WantedSoon = [&](int32 From, const FZellvaneEntry* Entry)
 		{
 			for (int32 At = From; At < NumWanted && At <= From + LookAhead; ++At)

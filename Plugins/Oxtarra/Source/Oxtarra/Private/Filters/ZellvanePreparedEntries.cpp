@@ -30,6 +30,12 @@ namespace
 	// How far ahead in the old list an update looks for the entry it meets before taking it as new.
 	constexpr int32 ResyncLookAhead = 16;
 
+	// How many entries updates make anew before the next update builds the whole list again.
+	int32 NumMadeAnewBeforeBuild(int32 NumEntries)
+	{
+		return FMath::Max(64, NumEntries / 4);
+	}
+
 	void PrefetchEntryFields(const FZellvaneEntry* Entry)
 	{
 		if (Entry)
@@ -159,6 +165,9 @@ void FZellvanePreparedEntries::Reset()
 	Answers.Reset();
 	VersionUses.Reset();
 	SourceUses.Reset();
+	ClassUses.Reset();
+	TagUses.Reset();
+	CategoryUses.Reset();
 	DroppedByUpdate.Reset();
 	DroppedFacts.Reset();
 	DroppedSources.Reset();
@@ -215,13 +224,17 @@ void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 	// Taken before any entry is read: a change while they are read is among those the next update hears of.
 	JournalPosition = FZellvaneEntryChangeJournal::Now();
 	const int32 Num = Entries.Num();
-	Sources.Reserve(Num);
-	SourceChanges.Reserve(Num);
-	Facts.Reserve(Num);
-	FieldEnds.Reserve(Num * NumSearchFields);
-	NameHashes.Reserve(Num);
-	NameKeys.Reserve(Num);
-	FolderHashes.Reserve(Num);
+	// Room for what the updates until the next whole build add (each entry made anew appends its texts, each
+	// entry added grows the per-entry arrays): grown on the first change instead, the buffers of a big library
+	// would be copied into fresh memory, whose first touch costs more than the change (90 ms at 100,000 entries).
+	const int32 NumRoom = Num + NumMadeAnewBeforeBuild(Num) + 1;
+	Sources.Reserve(NumRoom);
+	SourceChanges.Reserve(NumRoom);
+	Facts.Reserve(NumRoom);
+	FieldEnds.Reserve(NumRoom * NumSearchFields);
+	NameHashes.Reserve(NumRoom);
+	NameKeys.Reserve(NumRoom);
+	FolderHashes.Reserve(NumRoom);
 	// The buffers are sized before they are filled: grown as they fill, each would be copied and its new memory
 	// first touched several times over (the first preparation, into memory never used, cost five times a later one).
 	int64 NumTags = 0;
@@ -250,8 +263,11 @@ void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 			}
 		}
 	}
-	TagIds.Reserve((int32)FMath::Min<int64>(NumTags, MAX_int32));
-	Folded.Reserve((int32)FMath::Min<int64>(NumChars, MAX_int32));
+	// The room for entries made anew, at the list's average per entry.
+	const int64 NumRoomEntries = NumRoom - Num;
+	const int64 Divisor = FMath::Max(1, Num);
+	TagIds.Reserve((int32)FMath::Min<int64>(NumTags + (NumTags + Divisor - 1) / Divisor * NumRoomEntries, MAX_int32));
+	Folded.Reserve((int32)FMath::Min<int64>(NumChars + (NumChars + Divisor - 1) / Divisor * NumRoomEntries, MAX_int32));
 	for (int32 Index = 0; Index < Num; ++Index)
 	{
 		if (Index + EntryLookAhead < Num)
@@ -290,19 +306,13 @@ void FZellvanePreparedEntries::AddPrepared(const FZellvaneEntry* Entry)
 	Fact.Version = Intern(Entry->EngineVersion);
 	Fact.Source = Intern(Entry->SourceProjectName);
 	Fact.Class = Intern(Entry->PrimaryClass);
-	if (VersionUses.Num() < Texts.Num())
-	{
-		VersionUses.SetNumZeroed(Texts.Num());
-		SourceUses.SetNumZeroed(Texts.Num());
-	}
-	++VersionUses[Fact.Version];
-	++SourceUses[Fact.Source];
 	Fact.FirstTag = TagIds.Num();
 	Fact.NumTags = Entry->Tags.Num();
 	for (const FString& Tag : Entry->Tags)
 	{
 		TagIds.Add(Intern(Tag));
 	}
+	CountUses(Fact, 1);
 	// The scorer's fields in its order; the tags read as one field, one after the other.
 	Fact.TextStart = Folded.Num();
 	Fact.FirstField = FieldEnds.Num();
@@ -336,31 +346,79 @@ void FZellvanePreparedEntries::DropPrevious(int32 PreviousIndex)
 	const FEntryFacts& Fact = SpareFacts[PreviousIndex];
 	DroppedFacts.Add(Fact);
 	DroppedSources.Add(SpareSources[PreviousIndex]);
-	if (Fact.bValid)
+	CountUses(Fact, -1);
+}
+
+void FZellvanePreparedEntries::CountUses(const FEntryFacts& Fact, int32 Delta)
+{
+	if (!Fact.bValid)
 	{
-		--VersionUses[Fact.Version];
-		--SourceUses[Fact.Source];
+		return;
+	}
+	if (VersionUses.Num() < Texts.Num())
+	{
+		VersionUses.SetNumZeroed(Texts.Num());
+		SourceUses.SetNumZeroed(Texts.Num());
+		ClassUses.SetNumZeroed(Texts.Num());
+		TagUses.SetNumZeroed(Texts.Num());
+		CategoryUses.SetNumZeroed(Texts.Num());
+	}
+	CategoryUses[Fact.Category] += Delta;
+	VersionUses[Fact.Version] += Delta;
+	SourceUses[Fact.Source] += Delta;
+	ClassUses[Fact.Class] += Delta;
+	const int32* Tags = GetTagIds(Fact);
+	for (int32 Tag = 0; Tag < Fact.NumTags; ++Tag)
+	{
+		TagUses[Tags[Tag]] += Delta;
 	}
 }
 
 bool FZellvanePreparedEntries::AddKeptCounts(EKeptField Field, TMap<FString, int32>& OutCounts) const
 {
-	const TArray<int32>& Uses = Field == EKeptField::Version ? VersionUses : SourceUses;
-	TMap<FString, int32> Counts;
+	const TArray<int32>& Uses = Field == EKeptField::Version ? VersionUses
+		: Field == EKeptField::Source							 ? SourceUses
+		: Field == EKeptField::Class							 ? ClassUses
+																 : TagUses;
+	// Straight into OutCounts when it starts empty (the usual call), else through a map of their own.
+	TMap<FString, int32> Own;
+	TMap<FString, int32>& Counts = OutCounts.IsEmpty() ? OutCounts : Own;
+	// The tag lists trim each tag and keep the first spelling met of those that are one then: a text with white
+	// space at an end is looked up trimmed among the others.
+	TArray<int32> Padded;
 	int32 NumUsed = 0;
 	for (int32 Id = 0; Id < Uses.Num(); ++Id)
 	{
-		if (Uses[Id] > 0)
+		// A walk over the classes passes by entries without one.
+		const FString& Text = Texts[Id];
+		if (Uses[Id] > 0 && !(Field == EKeptField::Class && Text.IsEmpty()))
 		{
 			++NumUsed;
-			Counts.Add(Texts[Id], Uses[Id]);
+			Counts.Add(Text, Uses[Id]);
+			if (Field == EKeptField::Tags && !Text.IsEmpty() && (FChar::IsWhitespace(Text[0]) || FChar::IsWhitespace(Text[Text.Len() - 1])))
+			{
+				Padded.Add(Id);
+			}
 		}
 	}
-	if (Counts.Num() != NumUsed)
+	bool bOneSpelling = Counts.Num() == NumUsed;
+	TSet<FString> Trimmed;
+	for (int32 Each = 0; bOneSpelling && Each < Padded.Num(); ++Each)
 	{
+		const FString Text = Texts[Padded[Each]].TrimStartAndEnd();
+		bool bAlready = false;
+		Trimmed.Add(Text, &bAlready);
+		bOneSpelling = !bAlready && !Counts.Contains(Text);
+	}
+	if (!bOneSpelling)
+	{
+		if (&Counts == &OutCounts)
+		{
+			OutCounts.Empty();
+		}
 		return false;
 	}
-	for (const TPair<FString, int32>& Count : Counts)
+	for (const TPair<FString, int32>& Count : Own)
 	{
 		OutCounts.FindOrAdd(Count.Key) += Count.Value;
 	}
@@ -415,7 +473,7 @@ void FZellvanePreparedEntries::SwapWithMiddle()
 void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, TArray<int32>* OutFromPrevious)
 {
 	// Past a quarter of the list made anew, the buffers hold more of what was replaced than is worth keeping.
-	if (!bBuilt || PreparedSinceBuild > FMath::Max(64, Sources.Num() / 4))
+	if (!bBuilt || PreparedSinceBuild > NumMadeAnewBeforeBuild(Sources.Num()))
 	{
 		Build(Entries);
 		if (OutFromPrevious)

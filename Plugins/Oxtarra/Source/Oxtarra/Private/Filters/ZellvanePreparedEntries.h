@@ -67,15 +67,21 @@ public:
 	bool WasUpdatedFromJournal() const { return bUpdatedFromJournal; }
 	int32 GetUpdatedNumAfter() const { return UpdatedNumAfter; }
 
-	// The whole list's count of each engine version or source project text, kept as entries are made and dropped,
-	// added to OutCounts as a walk would add each entry's text (keys ignore case). False, and nothing added, when
-	// two of the texts are one key in other spellings: which spelling a walk keeps depends on the list's order.
+	// The whole list's count of each engine version, source project, class (not the empty one) or tag text
+	// (each of an entry's tags), kept as entries are made and dropped, added to OutCounts as a walk would add each
+	// entry's texts (keys ignore case; the order of the keys is not the walk's). False, and nothing added, when two
+	// of the texts are one key in other spellings (for tags: once trimmed too): which spelling a walk keeps depends
+	// on the list's order.
 	enum class EKeptField : uint8
 	{
 		Version,
-		Source
+		Source,
+		Class,
+		Tags
 	};
 	bool AddKeptCounts(EKeptField Field, TMap<FString, int32>& OutCounts) const;
+	// How many entries of the list have the text (by id) as their category, kept as AddKeptCounts' counts are.
+	int32 GetKeptCategoryUses(int32 Id) const { return CategoryUses.IsValidIndex(Id) ? CategoryUses[Id] : 0; }
 	// Made for exactly these entry objects, in this order.
 	bool IsBuiltFor(const TArray<FZellvaneEntryPtr>& Entries) const;
 	bool IsBuilt() const { return bBuilt; }
@@ -112,6 +118,8 @@ private:
 	void AddPrepared(const FZellvaneEntry* Entry);
 	void AppendKept(int32 PreviousIndex, int32 Count);
 	void DropPrevious(int32 PreviousIndex);
+	// Adds Delta to the kept counts of each text the entry counts under.
+	void CountUses(const FEntryFacts& Fact, int32 Delta);
 	// Trades the per-entry arrays with their Middle counterparts, for an update's splice.
 	void SwapWithMiddle();
 	bool FieldHolds(int32 Begin, int32 End, const TCHAR* Token, int32 TokenLen) const;
@@ -141,9 +149,13 @@ private:
 	bool bLastNarrowed = false;
 	// Entries made anew by updates since the last whole build; their old texts stay in the buffers until then.
 	int32 PreparedSinceBuild = 0;
-	// Per text id: how many entries of the list have it as their engine version, and as their source project.
+	// Per text id: how many entries of the list have it as their engine version, source project, class and
+	// category, and how many times it stands among the entries' tags.
 	TArray<int32> VersionUses;
 	TArray<int32> SourceUses;
+	TArray<int32> ClassUses;
+	TArray<int32> TagUses;
+	TArray<int32> CategoryUses;
 	uint64 Generation = 0;
 	uint64 UpdatedFrom = 0;
 	TArray<int32> DroppedByUpdate;
