@@ -21,8 +21,9 @@ namespace ZellvaneTagPanel
 
 	// Every distinct tag of the entries, trimmed, the first spelling met kept, sorted by name ignoring case.
 	OXTARRA_API TArray<TSharedPtr<FString>> CollectTagOptions(const TArray<FZellvaneEntryPtr>& Entries);
-	// The same options from the library's tag counts (keys as stored, in the order first met): one pass over the
-	// distinct tags rather than over every tag of every entry.
+	// The same options from the library's tag counts (one key per tag, in the spelling first met; the options are
+	// sorted, so the keys' order does not matter): one pass over the distinct tags rather than over every tag of
+	// every entry.
 	OXTARRA_API TArray<TSharedPtr<FString>> CollectTagOptionsFromCounts(const TMap<FString, int32>& TagCounts);
 
 	struct FTagPanelLists
