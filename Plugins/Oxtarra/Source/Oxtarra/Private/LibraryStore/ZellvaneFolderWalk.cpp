@@ -114,17 +114,18 @@ bool FZellvaneFolderWalk::IsSkippedFolderName(const FString& Name)
 
 namespace
 {
-	// Where the clean name of a listed path starts: after its last separator, as FPaths::GetCleanFilename cuts it.
-	int32 CleanNameStart(const FString& Path)
+	// The clean name of a listed path: what follows its last separator, as FPaths::GetCleanFilename cuts it.
+	const TCHAR* CleanName(const TCHAR* Path)
 	{
-		for (int32 Index = Path.Len() - 1; Index >= 0; --Index)
+		const TCHAR* Name = Path;
+		for (const TCHAR* At = Path; *At; ++At)
 		{
-			if (FPaths::IsSeparator(Path[Index]))
+			if (FPaths::IsSeparator(*At))
 			{
-				return Index + 1;
+				Name = At + 1;
 			}
 		}
-		return 0;
+		return Name;
 	}
 }
 
@@ -138,14 +139,13 @@ void FZellvaneFolderWalk::ListFolder(FNode& Node)
 	// Every file and folder of every library folder passes here: the names are looked at in place, and a text is
 	// made only of what is kept.
 	IFileManager::Get().IterateDirectory(*Folder.Path, [&](const TCHAR* Entry, bool bIsDirectory) {
-		FString Path(Entry);
 		if (bIsDirectory)
 		{
-			SubFolders.Add(MoveTemp(Path));
+			SubFolders.Emplace(Entry);
 			return true;
 		}
 		Folder.bHasFiles = true;
-		const TCHAR* const Name = *Path + CleanNameStart(Path);
+		const TCHAR* const Name = CleanName(Entry);
 		const int32 NameLen = FCString::Strlen(Name);
 		Folder.bThumbnail |= FCString::Strcmp(Name, TEXT("thumbnail.png")) == 0;
 		if (NameLen == EntryJson.Len() && FString(Name).MatchesWildcard(EntryJson))

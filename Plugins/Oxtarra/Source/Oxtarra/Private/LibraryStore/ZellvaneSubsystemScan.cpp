@@ -112,13 +112,14 @@ namespace
 		if (!Taken && !(Cached && Cached->IsValid()))
 		{
 			// Nothing to compare its stamps with, so the file is read whatever they are, and the stamps the read
-			// looks up are recorded (a look of its own first would cost a cold scan a second one per path).
-			FZellvaneEntry Entry;
+			// looks up are recorded (a look of its own first would cost a cold scan a second one per path). Read
+			// straight into the entry the list will hold: not into one on the stack, then moved.
+			FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
 			FFileStatData Opened;
-			if (FZellvaneManager::ReadEntryJsonAsOpened(Path, Entry, Opened))
+			if (FZellvaneManager::ReadEntryJsonAsOpened(Path, *Entry, Opened))
 			{
-				Entry.RefreshRuntimeFields();
-				Out.Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Entry));
+				Entry->RefreshRuntimeFields();
+				Out.Entry = MoveTemp(Entry);
 			}
 			Out.bVanished = bFromRememberedListing && !Opened.bIsValid;
 			return Out;
@@ -135,11 +136,11 @@ namespace
 			Out.bReused = true;
 			return Out;
 		}
-		FZellvaneEntry Entry;
-		if (FZellvaneManager::ReadEntryJson(Path, Stat, Entry))
+		FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+		if (FZellvaneManager::ReadEntryJson(Path, Stat, *Entry))
 		{
-			Entry.RefreshRuntimeFields();
-			Out.Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Entry));
+			Entry->RefreshRuntimeFields();
+			Out.Entry = MoveTemp(Entry);
 		}
 		return Out;
 	}
