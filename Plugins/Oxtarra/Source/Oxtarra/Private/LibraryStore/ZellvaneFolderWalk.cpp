@@ -115,7 +115,7 @@ bool FZellvaneFolderWalk::IsSkippedFolderName(const FString& Name)
 namespace
 {
 	// The clean name of a listed path: what follows its last separator, as FPaths::GetCleanFilename cuts it.
-	const TCHAR* CleanName(const TCHAR* Path)
+	const TCHAR* WalkedCleanName(const TCHAR* Path)
 	{
 		const TCHAR* Name = Path;
 		for (const TCHAR* At = Path; *At; ++At)
@@ -145,7 +145,7 @@ void FZellvaneFolderWalk::ListFolder(FNode& Node)
 			return true;
 		}
 		Folder.bHasFiles = true;
-		const TCHAR* const Name = CleanName(Entry);
+		const TCHAR* const Name = WalkedCleanName(Entry);
 		const int32 NameLen = FCString::Strlen(Name);
 		Folder.bThumbnail |= FCString::Strcmp(Name, TEXT("thumbnail.png")) == 0;
 		if (NameLen == EntryJson.Len() && FString(Name).MatchesWildcard(EntryJson))
