@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 // Heap accounting for the peak-memory comparison: every C++ allocation of the program goes through here. Each
 // thread gathers its own balance and adds it to the shared one once it has moved by a step: counting every block
 // on shared counters made the threads of a parallel decode queue on one cache line, which weighed on the times
@@ -246,6 +248,15 @@ namespace
 		return std::chrono::duration<double>(B - A).count();
 	}
 
+	// The processor time of the whole process so far, every thread's: on a machine that other work keeps busy, the
+	// wall time of a scan spread over the pool depends on how many cores are free, its processor time much less.
+	double ProcessCpuSeconds()
+	{
+		rusage Usage{};
+		getrusage(RUSAGE_SELF, &Usage);
+		return (double)(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) + (double)(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) * 1e-6;
+	}
+
 	// The floor of a cold scan: walk the same tree, read every "entry.json" and parse it with simdjson, on one
 	// thread. Returns the number of documents parsed.
 	int32 WalkReadAndParse(const FString& LibraryRoot)
@@ -323,7 +334,8 @@ namespace
 
 // Every iteration walks every folder and parses every "entry.json" (the log says "re-read 10000"); the floor runs in the same iteration
 // over the same files: the reported time is the scan's, "floor_ms" the floor's, "ratio" their quotient, and
-// "us_per_entry" / "floor_us_per_entry" the times per entry, to compare across library sizes. Each iteration is a
+// "us_per_entry" / "floor_us_per_entry" the times per entry, to compare across library sizes; "cpu_us_per_entry"
+// is the scan's processor time over all threads per entry, and "cpu_ratio" that of the scan to the floor's. Each iteration is a
 // round of its own: "ratio_min", "ratio_median" and "ratio_max" are over the rounds' quotients.
 static void BM_ScanCold(benchmark::State& State)
 {
@@ -332,17 +344,23 @@ static void BM_ScanCold(benchmark::State& State)
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	double ScanSeconds = 0.0;
 	double FloorSeconds = 0.0;
+	double ScanCpuSeconds = 0.0;
+	double FloorCpuSeconds = 0.0;
 	int32 FloorParsed = 0;
 	std::vector<double> Ratios;
 	for (auto _ : State)
 	{
 		DamageIndex();
 		ForgetTheWalk();
+		const double CpuStart = ProcessCpuSeconds();
 		const auto Start = std::chrono::steady_clock::now();
 		Manager.RefreshLibrary();
 		const auto Middle = std::chrono::steady_clock::now();
+		const double CpuMiddle = ProcessCpuSeconds();
 		FloorParsed = WalkReadAndParse(Manager.GetLibraryRoot());
 		const auto End = std::chrono::steady_clock::now();
+		ScanCpuSeconds += CpuMiddle - CpuStart;
+		FloorCpuSeconds += ProcessCpuSeconds() - CpuMiddle;
 		ScanSeconds += SecondsBetween(Start, Middle);
 		FloorSeconds += SecondsBetween(Middle, End);
 		Ratios.push_back(SecondsBetween(Start, Middle) / SecondsBetween(Middle, End));
@@ -358,6 +376,10 @@ static void BM_ScanCold(benchmark::State& State)
 	State.counters["ratio"] = ScanSeconds / FloorSeconds;
 	State.counters["us_per_entry"] = ScanSeconds * 1e6 / (double)State.iterations() / (double)Count;
 	State.counters["floor_us_per_entry"] = FloorSeconds * 1e6 / (double)State.iterations() / (double)Count;
+	// Processor time of every thread (the scan's pool threads; work the pool still does for the scan, such as
+	// letting go of the replaced list, may land in the floor's share).
+	State.counters["cpu_us_per_entry"] = ScanCpuSeconds * 1e6 / (double)State.iterations() / (double)Count;
+	State.counters["cpu_ratio"] = ScanCpuSeconds / FloorCpuSeconds;
 }
 BENCHMARK(BM_ScanCold)->Arg(1000)->Arg(NumEntries)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

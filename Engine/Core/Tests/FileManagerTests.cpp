@@ -456,6 +456,49 @@ TEST_F(FileManagerTest, IteratesDepthFirstWithFullPaths)
 	EXPECT_EQ(TotalBytes, 3);
 }
 
+// One folder's listing: every entry once, in the platform's order, as the folder asked for followed by its name,
+// whatever the folder's spelling; a folder or file is told from the listing itself, and a link by what it leads to
+// (one that leads nowhere is left out, except by the listing with stamps, which describes it by itself).
+TEST_F(FileManagerTest, ListsEachEntryOnceAsItsFolderSpellsItWithWhatLinksLeadTo)
+{
+	IPlatformFile& PF = FPlatformFileManager::Get().GetPlatformFile();
+	ASSERT_TRUE(WriteText(P(TEXT("outside/file.txt")), "12345"));
+	ASSERT_TRUE(WriteText(P(TEXT("list/a-rather-long-file-name.txt")), "a"));
+	ASSERT_TRUE(WriteText(P(TEXT("list/B.txt")), "bb"));
+	ASSERT_TRUE(WriteText(P(TEXT("list/sub/x.txt")), "x"));
+	ASSERT_TRUE(WriteText(P(TEXT("list/椅子.txt")), "chair"));
+	ASSERT_EQ(::symlink(Narrow(P(TEXT("outside"))).c_str(), Narrow(P(TEXT("list/c-folder-link"))).c_str()), 0);
+	ASSERT_EQ(::symlink(Narrow(P(TEXT("outside/file.txt"))).c_str(), Narrow(P(TEXT("list/d-file-link"))).c_str()), 0);
+	ASSERT_EQ(::symlink(Narrow(P(TEXT("nowhere"))).c_str(), Narrow(P(TEXT("list/e-dangling"))).c_str()), 0);
+
+	const FString List = P(TEXT("list"));
+	for (const FString& Spelling : {List, List + TEXT("/"), List + TEXT("\\")})
+	{
+		SCOPED_TRACE(Narrow(Spelling));
+		const FString Prefix = FPaths::IsSeparator(Spelling[Spelling.Len() - 1]) ? Spelling : Spelling + TEXT("/");
+		TArray<FString> Seen;
+		EXPECT_TRUE(PF.IterateDirectory(*Spelling, [&](const TCHAR* Path, bool bIsDirectory) {
+			const FString Listed(Path);
+			EXPECT_TRUE(Listed.StartsWith(Prefix, ESearchCase::CaseSensitive)) << Narrow(Listed);
+			Seen.Add(Listed.RightChop(Prefix.Len()) + (bIsDirectory ? TEXT("/") : TEXT("")));
+			return true;
+		}));
+		EXPECT_EQ(Narrow(FString::Join(Seen, TEXT(","))), "a-rather-long-file-name.txt,B.txt,c-folder-link/,d-file-link,sub/,椅子.txt");
+
+		TArray<FString> Stats;
+		EXPECT_TRUE(PF.IterateDirectoryStat(*Spelling, [&](const TCHAR* Path, const FFileStatData& Stat) {
+			Stats.Add(FString(Path).RightChop(Prefix.Len()) + FString::Printf(TEXT("=%lld%s"), (long long)Stat.FileSize, Stat.bIsDirectory ? TEXT("/") : TEXT("")));
+			return true;
+		}));
+		ASSERT_EQ(Stats.Num(), 7);
+		EXPECT_EQ(Narrow(Stats[1]), "B.txt=2");
+		EXPECT_EQ(Narrow(Stats[2]), "c-folder-link=-1/");
+		EXPECT_EQ(Narrow(Stats[3]), "d-file-link=5");
+		EXPECT_TRUE(Stats[4].StartsWith(TEXT("e-dangling="), ESearchCase::CaseSensitive)) << "described by the link itself";
+		EXPECT_EQ(Narrow(Stats[6]), "椅子.txt=5");
+	}
+}
+
 TEST_F(FileManagerTest, FaultLayerFailsTheThirdWriteAndCounts)
 {
 	TArray<FString> Files = {P(TEXT("1.txt")), P(TEXT("2.txt")), P(TEXT("3.txt")), P(TEXT("4.txt"))};

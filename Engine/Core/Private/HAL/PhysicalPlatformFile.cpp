@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -198,10 +199,16 @@ namespace
 	struct FEntry
 	{
 		FString Name;
-		std::string NativePath;
+		std::string NativeName;
 		// From the directory listing when the file system tells (no stat needed): 1 folder, 0 file, -1 unknown.
 		int8 KnownKind = -1;
 	};
+
+	// The native path of a listed entry, made only where it is stat'ed.
+	std::string NativeChildPath(const std::string& Folder, const FEntry& Entry)
+	{
+		return (Folder == "/" ? "" : Folder) + "/" + Entry.NativeName;
+	}
 
 	// Names in the order the engine's main platform lists them: without regard to case first.
 	bool ListFolder(const std::string& Folder, TArray<FEntry>& OutEntries)
@@ -213,11 +220,11 @@ namespace
 		}
 		while (const dirent* Entry = ::readdir(Dir))
 		{
-			const std::string Name = Entry->d_name;
-			if (Name != "." && Name != "..")
+			const char* const Name = Entry->d_name;
+			if (std::strcmp(Name, ".") != 0 && std::strcmp(Name, "..") != 0)
 			{
 				const int8 Kind = Entry->d_type == DT_DIR ? 1 : (Entry->d_type == DT_REG ? 0 : -1);
-				OutEntries.Add({UE::StandIn::Utf8ToFString(Name), (Folder == "/" ? "" : Folder) + "/" + Name, Kind});
+				OutEntries.Add({UE::StandIn::Utf8ToFString(Name), std::string(Name), Kind});
 			}
 		}
 		::closedir(Dir);
@@ -229,15 +236,31 @@ namespace
 		return true;
 	}
 
-	FString ChildPath(const TCHAR* Directory, const FString& Name)
+	// The paths of one folder's entries, made in one buffer: a folder of thousands of entries is listed without a
+	// new text for each.
+	class FChildPaths
 	{
-		FString Path(Directory);
-		if (!Path.IsEmpty() && !FPaths::IsSeparator(Path[Path.Len() - 1]))
+	public:
+		explicit FChildPaths(const TCHAR* Directory) : Path(Directory)
 		{
-			Path += TEXT("/");
+			if (!Path.IsEmpty() && !FPaths::IsSeparator(Path[Path.Len() - 1]))
+			{
+				Path += TEXT("/");
+			}
+			PrefixLen = Path.Len();
 		}
-		return Path + Name;
-	}
+
+		const TCHAR* Of(const FString& Name)
+		{
+			Path.GetStdMutable().resize((size_t)PrefixLen);
+			Path += Name;
+			return *Path;
+		}
+
+	private:
+		FString Path;
+		int32 PrefixLen = 0;
+	};
 
 	FFileStatData ToStatData(const struct stat& Info)
 	{
@@ -507,24 +530,26 @@ bool FPhysicalPlatformFile::DeleteDirectory(const TCHAR* Directory)
 
 bool FPhysicalPlatformFile::IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor)
 {
+	const std::string Folder = ToNativePath(Directory);
 	TArray<FEntry> Entries;
-	if (!ListFolder(ToNativePath(Directory), Entries))
+	if (!ListFolder(Folder, Entries))
 	{
 		return false;
 	}
+	FChildPaths Paths(Directory);
 	for (const FEntry& Entry : Entries)
 	{
 		bool bIsDirectory = Entry.KnownKind == 1;
 		if (Entry.KnownKind < 0)
 		{
 			struct stat Info;
-			if (!StatPath(Entry.NativePath, Info))
+			if (!StatPath(NativeChildPath(Folder, Entry), Info))
 			{
 				continue; // removed meanwhile, or a dangling link
 			}
 			bIsDirectory = S_ISDIR(Info.st_mode);
 		}
-		if (!Visitor.Visit(*ChildPath(Directory, Entry.Name), bIsDirectory))
+		if (!Visitor.Visit(Paths.Of(Entry.Name), bIsDirectory))
 		{
 			return false;
 		}
@@ -534,20 +559,23 @@ bool FPhysicalPlatformFile::IterateDirectory(const TCHAR* Directory, FDirectoryV
 
 bool FPhysicalPlatformFile::IterateDirectoryStat(const TCHAR* Directory, FDirectoryStatVisitor& Visitor)
 {
+	const std::string Folder = ToNativePath(Directory);
 	TArray<FEntry> Entries;
-	if (!ListFolder(ToNativePath(Directory), Entries))
+	if (!ListFolder(Folder, Entries))
 	{
 		return false;
 	}
+	FChildPaths Paths(Directory);
 	for (const FEntry& Entry : Entries)
 	{
 		// A link that leads nowhere is described by itself, so that a tree operation can still see and remove it.
+		const std::string NativePath = NativeChildPath(Folder, Entry);
 		struct stat Info;
-		if (!StatPath(Entry.NativePath, Info) && ::lstat(Entry.NativePath.c_str(), &Info) != 0)
+		if (!StatPath(NativePath, Info) && ::lstat(NativePath.c_str(), &Info) != 0)
 		{
 			continue;
 		}
-		if (!Visitor.Visit(*ChildPath(Directory, Entry.Name), ToStatData(Info)))
+		if (!Visitor.Visit(Paths.Of(Entry.Name), ToStatData(Info)))
 		{
 			return false;
 		}

@@ -101,19 +101,24 @@ namespace
 // the rest to the UTF-8 decoder.
 void UE::StandIn::Json::AssignUtf8View(FString& Out, std::string_view Utf8)
 {
+	// Both loops run over every byte without a branch on each, so the compiler widens them to vector steps.
+	unsigned char AnyHigh = 0;
 	for (const char Byte : Utf8)
 	{
-		if ((unsigned char)Byte >= 0x80)
-		{
-			Out = UE::StandIn::Utf8ToFString(Utf8);
-			return;
-		}
+		AnyHigh |= (unsigned char)Byte;
+	}
+	if (AnyHigh >= 0x80)
+	{
+		Out = UE::StandIn::Utf8ToFString(Utf8);
+		return;
 	}
 	std::u16string& Units = Out.GetStdMutable();
 	Units.resize(Utf8.size());
+	const unsigned char* const From = reinterpret_cast<const unsigned char*>(Utf8.data());
+	char16_t* const To = Units.data();
 	for (size_t Index = 0; Index < Utf8.size(); ++Index)
 	{
-		Units[Index] = (char16_t)(unsigned char)Utf8[Index];
+		To[Index] = (char16_t)From[Index];
 	}
 }
 

@@ -486,4 +486,12 @@ TEST_F(LibraryListing, AKeptListingFileIsReadBackOnlyWholeAndForItsLibrary)
 		EXPECT_EQ(Read.LoadFromFile(Case.ReadFor, File), Case.bTaken);
 		EXPECT_EQ(Read.GetJsonPaths(), Case.bTaken ? Paths : TArray<FString>());
 	}
+
+	// Whole and of this library, but its walk base has changed since: it could vouch for nothing.
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(Good, *File));
+	IFileManager::Get().SetTimeStamp(*Base, FDateTime(2020, 1, 1));
+	FZellvaneLibraryListing Read;
+	EXPECT_FALSE(Read.LoadFromFile(Base, File));
+	EXPECT_TRUE(Read.GetJsonPaths().IsEmpty());
+	EXPECT_FALSE(Read.IsSettledWalkOf(Base));
 }

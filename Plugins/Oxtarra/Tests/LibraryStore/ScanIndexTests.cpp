@@ -188,6 +188,65 @@ TEST_F(LibraryScan, AColdScanListsEveryEntryInOrderWithItsOwnStampsWhateverTheWa
 	EXPECT_EQ(ListedIds(), First) << "entries equal in time and name keep one order";
 }
 
+// The list's order compares texts as FCString::Stricmp does (ASCII letters folded, other units by their value),
+// whatever the texts hold and wherever they first differ: the same order as a plain sort by that compare.
+TEST_F(LibraryScan, TheListIsInThePlainOrderOfTimesAndNamesOfEveryKind)
+{
+	// Around the lengths a compare settles from its kept prefixes (16 and 24 units), letters of either case,
+	// marks between the cases' letters, Latin-1 letters (not folded) and units beyond one byte.
+	const TArray<FString> Times = {TEXT("2026-01-01T10:00:00Z"), TEXT("2026-01-01T10:00:00.000Z"), TEXT("2026-01-01T10:00:00.0000Z"),
+		TEXT("2026-01-01T10:00:00.0001Z"), TEXT("2026-01-01T10:00:00"), TEXT("2026-01-01t09:00:00z"), TEXT("2026-01-01T09:00:00Z[1]"),
+		TEXT("2026-01-01T10:00:00.000Ä"), TEXT("2026-01-01T10:00:00.000ä"), TEXT("2026-01-01T10:00:00.000Z椅"), TEXT("椅-2026")};
+	const TArray<FString> Names = {TEXT("a"), TEXT("B"), TEXT("[bracket"), TEXT("_under"), TEXT("Zed"), TEXT("~tilde"), TEXT("abcdefghijklmnoP"),
+		TEXT("ABCDEFGHIJKLMNOpq"), TEXT("abcdefghijklmnopR"), TEXT("abcdefghijklmnop椅"), TEXT("abcdefghijklmnopZ"), TEXT("abcdefghijklmno"),
+		TEXT("Élan"), TEXT("élan"), TEXT("elan"), TEXT("椅子"), TEXT("Ā"), TEXT("a椅"), TEXT("aZ")};
+	struct FKey
+	{
+		FString Time;
+		FString Name;
+	};
+	TArray<FKey> Written;
+	int32 Count = 0;
+	for (const FString& Time : Times)
+	{
+		for (const FString& Name : Names)
+		{
+			// Pairs equal in both keys keep the walk's order among themselves: left out, so that one order is right.
+			if (Written.ContainsByPredicate([&](const FKey& Key) { return FCString::Stricmp(*Key.Time, *Time) == 0 && FCString::Stricmp(*Key.Name, *Name) == 0; }))
+			{
+				continue;
+			}
+			FZellvaneEntry Entry;
+			Entry.Id = Id(++Count);
+			Entry.DisplayName = Name;
+			Entry.Category = TEXT("Props");
+			Entry.UpdatedUtc = Entry.CreatedUtc = Time;
+			Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, FString::Printf(TEXT("E%d"), Count), Entry.Id);
+			FString Error;
+			FDateTime Stamp;
+			int64 Size = 0;
+			ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Stamp, Size)) << TCHAR_TO_UTF8(*Error);
+			Written.Add({Time, Name});
+		}
+	}
+	Written.Sort([](const FKey& A, const FKey& B) {
+		const int32 ByTime = FCString::Stricmp(*A.Time, *B.Time);
+		return ByTime != 0 ? ByTime > 0 : FCString::Stricmp(*A.Name, *B.Name) < 0;
+	});
+
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	const TArray<FZellvaneEntryPtr>& Entries = Manager.GetEntries();
+	ASSERT_EQ(Entries.Num(), Written.Num());
+	for (int32 Index = 0; Index < Entries.Num(); ++Index)
+	{
+		EXPECT_TRUE(Entries[Index]->UpdatedUtc.Equals(Written[Index].Time, ESearchCase::CaseSensitive)
+			&& Entries[Index]->DisplayName.Equals(Written[Index].Name, ESearchCase::CaseSensitive))
+			<< "at " << Index << ": " << TCHAR_TO_UTF8(*Entries[Index]->UpdatedUtc) << " " << TCHAR_TO_UTF8(*Entries[Index]->DisplayName) << ", plainly "
+			<< TCHAR_TO_UTF8(*Written[Index].Time) << " " << TCHAR_TO_UTF8(*Written[Index].Name);
+	}
+}
+
 TEST_F(LibraryScan, SkipsUnderscoreAndReplacedFoldersAndSortsByNameOnTies)
 {
 	AddEntryOnDisk(TEXT("_staging/deep/er"), TEXT("Hidden"), Id(1), TEXT("2026-01-01T00:00:00Z"));

@@ -5,8 +5,9 @@
 
 // The folders below a walk base, listed as the engine's recursive file search lists them (a folder's files
 // first, then its sub-folders, depth first, names in the platform's order), with the "entry.json" files each
-// folder holds. The folders of one depth are listed side by side on the thread pool; the result is handed out
-// in the order of a serial walk, so it does not depend on how the work was spread.
+// folder holds. Folders are listed side by side on the thread pool, each as soon as the folder it lies in has
+// been listed; the result is handed out in the order of a serial walk, so it does not depend on how the work
+// was spread.
 class OXTARRA_API FZellvaneFolderWalk
 {
 public:
@@ -45,12 +46,13 @@ private:
 	struct FNode
 	{
 		FFolder Folder;
-		TArray<FString> SubFolders;
-		TArray<int32> Children;
+		// Its sub-folders in listing order, made by whoever listed it.
+		TArray<FNode> Children;
 	};
+	class FQueue;
 
 	static void ListFolder(FNode& Node);
-	void Visit(int32 NodeIndex, const TFunctionRef<void(FFolder&)>& Visitor);
+	static void Visit(FNode& Node, const TFunctionRef<void(FFolder&)>& Visitor);
 
-	TArray<FNode> Nodes;
+	FNode Root;
 };

@@ -375,6 +375,11 @@ bool FZellvaneLibraryListing::Store(const FString& WalkBase, TArray<uint8>& Out)
 
 bool FZellvaneLibraryListing::ReadStored(const FString& WalkBase, const uint8* Bytes, int32 NumBytes)
 {
+	return ReadStoredFolders(WalkBase, Bytes, NumBytes, false);
+}
+
+bool FZellvaneLibraryListing::ReadStoredFolders(const FString& WalkBase, const uint8* Bytes, int32 NumBytes, bool bOnlyWhileBaseUnchanged)
+{
 	Forget();
 	if (NumBytes < (int32)sizeof(uint32))
 	{
@@ -404,6 +409,13 @@ bool FZellvaneLibraryListing::ReadStored(const FString& WalkBase, const uint8* B
 		Folder.bReadOnly = Reader.Value<uint8>() != 0;
 		const int32 RelativeLength = Folder.Path.Len() - (Index == 0 ? WalkBase.Len() : Below.Len());
 		if ((Index == 0) != (RelativeLength == 0) || (Index > 0 && !IsPlainRelativePath(Folder.Path, Below.Len())))
+		{
+			Forget();
+			return false;
+		}
+		// A base with other stamps fails the check of the folders whatever the rest holds: the listing of a hundred
+		// thousand folders is then not taken apart before the walk that follows anyway.
+		if (Index == 0 && bOnlyWhileBaseUnchanged && !Reader.Failed() && !FolderUnchanged(Folder))
 		{
 			Forget();
 			return false;
@@ -477,5 +489,5 @@ bool FZellvaneLibraryListing::LoadFromFile(const FString& WalkBase, const FStrin
 	std::memcpy(&Magic, Bytes.GetData(), sizeof(uint32));
 	std::memcpy(&Version, Bytes.GetData() + sizeof(uint32), sizeof(uint32));
 	return Magic == ListingFileMagic && Version == ListingFileVersion
-		&& ReadStored(WalkBase, Bytes.GetData() + ListingFileHeaderBytes, Bytes.Num() - ListingFileHeaderBytes);
+		&& ReadStoredFolders(WalkBase, Bytes.GetData() + ListingFileHeaderBytes, Bytes.Num() - ListingFileHeaderBytes, true);
 }

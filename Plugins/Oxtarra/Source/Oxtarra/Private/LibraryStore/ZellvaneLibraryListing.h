@@ -63,7 +63,8 @@ public:
 
 	// The same in a file of its own (a header, then what Store writes), replaced whole. Save is false when there is
 	// nothing to keep or the file could not be written; Load is false, leaving this listing forgotten, for a missing,
-	// foreign or damaged file.
+	// foreign or damaged file, and for one whose walk base has other stamps now (it could vouch for nothing: the
+	// rest of it is not read).
 	bool SaveToFile(const FString& WalkBase, const FString& File) const;
 	bool LoadFromFile(const FString& WalkBase, const FString& File);
 
@@ -84,6 +85,7 @@ private:
 	};
 
 	static bool FolderUnchanged(const FFolder& Folder);
+	bool ReadStoredFolders(const FString& WalkBase, const uint8* Bytes, int32 NumBytes, bool bOnlyWhileBaseUnchanged);
 	bool CheckFolders(const FString& WalkBase, TArray<FFileStatData>* OutJsonStats, TArray<uint32>* OutJsonHashes) const;
 
 	FString Base;

@@ -107,17 +107,19 @@ namespace
 		bool bFromRememberedListing)
 	{
 		FScannedPath Out;
-		const FZellvaneEntryPtr* Cached = Hash ? Known.FindByHash(*Hash, Path) : Known.Find(Path);
+		// No known entries (a start without a usable index): the path need not be hashed to find none.
+		const FZellvaneEntryPtr* Cached = Known.Num() == 0 ? nullptr : Hash ? Known.FindByHash(*Hash, Path) : Known.Find(Path);
 		if (!Taken && !(Cached && Cached->IsValid()))
 		{
 			// Nothing to compare its stamps with, so the file is read whatever they are, and the stamps the read
-			// looks up are recorded (a look of its own first would cost a cold scan a second one per path).
-			FZellvaneEntry Entry;
+			// looks up are recorded (a look of its own first would cost a cold scan a second one per path). Read
+			// straight into the entry the list will hold: not into one on the stack, then moved.
+			FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
 			FFileStatData Opened;
-			if (FZellvaneManager::ReadEntryJsonAsOpened(Path, Entry, Opened))
+			if (FZellvaneManager::ReadEntryJsonAsOpened(Path, *Entry, Opened))
 			{
-				Entry.RefreshRuntimeFields();
-				Out.Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Entry));
+				Entry->RefreshRuntimeFields();
+				Out.Entry = MoveTemp(Entry);
 			}
 			Out.bVanished = bFromRememberedListing && !Opened.bIsValid;
 			return Out;
@@ -134,11 +136,11 @@ namespace
 			Out.bReused = true;
 			return Out;
 		}
-		FZellvaneEntry Entry;
-		if (FZellvaneManager::ReadEntryJson(Path, Stat, Entry))
+		FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+		if (FZellvaneManager::ReadEntryJson(Path, Stat, *Entry))
 		{
-			Entry.RefreshRuntimeFields();
-			Out.Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MoveTemp(Entry));
+			Entry->RefreshRuntimeFields();
+			Out.Entry = MoveTemp(Entry);
 		}
 		return Out;
 	}
@@ -329,16 +331,85 @@ namespace ZellvaneSubsystem
 
 namespace
 {
-	// What the list is sorted by: newest update time first, then display name; entries missing last.
+	// The first units of a sort text as the order folds them (ASCII letters to lower case), a byte each, in words
+	// that compare as the units do: most compares are settled by the words alone, kept beside the other keys,
+	// without reading the text where it lies in its entry. Packed only when each of those units fits in a byte.
+	template <int32 Words>
+	struct TFoldedPrefix
+	{
+		uint64 Word[Words] = {};
+		bool bPacked = false;
+		// The text ends within the words: they hold all of it.
+		bool bWhole = false;
+
+		static TFoldedPrefix Of(const TCHAR* Text)
+		{
+			TFoldedPrefix Out;
+			for (int32 Unit = 0; Text && Unit < Words * 8; ++Unit)
+			{
+				const uint32 Char = (uint32)Text[Unit];
+				if (Char == 0)
+				{
+					Out.bWhole = true;
+					break;
+				}
+				if (Char > 0xFF)
+				{
+					return TFoldedPrefix();
+				}
+				const uint32 Folded = Char >= 'A' && Char <= 'Z' ? Char + ('a' - 'A') : Char;
+				Out.Word[Unit / 8] |= (uint64)Folded << (56 - 8 * (Unit % 8));
+			}
+			Out.bPacked = Text != nullptr;
+			return Out;
+		}
+	};
+
+	// As FCString::Stricmp(A, B) orders the two texts (below zero, zero, above zero), from their prefixes where
+	// those decide.
+	template <int32 Words>
+	int32 CompareFolded(const TCHAR* A, const TFoldedPrefix<Words>& PrefixA, const TCHAR* B, const TFoldedPrefix<Words>& PrefixB)
+	{
+		if (PrefixA.bPacked && PrefixB.bPacked)
+		{
+			for (int32 Word = 0; Word < Words; ++Word)
+			{
+				if (PrefixA.Word[Word] != PrefixB.Word[Word])
+				{
+					return PrefixA.Word[Word] < PrefixB.Word[Word] ? -1 : 1;
+				}
+			}
+			// Equal words with an end in them: both texts end at the same place.
+			if (PrefixA.bWhole || PrefixB.bWhole)
+			{
+				return 0;
+			}
+		}
+		return FCString::Stricmp(A, B);
+	}
+
+	// What the list is sorted by: newest update time first, then display name; entries missing last. An update
+	// time ("2026-01-31T10:00:00Z") fits in three words, most names in two.
 	struct FSortKey
 	{
 		const TCHAR* Time = nullptr;
 		const TCHAR* Name = nullptr;
 		int32 Index = 0;
+		TFoldedPrefix<3> TimePrefix;
+		TFoldedPrefix<2> NamePrefix;
 
 		static FSortKey Of(const FZellvaneEntryPtr& Entry, int32 Index)
 		{
-			return {Entry.IsValid() ? *Entry->UpdatedUtc : nullptr, Entry.IsValid() ? *Entry->DisplayName : nullptr, Index};
+			FSortKey Key;
+			Key.Index = Index;
+			if (Entry.IsValid())
+			{
+				Key.Time = *Entry->UpdatedUtc;
+				Key.Name = *Entry->DisplayName;
+				Key.TimePrefix = TFoldedPrefix<3>::Of(Key.Time);
+				Key.NamePrefix = TFoldedPrefix<2>::Of(Key.Name);
+			}
+			return Key;
 		}
 	};
 
@@ -352,12 +423,12 @@ namespace
 		{
 			return (A.Time ? -1 : 0) + (B.Time ? 1 : 0);
 		}
-		const int32 ByTime = FCString::Stricmp(A.Time, B.Time);
+		const int32 ByTime = CompareFolded(A.Time, A.TimePrefix, B.Time, B.TimePrefix);
 		if (ByTime != 0)
 		{
 			return -ByTime;
 		}
-		return FCString::Stricmp(A.Name, B.Name);
+		return CompareFolded(A.Name, A.NamePrefix, B.Name, B.NamePrefix);
 	}
 
 	bool SortsBefore(const FSortKey& A, const FSortKey& B)
@@ -377,10 +448,10 @@ namespace
 	// Fewer keys than this per run are sorted on the calling thread: handing them out would cost more.
 	constexpr int32 MinKeysPerSortRun = 2048;
 
-	// Sorts runs of the keys side by side, then merges neighbouring runs, pair by pair, until one is left. The
-	// compares read the entries' texts all over the heap: on one thread, sorting ten thousand entries took as
-	// long as reading a few thousand of them. Each run and merge counts its compares apart; they are added to the
-	// count of the order's compares at the end.
+	// Sorts runs of the keys side by side, then merges neighbouring runs, pair by pair, until one is left. A
+	// compare the keys' prefixes do not settle reads the entries' texts all over the heap: on one thread, sorting ten
+	// thousand entries that way took as long as reading a few thousand of them. Each run and merge counts its
+	// compares apart; they are added to the count of the order's compares at the end.
 	void SortKeys(TArray<FSortKey>& Keys)
 	{
 		const int32 Num = Keys.Num();
@@ -491,10 +562,8 @@ void FZellvaneManager::SortEntries()
 	// the sort gives, are those of comparing the entries themselves, without reaching into every entry each time.
 	TArray<FSortKey> Keys;
 	Keys.SetNum(Entries.Num());
-	for (int32 Index = 0; Index < Entries.Num(); ++Index)
-	{
-		Keys[Index] = FSortKey::Of(Entries[Index], Index);
-	}
+	// Gathering reads two texts of every entry, wherever each lies: side by side for a large list.
+	ParallelFor(TEXT("ZellvaneEntrySortKeys"), Entries.Num(), MinKeysPerSortRun, [this, &Keys](int32 Index) { Keys[Index] = FSortKey::Of(Entries[Index], Index); });
 	SortKeys(Keys);
 	TArray<FZellvaneEntryPtr> Sorted;
 	Sorted.Reserve(Entries.Num());
