@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -424,6 +425,84 @@ IFileHandle* FPhysicalPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowW
 		return nullptr;
 	}
 	return new FPosixReadHandle(Fd, (int64)Info.st_size);
+}
+
+namespace
+{
+	class FPosixMappedRegion final : public IMappedFileRegion
+	{
+	public:
+		FPosixMappedRegion(void* InMapping, size_t InMappingBytes, const uint8* InMappedPtr, int64 InMappedSize)
+			: IMappedFileRegion(InMappedPtr, InMappedSize), Mapping(InMapping), MappingBytes(InMappingBytes)
+		{
+		}
+		~FPosixMappedRegion() override { ::munmap(Mapping, MappingBytes); }
+
+		void PreloadHint(int64 PreloadOffset, int64 BytesToPreload) override
+		{
+			const int64 Size = GetMappedSize();
+			if (PreloadOffset < 0 || PreloadOffset >= Size || BytesToPreload <= 0)
+			{
+				return;
+			}
+			const uint8* const From = GetMappedPtr() + PreloadOffset;
+			const uintptr_t Page = (uintptr_t)::sysconf(_SC_PAGESIZE);
+			const uintptr_t Start = (uintptr_t)From / Page * Page;
+			const int64 Bytes = std::min<int64>(BytesToPreload, Size - PreloadOffset);
+			::madvise((void*)Start, (size_t)((uintptr_t)From + (uintptr_t)Bytes - Start), MADV_WILLNEED);
+		}
+
+	private:
+		void* Mapping;
+		size_t MappingBytes;
+	};
+
+	// The descriptor stays open while the handle lives; each region is a mapping of its own.
+	class FPosixMappedHandle final : public IMappedFileHandle
+	{
+	public:
+		FPosixMappedHandle(int InFd, int64 InFileSize) : IMappedFileHandle(InFileSize), Fd(InFd) {}
+		~FPosixMappedHandle() override { ::close(Fd); }
+
+		IMappedFileRegion* MapRegion(int64 Offset, int64 BytesToMap, bool bPreloadHint) override
+		{
+			const int64 Size = GetFileSize();
+			if (Offset < 0 || Offset >= Size || BytesToMap <= 0)
+			{
+				return nullptr;
+			}
+			const int64 Bytes = std::min<int64>(BytesToMap, Size - Offset);
+			// The mapping starts at the page that holds Offset.
+			const int64 Page = (int64)::sysconf(_SC_PAGESIZE);
+			const int64 Start = Offset / Page * Page;
+			const size_t MappingBytes = (size_t)(Offset - Start + Bytes);
+			void* const Mapping = ::mmap(nullptr, MappingBytes, PROT_READ, MAP_PRIVATE | (bPreloadHint ? MAP_POPULATE : 0), Fd, (off_t)Start);
+			if (Mapping == MAP_FAILED)
+			{
+				return nullptr;
+			}
+			return new FPosixMappedRegion(Mapping, MappingBytes, static_cast<const uint8*>(Mapping) + (Offset - Start), Bytes);
+		}
+
+	private:
+		int Fd;
+	};
+}
+
+IMappedFileHandle* FPhysicalPlatformFile::OpenMapped(const TCHAR* Filename)
+{
+	const int Fd = ::open(ToNativePath(Filename).c_str(), O_RDONLY | O_CLOEXEC);
+	if (Fd < 0)
+	{
+		return nullptr;
+	}
+	struct stat Info;
+	if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
+	{
+		::close(Fd);
+		return nullptr;
+	}
+	return new FPosixMappedHandle(Fd, (int64)Info.st_size);
 }
 
 // A new file (what most writes make) is created in one step after the look at its folder; a name that is taken
