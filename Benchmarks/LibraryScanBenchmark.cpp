@@ -300,7 +300,9 @@ namespace
 		IFileManager::Get().SetTimeStamp(*Assets, DistinctPastStamp());
 	}
 
-	// The manager as at editor start: no list in memory. An empty library is scanned, then this one set again.
+	// The manager as at editor start: no list in memory. An empty library is scanned, then this one set again. The
+	// manager hands the list it replaces to the pool to be freed; that is waited for and done here, before the next
+	// start is timed, as no list is being freed during an editor start.
 	void EmptyTheList(const FLibraryFixture& Bench)
 	{
 		static const FString Empty = []
@@ -309,8 +311,16 @@ namespace
 			IFileManager::Get().MakeDirectory(*Made, true);
 			return Made;
 		}();
+		TArray<FZellvaneEntryPtr> Last = FZellvaneManager::Get().GetEntries();
 		FZellvaneSettings::Get().SetLibraryRoot(Empty);
 		FZellvaneManager::Get().RefreshLibrary();
+		// The pool lets go of the list in its order: its last entry is the last it lets go of.
+		const auto GiveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		while (Last.Num() > 0 && !Last.Last().IsUnique() && std::chrono::steady_clock::now() < GiveUpAt)
+		{
+			std::this_thread::sleep_for(std::chrono::microseconds(200));
+		}
+		Last.Empty();
 		Bench.Activate();
 	}
 
