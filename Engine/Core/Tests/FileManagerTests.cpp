@@ -684,6 +684,57 @@ TEST_F(FileManagerTest, MappedRegionsHoldTheFileBytesAtAnyOffset)
 	EXPECT_EQ(Faults.GetCount(EFileFault::OpenRead), 2);
 }
 
+// Plain ASCII paths that fit a short buffer are looked at without a string made for them; every spelling gives the
+// same answer as the way every other path takes (non-ASCII names, paths longer than that buffer).
+TEST_F(FileManagerTest, StatDataIsTheSameForEverySpellingOfAPath)
+{
+	ASSERT_TRUE(WriteText(P(TEXT("f.txt")), "abc"));
+	ASSERT_TRUE(WriteText(P(TEXT("d/inner.txt")), "x"));
+	ASSERT_TRUE(WriteText(P(TEXT("dé/ü.txt")), "four"));
+	FString Long = Folder.Path();
+	for (int32 Level = 0; Level < 6; ++Level)
+	{
+		Long /= FString::ChrN(200, TCHAR('a' + Level));
+	}
+	Long /= TEXT("long.txt");
+	ASSERT_GT(Long.Len(), 1200);
+	ASSERT_TRUE(WriteText(Long, "12345"));
+	const FString Backslashed = P(TEXT("f.txt")).Replace(TEXT("/"), TEXT("\\"));
+
+	struct FCase
+	{
+		FString Path;
+		bool bValid;
+		bool bDirectory;
+		int64 Size;
+	};
+	const FCase Cases[] = {
+		{P(TEXT("f.txt")), true, false, 3},
+		{Backslashed, true, false, 3},
+		{P(TEXT("d")), true, true, -1},
+		{P(TEXT("d/")), true, true, -1},
+		{P(TEXT("d//")), true, true, -1},
+		{P(TEXT("d\\")), true, true, -1},
+		{P(TEXT("dé/ü.txt")), true, false, 4},
+		{Long, true, false, 5},
+		{Long + TEXT("/"), true, false, 5},
+		{P(TEXT("missing")), false, false, 0},
+		{TEXT(""), false, false, 0},
+		{TEXT("/"), true, true, -1},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(UE::StandIn::FStringToUtf8(Case.Path).substr(0, 120));
+		const FFileStatData Stat = FM.GetStatData(*Case.Path);
+		EXPECT_EQ(Stat.bIsValid, Case.bValid);
+		if (Case.bValid)
+		{
+			EXPECT_EQ(Stat.bIsDirectory, Case.bDirectory);
+			EXPECT_EQ(Stat.FileSize, Case.Size);
+		}
+	}
+}
+
 TEST_F(FileManagerTest, FaultLayerCountsAndFailsDirectoryListings)
 {
 	ASSERT_TRUE(WriteText(P(TEXT("d/a.txt")), "a"));

@@ -404,9 +404,44 @@ FString FPhysicalPlatformFile::GetFilenameOnDisk(const TCHAR* Filename)
 	return Result;
 }
 
+namespace
+{
+	constexpr size_t ShortNativePathBytes = 1024;
+
+	// The native path ToNativePath makes, for a path of plain ASCII that fits the buffer; false (nothing made) for any
+	// other, which takes ToNativePath's way. A scan of a big library looks at every folder and file through here,
+	// and a string made for each look cost a fifth of it.
+	bool ToShortNativePath(const TCHAR* Path, char (&Out)[ShortNativePathBytes], size_t& OutLength)
+	{
+		size_t Length = 0;
+		for (; Path && Path[Length]; ++Length)
+		{
+			const TCHAR Unit = Path[Length];
+			if (Unit >= 0x80 || Length + 1 >= ShortNativePathBytes)
+			{
+				return false;
+			}
+			Out[Length] = Unit == '\\' ? '/' : (char)Unit;
+		}
+		while (Length > 1 && Out[Length - 1] == '/')
+		{
+			--Length;
+		}
+		Out[Length] = '\0';
+		OutLength = Length;
+		return true;
+	}
+}
+
 FFileStatData FPhysicalPlatformFile::GetStatData(const TCHAR* FilenameOrDirectory)
 {
 	struct stat Info;
+	char Short[ShortNativePathBytes];
+	size_t Length = 0;
+	if (ToShortNativePath(FilenameOrDirectory, Short, Length))
+	{
+		return Length > 0 && ::stat(Short, &Info) == 0 ? ToStatData(Info) : FFileStatData();
+	}
 	return StatPath(ToNativePath(FilenameOrDirectory), Info) ? ToStatData(Info) : FFileStatData();
 }
 
