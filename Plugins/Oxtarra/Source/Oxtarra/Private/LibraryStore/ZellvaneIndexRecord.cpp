@@ -176,12 +176,8 @@ namespace
 		{
 			const void* Zero = std::memchr(From, 0, (size_t)Units);
 			const size_t Len = Zero ? (size_t)(static_cast<const uint8*>(Zero) - From) : (size_t)Units;
-			std::u16string& Into = Out.GetStdMutable();
-			Into.resize(Len);
-			for (size_t Index = 0; Index < Len; ++Index)
-			{
-				Into[Index] = (char16_t)From[Index];
-			}
+			// Made at its length and widened as it is copied, in one pass (a resize would first fill it).
+			Out.GetStdMutable() = std::u16string(From, From + Len);
 		}
 
 		static void WideText(const uint8* From, int64 Units, FString& Out)

@@ -250,6 +250,9 @@ namespace
 			}
 		}
 
+		// Records taken that have no file records (all of them, once Run has taken every record).
+		int32 GetRecordsWithoutFiles() const { return WithoutFiles.load(); }
+
 		// The index of the first record refused and why, or INDEX_NONE when every record was taken.
 		int32 Run(EIndexRecordFailure& OutFailure)
 		{
@@ -272,6 +275,10 @@ namespace
 					break;
 				}
 				const EIndexRecordFailure Failure = DecodeRecord(Data + Spans[Index].Offset, Spans[Index].Bytes, Paths[Index], Hashes[Index], InFileOrder[Index]);
+				if (Failure == EIndexRecordFailure::None && InFileOrder[Index]->Files.Num() == 0)
+				{
+					WithoutFiles.fetch_add(1, std::memory_order_relaxed);
+				}
 				if (Failure != EIndexRecordFailure::None)
 				{
 					Failures[Index] = Failure;
@@ -338,6 +345,7 @@ namespace
 		TArray<EIndexRecordFailure> Failures;
 		std::unique_ptr<std::atomic<bool>[]> PieceDone;
 		std::atomic<int32> FirstFailed{MAX_int32};
+		std::atomic<int32> WithoutFiles{0};
 		FCriticalSection MapLock;
 		// Moved under MapLock only.
 		std::atomic<int32> NextToInsert{0};
@@ -352,13 +360,16 @@ namespace
 	// Takes Count records from At on into the map and the list in file order; false (with the warning the damage
 	// calls for) when any record cannot be taken. The first damage in the file decides, whether in a length or in a
 	// record's fields.
-	bool ReadRecords(const uint8* Data, int64 Size, int64 At, int32 Count, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder)
+	bool ReadRecords(const uint8* Data, int64 Size, int64 At, int32 Count, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder,
+		int32& OutWithoutFiles)
 	{
 		TArray<FRecordSpan> Spans;
 		FBadLength Bad;
 		FrameRecords(Data, Size, At, Count, Spans, Bad);
 		EIndexRecordFailure Failure = EIndexRecordFailure::None;
-		const int32 Failed = FIndexDecode(Data, Spans, OutEntries, OutInFileOrder).Run(Failure);
+		FIndexDecode Decode(Data, Spans, OutEntries, OutInFileOrder);
+		const int32 Failed = Decode.Run(Failure);
+		OutWithoutFiles = Decode.GetRecordsWithoutFiles();
 		if (Failed != INDEX_NONE)
 		{
 			UE_CLOG(Failure == EIndexRecordFailure::Truncated, LogOxtarra, Warning, TEXT("library index is truncated at entry %d - falling back to a full scan"), Failed);
@@ -398,7 +409,8 @@ namespace
 
 		const double ParseStart = FPlatformTime::Seconds();
 		OutEntries.Reserve(Count);
-		if (!ReadRecords(File.GetData(), File.Num(), RecordsAt, Count, OutEntries, OutInFileOrder))
+		int32 RecordsWithoutFiles = 0;
+		if (!ReadRecords(File.GetData(), File.Num(), RecordsAt, Count, OutEntries, OutInFileOrder, RecordsWithoutFiles))
 		{
 			OutEntries.Reset();
 			OutInFileOrder.Reset();
@@ -406,10 +418,15 @@ namespace
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: deserialize %.1f ms (binary, %d entries)"), (FPlatformTime::Seconds() - ParseStart) * 1000.0, OutEntries.Num());
 
-		int32 WithoutFiles = 0;
-		for (const auto& Pair : OutEntries)
+		// Counted as the records were decoded; over the map only when a path came twice.
+		int32 WithoutFiles = RecordsWithoutFiles;
+		if (OutEntries.Num() != OutInFileOrder.Num())
 		{
-			WithoutFiles += Pair.Value->Files.Num() == 0 ? 1 : 0;
+			WithoutFiles = 0;
+			for (const auto& Pair : OutEntries)
+			{
+				WithoutFiles += Pair.Value->Files.Num() == 0 ? 1 : 0;
+			}
 		}
 		if (OutEntries.Num() > 4 && 2 * WithoutFiles > OutEntries.Num())
 		{
