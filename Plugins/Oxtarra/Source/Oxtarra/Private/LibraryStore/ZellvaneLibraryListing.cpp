@@ -450,7 +450,9 @@ bool FZellvaneLibraryListing::ReadStored(const FString& WalkBase, const uint8* B
 		// The path is made in place: the base, then the stored part below it.
 		const FStoredFolder& Stored = StoredFolders[Index];
 		FFolder& Folder = Folders[Index];
-		Folder.Path = Index == 0 ? WalkBase : Below;
+		const FString& Start = Index == 0 ? WalkBase : Below;
+		Folder.Path.Reserve(Start.Len() + (int32)Stored.Relative.size());
+		Folder.Path += Start;
 		AppendStoredTextTo(Folder.Path, Stored.Relative);
 		Folder.Modified = FDateTime(Stored.Modified);
 		Folder.Changed = FDateTime(Stored.Changed);
@@ -468,10 +470,18 @@ bool FZellvaneLibraryListing::ReadStored(const FString& WalkBase, const uint8* B
 	}
 	JsonPaths.SetNum(StoredFiles.Num());
 	ParallelFor(TEXT("ZellvaneListingFiles"), JsonPaths.Num(), ReadBatchSize, [&](int32 Index) {
+		// The folder's path and the name joined as FPaths::Combine joins them, made at their length at once.
 		const FStoredFile& Stored = StoredFiles[Index];
-		TCHAR NameText[16] = {};
-		std::copy(Stored.Name.begin(), Stored.Name.end(), NameText);
-		JsonPaths[Index] = FPaths::Combine(Folders[Stored.Folder].Path, NameText);
+		const FString& In = Folders[Stored.Folder].Path;
+		const bool bSeparator = !In.IsEmpty() && In[In.Len() - 1] != TEXT('/') && In[In.Len() - 1] != TEXT('\\');
+		FString& Path = JsonPaths[Index];
+		Path.Reserve(In.Len() + 1 + (int32)Stored.Name.size());
+		Path += In;
+		if (bSeparator)
+		{
+			Path.AppendChar(TEXT('/'));
+		}
+		AppendStoredTextTo(Path, Stored.Name);
 	});
 	Base = WalkBase;
 	TrustedUntil = Until;
