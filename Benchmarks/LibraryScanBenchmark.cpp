@@ -311,7 +311,9 @@ namespace
 		IFileManager::Get().SetTimeStamp(*Assets, DistinctPastStamp());
 	}
 
-	// The manager as at editor start: no list in memory. An empty library is scanned, then this one set again.
+	// The manager as at editor start: no list in memory. An empty library is scanned, then this one set again. The
+	// manager hands the list it replaces to the pool to be freed; that is waited for and done here, before the next
+	// start is timed, as no list is being freed during an editor start.
 	void EmptyTheList(const FLibraryFixture& Bench)
 	{
 		static const FString Empty = []
@@ -320,8 +322,16 @@ namespace
 			IFileManager::Get().MakeDirectory(*Made, true);
 			return Made;
 		}();
+		TArray<FZellvaneEntryPtr> Last = FZellvaneManager::Get().GetEntries();
 		FZellvaneSettings::Get().SetLibraryRoot(Empty);
 		FZellvaneManager::Get().RefreshLibrary();
+		// The pool lets go of the list in its order: its last entry is the last it lets go of.
+		const auto GiveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		while (Last.Num() > 0 && !Last.Last().IsUnique() && std::chrono::steady_clock::now() < GiveUpAt)
+		{
+			std::this_thread::sleep_for(std::chrono::microseconds(200));
+		}
+		Last.Empty();
 		Bench.Activate();
 	}
 
@@ -437,8 +447,9 @@ static void BM_ParseEntryJsonAgainstSimdjson(benchmark::State& State)
 BENCHMARK(BM_ParseEntryJsonAgainstSimdjson)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // A start (no list in memory) from a valid index against a cold start (damaged index), in pairs per iteration,
-// at 1,000, 10,000 and 50,000 entries. Reported: the index start's time; "us_per_entry" of both; "ratio" of
-// the index start to the cold start; the peak heap of each above what was live before ("peak_*_mb") and their
+// at 1,000, 10,000, 50,000 and 100,000 entries. Reported: the index start's time; "us_per_entry" of both; "ratio"
+// of the index start to the cold start over all rounds, and "ratio_min", "ratio_median", "ratio_max" over the
+// rounds' quotients; the peak heap of each above what was live before ("peak_*_mb") and their
 // quotient.
 
 static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
@@ -450,6 +461,7 @@ static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 	double IndexSeconds = 0.0;
 	int64 ColdPeak = 0;
 	int64 IndexPeak = 0;
+	std::vector<double> Ratios;
 	for (auto _ : State)
 	{
 		EmptyTheList(Bench);
@@ -457,7 +469,8 @@ static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 		int64 Before = StartPeak();
 		auto Start = std::chrono::steady_clock::now();
 		Manager.RefreshLibrary();
-		ColdSeconds += SecondsBetween(Start, std::chrono::steady_clock::now());
+		const double Cold = SecondsBetween(Start, std::chrono::steady_clock::now());
+		ColdSeconds += Cold;
 		ColdPeak = std::max<int64>(ColdPeak, GPeakBytes.load() - Before);
 
 		WriteValidIndex();
@@ -468,8 +481,13 @@ static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 		const double Index = SecondsBetween(Start, std::chrono::steady_clock::now());
 		IndexPeak = std::max<int64>(IndexPeak, GPeakBytes.load() - Before);
 		IndexSeconds += Index;
+		Ratios.push_back(Index / Cold);
 		State.SetIterationTime(Index);
 	}
+	std::sort(Ratios.begin(), Ratios.end());
+	State.counters["ratio_min"] = Ratios.front();
+	State.counters["ratio_median"] = Ratios[Ratios.size() / 2];
+	State.counters["ratio_max"] = Ratios.back();
 	const double Iterations = (double)State.iterations();
 	State.counters["entries"] = Manager.GetEntries().Num();
 	State.counters["cold_us_per_entry"] = ColdSeconds * 1e6 / (Iterations * Count);
@@ -482,7 +500,7 @@ static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 // A start of 1,000 entries takes some milliseconds: more rounds keep its per-entry time from being one stall's.
 // The larger starts get five rounds each: on a shared machine three left the ratio of one run to a single slow round.
 BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
-BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // A refresh of an unchanged library (the list in memory stands in for the index) against stat of the same
 // entry.json files, in pairs per iteration.

@@ -662,6 +662,122 @@ TEST_F(FileManagerTest, FaultLayerFailsFlushAndOpen)
 	EXPECT_EQ(FM.CreateFileWriter(*P(TEXT("h.txt"))), nullptr);
 }
 
+TEST_F(FileManagerTest, MappedRegionsHoldTheFileBytesAtAnyOffset)
+{
+	// Three pages and a bit, each byte telling its place, so a region that starts or ends at the wrong byte shows.
+	const int64 Size = 3 * 4096 + 100;
+	std::string Bytes((size_t)Size, '\0');
+	for (int64 Index = 0; Index < Size; ++Index)
+	{
+		Bytes[(size_t)Index] = (char)((Index * 7 + Index / 251) & 0xFF);
+	}
+	{
+		TUniquePtr<FArchive> Writer(FM.CreateFileWriter(*P(TEXT("m.bin"))));
+		ASSERT_TRUE(Writer);
+		Writer->Serialize(Bytes.data(), Size);
+		ASSERT_TRUE(Writer->Close());
+	}
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	TUniquePtr<IMappedFileHandle> Handle(PlatformFile.OpenMapped(*P(TEXT("m.bin"))));
+	ASSERT_TRUE(Handle);
+	EXPECT_EQ(Handle->GetFileSize(), Size);
+	struct FCase
+	{
+		int64 Offset;
+		int64 Bytes;
+		bool bPreload;
+		// Bytes of the region, -1 for none.
+		int64 Expected;
+	};
+	const FCase Cases[] = {
+		{0, MAX_int64, false, Size},
+		{0, MAX_int64, true, Size},
+		{1, 10, false, 10},
+		{4095, 2, true, 2},
+		{4096, 4096, false, 4096},
+		{5000, MAX_int64, false, Size - 5000},
+		{Size - 1, 1, false, 1},
+		{Size, 1, false, -1},
+		{-1, 10, false, -1},
+		{10, 0, false, -1},
+	};
+	for (const FCase& Case : Cases)
+	{
+		TUniquePtr<IMappedFileRegion> Region(Handle->MapRegion(Case.Offset, Case.Bytes, Case.bPreload));
+		const std::string Label = std::to_string(Case.Offset) + "+" + std::to_string(Case.Bytes);
+		if (Case.Expected < 0)
+		{
+			EXPECT_FALSE(Region) << Label;
+			continue;
+		}
+		ASSERT_TRUE(Region) << Label;
+		Region->PreloadHint();
+		ASSERT_EQ(Region->GetMappedSize(), Case.Expected) << Label;
+		EXPECT_EQ(std::memcmp(Region->GetMappedPtr(), Bytes.data() + Case.Offset, (size_t)Case.Expected), 0) << Label;
+	}
+	EXPECT_FALSE(PlatformFile.OpenMapped(*P(TEXT("missing.bin"))));
+	EXPECT_FALSE(PlatformFile.OpenMapped(*Folder.Path())) << "a folder is no file to map";
+
+	FFaultInjectingPlatformFile Faults;
+	Faults.FailNth(EFileFault::OpenRead, 1);
+	IPlatformFile& Layered = FPlatformFileManager::Get().GetPlatformFile();
+	EXPECT_FALSE(Layered.OpenMapped(*P(TEXT("m.bin")))) << "a mapping is an open for reading, and fails as one";
+	TUniquePtr<IMappedFileHandle> Again(Layered.OpenMapped(*P(TEXT("m.bin"))));
+	EXPECT_TRUE(Again);
+	EXPECT_EQ(Faults.GetCount(EFileFault::OpenRead), 2);
+}
+
+// Plain ASCII paths that fit a short buffer are looked at without a string made for them; every spelling gives the
+// same answer as the way every other path takes (non-ASCII names, paths longer than that buffer).
+TEST_F(FileManagerTest, StatDataIsTheSameForEverySpellingOfAPath)
+{
+	ASSERT_TRUE(WriteText(P(TEXT("f.txt")), "abc"));
+	ASSERT_TRUE(WriteText(P(TEXT("d/inner.txt")), "x"));
+	ASSERT_TRUE(WriteText(P(TEXT("dé/ü.txt")), "four"));
+	FString Long = Folder.Path();
+	for (int32 Level = 0; Level < 6; ++Level)
+	{
+		Long /= FString::ChrN(200, TCHAR('a' + Level));
+	}
+	Long /= TEXT("long.txt");
+	ASSERT_GT(Long.Len(), 1200);
+	ASSERT_TRUE(WriteText(Long, "12345"));
+	const FString Backslashed = P(TEXT("f.txt")).Replace(TEXT("/"), TEXT("\\"));
+
+	struct FCase
+	{
+		FString Path;
+		bool bValid;
+		bool bDirectory;
+		int64 Size;
+	};
+	const FCase Cases[] = {
+		{P(TEXT("f.txt")), true, false, 3},
+		{Backslashed, true, false, 3},
+		{P(TEXT("d")), true, true, -1},
+		{P(TEXT("d/")), true, true, -1},
+		{P(TEXT("d//")), true, true, -1},
+		{P(TEXT("d\\")), true, true, -1},
+		{P(TEXT("dé/ü.txt")), true, false, 4},
+		{Long, true, false, 5},
+		{Long + TEXT("/"), true, false, 5},
+		{P(TEXT("missing")), false, false, 0},
+		{TEXT(""), false, false, 0},
+		{TEXT("/"), true, true, -1},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(UE::StandIn::FStringToUtf8(Case.Path).substr(0, 120));
+		const FFileStatData Stat = FM.GetStatData(*Case.Path);
+		EXPECT_EQ(Stat.bIsValid, Case.bValid);
+		if (Case.bValid)
+		{
+			EXPECT_EQ(Stat.bIsDirectory, Case.bDirectory);
+			EXPECT_EQ(Stat.FileSize, Case.Size);
+		}
+	}
+}
+
 TEST_F(FileManagerTest, FaultLayerCountsAndFailsDirectoryListings)
 {
 	ASSERT_TRUE(WriteText(P(TEXT("d/a.txt")), "a"));

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -426,9 +427,44 @@ FString FPhysicalPlatformFile::GetFilenameOnDisk(const TCHAR* Filename)
 	return Result;
 }
 
+namespace
+{
+	constexpr size_t ShortNativePathBytes = 1024;
+
+	// The native path ToNativePath makes, for a path of plain ASCII that fits the buffer; false (nothing made) for any
+	// other, which takes ToNativePath's way. A scan of a big library looks at every folder and file through here,
+	// and a string made for each look cost a fifth of it.
+	bool ToShortNativePath(const TCHAR* Path, char (&Out)[ShortNativePathBytes], size_t& OutLength)
+	{
+		size_t Length = 0;
+		for (; Path && Path[Length]; ++Length)
+		{
+			const TCHAR Unit = Path[Length];
+			if (Unit >= 0x80 || Length + 1 >= ShortNativePathBytes)
+			{
+				return false;
+			}
+			Out[Length] = Unit == '\\' ? '/' : (char)Unit;
+		}
+		while (Length > 1 && Out[Length - 1] == '/')
+		{
+			--Length;
+		}
+		Out[Length] = '\0';
+		OutLength = Length;
+		return true;
+	}
+}
+
 FFileStatData FPhysicalPlatformFile::GetStatData(const TCHAR* FilenameOrDirectory)
 {
 	struct stat Info;
+	char Short[ShortNativePathBytes];
+	size_t Length = 0;
+	if (ToShortNativePath(FilenameOrDirectory, Short, Length))
+	{
+		return Length > 0 && ::stat(Short, &Info) == 0 ? ToStatData(Info) : FFileStatData();
+	}
 	return StatPath(ToNativePath(FilenameOrDirectory), Info) ? ToStatData(Info) : FFileStatData();
 }
 
@@ -447,6 +483,84 @@ IFileHandle* FPhysicalPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowW
 		return nullptr;
 	}
 	return new FPosixReadHandle(Fd, (int64)Info.st_size);
+}
+
+namespace
+{
+	class FPosixMappedRegion final : public IMappedFileRegion
+	{
+	public:
+		FPosixMappedRegion(void* InMapping, size_t InMappingBytes, const uint8* InMappedPtr, int64 InMappedSize)
+			: IMappedFileRegion(InMappedPtr, InMappedSize), Mapping(InMapping), MappingBytes(InMappingBytes)
+		{
+		}
+		~FPosixMappedRegion() override { ::munmap(Mapping, MappingBytes); }
+
+		void PreloadHint(int64 PreloadOffset, int64 BytesToPreload) override
+		{
+			const int64 Size = GetMappedSize();
+			if (PreloadOffset < 0 || PreloadOffset >= Size || BytesToPreload <= 0)
+			{
+				return;
+			}
+			const uint8* const From = GetMappedPtr() + PreloadOffset;
+			const uintptr_t Page = (uintptr_t)::sysconf(_SC_PAGESIZE);
+			const uintptr_t Start = (uintptr_t)From / Page * Page;
+			const int64 Bytes = std::min<int64>(BytesToPreload, Size - PreloadOffset);
+			::madvise((void*)Start, (size_t)((uintptr_t)From + (uintptr_t)Bytes - Start), MADV_WILLNEED);
+		}
+
+	private:
+		void* Mapping;
+		size_t MappingBytes;
+	};
+
+	// The descriptor stays open while the handle lives; each region is a mapping of its own.
+	class FPosixMappedHandle final : public IMappedFileHandle
+	{
+	public:
+		FPosixMappedHandle(int InFd, int64 InFileSize) : IMappedFileHandle(InFileSize), Fd(InFd) {}
+		~FPosixMappedHandle() override { ::close(Fd); }
+
+		IMappedFileRegion* MapRegion(int64 Offset, int64 BytesToMap, bool bPreloadHint) override
+		{
+			const int64 Size = GetFileSize();
+			if (Offset < 0 || Offset >= Size || BytesToMap <= 0)
+			{
+				return nullptr;
+			}
+			const int64 Bytes = std::min<int64>(BytesToMap, Size - Offset);
+			// The mapping starts at the page that holds Offset.
+			const int64 Page = (int64)::sysconf(_SC_PAGESIZE);
+			const int64 Start = Offset / Page * Page;
+			const size_t MappingBytes = (size_t)(Offset - Start + Bytes);
+			void* const Mapping = ::mmap(nullptr, MappingBytes, PROT_READ, MAP_PRIVATE | (bPreloadHint ? MAP_POPULATE : 0), Fd, (off_t)Start);
+			if (Mapping == MAP_FAILED)
+			{
+				return nullptr;
+			}
+			return new FPosixMappedRegion(Mapping, MappingBytes, static_cast<const uint8*>(Mapping) + (Offset - Start), Bytes);
+		}
+
+	private:
+		int Fd;
+	};
+}
+
+IMappedFileHandle* FPhysicalPlatformFile::OpenMapped(const TCHAR* Filename)
+{
+	const int Fd = ::open(ToNativePath(Filename).c_str(), O_RDONLY | O_CLOEXEC);
+	if (Fd < 0)
+	{
+		return nullptr;
+	}
+	struct stat Info;
+	if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
+	{
+		::close(Fd);
+		return nullptr;
+	}
+	return new FPosixMappedHandle(Fd, (int64)Info.st_size);
 }
 
 // A new file (what most writes make) is created in one step after the look at its folder; a name that is taken

@@ -29,6 +29,7 @@ public:
 	FString GetFilenameOnDisk(const TCHAR* Filename) override;
 	FFileStatData GetStatData(const TCHAR* FilenameOrDirectory) override;
 	IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite = false) override;
+	IMappedFileHandle* OpenMapped(const TCHAR* Filename) override;
 	IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend = false, bool bAllowRead = false) override;
 	bool DirectoryExists(const TCHAR* Directory) override;
 	bool CreateDirectory(const TCHAR* Directory) override;

@@ -357,6 +357,16 @@ IFileHandle* FFaultInjectingPlatformFile::OpenRead(const TCHAR* Filename, bool b
 	return Inner ? new FFaultInjectingFileHandle(Inner, State, Filename) : nullptr;
 }
 
+// A mapping is an open for reading: counted and failed as one.
+IMappedFileHandle* FFaultInjectingPlatformFile::OpenMapped(const TCHAR* Filename)
+{
+	if (ShouldFail(EFileFault::OpenRead, Filename))
+	{
+		return nullptr;
+	}
+	return Lower->OpenMapped(Filename);
+}
+
 IFileHandle* FFaultInjectingPlatformFile::OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead)
 {
 	if (ShouldFail(EFileFault::OpenWrite, Filename))

@@ -3,6 +3,7 @@
 #include "CoreTypes.h"
 #include "Containers/Array.h"
 #include "Containers/UnrealString.h"
+#include "Math/NumericLimits.h"
 #include "Misc/DateTime.h"
 #include "Templates/Function.h"
 
@@ -24,6 +25,45 @@ enum class ESymlinkResult : uint8
 	Unimplemented,
 	Symlink,
 	NonSymlink,
+};
+
+// A part of a file mapped into memory for reading. The bytes stay valid until the region is deleted, which must
+// happen before its handle is deleted.
+class IMappedFileRegion
+{
+public:
+	IMappedFileRegion(const uint8* InMappedPtr, int64 InMappedSize) : MappedPtr(InMappedPtr), MappedSize(InMappedSize) {}
+	virtual ~IMappedFileRegion() = default;
+	IMappedFileRegion(const IMappedFileRegion&) = delete;
+	IMappedFileRegion& operator=(const IMappedFileRegion&) = delete;
+
+	const uint8* GetMappedPtr() const { return MappedPtr; }
+	int64 GetMappedSize() const { return MappedSize; }
+	// Asks for the bytes to be read ahead of their first use; a hint only.
+	virtual void PreloadHint(int64 PreloadOffset = 0, int64 BytesToPreload = MAX_int64) { (void)PreloadOffset; (void)BytesToPreload; }
+
+private:
+	const uint8* MappedPtr;
+	int64 MappedSize;
+};
+
+// A file opened for mapping; its size is taken when it is opened.
+class IMappedFileHandle
+{
+public:
+	explicit IMappedFileHandle(int64 InFileSize) : FileSize(InFileSize) {}
+	virtual ~IMappedFileHandle() = default;
+	IMappedFileHandle(const IMappedFileHandle&) = delete;
+	IMappedFileHandle& operator=(const IMappedFileHandle&) = delete;
+
+	int64 GetFileSize() const { return FileSize; }
+	// Maps BytesToMap bytes from Offset on (no further than the end of the file); the caller owns the region.
+	// nullptr for an offset outside the file, an empty range, or when the mapping fails. With bPreloadHint the
+	// bytes are read in as the region is made.
+	virtual IMappedFileRegion* MapRegion(int64 Offset = 0, int64 BytesToMap = MAX_int64, bool bPreloadHint = false) = 0;
+
+private:
+	int64 FileSize;
 };
 
 // An open file. Reads and writes are unbuffered at this level: FArchive readers and writers buffer.
@@ -134,6 +174,13 @@ public:
 
 	// The caller owns the handle; nullptr when the file cannot be opened.
 	virtual IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite = false) = 0;
+	// The caller owns the handle; nullptr when the file cannot be opened or a layer cannot map files (callers then
+	// read the file instead).
+	virtual IMappedFileHandle* OpenMapped(const TCHAR* Filename)
+	{
+		(void)Filename;
+		return nullptr;
+	}
 	// Creates or truncates; with bAppend the position starts at the end of the existing data.
 	virtual IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend = false, bool bAllowRead = false) = 0;
 

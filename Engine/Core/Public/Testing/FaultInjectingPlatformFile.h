@@ -10,6 +10,7 @@
 // The kinds of file calls the fault-injecting layer counts and can fail.
 enum class EFileFault : uint8
 {
+	// OpenRead, and OpenMapped too.
 	OpenRead,
 	OpenWrite,
 	// IFileHandle::Write on a handle opened through the layer.
@@ -107,6 +108,7 @@ public:
 	FString GetFilenameOnDisk(const TCHAR* Filename) override { return Lower->GetFilenameOnDisk(Filename); }
 	FFileStatData GetStatData(const TCHAR* FilenameOrDirectory) override { return Lower->GetStatData(FilenameOrDirectory); }
 	IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite = false) override;
+	IMappedFileHandle* OpenMapped(const TCHAR* Filename) override;
 	IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend = false, bool bAllowRead = false) override;
 	bool DirectoryExists(const TCHAR* Directory) override { return Lower->DirectoryExists(Directory); }
 	bool CreateDirectory(const TCHAR* Directory) override;

@@ -864,8 +864,8 @@ TEST_F(LibraryScan, IndexOfAnotherVersionIsRefusedBeforeItsRecords)
 	}
 }
 
-// A list larger than the part of the file the loader holds at a time: records straddle its edges and one record
-// is larger than all of it. Every record comes back; a cut anywhere is still refused whole.
+// A list of large records, one of them larger than 3 MiB: every record comes back; a cut anywhere, inside a record
+// or its length, is still refused whole.
 TEST_F(LibraryScan, IndexRecordsLargerThanTheReadWindow)
 {
 	TArray<FZellvaneEntryPtr> List;
@@ -900,5 +900,150 @@ TEST_F(LibraryScan, IndexRecordsLargerThanTheReadWindow)
 		TMap<FString, FZellvaneEntryPtr> Partial;
 		EXPECT_FALSE(Manager.LoadLibraryIndex(LibraryDir, Partial)) << Length;
 		EXPECT_EQ(Partial.Num(), 0) << Length;
+	}
+}
+
+namespace
+{
+	// Where each record of an index file starts (its length field), found by following the lengths one by one.
+	TArray<int32> RecordStarts(const TArray<uint8>& Bytes)
+	{
+		const int32 PluginAt = 12 + IndexInt32At(Bytes, 8);
+		const int32 CountAt = PluginAt + 4 + IndexInt32At(Bytes, PluginAt);
+		TArray<int32> Starts;
+		int32 At = CountAt + 4;
+		for (int32 Index = 0; Index < IndexInt32At(Bytes, CountAt); ++Index)
+		{
+			Starts.Add(At);
+			At += 4 + IndexInt32At(Bytes, At);
+		}
+		return Starts;
+	}
+
+	// The plain reading of an index file: one record after another, each body through the record reader.
+	TArray<TPair<FString, FZellvaneEntry>> ReadRecordsOneByOne(const TArray<uint8>& Bytes)
+	{
+		TArray<TPair<FString, FZellvaneEntry>> Read;
+		for (const int32 At : RecordStarts(Bytes))
+		{
+			TPair<FString, FZellvaneEntry>& Record = Read.AddDefaulted_GetRef();
+			EXPECT_EQ(ZellvaneIndexRecord::ReadBody(&Bytes[At + 4], IndexInt32At(Bytes, At), Record.Key, Record.Value), ZellvaneIndexRecord::EBodyRead::Read);
+			Record.Value.EntryFolder = FPaths::GetPath(Record.Key);
+			Record.Value.RefreshRuntimeFields();
+		}
+		return Read;
+	}
+}
+
+// A list of many records, decoded side by side in pieces: the loader gives what reading them one by one gives, in
+// file order, and its map holds the last record of a path written twice (here across pieces). Damage in any record,
+// at the edges of the pieces and at the end, refuses the index whole, and the first damage in the file is the one
+// reported, whichever kind comes later.
+TEST_F(LibraryScan, IndexDecodedInPiecesEqualsReadingOneByOne)
+{
+	TArray<FZellvaneEntryPtr> List;
+	for (int32 I = 0; I < 700; ++I)
+	{
+		FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+		if (I % 50 == 0)
+		{
+			FillEveryField(*Entry);
+		}
+		Entry->Id = Id(2000 + I);
+		Entry->DisplayName = FString::Printf(I % 3 ? TEXT("Entry %d") : TEXT("Stück %d 😀"), I);
+		Entry->UpdatedUtc = FString::Printf(TEXT("2026-01-01T00:%02d:%02dZ"), I / 60 % 60, I % 60);
+		Entry->Tags = {FString::Printf(TEXT("tag%d"), I % 7)};
+		FZellvaneFileRecord& File = Entry->Files.AddDefaulted_GetRef();
+		File.RelativePath = FString::Printf(TEXT("Game/F%d.uasset"), I);
+		File.SizeBytes = I;
+		Entry->RecomputeTotalSize();
+		// Entry 640 is written to the folder of entry 10: the later record is the one the path leads to.
+		Entry->EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets/Many"), I == 640 ? Id(2010) : Entry->Id);
+		Entry->EntryJsonTimestamp = FDateTime(2026, 1, 1) + FTimespan::FromSeconds((double)I);
+		Entry->EntryJsonSize = 100 + I;
+		List.Add(Entry);
+	}
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.SaveLibraryIndex(LibraryDir, List);
+	const FString IndexPath = Manager.GetLibraryIndexFilePath();
+	TArray<uint8> Good;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Good, *IndexPath));
+	const TArray<TPair<FString, FZellvaneEntry>> OneByOne = ReadRecordsOneByOne(Good);
+	ASSERT_EQ(OneByOne.Num(), List.Num());
+
+	TMap<FString, FZellvaneEntryPtr> Loaded;
+	TArray<FZellvaneEntryPtr> InFileOrder;
+	ASSERT_TRUE(Manager.LoadLibraryIndex(LibraryDir, Loaded, InFileOrder));
+	ASSERT_EQ(InFileOrder.Num(), OneByOne.Num());
+	EXPECT_EQ(Loaded.Num(), List.Num() - 1) << "two records share a path";
+	for (int32 Index = 0; Index < OneByOne.Num(); ++Index)
+	{
+		SCOPED_TRACE(Index);
+		ASSERT_TRUE(InFileOrder[Index].IsValid());
+		ExpectSameFields(*InFileOrder[Index], OneByOne[Index].Value);
+		EXPECT_EQ(InFileOrder[Index]->TotalSizeBytes, OneByOne[Index].Value.TotalSizeBytes);
+		const FZellvaneEntryPtr* ByPath = Loaded.Find(OneByOne[Index].Key);
+		ASSERT_TRUE(ByPath);
+		EXPECT_EQ(ByPath->Get(), InFileOrder[Index == 10 ? 640 : Index].Get());
+	}
+
+	// Offsets into a record: its length, the field counts after the path and the stamps, and the id after them.
+	const TArray<int32> Starts = RecordStarts(Good);
+	const auto FieldsAt = [&](int32 Record) { return Starts[Record] + 4 + 4 + IndexInt32At(Good, Starts[Record] + 4) + 16; };
+	enum class EDamage
+	{
+		Fields,
+		Length,
+		UnusableId
+	};
+	const auto Damage = [&](TArray<uint8>& Bytes, int32 Record, EDamage Kind) {
+		switch (Kind)
+		{
+		case EDamage::Fields: Bytes[FieldsAt(Record)] = 29; break;
+		case EDamage::Length: SetIndexInt32At(Bytes, Starts[Record], -7); break;
+		// The id's first letter (after its stored length) becomes a path separator.
+		case EDamage::UnusableId: Bytes[FieldsAt(Record) + 6 + 4] = '/'; break;
+		}
+	};
+	struct FCase
+	{
+		TArray<TPair<int32, EDamage>> Damages;
+		const TCHAR* LogText;
+	};
+	const FCase Cases[] = {
+		{{{0, EDamage::Fields}}, TEXT("library index is truncated at entry 0 - falling back to a full scan")},
+		{{{63, EDamage::Fields}}, TEXT("library index is truncated at entry 63 - falling back to a full scan")},
+		{{{64, EDamage::Fields}}, TEXT("library index is truncated at entry 64 - falling back to a full scan")},
+		{{{699, EDamage::Fields}}, TEXT("library index is truncated at entry 699 - falling back to a full scan")},
+		{{{65, EDamage::Length}}, TEXT("library index entry 65 has an invalid record size (-7, remaining")},
+		{{{699, EDamage::Length}}, TEXT("library index entry 699 has an invalid record size (-7, remaining")},
+		{{{300, EDamage::UnusableId}}, nullptr},
+		{{{500, EDamage::Length}, {130, EDamage::Fields}}, TEXT("library index is truncated at entry 130 - falling back to a full scan")},
+		{{{130, EDamage::Length}, {500, EDamage::Fields}}, TEXT("library index entry 130 has an invalid record size (-7, remaining")},
+		{{{200, EDamage::UnusableId}, {600, EDamage::Fields}}, nullptr},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const std::string Label = std::to_string(Case.Damages[0].Key) + "/" + std::to_string((int32)Case.Damages[0].Value);
+		TArray<uint8> Bytes = Good;
+		for (const TPair<int32, EDamage>& Each : Case.Damages)
+		{
+			Damage(Bytes, Each.Key, Each.Value);
+		}
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *IndexPath));
+		FLogCapture Log;
+		TMap<FString, FZellvaneEntryPtr> Refused;
+		TArray<FZellvaneEntryPtr> RefusedInOrder;
+		EXPECT_FALSE(Manager.LoadLibraryIndex(LibraryDir, Refused, RefusedInOrder)) << Label;
+		EXPECT_EQ(Refused.Num(), 0) << Label;
+		EXPECT_EQ(RefusedInOrder.Num(), 0) << Label;
+		if (Case.LogText)
+		{
+			EXPECT_TRUE(Log.Contains(Case.LogText)) << Label;
+		}
+		else
+		{
+			EXPECT_FALSE(Log.Contains(TEXT("falling back to a full scan"))) << Label << ": a refused id says nothing";
+		}
 	}
 }

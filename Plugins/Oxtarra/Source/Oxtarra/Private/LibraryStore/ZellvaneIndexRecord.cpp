@@ -176,12 +176,8 @@ namespace
 		{
 			const void* Zero = std::memchr(From, 0, (size_t)Units);
 			const size_t Len = Zero ? (size_t)(static_cast<const uint8*>(Zero) - From) : (size_t)Units;
-			std::u16string& Into = Out.GetStdMutable();
-			Into.resize(Len);
-			for (size_t Index = 0; Index < Len; ++Index)
-			{
-				Into[Index] = (char16_t)From[Index];
-			}
+			// Made at its length and widened as it is copied, in one pass (a resize would first fill it).
+			Out.GetStdMutable() = std::u16string(From, From + Len);
 		}
 
 		static void WideText(const uint8* From, int64 Units, FString& Out)
@@ -282,17 +278,15 @@ namespace
 	// Paths are nearly always plain ASCII: those are widened in place, the rest go through the UTF-8 decoder.
 	FString RecordTextFromUtf8(const uint8* Data, int32 Bytes)
 	{
-		FString Text;
-		std::u16string& Units = Text.GetStdMutable();
-		Units.resize((size_t)Bytes);
 		for (int32 Index = 0; Index < Bytes; ++Index)
 		{
 			if (Data[Index] >= 0x80)
 			{
 				return UE::StandIn::Utf8ToFString(std::string_view(reinterpret_cast<const char*>(Data), (size_t)Bytes));
 			}
-			Units[(size_t)Index] = (char16_t)Data[Index];
 		}
+		FString Text;
+		Text.GetStdMutable() = std::u16string(Data, Data + Bytes);
 		return Text;
 	}
 }

@@ -18,6 +18,8 @@ namespace
 {
 	// Folders per task when the stamps are checked: enough to outweigh handing out the work.
 	constexpr int32 CheckBatchSize = 64;
+	// Paths per task when a kept listing's paths are made.
+	constexpr int32 ReadBatchSize = 256;
 }
 
 void FZellvaneLibraryListing::Forget()
@@ -237,22 +239,6 @@ namespace
 			return std::string_view(reinterpret_cast<const char*>(At - Bytes), (size_t)Bytes);
 		}
 
-		// Appends a text to Out. The walk's names are nearly always plain ASCII, which needs no decoding.
-		void AppendText(FString& Out)
-		{
-			const std::string_view Bytes = TextBytes();
-			if (std::all_of(Bytes.begin(), Bytes.end(), [](char Each) { return (unsigned char)Each < 0x80; }))
-			{
-				Out.Reserve(Out.Len() + (int32)Bytes.size());
-				for (const char Each : Bytes)
-				{
-					Out.AppendChar((TCHAR)Each);
-				}
-				return;
-			}
-			Out += UE::StandIn::Utf8ToFString(Bytes);
-		}
-
 	private:
 		bool Take(int64 Bytes)
 		{
@@ -269,6 +255,23 @@ namespace
 		const uint8* End;
 		bool bFailed = false;
 	};
+
+	// Appends a stored text to Out. The walk's names are nearly always plain ASCII, which needs no decoding.
+	void AppendStoredTextTo(FString& Out, std::string_view Bytes)
+	{
+		if (std::all_of(Bytes.begin(), Bytes.end(), [](char Each) { return (unsigned char)Each < 0x80; }))
+		{
+			std::u16string& Units = Out.GetStdMutable();
+			const size_t At = Units.size();
+			Units.resize(At + Bytes.size());
+			for (size_t Index = 0; Index < Bytes.size(); ++Index)
+			{
+				Units[At + Index] = (char16_t)(unsigned char)Bytes[Index];
+			}
+			return;
+		}
+		Out += UE::StandIn::Utf8ToFString(Bytes);
+	}
 
 	// A path below the walk base as the walk made it (Path from its character From on): names joined by "/", none
 	// empty, "." or "..".
@@ -396,19 +399,46 @@ bool FZellvaneLibraryListing::ReadStoredFolders(const FString& WalkBase, const u
 	}
 	const FString Below = WalkBase / TEXT("");
 	const FDateTime Until(Reader.Value<int64>());
-	// A folder is at least an empty text, two stamps and a flag; a file a folder number, an empty text and a flag.
-	Folders.SetNum(Reader.Count(4 + 8 + 8 + 1));
-	for (int32 Index = 0; Index < Folders.Num() && !Reader.Failed(); ++Index)
+	// The stored folders and files are taken in order first (their texts as they stand in the bytes), then their
+	// paths are made side by side: a library of a hundred thousand entries holds as many folders and files.
+	struct FStoredFolder
 	{
-		// The path is made in place: the base, then the stored part below it.
-		FFolder& Folder = Folders[Index];
-		Folder.Path = Index == 0 ? WalkBase : Below;
-		Reader.AppendText(Folder.Path);
-		Folder.Modified = FDateTime(Reader.Value<int64>());
-		Folder.Changed = FDateTime(Reader.Value<int64>());
-		Folder.bReadOnly = Reader.Value<uint8>() != 0;
-		const int32 RelativeLength = Folder.Path.Len() - (Index == 0 ? WalkBase.Len() : Below.Len());
-		if ((Index == 0) != (RelativeLength == 0) || (Index > 0 && !IsPlainRelativePath(Folder.Path, Below.Len())))
+		std::string_view Relative;
+		int64 Modified = 0;
+		int64 Changed = 0;
+		bool bReadOnly = false;
+	};
+	// A folder is at least an empty text, two stamps and a flag; a file a folder number, an empty text and a flag.
+	TArray<FStoredFolder> StoredFolders;
+	StoredFolders.SetNum(Reader.Count(4 + 8 + 8 + 1));
+	for (FStoredFolder& Stored : StoredFolders)
+	{
+		Stored.Relative = Reader.TextBytes();
+		Stored.Modified = Reader.Value<int64>();
+		Stored.Changed = Reader.Value<int64>();
+		Stored.bReadOnly = Reader.Value<uint8>() != 0;
+		if (Reader.Failed())
+		{
+			break;
+		}
+	}
+	struct FStoredFile
+	{
+		int32 Folder = 0;
+		std::string_view Name;
+	};
+	TArray<FStoredFile> StoredFiles;
+	StoredFiles.SetNum(Reader.Count(4 + 4 + 1));
+	FoldersWithThumbnail.SetNumUninitialized(StoredFiles.Num());
+	JsonFolders.SetNumUninitialized(StoredFiles.Num());
+	for (int32 Index = 0; Index < StoredFiles.Num() && !Reader.Failed(); ++Index)
+	{
+		FStoredFile& Stored = StoredFiles[Index];
+		Stored.Folder = Reader.Value<int32>();
+		Stored.Name = Reader.TextBytes();
+		FoldersWithThumbnail[Index] = Reader.Value<uint8>() != 0;
+		JsonFolders[Index] = Stored.Folder;
+		if (!StoredFolders.IsValidIndex(Stored.Folder) || !IsEntryJsonName(Stored.Name))
 		{
 			Forget();
 			return false;
@@ -421,31 +451,50 @@ bool FZellvaneLibraryListing::ReadStoredFolders(const FString& WalkBase, const u
 			return false;
 		}
 	}
-	const int32 NumJson = Reader.Count(4 + 4 + 1);
-	JsonPaths.Reserve(NumJson);
-	JsonFolders.Reserve(NumJson);
-	FoldersWithThumbnail.Reserve(NumJson);
-	for (int32 Index = 0; Index < NumJson && !Reader.Failed(); ++Index)
-	{
-		const int32 FolderIndex = Reader.Value<int32>();
-		const std::string_view Name = Reader.TextBytes();
-		const bool bThumbnail = Reader.Value<uint8>() != 0;
-		if (!Folders.IsValidIndex(FolderIndex) || !IsEntryJsonName(Name))
-		{
-			Forget();
-			return false;
-		}
-		TCHAR NameText[16] = {};
-		std::copy(Name.begin(), Name.end(), NameText);
-		JsonPaths.Add(FPaths::Combine(Folders[FolderIndex].Path, NameText));
-		JsonFolders.Add(FolderIndex);
-		FoldersWithThumbnail.Add(bThumbnail);
-	}
-	if (Reader.Failed() || Folders.Num() == 0)
+	if (Reader.Failed() || StoredFolders.Num() == 0)
 	{
 		Forget();
 		return false;
 	}
+	Folders.SetNum(StoredFolders.Num());
+	std::atomic<bool> bStrayPath{false};
+	ParallelFor(TEXT("ZellvaneListingFolders"), Folders.Num(), ReadBatchSize, [&](int32 Index) {
+		// The path is made in place: the base, then the stored part below it.
+		const FStoredFolder& Stored = StoredFolders[Index];
+		FFolder& Folder = Folders[Index];
+		const FString& Start = Index == 0 ? WalkBase : Below;
+		Folder.Path.Reserve(Start.Len() + (int32)Stored.Relative.size());
+		Folder.Path += Start;
+		AppendStoredTextTo(Folder.Path, Stored.Relative);
+		Folder.Modified = FDateTime(Stored.Modified);
+		Folder.Changed = FDateTime(Stored.Changed);
+		Folder.bReadOnly = Stored.bReadOnly;
+		const int32 RelativeLength = Folder.Path.Len() - (Index == 0 ? WalkBase.Len() : Below.Len());
+		if ((Index == 0) != (RelativeLength == 0) || (Index > 0 && !IsPlainRelativePath(Folder.Path, Below.Len())))
+		{
+			bStrayPath.store(true, std::memory_order_relaxed);
+		}
+	});
+	if (bStrayPath.load())
+	{
+		Forget();
+		return false;
+	}
+	JsonPaths.SetNum(StoredFiles.Num());
+	ParallelFor(TEXT("ZellvaneListingFiles"), JsonPaths.Num(), ReadBatchSize, [&](int32 Index) {
+		// The folder's path and the name joined as FPaths::Combine joins them, made at their length at once.
+		const FStoredFile& Stored = StoredFiles[Index];
+		const FString& In = Folders[Stored.Folder].Path;
+		const bool bSeparator = !In.IsEmpty() && In[In.Len() - 1] != TEXT('/') && In[In.Len() - 1] != TEXT('\\');
+		FString& Path = JsonPaths[Index];
+		Path.Reserve(In.Len() + 1 + (int32)Stored.Name.size());
+		Path += In;
+		if (bSeparator)
+		{
+			Path.AppendChar(TEXT('/'));
+		}
+		AppendStoredTextTo(Path, Stored.Name);
+	});
 	Base = WalkBase;
 	TrustedUntil = Until;
 	bSettled = true;

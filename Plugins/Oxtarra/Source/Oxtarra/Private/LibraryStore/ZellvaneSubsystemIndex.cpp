@@ -6,14 +6,20 @@
 
 #include "Async/Async.h"
 #include "Async/ParallelFor.h"
+#include "HAL/CriticalSection.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformTime.h"
 #include "Interfaces/IPluginManager.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Serialization/MemoryReader.h"
 #include "Serialization/MemoryWriter.h"
 #include "Templates/UniquePtr.h"
+
+#include <atomic>
+#include <memory>
 
 namespace
 {
@@ -60,50 +66,35 @@ namespace
 
 namespace
 {
-	// Where one record's body lies in the window of the file held in memory.
+	// Where one record's body lies in the file.
 	struct FRecordSpan
 	{
-		int32 Offset = 0;
+		int64 Offset = 0;
 		int32 Bytes = 0;
 	};
 
-	// One decoded record; Failure tells why it was refused.
-	struct FDecodedRecord
-	{
-		enum class EFailure : uint8 { None, Damaged, Truncated, UnusableId };
-		FString JsonPath;
-		// The map's hash of JsonPath, worked out beside the decode rather than in the game thread's insert.
-		uint32 JsonPathHash = 0;
-		FZellvaneEntryPtr Entry;
-		EFailure Failure = EFailure::None;
-	};
+	enum class EIndexRecordFailure : uint8 { None, Damaged, Truncated, UnusableId };
 
 	// Runs on any thread: reads only the record's own bytes.
-	void DecodeRecord(const uint8* Body, int32 BodyBytes, FDecodedRecord& Out)
+	EIndexRecordFailure DecodeRecord(const uint8* Body, int32 BodyBytes, FString& OutJsonPath, uint32& OutJsonPathHash, FZellvaneEntryPtr& OutEntry)
 	{
-		Out.Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
-		const ZellvaneIndexRecord::EBodyRead Read = ZellvaneIndexRecord::ReadBody(Body, BodyBytes, Out.JsonPath, *Out.Entry);
+		const FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+		const ZellvaneIndexRecord::EBodyRead Read = ZellvaneIndexRecord::ReadBody(Body, BodyBytes, OutJsonPath, *Entry);
 		if (Read != ZellvaneIndexRecord::EBodyRead::Read)
 		{
-			Out.Failure = Read == ZellvaneIndexRecord::EBodyRead::Truncated ? FDecodedRecord::EFailure::Truncated : FDecodedRecord::EFailure::Damaged;
-			Out.Entry.Reset();
-			return;
+			return Read == ZellvaneIndexRecord::EBodyRead::Truncated ? EIndexRecordFailure::Truncated : EIndexRecordFailure::Damaged;
 		}
 		// An id that could act as a path must come through the "entry.json" reader, which replaces it.
-		if (!Out.Entry->Id.IsEmpty() && !IsUsableIndexedId(Out.Entry->Id))
+		if (!Entry->Id.IsEmpty() && !IsUsableIndexedId(Entry->Id))
 		{
-			Out.Failure = FDecodedRecord::EFailure::UnusableId;
-			Out.Entry.Reset();
-			return;
+			return EIndexRecordFailure::UnusableId;
 		}
-		Out.Entry->EntryFolder = FPaths::GetPath(Out.JsonPath);
-		Out.Entry->RefreshRuntimeFields();
-		Out.JsonPathHash = GetTypeHash(Out.JsonPath);
+		Entry->EntryFolder = FPaths::GetPath(OutJsonPath);
+		Entry->RefreshRuntimeFields();
+		OutJsonPathHash = GetTypeHash(OutJsonPath);
+		OutEntry = Entry;
+		return EIndexRecordFailure::None;
 	}
-
-	// Fewest records per task of the parallel decode: a small index's window holds only some dozens of records,
-	// which should still be spread over the pool.
-	constexpr int32 DecodeBatchSize = 8;
 }
 
 namespace ZellvaneSubsystem
@@ -117,21 +108,55 @@ namespace ZellvaneSubsystem
 
 namespace
 {
-	// The header is read and checked before the body: an index of another format or another engine or plug-in
-	// version is refused without reading the rest of it. On success the file stands at the first record.
-	bool OpenLibraryIndexFile(const FString& Path, const FString& CurrentPlugin, TUniquePtr<FArchive>& OutFile, int32& OutCount)
+	// The index file's bytes: mapped where the file layers can map it, else read whole.
+	class FIndexFileBytes
 	{
-		OutFile.Reset(IFileManager::Get().CreateFileReader(*Path, FILEREAD_Silent));
-		FArchive* const File = OutFile.Get();
-		if (!File || File->TotalSize() <= 0)
+	public:
+		bool Open(const FString& Path)
 		{
-			return false;
+			Mapped.Reset(FPlatformFileManager::Get().GetPlatformFile().OpenMapped(*Path));
+			if (Mapped.IsValid() && Mapped->GetFileSize() > 0)
+			{
+				// Read in whole as it is mapped: every record is looked at, and its length at once.
+				Region.Reset(Mapped->MapRegion(0, Mapped->GetFileSize(), true));
+				if (Region.IsValid())
+				{
+					Data = Region->GetMappedPtr();
+					Size = Region->GetMappedSize();
+					return true;
+				}
+			}
+			if (!FFileHelper::LoadFileToArray(Read, *Path, FILEREAD_Silent))
+			{
+				return false;
+			}
+			Data = Read.GetData();
+			Size = Read.Num();
+			return Size > 0;
 		}
+
+		const uint8* GetData() const { return Data; }
+		int64 Num() const { return Size; }
+
+	private:
+		TUniquePtr<IMappedFileHandle> Mapped;
+		// Let go of before its handle.
+		TUniquePtr<IMappedFileRegion> Region;
+		TArray<uint8> Read;
+		const uint8* Data = nullptr;
+		int64 Size = 0;
+	};
+
+	// The header is read and checked before the body: an index of another format or another engine or plug-in
+	// version is refused without looking at the rest of it. On success OutRecordsAt is where the first record starts.
+	bool ReadLibraryIndexHeader(const FIndexFileBytes& File, const FString& Path, const FString& CurrentPlugin, int64& OutRecordsAt, int32& OutCount)
+	{
+		FMemoryReaderView Header(File.GetData(), File.Num(), true);
 		int32 Magic = 0;
 		int32 Version = 0;
-		*File << Magic;
-		*File << Version;
-		if (File->IsError() || Magic != IndexMagic || Version != IndexFormatVersion)
+		Header << Magic;
+		Header << Version;
+		if (Header.IsError() || Magic != IndexMagic || Version != IndexFormatVersion)
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("library index skipped (magic=%d version=%d, expected v%d in %s) - rebuilding from a full scan"),
 				Magic, Version, IndexFormatVersion, *FPaths::GetCleanFilename(Path));
@@ -139,23 +164,24 @@ namespace
 		}
 		FString IndexEngine;
 		FString IndexPlugin;
-		*File << IndexEngine;
-		*File << IndexPlugin;
+		Header << IndexEngine;
+		Header << IndexPlugin;
 		const FString CurrentEngine = FEngineVersion::Current().ToString(EVersionComponent::Branch);
-		if (File->IsError() || !IndexEngine.Equals(CurrentEngine, ESearchCase::IgnoreCase) || !IndexPlugin.Equals(CurrentPlugin, ESearchCase::IgnoreCase))
+		if (Header.IsError() || !IndexEngine.Equals(CurrentEngine, ESearchCase::IgnoreCase) || !IndexPlugin.Equals(CurrentPlugin, ESearchCase::IgnoreCase))
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("library index was written by a different engine/plugin (index: engine '%s' plugin '%s'; current: engine '%s' plugin '%s') - rebuilding from a full scan"),
 				*IndexEngine, *IndexPlugin, *CurrentEngine, *CurrentPlugin);
 			return false;
 		}
-		*File << OutCount;
-		if (File->IsError() || OutCount < 0 || OutCount > MaxRecordCount || File->TotalSize() > INT32_MAX)
+		Header << OutCount;
+		if (Header.IsError() || OutCount < 0 || OutCount > MaxRecordCount || File.Num() > INT32_MAX)
 		{
 			return false;
 		}
+		OutRecordsAt = Header.Tell();
 		// The count sizes the tables before any record is read: one the file cannot hold is damage, not a
 		// reason to reserve room for millions of entries.
-		const int64 BodyBytes = File->TotalSize() - File->Tell();
+		const int64 BodyBytes = File.Num() - OutRecordsAt;
 		if ((int64)OutCount * MinRecordBytes > BodyBytes)
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("library index claims %d entries in %lld bytes - falling back to a full scan"), OutCount, (long long)BodyBytes);
@@ -164,112 +190,166 @@ namespace
 		return true;
 	}
 
-	// Bytes of the file held at a time: records are framed and decoded window by window, so the file is never
-	// held whole beside the entries made from it (nor beside the folder walk that runs meanwhile). A small
-	// file gets a smaller window, so that what it adds stays small beside what the file holds, yet one of some
-	// hundred records, so that the pool is not woken for a few dozen at a time.
-	int64 ReadWindowBytes(int64 BodyBytes)
-	{
-		return FMath::Clamp<int64>(BodyBytes / 8, 1 << 17, 1 << 18);
-	}
-
-	// The part of the file in memory: Bytes[0] is at file offset Start; [Used, Filled) is read but not yet framed.
-	struct FRecordWindow
-	{
-		TArray<uint8> Bytes;
-		int64 Start = 0;
-		int32 Used = 0;
-		int32 Filled = 0;
-
-		int32 Unframed() const { return Filled - Used; }
-		int32 LengthAtUsed() const
-		{
-			int32 Length = 0;
-			FMemory::Memcpy(&Length, Bytes.GetData() + Used, sizeof(int32));
-			return Length;
-		}
-	};
-
-	// Why framing stopped: a length that cannot be right, with what it found.
+	// Where the records stop being taken: the first length that cannot be right, with what it found.
 	struct FBadLength
 	{
 		bool bFound = false;
+		int32 Index = 0;
 		int32 Length = 0;
 		int64 Remaining = 0;
 	};
 
-	// Frames the whole records in the window, at most Limit of them, up to the first length that cannot be right.
-	void FrameRecords(FRecordWindow& Window, int64 FileSize, int32 Limit, TArray<FRecordSpan>& OutSpans, FBadLength& OutBad)
+	// Frames up to Count records from At on, stopping at the first length that cannot be right (a file that ends
+	// inside a length gives the length 0).
+	void FrameRecords(const uint8* Data, int64 Size, int64 At, int32 Count, TArray<FRecordSpan>& OutSpans, FBadLength& OutBad)
 	{
-		while (OutSpans.Num() < Limit && Window.Unframed() >= (int32)sizeof(int32))
+		OutSpans.Reset(Count);
+		for (int32 Index = 0; Index < Count; ++Index)
 		{
-			const int32 BodyBytes = Window.LengthAtUsed();
-			const int64 Remaining = FileSize - (Window.Start + Window.Used + (int64)sizeof(int32));
+			if (Size - At < (int64)sizeof(int32))
+			{
+				OutBad = {true, Index, 0, Size - At};
+				return;
+			}
+			int32 BodyBytes = 0;
+			FMemory::Memcpy(&BodyBytes, Data + At, sizeof(int32));
+			const int64 Remaining = Size - (At + (int64)sizeof(int32));
 			if (BodyBytes < 1 || BodyBytes > Remaining || BodyBytes > MaxRecordBodyBytes)
 			{
-				OutBad = {true, BodyBytes, Remaining};
+				OutBad = {true, Index, BodyBytes, Remaining};
 				return;
 			}
-			if (Window.Unframed() - (int32)sizeof(int32) < BodyBytes)
-			{
-				return;
-			}
-			OutSpans.Add({Window.Used + (int32)sizeof(int32), BodyBytes});
-			Window.Used += (int32)sizeof(int32) + BodyBytes;
+			OutSpans.Add({At + (int64)sizeof(int32), BodyBytes});
+			At += (int64)sizeof(int32) + BodyBytes;
 		}
 	}
 
-	// Keeps the unframed rest, made room for the next record when its length is known, and reads on. False when
-	// nothing more could be read.
-	bool RefillWindow(FArchive& File, FRecordWindow& Window)
-	{
-		const int32 Rest = Window.Unframed();
-		FMemory::Memmove(Window.Bytes.GetData(), Window.Bytes.GetData() + Window.Used, Rest);
-		Window.Start += Window.Used;
-		Window.Used = 0;
-		Window.Filled = Rest;
-		// Framing has checked a known length against the file's size and the largest record.
-		const int32 Needed = Rest >= (int32)sizeof(int32) ? (int32)sizeof(int32) + Window.LengthAtUsed() : (int32)sizeof(int32);
-		if (Needed > Window.Bytes.Num())
-		{
-			Window.Bytes.SetNumUninitialized(Needed);
-		}
-		const int64 FileLeft = File.TotalSize() - (Window.Start + Window.Filled);
-		const int32 ToRead = (int32)FMath::Min<int64>(Window.Bytes.Num() - Window.Filled, FileLeft);
-		if (ToRead <= 0)
-		{
-			return false;
-		}
-		File.Serialize(Window.Bytes.GetData() + Window.Filled, ToRead);
-		Window.Filled += ToRead;
-		return !File.IsError();
-	}
+	// Records per piece of the decode: pieces are handed out one at a time, so that a stalled thread holds back
+	// little, and are put into the map in file order as they are done.
+	constexpr int32 DecodePieceRecords = 64;
 
-	// The bodies of one window decode independently, spread over the pool; their verdicts are then taken in file
-	// order, so the first damaged record decides, as when they were read one after another.
-	bool DecodeWindow(const FRecordWindow& Window, const TArray<FRecordSpan>& Spans, int32 FirstIndex, TArray<FDecodedRecord>& Decoded,
-		TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder)
+	// The framed records decoded side by side on the pool. Each piece's records go into the map as soon as it and
+	// every piece before it are decoded, by whichever thread finds the map free, so the map fills while later
+	// pieces decode, in file order (a later record of the same path replaces an earlier one).
+	class FIndexDecode
 	{
-		Decoded.Reset();
-		Decoded.SetNum(Spans.Num());
-		ParallelFor(TEXT("ZellvaneIndexDecode"), Spans.Num(), DecodeBatchSize,
-			[&](int32 Index) { DecodeRecord(Window.Bytes.GetData() + Spans[Index].Offset, Spans[Index].Bytes, Decoded[Index]); });
-		for (int32 Index = 0; Index < Decoded.Num(); ++Index)
+	public:
+		FIndexDecode(const uint8* InData, const TArray<FRecordSpan>& InSpans, TMap<FString, FZellvaneEntryPtr>& InEntries, TArray<FZellvaneEntryPtr>& InInFileOrder)
+			: Data(InData), Spans(InSpans), Entries(InEntries), InFileOrder(InInFileOrder)
 		{
-			FDecodedRecord& Record = Decoded[Index];
-			if (Record.Failure != FDecodedRecord::EFailure::None)
+			const int32 Num = Spans.Num();
+			Pieces = (Num + DecodePieceRecords - 1) / DecodePieceRecords;
+			Paths.SetNum(Num);
+			Hashes.SetNumUninitialized(Num);
+			Failures.SetNumZeroed(Num);
+			InFileOrder.SetNum(Num);
+			PieceDone.reset(new std::atomic<bool>[(size_t)FMath::Max(Pieces, 1)]);
+			for (int32 Piece = 0; Piece < Pieces; ++Piece)
 			{
-				if (Record.Failure == FDecodedRecord::EFailure::Truncated)
+				PieceDone[(size_t)Piece].store(false, std::memory_order_relaxed);
+			}
+		}
+
+		// Records taken that have no file records (all of them, once Run has taken every record).
+		int32 GetRecordsWithoutFiles() const { return WithoutFiles.load(); }
+
+		// The index of the first record refused and why, or INDEX_NONE when every record was taken.
+		int32 Run(EIndexRecordFailure& OutFailure)
+		{
+			ParallelFor(TEXT("ZellvaneIndexDecode"), Pieces, 1, [this](int32 Piece) { DecodePiece(Piece); }, EParallelForFlags::Unbalanced);
+			InsertDonePieces(true);
+			const int32 Failed = FirstFailed.load();
+			OutFailure = Failed == MAX_int32 ? EIndexRecordFailure::None : Failures[Failed];
+			return Failed == MAX_int32 ? INDEX_NONE : Failed;
+		}
+
+	private:
+		void DecodePiece(int32 Piece)
+		{
+			const int32 End = FMath::Min(Spans.Num(), (Piece + 1) * DecodePieceRecords);
+			for (int32 Index = Piece * DecodePieceRecords; Index < End; ++Index)
+			{
+				// Nothing after a refused record is taken: once one is known, the records behind it are not decoded.
+				if (Index > FirstFailed.load(std::memory_order_relaxed))
 				{
-					UE_LOG(LogOxtarra, Warning, TEXT("library index is truncated at entry %d - falling back to a full scan"), FirstIndex + Index);
+					break;
 				}
-				return false;
+				const EIndexRecordFailure Failure = DecodeRecord(Data + Spans[Index].Offset, Spans[Index].Bytes, Paths[Index], Hashes[Index], InFileOrder[Index]);
+				if (Failure == EIndexRecordFailure::None && InFileOrder[Index]->Files.Num() == 0)
+				{
+					WithoutFiles.fetch_add(1, std::memory_order_relaxed);
+				}
+				if (Failure != EIndexRecordFailure::None)
+				{
+					Failures[Index] = Failure;
+					int32 Known = FirstFailed.load();
+					while (Index < Known && !FirstFailed.compare_exchange_weak(Known, Index))
+					{
+					}
+					break;
+				}
 			}
-			OutInFileOrder.Add(Record.Entry);
-			OutEntries.AddByHash(Record.JsonPathHash, MoveTemp(Record.JsonPath), MoveTemp(Record.Entry));
+			PieceDone[(size_t)Piece].store(true, std::memory_order_release);
+			InsertDonePieces(false);
 		}
-		return true;
-	}
+
+		// Puts the decoded pieces next in file order into the map. Without bWait it gives way to a thread already
+		// doing so, which looks again for pieces done meanwhile before it lets go.
+		void InsertDonePieces(bool bWait)
+		{
+			while (true)
+			{
+				if (bWait)
+				{
+					MapLock.Lock();
+				}
+				else if (!MapLock.TryLock())
+				{
+					return;
+				}
+				int32 Next = NextToInsert.load();
+				while (Next < Pieces && PieceDone[(size_t)Next].load(std::memory_order_acquire))
+				{
+					InsertPiece(Next++);
+					NextToInsert.store(Next);
+				}
+				MapLock.Unlock();
+				if (Next >= Pieces || !PieceDone[(size_t)Next].load(std::memory_order_acquire) || FirstFailed.load() != MAX_int32)
+				{
+					return;
+				}
+			}
+		}
+
+		void InsertPiece(int32 Piece)
+		{
+			if (FirstFailed.load() != MAX_int32)
+			{
+				// The whole index is refused: what is in the map goes anyway.
+				return;
+			}
+			const int32 End = FMath::Min(Spans.Num(), (Piece + 1) * DecodePieceRecords);
+			for (int32 Index = Piece * DecodePieceRecords; Index < End; ++Index)
+			{
+				Entries.AddByHash(Hashes[Index], MoveTemp(Paths[Index]), FZellvaneEntryPtr(InFileOrder[Index]));
+			}
+		}
+
+		const uint8* Data;
+		const TArray<FRecordSpan>& Spans;
+		TMap<FString, FZellvaneEntryPtr>& Entries;
+		TArray<FZellvaneEntryPtr>& InFileOrder;
+		int32 Pieces = 0;
+		TArray<FString> Paths;
+		TArray<uint32> Hashes;
+		TArray<EIndexRecordFailure> Failures;
+		std::unique_ptr<std::atomic<bool>[]> PieceDone;
+		std::atomic<int32> FirstFailed{MAX_int32};
+		std::atomic<int32> WithoutFiles{0};
+		FCriticalSection MapLock;
+		// Moved under MapLock only.
+		std::atomic<int32> NextToInsert{0};
+	};
 
 	void LogBadLength(int32 Index, int32 Length, int64 Remaining)
 	{
@@ -277,41 +357,28 @@ namespace
 			Index, Length, (int32)Remaining);
 	}
 
-	// Reads Count records from the file's position on; false (with the warning the damage calls for) at the first
-	// record that cannot be taken.
-	bool ReadRecords(FArchive& File, int32 Count, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder)
+	// Takes Count records from At on into the map and the list in file order; false (with the warning the damage
+	// calls for) when any record cannot be taken. The first damage in the file decides, whether in a length or in a
+	// record's fields.
+	bool ReadRecords(const uint8* Data, int64 Size, int64 At, int32 Count, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder,
+		int32& OutWithoutFiles)
 	{
-		const int64 FileSize = File.TotalSize();
-		FRecordWindow Window;
-		Window.Start = File.Tell();
-		Window.Bytes.SetNumUninitialized((int32)FMath::Min<int64>(ReadWindowBytes(FileSize - Window.Start), FileSize - Window.Start));
 		TArray<FRecordSpan> Spans;
-		TArray<FDecodedRecord> Decoded;
-		int32 Done = 0;
-		while (Done < Count)
+		FBadLength Bad;
+		FrameRecords(Data, Size, At, Count, Spans, Bad);
+		EIndexRecordFailure Failure = EIndexRecordFailure::None;
+		FIndexDecode Decode(Data, Spans, OutEntries, OutInFileOrder);
+		const int32 Failed = Decode.Run(Failure);
+		OutWithoutFiles = Decode.GetRecordsWithoutFiles();
+		if (Failed != INDEX_NONE)
 		{
-			Spans.Reset();
-			FBadLength Bad;
-			FrameRecords(Window, FileSize, Count - Done, Spans, Bad);
-			if (!DecodeWindow(Window, Spans, Done, Decoded, OutEntries, OutInFileOrder))
-			{
-				return false;
-			}
-			Done += Spans.Num();
-			if (Bad.bFound)
-			{
-				LogBadLength(Done, Bad.Length, Bad.Remaining);
-				return false;
-			}
-			if (Done < Count && !RefillWindow(File, Window))
-			{
-				// The file ends inside the next record's length (or could not be read further).
-				if (!File.IsError())
-				{
-					LogBadLength(Done, 0, FileSize - (Window.Start + Window.Used));
-				}
-				return false;
-			}
+			UE_CLOG(Failure == EIndexRecordFailure::Truncated, LogOxtarra, Warning, TEXT("library index is truncated at entry %d - falling back to a full scan"), Failed);
+			return false;
+		}
+		if (Bad.bFound)
+		{
+			LogBadLength(Bad.Index, Bad.Length, Bad.Remaining);
+			return false;
 		}
 		return true;
 	}
@@ -331,18 +398,19 @@ namespace
 		OutEntries.Reset();
 		OutInFileOrder.Reset();
 		const double ReadStart = FPlatformTime::Seconds();
-		TUniquePtr<FArchive> File;
+		FIndexFileBytes File;
+		int64 RecordsAt = 0;
 		int32 Count = 0;
-		if (!OpenLibraryIndexFile(Path, CurrentPlugin, File, Count))
+		if (!File.Open(Path) || !ReadLibraryIndexHeader(File, Path, CurrentPlugin, RecordsAt, Count))
 		{
 			return false;
 		}
-		UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: read file %.1f ms (%d KB)"), (FPlatformTime::Seconds() - ReadStart) * 1000.0, (int32)(File->TotalSize() / 1024));
+		UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: read file %.1f ms (%d KB)"), (FPlatformTime::Seconds() - ReadStart) * 1000.0, (int32)(File.Num() / 1024));
 
 		const double ParseStart = FPlatformTime::Seconds();
 		OutEntries.Reserve(Count);
-		OutInFileOrder.Reserve(Count);
-		if (!ReadRecords(*File, Count, OutEntries, OutInFileOrder))
+		int32 RecordsWithoutFiles = 0;
+		if (!ReadRecords(File.GetData(), File.Num(), RecordsAt, Count, OutEntries, OutInFileOrder, RecordsWithoutFiles))
 		{
 			OutEntries.Reset();
 			OutInFileOrder.Reset();
@@ -350,10 +418,15 @@ namespace
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[perf]     index: deserialize %.1f ms (binary, %d entries)"), (FPlatformTime::Seconds() - ParseStart) * 1000.0, OutEntries.Num());
 
-		int32 WithoutFiles = 0;
-		for (const auto& Pair : OutEntries)
+		// Counted as the records were decoded; over the map only when a path came twice.
+		int32 WithoutFiles = RecordsWithoutFiles;
+		if (OutEntries.Num() != OutInFileOrder.Num())
 		{
-			WithoutFiles += Pair.Value->Files.Num() == 0 ? 1 : 0;
+			WithoutFiles = 0;
+			for (const auto& Pair : OutEntries)
+			{
+				WithoutFiles += Pair.Value->Files.Num() == 0 ? 1 : 0;
+			}
 		}
 		if (OutEntries.Num() > 4 && 2 * WithoutFiles > OutEntries.Num())
 		{

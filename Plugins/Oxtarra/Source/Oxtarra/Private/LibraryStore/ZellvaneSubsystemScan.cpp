@@ -14,6 +14,7 @@
 #include "Misc/Paths.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -272,26 +273,30 @@ namespace
 		return false;
 	}
 
-	// Whether B holds the entries of A, each once, in any order.
+	// Whether B holds the entries of A, each once, in any order. Both lists' pointers are sorted, side by side, and
+	// compared: no set of every entry is made.
 	bool HoldTheSameEntries(const TArray<FZellvaneEntryPtr>& A, const TArray<FZellvaneEntryPtr>& B)
 	{
 		if (A.Num() != B.Num())
 		{
 			return false;
 		}
-		TSet<const FZellvaneEntry*> InA;
-		InA.Reserve(A.Num());
-		for (const FZellvaneEntryPtr& Entry : A)
+		TArray<const FZellvaneEntry*> Sorted[2];
+		ParallelFor(TEXT("ZellvaneSameEntries"), 2, 1, [&](int32 Which) {
+			const TArray<FZellvaneEntryPtr>& List = Which == 0 ? A : B;
+			TArray<const FZellvaneEntry*>& Pointers = Sorted[Which];
+			Pointers.Reserve(List.Num());
+			for (const FZellvaneEntryPtr& Entry : List)
+			{
+				Pointers.Add(Entry.Get());
+			}
+			std::sort(Pointers.GetData(), Pointers.GetData() + Pointers.Num());
+		});
+		const TArray<const FZellvaneEntry*>& InA = Sorted[0];
+		const TArray<const FZellvaneEntry*>& InB = Sorted[1];
+		for (int32 Index = 0; Index < InA.Num(); ++Index)
 		{
-			InA.Add(Entry.Get());
-		}
-		if (InA.Num() != A.Num())
-		{
-			return false;
-		}
-		for (const FZellvaneEntryPtr& Entry : B)
-		{
-			if (InA.Remove(Entry.Get()) != 1)
+			if (InA[Index] != InB[Index] || (Index > 0 && InA[Index] == InA[Index - 1]))
 			{
 				return false;
 			}
@@ -735,17 +740,36 @@ void FZellvaneManager::RebuildEntriesById() const
 
 namespace
 {
-	// Each one sorting before the next leaves no ties: any sort of these entries gives exactly this order.
+	// Each one sorting before the next leaves no ties: any sort of these entries gives exactly this order. The
+	// neighbours are compared in runs side by side (each run counts its compares apart), as the compares read the
+	// entries' texts all over the heap.
 	bool IsStrictlyInSortOrder(const TArray<FZellvaneEntryPtr>& List)
 	{
-		for (int32 Index = 1; Index < List.Num(); ++Index)
+		const int32 Pairs = List.Num() - 1;
+		if (Pairs <= 0)
 		{
-			if (!SortsBefore(FSortKey::Of(List[Index - 1], Index - 1), FSortKey::Of(List[Index], Index)))
-			{
-				return false;
-			}
+			return true;
 		}
-		return true;
+		const int32 Runs = FMath::Clamp(Pairs / MinKeysPerSortRun, 1, FPlatformMisc::NumberOfWorkerThreadsToSpawn() + 1);
+		TArray<uint64> Compares;
+		Compares.SetNumZeroed(Runs);
+		std::atomic<bool> bOutOfOrder{false};
+		ParallelFor(TEXT("ZellvaneEntryOrderCheck"), Runs, 1, [&](int32 Run) {
+			const int32 End = (int32)((int64)Pairs * (Run + 1) / Runs);
+			for (int32 Pair = (int32)((int64)Pairs * Run / Runs); Pair < End && !bOutOfOrder.load(std::memory_order_relaxed); ++Pair)
+			{
+				++Compares[Run];
+				if (CompareKeys(FSortKey::Of(List[Pair], Pair), FSortKey::Of(List[Pair + 1], Pair + 1)) >= 0)
+				{
+					bOutOfOrder.store(true, std::memory_order_relaxed);
+				}
+			}
+		});
+		for (const uint64 Count : Compares)
+		{
+			GEntryOrderCompares += Count;
+		}
+		return !bOutOfOrder.load();
 	}
 }
 
