@@ -421,6 +421,21 @@ bool FZellvaneLibraryListing::ReadStoredFolders(const FString& WalkBase, const u
 		{
 			break;
 		}
+		// A base with other stamps fails the check of the folders whatever the rest holds: the listing of a hundred
+		// thousand folders is then not taken apart before the walk that follows anyway.
+		if (&Stored == &StoredFolders[0] && bOnlyWhileBaseUnchanged)
+		{
+			FFolder BaseFolder;
+			BaseFolder.Path = WalkBase;
+			BaseFolder.Modified = FDateTime(Stored.Modified);
+			BaseFolder.Changed = FDateTime(Stored.Changed);
+			BaseFolder.bReadOnly = Stored.bReadOnly;
+			if (!Stored.Relative.empty() || !FolderUnchanged(BaseFolder))
+			{
+				Forget();
+				return false;
+			}
+		}
 	}
 	struct FStoredFile
 	{
@@ -439,13 +454,6 @@ bool FZellvaneLibraryListing::ReadStoredFolders(const FString& WalkBase, const u
 		FoldersWithThumbnail[Index] = Reader.Value<uint8>() != 0;
 		JsonFolders[Index] = Stored.Folder;
 		if (!StoredFolders.IsValidIndex(Stored.Folder) || !IsEntryJsonName(Stored.Name))
-		{
-			Forget();
-			return false;
-		}
-		// A base with other stamps fails the check of the folders whatever the rest holds: the listing of a hundred
-		// thousand folders is then not taken apart before the walk that follows anyway.
-		if (Index == 0 && bOnlyWhileBaseUnchanged && !Reader.Failed() && !FolderUnchanged(Folder))
 		{
 			Forget();
 			return false;
