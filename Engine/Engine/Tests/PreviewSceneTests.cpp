@@ -1,4 +1,5 @@
 #include "CanvasTypes.h"
+#include "EngineTestProject.h"
 #include "ContentStreaming.h"
 #include "Engine/Engine.h"
 #include "Engine/SkeletalMesh.h"
@@ -21,26 +22,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 namespace
 {
 	using namespace UE::StandIn::Testing;
 
-	class PreviewSceneTest : public ::testing::Test
+	class PreviewSceneTest : public FEngineTestProject
 	{
 	protected:
 		void SetUp() override
 		{
-			char Template[] = "/tmp/oxtarra_preview_XXXXXX";
-			ASSERT_NE(mkdtemp(Template), nullptr);
-			Root = Template;
-			std::filesystem::create_directories(Root / "Content");
-			std::ofstream(Root / "PreviewProject.uproject") << "{\"FileVersion\": 3}";
-			FPaths::SetProjectFilePath(UE::StandIn::Utf8ToFString((Root / "PreviewProject.uproject").string()));
-			FPackageName::RegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
+			FEngineTestProject::SetUp();
 			UThumbnailManager& Manager = UThumbnailManager::Get();
 			SkySphere = Manager.EditorSkySphere;
 			Plane = Manager.EditorPlane;
@@ -49,9 +40,7 @@ namespace
 		{
 			UThumbnailManager::Get().EditorSkySphere = SkySphere;
 			UThumbnailManager::Get().EditorPlane = Plane;
-			FPackageName::UnRegisterMountPoint(TEXT("/Game/"), FPaths::ProjectContentDir());
-			std::error_code Ignored;
-			std::filesystem::remove_all(Root, Ignored);
+			FEngineTestProject::TearDown();
 		}
 
 		UStaticMesh* LoadBox()
@@ -67,7 +56,6 @@ namespace
 			UThumbnailManager::Get().EditorPlane = nullptr;
 		}
 
-		std::filesystem::path Root;
 		UStaticMesh* SkySphere = nullptr;
 		UStaticMesh* Plane = nullptr;
 	};

@@ -468,21 +468,33 @@ FFileStatData FPhysicalPlatformFile::GetStatData(const TCHAR* FilenameOrDirector
 	return StatPath(ToNativePath(FilenameOrDirectory), Info) ? ToStatData(Info) : FFileStatData();
 }
 
+namespace
+{
+	// A descriptor of the regular file for reading, and its size; -1 for anything else or when it cannot be opened.
+	int OpenRegularFileForReading(const std::string& Path, int64& OutSize)
+	{
+		const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (Fd < 0)
+		{
+			return -1;
+		}
+		struct stat Info;
+		if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
+		{
+			::close(Fd);
+			return -1;
+		}
+		OutSize = (int64)Info.st_size;
+		return Fd;
+	}
+}
+
 IFileHandle* FPhysicalPlatformFile::OpenRead(const TCHAR* Filename, bool bAllowWrite)
 {
 	(void)bAllowWrite;
-	const int Fd = ::open(ToNativePath(Filename).c_str(), O_RDONLY | O_CLOEXEC);
-	if (Fd < 0)
-	{
-		return nullptr;
-	}
-	struct stat Info;
-	if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
-	{
-		::close(Fd);
-		return nullptr;
-	}
-	return new FPosixReadHandle(Fd, (int64)Info.st_size);
+	int64 Size = 0;
+	const int Fd = OpenRegularFileForReading(ToNativePath(Filename), Size);
+	return Fd < 0 ? nullptr : new FPosixReadHandle(Fd, Size);
 }
 
 namespace
@@ -549,18 +561,9 @@ namespace
 
 IMappedFileHandle* FPhysicalPlatformFile::OpenMapped(const TCHAR* Filename)
 {
-	const int Fd = ::open(ToNativePath(Filename).c_str(), O_RDONLY | O_CLOEXEC);
-	if (Fd < 0)
-	{
-		return nullptr;
-	}
-	struct stat Info;
-	if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
-	{
-		::close(Fd);
-		return nullptr;
-	}
-	return new FPosixMappedHandle(Fd, (int64)Info.st_size);
+	int64 Size = 0;
+	const int Fd = OpenRegularFileForReading(ToNativePath(Filename), Size);
+	return Fd < 0 ? nullptr : new FPosixMappedHandle(Fd, Size);
 }
 
 // A new file (what most writes make) is created in one step after the look at its folder; a name that is taken

@@ -148,6 +148,17 @@ namespace
 	}
 }
 
+template <typename FColumnOp>
+void FZellvanePreparedEntries::ForEachEntryColumn(FColumnOp&& Op)
+{
+	Op(Sources, MiddleSources, SpareSources);
+	Op(SourceChanges, MiddleSourceChanges, SpareSourceChanges);
+	Op(Facts, MiddleFacts, SpareFacts);
+	Op(NameHashes, MiddleNameHashes, SpareNameHashes);
+	Op(NameKeys, MiddleNameKeys, SpareNameKeys);
+	Op(FolderHashes, MiddleFolderHashes, SpareFolderHashes);
+}
+
 void FZellvanePreparedEntries::Reset()
 {
 	Sources.Reset();
@@ -228,13 +239,8 @@ void FZellvanePreparedEntries::Build(const TArray<FZellvaneEntryPtr>& Entries)
 	// entry added grows the per-entry arrays): grown on the first change instead, the buffers of a big library
 	// would be copied into fresh memory, whose first touch costs more than the change (90 ms at 100,000 entries).
 	const int32 NumRoom = Num + NumMadeAnewBeforeBuild(Num) + 1;
-	Sources.Reserve(NumRoom);
-	SourceChanges.Reserve(NumRoom);
-	Facts.Reserve(NumRoom);
+	ForEachEntryColumn([NumRoom](auto& Kept, auto&, auto&) { Kept.Reserve(NumRoom); });
 	FieldEnds.Reserve(NumRoom * NumSearchFields);
-	NameHashes.Reserve(NumRoom);
-	NameKeys.Reserve(NumRoom);
-	FolderHashes.Reserve(NumRoom);
 	// The buffers are sized before they are filled: grown as they fill, each would be copied and its new memory
 	// first touched several times over (the first preparation, into memory never used, cost five times a later one).
 	int64 NumTags = 0;
@@ -331,12 +337,7 @@ void FZellvanePreparedEntries::AddPrepared(const FZellvaneEntry* Entry)
 
 void FZellvanePreparedEntries::AppendKept(int32 PreviousIndex, int32 Count)
 {
-	Sources.Append(SpareSources.GetData() + PreviousIndex, Count);
-	SourceChanges.Append(SpareSourceChanges.GetData() + PreviousIndex, Count);
-	Facts.Append(SpareFacts.GetData() + PreviousIndex, Count);
-	NameHashes.Append(SpareNameHashes.GetData() + PreviousIndex, Count);
-	NameKeys.Append(SpareNameKeys.GetData() + PreviousIndex, Count);
-	FolderHashes.Append(SpareFolderHashes.GetData() + PreviousIndex, Count);
+	ForEachEntryColumn([PreviousIndex, Count](auto& Kept, auto&, auto& Spare) { Kept.Append(Spare.GetData() + PreviousIndex, Count); });
 }
 
 void FZellvanePreparedEntries::DropPrevious(int32 PreviousIndex)
@@ -460,16 +461,6 @@ namespace
 	}
 }
 
-void FZellvanePreparedEntries::SwapWithMiddle()
-{
-	Swap(Sources, MiddleSources);
-	Swap(SourceChanges, MiddleSourceChanges);
-	Swap(Facts, MiddleFacts);
-	Swap(NameHashes, MiddleNameHashes);
-	Swap(NameKeys, MiddleNameKeys);
-	Swap(FolderHashes, MiddleFolderHashes);
-}
-
 void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, TArray<int32>* OutFromPrevious)
 {
 	// Past a quarter of the list made anew, the buffers hold more of what was replaced than is worth keeping.
@@ -547,19 +538,11 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 	const int32 End = Num - NumAfter;
 	// The old middle goes to the spares; the whole arrays are held in the middle ones while the new middle is
 	// made in their place, and it is then put into them.
-	CopyPreparedMiddle(SpareSources, Sources, Begin, NumOldMiddle);
-	CopyPreparedMiddle(SpareSourceChanges, SourceChanges, Begin, NumOldMiddle);
-	CopyPreparedMiddle(SpareFacts, Facts, Begin, NumOldMiddle);
-	CopyPreparedMiddle(SpareNameHashes, NameHashes, Begin, NumOldMiddle);
-	CopyPreparedMiddle(SpareNameKeys, NameKeys, Begin, NumOldMiddle);
-	CopyPreparedMiddle(SpareFolderHashes, FolderHashes, Begin, NumOldMiddle);
-	SwapWithMiddle();
-	Sources.Reset();
-	SourceChanges.Reset();
-	Facts.Reset();
-	NameHashes.Reset();
-	NameKeys.Reset();
-	FolderHashes.Reset();
+	ForEachEntryColumn([Begin, NumOldMiddle](auto& Kept, auto& Middle, auto& Spare) {
+		CopyPreparedMiddle(Spare, Kept, Begin, NumOldMiddle);
+		Swap(Kept, Middle);
+		Kept.Reset();
+	});
 	if (OutFromPrevious)
 	{
 		OutFromPrevious->Reset(Num);
@@ -662,13 +645,10 @@ void FZellvanePreparedEntries::Update(const TArray<FZellvaneEntryPtr>& Entries, 
 			OutFromPrevious->Add(After - Num + NumOld);
 		}
 	}
-	SplicePreparedMiddle(MiddleSources, Begin, NumOldMiddle, Sources);
-	SplicePreparedMiddle(MiddleSourceChanges, Begin, NumOldMiddle, SourceChanges);
-	SplicePreparedMiddle(MiddleFacts, Begin, NumOldMiddle, Facts);
-	SplicePreparedMiddle(MiddleNameHashes, Begin, NumOldMiddle, NameHashes);
-	SplicePreparedMiddle(MiddleNameKeys, Begin, NumOldMiddle, NameKeys);
-	SplicePreparedMiddle(MiddleFolderHashes, Begin, NumOldMiddle, FolderHashes);
-	SwapWithMiddle();
+	ForEachEntryColumn([Begin, NumOldMiddle](auto& Kept, auto& Middle, auto&) {
+		SplicePreparedMiddle(Middle, Begin, NumOldMiddle, Kept);
+		Swap(Kept, Middle);
+	});
 	// The kept answers name places in the old list.
 	Answers.Reset();
 	++Generation;

@@ -120,8 +120,10 @@ private:
 	void DropPrevious(int32 PreviousIndex);
 	// Adds Delta to the kept counts of each text the entry counts under.
 	void CountUses(const FEntryFacts& Fact, int32 Delta);
-	// Trades the per-entry arrays with their Middle counterparts, for an update's splice.
-	void SwapWithMiddle();
+	// Calls Op(Kept, Middle, Spare) for each per-entry array with its Middle and Spare counterparts: what an update
+	// does to one of them it does to all of them.
+	template <typename FColumnOp>
+	void ForEachEntryColumn(FColumnOp&& Op);
 	bool FieldHolds(int32 Begin, int32 End, const TCHAR* Token, int32 TokenLen) const;
 
 	struct FTokenAnswer
