@@ -536,3 +536,106 @@ TEST_F(SaveFinalize, SaveThatAsksNothingLeavesTheLibraryAsOneThatAsksBeforeItWri
 		EXPECT_TRUE(Line.Contains(TEXT("Materials/M_<P>"))) << TCHAR_TO_UTF8(*Line);
 	}
 }
+
+// A large save fills in the records of the items whose every file arrived side by side; the others take the serial
+// pass with its warnings and roll-backs. Either way each record, the warnings and the library on disk are those of
+// the serial pass over the same plan and copy.
+TEST_F(SaveFinalize, RecordsFilledSideBySideAreThoseOfTheSerialPass)
+{
+	using FPlan = FZellvaneManager::FSavePlan;
+	struct FCase
+	{
+		const TCHAR* Name;
+		// Changes the plan, the copy's result or the options before the finalisation, as the copy could have left them.
+		TFunction<void(FPlan&, FZellvaneCopyResult&, FZellvaneSaveOptions&)> Change;
+		int32 Created;
+	};
+	const FCase Cases[] = {
+		{TEXT("every file arrived"), [](FPlan&, FZellvaneCopyResult&, FZellvaneSaveOptions&) {}, 8},
+		{TEXT("a size the plan did not know"), [](FPlan& Plan, FZellvaneCopyResult&, FZellvaneSaveOptions&) { Plan.Items[2].Files[0].SizeBytes = 0; }, 8},
+		{TEXT("sizes the copy did not measure"),
+			[](FPlan& Plan, FZellvaneCopyResult& Copy, FZellvaneSaveOptions&) {
+				for (int32 Job = Plan.Items[3].FirstJobIndex; Job < Plan.Items[3].FirstJobIndex + Plan.Items[3].Jobs.Num(); ++Job)
+				{
+					Copy.CopiedSizes[Job] = FZellvaneCopyJobResult::NotMeasured;
+				}
+			},
+			8},
+		{TEXT("a copy that failed"),
+			[](FPlan& Plan, FZellvaneCopyResult& Copy, FZellvaneSaveOptions&) {
+				const int32 Job = Plan.Items[4].FirstJobIndex + 1;
+				IFileManager::Get().Delete(*Plan.Jobs[Job].DestFile);
+				Copy.CopiedJobIndices.Remove(Job);
+				--Copy.CopiedCount;
+				++Copy.FailedCount;
+			},
+			7},
+		{TEXT("a package the user left out"),
+			[](FPlan& Plan, FZellvaneCopyResult&, FZellvaneSaveOptions& Options) { Options.ExcludedPackages.Add(Plan.Items[5].Files[1].PackageName); }, 8},
+	};
+	// The records and the library's folders of the entries made, with the prefix of their names taken out.
+	const auto Describe = [](const FString& Prefix, const TArray<FZellvaneEntryPtr>& Created) {
+		TArray<FString> Lines;
+		for (const FZellvaneEntryPtr& Entry : Created)
+		{
+			FString Line = FString::Printf(TEXT("%s in %s [%s] %s total=%lld signature-is-the-disks=%d:"), *Entry->DisplayName, *Entry->Category,
+				*FString::Join(Entry->Tags, TEXT(",")), *Entry->PrimaryPackage, (long long)Entry->TotalSizeBytes,
+				Entry->ContentSignature == FZellvaneManager::Get().ComputeEntrySignature(*Entry) ? 1 : 0);
+			for (const FZellvaneFileRecord& File : Entry->Files)
+			{
+				Line += FString::Printf(TEXT(" %s=%lld(%s)"), *File.FileNameInEntry, (long long)File.SizeBytes, *File.PackageName);
+			}
+			Line += TEXT(" | disk: ") + FString::Join(FilesBelow(Entry->EntryFolder), TEXT(" "));
+			Lines.Add(Line.Replace(*Prefix, TEXT("<P>"), ESearchCase::CaseSensitive));
+		}
+		return Lines;
+	};
+	int32 Run = 0;
+	for (const FCase& Case : Cases)
+	{
+		TArray<FString> Described[2];
+		TArray<FString> Warnings[2];
+		TArray<FString> Logged[2];
+		for (const int32 Writers : {1, 4})
+		{
+			const int32 Mode = Writers == 1 ? 0 : 1;
+			CVarOxtarraFinalizeWriteWorkers->Set(Writers);
+			const FString Prefix = FString::Printf(TEXT("SM_Fill%c"), TEXT('A') + Run++);
+			FPlan Planned = Plan(MakeMeshes(Prefix, 8));
+			ASSERT_EQ(Planned.Items.Num(), 8) << TCHAR_TO_UTF8(Case.Name);
+			FZellvaneCopyResult Copy = FZellvaneCopyRunner::RunSync(Planned.Jobs);
+			FZellvaneSaveOptions Options = NoThumbnails();
+			Case.Change(Planned, Copy, Options);
+			FZellvaneManagerTestAccess::SetWarnings({}, 0);
+			TArray<FZellvaneEntryPtr> Created;
+			FLogCapture Log;
+			EXPECT_EQ(FZellvaneManagerTestAccess::FinalizeSavePlan(Planned, Options, Copy, false, Created), Case.Created) << TCHAR_TO_UTF8(Case.Name);
+			// The lines of each item in the items' order (a folder's id left out).
+			for (const FCapturedLogLine& Line : Log.GetLines())
+			{
+				if (Line.Message.StartsWith(TEXT("Filled in")) || Line.Message.StartsWith(TEXT("Asset stored")) || Line.Message.StartsWith(TEXT("[dep-picker]")))
+				{
+					FString Kept;
+					Logged[Mode].Add((Line.Message.Split(TEXT(" -> "), &Kept, nullptr) ? Kept : Line.Message).Replace(*Prefix, TEXT("<P>"), ESearchCase::CaseSensitive));
+				}
+			}
+			Described[Mode] = Describe(Prefix, Created);
+			for (const FString& Warning : FZellvaneManager::Get().GetLastWarnings())
+			{
+				Warnings[Mode].Add(Warning.Replace(*Prefix, TEXT("<P>"), ESearchCase::CaseSensitive));
+			}
+			TArray<FString> Folders;
+			IFileManager::Get().FindFiles(Folders, *FPaths::Combine(LibraryDir, TEXT("Assets"), Created[0]->Category, Prefix + TEXT("*")), false, true);
+			EXPECT_EQ(Folders.Num(), Case.Created) << TCHAR_TO_UTF8(Case.Name) << ": the folder of an item that failed goes";
+		}
+		EXPECT_EQ(Described[0].Num(), Case.Created) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Described[1], Described[0]) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Warnings[1], Warnings[0]) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Logged[1], Logged[0]) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_GE(Logged[0].Num(), Case.Created) << TCHAR_TO_UTF8(Case.Name);
+		for (const FString& Line : Described[0])
+		{
+			EXPECT_TRUE(Line.Contains(TEXT("signature-is-the-disks=1"))) << TCHAR_TO_UTF8(*Line);
+		}
+	}
+}

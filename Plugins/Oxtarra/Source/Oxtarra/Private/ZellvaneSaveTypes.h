@@ -64,6 +64,15 @@ struct FZellvaneSavePlanItem
 	bool IsUpdate() const { return ExistingEntry.IsValid(); }
 };
 
+// What filling in a saved item's record found, for the log.
+struct FZellvaneSavedRecordLog
+{
+	// The record was filled in ahead of the item's turn in the finalisation.
+	bool bFilled = false;
+	TArray<FString> SizeCheckLines;
+	int32 FilledSizes = 0;
+};
+
 struct FZellvaneSavePlan
 {
 	TArray<FZellvaneSavePlanItem> Items;

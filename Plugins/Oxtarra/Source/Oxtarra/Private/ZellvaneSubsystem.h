@@ -460,8 +460,13 @@ private:
 	int32 FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, bool bCancelled, TArray<FZellvaneEntryPtr>& OutEntries);
 	void OnSaveCopyFinished(const FZellvaneCopyResult& Result, const TSharedRef<FSavePlan>& Plan, const FZellvaneSaveOptions& Options, const FOnSaveFinished& OnFinished,
 		double PlanStartSeconds, double CopyStartSeconds);
+	// FilledRecord: when its bFilled is set, FillSavedRecord has already run on the item, every one of whose files
+	// arrived.
 	bool FinalizeSaveItem(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, int32 ItemCount, double& InOutFilterSeconds,
-		double& InOutThumbnailSeconds);
+		double& InOutThumbnailSeconds, const FZellvaneSavedRecordLog* FilledRecord = nullptr);
+	// The sizes, automatic tags and signature of an item's record from the files it kept. Touches only the item; any thread.
+	void FillSavedRecord(FSavePlanItem& Item, const TArray<int64>& CopiedSizes, FZellvaneSavedRecordLog& OutLog) const;
+	TArray<FZellvaneSavedRecordLog> FillArrivedRecordsSideBySide(FSavePlan& Plan, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result) const;
 	// Returns the files whose copy failed although their source was there (a full disk, say).
 	TArray<FString> KeepArrivedSaveFiles(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result);
 	void ListSavedEntry(const FZellvaneEntryPtr& Entry, int32 ItemCount, TArray<FZellvaneEntryPtr>& OutEntries);

@@ -152,12 +152,27 @@ namespace
 		return FZellvaneCopyJobResult::NotMeasured;
 	}
 
-	// OutSizesOnDisk: the size of each record's file on disk (-1 when missing), for the content signature. A file
-	// this save copied has the size read just after its copy; any other is read here.
-	void FillInFileSizes(FZellvaneEntry& Entry, const FZellvaneSavePlanItem& Item, const TArray<int64>& CopiedSizes, TArray<int64>& OutSizesOnDisk)
+	// The lines of the size check of one record, in their order.
+	void LogSizeCheck(const FZellvaneEntry& Entry, const FZellvaneSavedRecordLog& Log)
 	{
-		int32 Filled = 0;
+		for (const FString& Line : Log.SizeCheckLines)
+		{
+			UE_LOG(LogOxtarra, Verbose, TEXT("%s"), *Line);
+		}
+		if (Log.FilledSizes > 0)
+		{
+			UE_LOG(LogOxtarra, Log, TEXT("Filled in %d file size(s) for \"%s\" after the copy"), Log.FilledSizes, *Entry.DisplayName);
+		}
+	}
+
+	// OutSizesOnDisk: the size of each record's file on disk (-1 when missing), for the content signature. A file
+	// this save copied has the size read just after its copy; any other is read here. What the check found goes to
+	// OutLog, for the log.
+	void FillInFileSizes(FZellvaneEntry& Entry, const FZellvaneSavePlanItem& Item, const TArray<int64>& CopiedSizes, TArray<int64>& OutSizesOnDisk,
+		FZellvaneSavedRecordLog& OutLog)
+	{
 		OutSizesOnDisk.Reset(Entry.Files.Num());
+		const bool bVerbose = UE_LOG_ACTIVE(LogOxtarra, Verbose);
 		for (FZellvaneFileRecord& File : Entry.Files)
 		{
 			const FString Path = FPaths::Combine(Entry.EntryFolder, RelativePathInEntry(File));
@@ -167,17 +182,16 @@ namespace
 				OnDisk = IFileManager::Get().FileSize(*Path);
 			}
 			OutSizesOnDisk.Add(OnDisk);
-			UE_LOG(LogOxtarra, Verbose, TEXT("  size check: \"%s\" (folder=%s) -> recorded %lld, on disk %lld"), *File.RelativePath, *Entry.EntryFolder,
-				(long long)File.SizeBytes, (long long)OnDisk);
+			if (bVerbose)
+			{
+				OutLog.SizeCheckLines.Add(FString::Printf(TEXT("  size check: \"%s\" (folder=%s) -> recorded %lld, on disk %lld"), *File.RelativePath,
+					*Entry.EntryFolder, (long long)File.SizeBytes, (long long)OnDisk));
+			}
 			if (File.SizeBytes < 1 && OnDisk > 0)
 			{
 				File.SizeBytes = OnDisk;
-				++Filled;
+				++OutLog.FilledSizes;
 			}
-		}
-		if (Filled > 0)
-		{
-			UE_LOG(LogOxtarra, Log, TEXT("Filled in %d file size(s) for \"%s\" after the copy"), Filled, *Entry.DisplayName);
 		}
 		Entry.RecomputeTotalSize();
 	}
@@ -387,10 +401,14 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 	const int32 ItemCount = Plan.Items.Num();
 	double FilterSeconds = 0.0;
 	double ThumbnailSeconds = 0.0;
+	const double FillStart = FPlatformTime::Seconds();
+	const TArray<FZellvaneSavedRecordLog> Filled = bCancelled ? TArray<FZellvaneSavedRecordLog>() : FillArrivedRecordsSideBySide(Plan, Options, Result);
+	FilterSeconds += FPlatformTime::Seconds() - FillStart;
 	int32 Created = 0;
 	TArray<FSavedEntry> Saved;
-	for (FSavePlanItem& Item : Plan.Items)
+	for (int32 Index = 0; Index < ItemCount; ++Index)
 	{
+		FSavePlanItem& Item = Plan.Items[Index];
 		if (!Item.Entry.IsValid())
 		{
 			continue;
@@ -401,7 +419,7 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 			RollBackSaveItem(Item);
 			continue;
 		}
-		if (FinalizeSaveItem(Item, Options, Result, ItemCount, FilterSeconds, ThumbnailSeconds))
+		if (FinalizeSaveItem(Item, Options, Result, ItemCount, FilterSeconds, ThumbnailSeconds, Filled.IsValidIndex(Index) ? &Filled[Index] : nullptr))
 		{
 			ListSavedEntry(Item.Entry, ItemCount, OutEntries);
 			Saved.Add(FSavedEntry{Item.Entry, &Item, FEntryJsonWrite(), false});
@@ -447,30 +465,89 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 	return Created;
 }
 
-bool FZellvaneManager::FinalizeSaveItem(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, int32 ItemCount,
-	double& InOutFilterSeconds, double& InOutThumbnailSeconds)
+void FZellvaneManager::FillSavedRecord(FSavePlanItem& Item, const TArray<int64>& CopiedSizes, FZellvaneSavedRecordLog& OutLog) const
 {
 	FZellvaneEntry& Entry = *Item.Entry;
-	const double Start = FPlatformTime::Seconds();
-	const TArray<FString> Failed = KeepArrivedSaveFiles(Item, Options, Result);
-	if (!Failed.IsEmpty() && !Entry.Files.IsEmpty())
-	{
-		// An entry without a file it depends on would pass every check as complete: the save of this item fails as a
-		// whole, and the library keeps what it had.
-		AddWarning(FString::Printf(TEXT("\"%s\" was not saved: %d of its file(s) could not be copied (%s); %s"), *Entry.DisplayName, Failed.Num(),
-			*FString::Join(Failed, TEXT(", ")), Item.IsUpdate() ? TEXT("the library keeps the entry as it was") : TEXT("the entry was not created")));
-		RollBackSaveItem(Item);
-		InOutFilterSeconds += FPlatformTime::Seconds() - Start;
-		return false;
-	}
-	RemoveExcludedFiles(Entry, Options.ExcludedPackages);
 	TArray<int64> SizesOnDisk;
-	FillInFileSizes(Entry, Item, Result.CopiedSizes, SizesOnDisk);
+	FillInFileSizes(Entry, Item, CopiedSizes, SizesOnDisk, OutLog);
 	ZellvaneSubsystem::BuildAutoTagsForEntry(Entry, Entry.TotalSizeBytes);
 	// The sizes just read are those the signature reads, when every file has its place in the entry's own folder.
 	const bool bSizesFitSignature = !Entry.EntryFolder.IsEmpty()
 		&& !Entry.Files.ContainsByPredicate([](const FZellvaneFileRecord& File) { return File.FileNameInEntry.IsEmpty(); });
 	Entry.ContentSignature = bSizesFitSignature ? ComputeEntrySignatureOfSizes(Entry, SizesOnDisk) : ComputeEntrySignature(Entry);
+}
+
+// The records of the items all of whose files arrived are filled in side by side, as the serial pass would fill them
+// one after another: each item's own record from its own files, nothing shared. Every other item (a file that did not
+// arrive, files the user excluded) takes the serial pass, with its warnings and roll-backs. By item; what the fill
+// would have logged waits for the item's turn in the serial pass, so the log reads as that pass's.
+TArray<FZellvaneSavedRecordLog> FZellvaneManager::FillArrivedRecordsSideBySide(FSavePlan& Plan, const FZellvaneSaveOptions& Options,
+	const FZellvaneCopyResult& Result) const
+{
+	TArray<FZellvaneSavedRecordLog> Filled;
+	const int32 Workers = ChooseEntryJsonWriterCount(Plan.Items.Num());
+	if (Workers <= 1 || !Options.ExcludedPackages.IsEmpty())
+	{
+		return Filled;
+	}
+	TArray<bool> Arrived;
+	Arrived.Init(false, Plan.Jobs.Num());
+	for (const int32 Job : Result.CopiedJobIndices)
+	{
+		if (Arrived.IsValidIndex(Job))
+		{
+			Arrived[Job] = true;
+		}
+	}
+	Filled.SetNum(Plan.Items.Num());
+	RunOnWorkers(Plan.Items.Num(), Workers, [this, &Plan, &Result, &Arrived, &Filled](int32 Index) {
+		FSavePlanItem& Item = Plan.Items[Index];
+		if (!Item.Entry.IsValid() || Item.Files.IsEmpty() || Item.Files.Num() != Item.Jobs.Num())
+		{
+			return;
+		}
+		for (int32 Job = Item.FirstJobIndex; Job < Item.FirstJobIndex + Item.Jobs.Num(); ++Job)
+		{
+			if (!Arrived.IsValidIndex(Job) || !Arrived[Job])
+			{
+				return;
+			}
+		}
+		// Every file arrived: the record keeps them all, as KeepArrivedSaveFiles would.
+		Item.Entry->Files = Item.Files;
+		FillSavedRecord(Item, Result.CopiedSizes, Filled[Index]);
+		Filled[Index].bFilled = true;
+	});
+	return Filled;
+}
+
+bool FZellvaneManager::FinalizeSaveItem(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, int32 ItemCount,
+	double& InOutFilterSeconds, double& InOutThumbnailSeconds, const FZellvaneSavedRecordLog* FilledRecord)
+{
+	FZellvaneEntry& Entry = *Item.Entry;
+	const double Start = FPlatformTime::Seconds();
+	if (FilledRecord && FilledRecord->bFilled)
+	{
+		LogSizeCheck(Entry, *FilledRecord);
+	}
+	else
+	{
+		const TArray<FString> Failed = KeepArrivedSaveFiles(Item, Options, Result);
+		if (!Failed.IsEmpty() && !Entry.Files.IsEmpty())
+		{
+			// An entry without a file it depends on would pass every check as complete: the save of this item fails as
+			// a whole, and the library keeps what it had.
+			AddWarning(FString::Printf(TEXT("\"%s\" was not saved: %d of its file(s) could not be copied (%s); %s"), *Entry.DisplayName, Failed.Num(),
+				*FString::Join(Failed, TEXT(", ")), Item.IsUpdate() ? TEXT("the library keeps the entry as it was") : TEXT("the entry was not created")));
+			RollBackSaveItem(Item);
+			InOutFilterSeconds += FPlatformTime::Seconds() - Start;
+			return false;
+		}
+		RemoveExcludedFiles(Entry, Options.ExcludedPackages);
+		FZellvaneSavedRecordLog Log;
+		FillSavedRecord(Item, Result.CopiedSizes, Log);
+		LogSizeCheck(Entry, Log);
+	}
 	if (Entry.Files.IsEmpty())
 	{
 		AddWarning(FString::Printf(TEXT("Nothing could be copied for \"%s\"; the entry was not created"), *Entry.DisplayName));
