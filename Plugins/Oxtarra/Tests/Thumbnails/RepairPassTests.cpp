@@ -81,6 +81,39 @@ TEST_F(ThumbnailRepairPass, RequestsMergeIntoTheRunningPass)
 	EXPECT_EQ(Log.Count(TEXT("queued 1 entr(ies) after import")), 1) << "after the pass ended a request starts a new one";
 }
 
+TEST_F(ThumbnailRepairPass, RequestJoiningALongPassCostsWhatItBrings)
+{
+	// No frame runs: the pass grows by 50 ids per save, and each save hashes its own ids, not the pass's.
+	int32 Serial = 0;
+	const auto NextIds = [&Serial](int32 Count)
+	{
+		TArray<FString> Ids;
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			Ids.Add(MakeId(1000 + Serial++));
+		}
+		return Ids;
+	};
+	ASSERT_TRUE(OxtarraThumbRepair::ScheduleAfterImport(NextIds(50), 0.5f, true));
+	const TSharedPtr<FOxtarraThumbRepairPass> Pass = OxtarraThumbRepair::GetCurrentPass();
+	ASSERT_TRUE(Pass.IsValid());
+	for (int32 Save = 0; Save < 20; ++Save)
+	{
+		TArray<FString> Ids = NextIds(50);
+		Ids.Add(Pass->EntryIds[Save].ToLower());
+		const uint64 Before = OxtarraThumbRepair::GetRequestIdsTouched();
+		ASSERT_TRUE(OxtarraThumbRepair::ScheduleAfterImport(Ids, 0.5f, true));
+		EXPECT_EQ(OxtarraThumbRepair::GetRequestIdsTouched() - Before, 51u) << "save " << Save << " into a pass of " << Pass->EntryIds.Num();
+	}
+	EXPECT_EQ(OxtarraThumbRepair::GetCurrentPass(), Pass);
+	EXPECT_EQ(Pass->EntryIds.Num(), 50 * 21) << "an id already in the pass, in another letter case, is not queued again";
+	EXPECT_EQ(Pass->Total, 50 * 21);
+	EXPECT_EQ(Pass->Requested, 50 * 21);
+	OxtarraThumbRepair::CancelScheduled();
+	PumpPass();
+	EXPECT_FALSE(OxtarraThumbRepair::GetCurrentPass().IsValid());
+}
+
 TEST_F(ThumbnailRepairPass, NewPassSweepsInTheFirst32PlaceholderEntries)
 {
 	TArray<FEntryLayout> Layouts;

@@ -27,6 +27,7 @@ namespace
 	// The serial at which a sweep last walked the whole list and met no placeholder (0: none did).
 	uint64 GSweptCleanAtSerial = 0;
 	std::atomic<uint64> GSweptEntries{0};
+	std::atomic<uint64> GRequestIdsTouched{0};
 
 	TSharedPtr<FOxtarraThumbRepairPass>& CurrentPassRef()
 	{
@@ -100,31 +101,18 @@ namespace OxtarraThumbRepair
 
 namespace
 {
-	// The pass's ids as a set (letter case aside, as ids compare): a save of some hundred entries asked the list
-	// once per id, which grew with the square of their number.
-	TSet<FString> IdsOf(const FOxtarraThumbRepairPass& Pass)
-	{
-		TSet<FString> Ids;
-		Ids.Reserve(Pass.EntryIds.Num());
-		for (const FString& Id : Pass.EntryIds)
-		{
-			Ids.Add(Id);
-		}
-		return Ids;
-	}
-
 	void AddRequestedIds(FOxtarraThumbRepairPass& Pass, const TArray<FString>& EntryIds, int32& OutAdded)
 	{
 		OutAdded = 0;
-		TSet<FString> Known = IdsOf(Pass);
 		for (const FString& Id : EntryIds)
 		{
 			if (Id.IsEmpty())
 			{
 				continue;
 			}
+			GRequestIdsTouched.fetch_add(1, std::memory_order_relaxed);
 			bool bAlreadyIn = false;
-			Known.Add(Id, &bAlreadyIn);
+			Pass.KnownIds.Add(Id, &bAlreadyIn);
 			if (!bAlreadyIn)
 			{
 				Pass.EntryIds.Add(Id);
@@ -144,7 +132,6 @@ namespace
 		{
 			return;
 		}
-		TSet<FString> Known = IdsOf(Pass);
 		bool bMetPlaceholder = false;
 		const TArray<FZellvaneEntryPtr>& Entries = FZellvaneManager::Get().GetEntries();
 		for (const FZellvaneEntryPtr& Entry : Entries)
@@ -160,7 +147,7 @@ namespace
 			}
 			bMetPlaceholder = true;
 			bool bAlreadyIn = false;
-			Known.Add(Entry->Id, &bAlreadyIn);
+			Pass.KnownIds.Add(Entry->Id, &bAlreadyIn);
 			if (!bAlreadyIn)
 			{
 				Pass.EntryIds.Add(Entry->Id);
@@ -237,6 +224,11 @@ namespace OxtarraThumbRepair
 	uint64 GetSweptEntryCount()
 	{
 		return GSweptEntries.load(std::memory_order_relaxed);
+	}
+
+	uint64 GetRequestIdsTouched()
+	{
+		return GRequestIdsTouched.load(std::memory_order_relaxed);
 	}
 
 	bool ScheduleAfterImport(const TArray<FString>& EntryIds, float TickIntervalSeconds, bool bFast)

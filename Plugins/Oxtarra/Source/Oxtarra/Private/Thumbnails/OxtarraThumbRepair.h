@@ -11,6 +11,9 @@ struct FOxtarraThumbRepairPass
 {
 	// Ids to visit in order; an entry that must wait or be retried is appended again.
 	TArray<FString> EntryIds;
+	// Every id EntryIds ever held (letter case aside, as ids compare), kept with the pass so that a request merged
+	// into a long pass costs what it brings.
+	TSet<FString> KnownIds;
 	int32 NextIndex = 0;
 	// Distinct ids scheduled, and those that reached an outcome (fixed, skipped or failed).
 	int32 Total = 0;
@@ -33,6 +36,8 @@ namespace OxtarraThumbRepair
 {
 	// False only when the settings switch the repair off.
 	OXTARRA_API bool ScheduleAfterImport(const TArray<FString>& EntryIds, float TickIntervalSeconds, bool bFast);
+	// Ids hashed while requests joined a pass, since the process started.
+	OXTARRA_API uint64 GetRequestIdsTouched();
 	// True while a pass runs, with its counts and the name of the entry it visits next.
 	OXTARRA_API bool GetProgress(int32& OutDone, int32& OutTotal, FString& OutCurrentName);
 	OXTARRA_API bool IsActive();
