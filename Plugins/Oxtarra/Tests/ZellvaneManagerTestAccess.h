@@ -31,6 +31,9 @@ struct FZellvaneManagerTestAccess
 		FZellvaneManager::Get().PlaceFileInEntry(Placement, Source, Source.ClassName, Source.SourceFile, RelativePath);
 	}
 	static const TSet<FString>& MissingPackages() { return FZellvaneManager::Get().SavePlanMissingPackages; }
+	// Whether a plan measures its sources side by side after placing them, and how many it has measured so.
+	static void SetSavePlanMeasuresSizesAside(bool bAside) { FZellvaneManager::Get().bSavePlanMeasuresSizesAside = bAside; }
+	static int32 SavePlanSizesMeasuredAside() { return FZellvaneManager::Get().SavePlanSizesMeasuredAside; }
 	static bool WriteExportManifest(const FZellvaneEntry& Entry, const FZellvaneSaveOptions& Options) { return FZellvaneManager::Get().WriteExportManifest(Entry, Options); }
 	static bool WriteExportReadme(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportReadme(Entry); }
 	static bool WriteExportRestoreScript(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportRestoreScript(Entry); }

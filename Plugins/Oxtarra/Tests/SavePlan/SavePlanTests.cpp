@@ -406,6 +406,111 @@ TEST_F(SavePlan, DependencySavedIntoAnAlreadyListedFolderIsFound)
 	EXPECT_FALSE(HasWarning(TEXT("not found on disk")));
 }
 
+// Everything a plan decides, with what differs between two plans of the same save anyway (the new entry's id, the
+// name of the backup folder) left out.
+static TArray<FString> DescribePlan(const FZellvaneManager::FSavePlan& Plan, int32 FirstWarning)
+{
+	TArray<FString> Lines;
+	const auto WithoutId = [](FString Text, const FString& Id) {
+		return Text.Replace(*Id, TEXT("<id>"), ESearchCase::CaseSensitive).Replace(*ZellvanePaths::ShortId(Id), TEXT("<id>"), ESearchCase::CaseSensitive);
+	};
+	for (const FZellvaneManager::FSavePlanItem& Item : Plan.Items)
+	{
+		const FString& Id = Item.Entry->Id;
+		Lines.Add(FString::Printf(TEXT("item \"%s\" %s update=%d backup=%d first=%d"), *Item.Entry->DisplayName, *WithoutId(Item.Entry->EntryFolder, Id),
+			Item.IsUpdate() ? 1 : 0, Item.BackupFolder.IsEmpty() ? 0 : 1, Item.FirstJobIndex));
+		for (const FZellvaneFileRecord& File : Item.Files)
+		{
+			Lines.Add(FString::Printf(TEXT("  file %s %s %s %s %lld"), *File.PackageName, *File.ClassName, *File.RelativePath, *File.FileNameInEntry, (long long)File.SizeBytes));
+		}
+		for (const FZellvaneCopyJob& Job : Item.Jobs)
+		{
+			Lines.Add(FString::Printf(TEXT("  job %s -> %s backup=%d size=%lld package=%d"), *Job.SourceFile, *WithoutId(Job.DestFile, Id), Job.BackupFile.IsEmpty() ? 0 : 1,
+				(long long)Job.SizeBytes, Job.bIsPackageFile ? 1 : 0));
+		}
+	}
+	Lines.Add(FString::Printf(TEXT("jobs %d"), Plan.Jobs.Num()));
+	const TArray<FString>& Warnings = FZellvaneManager::Get().GetLastWarnings();
+	for (int32 Index = FirstWarning; Index < Warnings.Num(); ++Index)
+	{
+		Lines.Add(TEXT("warning ") + Warnings[Index]);
+	}
+	TArray<FString> Missing = FZellvaneManagerTestAccess::MissingPackages().Array();
+	Missing.Sort();
+	for (const FString& Name : Missing)
+	{
+		Lines.Add(TEXT("missing ") + Name);
+	}
+	return Lines;
+}
+
+// The sources measured side by side after the placing make the plan that measuring them one by one makes.
+TEST_F(SavePlan, MeasuringTheSourcesSideBySideMakesTheSamePlan)
+{
+	using namespace UE::StandIn::Testing;
+	MakeGraph();
+	MakeChair();
+	// Two dependencies of one file name, from two folders.
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Clash/A/M_Same"), FLinearColor::Red));
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Clash/B/M_Same"), FLinearColor::Blue));
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Clash/SM_Clash"), {ObjectPath(TEXT("/Game/Clash/A/M_Same")), ObjectPath(TEXT("/Game/Clash/B/M_Same"))}));
+	// A dependency gone from the disk since the scan, and one never saved.
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Gone/M_Lost"), FLinearColor::Green));
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Gone/SM_Patchy"), {ObjectPath(TEXT("/Game/Gone/M_Lost")), TEXT("/Game/Missing/M_00.M_00")}));
+	// Companion files beside one package and not beside another of the same folder.
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Side/M_Plain"), FLinearColor::Black));
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Side/SM_Bulky"), {ObjectPath(TEXT("/Game/Side/M_Plain"))}));
+	Scan();
+	ASSERT_TRUE(IFileManager::Get().Delete(*ContentFile(TEXT("/Game/Gone/M_Lost"))));
+	WriteText(ContentFile(TEXT("/Game/Side/SM_Bulky"), TEXT("uexp")), TEXT("export bytes"));
+	WriteText(ContentFile(TEXT("/Game/Side/SM_Bulky"), TEXT("ubulk")), TEXT("bulk data bytes"));
+	// An entry already in the library, which the save updates.
+	ASSERT_TRUE(AddLibraryEntry(TEXT("/Game/Props/SM_Chair"), TEXT("0123456789ABCDEF0123456789ABCDEF"), TEXT("Props")).IsValid());
+
+	FZellvaneSaveOptions OneEntry = QuietOptions();
+	OneEntry.bOneEntryPerAsset = false;
+	FZellvaneSaveOptions Shallow = QuietOptions();
+	Shallow.bShallowDependencies = true;
+	struct FCase
+	{
+		const char* Name;
+		TArray<FString> Packages;
+		FZellvaneSaveOptions Options;
+	};
+	const FCase Cases[] = {
+		{"shared dependencies, an entry each", {TEXT("/Game/G/BP_Root"), TEXT("/Game/G/M_Mid")}, QuietOptions()},
+		{"shared dependencies, one entry", {TEXT("/Game/G/BP_Root"), TEXT("/Game/G/M_Mid")}, OneEntry},
+		{"direct dependencies only", {TEXT("/Game/G/BP_Root")}, Shallow},
+		{"name clash", {TEXT("/Game/Clash/SM_Clash")}, QuietOptions()},
+		{"existing entry updated", {TEXT("/Game/Props/SM_Chair")}, QuietOptions()},
+		{"missing source files", {TEXT("/Game/Gone/SM_Patchy")}, QuietOptions()},
+		{"companion files present and absent", {TEXT("/Game/Side/SM_Bulky"), TEXT("/Game/Side/M_Plain")}, QuietOptions()},
+	};
+	for (const FCase& Case : Cases)
+	{
+		TArray<FAssetData> Selection;
+		for (const FString& Package : Case.Packages)
+		{
+			Selection.Add(Asset(Package));
+			ASSERT_TRUE(Selection.Last().IsValid()) << Case.Name;
+		}
+		TArray<FString> Described[2];
+		for (int32 Aside = 0; Aside < 2; ++Aside)
+		{
+			FZellvaneManagerTestAccess::SetSavePlanMeasuresSizesAside(Aside == 1);
+			const int32 FirstWarning = FZellvaneManager::Get().GetLastWarnings().Num();
+			const int32 MeasuredBefore = FZellvaneManagerTestAccess::SavePlanSizesMeasuredAside();
+			FZellvaneManager::FSavePlan Plan;
+			FText Error;
+			ASSERT_TRUE(BuildPlan(Selection, Case.Options, Plan, Error)) << Case.Name << ": " << TCHAR_TO_UTF8(*Error.ToString());
+			Described[Aside] = DescribePlan(Plan, FirstWarning);
+			EXPECT_EQ(FZellvaneManagerTestAccess::SavePlanSizesMeasuredAside() - MeasuredBefore, Aside == 1 ? Plan.Jobs.Num() : 0) << Case.Name;
+		}
+		FZellvaneManagerTestAccess::SetSavePlanMeasuresSizesAside(true);
+		EXPECT_EQ(std::string(TCHAR_TO_UTF8(*FString::Join(Described[1], TEXT("\n")))), std::string(TCHAR_TO_UTF8(*FString::Join(Described[0], TEXT("\n"))))) << Case.Name;
+	}
+}
+
 TEST_F(SavePlan, LogsEveryStage)
 {
 	MakeChair();

@@ -433,6 +433,8 @@ private:
 	void DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneSaveOptions& Options);
 	const TArray<FString>& FindSaveSidecars(const FString& PackageFile);
 	void PlaceSaveFiles(FSavePlanItem& Item, const FZellvaneSaveWalk& Walk);
+	// The sizes of every job's source file, measured side by side once the items are placed.
+	void MeasureSavePlanSizes(FSavePlan& Plan);
 	// Caches shared by the items of one plan; emptied when the next plan starts.
 	TMap<FName, FString> SavePlanClassCache;
 	TMap<FName, FString> SavePlanDiskFileCache;
@@ -440,6 +442,11 @@ private:
 	// Set while a plan is built whose items are marked as they are planned.
 	FZellvaneSaveMarksWhilePlanning* SavePlanMarks = nullptr;
 	FZellvaneSourceFileFacts SavePlanSourceFiles;
+	// Whether a plan measures its source files after placing them, side by side, rather than one by one as it places
+	// them; and whether the items being built now leave their sizes to that measurement.
+	bool bSavePlanMeasuresSizesAside = true;
+	bool bSavePlanSizesLeftForLater = false;
+	int32 SavePlanSizesMeasuredAside = 0;
 	// Category folders while the plan's items are built (MakeEntryFolderPath asks it).
 	mutable FZellvaneCategoryFolderAnswers SavePlanCategoryFolders;
 	TSet<FString> SavePlanMissingPackages;

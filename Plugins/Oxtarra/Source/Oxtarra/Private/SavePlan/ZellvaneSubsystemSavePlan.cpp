@@ -582,8 +582,14 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 
 	// Only while the items are built: the prompts below may let other work run.
 	SavePlanCategoryFolders.Begin();
+	bSavePlanSizesLeftForLater = bSavePlanMeasuresSizesAside;
 	BuildSavePlanItems(Assets, Working, OutPlan);
+	bSavePlanSizesLeftForLater = false;
 	SavePlanCategoryFolders.End();
+	if (bSavePlanMeasuresSizesAside)
+	{
+		MeasureSavePlanSizes(OutPlan);
+	}
 	LogPlanStageTime(Mark, TEXT("plan: build items"));
 	LogPlanItemBreakdown(OutPlan.Items.Num());
 

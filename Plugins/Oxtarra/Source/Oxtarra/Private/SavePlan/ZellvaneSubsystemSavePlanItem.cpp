@@ -8,6 +8,7 @@
 #include "AssetRegistry/ARFilter.h"
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/IAssetRegistry.h"
+#include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/App.h"
@@ -480,7 +481,8 @@ void FZellvaneManager::PlaceFileInEntry(FZellvaneFilePlacement& Placement, const
 	Record.PackageName = Source.PackageName;
 	Record.ClassName = ClassName;
 	Record.RelativePath = RelativePath;
-	Record.SizeBytes = FMath::Max<int64>(SavePlanSourceFiles.FileSize(FilePath), 0);
+	// Measured with the plan's other sources, side by side, when the plan does so.
+	Record.SizeBytes = bSavePlanSizesLeftForLater ? 0 : FMath::Max<int64>(SavePlanSourceFiles.FileSize(FilePath), 0);
 
 	const FString Folder = Source.PackageName.Equals(Placement.PrimaryPackage, ESearchCase::IgnoreCase)
 		? FString()
@@ -533,7 +535,8 @@ void FZellvaneManager::PlaceSaveFiles(FSavePlanItem& Item, const FZellvaneSaveWa
 	FZellvaneFilePlacement Placement{Item, Item.Entry->EntryFolder, Item.Entry->PrimaryPackage, {}};
 	for (const FSaveSourceFile& Source : Walk.Found)
 	{
-		if (SavePlanSourceFiles.FileSize(Source.SourceFile) < 0)
+		// A package file was just found by name; its size, when left for later, is not asked for here.
+		if (bSavePlanSizesLeftForLater ? !SavePlanSourceFiles.FileExists(Source.SourceFile) : SavePlanSourceFiles.FileSize(Source.SourceFile) < 0)
 		{
 			AddWarning(FString::Printf(TEXT("Source file does not exist, skipped: %s"), *Source.SourceFile));
 			continue;
@@ -550,6 +553,27 @@ void FZellvaneManager::PlaceSaveFiles(FSavePlanItem& Item, const FZellvaneSaveWa
 	if (!bAnyBackup)
 	{
 		Item.BackupFolder.Reset();
+	}
+}
+
+// Each stat asked one by one while placing was a large share of the serial planning; asked side by side after it,
+// they cost a fraction of that. A file that changes in between has the size a moment later, and the copy still
+// records the size it copies.
+void FZellvaneManager::MeasureSavePlanSizes(FSavePlan& Plan)
+{
+	ParallelFor(TEXT("ZellvaneSavePlanSizes"), Plan.Items.Num(), 8, [&Plan](int32 ItemIndex) {
+		FSavePlanItem& Item = Plan.Items[ItemIndex];
+		for (int32 Index = 0; Index < Item.Jobs.Num(); ++Index)
+		{
+			const int64 Size = FMath::Max<int64>(IFileManager::Get().FileSize(*Item.Jobs[Index].SourceFile), 0);
+			Item.Jobs[Index].SizeBytes = Size;
+			Item.Files[Index].SizeBytes = Size;
+			Plan.Jobs[Item.FirstJobIndex + Index].SizeBytes = Size;
+		}
+	});
+	for (const FSavePlanItem& Item : Plan.Items)
+	{
+		SavePlanSizesMeasuredAside += Item.Jobs.Num();
 	}
 }
 
