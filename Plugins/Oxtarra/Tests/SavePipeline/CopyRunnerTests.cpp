@@ -415,3 +415,84 @@ TEST_F(CopyRunner, CancelAllAndWaitStopsEveryBatchAndRunsItsCompletionAtOnce)
 	FZellvaneCopyRunner::CancelAllAndWait();
 	EXPECT_EQ(Seen.Num(), 2) << "nothing left to cancel";
 }
+
+// A batch laid out ahead (as a save does while its marks finish) copies as one that lays itself out, and the layout
+// holds each package's files together in job order and every job's folder after its parent.
+TEST_F(CopyRunner, BatchLaidOutAheadCopiesAsOneThatLaysItselfOut)
+{
+	struct FCase
+	{
+		const TCHAR* Name;
+		int32 Entries;
+		bool bCompanionsFirst;
+	};
+	const FCase Cases[] = {
+		{TEXT("small batch"), 2, false},
+		{TEXT("batch laid out side by side"), 30, false},
+		{TEXT("companions listed before their package"), 30, true},
+	};
+	CVarOxtarraCopyWorkers->Set(3);
+	for (const FCase& Case : Cases)
+	{
+		TArray<FZellvaneCopyJob> Jobs;
+		for (int32 Entry = 0; Entry < Case.Entries; ++Entry)
+		{
+			TArray<FString> Files = {TEXT("SM.uasset"), TEXT("SM.uexp"), TEXT("SM.ubulk"), TEXT("Materials/M.uasset"), TEXT("Textures/T.uasset")};
+			if (Case.bCompanionsFirst)
+			{
+				Files.Swap(0, 2);
+			}
+			for (const FString& File : Files)
+			{
+				Jobs.Add(Job(FString::Printf(TEXT("%s/E%02d/%s"), Case.Name, Entry, *File), FString::Printf(TEXT("%s %d %s"), Case.Name, Entry, *File)));
+			}
+		}
+		// Missing source: reported the same both ways.
+		Jobs.Add(Job(FString::Printf(TEXT("%s/E00/Gone.uasset"), Case.Name), TEXT(""), false));
+
+		const FZellvaneCopyRunner::FLayout Layout = FZellvaneCopyRunner::LayOut(Jobs);
+		ASSERT_EQ(Layout.JobCount, Jobs.Num()) << TCHAR_TO_UTF8(Case.Name);
+		ASSERT_EQ(Layout.FolderOfJob.Num(), Jobs.Num());
+		TArray<int32> Seen;
+		for (const TArray<int32>& Group : Layout.Groups)
+		{
+			for (int32 Index = 0; Index < Group.Num(); ++Index)
+			{
+				EXPECT_TRUE(Index == 0 || Group[Index - 1] < Group[Index]) << TCHAR_TO_UTF8(Case.Name) << ": a group keeps job order";
+				EXPECT_EQ(FPaths::GetBaseFilename(Jobs[Group[Index]].DestFile, false), FPaths::GetBaseFilename(Jobs[Group[0]].DestFile, false));
+				Seen.Add(Group[Index]);
+			}
+		}
+		Seen.Sort();
+		EXPECT_EQ(Seen.Num(), Jobs.Num()) << TCHAR_TO_UTF8(Case.Name) << ": every job in one group";
+		EXPECT_EQ(Layout.Groups.Num(), Case.Entries * 3 + 1) << TCHAR_TO_UTF8(Case.Name) << ": a package with its companions is one group";
+		for (int32 Index = 0; Index < Jobs.Num(); ++Index)
+		{
+			EXPECT_EQ(Layout.Folders[Layout.FolderOfJob[Index]], FPaths::GetPath(Jobs[Index].DestFile));
+		}
+		for (int32 Folder = 0; Folder < Layout.Folders.Num(); ++Folder)
+		{
+			const int32 Parent = Layout.ParentFolder[Folder];
+			EXPECT_TRUE(Parent == INDEX_NONE || (Parent < Folder && Layout.Folders[Parent] == FPaths::GetPath(Layout.Folders[Folder]))) << TCHAR_TO_UTF8(*Layout.Folders[Folder]);
+		}
+
+		FZellvaneCopyResult Results[2];
+		TArray<FString> Copied[2];
+		for (int32 Ahead = 0; Ahead < 2; ++Ahead)
+		{
+			IFileManager::Get().DeleteDirectory(*FPaths::Combine(RootDir, TEXT("dst")), false, true);
+			Results[Ahead] = Ahead == 1 ? FZellvaneCopyRunner::RunSync(Jobs, Layout) : FZellvaneCopyRunner::RunSync(Jobs);
+			for (const FZellvaneCopyJob& Each : Jobs)
+			{
+				Copied[Ahead].Add(FPaths::FileExists(Each.DestFile) ? ReadText(Each.DestFile) : FString(TEXT("<none>")));
+			}
+		}
+		EXPECT_EQ(Results[1].CopiedCount, Jobs.Num() - 1) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].CopiedCount, Results[0].CopiedCount) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].MissingCount, Results[0].MissingCount) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].FailedCount, Results[0].FailedCount) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].CopiedJobIndices, Results[0].CopiedJobIndices) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].Messages, Results[0].Messages) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Copied[1], Copied[0]) << TCHAR_TO_UTF8(Case.Name);
+	}
+}

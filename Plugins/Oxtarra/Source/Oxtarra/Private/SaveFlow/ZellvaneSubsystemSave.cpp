@@ -194,6 +194,8 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		}
 		return 0;
 	}
+	// Laid out while the marks made beside the planning finish; the marks change no destination.
+	FZellvaneCopyRunner::FLayout Layout = FZellvaneCopyRunner::LayOut(Plan.Jobs);
 	if (!MarkSaveWorkInFlight(Plan, Error, Marks.Get()))
 	{
 		EndSaveWork(Root);
@@ -201,7 +203,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		return 0;
 	}
 	const double CopyStart = FPlatformTime::Seconds();
-	const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Plan.Jobs);
+	const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(Layout));
 	const double FinalizeStart = FPlatformTime::Seconds();
 	const int32 Created = FinalizeSavePlan(Plan, Options, Result, Result.bCancelled, OutEntries);
 	EndSaveWork(Root);

@@ -25,6 +25,9 @@ TArray<TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe>> FZellvaneCopyRunner
 
 namespace
 {
+	// Below this a second thread costs more than it saves.
+	constexpr int32 MinJobsToLayOutSideBySide = 64;
+
 	const TCHAR* const PackageExtensions[] = {TEXT(".m.ubulk"), TEXT(".m.uptnl"), TEXT(".uasset"), TEXT(".umap"), TEXT(".uexp"), TEXT(".ubulk"), TEXT(".uptnl")};
 
 	// The destination without its package-family extension: a package and its companions share it.
@@ -67,10 +70,44 @@ int32 FZellvaneCopyRunner::ChooseWorkerCount(int32 NumJobs)
 
 FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs)
 {
+	return RunSync(Jobs, FLayout());
+}
+
+FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout)
+{
 	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = MakeShared<FZellvaneCopyRunner, ESPMode::ThreadSafe>(Jobs, FOnComplete());
+	Runner->Layout = MoveTemp(Layout);
 	Runner->RunBatch();
 	Runner->bFinished = true;
 	return Runner->Result;
+}
+
+FZellvaneCopyRunner::FLayout FZellvaneCopyRunner::LayOut(const TArray<FZellvaneCopyJob>& Jobs)
+{
+	FLayout Layout;
+	// The groups and the folders are independent, and each is a string-heavy pass over every job: side by side,
+	// a large batch waits for the longer of them only.
+	const auto Part = [&Jobs, &Layout](int32 Index) {
+		if (Index == 0)
+		{
+			PlanDestinationFolders(Jobs, Layout);
+		}
+		else
+		{
+			Layout.Groups = GroupJobsByPackage(Jobs);
+		}
+	};
+	if (Jobs.Num() >= MinJobsToLayOutSideBySide)
+	{
+		ParallelFor(TEXT("ZellvaneCopyLayout"), 2, 1, Part, EParallelForFlags::Unbalanced);
+	}
+	else
+	{
+		Part(0);
+		Part(1);
+	}
+	Layout.JobCount = Jobs.Num();
+	return Layout;
 }
 
 TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> FZellvaneCopyRunner::StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete)
@@ -156,7 +193,7 @@ void FZellvaneCopyRunner::RequestCancel()
 	UE_LOG(LogOxtarra, Log, TEXT("Copy task cancel requested"));
 }
 
-TArray<FZellvaneCopyRunner::FJobGroup> FZellvaneCopyRunner::GroupJobsByPackage() const
+TArray<FZellvaneCopyRunner::FJobGroup> FZellvaneCopyRunner::GroupJobsByPackage(const TArray<FZellvaneCopyJob>& Jobs)
 {
 	TArray<FJobGroup> Groups;
 	TMap<FString, int32> GroupOfKey;
@@ -181,9 +218,13 @@ void FZellvaneCopyRunner::RunBatch()
 	const double Start = FPlatformTime::Seconds();
 	TArray<FZellvaneCopyJobResult> JobResults;
 	JobResults.SetNum(Jobs.Num());
-	const TArray<FJobGroup> Groups = GroupJobsByPackage();
+	if (Layout.JobCount != Jobs.Num())
+	{
+		Layout = LayOut(Jobs);
+	}
+	const TArray<FJobGroup>& Groups = Layout.Groups;
 	const int32 Workers = ChooseWorkerCount(Jobs.Num());
-	PlanDestinationFolders();
+	ReadyDestinationFolders();
 
 	if (Workers >= 2)
 	{
@@ -224,7 +265,7 @@ void FZellvaneCopyRunner::RunBatch()
 // hundreds of times, by several threads at once; made all before the workers started, the batch waited on one
 // thread for hundreds of folders. A folder that cannot be made is tried again, and reported, by the copy of each
 // of its files.
-void FZellvaneCopyRunner::PlanDestinationFolders()
+void FZellvaneCopyRunner::PlanDestinationFolders(const TArray<FZellvaneCopyJob>& Jobs, FLayout& Out)
 {
 	FZellvaneCaseSensitivePathSet Unique;
 	for (const FZellvaneCopyJob& Job : Jobs)
@@ -239,6 +280,7 @@ void FZellvaneCopyRunner::PlanDestinationFolders()
 			Unique.Add(Parent);
 		}
 	}
+	TArray<FString>& Folders = Out.Folders;
 	Folders = Unique.Array();
 	Folders.Sort([](const FString& A, const FString& B) { return A.Compare(B, ESearchCase::CaseSensitive) < 0; });
 	TZellvaneCaseSensitivePathMap<int32> IndexOfFolder;
@@ -246,28 +288,34 @@ void FZellvaneCopyRunner::PlanDestinationFolders()
 	{
 		IndexOfFolder.FindOrAdd(Folders[Index]) = Index;
 	}
-	ParentFolder.Init(INDEX_NONE, Folders.Num());
+	Out.ParentFolder.Init(INDEX_NONE, Folders.Num());
 	for (int32 Index = 0; Index < Folders.Num(); ++Index)
 	{
 		const int32* Parent = IndexOfFolder.Find(FPaths::GetPath(Folders[Index]));
-		ParentFolder[Index] = Parent && *Parent != Index ? *Parent : INDEX_NONE;
+		Out.ParentFolder[Index] = Parent && *Parent != Index ? *Parent : INDEX_NONE;
 	}
-	FolderOfJob.Reset(Jobs.Num());
+	Out.FolderOfJob.Reset(Jobs.Num());
 	for (const FZellvaneCopyJob& Job : Jobs)
 	{
-		FolderOfJob.Add(*IndexOfFolder.Find(FPaths::GetPath(Job.DestFile)));
+		Out.FolderOfJob.Add(*IndexOfFolder.Find(FPaths::GetPath(Job.DestFile)));
 	}
-	bFolderIsNew.Init(false, Folders.Num());
-	bFolderIsThere.Init(false, Folders.Num());
-	bFolderIsFresh.Init(false, Folders.Num());
+}
+
+// Whether a job's folder was made for it just before the batch is known only now, after the marks.
+void FZellvaneCopyRunner::ReadyDestinationFolders()
+{
+	const int32 FolderCount = Layout.Folders.Num();
+	bFolderIsNew.Init(false, FolderCount);
+	bFolderIsThere.Init(false, FolderCount);
+	bFolderIsFresh.Init(false, FolderCount);
 	for (int32 Index = 0; Index < Jobs.Num(); ++Index)
 	{
 		if (Jobs[Index].bIntoFreshFolder)
 		{
-			bFolderIsFresh[FolderOfJob[Index]] = true;
+			bFolderIsFresh[Layout.FolderOfJob[Index]] = true;
 		}
 	}
-	FolderMade = std::make_unique<std::once_flag[]>(Folders.Num());
+	FolderMade = std::make_unique<std::once_flag[]>(FolderCount);
 }
 
 void FZellvaneCopyRunner::EnsureFolder(int32 Folder)
@@ -279,7 +327,7 @@ void FZellvaneCopyRunner::EnsureFolder(int32 Folder)
 // is looked for and made in one step. A relative folder is left to the per-file path, which makes it as it always did.
 void FZellvaneCopyRunner::MakeFolder(int32 Folder)
 {
-	const FString& Path = Folders[Folder];
+	const FString& Path = Layout.Folders[Folder];
 	if (Path.IsEmpty() || FPaths::IsRelative(Path))
 	{
 		return;
@@ -292,7 +340,7 @@ void FZellvaneCopyRunner::MakeFolder(int32 Folder)
 		return;
 	}
 	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-	const int32 Parent = ParentFolder[Folder];
+	const int32 Parent = Layout.ParentFolder[Folder];
 	if (Parent != INDEX_NONE)
 	{
 		EnsureFolder(Parent);
@@ -337,11 +385,11 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 {
 	Out = FZellvaneCopyJobResult();
 	const FZellvaneCopyJob& Job = Jobs[Index];
-	EnsureFolder(FolderOfJob[Index]);
+	EnsureFolder(Layout.FolderOfJob[Index]);
 	// Nothing in a folder this batch made can be replaced, so that copy needs none of the checks that guard an
 	// existing file (and a file hard-linked to a twin in another entry): one attempt, as the checked copy makes, and
 	// the source is looked for only when it fails.
-	if (Job.BackupFile.IsEmpty() && (bFolderIsNew[FolderOfJob[Index]] || Job.bIntoFreshFolder))
+	if (Job.BackupFile.IsEmpty() && (bFolderIsNew[Layout.FolderOfJob[Index]] || Job.bIntoFreshFolder))
 	{
 		CopyIntoNewFolder(Job, Out);
 		return;

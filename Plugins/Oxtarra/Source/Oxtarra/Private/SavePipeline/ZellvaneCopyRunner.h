@@ -64,7 +64,21 @@ class OXTARRA_API FZellvaneCopyRunner : public TSharedFromThis<FZellvaneCopyRunn
 public:
 	using FOnComplete = TFunction<void(const FZellvaneCopyResult&)>;
 
+	// What a batch works out from its jobs' destinations alone before it copies anything: the packages' groups
+	// and the destination folders. Laid out while something else is still being waited for and handed to RunSync
+	// with the same jobs (their destinations unchanged), it is not worked out again.
+	struct FLayout
+	{
+		TArray<TArray<int32>> Groups;
+		TArray<FString> Folders;
+		TArray<int32> ParentFolder;
+		TArray<int32> FolderOfJob;
+		int32 JobCount = INDEX_NONE;
+	};
+	static FLayout LayOut(const TArray<FZellvaneCopyJob>& Jobs);
+
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs);
+	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout);
 	static TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete);
 	static int32 GetActiveCount();
 	static bool IsAnyActive();
@@ -95,7 +109,8 @@ private:
 	using FJobGroup = TArray<int32>;
 
 	void RunBatch();
-	void PlanDestinationFolders();
+	static void PlanDestinationFolders(const TArray<FZellvaneCopyJob>& Jobs, FLayout& Out);
+	void ReadyDestinationFolders();
 	void EnsureFolder(int32 Folder);
 	void MakeFolder(int32 Folder);
 	void WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults);
@@ -115,18 +130,16 @@ private:
 	// Ends a finished batch on the game thread: its notification, the counts, then its completion.
 	void Complete();
 	void FinishOnGameThread();
-	TArray<FJobGroup> GroupJobsByPackage() const;
+	static TArray<FJobGroup> GroupJobsByPackage(const TArray<FZellvaneCopyJob>& Jobs);
 	// Completes every live batch in turn (also those a completion starts), cancelled first when asked.
 	static void WaitAndCompleteAll(bool bCancel);
 
 	TArray<FZellvaneCopyJob> Jobs;
 	FZellvaneCopyResult Result;
 	FOnComplete OnComplete;
-	// The destination folders of the batch, parents before children, each made once by whichever worker needs it
-	// first. A folder the batch made itself holds no earlier file.
-	TArray<FString> Folders;
-	TArray<int32> ParentFolder;
-	TArray<int32> FolderOfJob;
+	// The packages' groups and the destination folders of the batch, parents before children, each folder made once
+	// by whichever worker needs it first. A folder the batch made itself holds no earlier file.
+	FLayout Layout;
 	TArray<bool> bFolderIsNew;
 	// Found or made by the batch.
 	TArray<bool> bFolderIsThere;
