@@ -111,8 +111,9 @@ public:
 
 	// Binary index cache.
 	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries) const;
-	// The same, and the entries in the order of the file's records.
-	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const;
+	// The same, and the entries in the order of the file's records, with what was seen of that order.
+	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder,
+		FZellvaneIndexOrder* OutOrder = nullptr) const;
 	// Writes the index of the list and returns once it is written.
 	void SaveLibraryIndex(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List);
 	// Takes the list's records now and writes the file on a worker; returns at once. A save still running is

@@ -738,38 +738,11 @@ void FZellvaneManager::RebuildEntriesById() const
 	bEntriesByIdStale = false;
 }
 
-namespace
+namespace ZellvaneSubsystem
 {
-	// Each one sorting before the next leaves no ties: any sort of these entries gives exactly this order. The
-	// neighbours are compared in runs side by side (each run counts its compares apart), as the compares read the
-	// entries' texts all over the heap.
-	bool IsStrictlyInSortOrder(const TArray<FZellvaneEntryPtr>& List)
+	bool SortsStrictlyBefore(const FZellvaneEntryPtr& A, const FZellvaneEntryPtr& B)
 	{
-		const int32 Pairs = List.Num() - 1;
-		if (Pairs <= 0)
-		{
-			return true;
-		}
-		const int32 Runs = FMath::Clamp(Pairs / MinKeysPerSortRun, 1, FPlatformMisc::NumberOfWorkerThreadsToSpawn() + 1);
-		TArray<uint64> Compares;
-		Compares.SetNumZeroed(Runs);
-		std::atomic<bool> bOutOfOrder{false};
-		ParallelFor(TEXT("ZellvaneEntryOrderCheck"), Runs, 1, [&](int32 Run) {
-			const int32 End = (int32)((int64)Pairs * (Run + 1) / Runs);
-			for (int32 Pair = (int32)((int64)Pairs * Run / Runs); Pair < End && !bOutOfOrder.load(std::memory_order_relaxed); ++Pair)
-			{
-				++Compares[Run];
-				if (CompareKeys(FSortKey::Of(List[Pair], Pair), FSortKey::Of(List[Pair + 1], Pair + 1)) >= 0)
-				{
-					bOutOfOrder.store(true, std::memory_order_relaxed);
-				}
-			}
-		});
-		for (const uint64 Count : Compares)
-		{
-			GEntryOrderCompares += Count;
-		}
-		return !bOutOfOrder.load();
+		return CompareKeys(FSortKey::Of(A, 0), FSortKey::Of(B, 1)) < 0;
 	}
 }
 
@@ -815,7 +788,11 @@ bool FZellvaneManager::TakeKnownEntriesFromList(const FFileStatData& IndexStat, 
 
 void FZellvaneManager::LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out)
 {
-	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map, Out.InIndexOrder);
+	// Each entry sorting before the next leaves no ties: any sort of these entries gives exactly this order.
+	FZellvaneIndexOrder Order;
+	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map, Out.InIndexOrder, &Order);
+	Out.bInIndexOrderSorted = Out.bLoaded && Order.bStrictlyInOrder;
+	GEntryOrderCompares += Order.Compares;
 	Out.Count = Out.Map.Num();
 	IndexFileTimestamp = IndexStat.bIsValid ? IndexStat.ModificationTime : FDateTime(0);
 	IndexFileSize = IndexStat.bIsValid ? IndexStat.FileSize : -1;
@@ -879,8 +856,7 @@ void FZellvaneManager::RefreshLibrary()
 		});
 		LoadKnownEntriesFromIndex(IndexStat, Known);
 		Timer.Stage(TEXT("load library index"));
-		// What needs only the index or the root is done while the folders may still be looked at.
-		Known.bInIndexOrderSorted = IsStrictlyInSortOrder(Known.InIndexOrder);
+		// What needs only the root is done while the folders may still be looked at.
 		if (ProbeLibraryWritability(Root, true))
 		{
 			Timer.Stage(TEXT("probe writability"));
