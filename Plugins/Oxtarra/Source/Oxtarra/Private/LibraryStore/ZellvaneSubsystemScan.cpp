@@ -925,6 +925,14 @@ void FZellvaneManager::RefreshLibrary()
 	}
 	// After the sort: the memo of the last one let go of the entries it held too.
 	LetGoOnPool(MoveTemp(Replaced));
+	// The map of known entries holds a path text per entry, needed no more.
+	if (Known.Map.Num() >= MinEntriesToLetGoOnPool)
+	{
+		Async(EAsyncExecution::ThreadPool, [Map = MoveTemp(Known.Map), InIndexOrder = MoveTemp(Known.InIndexOrder)]() mutable {
+			Map.Empty();
+			InIndexOrder.Empty();
+		});
+	}
 	Timer.Stage(TEXT("sort"));
 	if (bDirty)
 	{
