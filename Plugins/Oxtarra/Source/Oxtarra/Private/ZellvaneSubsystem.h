@@ -349,8 +349,9 @@ private:
 	void RevalidateThumbnailCacheAfterScan(const FString& Root);
 	// Probes the root once per root; true when it probed.
 	bool ProbeLibraryWritability(const FString& Root, bool bLogWhenReadOnly);
-	// KnownWithoutLocal: entries whose folder is known to hold no "thumbnail.png" (no need to look).
-	int32 AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty, const TSet<const FZellvaneEntry*>* KnownWithoutLocal = nullptr);
+	// KnownWithoutLocal: entries whose folder is known to hold no "thumbnail.png" (no need to look), in the order of
+	// their addresses.
+	int32 AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty, const TArray<const FZellvaneEntry*>* KnownWithoutLocal = nullptr);
 	// The entry folder's "thumbnail.png" when the entry should take it, else empty; reads files only.
 	FString AdoptableLocalThumbnail(const FZellvaneEntryPtr& Entry, bool bOnlyWhenEmpty, bool bKnownWithoutLocal) const;
 	void QueueMissingThumbnails();

@@ -304,10 +304,11 @@ namespace
 		return true;
 	}
 
-	// Entries whose folder the listing saw without a "thumbnail.png" (as the scan noted them).
-	TSet<const FZellvaneEntry*> EntriesListedWithoutThumbnail(const TArray<FScannedPath>& Scanned)
+	// Entries whose folder the listing saw without a "thumbnail.png" (as the scan noted them), in the order of their
+	// addresses: a set of a hundred thousand of them took longer to fill than sorting them does.
+	TArray<const FZellvaneEntry*> EntriesListedWithoutThumbnail(const TArray<FScannedPath>& Scanned)
 	{
-		TSet<const FZellvaneEntry*> Without;
+		TArray<const FZellvaneEntry*> Without;
 		Without.Reserve(Scanned.Num());
 		for (const FScannedPath& Each : Scanned)
 		{
@@ -316,6 +317,7 @@ namespace
 				Without.Add(Each.Entry.Get());
 			}
 		}
+		std::sort(Without.GetData(), Without.GetData() + Without.Num());
 		return Without;
 	}
 }
@@ -889,7 +891,7 @@ void FZellvaneManager::RefreshLibrary()
 		NotEntries = FoldersWithoutRecord.FilterByPredicate([](const FString& Folder) { return ZellvaneRecovery::IsNotAnEntry(Folder); });
 	}
 	ReportFoldersThatAreNotEntries(NotEntries);
-	const TSet<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(Scanned);
+	const TArray<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(Scanned);
 	TArray<FZellvaneEntryPtr> NewList;
 	NewList.Reserve(Scanned.Num());
 	int32 Reused = 0;
@@ -1045,7 +1047,7 @@ FString FZellvaneManager::AdoptableLocalThumbnail(const FZellvaneEntryPtr& Entry
 	return FPaths::FileExists(Local) ? Local : FString();
 }
 
-int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty, const TSet<const FZellvaneEntry*>* KnownWithoutLocal)
+int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty, const TArray<const FZellvaneEntry*>* KnownWithoutLocal)
 {
 	// The files are looked at for all entries first (reads only, spread over the thread pool); the adopting
 	// entries are then written one after the other in list order.
@@ -1053,7 +1055,8 @@ int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr
 	LocalFiles.SetNum(Candidates.Num());
 	ParallelFor(TEXT("ZellvaneThumbnailAdoption"), Candidates.Num(), ScanBatchSize,
 		[&](int32 Index) {
-			const bool bKnownWithoutLocal = KnownWithoutLocal && KnownWithoutLocal->Contains(Candidates[Index].Get());
+			const bool bKnownWithoutLocal = KnownWithoutLocal
+				&& std::binary_search(KnownWithoutLocal->GetData(), KnownWithoutLocal->GetData() + KnownWithoutLocal->Num(), Candidates[Index].Get());
 			LocalFiles[Index] = AdoptableLocalThumbnail(Candidates[Index], bOnlyWhenEmpty, bKnownWithoutLocal);
 		});
 	const FString Root = GetLibraryRoot();
