@@ -44,10 +44,18 @@ namespace
 	std::atomic<int64> GPeakBytes{0};
 	constexpr int64 CountingStepBytes = 16384;
 	thread_local int64 GThreadPendingBytes = 0;
+	// Every allocation, counted per thread and added to the shared count 256 at a time.
+	std::atomic<int64> GAllocations{0};
+	thread_local int64 GThreadPendingAllocations = 0;
 
 	void CountBytes(int64 Delta)
 	{
 		GThreadPendingBytes += Delta;
+		if (Delta > 0 && ++GThreadPendingAllocations >= 256)
+		{
+			GAllocations.fetch_add(GThreadPendingAllocations, std::memory_order_relaxed);
+			GThreadPendingAllocations = 0;
+		}
 		if (GThreadPendingBytes < CountingStepBytes && GThreadPendingBytes > -CountingStepBytes)
 		{
 			return;
@@ -450,7 +458,7 @@ BENCHMARK(BM_ParseEntryJsonAgainstSimdjson)->Unit(benchmark::kMillisecond)->UseM
 // at 1,000, 10,000, 50,000 and 100,000 entries. Reported: the index start's time; "us_per_entry" of both; "ratio"
 // of the index start to the cold start over all rounds, and "ratio_min", "ratio_median", "ratio_max" over the
 // rounds' quotients; the peak heap of each above what was live before ("peak_*_mb") and their
-// quotient.
+// quotient; the index start's peak heap per entry, and the allocations per entry of both.
 
 static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 {
@@ -461,24 +469,30 @@ static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 	double IndexSeconds = 0.0;
 	int64 ColdPeak = 0;
 	int64 IndexPeak = 0;
+	int64 ColdAllocations = 0;
+	int64 IndexAllocations = 0;
 	std::vector<double> Ratios;
 	for (auto _ : State)
 	{
 		EmptyTheList(Bench);
 		DamageIndex();
 		int64 Before = StartPeak();
+		int64 AllocationsBefore = GAllocations.load();
 		auto Start = std::chrono::steady_clock::now();
 		Manager.RefreshLibrary();
 		const double Cold = SecondsBetween(Start, std::chrono::steady_clock::now());
+		ColdAllocations += GAllocations.load() - AllocationsBefore;
 		ColdSeconds += Cold;
 		ColdPeak = std::max<int64>(ColdPeak, GPeakBytes.load() - Before);
 
 		WriteValidIndex();
 		EmptyTheList(Bench);
 		Before = StartPeak();
+		AllocationsBefore = GAllocations.load();
 		Start = std::chrono::steady_clock::now();
 		Manager.RefreshLibrary();
 		const double Index = SecondsBetween(Start, std::chrono::steady_clock::now());
+		IndexAllocations += GAllocations.load() - AllocationsBefore;
 		IndexPeak = std::max<int64>(IndexPeak, GPeakBytes.load() - Before);
 		IndexSeconds += Index;
 		Ratios.push_back(Index / Cold);
@@ -496,6 +510,10 @@ static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 	State.counters["peak_cold_mb"] = (double)ColdPeak / 1048576.0;
 	State.counters["peak_index_mb"] = (double)IndexPeak / 1048576.0;
 	State.counters["peak_ratio"] = (double)IndexPeak / (double)ColdPeak;
+	State.counters["peak_index_bytes_per_entry"] = (double)IndexPeak / (double)Count;
+	// Counted as each thread's tally passes 256, so to within that per thread.
+	State.counters["allocs_cold_per_entry"] = (double)ColdAllocations / (Iterations * Count);
+	State.counters["allocs_index_per_entry"] = (double)IndexAllocations / (Iterations * Count);
 }
 // A start of 1,000 entries takes some milliseconds: more rounds keep its per-entry time from being one stall's.
 // The larger starts get five rounds each: on a shared machine three left the ratio of one run to a single slow round.

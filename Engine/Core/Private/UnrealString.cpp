@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
@@ -17,6 +18,16 @@ namespace
 
 	bool RangeEquals(const TCHAR* A, const TCHAR* B, int32 Count, ESearchCase::Type SearchCase)
 	{
+		// Texts that are the same unit for unit are equal either way, and nearly every text compared here (paths,
+		// ids) is met in one spelling: one comparison of the bytes settles them.
+		if (Count <= 0 || std::memcmp(A, B, (size_t)Count * sizeof(TCHAR)) == 0)
+		{
+			return true;
+		}
+		if (SearchCase == ESearchCase::CaseSensitive)
+		{
+			return false;
+		}
 		for (int32 I = 0; I < Count; ++I)
 		{
 			if (!CharsEqual(A[I], B[I], SearchCase))
@@ -138,6 +149,13 @@ bool FString::RemoveFromEnd(const FString& Suffix, ESearchCase::Type SearchCase)
 
 int32 FString::Compare(const FString& Other, ESearchCase::Type SearchCase) const
 {
+	// Keys of case-insensitive maps are nearly always found under their own spelling: that is settled by one
+	// comparison of the bytes, not a folding of each unit.
+	if (SearchCase == ESearchCase::IgnoreCase && Data.size() == Other.Data.size()
+		&& std::memcmp(Data.data(), Other.Data.data(), Data.size() * sizeof(TCHAR)) == 0)
+	{
+		return 0;
+	}
 	return SearchCase == ESearchCase::CaseSensitive ? FCString::Strcmp(**this, *Other) : FCString::Stricmp(**this, *Other);
 }
 

@@ -54,6 +54,50 @@ TEST(String, ComparesIgnoringCaseByDefault)
 	EXPECT_TRUE(FString(TEXT("_a")) < FString(TEXT("A")) ) << "ordering folds to lower case, so '_' sorts before letters";
 }
 
+// Texts of the same units are settled by comparing their bytes; every other pair is still compared unit by unit,
+// so each answer is the one the unit-by-unit comparison gives.
+TEST(String, ComparisonsOfSameAndOtherSpellings)
+{
+	struct FCase
+	{
+		FString A;
+		FString B;
+		bool bEqualIgnoringCase;
+		bool bEqualCaseSensitive;
+		int32 CompareIgnoringCaseSign;
+	};
+	const FString LongPath = TEXT("/tmp/lib/Assets/Props/Set01/SM_Prop_00001__0a1b2c3d/entry.json");
+	FString LongPathOtherCase = LongPath;
+	LongPathOtherCase[LongPath.Len() - 12] = TEXT('D');
+	FString LongPathOtherEnd = LongPath;
+	LongPathOtherEnd[LongPath.Len() - 1] = TEXT('m');
+	const FCase Cases[] = {
+		{LongPath, LongPath, true, true, 0},
+		{LongPath, LongPathOtherCase, true, false, 0},
+		{LongPath, LongPathOtherEnd, false, false, 1},
+		{LongPath, LongPath.LeftChop(1), false, false, 1},
+		{TEXT(""), TEXT(""), true, true, 0},
+		{TEXT("类型:Mesh"), TEXT("类型:MESH"), true, false, 0},
+		{TEXT("Ärger"), TEXT("ärger"), false, false, -1},
+		{FString(3, TEXT("a\0b")), FString(3, TEXT("a\0c")), false, false, 0},
+	};
+	const FString Folder = LongPath.LeftChop(11);
+	EXPECT_TRUE(LongPath.StartsWith(Folder, ESearchCase::CaseSensitive));
+	EXPECT_FALSE(LongPathOtherCase.StartsWith(Folder, ESearchCase::CaseSensitive));
+	EXPECT_TRUE(LongPathOtherCase.StartsWith(Folder, ESearchCase::IgnoreCase));
+	EXPECT_FALSE(LongPathOtherEnd.EndsWith(TEXT("/entry.json"), ESearchCase::IgnoreCase));
+	EXPECT_TRUE(LongPath.EndsWith(TEXT("/ENTRY.json"), ESearchCase::IgnoreCase));
+	for (const FCase& Case : Cases)
+	{
+		const std::string Shown = UE::StandIn::FStringToUtf8(Case.A) + " / " + UE::StandIn::FStringToUtf8(Case.B);
+		EXPECT_EQ(Case.A.Equals(Case.B, ESearchCase::IgnoreCase), Case.bEqualIgnoringCase) << Shown;
+		EXPECT_EQ(Case.A.Equals(Case.B, ESearchCase::CaseSensitive), Case.bEqualCaseSensitive) << Shown;
+		const int32 Compared = Case.A.Compare(Case.B, ESearchCase::IgnoreCase);
+		EXPECT_EQ((Compared > 0) - (Compared < 0), Case.CompareIgnoringCaseSign) << Shown;
+		EXPECT_EQ(Case.A == Case.B, Case.CompareIgnoringCaseSign == 0) << Shown;
+	}
+}
+
 TEST(String, PrintfFormats)
 {
 	struct FCase

@@ -3,6 +3,8 @@
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 
+#include "Algo/Reverse.h"
+
 #include "HAL/PlatformFileManager.h"
 #include "Misc/Timespan.h"
 #include "Testing/FramePump.h"
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <thread>
 
 #include <stdio.h>
@@ -691,6 +694,80 @@ TEST_F(LibraryScan, IndexRoundTripKeepsEveryField)
 		const FZellvaneEntryPtr* Read = Loaded.Find(JsonPathIn(*Written));
 		ASSERT_TRUE(Read && Read->IsValid()) << TCHAR_TO_UTF8(*Written->EntryFolder);
 		ExpectSameFields(**Read, *Written);
+	}
+}
+
+// While the records are decoded, each entry is compared with the one before it, across the borders of the pieces
+// the decode works in too, and the answer is what comparing the neighbours of the file's order one by one gives.
+TEST_F(LibraryScan, IndexLoadSeesWhetherItsRecordsStandInTheListOrder)
+{
+	// Later entries have earlier times; each time is shared by two entries whose names order them.
+	const auto MakeList = [this](int32 Num) {
+		TArray<FZellvaneEntryPtr> List;
+		for (int32 I = 0; I < Num; ++I)
+		{
+			const FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+			Entry->Id = Id(I + 1);
+			Entry->DisplayName = FString::Printf(TEXT("Prop%04d"), I);
+			Entry->UpdatedUtc = FString::Printf(TEXT("2026-01-01T%02d:%02d:00Z"), 23 - (I / 2) / 60, 59 - (I / 2) % 60);
+			Entry->EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets/Props"), FString::Printf(TEXT("E%04d__%08X"), I, I + 1));
+			FZellvaneFileRecord& File = Entry->Files.AddDefaulted_GetRef();
+			File.RelativePath = TEXT("Game/E.uasset");
+			File.SizeBytes = 1;
+			Entry->RecomputeTotalSize();
+			List.Add(Entry);
+		}
+		return List;
+	};
+	// The list order, spelled out: larger time first, then name, both without regard to case.
+	const auto Before = [](const FZellvaneEntryPtr& A, const FZellvaneEntryPtr& B) {
+		const int32 ByTime = A->UpdatedUtc.Compare(B->UpdatedUtc, ESearchCase::IgnoreCase);
+		return ByTime > 0 || (ByTime == 0 && A->DisplayName.Compare(B->DisplayName, ESearchCase::IgnoreCase) < 0);
+	};
+	struct FCase
+	{
+		const char* Name;
+		int32 Num;
+		std::function<void(TArray<FZellvaneEntryPtr>&)> Change;
+	};
+	const FCase Cases[] = {
+		{"in order, three pieces", 150, [](TArray<FZellvaneEntryPtr>&) {}},
+		{"in order, one record", 1, [](TArray<FZellvaneEntryPtr>&) {}},
+		{"swapped inside a piece", 150, [](TArray<FZellvaneEntryPtr>& List) { List.Swap(10, 11); }},
+		{"swapped across the first border", 150, [](TArray<FZellvaneEntryPtr>& List) { List.Swap(63, 64); }},
+		{"swapped across the second border", 150, [](TArray<FZellvaneEntryPtr>& List) { List.Swap(127, 128); }},
+		{"tied across a border", 150,
+			[](TArray<FZellvaneEntryPtr>& List) {
+				List[128]->UpdatedUtc = List[127]->UpdatedUtc;
+				List[128]->DisplayName = List[127]->DisplayName.ToUpper();
+			}},
+		{"tied inside a piece", 150, [](TArray<FZellvaneEntryPtr>& List) { List[21]->DisplayName = List[20]->DisplayName.ToLower(); }},
+		{"last two swapped", 150, [](TArray<FZellvaneEntryPtr>& List) { List.Swap(148, 149); }},
+		{"reversed", 150, [](TArray<FZellvaneEntryPtr>& List) { Algo::Reverse(List); }},
+	};
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		TArray<FZellvaneEntryPtr> List = MakeList(Case.Num);
+		Case.Change(List);
+		bool bExpected = true;
+		for (int32 Index = 1; Index < List.Num(); ++Index)
+		{
+			bExpected &= Before(List[Index - 1], List[Index]);
+		}
+		Manager.SaveLibraryIndex(LibraryDir, List);
+		TMap<FString, FZellvaneEntryPtr> Loaded;
+		TArray<FZellvaneEntryPtr> InFileOrder;
+		FZellvaneIndexOrder Order;
+		Order.bStrictlyInOrder = !bExpected;
+		ASSERT_TRUE(Manager.LoadLibraryIndex(LibraryDir, Loaded, InFileOrder, &Order));
+		ASSERT_EQ(InFileOrder.Num(), Case.Num);
+		EXPECT_EQ(Order.bStrictlyInOrder, bExpected);
+		if (bExpected)
+		{
+			EXPECT_EQ(Order.Compares, (uint64)(Case.Num - 1)) << "each neighbour once";
+		}
 	}
 }
 

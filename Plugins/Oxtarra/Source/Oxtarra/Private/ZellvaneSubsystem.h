@@ -111,8 +111,9 @@ public:
 
 	// Binary index cache.
 	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries) const;
-	// The same, and the entries in the order of the file's records.
-	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const;
+	// The same, and the entries in the order of the file's records, with what was seen of that order.
+	bool LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder,
+		FZellvaneIndexOrder* OutOrder = nullptr) const;
 	// Writes the index of the list and returns once it is written.
 	void SaveLibraryIndex(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& List);
 	// Takes the list's records now and writes the file on a worker; returns at once. A save still running is
@@ -348,8 +349,9 @@ private:
 	void RevalidateThumbnailCacheAfterScan(const FString& Root);
 	// Probes the root once per root; true when it probed.
 	bool ProbeLibraryWritability(const FString& Root, bool bLogWhenReadOnly);
-	// KnownWithoutLocal: entries whose folder is known to hold no "thumbnail.png" (no need to look).
-	int32 AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty, const TSet<const FZellvaneEntry*>* KnownWithoutLocal = nullptr);
+	// KnownWithoutLocal: entries whose folder is known to hold no "thumbnail.png" (no need to look), in the order of
+	// their addresses.
+	int32 AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty, const TArray<const FZellvaneEntry*>* KnownWithoutLocal = nullptr);
 	// The entry folder's "thumbnail.png" when the entry should take it, else empty; reads files only.
 	FString AdoptableLocalThumbnail(const FZellvaneEntryPtr& Entry, bool bOnlyWhenEmpty, bool bKnownWithoutLocal) const;
 	void QueueMissingThumbnails();

@@ -20,3 +20,18 @@ struct FZellvaneKnownEntries
 	bool bFromList = false;
 	bool bMapLeftToMemo = false;
 };
+
+// What a load of the index file found of its records' order, seen as they were decoded.
+struct FZellvaneIndexOrder
+{
+	// Each record's entry sorts strictly before the next one's.
+	bool bStrictlyInOrder = false;
+	// Compares of the list order made to find that out.
+	uint64 Compares = 0;
+};
+
+namespace ZellvaneSubsystem
+{
+	// Whether A comes strictly before B in the list order (not tied with it). Any thread.
+	bool SortsStrictlyBefore(const FZellvaneEntryPtr& A, const FZellvaneEntryPtr& B);
+}

@@ -230,7 +230,9 @@ namespace
 
 	// The framed records decoded side by side on the pool. Each piece's records go into the map as soon as it and
 	// every piece before it are decoded, by whichever thread finds the map free, so the map fills while later
-	// pieces decode, in file order (a later record of the same path replaces an earlier one).
+	// pieces decode, in file order (a later record of the same path replaces an earlier one). Whether the records
+	// stand in the list order is seen meanwhile, each entry beside the one before it while both are fresh: the
+	// neighbours within a piece as it is decoded, the two at each border of pieces as the later one goes in.
 	class FIndexDecode
 	{
 	public:
@@ -252,6 +254,9 @@ namespace
 
 		// Records taken that have no file records (all of them, once Run has taken every record).
 		int32 GetRecordsWithoutFiles() const { return WithoutFiles.load(); }
+
+		// Once Run has taken every record: whether each sorts strictly before the next.
+		FZellvaneIndexOrder GetOrder() const { return {!bOutOfOrder.load(), OrderCompares.load()}; }
 
 		// The index of the first record refused and why, or INDEX_NONE when every record was taken.
 		int32 Run(EIndexRecordFailure& OutFailure)
@@ -287,6 +292,10 @@ namespace
 					{
 					}
 					break;
+				}
+				if (Index > Piece * DecodePieceRecords)
+				{
+					NoteOrderOf(Index);
 				}
 			}
 			PieceDone[(size_t)Piece].store(true, std::memory_order_release);
@@ -329,9 +338,28 @@ namespace
 				return;
 			}
 			const int32 End = FMath::Min(Spans.Num(), (Piece + 1) * DecodePieceRecords);
+			if (Piece > 0 && Piece * DecodePieceRecords < End)
+			{
+				NoteOrderOf(Piece * DecodePieceRecords);
+			}
 			for (int32 Index = Piece * DecodePieceRecords; Index < End; ++Index)
 			{
 				Entries.AddByHash(Hashes[Index], MoveTemp(Paths[Index]), FZellvaneEntryPtr(InFileOrder[Index]));
+			}
+		}
+
+		// Whether the record at Index (decoded, as is the one before it) sorts after that one. Once any pair is out
+		// of order the rest need not be compared.
+		void NoteOrderOf(int32 Index)
+		{
+			if (bOutOfOrder.load(std::memory_order_relaxed))
+			{
+				return;
+			}
+			OrderCompares.fetch_add(1, std::memory_order_relaxed);
+			if (!ZellvaneSubsystem::SortsStrictlyBefore(InFileOrder[Index - 1], InFileOrder[Index]))
+			{
+				bOutOfOrder.store(true, std::memory_order_relaxed);
 			}
 		}
 
@@ -346,6 +374,8 @@ namespace
 		std::unique_ptr<std::atomic<bool>[]> PieceDone;
 		std::atomic<int32> FirstFailed{MAX_int32};
 		std::atomic<int32> WithoutFiles{0};
+		std::atomic<bool> bOutOfOrder{false};
+		std::atomic<uint64> OrderCompares{0};
 		FCriticalSection MapLock;
 		// Moved under MapLock only.
 		std::atomic<int32> NextToInsert{0};
@@ -361,7 +391,7 @@ namespace
 	// calls for) when any record cannot be taken. The first damage in the file decides, whether in a length or in a
 	// record's fields.
 	bool ReadRecords(const uint8* Data, int64 Size, int64 At, int32 Count, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder,
-		int32& OutWithoutFiles)
+		int32& OutWithoutFiles, FZellvaneIndexOrder& OutOrder)
 	{
 		TArray<FRecordSpan> Spans;
 		FBadLength Bad;
@@ -370,6 +400,7 @@ namespace
 		FIndexDecode Decode(Data, Spans, OutEntries, OutInFileOrder);
 		const int32 Failed = Decode.Run(Failure);
 		OutWithoutFiles = Decode.GetRecordsWithoutFiles();
+		OutOrder = Decode.GetOrder();
 		if (Failed != INDEX_NONE)
 		{
 			UE_CLOG(Failure == EIndexRecordFailure::Truncated, LogOxtarra, Warning, TEXT("library index is truncated at entry %d - falling back to a full scan"), Failed);
@@ -393,8 +424,10 @@ bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString
 namespace
 {
 	// Any thread: the plug-in's version, which the header must carry, is looked up by the caller.
-	bool LoadIndexFileAt(const FString& Path, const FString& CurrentPlugin, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder)
+	bool LoadIndexFileAt(const FString& Path, const FString& CurrentPlugin, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder,
+		FZellvaneIndexOrder& OutOrder)
 	{
+		OutOrder = FZellvaneIndexOrder();
 		OutEntries.Reset();
 		OutInFileOrder.Reset();
 		const double ReadStart = FPlatformTime::Seconds();
@@ -410,7 +443,7 @@ namespace
 		const double ParseStart = FPlatformTime::Seconds();
 		OutEntries.Reserve(Count);
 		int32 RecordsWithoutFiles = 0;
-		if (!ReadRecords(File.GetData(), File.Num(), RecordsAt, Count, OutEntries, OutInFileOrder, RecordsWithoutFiles))
+		if (!ReadRecords(File.GetData(), File.Num(), RecordsAt, Count, OutEntries, OutInFileOrder, RecordsWithoutFiles, OutOrder))
 		{
 			OutEntries.Reset();
 			OutInFileOrder.Reset();
@@ -439,10 +472,17 @@ namespace
 	}
 }
 
-bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder) const
+bool FZellvaneManager::LoadLibraryIndex(const FString& LibraryRoot, TMap<FString, FZellvaneEntryPtr>& OutEntries, TArray<FZellvaneEntryPtr>& OutInFileOrder,
+	FZellvaneIndexOrder* OutOrder) const
 {
 	const FString Path = FPaths::Combine(LibraryRoot, FPaths::GetCleanFilename(GetLibraryIndexFilePath()));
-	return LoadIndexFileAt(Path, ZellvaneSubsystem::GetPluginVersionString(), OutEntries, OutInFileOrder);
+	FZellvaneIndexOrder Order;
+	const bool bLoaded = LoadIndexFileAt(Path, ZellvaneSubsystem::GetPluginVersionString(), OutEntries, OutInFileOrder, Order);
+	if (OutOrder)
+	{
+		*OutOrder = Order;
+	}
+	return bLoaded;
 }
 
 namespace
@@ -548,7 +588,8 @@ namespace
 		{
 			TMap<FString, FZellvaneEntryPtr> Check;
 			TArray<FZellvaneEntryPtr> Read;
-			LoadIndexFileAt(Job.Path, Job.PluginVersion, Check, Read);
+			FZellvaneIndexOrder Order;
+			LoadIndexFileAt(Job.Path, Job.PluginVersion, Check, Read, Order);
 			Outcome.bChecked = true;
 			Outcome.CheckedEntries = Check.Num();
 			Outcome.CheckedFiles = CountFileRecords(Read);

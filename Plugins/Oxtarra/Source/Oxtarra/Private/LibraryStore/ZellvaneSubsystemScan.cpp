@@ -304,10 +304,11 @@ namespace
 		return true;
 	}
 
-	// Entries whose folder the listing saw without a "thumbnail.png" (as the scan noted them).
-	TSet<const FZellvaneEntry*> EntriesListedWithoutThumbnail(const TArray<FScannedPath>& Scanned)
+	// Entries whose folder the listing saw without a "thumbnail.png" (as the scan noted them), in the order of their
+	// addresses: a set of a hundred thousand of them took longer to fill than sorting them does.
+	TArray<const FZellvaneEntry*> EntriesListedWithoutThumbnail(const TArray<FScannedPath>& Scanned)
 	{
-		TSet<const FZellvaneEntry*> Without;
+		TArray<const FZellvaneEntry*> Without;
 		Without.Reserve(Scanned.Num());
 		for (const FScannedPath& Each : Scanned)
 		{
@@ -316,6 +317,7 @@ namespace
 				Without.Add(Each.Entry.Get());
 			}
 		}
+		std::sort(Without.GetData(), Without.GetData() + Without.Num());
 		return Without;
 	}
 }
@@ -738,38 +740,11 @@ void FZellvaneManager::RebuildEntriesById() const
 	bEntriesByIdStale = false;
 }
 
-namespace
+namespace ZellvaneSubsystem
 {
-	// Each one sorting before the next leaves no ties: any sort of these entries gives exactly this order. The
-	// neighbours are compared in runs side by side (each run counts its compares apart), as the compares read the
-	// entries' texts all over the heap.
-	bool IsStrictlyInSortOrder(const TArray<FZellvaneEntryPtr>& List)
+	bool SortsStrictlyBefore(const FZellvaneEntryPtr& A, const FZellvaneEntryPtr& B)
 	{
-		const int32 Pairs = List.Num() - 1;
-		if (Pairs <= 0)
-		{
-			return true;
-		}
-		const int32 Runs = FMath::Clamp(Pairs / MinKeysPerSortRun, 1, FPlatformMisc::NumberOfWorkerThreadsToSpawn() + 1);
-		TArray<uint64> Compares;
-		Compares.SetNumZeroed(Runs);
-		std::atomic<bool> bOutOfOrder{false};
-		ParallelFor(TEXT("ZellvaneEntryOrderCheck"), Runs, 1, [&](int32 Run) {
-			const int32 End = (int32)((int64)Pairs * (Run + 1) / Runs);
-			for (int32 Pair = (int32)((int64)Pairs * Run / Runs); Pair < End && !bOutOfOrder.load(std::memory_order_relaxed); ++Pair)
-			{
-				++Compares[Run];
-				if (CompareKeys(FSortKey::Of(List[Pair], Pair), FSortKey::Of(List[Pair + 1], Pair + 1)) >= 0)
-				{
-					bOutOfOrder.store(true, std::memory_order_relaxed);
-				}
-			}
-		});
-		for (const uint64 Count : Compares)
-		{
-			GEntryOrderCompares += Count;
-		}
-		return !bOutOfOrder.load();
+		return CompareKeys(FSortKey::Of(A, 0), FSortKey::Of(B, 1)) < 0;
 	}
 }
 
@@ -815,7 +790,11 @@ bool FZellvaneManager::TakeKnownEntriesFromList(const FFileStatData& IndexStat, 
 
 void FZellvaneManager::LoadKnownEntriesFromIndex(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out)
 {
-	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map, Out.InIndexOrder);
+	// Each entry sorting before the next leaves no ties: any sort of these entries gives exactly this order.
+	FZellvaneIndexOrder Order;
+	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map, Out.InIndexOrder, &Order);
+	Out.bInIndexOrderSorted = Out.bLoaded && Order.bStrictlyInOrder;
+	GEntryOrderCompares += Order.Compares;
 	Out.Count = Out.Map.Num();
 	IndexFileTimestamp = IndexStat.bIsValid ? IndexStat.ModificationTime : FDateTime(0);
 	IndexFileSize = IndexStat.bIsValid ? IndexStat.FileSize : -1;
@@ -879,8 +858,7 @@ void FZellvaneManager::RefreshLibrary()
 		});
 		LoadKnownEntriesFromIndex(IndexStat, Known);
 		Timer.Stage(TEXT("load library index"));
-		// What needs only the index or the root is done while the folders may still be looked at.
-		Known.bInIndexOrderSorted = IsStrictlyInSortOrder(Known.InIndexOrder);
+		// What needs only the root is done while the folders may still be looked at.
 		if (ProbeLibraryWritability(Root, true))
 		{
 			Timer.Stage(TEXT("probe writability"));
@@ -913,7 +891,7 @@ void FZellvaneManager::RefreshLibrary()
 		NotEntries = FoldersWithoutRecord.FilterByPredicate([](const FString& Folder) { return ZellvaneRecovery::IsNotAnEntry(Folder); });
 	}
 	ReportFoldersThatAreNotEntries(NotEntries);
-	const TSet<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(Scanned);
+	const TArray<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(Scanned);
 	TArray<FZellvaneEntryPtr> NewList;
 	NewList.Reserve(Scanned.Num());
 	int32 Reused = 0;
@@ -949,6 +927,14 @@ void FZellvaneManager::RefreshLibrary()
 	}
 	// After the sort: the memo of the last one let go of the entries it held too.
 	LetGoOnPool(MoveTemp(Replaced));
+	// The map of known entries holds a path text per entry, needed no more.
+	if (Known.Map.Num() >= MinEntriesToLetGoOnPool)
+	{
+		Async(EAsyncExecution::ThreadPool, [Map = MoveTemp(Known.Map), InIndexOrder = MoveTemp(Known.InIndexOrder)]() mutable {
+			Map.Empty();
+			InIndexOrder.Empty();
+		});
+	}
 	Timer.Stage(TEXT("sort"));
 	if (bDirty)
 	{
@@ -1061,7 +1047,7 @@ FString FZellvaneManager::AdoptableLocalThumbnail(const FZellvaneEntryPtr& Entry
 	return FPaths::FileExists(Local) ? Local : FString();
 }
 
-int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty, const TSet<const FZellvaneEntry*>* KnownWithoutLocal)
+int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr>& Candidates, bool bOnlyWhenEmpty, const TArray<const FZellvaneEntry*>* KnownWithoutLocal)
 {
 	// The files are looked at for all entries first (reads only, spread over the thread pool); the adopting
 	// entries are then written one after the other in list order.
@@ -1069,7 +1055,8 @@ int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr
 	LocalFiles.SetNum(Candidates.Num());
 	ParallelFor(TEXT("ZellvaneThumbnailAdoption"), Candidates.Num(), ScanBatchSize,
 		[&](int32 Index) {
-			const bool bKnownWithoutLocal = KnownWithoutLocal && KnownWithoutLocal->Contains(Candidates[Index].Get());
+			const bool bKnownWithoutLocal = KnownWithoutLocal
+				&& std::binary_search(KnownWithoutLocal->GetData(), KnownWithoutLocal->GetData() + KnownWithoutLocal->Num(), Candidates[Index].Get());
 			LocalFiles[Index] = AdoptableLocalThumbnail(Candidates[Index], bOnlyWhenEmpty, bKnownWithoutLocal);
 		});
 	const FString Root = GetLibraryRoot();
