@@ -414,6 +414,7 @@ TEST_F(SaveEntryPoints, AnEditedEntryMovesToTheFrontFromAnyPlaceAsThePlainPathPu
 		int32 Place;
 	};
 	const FCase Cases[] = {
+		{"the first", 0},
 		{"the second", 1},
 		{"a few places back", 40},
 		{"a few hundred places back", 300},
@@ -443,6 +444,29 @@ TEST_F(SaveEntryPoints, AnEditedEntryMovesToTheFrontFromAnyPlaceAsThePlainPathPu
 		}
 		EXPECT_TRUE(IsListInOrder(Listed)) << Case.What;
 		EXPECT_EQ(Manager.FindEntryById(Edited->Id), Edited) << Case.What;
+	}
+
+	// Entries that are not the newest (a bundle's, written long ago) are placed by the search, wherever they belong.
+	const TCHAR* const OlderTimes[] = {TEXT("2025-06-15T12:30:00Z"), TEXT("2024-01-01T00:00:00Z"), TEXT("2025-12-28T23:59:00Z")};
+	int32 Count = LibrarySize;
+	for (const TCHAR* Time : OlderTimes)
+	{
+		FZellvaneEntry Older;
+		Older.Id = ListedId(Count);
+		Older.DisplayName = FString::Printf(TEXT("Older_%d"), Count);
+		Older.Category = TEXT("Props");
+		Older.UpdatedUtc = Time;
+		Older.EntryFolder = Manager.MakeEntryFolderPath(Older.Category, Older.DisplayName, Older.Id);
+		FString Error;
+		FDateTime Stamp;
+		int64 Size = 0;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Older, Error, Stamp, Size)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(FZellvaneManagerTestAccess::AddEntryIncremental(Older)) << TCHAR_TO_UTF8(Time);
+		++Count;
+		const TArray<FZellvaneEntryPtr>& Listed = Manager.GetEntries();
+		ASSERT_EQ(Listed.Num(), Count) << TCHAR_TO_UTF8(Time);
+		EXPECT_TRUE(IsListInOrder(Listed)) << TCHAR_TO_UTF8(Time);
+		EXPECT_TRUE(Manager.FindEntryById(Older.Id).IsValid()) << TCHAR_TO_UTF8(Time);
 	}
 }
 

@@ -552,6 +552,13 @@ namespace
 		const FSortKey Key = FSortKey::Of(Entry, 0);
 		int32 Low = 0;
 		int32 High = Skip == INDEX_NONE ? List.Num() : List.Num() - 1;
+		// A saved or edited entry is the newest as a rule: one compare with the first finds its place, where the
+		// search would read a dozen entries spread over the heap.
+		const int32 First = Skip == 0 ? 1 : 0;
+		if (High > 0 && SortsBefore(Key, FSortKey::Of(List[First], First)))
+		{
+			return 0;
+		}
 		while (Low < High)
 		{
 			const int32 Middle = Low + (High - Low) / 2;
