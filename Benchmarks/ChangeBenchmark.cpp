@@ -7,6 +7,11 @@
 // change is mostly a few small file writes, whose wall time swings with the disk's other work. "ratio" and
 // "cpu_ratio" set them against the same change at size 0 in the same run ("floor_ms", "floor_cpu_ms"). Each
 // library's files are flushed to disk before it is read, so that their write-back does not fall into the rounds.
+// Every size makes the same number of changes, each the same work (a tag edit replaces the tag the one before
+// added), and each starts from the same state of the processor's caches: between two changes of a user the editor
+// draws many frames, which the rounds stand in for by a walk over memory larger than the caches, untimed, at every
+// size alike (without it, the change into the big library would start from the caches its panel's refresh left,
+// and the floor's from its own warm ones).
 #include "BenchmarkLibrarySandbox.h"
 #include "CoreMinimal.h"
 #include "SZellvaneBrowser.h"
@@ -151,6 +156,19 @@ namespace
 		return (double)Now.tv_sec + (double)Now.tv_nsec * 1e-9;
 	}
 
+	// The frames between two changes: a walk over memory larger than the processor's caches, so that each change
+	// starts from the same cold state at every size.
+	void RunFramesBetweenChanges()
+	{
+		static std::vector<uint8_t> Frames(32 << 20);
+		for (size_t Offset = 0; Offset < Frames.size(); Offset += 64)
+		{
+			++Frames[Offset];
+		}
+		benchmark::DoNotOptimize(Frames.data());
+		benchmark::ClobberMemory();
+	}
+
 	double Median(std::vector<double> Values)
 	{
 		if (Values.empty())
@@ -194,6 +212,8 @@ namespace
 		switch (Change)
 		{
 		case EChange::Tag:
+			// The tag the change before added gives way to this one's: every round writes as many tags.
+			Entry->Tags.Remove(FString::Printf(TEXT("Edit%lld"), (long long)(Round - 1)));
 			Entry->Tags.Add(FString::Printf(TEXT("Edit%lld"), (long long)Round));
 			bOk = Manager.SaveEntryMetadata(*Entry);
 			break;
@@ -238,6 +258,7 @@ namespace
 		for (auto _ : State)
 		{
 			bool bOk = false;
+			RunFramesBetweenChanges();
 			const double CpuStart = ProcessCpuSeconds();
 			auto Start = std::chrono::steady_clock::now();
 			const FZellvaneEntryPtr Entry = MakeChange(Bench, Change, Round++, bOk);
@@ -317,8 +338,8 @@ static void BM_Move(benchmark::State& State)
 	BENCHMARK(BM_Favourite)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);   \
 	BENCHMARK(BM_Move)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds)
 
-OXTARRA_CHANGE_BENCHMARKS(0, 20);
-OXTARRA_CHANGE_BENCHMARKS(1000, 20);
-OXTARRA_CHANGE_BENCHMARKS(10000, 20);
-OXTARRA_CHANGE_BENCHMARKS(100000, 10);
+OXTARRA_CHANGE_BENCHMARKS(0, 30);
+OXTARRA_CHANGE_BENCHMARKS(1000, 30);
+OXTARRA_CHANGE_BENCHMARKS(10000, 30);
+OXTARRA_CHANGE_BENCHMARKS(100000, 30);
 #undef OXTARRA_CHANGE_BENCHMARKS

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 TEST(Map, KeepsInsertionOrderAndFillsHolesAfterRemoval)
 {
 	TMap<FString, int32> Map;
@@ -79,6 +82,70 @@ TEST(Array, EditsSortsAndKeepsBoolsReal)
 	TArray<FString> Names{TEXT("b"), TEXT("A"), TEXT("c")};
 	Names.StableSort([](const FString& L, const FString& R) { return L < R; });
 	EXPECT_TRUE(Names[0].Equals(TEXT("A")));
+}
+
+// Shared pointers shift through the list as bytes: each edit leaves the same pointers, in the same order, with the
+// same counts of owners, as the same edits on a standard vector of the same pointers.
+TEST(Array, SharedPointersShiftAsTheyWouldOneByOne)
+{
+	using FPtr = TSharedPtr<int32>;
+	struct FCase
+	{
+		const char* What;
+		TFunction<void(TArray<FPtr>&, std::vector<FPtr>&)> Edit;
+	};
+	const auto Make = [](int32 Value) { return MakeShared<int32>(Value); };
+	const FCase Cases[] = {
+		{"insert at the front", [&](TArray<FPtr>& A, std::vector<FPtr>& V) { const FPtr P = Make(100); A.Insert(P, 0); V.insert(V.begin(), P); }},
+		{"insert in the middle", [&](TArray<FPtr>& A, std::vector<FPtr>& V) { const FPtr P = Make(101); A.Insert(P, 3); V.insert(V.begin() + 3, P); }},
+		{"insert at the end", [&](TArray<FPtr>& A, std::vector<FPtr>& V) { const FPtr P = Make(102); A.Insert(P, A.Num()); V.push_back(P); }},
+		{"insert an element of the array itself", [](TArray<FPtr>& A, std::vector<FPtr>& V) { A.Insert(A[4], 1); V.insert(V.begin() + 1, V[4]); }},
+		{"insert one moved out of the array", [](TArray<FPtr>& A, std::vector<FPtr>& V) {
+			A.Insert(MoveTemp(A[5]), 2);
+			FPtr Moved = MoveTemp(V[5]);
+			V.insert(V.begin() + 2, MoveTemp(Moved));
+		}},
+		{"remove the first", [](TArray<FPtr>& A, std::vector<FPtr>& V) { A.RemoveAt(0); V.erase(V.begin()); }},
+		{"remove three in the middle", [](TArray<FPtr>& A, std::vector<FPtr>& V) { A.RemoveAt(2, 3); V.erase(V.begin() + 2, V.begin() + 5); }},
+		{"remove the last", [](TArray<FPtr>& A, std::vector<FPtr>& V) { A.RemoveAt(A.Num() - 1); V.pop_back(); }},
+		{"grow past the storage", [&](TArray<FPtr>& A, std::vector<FPtr>& V) {
+			for (int32 I = 0; I < 40; ++I)
+			{
+				const FPtr P = Make(200 + I);
+				A.Insert(P, I % 3);
+				V.insert(V.begin() + I % 3, P);
+			}
+		}},
+		{"remove by value", [](TArray<FPtr>& A, std::vector<FPtr>& V) {
+			const FPtr Gone = V[1];
+			A.Remove(Gone);
+			V.erase(std::remove(V.begin(), V.end(), Gone), V.end());
+		}},
+	};
+	TArray<FPtr> Array;
+	std::vector<FPtr> Plain;
+	for (int32 I = 0; I < 10; ++I)
+	{
+		Array.Add(Make(I));
+		Plain.push_back(Array.Last());
+	}
+	for (const FCase& Case : Cases)
+	{
+		Case.Edit(Array, Plain);
+		ASSERT_EQ(Array.Num(), (int32)Plain.size()) << Case.What;
+		for (int32 I = 0; I < Array.Num(); ++I)
+		{
+			ASSERT_EQ(Array[I], Plain[I]) << Case.What << ", at " << I;
+			// One owner in each container for every place that holds the pointer (none for the empty one a move
+			// left behind).
+			const int32 Places = Plain[I] ? (int32)std::count(Plain.begin(), Plain.end(), Plain[I]) : 0;
+			EXPECT_EQ(Array[I].GetSharedReferenceCount(), 2 * Places) << Case.What << ", at " << I;
+		}
+	}
+	const TWeakPtr<int32> Watched = Plain[0];
+	Plain.clear();
+	Array.RemoveAt(0, Array.Num());
+	EXPECT_FALSE(Watched.IsValid()) << "the last owner removed, the object goes";
 }
 
 namespace

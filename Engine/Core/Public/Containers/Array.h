@@ -309,8 +309,20 @@ public:
 	int32 Insert(ElementType&& Item, int32 Index)
 	{
 		check(Index >= 0 && Index <= ArrayNum);
-		Emplace(std::move(Item));
-		std::rotate(Data + Index, Data + ArrayNum - 1, Data + ArrayNum);
+		if constexpr (UE::StandIn::bBitwiseRelocatable<ElementType>)
+		{
+			// Taken out first: the item may be one of this array's own elements, which the move below shifts.
+			ElementType Taken(std::move(Item));
+			GrowFor(1);
+			std::memmove((void*)(Data + Index + 1), (const void*)(Data + Index), sizeof(ElementType) * (SIZE_T)(ArrayNum - Index));
+			new (Data + Index) ElementType(std::move(Taken));
+			++ArrayNum;
+		}
+		else
+		{
+			Emplace(std::move(Item));
+			std::rotate(Data + Index, Data + ArrayNum - 1, Data + ArrayNum);
+		}
 		return Index;
 	}
 	int32 Insert(const TArray& Items, int32 Index)
@@ -339,8 +351,16 @@ public:
 		{
 			return;
 		}
-		std::move(Data + Index + Count, Data + ArrayNum, Data + Index);
-		DestructRange(ArrayNum - Count, ArrayNum);
+		if constexpr (UE::StandIn::bBitwiseRelocatable<ElementType>)
+		{
+			DestructRange(Index, Index + Count);
+			std::memmove((void*)(Data + Index), (const void*)(Data + Index + Count), sizeof(ElementType) * (SIZE_T)(ArrayNum - Index - Count));
+		}
+		else
+		{
+			std::move(Data + Index + Count, Data + ArrayNum, Data + Index);
+			DestructRange(ArrayNum - Count, ArrayNum);
+		}
 		ArrayNum -= Count;
 		(void)bAllowShrinking;
 	}
@@ -611,8 +631,9 @@ private:
 	{
 		check(NewMax >= ArrayNum);
 		ElementType* NewData = NewMax > 0 ? static_cast<ElementType*>(::operator new(sizeof(ElementType) * (SIZE_T)NewMax)) : nullptr;
-		if constexpr (std::is_trivially_copyable_v<ElementType>)
+		if constexpr (UE::StandIn::bBitwiseRelocatable<ElementType>)
 		{
+			// The elements move as bytes and are not destroyed at the old place: the new place owns them.
 			if (NewData && Data && ArrayNum > 0)
 			{
 				std::memcpy((void*)NewData, (const void*)Data, sizeof(ElementType) * (SIZE_T)ArrayNum);
@@ -624,8 +645,8 @@ private:
 			{
 				new (NewData + I) ElementType(std::move(Data[I]));
 			}
+			DestructRange(0, ArrayNum);
 		}
-		DestructRange(0, ArrayNum);
 		::operator delete(Data);
 		Data = NewData;
 		ArrayMax = NewMax;

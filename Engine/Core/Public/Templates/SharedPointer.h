@@ -239,3 +239,15 @@ template <typename T, ESPMode M>
 inline bool operator==(std::nullptr_t, const TSharedPtr<T, M>& P) { return !P.IsValid(); }
 template <typename T, ESPMode M>
 inline bool operator!=(std::nullptr_t, const TSharedPtr<T, M>& P) { return P.IsValid(); }
+
+// The standard library's shared and weak pointers hold a pointer to the object and one to its counts, nothing that
+// points into the pointer itself: a list of them shifts with one memory move.
+namespace UE::StandIn
+{
+	template <typename T, ESPMode M>
+	inline constexpr bool bBitwiseRelocatable<TSharedPtr<T, M>> = true;
+	template <typename T, ESPMode M>
+	inline constexpr bool bBitwiseRelocatable<TSharedRef<T, M>> = true;
+	template <typename T, ESPMode M>
+	inline constexpr bool bBitwiseRelocatable<TWeakPtr<T, M>> = true;
+}

@@ -6,6 +6,14 @@
 #include <type_traits>
 #include <cstring>
 
+namespace UE::StandIn
+{
+	// Whether TArray may shift elements of this type with one memory move, as the engine's TArray shifts all of
+	// its elements: plain data, and the types that declare it (whose bytes name nothing inside themselves).
+	template <typename T>
+	inline constexpr bool bBitwiseRelocatable = std::is_trivially_copyable_v<T>;
+}
+
 template <typename T>
 constexpr std::remove_reference_t<T>&& MoveTemp(T&& Obj) { return static_cast<std::remove_reference_t<T>&&>(Obj); }
 

@@ -6,6 +6,8 @@
 #include "Testing/AppOverrides.h"
 #include "Widgets/SWindow.h"
 #include "ZellvaneCopyRunner.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/TestClock.h"
 
 #include <filesystem>
 #include <string>
@@ -394,6 +396,148 @@ TEST_F(SaveEntryPoints, OneSaveOrEditIntoABigLibraryComparesTheOrderLogarithmica
 	EXPECT_EQ(Manager.FindEntryById(Old->Id), Old);
 	EXPECT_EQ(Manager.GetEntries().Num(), LibrarySize);
 	EXPECT_TRUE(IsListInOrder(Manager.GetEntries()));
+}
+
+// A metadata save makes its entry the newest: it goes to the front of the list from wherever it was, by a shift of
+// the few entries before it or, from far back, by a removal and an insertion. Either way the list is the one the
+// plain path gives: the list as it was, with that entry taken out and put first.
+TEST_F(SaveEntryPoints, AnEditedEntryMovesToTheFrontFromAnyPlaceAsThePlainPathPutsIt)
+{
+	constexpr int32 LibrarySize = 3000;
+	WriteListedEntries(LibrarySize);
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	ASSERT_EQ(Manager.GetEntries().Num(), LibrarySize);
+	struct FCase
+	{
+		const char* What;
+		int32 Place;
+	};
+	const FCase Cases[] = {
+		{"the first", 0},
+		{"the second", 1},
+		{"a few places back", 40},
+		{"a few hundred places back", 300},
+		{"in the middle", LibrarySize / 2},
+		{"the last", LibrarySize - 1},
+	};
+	// A second apart: each edit is newer than the one before, with no tie for the names to break.
+	FTestClock::Freeze();
+	struct FThaw
+	{
+		~FThaw() { FTestClock::Unfreeze(); }
+	} Thaw;
+	for (const FCase& Case : Cases)
+	{
+		FTestClock::Advance(1.0);
+		TArray<FZellvaneEntryPtr> Expected = Manager.GetEntries();
+		const FZellvaneEntryPtr Edited = Expected[Case.Place];
+		Expected.RemoveAt(Case.Place);
+		Expected.Insert(Edited, 0);
+		Edited->Description = FString::Printf(TEXT("a note on %s"), UTF8_TO_TCHAR(Case.What));
+		ASSERT_TRUE(Manager.SaveEntryMetadata(*Edited)) << Case.What;
+		const TArray<FZellvaneEntryPtr>& Listed = Manager.GetEntries();
+		ASSERT_EQ(Listed.Num(), LibrarySize) << Case.What;
+		for (int32 Index = 0; Index < LibrarySize; ++Index)
+		{
+			ASSERT_EQ(Listed[Index], Expected[Index]) << Case.What << ", at " << Index;
+		}
+		EXPECT_TRUE(IsListInOrder(Listed)) << Case.What;
+		EXPECT_EQ(Manager.FindEntryById(Edited->Id), Edited) << Case.What;
+	}
+
+	// Entries that are not the newest (a bundle's, written long ago) are placed by the search, wherever they belong.
+	const TCHAR* const OlderTimes[] = {TEXT("2025-06-15T12:30:00Z"), TEXT("2024-01-01T00:00:00Z"), TEXT("2025-12-28T23:59:00Z")};
+	int32 Count = LibrarySize;
+	for (const TCHAR* Time : OlderTimes)
+	{
+		FZellvaneEntry Older;
+		Older.Id = ListedId(Count);
+		Older.DisplayName = FString::Printf(TEXT("Older_%d"), Count);
+		Older.Category = TEXT("Props");
+		Older.UpdatedUtc = Time;
+		Older.EntryFolder = Manager.MakeEntryFolderPath(Older.Category, Older.DisplayName, Older.Id);
+		FString Error;
+		FDateTime Stamp;
+		int64 Size = 0;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Older, Error, Stamp, Size)) << TCHAR_TO_UTF8(*Error);
+		ASSERT_TRUE(FZellvaneManagerTestAccess::AddEntryIncremental(Older)) << TCHAR_TO_UTF8(Time);
+		++Count;
+		const TArray<FZellvaneEntryPtr>& Listed = Manager.GetEntries();
+		ASSERT_EQ(Listed.Num(), Count) << TCHAR_TO_UTF8(Time);
+		EXPECT_TRUE(IsListInOrder(Listed)) << TCHAR_TO_UTF8(Time);
+		EXPECT_TRUE(Manager.FindEntryById(Older.Id).IsValid()) << TCHAR_TO_UTF8(Time);
+	}
+}
+
+// One change costs what changed: the file calls of a save, a tag, a note, a favourite and a move are the same, kind
+// by kind, in a library of a few entries and in one of a few thousand (all in the changed entry's category).
+TEST_F(SaveEntryPoints, OneChangeMakesAsManyFileCallsInABigLibraryAsInASmallOne)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneSaveOptions Options = QuietOptions();
+	Options.bGenerateThumbnail = false;
+	const TArray<FAssetData> Meshes = MakeMeshes(TEXT("SM_Counted"), 3);
+	const FString EditedId = ListedId(1);
+	struct FCase
+	{
+		const char* What;
+		TFunction<void(int32 Round)> Change;
+	};
+	const FCase Cases[] = {
+		{"save one mesh", [&](int32 Round) {
+			TArray<FZellvaneEntryPtr> Saved;
+			ASSERT_EQ(Save({Meshes[Round]}, Saved, Options), 1);
+			OxtarraThumbRepair::CancelScheduled();
+		}},
+		{"tag edit", [&](int32 Round) {
+			const FZellvaneEntryPtr Entry = Manager.FindEntryById(EditedId);
+			Entry->Tags.Add(FString::Printf(TEXT("Edit%d"), Round));
+			ASSERT_TRUE(Manager.SaveEntryMetadata(*Entry));
+		}},
+		{"note", [&](int32 Round) {
+			const FZellvaneEntryPtr Entry = Manager.FindEntryById(EditedId);
+			Entry->Description = FString::Printf(TEXT("Note %d"), Round);
+			ASSERT_TRUE(Manager.SaveEntryMetadata(*Entry));
+		}},
+		{"favourite", [&](int32) { Manager.ToggleFavorite(*Manager.FindEntryById(EditedId)); }},
+		{"move", [&](int32 Round) { ASSERT_TRUE(Manager.MoveEntryToCategory(*Manager.FindEntryById(EditedId), FString::Printf(TEXT("Moved/Round%d"), Round))); }},
+		{"move back", [&](int32) { ASSERT_TRUE(Manager.MoveEntryToCategory(*Manager.FindEntryById(EditedId), TEXT("Props"))); }},
+	};
+	const auto CountCalls = [&](int32 Round) {
+		std::vector<std::vector<int32>> Calls;
+		for (const FCase& Case : Cases)
+		{
+			FFaultInjectingPlatformFile Layer;
+			Case.Change(Round);
+			std::vector<int32> Kinds;
+			for (int32 Kind = 0; Kind < (int32)EFileFault::Num; ++Kind)
+			{
+				Kinds.push_back(Layer.GetCount((EFileFault)Kind));
+			}
+			Calls.push_back(MoveTemp(Kinds));
+		}
+		return Calls;
+	};
+
+	WriteListedEntries(5);
+	Manager.RefreshLibrary();
+	ASSERT_TRUE(Manager.FindEntryById(EditedId).IsValid());
+	// What only the first change into a library makes (its folders for new entries and moved ones) is made first.
+	CountCalls(0);
+	const std::vector<std::vector<int32>> Small = CountCalls(1);
+	WriteListedEntries(2000);
+	Manager.RefreshLibrary();
+	ASSERT_GE(Manager.GetEntries().Num(), 2000);
+	const std::vector<std::vector<int32>> Big = CountCalls(2);
+	for (int32 Index = 0; Index < (int32)UE_ARRAY_COUNT(Cases); ++Index)
+	{
+		for (int32 Kind = 0; Kind < (int32)EFileFault::Num; ++Kind)
+		{
+			EXPECT_EQ(Big[Index][Kind], Small[Index][Kind]) << Cases[Index].What << ": " << TCHAR_TO_UTF8(LexToString((EFileFault)Kind));
+		}
+		EXPECT_GT(Big[Index][(int32)EFileFault::Move], 0) << Cases[Index].What << " puts its record in place by a rename";
+	}
 }
 
 // Each save's thumbnail repair pass also takes in the library's other placeholder entries, which a walk over the

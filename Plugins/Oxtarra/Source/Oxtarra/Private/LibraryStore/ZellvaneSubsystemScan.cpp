@@ -519,11 +519,19 @@ namespace
 	}
 
 	// Puts the entry at From at To, the ones between moving by one place: a change that moves an entry a few places
-	// moves a few pointers, not every one after it (twice over, as a removal and then an insertion would).
+	// moves a few pointers, not every one after it (twice over, as a removal and then an insertion would). One that
+	// moves it far takes the removal and insertion, whose shifts of the list's tail are each one memory move.
 	void MoveWithinList(TArray<FZellvaneEntryPtr>& List, int32 From, int32 To)
 	{
 		if (From == To)
 		{
+			return;
+		}
+		if (FMath::Abs(From - To) > 256 && FMath::Abs(From - To) * 4 > List.Num() - FMath::Min(From, To))
+		{
+			FZellvaneEntryPtr Far = MoveTemp(List[From]);
+			List.RemoveAt(From);
+			List.Insert(MoveTemp(Far), To);
 			return;
 		}
 		FZellvaneEntryPtr Moved = MoveTemp(List[From]);
@@ -546,6 +554,13 @@ namespace
 		const FSortKey Key = FSortKey::Of(Entry, 0);
 		int32 Low = 0;
 		int32 High = Skip == INDEX_NONE ? List.Num() : List.Num() - 1;
+		// A saved or edited entry is the newest as a rule: one compare with the first finds its place, where the
+		// search would read a dozen entries spread over the heap.
+		const int32 First = Skip == 0 ? 1 : 0;
+		if (High > 0 && SortsBefore(Key, FSortKey::Of(List[First], First)))
+		{
+			return 0;
+		}
 		while (Low < High)
 		{
 			const int32 Middle = Low + (High - Low) / 2;
@@ -590,9 +605,7 @@ uint64 FZellvaneManager::GetEntryOrderCompareCount()
 
 void FZellvaneManager::InsertEntryInOrder(const FZellvaneEntryPtr& Entry) const
 {
-	const int32 Place = PlaceInOrder(Entries, Entry, INDEX_NONE);
-	Entries.Add(Entry);
-	MoveWithinList(Entries, Entries.Num() - 1, Place);
+	Entries.Insert(Entry, PlaceInOrder(Entries, Entry, INDEX_NONE));
 	if (Entry.IsValid() && Entry->bThumbnailIsPlaceholder)
 	{
 		OxtarraThumbRepair::NotePlaceholderMayBeListed();
