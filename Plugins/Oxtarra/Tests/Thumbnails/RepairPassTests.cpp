@@ -353,3 +353,41 @@ TEST_F(ThumbnailRepairPass, EmbeddedPackageThumbnailIsTheFirstFallback)
 	EXPECT_FALSE(OxtarraExternalProjectUI::TryGetEntryEmbeddedThumbnailPng(*Entry, Png)) << "a file name that leaves the entry folder is not read";
 	EXPECT_EQ(Png.Num(), 0);
 }
+
+// Whether an entry still waits for the pass is kept as the pass queues and takes ids; after every step it is what a
+// walk over the rest of the pass answers, letter case aside, for ids queued once, twice (a wait or a retry puts an
+// id back behind the others), taken, and never queued.
+TEST(ThumbnailRepairPassQueue, AnEntryWaitsExactlyWhileTheRestOfThePassHoldsIt)
+{
+	const TArray<FString> Probes = {TEXT("AAAA0001"), TEXT("aaaa0001"), TEXT("BBBB0002"), TEXT("CCCC0003"), TEXT("DDDD0004")};
+	FOxtarraThumbRepairPass Pass;
+	const auto Check = [&Pass, &Probes](const TCHAR* Step) {
+		for (const FString& Probe : Probes)
+		{
+			bool bWalked = false;
+			for (int32 Index = Pass.NextIndex; Index < Pass.EntryIds.Num(); ++Index)
+			{
+				bWalked |= Pass.EntryIds[Index].Equals(Probe, ESearchCase::IgnoreCase);
+			}
+			EXPECT_EQ(Pass.IsQueuedAhead(Probe), bWalked) << TCHAR_TO_UTF8(Step) << ": " << TCHAR_TO_UTF8(*Probe);
+		}
+	};
+	Check(TEXT("empty"));
+	Pass.Queue(TEXT("AAAA0001"));
+	Pass.Queue(TEXT("bbbb0002"));
+	Pass.Queue(TEXT("CCCC0003"));
+	Check(TEXT("three queued"));
+	EXPECT_EQ(Pass.TakeNext(), TEXT("AAAA0001"));
+	Check(TEXT("first taken"));
+	Pass.Queue(TEXT("aaaa0001"));
+	Check(TEXT("first put back in another letter case"));
+	Pass.Queue(TEXT("BBBB0002"));
+	EXPECT_EQ(Pass.TakeNext(), TEXT("bbbb0002"));
+	Check(TEXT("second taken while it stands again behind"));
+	while (Pass.NextIndex < Pass.EntryIds.Num())
+	{
+		Pass.TakeNext();
+		Check(TEXT("taking the rest"));
+	}
+	EXPECT_TRUE(Pass.QueuedAhead.IsEmpty()) << "nothing is left counted once the pass is through";
+}

@@ -40,18 +40,6 @@ namespace
 		return Pass.IsValid() && !Pass->bCancel;
 	}
 
-	bool ContainsId(const TArray<FString>& Ids, const FString& Id, int32 From = 0)
-	{
-		for (int32 Index = FMath::Max(From, 0); Index < Ids.Num(); ++Index)
-		{
-			if (Ids[Index].Equals(Id, ESearchCase::IgnoreCase))
-			{
-				return true;
-			}
-		}
-		return false;
-	}
-
 	FString RepairRelativePath(const FString& LibraryRoot, const FZellvaneEntry& Entry)
 	{
 		return ZellvaneThumbnails::EntryThumbnailRelativePath(LibraryRoot, Entry);
@@ -72,6 +60,28 @@ namespace
 		return Png.Num() > 0 && ZellvaneThumbnails::WritePngFile(Png, Target);
 	}
 
+}
+
+void FOxtarraThumbRepairPass::Queue(const FString& Id)
+{
+	EntryIds.Add(Id);
+	++QueuedAhead.FindOrAdd(Id);
+}
+
+FString FOxtarraThumbRepairPass::TakeNext()
+{
+	FString Id = EntryIds[NextIndex++];
+	int32* Count = QueuedAhead.Find(Id);
+	if (Count && --*Count <= 0)
+	{
+		QueuedAhead.Remove(Id);
+	}
+	return Id;
+}
+
+bool FOxtarraThumbRepairPass::IsQueuedAhead(const FString& Id) const
+{
+	return QueuedAhead.Contains(Id);
 }
 
 namespace OxtarraThumbRepair
@@ -115,7 +125,7 @@ namespace
 			Pass.KnownIds.Add(Id, &bAlreadyIn);
 			if (!bAlreadyIn)
 			{
-				Pass.EntryIds.Add(Id);
+				Pass.Queue(Id);
 				++Pass.Requested;
 				++OutAdded;
 			}
@@ -150,7 +160,7 @@ namespace
 			Pass.KnownIds.Add(Entry->Id, &bAlreadyIn);
 			if (!bAlreadyIn)
 			{
-				Pass.EntryIds.Add(Entry->Id);
+				Pass.Queue(Entry->Id);
 				++Pass.PlaceholdersAdded;
 			}
 		}
@@ -190,14 +200,14 @@ namespace
 		}
 		else if (Tag.Equals(TEXT("wait"), ESearchCase::IgnoreCase))
 		{
-			Pass.EntryIds.Add(Id);
+			Pass.Queue(Id);
 			Pass.NextRunSeconds = Now + 1.5;
 		}
 		else if (Tag.Equals(TEXT("retry"), ESearchCase::IgnoreCase))
 		{
 			Pass.RetryCounts.Add(Id, Retries + 1);
 			Pass.NextRunSeconds = Now + 2.0;
-			Pass.EntryIds.Add(Id);
+			Pass.Queue(Id);
 			UE_LOG(LogOxtarra, Display, TEXT("[auto-repair] \"%s\" -> retry %d/3 in 2 s (render data still building)"), *Entry->DisplayName, Retries + 1);
 		}
 		else
@@ -300,7 +310,7 @@ namespace OxtarraThumbRepair
 			return true;
 		}
 		Pass->NextRunSeconds = Now + 0.5;
-		const FString Id = Pass->EntryIds[Pass->NextIndex++];
+		const FString Id = Pass->TakeNext();
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		const FString Root = Manager.GetLibraryRoot();
 		const FZellvaneEntryPtr Entry = Manager.FindEntryById(Id);
@@ -423,7 +433,7 @@ namespace OxtarraThumbRepair
 		{
 			return false;
 		}
-		return Pass->CurrentId.Equals(EntryId, ESearchCase::IgnoreCase) || ContainsId(Pass->EntryIds, EntryId, Pass->NextIndex);
+		return Pass->CurrentId.Equals(EntryId, ESearchCase::IgnoreCase) || Pass->IsQueuedAhead(EntryId);
 	}
 
 	void RunToEnd()

@@ -15,6 +15,9 @@ struct FOxtarraThumbRepairPass
 	// into a long pass costs what it brings.
 	TSet<FString> KnownIds;
 	int32 NextIndex = 0;
+	// How often each id still stands in EntryIds at or after NextIndex (letter case aside): tiles ask on every paint
+	// whether their entry waits for the pass, which must not walk the rest of a long pass each time.
+	TMap<FString, int32> QueuedAhead;
 	// Distinct ids scheduled, and those that reached an outcome (fixed, skipped or failed).
 	int32 Total = 0;
 	int32 Done = 0;
@@ -30,6 +33,12 @@ struct FOxtarraThumbRepairPass
 	bool bFast = false;
 	// Set only while one entry is being repaired.
 	FString CurrentId;
+
+	// Puts an id at the end of EntryIds.
+	void Queue(const FString& Id);
+	// The id at NextIndex, which moves on; the caller has checked that one is left.
+	FString TakeNext();
+	bool IsQueuedAhead(const FString& Id) const;
 };
 
 namespace OxtarraThumbRepair
