@@ -94,11 +94,11 @@ struct FZellvaneManagerTestAccess
 	static FString ContentDir() { return ZellvaneSubsystem::GetProjectContentDirFull(); }
 
 	// Thumbnail queue.
-	static TArray<FZellvaneEntryPtr>& Queue() { return FZellvaneManager::Get().ThumbnailQueue; }
+	static FZellvaneEntryQueue& Queue() { return FZellvaneManager::Get().ThumbnailQueue; }
 	static TSet<FString>& PriorityIds() { return FZellvaneManager::Get().PriorityIds; }
 	static bool IsQueueTickerActive() { return FZellvaneManager::Get().bThumbnailQueueTickerActive; }
 	static TSet<FString>& PlaceholderIds() { return FZellvaneManager::Get().PlaceholderThumbnailIds; }
-	static TArray<FZellvaneEntryPtr>& Worklist() { return FZellvaneManager::Get().ThumbnailWorklist; }
+	static FZellvaneEntryQueue& Worklist() { return FZellvaneManager::Get().ThumbnailWorklist; }
 	static void MarkFolderDeleted(const FZellvaneEntry& Entry)
 	{
 		FZellvaneManager::Get().DeletedEntryFolders.Add(FPaths::ConvertRelativePathToFull(FZellvaneManager::Get().GetEntryFolder(Entry)));

@@ -148,7 +148,7 @@ TEST_F(ThumbnailQueue, FallbacksForPendingTakeTheHeadOfTheQueue)
 		ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(RealThumbnailPng(), ThumbnailPath(*Entries[Index])));
 	}
 	FZellvaneManager& Manager = FZellvaneManager::Get();
-	TArray<FZellvaneEntryPtr>& Queue = FZellvaneManagerTestAccess::Queue();
+	FZellvaneEntryQueue& Queue = FZellvaneManagerTestAccess::Queue();
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{
 		Queue.Add(Entry);
@@ -293,4 +293,58 @@ TEST_F(ThumbnailQueueGates, UserInputHoldsTheQueueUnlessForced)
 	FTestFrames::Pump(1, 0.05);
 	EXPECT_EQ(Rendered(Log, TEXT("Forced")), 1) << "forced: rendered while the user types, without the spacing";
 	Manager.SetForceThumbnailProcessing(false);
+}
+
+// Whether an entry waits in a thumbnail list is kept as the list changes; after every step it is what a walk over
+// the list answers, letter case aside, and the list keeps its order.
+TEST(ThumbnailEntryQueue, AnEntryWaitsExactlyWhileTheListHoldsIt)
+{
+	TArray<FZellvaneEntryPtr> Made;
+	for (const TCHAR* Id : {TEXT("AAAA0001"), TEXT("aaaa0001"), TEXT("BBBB0002"), TEXT("CCCC0003"), TEXT("DDDD0004")})
+	{
+		Made.Add(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>());
+		Made.Last()->Id = Id;
+	}
+	FZellvaneEntryQueue Queue;
+	TArray<FZellvaneEntryPtr> Plain;
+	const auto Check = [&](const TCHAR* Step) {
+		ASSERT_EQ(Queue.Num(), Plain.Num()) << TCHAR_TO_UTF8(Step);
+		for (int32 Index = 0; Index < Plain.Num(); ++Index)
+		{
+			EXPECT_EQ(Queue[Index], Plain[Index]) << TCHAR_TO_UTF8(Step) << " at " << Index;
+		}
+		for (const FZellvaneEntryPtr& Probe : Made)
+		{
+			const bool bWalked = Plain.ContainsByPredicate([&Probe](const FZellvaneEntryPtr& Item) { return Item.IsValid() && Item->Id.Equals(Probe->Id, ESearchCase::IgnoreCase); });
+			EXPECT_EQ(Queue.ContainsId(Probe->Id), bWalked) << TCHAR_TO_UTF8(Step) << ": " << TCHAR_TO_UTF8(*Probe->Id);
+		}
+		EXPECT_FALSE(Queue.ContainsId(FString())) << TCHAR_TO_UTF8(Step);
+	};
+	const auto Add = [&](const FZellvaneEntryPtr& Entry) {
+		Queue.Add(Entry);
+		Plain.Add(Entry);
+	};
+	Add(Made[0]);
+	Add(nullptr);
+	Add(Made[2]);
+	Add(Made[1]);
+	Add(Made[3]);
+	Add(Made[2]);
+	Check(TEXT("queued, one id in two spellings, one entry twice and a null"));
+	Queue.RemoveAt(0);
+	Plain.RemoveAt(0);
+	Check(TEXT("front taken while the id stands again in another spelling"));
+	EXPECT_EQ(Queue.RemoveAll([](const FZellvaneEntryPtr& Item) { return !Item.IsValid() || Item->Id == TEXT("bbbb0002"); }), 3);
+	Plain.RemoveAll([](const FZellvaneEntryPtr& Item) { return !Item.IsValid() || Item->Id == TEXT("bbbb0002"); });
+	Check(TEXT("the null and both places of one entry removed"));
+	EXPECT_EQ(Queue.Remove(Made[1]), 1);
+	Plain.Remove(Made[1]);
+	Check(TEXT("one entry removed by address"));
+	Add(Made[4]);
+	Queue.RemoveAt(Queue.Num() - 1);
+	Plain.RemoveAt(Plain.Num() - 1);
+	Check(TEXT("the back taken"));
+	Queue.Reset();
+	Plain.Reset();
+	Check(TEXT("reset"));
 }

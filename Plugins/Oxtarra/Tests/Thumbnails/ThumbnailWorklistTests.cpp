@@ -70,7 +70,11 @@ TEST_F(ThumbnailWorklist, NextRegeneratesOneEntryPerCall)
 	const FString Mesh = MakeMesh(TEXT("SM_Box"));
 	const TArray<FZellvaneEntryPtr> Entries = AddEntries({{TEXT("One"), Mesh, FString(), true}, {TEXT("Two"), Mesh}});
 	FZellvaneManagerTestAccess::PlaceholderIds().Add(Entries[0]->Id);
-	FZellvaneManagerTestAccess::Worklist() = {nullptr, Entries[0], nullptr, Entries[1]};
+	FZellvaneManagerTestAccess::Worklist().Reset();
+	for (const FZellvaneEntryPtr& Entry : {FZellvaneEntryPtr(), Entries[0], FZellvaneEntryPtr(), Entries[1]})
+	{
+		FZellvaneManagerTestAccess::Worklist().Add(Entry);
+	}
 	EXPECT_TRUE(Manager.GenerateNextWorklistThumbnail()) << "the leading null is dropped and one entry done";
 	EXPECT_TRUE(FPaths::FileExists(ThumbnailPath(*Entries[0])));
 	EXPECT_FALSE(Entries[0]->bThumbnailIsPlaceholder);

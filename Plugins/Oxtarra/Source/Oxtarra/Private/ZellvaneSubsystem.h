@@ -10,6 +10,7 @@
 #include "ZellvaneImportTypes.h"
 #include "ZellvaneLibraryListing.h"
 #include "ZellvaneCategoryFolderTree.h"
+#include "ZellvaneEntryQueue.h"
 #include "ZellvaneKnownEntries.h"
 #include "ZellvaneRefreshMemo.h"
 #include "ZellvaneUtils.h"
@@ -550,14 +551,14 @@ private:
 
 	// Thumbnail work.
 	TMap<FString, double> MissingThumbnailRetryAt;
-	TArray<FZellvaneEntryPtr> ThumbnailQueue;
+	FZellvaneEntryQueue ThumbnailQueue;
 	TSet<FString> PriorityIds;
 	bool bThumbnailQueueTickerActive = false;
-	TArray<FZellvaneEntryPtr> ThumbnailRefreshList;
+	FZellvaneEntryQueue ThumbnailRefreshList;
 	bool bThumbnailRefreshTickerActive = false;
 	bool bForceThumbnailProcessing = false;
 	int32 ThumbnailOfferCount = 0;
-	TArray<FZellvaneEntryPtr> ThumbnailWorklist;
+	FZellvaneEntryQueue ThumbnailWorklist;
 	TSet<FString> PlaceholderThumbnailIds;
 	bool bThumbnailDrainRequested = false;
 	// The pause between two looks at a mesh whose build still runs (unset: a real sleep); tests step a frozen

@@ -35,11 +35,6 @@ namespace
 	{
 		return FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id);
 	}
-
-	bool ContainsEntryId(const TArray<FZellvaneEntryPtr>& List, const FString& Id)
-	{
-		return List.ContainsByPredicate([&Id](const FZellvaneEntryPtr& Item) { return Item.IsValid() && Item->Id.Equals(Id, ESearchCase::IgnoreCase); });
-	}
 }
 
 FString FZellvaneManager::GetEntryThumbnailAbsolutePath(const FZellvaneEntry& Entry) const
@@ -215,7 +210,7 @@ namespace
 		return nullptr;
 	}
 
-	void ApplyThumbnailRetryRule(const FZellvaneEntryPtr& Entry, double ElapsedMs, TArray<FZellvaneEntryPtr>& Queue)
+	void ApplyThumbnailRetryRule(const FZellvaneEntryPtr& Entry, double ElapsedMs, FZellvaneEntryQueue& Queue)
 	{
 		FThumbnailQueueSession& Session = QueueSession();
 		if (ElapsedMs > QuickFailureMilliseconds)
@@ -334,8 +329,8 @@ bool FZellvaneManager::IsThumbnailGenerationPending(const FZellvaneEntry& Entry)
 	{
 		return false;
 	}
-	if (PriorityIds.Contains(Entry.Id) || ContainsEntryId(ThumbnailQueue, Entry.Id) || ContainsEntryId(ThumbnailWorklist, Entry.Id)
-		|| ContainsEntryId(ThumbnailRefreshList, Entry.Id))
+	if (PriorityIds.Contains(Entry.Id) || ThumbnailQueue.ContainsId(Entry.Id) || ThumbnailWorklist.ContainsId(Entry.Id)
+		|| ThumbnailRefreshList.ContainsId(Entry.Id))
 	{
 		return true;
 	}
