@@ -319,6 +319,11 @@ TEST(ThumbnailEntryQueue, AnEntryWaitsExactlyWhileTheListHoldsIt)
 			EXPECT_EQ(Queue.ContainsId(Probe->Id), bWalked) << TCHAR_TO_UTF8(Step) << ": " << TCHAR_TO_UTF8(*Probe->Id);
 		}
 		EXPECT_FALSE(Queue.ContainsId(FString())) << TCHAR_TO_UTF8(Step);
+		for (const FZellvaneEntryPtr& Probe : Made)
+		{
+			EXPECT_EQ(Queue.Contains(Probe), Plain.Contains(Probe)) << TCHAR_TO_UTF8(Step) << ": the entry " << TCHAR_TO_UTF8(*Probe->Id);
+		}
+		EXPECT_EQ(Queue.Contains(nullptr), Plain.Contains(nullptr)) << TCHAR_TO_UTF8(Step);
 	};
 	const auto Add = [&](const FZellvaneEntryPtr& Entry) {
 		Queue.Add(Entry);

@@ -73,7 +73,12 @@ public:
 	auto begin() const { return Entries.begin(); }
 	auto end() const { return Entries.end(); }
 
-	bool Contains(const FZellvaneEntryPtr& Entry) const { return Entries.Contains(Entry); }
+	// An entry is queued under its id, which stays with it: one whose id the list does not hold is not in it, and
+	// queueing a whole selection does not walk the list for each entry.
+	bool Contains(const FZellvaneEntryPtr& Entry) const
+	{
+		return (!Entry.IsValid() || Entry->Id.IsEmpty() || ContainsId(Entry->Id)) && Entries.Contains(Entry);
+	}
 	bool ContainsId(const FString& Id) const { return !Id.IsEmpty() && IdCounts.Contains(Id); }
 
 private:
