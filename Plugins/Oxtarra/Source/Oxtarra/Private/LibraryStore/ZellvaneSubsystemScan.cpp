@@ -55,7 +55,8 @@ namespace
 	// Letting go of a replaced list frees every entry only it held, texts and file records: at ten thousand
 	// entries that took a quarter of a scan, which the caller need not wait for. An entry anyone else still holds
 	// stays as it is.
-	void LetGoOnPool(TArray<FZellvaneEntryPtr>&& List)
+	template <typename ContainerType>
+	void LetGoOnPool(ContainerType&& List)
 	{
 		if (List.Num() < MinEntriesToLetGoOnPool)
 		{
@@ -941,13 +942,8 @@ void FZellvaneManager::RefreshLibrary()
 	// After the sort: the memo of the last one let go of the entries it held too.
 	LetGoOnPool(MoveTemp(Replaced));
 	// The map of known entries holds a path text per entry, needed no more.
-	if (Known.Map.Num() >= MinEntriesToLetGoOnPool)
-	{
-		Async(EAsyncExecution::ThreadPool, [Map = MoveTemp(Known.Map), InIndexOrder = MoveTemp(Known.InIndexOrder)]() mutable {
-			Map.Empty();
-			InIndexOrder.Empty();
-		});
-	}
+	LetGoOnPool(MoveTemp(Known.Map));
+	LetGoOnPool(MoveTemp(Known.InIndexOrder));
 	Timer.Stage(TEXT("sort"));
 	if (bDirty)
 	{

@@ -65,17 +65,13 @@ namespace
 void FOxtarraThumbRepairPass::Queue(const FString& Id)
 {
 	EntryIds.Add(Id);
-	++QueuedAhead.FindOrAdd(Id);
+	QueuedAhead.Add(Id);
 }
 
 FString FOxtarraThumbRepairPass::TakeNext()
 {
 	FString Id = EntryIds[NextIndex++];
-	int32* Count = QueuedAhead.Find(Id);
-	if (Count && --*Count <= 0)
-	{
-		QueuedAhead.Remove(Id);
-	}
+	QueuedAhead.Remove(Id);
 	return Id;
 }
 

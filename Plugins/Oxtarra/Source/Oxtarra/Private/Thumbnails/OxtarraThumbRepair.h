@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ZellvaneEntryQueue.h"
 #include "ZellvaneTypes.h"
 
 class UObject;
@@ -15,9 +16,8 @@ struct FOxtarraThumbRepairPass
 	// into a long pass costs what it brings.
 	TSet<FString> KnownIds;
 	int32 NextIndex = 0;
-	// How often each id still stands in EntryIds at or after NextIndex (letter case aside): tiles ask on every paint
-	// whether their entry waits for the pass, which must not walk the rest of a long pass each time.
-	TMap<FString, int32> QueuedAhead;
+	// The ids that still stand in EntryIds at or after NextIndex.
+	FZellvaneIdCounts QueuedAhead;
 	// Distinct ids scheduled, and those that reached an outcome (fixed, skipped or failed).
 	int32 Total = 0;
 	int32 Done = 0;

@@ -3,9 +3,38 @@
 #include "CoreMinimal.h"
 #include "ZellvaneTypes.h"
 
-// Entries waiting, in order, for thumbnail work. Beside the order it counts the ids it holds (letter case aside, as
-// ids compare), so that whether an entry waits is one lookup: every placeholder tile asks on each paint, and a list
-// that holds the whole library must not be walked for each of them.
+// How many times each id stands in a list of work waiting its turn (letter case aside, as ids compare), so that
+// whether an id waits is one lookup: every placeholder tile asks on each paint, and a list that holds the whole
+// library must not be walked for each of them.
+class FZellvaneIdCounts
+{
+public:
+	void Add(const FString& Id)
+	{
+		if (!Id.IsEmpty())
+		{
+			++Counts.FindOrAdd(Id);
+		}
+	}
+
+	void Remove(const FString& Id)
+	{
+		int32* Count = Id.IsEmpty() ? nullptr : Counts.Find(Id);
+		if (Count && --*Count <= 0)
+		{
+			Counts.Remove(Id);
+		}
+	}
+
+	bool Contains(const FString& Id) const { return !Id.IsEmpty() && Counts.Contains(Id); }
+	bool IsEmpty() const { return Counts.IsEmpty(); }
+	void Reset() { Counts.Reset(); }
+
+private:
+	TMap<FString, int32> Counts;
+};
+
+// Entries waiting, in order, for thumbnail work, with the counts of the ids it holds.
 class FZellvaneEntryQueue
 {
 public:
@@ -17,12 +46,12 @@ public:
 	{
 		Entries.Add(Entry);
 		QueuedIds.Add(Entry.IsValid() ? Entry->Id : FString());
-		CountId(QueuedIds.Last(), 1);
+		IdCounts.Add(QueuedIds.Last());
 	}
 
 	void RemoveAt(int32 Index)
 	{
-		CountId(QueuedIds[Index], -1);
+		IdCounts.Remove(QueuedIds[Index]);
 		Entries.RemoveAt(Index);
 		QueuedIds.RemoveAt(Index);
 	}
@@ -36,7 +65,7 @@ public:
 		{
 			if (Predicate(Entries[Index]))
 			{
-				CountId(QueuedIds[Index], -1);
+				IdCounts.Remove(QueuedIds[Index]);
 				continue;
 			}
 			if (Kept != Index)
@@ -79,25 +108,11 @@ public:
 	{
 		return (!Entry.IsValid() || Entry->Id.IsEmpty() || ContainsId(Entry->Id)) && Entries.Contains(Entry);
 	}
-	bool ContainsId(const FString& Id) const { return !Id.IsEmpty() && IdCounts.Contains(Id); }
+	bool ContainsId(const FString& Id) const { return IdCounts.Contains(Id); }
 
 private:
-	void CountId(const FString& Id, int32 Delta)
-	{
-		if (Id.IsEmpty())
-		{
-			return;
-		}
-		int32& Count = IdCounts.FindOrAdd(Id);
-		Count += Delta;
-		if (Count <= 0)
-		{
-			IdCounts.Remove(Id);
-		}
-	}
-
 	TArray<FZellvaneEntryPtr> Entries;
 	// Each entry's id as it was when queued: what it is counted under until it leaves.
 	TArray<FString> QueuedIds;
-	TMap<FString, int32> IdCounts;
+	FZellvaneIdCounts IdCounts;
 };
