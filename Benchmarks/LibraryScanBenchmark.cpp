@@ -2,13 +2,15 @@
 // - cold (every entry.json parsed in every iteration) against a walk that reads and parses the same files with
 //   simdjson on one thread, at 1,000, 10,000, 50,000 and 100,000 entries;
 // - the parse of entry.json bytes into the entry against simdjson's parse of the same bytes;
-// - a start from the index (empty list, valid index file) against the project's own cold start;
+// - a start from the index (empty list, valid index file) against the project's own cold start, each start timed in
+//   a fresh process of this program, as an editor starts;
 // - a refresh of an unchanged library against stat of the same entry.json files;
 // - the time per entry at 1,000, 10,000 and 50,000 entries, and the peak heap of a start from the index against
 //   that of a cold start.
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 
+#include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
 #include "JsonObjectConverter.h"
 #include "Misc/FileHelper.h"
@@ -20,7 +22,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +36,12 @@
 #include <thread>
 #include <vector>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 // Heap accounting for the peak-memory comparison: every C++ allocation of the program goes through here. Each
 // thread gathers its own balance and adds it to the shared one once it has moved by a step: counting every block
@@ -156,12 +165,22 @@ namespace
 
 	// Kept as plain text for the removal at exit, when the engine string may already be gone.
 	std::string GProgramFolderToRemove;
+	// In a process that times one start for its parent: the parent's folder, which stays the parent's to remove.
+	std::string GParentProgramFolder;
 
 	// The settings and libraries of the whole program live in a folder of their own, made once.
 	const FString& ProgramFolder()
 	{
 		static const FString Folder = []
 		{
+			if (!GParentProgramFolder.empty())
+			{
+				const FString Given = UE::StandIn::Utf8ToFString(GParentProgramFolder);
+				setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*FPaths::Combine(Given, TEXT("config"))), 1);
+				setenv("HOME", TCHAR_TO_UTF8(*Given), 1);
+				FZellvaneSettings::Get().Load();
+				return Given;
+			}
 			const FString Made = MakeTempFolder("oxtarra-bench-scan");
 			GProgramFolderToRemove = UE::StandIn::FStringToUtf8(Made);
 			setenv("XDG_CONFIG_HOME", TCHAR_TO_UTF8(*FPaths::Combine(Made, TEXT("config"))), 1);
@@ -183,6 +202,10 @@ namespace
 		Entry.PrimaryPackage = TEXT("/Game/Props/") + Entry.DisplayName;
 		Entry.PrimaryObjectPath = Entry.PrimaryPackage + TEXT(".") + Entry.DisplayName;
 		Entry.PrimaryClass = TEXT("StaticMesh");
+		// Named as in a library in use, where each saved entry has its picture (the fixture writes no pictures, as
+		// it writes none of the files its records list: a start does not open them). Entries without one would
+		// be queued for a picture at every start of a fresh process.
+		Entry.ThumbnailFile = FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id);
 		Entry.CreatedUtc = Entry.UpdatedUtc = FString::Printf(TEXT("2026-%02d-%02dT10:00:00Z"), 1 + I % 12, 1 + I % 28);
 		for (int32 F = 0; F < 4; ++F)
 		{
@@ -319,10 +342,7 @@ namespace
 		IFileManager::Get().SetTimeStamp(*Assets, DistinctPastStamp());
 	}
 
-	// The manager as at editor start: no list in memory. An empty library is scanned, then this one set again. The
-	// manager hands the list it replaces to the pool to be freed; that is waited for and done here, before the next
-	// start is timed, as no list is being freed during an editor start.
-	void EmptyTheList(const FLibraryFixture& Bench)
+	const FString& EmptyLibrary()
 	{
 		static const FString Empty = []
 		{
@@ -330,17 +350,7 @@ namespace
 			IFileManager::Get().MakeDirectory(*Made, true);
 			return Made;
 		}();
-		TArray<FZellvaneEntryPtr> Last = FZellvaneManager::Get().GetEntries();
-		FZellvaneSettings::Get().SetLibraryRoot(Empty);
-		FZellvaneManager::Get().RefreshLibrary();
-		// The pool lets go of the list in its order: its last entry is the last it lets go of.
-		const auto GiveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		while (Last.Num() > 0 && !Last.Last().IsUnique() && std::chrono::steady_clock::now() < GiveUpAt)
-		{
-			std::this_thread::sleep_for(std::chrono::microseconds(200));
-		}
-		Last.Empty();
-		Bench.Activate();
+		return Empty;
 	}
 
 	void WriteValidIndex()
@@ -454,66 +464,166 @@ static void BM_ParseEntryJsonAgainstSimdjson(benchmark::State& State)
 }
 BENCHMARK(BM_ParseEntryJsonAgainstSimdjson)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-// A start (no list in memory) from a valid index against a cold start (damaged index), in pairs per iteration,
-// at 1,000, 10,000, 50,000 and 100,000 entries. Reported: the index start's time; "us_per_entry" of both; "ratio"
-// of the index start to the cold start over all rounds, and "ratio_min", "ratio_median", "ratio_max" over the
-// rounds' quotients; the peak heap of each above what was live before ("peak_*_mb") and their
-// quotient; the index start's peak heap per entry, and the allocations per entry of both.
+// What one start measured in the process that made it.
+struct FTimedStart
+{
+	double Seconds = 0.0;
+	double CpuSeconds = 0.0;
+	int64 Allocations = 0;
+	int64 PeakBytes = 0;
+	int32 Entries = -1;
+};
 
+// The child's side of a timed start: set up as the parent is (its settings folder, the manager made on an empty
+// library, so that the start has no list in memory and the first scan's clean-up of interrupted writes is done, as
+// in the parent), the pool's threads awake as in a running editor, then the library set and one refresh timed. The
+// figures go to standard output as one line; the process ends without tearing down (the pool may still be letting
+// go of what the start replaced).
+static int RunTimedStart(const char* ParentFolder, const char* Library)
+{
+	GParentProgramFolder = ParentFolder;
+	ProgramFolder();
+	FZellvaneSettings::Get().SetLibraryRoot(EmptyLibrary());
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneSettings::Get().SetLibraryRoot(UE::StandIn::Utf8ToFString(Library));
+	std::atomic<int32> Awake{0};
+	const int32 Threads = std::max(1u, std::thread::hardware_concurrency());
+	ParallelFor(TEXT("WakeThePool"), Threads, 1, [&](int32) {
+		Awake.fetch_add(1);
+		const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+		while (Awake.load() < Threads && std::chrono::steady_clock::now() < Until)
+		{
+		}
+	});
+	FTimedStart Out;
+	const int64 Before = StartPeak();
+	const int64 AllocationsBefore = GAllocations.load();
+	const double CpuBefore = ProcessCpuSeconds();
+	const auto Start = std::chrono::steady_clock::now();
+	Manager.RefreshLibrary();
+	Out.Seconds = SecondsBetween(Start, std::chrono::steady_clock::now());
+	Out.CpuSeconds = ProcessCpuSeconds() - CpuBefore;
+	Out.Allocations = GAllocations.load() - AllocationsBefore;
+	Out.PeakBytes = GPeakBytes.load() - Before;
+	Out.Entries = Manager.GetEntries().Num();
+	std::printf("%.9f %.9f %lld %lld %d\n", Out.Seconds, Out.CpuSeconds, (long long)Out.Allocations, (long long)Out.PeakBytes, Out.Entries);
+	std::fflush(stdout);
+	_exit(0);
+}
+
+// Runs one start of the active library in a fresh process of this program and reads back what it measured;
+// Entries stays -1 when the child failed.
+static FTimedStart TimeStartInFreshProcess(const FLibraryFixture& Bench)
+{
+	FTimedStart Out;
+	int Pipe[2];
+	if (pipe(Pipe) != 0)
+	{
+		return Out;
+	}
+	posix_spawn_file_actions_t Actions;
+	posix_spawn_file_actions_init(&Actions);
+	posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+	posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+	posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+	const std::string Folder = UE::StandIn::FStringToUtf8(ProgramFolder());
+	const std::string Library = UE::StandIn::FStringToUtf8(Bench.Library);
+	char Exe[] = "/proc/self/exe";
+	char Flag[] = "--timed-start";
+	char* Args[] = {Exe, Flag, const_cast<char*>(Folder.c_str()), const_cast<char*>(Library.c_str()), nullptr};
+	pid_t Child = 0;
+	const int Spawned = posix_spawn(&Child, Exe, &Actions, nullptr, Args, environ);
+	posix_spawn_file_actions_destroy(&Actions);
+	close(Pipe[1]);
+	std::string Line;
+	char Buffer[256];
+	for (ssize_t Got; Spawned == 0 && (Got = read(Pipe[0], Buffer, sizeof(Buffer))) != 0;)
+	{
+		if (Got > 0)
+		{
+			Line.append(Buffer, (size_t)Got);
+		}
+		else if (errno != EINTR)
+		{
+			break;
+		}
+	}
+	close(Pipe[0]);
+	int Status = 0;
+	if (Spawned != 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+	{
+		return Out;
+	}
+	long long Allocations = 0;
+	long long Peak = 0;
+	int Entries = -1;
+	if (std::sscanf(Line.c_str(), "%lf %lf %lld %lld %d", &Out.Seconds, &Out.CpuSeconds, &Allocations, &Peak, &Entries) == 5)
+	{
+		Out.Allocations = Allocations;
+		Out.PeakBytes = Peak;
+		Out.Entries = Entries;
+	}
+	return Out;
+}
+
+// A start (no list in memory) from a valid index against a cold start (damaged index), in pairs per iteration,
+// at 1,000, 10,000, 50,000 and 100,000 entries. Each start runs in a fresh process of this program, set up as this
+// one is: a start in the process that made the previous one paid, inside its timing, for the allocator taking back
+// the blocks of the list the previous start had made and the pool had freed (a fifth of a start from the index at
+// 100,000), which an editor start never meets. Reported: the index start's time; "us_per_entry" of both; "ratio"
+// of the index start to the cold start over all rounds, and "ratio_min", "ratio_median", "ratio_max" over the
+// rounds' quotients; "cpu_ratio" of their processor times (every thread's); the peak heap of each above what was
+// live before ("peak_*_mb") and their quotient; the index start's peak heap per entry, and the allocations per
+// entry of both.
 static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 {
 	const int32 Count = (int32)State.range(0);
 	const FLibraryFixture& Bench = Fixture(Count);
-	FZellvaneManager& Manager = FZellvaneManager::Get();
-	double ColdSeconds = 0.0;
-	double IndexSeconds = 0.0;
-	int64 ColdPeak = 0;
-	int64 IndexPeak = 0;
-	int64 ColdAllocations = 0;
-	int64 IndexAllocations = 0;
+	FTimedStart Sum[2];
+	int64 Peak[2] = {0, 0};
 	std::vector<double> Ratios;
 	for (auto _ : State)
 	{
-		EmptyTheList(Bench);
 		DamageIndex();
-		int64 Before = StartPeak();
-		int64 AllocationsBefore = GAllocations.load();
-		auto Start = std::chrono::steady_clock::now();
-		Manager.RefreshLibrary();
-		const double Cold = SecondsBetween(Start, std::chrono::steady_clock::now());
-		ColdAllocations += GAllocations.load() - AllocationsBefore;
-		ColdSeconds += Cold;
-		ColdPeak = std::max<int64>(ColdPeak, GPeakBytes.load() - Before);
-
+		const FTimedStart Cold = TimeStartInFreshProcess(Bench);
 		WriteValidIndex();
-		EmptyTheList(Bench);
-		Before = StartPeak();
-		AllocationsBefore = GAllocations.load();
-		Start = std::chrono::steady_clock::now();
-		Manager.RefreshLibrary();
-		const double Index = SecondsBetween(Start, std::chrono::steady_clock::now());
-		IndexAllocations += GAllocations.load() - AllocationsBefore;
-		IndexPeak = std::max<int64>(IndexPeak, GPeakBytes.load() - Before);
-		IndexSeconds += Index;
-		Ratios.push_back(Index / Cold);
-		State.SetIterationTime(Index);
+		const FTimedStart Index = TimeStartInFreshProcess(Bench);
+		if (Cold.Entries != Count || Index.Entries != Count)
+		{
+			State.SkipWithError("a start did not list the whole library (or its process failed)");
+			return;
+		}
+		int32 Which = 0;
+		for (const FTimedStart* Each : {&Cold, &Index})
+		{
+			Sum[Which].Seconds += Each->Seconds;
+			Sum[Which].CpuSeconds += Each->CpuSeconds;
+			Sum[Which].Allocations += Each->Allocations;
+			Peak[Which] = std::max(Peak[Which], Each->PeakBytes);
+			++Which;
+		}
+		Ratios.push_back(Index.Seconds / Cold.Seconds);
+		State.SetIterationTime(Index.Seconds);
 	}
 	std::sort(Ratios.begin(), Ratios.end());
 	State.counters["ratio_min"] = Ratios.front();
 	State.counters["ratio_median"] = Ratios[Ratios.size() / 2];
 	State.counters["ratio_max"] = Ratios.back();
 	const double Iterations = (double)State.iterations();
-	State.counters["entries"] = Manager.GetEntries().Num();
-	State.counters["cold_us_per_entry"] = ColdSeconds * 1e6 / (Iterations * Count);
-	State.counters["index_us_per_entry"] = IndexSeconds * 1e6 / (Iterations * Count);
-	State.counters["ratio"] = IndexSeconds / ColdSeconds;
-	State.counters["peak_cold_mb"] = (double)ColdPeak / 1048576.0;
-	State.counters["peak_index_mb"] = (double)IndexPeak / 1048576.0;
-	State.counters["peak_ratio"] = (double)IndexPeak / (double)ColdPeak;
-	State.counters["peak_index_bytes_per_entry"] = (double)IndexPeak / (double)Count;
+	State.counters["entries"] = Count;
+	State.counters["cold_us_per_entry"] = Sum[0].Seconds * 1e6 / (Iterations * Count);
+	State.counters["index_us_per_entry"] = Sum[1].Seconds * 1e6 / (Iterations * Count);
+	State.counters["ratio"] = Sum[1].Seconds / Sum[0].Seconds;
+	State.counters["cpu_ms_cold"] = Sum[0].CpuSeconds * 1e3 / Iterations;
+	State.counters["cpu_ms_index"] = Sum[1].CpuSeconds * 1e3 / Iterations;
+	State.counters["cpu_ratio"] = Sum[1].CpuSeconds / Sum[0].CpuSeconds;
+	State.counters["peak_cold_mb"] = (double)Peak[0] / 1048576.0;
+	State.counters["peak_index_mb"] = (double)Peak[1] / 1048576.0;
+	State.counters["peak_ratio"] = (double)Peak[1] / (double)Peak[0];
+	State.counters["peak_index_bytes_per_entry"] = (double)Peak[1] / (double)Count;
 	// Counted as each thread's tally passes 256, so to within that per thread.
-	State.counters["allocs_cold_per_entry"] = (double)ColdAllocations / (Iterations * Count);
-	State.counters["allocs_index_per_entry"] = (double)IndexAllocations / (Iterations * Count);
+	State.counters["allocs_cold_per_entry"] = (double)Sum[0].Allocations / (Iterations * Count);
+	State.counters["allocs_index_per_entry"] = (double)Sum[1].Allocations / (Iterations * Count);
 }
 // A start of 1,000 entries takes some milliseconds: more rounds keep its per-entry time from being one stall's.
 // The larger starts get five rounds each: on a shared machine three left the ratio of one run to a single slow round.
@@ -553,3 +663,20 @@ static void BM_RefreshUnchanged(benchmark::State& State)
 	State.counters["ratio"] = RefreshSeconds / FloorSeconds;
 }
 BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// A start timed for the parent runs in this same program: "--timed-start <parent's folder> <library>".
+int main(int argc, char** argv)
+{
+	if (argc == 4 && std::strcmp(argv[1], "--timed-start") == 0)
+	{
+		return RunTimedStart(argv[2], argv[3]);
+	}
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+	{
+		return 1;
+	}
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}
