@@ -184,6 +184,36 @@ TEST(Paths, EntryPathsThatLeaveTheirRootResolveToNothing)
 	EXPECT_TRUE(ZellvanePaths::ResolveRecordFileInEntry(TEXT("/lib/E"), FZellvaneFileRecord()).IsEmpty());
 }
 
+// The usual thumbnail value is recognised in place before any path is made: for every id and value, the answer is
+// the one the full paths give.
+TEST(Paths, OwnThumbnailInPlaceAnswersAsTheFullPaths)
+{
+	const FString Ids[] = {TEXT("A"), TEXT("0A1B2C3D4E5F60718293A4B5C6D7E8F9"), TEXT("b"), TEXT("x..y"), TEXT(".."), TEXT("x/y"), TEXT("x\\y"),
+		TEXT("类型"), TEXT("a.png"), FString()};
+	for (const FString& Id : Ids)
+	{
+		const FString Values[] = {TEXT("Thumbnails/") + Id + TEXT(".png"), TEXT("thumbnails\\") + Id.ToLower() + TEXT(".PNG"),
+			TEXT("THUMBNAILS/") + Id.ToUpper() + TEXT(".png"), TEXT("Thumbnails/") + Id + TEXT(".pngx"), TEXT("Thumbnailsx") + Id + TEXT(".png"),
+			TEXT("Thumbnails/") + Id + TEXT("x.png"), TEXT("Thumbnails/x") + Id + TEXT(".png"), TEXT("/Thumbnails/") + Id + TEXT(".png"),
+			TEXT("Thumbnails//") + Id + TEXT(".png"), TEXT("Thumbnails/") + Id + TEXT("_png"), TEXT("Thumbnails/.png"), TEXT("Thumbnails/A.png"),
+			TEXT("Assets/Props/Chair__A/thumbnail.png"), TEXT("Thumbnails/../") + Id + TEXT(".png")};
+		for (const FString& Value : Values)
+		{
+			SCOPED_TRACE(TCHAR_TO_UTF8(*(Id + TEXT(" | ") + Value)));
+			FZellvaneEntry Entry;
+			Entry.Id = Id;
+			Entry.EntryFolder = TEXT("/lib/root/Assets/Props/Chair__A");
+			Entry.ThumbnailFile = Value;
+			EXPECT_EQ(ZellvanePaths::IsOwnThumbnailFile(TEXT("/lib/root"), Entry), ZellvanePaths::IsOwnThumbnailFileByItsPaths(TEXT("/lib/root"), Entry));
+		}
+		FZellvaneEntry Usual;
+		Usual.Id = Id;
+		Usual.ThumbnailFile = TEXT("thumbnails\\") + Id.ToLower() + TEXT(".PNG");
+		const bool bIdNamesNoOtherPlace = !Id.IsEmpty() && !ZellvanePaths::IsUnsafeEntryId(Id);
+		EXPECT_EQ(ZellvanePaths::IsOwnThumbnailFile(TEXT("/lib/root"), Usual), bIdNamesNoOtherPlace) << TCHAR_TO_UTF8(*Id);
+	}
+}
+
 TEST(Paths, AutoTags)
 {
 	EXPECT_TRUE(ZellvanePaths::IsAutoTag(TEXT("类型:StaticMesh")));

@@ -79,6 +79,9 @@ namespace ZellvanePaths
 	OXTARRA_API bool HasUnsafeThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry);
 	// ThumbnailFile names "Thumbnails/<Id>.png" or the "thumbnail.png" of the entry's EntryFolder, below the root.
 	OXTARRA_API bool IsOwnThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry);
+	// The same answer from the value and the entry's folder made into full paths and compared: what the test above
+	// comes to for any value, where it first recognises the usual one in place.
+	OXTARRA_API bool IsOwnThumbnailFileByItsPaths(const FString& LibraryRoot, const FZellvaneEntry& Entry);
 	// An entry id names folders and files ("<name>__<id8>", "Thumbnails/<Id>.png"): one with a separator or ".."
 	// (read from "entry.json") would name another place than the entry's own.
 	OXTARRA_API bool IsUnsafeEntryId(const FString& Id);

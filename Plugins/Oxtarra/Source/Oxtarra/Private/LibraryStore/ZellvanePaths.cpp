@@ -149,7 +149,54 @@ namespace ZellvanePaths
 		return Path.StartsWith(TEXT("/")) || Path.StartsWith(TEXT("\\")) || (Path.Len() >= 2 && Path[1] == TEXT(':')) || HasParentSegment(Path);
 	}
 
+	// "Thumbnails/<Id>.png" in any letter case, with either separator, for an id that names no other place: the
+	// value nearly every entry holds, recognised where it stands. A start looks at every entry's value, and making
+	// the texts to compare took a tenth of a start from the index at a hundred thousand entries.
+	static bool IsUsualOwnThumbnailValue(const FString& Value, const FString& Id)
+	{
+		static constexpr TCHAR Folder[] = TEXT("thumbnails");
+		static constexpr TCHAR Extension[] = TEXT(".png");
+		constexpr int32 FolderLen = UE_ARRAY_COUNT(Folder) - 1;
+		constexpr int32 ExtensionLen = UE_ARRAY_COUNT(Extension) - 1;
+		const int32 IdLen = Id.Len();
+		if (IdLen == 0 || Value.Len() != FolderLen + 1 + IdLen + ExtensionLen)
+		{
+			return false;
+		}
+		const TCHAR* const Units = *Value;
+		const TCHAR* const IdUnits = *Id;
+		for (int32 At = 0; At < IdLen; ++At)
+		{
+			const TCHAR Unit = IdUnits[At];
+			if (Unit == 0 || Unit == TEXT('/') || Unit == TEXT('\\') || (Unit == TEXT('.') && At + 1 < IdLen && IdUnits[At + 1] == TEXT('.'))
+				|| FChar::ToLower(Unit) != FChar::ToLower(Units[FolderLen + 1 + At]))
+			{
+				return false;
+			}
+		}
+		for (int32 At = 0; At < FolderLen; ++At)
+		{
+			if (FChar::ToLower(Units[At]) != Folder[At])
+			{
+				return false;
+			}
+		}
+		for (int32 At = 0; At < ExtensionLen; ++At)
+		{
+			if (FChar::ToLower(Units[FolderLen + 1 + IdLen + At]) != Extension[At])
+			{
+				return false;
+			}
+		}
+		return Units[FolderLen] == TEXT('/') || Units[FolderLen] == TEXT('\\');
+	}
+
 	bool IsOwnThumbnailFile(const FString& LibraryRoot, const FZellvaneEntry& Entry)
+	{
+		return IsUsualOwnThumbnailValue(Entry.ThumbnailFile, Entry.Id) || IsOwnThumbnailFileByItsPaths(LibraryRoot, Entry);
+	}
+
+	bool IsOwnThumbnailFileByItsPaths(const FString& LibraryRoot, const FZellvaneEntry& Entry)
 	{
 		const FString Value = Entry.ThumbnailFile.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
 		if (Value.IsEmpty() || IsUnsafeRelativePath(Value))
