@@ -13,6 +13,9 @@ struct FZellvaneKnownEntries
 	TArray<FZellvaneEntryPtr> InIndexOrder;
 	// InIndexOrder is strictly in the sort's order: a sort of these entries could give no other.
 	bool bInIndexOrderSorted = false;
+	// InIndexOrder's entries in the order of their addresses, when it is in the sort's order: put in that order while
+	// the folders are still looked at, for the match of the list with the index's entries.
+	TArray<const FZellvaneEntry*> InIndexOrderByAddress;
 	// How many paths the map holds (or would hold).
 	int32 Count = 0;
 	// The index was hit: the list in memory or the index file gave the entries.

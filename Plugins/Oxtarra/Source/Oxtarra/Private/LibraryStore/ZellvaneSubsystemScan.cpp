@@ -274,27 +274,27 @@ namespace
 		return false;
 	}
 
-	// Whether B holds the entries of A, each once, in any order. Both lists' pointers are sorted, side by side, and
-	// compared: no set of every entry is made.
-	bool HoldTheSameEntries(const TArray<FZellvaneEntryPtr>& A, const TArray<FZellvaneEntryPtr>& B)
+	// The entries' addresses, in their order.
+	TArray<const FZellvaneEntry*> InAddressOrder(const TArray<FZellvaneEntryPtr>& List)
 	{
-		if (A.Num() != B.Num())
+		TArray<const FZellvaneEntry*> Pointers;
+		Pointers.Reserve(List.Num());
+		for (const FZellvaneEntryPtr& Entry : List)
+		{
+			Pointers.Add(Entry.Get());
+		}
+		std::sort(Pointers.GetData(), Pointers.GetData() + Pointers.Num());
+		return Pointers;
+	}
+
+	// Whether two lists of addresses, each in address order, name the same entries, each once: no set of every entry
+	// is made.
+	bool AreTheSameEntriesOnce(const TArray<const FZellvaneEntry*>& InA, const TArray<const FZellvaneEntry*>& InB)
+	{
+		if (InA.Num() != InB.Num())
 		{
 			return false;
 		}
-		TArray<const FZellvaneEntry*> Sorted[2];
-		ParallelFor(TEXT("ZellvaneSameEntries"), 2, 1, [&](int32 Which) {
-			const TArray<FZellvaneEntryPtr>& List = Which == 0 ? A : B;
-			TArray<const FZellvaneEntry*>& Pointers = Sorted[Which];
-			Pointers.Reserve(List.Num());
-			for (const FZellvaneEntryPtr& Entry : List)
-			{
-				Pointers.Add(Entry.Get());
-			}
-			std::sort(Pointers.GetData(), Pointers.GetData() + Pointers.Num());
-		});
-		const TArray<const FZellvaneEntry*>& InA = Sorted[0];
-		const TArray<const FZellvaneEntry*>& InB = Sorted[1];
 		for (int32 Index = 0; Index < InA.Num(); ++Index)
 		{
 			if (InA[Index] != InB[Index] || (Index > 0 && InA[Index] == InA[Index - 1]))
@@ -305,8 +305,8 @@ namespace
 		return true;
 	}
 
-	// Entries whose folder the listing saw without a "thumbnail.png" (as the scan noted them), in the order of their
-	// addresses: a set of a hundred thousand of them took longer to fill than sorting them does.
+	// Entries whose folder the listing saw without a "thumbnail.png" (as the scan noted them), to be put in the order of
+	// their addresses: a set of a hundred thousand of them took longer to fill than sorting them does.
 	TArray<const FZellvaneEntry*> EntriesListedWithoutThumbnail(const TArray<FScannedPath>& Scanned)
 	{
 		TArray<const FZellvaneEntry*> Without;
@@ -318,7 +318,6 @@ namespace
 				Without.Add(Each.Entry.Get());
 			}
 		}
-		std::sort(Without.GetData(), Without.GetData() + Without.Num());
 		return Without;
 	}
 }
@@ -877,6 +876,12 @@ void FZellvaneManager::RefreshLibrary()
 		{
 			Timer.Stage(TEXT("probe writability"));
 		}
+		// The index's entries are put in address order, for their match with the list, while this thread would
+		// otherwise wait for the folders.
+		if (Known.bInIndexOrderSorted)
+		{
+			Known.InIndexOrderByAddress = InAddressOrder(Known.InIndexOrder);
+		}
 		bListingReused = Listing.Get();
 	}
 	const bool bIndexLoaded = Known.bLoaded;
@@ -905,7 +910,7 @@ void FZellvaneManager::RefreshLibrary()
 		NotEntries = FoldersWithoutRecord.FilterByPredicate([](const FString& Folder) { return ZellvaneRecovery::IsNotAnEntry(Folder); });
 	}
 	ReportFoldersThatAreNotEntries(NotEntries);
-	const TArray<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(Scanned);
+	TArray<const FZellvaneEntry*> WithoutLocalThumbnail = EntriesListedWithoutThumbnail(Scanned);
 	TArray<FZellvaneEntryPtr> NewList;
 	NewList.Reserve(Scanned.Num());
 	int32 Reused = 0;
@@ -923,15 +928,28 @@ void FZellvaneManager::RefreshLibrary()
 
 	const bool bDirty = !(bIndexLoaded && Reread == 0 && NewList.Num() == Known.Count);
 	// Every entry of the index file was found unchanged: the list holds exactly the file's entries, which it
-	// keeps in the order of the list it was written from.
-	const bool bListIsTheIndex = !bDirty && Reused == NewList.Num() && HoldTheSameEntries(NewList, Known.InIndexOrder);
+	// keeps in the order of the list it was written from. The list's addresses are put in order beside those of the
+	// entries listed without a picture.
+	const bool bMayBeTheIndex = !bDirty && Reused == NewList.Num() && Known.bInIndexOrderSorted && Known.InIndexOrderByAddress.Num() == NewList.Num();
+	TArray<const FZellvaneEntry*> NewListByAddress;
+	ParallelFor(TEXT("ZellvaneScanAddressOrders"), bMayBeTheIndex ? 2 : 1, 1, [&](int32 Which) {
+		if (Which == 0)
+		{
+			std::sort(WithoutLocalThumbnail.GetData(), WithoutLocalThumbnail.GetData() + WithoutLocalThumbnail.Num());
+		}
+		else
+		{
+			NewListByAddress = InAddressOrder(NewList);
+		}
+	});
+	const bool bListIsTheIndex = bMayBeTheIndex && AreTheSameEntriesOnce(NewListByAddress, Known.InIndexOrderByAddress);
 	TArray<FZellvaneEntryPtr> Replaced = MoveTemp(Entries);
 	Entries = MoveTemp(NewList);
 	NoteEntryListReplaced();
 	NoteLibraryChanged();
 	bAvailabilityDirty = true;
 	RevalidateThumbnailCacheAfterScan(Root);
-	if (bListIsTheIndex && Known.bInIndexOrderSorted)
+	if (bListIsTheIndex)
 	{
 		Entries = MoveTemp(Known.InIndexOrder);
 	}
