@@ -4,6 +4,7 @@
 
 #include "Async/Async.h"
 #include "Misc/FileHelper.h"
+#include "HAL/PlatformFileManager.h"
 #include "Misc/Paths.h"
 
 namespace ZellvaneSaveMarks
@@ -54,6 +55,7 @@ void FZellvaneSaveMarksWhilePlanning::Mark(const FString& Folder, const FString&
 		{
 			Request.Jobs = Jobs;
 		}
+		Shared->Results.AddDefaulted();
 	}
 	Shared->Requested.notify_one();
 	if (!bWorkerStarted)
@@ -102,15 +104,18 @@ TArray<FZellvaneSaveMarksWhilePlanning::FMarked>& FZellvaneSaveMarksWhilePlannin
 }
 
 // Takes the requests in their order until the planning says there are no more; the results land at the requests'
-// indices. A new entry's folder marked fresh is handed to the copiers.
+// indices. A new entry's folder made here is handed to the copiers, which mark it before they copy into it.
 void FZellvaneSaveMarksWhilePlanning::Work(const std::shared_ptr<FShared>& Shared, bool bCopyFresh)
 {
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 	int32 Next = 0;
 	for (;;)
 	{
 		FString Folder;
 		FString BackupFolder;
 		bool bUpdate = false;
+		bool bHasJobs = false;
+		bool bStopped = false;
 		{
 			std::unique_lock<std::mutex> Lock(Shared->Mutex);
 			Shared->Requested.wait(Lock, [&Shared, Next]() { return Next < Shared->Requests.Num() || Shared->bNoMore; });
@@ -125,27 +130,38 @@ void FZellvaneSaveMarksWhilePlanning::Work(const std::shared_ptr<FShared>& Share
 			Folder = Request.Folder;
 			BackupFolder = Request.BackupFolder;
 			bUpdate = Request.bUpdate;
+			bHasJobs = !Request.Jobs.IsEmpty();
+			bStopped = Shared->bStopCopying;
 		}
+		const bool bMayCopy = bCopyFresh && !bUpdate && bHasJobs && !Folder.IsEmpty() && !bStopped;
 		FMarked Marked;
-		Marked.bMarked = ZellvaneSaveMarks::MarkItemFolders(Folder, BackupFolder, bUpdate, Marked.bFresh);
-		bool bQueued = false;
+		bool bMarkPending = false;
+		// A folder made by this very call did not exist: it is fresh, and its copier marks it.
+		if (bMayCopy && PlatformFile.CreateDirectory(*Folder))
+		{
+			Marked.bFresh = true;
+			bMarkPending = true;
+		}
+		else
+		{
+			Marked.bMarked = ZellvaneSaveMarks::MarkItemFolders(Folder, BackupFolder, bUpdate, Marked.bFresh);
+		}
+		const bool bQueued = bMayCopy && Marked.bFresh && (bMarkPending || Marked.bMarked);
 		bool bStop = false;
 		{
 			const std::lock_guard<std::mutex> Lock(Shared->Mutex);
-			Shared->Results.Add(MoveTemp(Marked));
-			const FMarked& Made = Shared->Results.Last();
-			if (!Made.bMarked)
+			Shared->Results[Next] = Marked;
+			if (!bMarkPending && !Marked.bMarked)
 			{
 				Shared->bStopCopying = bStop = true;
 			}
-			else if (bCopyFresh && Made.bFresh && !Shared->Requests[Next].Jobs.IsEmpty())
+			if (bQueued)
 			{
 				for (FZellvaneCopyJob& Job : Shared->Requests[Next].Jobs)
 				{
 					ZellvaneSaveMarks::NoteFreshFolder(Folder, Job);
 				}
-				Shared->ToCopy.Add(Next);
-				bQueued = true;
+				Shared->ToCopy.Add(FShared::FToCopy{Next, bMarkPending});
 			}
 		}
 		if (bStop)
@@ -160,31 +176,54 @@ void FZellvaneSaveMarksWhilePlanning::Work(const std::shared_ptr<FShared>& Share
 	}
 }
 
+// A copier marks the item it takes when the marking thread left that to it, and copies its files unless the save has
+// stopped; it leaves when the marking thread is done and nothing waits.
 void FZellvaneSaveMarksWhilePlanning::Copy(const std::shared_ptr<FShared>& Shared)
 {
 	for (;;)
 	{
-		int32 Item = INDEX_NONE;
-		TArray<FZellvaneCopyJob> Jobs;
+		FShared::FToCopy Taken;
+		FString Folder;
 		{
 			std::unique_lock<std::mutex> Lock(Shared->Mutex);
-			Shared->ToCopyOrDone.wait(Lock, [&Shared]() {
-				return Shared->bStopCopying || Shared->NextToCopy < Shared->ToCopy.Num() || (Shared->bNoMore && Shared->bWorkerDone);
-			});
-			if (Shared->bStopCopying || Shared->NextToCopy >= Shared->ToCopy.Num())
+			Shared->ToCopyOrDone.wait(Lock, [&Shared]() { return Shared->NextToCopy < Shared->ToCopy.Num() || (Shared->bNoMore && Shared->bWorkerDone); });
+			if (Shared->NextToCopy >= Shared->ToCopy.Num())
 			{
 				--Shared->RunningCopiers;
 				Shared->Ended.notify_all();
 				return;
 			}
-			Item = Shared->ToCopy[Shared->NextToCopy++];
-			Jobs = MoveTemp(Shared->Requests[Item].Jobs);
-			Shared->Results[Item].bCopied = true;
+			Taken = Shared->ToCopy[Shared->NextToCopy++];
+			Folder = Shared->Requests[Taken.Item].Folder;
+		}
+		bool bMarked = true;
+		if (Taken.bMarkPending)
+		{
+			bMarked = ZellvaneWorkMarker::WriteMarker(Folder);
+		}
+		TArray<FZellvaneCopyJob> Jobs;
+		{
+			const std::lock_guard<std::mutex> Lock(Shared->Mutex);
+			Shared->Results[Taken.Item].bMarked = bMarked;
+			Shared->bStopCopying = Shared->bStopCopying || !bMarked;
+			if (!Shared->bStopCopying)
+			{
+				Jobs = MoveTemp(Shared->Requests[Taken.Item].Jobs);
+				Shared->Results[Taken.Item].bCopied = true;
+			}
+		}
+		if (!bMarked)
+		{
+			Shared->ToCopyOrDone.notify_all();
+		}
+		if (Jobs.IsEmpty())
+		{
+			continue;
 		}
 		TArray<FZellvaneCopyJobResult> Copied = FZellvaneCopyRunner::CopyAhead(Jobs);
 		{
 			const std::lock_guard<std::mutex> Lock(Shared->Mutex);
-			Shared->Results[Item].Copied = MoveTemp(Copied);
+			Shared->Results[Taken.Item].Copied = MoveTemp(Copied);
 		}
 	}
 }

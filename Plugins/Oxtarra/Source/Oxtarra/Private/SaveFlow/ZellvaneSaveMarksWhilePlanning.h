@@ -12,10 +12,12 @@
 // update's record kept in its backup). One thread marks them all: the marks of one save are made in one folder, whose
 // lock the file system takes for each new entry there, so more threads would only wait for one another.
 //
-// Asked to, it also copies the files of each new entry whose folder its mark has just made, on a few pool threads,
-// while later items are still being planned: into a folder that holds only its mark, the copy replaces nothing, and a
-// save that stops afterwards (a folder that could not be marked) removes such folders whole, so the library is left as
-// if nothing had been copied. Every other item (an update, a folder that was there) is copied with the save's batch.
+// Asked to, it also copies the files of each new entry whose folder it has just made, on a few pool threads, while
+// later items are still being planned. The marking thread then only makes such a folder; the copier that takes the
+// item puts the mark in first and copies after it (one thread doing the marks as well fell behind the copies it fed).
+// Into a folder that holds only its mark the copy replaces nothing, and a save that stops afterwards (a folder that
+// could not be marked) removes such folders whole, so the library is left as if nothing had been copied. Every other
+// item (an update, a folder that was there) is copied with the save's batch.
 class FZellvaneSaveMarksWhilePlanning
 {
 public:
@@ -61,9 +63,16 @@ private:
 		std::condition_variable ToCopyOrDone;
 		std::condition_variable Ended;
 		TArray<FRequest> Requests;
+		// By request, as long as the requests; filled in by the marking thread or, for an item it passed on, the copier.
 		TArray<FMarked> Results;
-		// Items marked fresh whose files wait for a copier, by item.
-		TArray<int32> ToCopy;
+		// Items whose new folder was made (and marked, unless its copier is to mark it) and whose files wait for a
+		// copier, by item.
+		struct FToCopy
+		{
+			int32 Item = INDEX_NONE;
+			bool bMarkPending = false;
+		};
+		TArray<FToCopy> ToCopy;
 		int32 NextToCopy = 0;
 		int32 RunningCopiers = 0;
 		bool bNoMore = false;
