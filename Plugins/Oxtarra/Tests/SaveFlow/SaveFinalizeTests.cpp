@@ -553,6 +553,41 @@ private:
 	const FString FileName;
 };
 
+// An entry folder that someone else makes, with a file of theirs, just before the save looks for it; and the work
+// marker refused in another entry folder.
+class FFolderMadeMeanwhile : public FRefusedWorkMark
+{
+public:
+	FFolderMadeMeanwhile(const FString& InMadeFolder, const FString& InRefusedFolder) : FRefusedWorkMark(InRefusedFolder), MadeFolder(InMadeFolder) {}
+
+	bool DirectoryExists(const TCHAR* Directory) override
+	{
+		MakeOnce(Directory);
+		return FRefusedWorkMark::DirectoryExists(Directory);
+	}
+
+	bool CreateDirectory(const TCHAR* Directory) override
+	{
+		MakeOnce(Directory);
+		return FRefusedWorkMark::CreateDirectory(Directory);
+	}
+
+private:
+	void MakeOnce(const TCHAR* Directory)
+	{
+		const FString Path(Directory);
+		if (FPaths::GetCleanFilename(Path).Contains(MadeFolder) && !bMade.exchange(true))
+		{
+			GetLowerLevel()->CreateDirectoryTree(Directory);
+			const TUniquePtr<IFileHandle> File(GetLowerLevel()->OpenWrite(*FPaths::Combine(Path, TEXT("theirs.txt"))));
+			File->Write((const uint8*)"theirs", 6);
+		}
+	}
+
+	const FString MadeFolder;
+	std::atomic<bool> bMade{false};
+};
+
 // A save that asks nothing copies the files of its new entries while it plans the entries after them; one that
 // copies only once the whole plan is made leaves the same library: the same entries, records, files, warnings and
 // log lines, also when a copy fails, when some items update entries, and when a folder cannot be marked (then
@@ -576,6 +611,10 @@ TEST_F(SaveFinalize, SaveThatCopiesWhilePlanningEndsAsOneThatCopiesAfterThePlan)
 		{TEXT("a copy that fails"), 0, [](const FString& Prefix) -> TUniquePtr<FFaultInjectingPlatformFile> { return MakeUnique<FRefusedCopy>(TEXT("M_") + Prefix + TEXT("03.uasset")); }, 9},
 		{TEXT("updates among new entries"), 3, NoFaults, 10},
 		{TEXT("a folder that cannot be marked"), 0, [](const FString& Prefix) -> TUniquePtr<FFaultInjectingPlatformFile> { return MakeUnique<FRefusedWorkMark>(TEXT("/") + Prefix + TEXT("05__")); }, 0},
+		{TEXT("a folder someone made meanwhile, then one that cannot be marked"), 0,
+			[](const FString& Prefix) -> TUniquePtr<FFaultInjectingPlatformFile> { return MakeUnique<FFolderMadeMeanwhile>(Prefix + TEXT("03__"), TEXT("/") + Prefix + TEXT("05__")); }, 0},
+		{TEXT("a folder someone made meanwhile"), 0,
+			[](const FString& Prefix) -> TUniquePtr<FFaultInjectingPlatformFile> { return MakeUnique<FFolderMadeMeanwhile>(Prefix + TEXT("03__"), TEXT("/no such folder/")); }, 10},
 	};
 	// Ids (in a folder's name after "__" too), the library's place and the run's prefix, which differ between the runs.
 	const auto Plain = [this](const FString& Text, const FString& Prefix, const TArray<FZellvaneEntryPtr>& Saved) {
@@ -652,6 +691,9 @@ TEST_F(SaveFinalize, SaveThatCopiesWhilePlanningEndsAsOneThatCopiesAfterThePlan)
 				Described[Mode].Add(Plain(Line, Prefix, Known));
 			}
 			Described[Mode].Add(FString::Printf(TEXT("%d folder(s) or mark(s) of the save"), FoldersOf(Prefix).Num()));
+			TArray<FString> Theirs;
+			IFileManager::Get().FindFilesRecursive(Theirs, *LibraryDir, TEXT("theirs.txt"), true, false);
+			Described[Mode].Add(FString::Printf(TEXT("%d file(s) of someone else's"), Theirs.FilterByPredicate([&Prefix](const FString& Path) { return Path.Contains(Prefix); }).Num()));
 			for (const FString& Warning : FZellvaneManager::Get().GetLastWarnings())
 			{
 				Warnings[Mode].Add(Plain(Warning, Prefix, Known));

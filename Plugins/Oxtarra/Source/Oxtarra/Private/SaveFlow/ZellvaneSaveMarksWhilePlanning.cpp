@@ -136,8 +136,9 @@ void FZellvaneSaveMarksWhilePlanning::Work(const std::shared_ptr<FShared>& Share
 		const bool bMayCopy = bCopyFresh && !bUpdate && bHasJobs && !Folder.IsEmpty() && !bStopped;
 		FMarked Marked;
 		bool bMarkPending = false;
-		// A folder made by this very call did not exist: it is fresh, and its copier marks it.
-		if (bMayCopy && PlatformFile.CreateDirectory(*Folder))
+		// A folder that was not there and is made now is fresh, and its copier marks it. (Making a folder that is there
+		// succeeds too, so it is looked for first: what is in a folder the save did not make is never its to remove.)
+		if (bMayCopy && !PlatformFile.DirectoryExists(*Folder) && PlatformFile.CreateDirectory(*Folder))
 		{
 			Marked.bFresh = true;
 			bMarkPending = true;
