@@ -45,16 +45,18 @@ FZellvaneSaveMarksWhilePlanning::~FZellvaneSaveMarksWhilePlanning()
 void FZellvaneSaveMarksWhilePlanning::Mark(const FString& Folder, const FString& BackupFolder, bool bUpdate, const TArray<FZellvaneCopyJob>& Jobs)
 {
 	check(!bFinished);
+	// Made before the lock is taken, so that the threads at work wait for no copying of paths.
+	FRequest Request;
+	Request.Folder = Folder;
+	Request.BackupFolder = BackupFolder;
+	Request.bUpdate = bUpdate;
+	if (CopiesWhilePlanning() && !bUpdate)
+	{
+		Request.Jobs = Jobs;
+	}
 	{
 		const std::lock_guard<std::mutex> Lock(Shared->Mutex);
-		FRequest& Request = Shared->Requests.AddDefaulted_GetRef();
-		Request.Folder = Folder;
-		Request.BackupFolder = BackupFolder;
-		Request.bUpdate = bUpdate;
-		if (CopiesWhilePlanning() && !bUpdate)
-		{
-			Request.Jobs = Jobs;
-		}
+		Shared->Requests.Add(MoveTemp(Request));
 		Shared->Results.AddDefaulted();
 	}
 	Shared->Requested.notify_one();
