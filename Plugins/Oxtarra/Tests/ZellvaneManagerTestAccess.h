@@ -34,6 +34,8 @@ struct FZellvaneManagerTestAccess
 	// Whether a plan measures its sources side by side after placing them, and how many it has measured so.
 	static void SetSavePlanMeasuresSizesAside(bool bAside) { FZellvaneManager::Get().bSavePlanMeasuresSizesAside = bAside; }
 	static int32 SavePlanSizesMeasuredAside() { return FZellvaneManager::Get().SavePlanSizesMeasuredAside; }
+	// Whether a save that asks nothing copies new entries' files while it plans the entries after them.
+	static void SetSaveCopiesWhilePlanning(bool bWhilePlanning) { FZellvaneManager::Get().bSaveCopiesWhilePlanning = bWhilePlanning; }
 	static bool WriteExportManifest(const FZellvaneEntry& Entry, const FZellvaneSaveOptions& Options) { return FZellvaneManager::Get().WriteExportManifest(Entry, Options); }
 	static bool WriteExportReadme(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportReadme(Entry); }
 	static bool WriteExportRestoreScript(const FZellvaneEntry& Entry) { return FZellvaneManager::Get().WriteExportRestoreScript(Entry); }

@@ -537,6 +537,186 @@ TEST_F(SaveFinalize, SaveThatAsksNothingLeavesTheLibraryAsOneThatAsksBeforeItWri
 	}
 }
 
+// Refuses to write the copy of one file (its temporary name included), as a full disk or a file the user cannot
+// replace would.
+class FRefusedCopy : public FFaultInjectingPlatformFile
+{
+public:
+	explicit FRefusedCopy(const FString& InFileName) : FileName(InFileName) {}
+
+	bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags) override
+	{
+		return !FPaths::GetCleanFilename(FString(To)).StartsWith(FileName) && FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
+	}
+
+private:
+	const FString FileName;
+};
+
+// An entry folder that someone else makes, with a file of theirs, just before the save looks for it; and the work
+// marker refused in another entry folder.
+class FFolderMadeMeanwhile : public FRefusedWorkMark
+{
+public:
+	FFolderMadeMeanwhile(const FString& InMadeFolder, const FString& InRefusedFolder) : FRefusedWorkMark(InRefusedFolder), MadeFolder(InMadeFolder) {}
+
+	bool DirectoryExists(const TCHAR* Directory) override
+	{
+		MakeOnce(Directory);
+		return FRefusedWorkMark::DirectoryExists(Directory);
+	}
+
+	bool CreateDirectory(const TCHAR* Directory) override
+	{
+		MakeOnce(Directory);
+		return FRefusedWorkMark::CreateDirectory(Directory);
+	}
+
+private:
+	void MakeOnce(const TCHAR* Directory)
+	{
+		const FString Path(Directory);
+		if (FPaths::GetCleanFilename(Path).Contains(MadeFolder) && !bMade.exchange(true))
+		{
+			GetLowerLevel()->CreateDirectoryTree(Directory);
+			const TUniquePtr<IFileHandle> File(GetLowerLevel()->OpenWrite(*FPaths::Combine(Path, TEXT("theirs.txt"))));
+			File->Write((const uint8*)"theirs", 6);
+		}
+	}
+
+	const FString MadeFolder;
+	std::atomic<bool> bMade{false};
+};
+
+// A save that asks nothing copies the files of its new entries while it plans the entries after them; one that
+// copies only once the whole plan is made leaves the same library: the same entries, records, files, warnings and
+// log lines, also when a copy fails, when some items update entries, and when a folder cannot be marked (then
+// neither leaves anything of its entries).
+TEST_F(SaveFinalize, SaveThatCopiesWhilePlanningEndsAsOneThatCopiesAfterThePlan)
+{
+	CVarOxtarraCopyWorkers->Set(4);
+	CVarOxtarraFinalizeWriteWorkers->Set(4);
+	struct FCase
+	{
+		const TCHAR* Name;
+		// Saved first, in the mode of the run, so that the save updates them.
+		int32 Existing;
+		// The faults while the save runs, for the prefix of the run.
+		TFunction<TUniquePtr<FFaultInjectingPlatformFile>(const FString&)> Faults;
+		int32 Created;
+	};
+	const auto NoFaults = [](const FString&) { return TUniquePtr<FFaultInjectingPlatformFile>(); };
+	const FCase Cases[] = {
+		{TEXT("new entries"), 0, NoFaults, 10},
+		{TEXT("a copy that fails"), 0, [](const FString& Prefix) -> TUniquePtr<FFaultInjectingPlatformFile> { return MakeUnique<FRefusedCopy>(TEXT("M_") + Prefix + TEXT("03.uasset")); }, 9},
+		{TEXT("updates among new entries"), 3, NoFaults, 10},
+		{TEXT("a folder that cannot be marked"), 0, [](const FString& Prefix) -> TUniquePtr<FFaultInjectingPlatformFile> { return MakeUnique<FRefusedWorkMark>(TEXT("/") + Prefix + TEXT("05__")); }, 0},
+		{TEXT("a folder someone made meanwhile, then one that cannot be marked"), 0,
+			[](const FString& Prefix) -> TUniquePtr<FFaultInjectingPlatformFile> { return MakeUnique<FFolderMadeMeanwhile>(Prefix + TEXT("03__"), TEXT("/") + Prefix + TEXT("05__")); }, 0},
+		{TEXT("a folder someone made meanwhile"), 0,
+			[](const FString& Prefix) -> TUniquePtr<FFaultInjectingPlatformFile> { return MakeUnique<FFolderMadeMeanwhile>(Prefix + TEXT("03__"), TEXT("/no such folder/")); }, 10},
+	};
+	// Ids (in a folder's name after "__" too), the library's place and the run's prefix, which differ between the runs.
+	const auto Plain = [this](const FString& Text, const FString& Prefix, const TArray<FZellvaneEntryPtr>& Saved) {
+		FString Out = Text.Replace(*LibraryDir, TEXT("<L>"), ESearchCase::CaseSensitive);
+		for (const FZellvaneEntryPtr& Entry : Saved)
+		{
+			Out = Out.Replace(*Entry->Id, TEXT("<ID>"), ESearchCase::CaseSensitive);
+		}
+		FString Kept;
+		for (int32 Index = 0; Index < Out.Len(); ++Index)
+		{
+			Kept.AppendChar(Out[Index]);
+			if (Out[Index] == TEXT('_') && Index > 0 && Out[Index - 1] == TEXT('_'))
+			{
+				while (Index + 1 < Out.Len() && FChar::IsAlnum(Out[Index + 1]))
+				{
+					++Index;
+				}
+				Kept += TEXT("<ID>");
+			}
+		}
+		return Kept.Replace(*Prefix, TEXT("<P>"), ESearchCase::CaseSensitive);
+	};
+	const auto FoldersOf = [this](const FString& Prefix) {
+		TArray<FString> Found;
+		IFileManager::Get().IterateDirectoryRecursively(*FPaths::Combine(LibraryDir, TEXT("Assets")), [&Found, &Prefix](const TCHAR* Path, bool bIsDirectory) {
+			const FString Name = FPaths::GetCleanFilename(FString(Path));
+			if ((bIsDirectory && Name.StartsWith(Prefix)) || ZellvaneWorkMarker::IsMarkerName(Name))
+			{
+				Found.Add(Path);
+			}
+			return true;
+		});
+		return Found;
+	};
+	int32 Run = 0;
+	for (const FCase& Case : Cases)
+	{
+		TArray<FString> Described[2];
+		TArray<FString> Warnings[2];
+		TArray<FString> Logged[2];
+		for (const int32 Mode : {0, 1})
+		{
+			FZellvaneManagerTestAccess::SetSaveCopiesWhilePlanning(Mode == 1);
+			const FString Prefix = FString::Printf(TEXT("SM_Ahead%c"), TEXT('A') + Run++);
+			const TArray<FAssetData> Assets = MakeMeshes(Prefix, 10);
+			TArray<FZellvaneEntryPtr> Saved;
+			if (Case.Existing > 0)
+			{
+				ASSERT_EQ(Save(TArray<FAssetData>(Assets.GetData(), Case.Existing), Saved, NoThumbnails()), Case.Existing) << TCHAR_TO_UTF8(Case.Name);
+			}
+			const TArray<FZellvaneEntryPtr> Before = Saved;
+			int32 Created = 0;
+			FLogCapture Log;
+			{
+				const TUniquePtr<FFaultInjectingPlatformFile> Faults = Case.Faults(Prefix);
+				Created = Save(Assets, Saved, NoThumbnails());
+			}
+			EXPECT_EQ(Created, Case.Created) << TCHAR_TO_UTF8(Case.Name) << (Mode == 1 ? " while planning" : " after the plan");
+			TArray<FZellvaneEntryPtr> Known = Saved;
+			Known.Append(Before);
+			for (const FZellvaneEntryPtr& Entry : Saved)
+			{
+				FString Line = FString::Printf(TEXT("%s in %s [%s] %s total=%lld:"), *Entry->DisplayName, *Entry->Category, *FString::Join(Entry->Tags, TEXT(",")),
+					*Entry->PrimaryPackage, (long long)Entry->TotalSizeBytes);
+				for (const FZellvaneFileRecord& File : Entry->Files)
+				{
+					Line += FString::Printf(TEXT(" %s=%lld(%s)"), *File.FileNameInEntry, (long long)File.SizeBytes, *File.PackageName);
+				}
+				FZellvaneEntry OnDisk;
+				EXPECT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json")), OnDisk)) << TCHAR_TO_UTF8(*Entry->EntryFolder);
+				Line += FString::Printf(TEXT(" | record files=%d signature=%d | disk: "), OnDisk.Files.Num(), OnDisk.ContentSignature == Entry->ContentSignature ? 1 : 0)
+					+ FString::Join(FilesBelow(Entry->EntryFolder), TEXT(" "));
+				Described[Mode].Add(Plain(Line, Prefix, Known));
+			}
+			Described[Mode].Add(FString::Printf(TEXT("%d folder(s) or mark(s) of the save"), FoldersOf(Prefix).Num()));
+			TArray<FString> Theirs;
+			IFileManager::Get().FindFilesRecursive(Theirs, *LibraryDir, TEXT("theirs.txt"), true, false);
+			Described[Mode].Add(FString::Printf(TEXT("%d file(s) of someone else's"), Theirs.FilterByPredicate([&Prefix](const FString& Path) { return Path.Contains(Prefix); }).Num()));
+			for (const FString& Warning : FZellvaneManager::Get().GetLastWarnings())
+			{
+				Warnings[Mode].Add(Plain(Warning, Prefix, Known));
+			}
+			for (const FCapturedLogLine& Line : Log.GetLines())
+			{
+				// Times, and the thumbnail pass, which the run before may have left running, aside.
+				if (Line.Category == FName(TEXT("LogOxtarra")) && Line.Verbosity <= ELogVerbosity::Log && !Line.Message.Contains(TEXT("[perf]"))
+					&& !Line.Message.StartsWith(TEXT("[auto-repair]")))
+				{
+					Logged[Mode].Add(Plain(Line.Message, Prefix, Known));
+				}
+			}
+		}
+		FZellvaneManagerTestAccess::SetSaveCopiesWhilePlanning(true);
+		const auto Text = [](const TArray<FString>& Lines) { return std::string(TCHAR_TO_UTF8(*FString::Join(Lines, TEXT("\n")))); };
+		EXPECT_EQ(Text(Described[1]), Text(Described[0])) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Text(Warnings[1]), Text(Warnings[0])) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Text(Logged[1]), Text(Logged[0])) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_GE(Logged[0].Num(), Case.Created) << TCHAR_TO_UTF8(Case.Name);
+	}
+}
+
 // A large save fills in the records of the items whose every file arrived side by side; the others take the serial
 // pass with its warnings and roll-backs. Either way each record, the warnings and the library on disk are those of
 // the serial pass over the same plan and copy.

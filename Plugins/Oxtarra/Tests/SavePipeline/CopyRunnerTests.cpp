@@ -496,3 +496,100 @@ TEST_F(CopyRunner, BatchLaidOutAheadCopiesAsOneThatLaysItselfOut)
 		EXPECT_EQ(Copied[1], Copied[0]) << TCHAR_TO_UTF8(Case.Name);
 	}
 }
+
+// Jobs copied ahead of their batch (a save copies new entries while it plans later ones) end in the batch's result as
+// if the batch had copied them: the same counts, bytes, copied indices, sizes, messages and files, whichever entries
+// went ahead and wherever a source was missing.
+TEST_F(CopyRunner, JobsCopiedAheadEndAsIfTheBatchHadCopiedThem)
+{
+	struct FCase
+	{
+		const TCHAR* Name;
+		// Whether the entry of this index is copied ahead.
+		TFunction<bool(int32)> Ahead;
+	};
+	const FCase Cases[] = {
+		{TEXT("none ahead"), [](int32) { return false; }},
+		{TEXT("all ahead"), [](int32) { return true; }},
+		{TEXT("the first entries ahead"), [](int32 Entry) { return Entry < 4; }},
+		{TEXT("every other entry ahead"), [](int32 Entry) { return Entry % 2 == 1; }},
+	};
+	constexpr int32 Entries = 8;
+	CVarOxtarraCopyWorkers->Set(3);
+	for (const FCase& Case : Cases)
+	{
+		TArray<FZellvaneCopyJob> Jobs;
+		TArray<int32> EntryOfJob;
+		for (int32 Entry = 0; Entry < Entries; ++Entry)
+		{
+			for (const TCHAR* File : {TEXT("SM.uasset"), TEXT("SM.uexp"), TEXT("Materials/M.uasset"), TEXT("Textures/T.uasset")})
+			{
+				FZellvaneCopyJob& Added = Jobs.Add_GetRef(Job(FString::Printf(TEXT("%s/E%02d/%s"), Case.Name, Entry, File), FString::Printf(TEXT("%s %d %s"), Case.Name, Entry, File)));
+				Added.bMeasureCopy = Entry % 3 != 0;
+				EntryOfJob.Add(Entry);
+			}
+			// A missing source in entries 1 and 2, one of which goes ahead in every case that sends some ahead.
+			if (Entry == 1 || Entry == 2)
+			{
+				Jobs.Add(Job(FString::Printf(TEXT("%s/E%02d/Gone.uasset"), Case.Name, Entry), TEXT(""), false));
+				EntryOfJob.Add(Entry);
+			}
+		}
+
+		FZellvaneCopyResult Results[2];
+		TArray<FString> Copied[2];
+		for (int32 WithAhead = 0; WithAhead < 2; ++WithAhead)
+		{
+			IFileManager::Get().DeleteDirectory(*FPaths::Combine(RootDir, TEXT("dst")), false, true);
+			if (WithAhead == 0)
+			{
+				Results[WithAhead] = FZellvaneCopyRunner::RunSync(Jobs);
+			}
+			else
+			{
+				FZellvaneCopyRunner::FCopiedAhead Ahead;
+				Ahead.Results.SetNum(Jobs.Num());
+				Ahead.bCopied.Init(false, Jobs.Num());
+				for (int32 Entry = 0; Entry < Entries; ++Entry)
+				{
+					if (!Case.Ahead(Entry))
+					{
+						continue;
+					}
+					TArray<FZellvaneCopyJob> OfEntry;
+					TArray<int32> Indices;
+					for (int32 Index = 0; Index < Jobs.Num(); ++Index)
+					{
+						if (EntryOfJob[Index] == Entry)
+						{
+							OfEntry.Add(Jobs[Index]);
+							Indices.Add(Index);
+						}
+					}
+					const TArray<FZellvaneCopyJobResult> EntryResults = FZellvaneCopyRunner::CopyAhead(OfEntry);
+					ASSERT_EQ(EntryResults.Num(), Indices.Num());
+					for (int32 Index = 0; Index < Indices.Num(); ++Index)
+					{
+						Ahead.Results[Indices[Index]] = EntryResults[Index];
+						Ahead.bCopied[Indices[Index]] = true;
+					}
+				}
+				Results[WithAhead] = FZellvaneCopyRunner::RunSync(Jobs, MoveTemp(Ahead));
+			}
+			for (const FZellvaneCopyJob& Each : Jobs)
+			{
+				Copied[WithAhead].Add(FPaths::FileExists(Each.DestFile) ? ReadText(Each.DestFile) : FString(TEXT("<none>")));
+			}
+		}
+		EXPECT_EQ(Results[0].CopiedCount, Entries * 4) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].JobCount, Results[0].JobCount) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].CopiedCount, Results[0].CopiedCount) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].MissingCount, Results[0].MissingCount) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].FailedCount, Results[0].FailedCount) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].CopiedBytes, Results[0].CopiedBytes) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].CopiedJobIndices, Results[0].CopiedJobIndices) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].CopiedSizes, Results[0].CopiedSizes) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Results[1].Messages, Results[0].Messages) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(Copied[1], Copied[0]) << TCHAR_TO_UTF8(Case.Name);
+	}
+}

@@ -448,6 +448,8 @@ private:
 	// Whether a plan measures its source files after placing them, side by side, rather than one by one as it places
 	// them; and whether the items being built now leave their sizes to that measurement.
 	bool bSavePlanMeasuresSizesAside = true;
+	// Whether a save that asks nothing and whose copy cannot be cancelled copies new entries' files while it plans.
+	bool bSaveCopiesWhilePlanning = true;
 	bool bSavePlanSizesLeftForLater = false;
 	int32 SavePlanSizesMeasuredAside = 0;
 	// Category folders while the plan's items are built (MakeEntryFolderPath asks it).
@@ -487,13 +489,20 @@ private:
 	// Before a save copies anything: marks each entry folder it writes and each update's backup folder as work in
 	// flight, and keeps each updated entry's record in its backup. False (nothing left marked) when that fails.
 	// MarkedWhilePlanning: the marks made while the plan was built, for its items in order (null: none were).
-	bool MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZellvaneSaveMarksWhilePlanning* MarkedWhilePlanning = nullptr);
+	// OutCopiedAhead: the jobs of the items copied while planning, with their results, for the save's batch; when the
+	// save stops here, their folders are gone with the marks.
+	bool MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZellvaneSaveMarksWhilePlanning* MarkedWhilePlanning = nullptr,
+		FZellvaneCopyRunner::FCopiedAhead* OutCopiedAhead = nullptr);
+	// The folders of new entries whose files were copied while planning, removed whole (a save that stops after it).
+	void RemoveFoldersCopiedAhead(const FSavePlan& Plan, FZellvaneSaveMarksWhilePlanning& Marks);
 	// Takes every mark of the plan's items away again, with the backups and the new folders that hold nothing else.
 	void UnmarkSaveWork(const FSavePlan& Plan);
 	// BuildSavePlan, with the items marked as they are planned when nothing will be asked (OutMarks then holds them;
 	// a plan that fails leaves no mark).
+	// bCopyAhead: the files of new entries are also copied as their folders are marked (a save whose copy cannot be
+	// cancelled).
 	bool BuildSavePlanMarkingItems(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError,
-		TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks);
+		TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks, bool bCopyAhead = false);
 	// Whether building a plan with these options may ask the user something (before which nothing is written).
 	bool MayAskWhileBuildingSavePlan(const FZellvaneSaveOptions& Options) const;
 	// The record of a saved item is final: the update's backup goes (out in one rename, then deleted) and the marks go.

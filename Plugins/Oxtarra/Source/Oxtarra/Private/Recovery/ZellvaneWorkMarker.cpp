@@ -80,11 +80,16 @@ namespace ZellvaneWorkMarker
 	// the marker goes straight into it.
 	bool MarkFolder(const FString& Folder)
 	{
-		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-		if (!PlatformFile.CreateDirectory(*Folder))
+		if (!FPlatformFileManager::Get().GetPlatformFile().CreateDirectory(*Folder))
 		{
 			IFileManager::Get().MakeDirectory(*Folder, true);
 		}
+		return WriteMarker(Folder);
+	}
+
+	bool WriteMarker(const FString& Folder)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 		static const FString Text = FString::Printf(TEXT("Oxtarra is writing this folder (host %s, process %u). Once that editor has finished or is gone, ")
 															TEXT("this file goes; the next start of an editor removes what such a process left unfinished.\n"),
 			FPlatformProcess::ComputerName(), FPlatformProcess::GetCurrentProcessId());

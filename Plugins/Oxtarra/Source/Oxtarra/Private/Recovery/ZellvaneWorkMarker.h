@@ -37,6 +37,10 @@ namespace ZellvaneWorkMarker
 	// when the marker could not be written.
 	OXTARRA_API bool MarkFolder(const FString& Folder);
 
+	// Puts this process's marker into a folder that is there (one the caller has just made). False, with a log line,
+	// when the marker could not be written.
+	OXTARRA_API bool WriteMarker(const FString& Folder);
+
 	// Removes this process's marker from the folder (nothing when there is none).
 	OXTARRA_API void UnmarkFolder(const FString& Folder);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ZellvaneCopyRunner.h"
 
 #include <condition_variable>
 #include <memory>
@@ -8,9 +9,15 @@
 
 // The folders of a save that asks the user nothing, marked on a pool thread while the game thread plans the items
 // after them. Each item is marked as a marking before the copy would mark it (its folder made with the mark, an
-// update's record kept in its backup); the copy still starts only once every item is marked, and not at all when one
-// could not be. One thread does it all: the marks of one save are made in one folder, whose lock the file system
-// takes for each new entry there, so more threads would only wait for one another.
+// update's record kept in its backup). One thread marks them all: the marks of one save are made in one folder, whose
+// lock the file system takes for each new entry there, so more threads would only wait for one another.
+//
+// Asked to, it also copies the files of each new entry whose folder it has just made, on a few pool threads, while
+// later items are still being planned. The marking thread then only makes such a folder; the copier that takes the
+// item puts the mark in first and copies after it (one thread doing the marks as well fell behind the copies it fed).
+// Into a folder that holds only its mark the copy replaces nothing, and a save that stops afterwards (a folder that
+// could not be marked) removes such folders whole, so the library is left as if nothing had been copied. Every other
+// item (an update, a folder that was there) is copied with the save's batch.
 class FZellvaneSaveMarksWhilePlanning
 {
 public:
@@ -19,16 +26,24 @@ public:
 		bool bMarked = false;
 		// The entry folder did not exist and was made for this save.
 		bool bFresh = false;
+		// Its files were copied (or their copy tried) while planning: Copied holds each job's result.
+		bool bCopied = false;
+		TArray<FZellvaneCopyJobResult> Copied;
 	};
 
-	FZellvaneSaveMarksWhilePlanning();
-	// Waits for the marks asked for (their folders stay: the caller removes them).
+	// CopyWorkers: the threads that copy new entries' files while planning; 0 = none (every file waits for the batch).
+	explicit FZellvaneSaveMarksWhilePlanning(int32 CopyWorkers = 0);
+	// Waits for the marks and copies asked for (their folders stay: the caller removes them).
 	~FZellvaneSaveMarksWhilePlanning();
 
-	// Game thread, in the order of the plan's items.
-	void Mark(const FString& Folder, const FString& BackupFolder, bool bUpdate);
-	// Waits until every mark asked for is made or has failed; by item, in the order they were asked for.
-	const TArray<FMarked>& Finish();
+	bool CopiesWhilePlanning() const { return CopyWorkers > 0; }
+
+	// Game thread, in the order of the plan's items. Jobs: the item's copy jobs, copied once its new folder is marked
+	// (when this copies while planning).
+	void Mark(const FString& Folder, const FString& BackupFolder, bool bUpdate, const TArray<FZellvaneCopyJob>& Jobs);
+	// Waits until every mark asked for is made or has failed, and every copy begun has ended (the calling thread
+	// copies too meanwhile); by item, in the order they were asked for. Once a mark has failed no further copy begins.
+	TArray<FMarked>& Finish();
 
 private:
 	struct FRequest
@@ -36,22 +51,44 @@ private:
 		FString Folder;
 		FString BackupFolder;
 		bool bUpdate = false;
+		TArray<FZellvaneCopyJob> Jobs;
 	};
 
 	struct FShared
 	{
 		std::mutex Mutex;
-		std::condition_variable Changed;
+		// A request for the marker, an item for the copiers, the end of the marker or of a copier: each waits on
+		// its own, so that a request wakes one thread, not all.
+		std::condition_variable Requested;
+		std::condition_variable ToCopyOrDone;
+		std::condition_variable Ended;
 		TArray<FRequest> Requests;
+		// By request, as long as the requests; filled in by the marking thread or, for an item it passed on, the copier.
 		TArray<FMarked> Results;
+		// Items whose new folder was made (and marked, unless its copier is to mark it) and whose files wait for a
+		// copier, by item.
+		struct FToCopy
+		{
+			int32 Item = INDEX_NONE;
+			bool bMarkPending = false;
+		};
+		TArray<FToCopy> ToCopy;
+		int32 NextToCopy = 0;
+		int32 RunningCopiers = 0;
 		bool bNoMore = false;
 		bool bWorkerDone = false;
+		// A mark failed: the save stops, so nothing more is copied.
+		bool bStopCopying = false;
 	};
 
-	static void Work(const std::shared_ptr<FShared>& Shared);
+	static void Work(const std::shared_ptr<FShared>& Shared, bool bCopyFresh);
+	// Copies waiting items until the marks are done and none is left.
+	static void Copy(const std::shared_ptr<FShared>& Shared);
 
 	std::shared_ptr<FShared> Shared;
+	int32 CopyWorkers = 0;
 	bool bWorkerStarted = false;
+	bool bCopiersStarted = false;
 	bool bFinished = false;
 };
 
@@ -61,4 +98,7 @@ namespace ZellvaneSaveMarks
 	// folder with the record its replaced files belong with. bOutFresh: the entry folder of a new entry did not exist.
 	// Any thread.
 	bool MarkItemFolders(const FString& Folder, const FString& BackupFolder, bool bUpdate, bool& bOutFresh);
+
+	// A copy straight into a new entry's folder that its marking made is copied as into a folder the copy made.
+	void NoteFreshFolder(const FString& Folder, FZellvaneCopyJob& Job);
 }

@@ -182,7 +182,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	FSavePlan Plan;
 	FText Error;
 	TUniquePtr<FZellvaneSaveMarksWhilePlanning> Marks;
-	if (!BuildSavePlanMarkingItems(Selection, Options, Plan, Error, Marks))
+	if (!BuildSavePlanMarkingItems(Selection, Options, Plan, Error, Marks, bSaveCopiesWhilePlanning))
 	{
 		EndSaveWork(Root);
 		LogSaveNotDone(Error);
@@ -194,16 +194,20 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		}
 		return 0;
 	}
-	// Laid out while the marks made beside the planning finish; the marks change no destination.
-	FZellvaneCopyRunner::FLayout Layout = FZellvaneCopyRunner::LayOut(Plan.Jobs);
-	if (!MarkSaveWorkInFlight(Plan, Error, Marks.Get()))
+	// Laid out while the marks made beside the planning finish; the marks change no destination. A save that copied
+	// while it planned lays out only what is left, once it knows what that is.
+	const bool bCopiedAhead = Marks.IsValid() && Marks->CopiesWhilePlanning();
+	FZellvaneCopyRunner::FLayout Layout = bCopiedAhead ? FZellvaneCopyRunner::FLayout() : FZellvaneCopyRunner::LayOut(Plan.Jobs);
+	FZellvaneCopyRunner::FCopiedAhead CopiedAhead;
+	if (!MarkSaveWorkInFlight(Plan, Error, Marks.Get(), &CopiedAhead))
 	{
 		EndSaveWork(Root);
 		ZellvaneNotify::Warning(Error, 9.0f);
 		return 0;
 	}
 	const double CopyStart = FPlatformTime::Seconds();
-	const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(Layout));
+	const FZellvaneCopyResult Result = bCopiedAhead ? FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(CopiedAhead))
+		: FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(Layout));
 	const double FinalizeStart = FPlatformTime::Seconds();
 	const int32 Created = FinalizeSavePlan(Plan, Options, Result, Result.bCancelled, OutEntries);
 	EndSaveWork(Root);
@@ -221,20 +225,22 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 }
 
 bool FZellvaneManager::BuildSavePlanMarkingItems(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError,
-	TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks)
+	TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks, bool bCopyAhead)
 {
 	// A plan that asks the user nothing has its items marked while the items after them are planned; one that may
-	// ask writes nothing before the answer.
+	// ask writes nothing before the answer. When there are several entries to make, their files are copied too while
+	// later ones are planned (one entry for the whole selection is planned in one piece: nothing to copy beside it).
 	if (!MayAskWhileBuildingSavePlan(Options))
 	{
-		OutMarks = MakeUnique<FZellvaneSaveMarksWhilePlanning>();
+		const int32 CopyWorkers = bCopyAhead && Options.bOneEntryPerAsset && Selection.Num() > 1 ? FZellvaneCopyRunner::ChooseWorkerCount(Selection.Num()) : 0;
+		OutMarks = MakeUnique<FZellvaneSaveMarksWhilePlanning>(CopyWorkers);
 	}
 	SavePlanMarks = OutMarks.Get();
 	const bool bPlanned = BuildSavePlan(Selection, Options, OutPlan, OutError);
 	SavePlanMarks = nullptr;
 	if (!bPlanned && OutMarks.IsValid())
 	{
-		OutMarks->Finish();
+		RemoveFoldersCopiedAhead(OutPlan, *OutMarks);
 		UnmarkSaveWork(OutPlan);
 		OutMarks.Reset();
 	}

@@ -296,8 +296,7 @@ namespace
 		const FString& Folder = Item.Entry->EntryFolder;
 		for (int32 Index = Item.FirstJobIndex; Index < Item.FirstJobIndex + Item.Jobs.Num() && Plan.Jobs.IsValidIndex(Index); ++Index)
 		{
-			FZellvaneCopyJob& Job = Plan.Jobs[Index];
-			Job.bIntoFreshFolder = Job.BackupFile.IsEmpty() && FPaths::GetPath(Job.DestFile).Equals(Folder, ESearchCase::CaseSensitive);
+			ZellvaneSaveMarks::NoteFreshFolder(Folder, Plan.Jobs[Index]);
 		}
 	}
 
@@ -727,7 +726,8 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 		Removed, *Folder);
 }
 
-bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZellvaneSaveMarksWhilePlanning* MarkedWhilePlanning)
+bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZellvaneSaveMarksWhilePlanning* MarkedWhilePlanning,
+	FZellvaneCopyRunner::FCopiedAhead* OutCopiedAhead)
 {
 	TArray<uint8> Failed;
 	Failed.SetNumZeroed(Plan.Items.Num());
@@ -735,13 +735,27 @@ bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZ
 	int32 Marked = 0;
 	if (MarkedWhilePlanning)
 	{
-		const TArray<FZellvaneSaveMarksWhilePlanning::FMarked>& Results = MarkedWhilePlanning->Finish();
+		TArray<FZellvaneSaveMarksWhilePlanning::FMarked>& Results = MarkedWhilePlanning->Finish();
+		if (OutCopiedAhead)
+		{
+			OutCopiedAhead->Results.SetNum(Plan.Jobs.Num());
+			OutCopiedAhead->bCopied.Init(false, Plan.Jobs.Num());
+		}
 		for (; Marked < FMath::Min(Results.Num(), Plan.Items.Num()); ++Marked)
 		{
+			const FSavePlanItem& Item = Plan.Items[Marked];
 			Failed[Marked] = Results[Marked].bMarked ? 0 : 1;
 			if (Results[Marked].bFresh)
 			{
-				NoteFreshEntryFolder(Plan, Plan.Items[Marked]);
+				NoteFreshEntryFolder(Plan, Item);
+			}
+			if (OutCopiedAhead && Results[Marked].bCopied && Results[Marked].Copied.Num() == Item.Jobs.Num())
+			{
+				for (int32 Index = 0; Index < Item.Jobs.Num() && Plan.Jobs.IsValidIndex(Item.FirstJobIndex + Index); ++Index)
+				{
+					OutCopiedAhead->Results[Item.FirstJobIndex + Index] = MoveTemp(Results[Marked].Copied[Index]);
+					OutCopiedAhead->bCopied[Item.FirstJobIndex + Index] = true;
+				}
 			}
 		}
 	}
@@ -760,8 +774,29 @@ bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZ
 	OutError = FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkFailed", "无法在库里准备保存（写入失败）：{0}"), FText::FromString(FailedItem.Entry->EntryFolder));
 	AddWarning(FString::Printf(TEXT("could not prepare the save of \"%s\" in the library; nothing was saved (%s)"), *FailedItem.Entry->DisplayName,
 		*FailedItem.Entry->EntryFolder));
+	if (MarkedWhilePlanning)
+	{
+		RemoveFoldersCopiedAhead(Plan, *MarkedWhilePlanning);
+	}
+	if (OutCopiedAhead)
+	{
+		*OutCopiedAhead = FZellvaneCopyRunner::FCopiedAhead();
+	}
 	UnmarkSaveWork(Plan);
 	return false;
+}
+
+void FZellvaneManager::RemoveFoldersCopiedAhead(const FSavePlan& Plan, FZellvaneSaveMarksWhilePlanning& Marks)
+{
+	const TArray<FZellvaneSaveMarksWhilePlanning::FMarked>& Results = Marks.Finish();
+	for (int32 Index = 0; Index < FMath::Min(Results.Num(), Plan.Items.Num()); ++Index)
+	{
+		// Only a folder its mark made, so everything in it is this save's.
+		if (Results[Index].bCopied && Results[Index].bFresh && Plan.Items[Index].Entry.IsValid())
+		{
+			ZellvaneRecovery::RemoveFolder(GetLibraryRoot(), Plan.Items[Index].Entry->EntryFolder);
+		}
+	}
 }
 
 void FZellvaneManager::UnmarkSaveWork(const FSavePlan& Plan)

@@ -82,22 +82,68 @@ FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>&
 	return Runner->Result;
 }
 
+int32 FZellvaneCopyRunner::FCopiedAhead::Num() const
+{
+	int32 Count = 0;
+	for (const bool bCopiedJob : bCopied)
+	{
+		Count += bCopiedJob ? 1 : 0;
+	}
+	return Count;
+}
+
+FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FCopiedAhead CopiedAhead)
+{
+	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = MakeShared<FZellvaneCopyRunner, ESPMode::ThreadSafe>(Jobs, FOnComplete());
+	if (CopiedAhead.Results.Num() == Jobs.Num() && CopiedAhead.bCopied.Num() == Jobs.Num())
+	{
+		Runner->CopiedAhead = MoveTemp(CopiedAhead);
+	}
+	Runner->RunBatch();
+	Runner->bFinished = true;
+	return Runner->Result;
+}
+
+TArray<FZellvaneCopyJobResult> FZellvaneCopyRunner::CopyAhead(const TArray<FZellvaneCopyJob>& Jobs)
+{
+	FZellvaneCopyRunner Runner(Jobs, FOnComplete());
+	TArray<FZellvaneCopyJobResult> JobResults;
+	JobResults.SetNum(Runner.Jobs.Num());
+	Runner.Layout = LayOut(Runner.Jobs, TArray<bool>());
+	Runner.ReadyDestinationFolders();
+	for (const FJobGroup& Group : Runner.Layout.Groups)
+	{
+		Runner.CopyGroup(Group, JobResults);
+	}
+	return JobResults;
+}
+
 FZellvaneCopyRunner::FLayout FZellvaneCopyRunner::LayOut(const TArray<FZellvaneCopyJob>& Jobs)
+{
+	return LayOut(Jobs, TArray<bool>());
+}
+
+FZellvaneCopyRunner::FLayout FZellvaneCopyRunner::LayOut(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip)
 {
 	FLayout Layout;
 	// The groups and the folders are independent, and each is a string-heavy pass over every job: side by side,
 	// a large batch waits for the longer of them only.
-	const auto Part = [&Jobs, &Layout](int32 Index) {
+	const auto Part = [&Jobs, &Skip, &Layout](int32 Index) {
 		if (Index == 0)
 		{
-			PlanDestinationFolders(Jobs, Layout);
+			PlanDestinationFolders(Jobs, Skip, Layout);
 		}
 		else
 		{
-			Layout.Groups = GroupJobsByPackage(Jobs);
+			Layout.Groups = GroupJobsByPackage(Jobs, Skip);
 		}
 	};
-	if (Jobs.Num() >= MinJobsToLayOutSideBySide)
+	int32 ToCopy = Jobs.Num();
+	for (const bool bSkipped : Skip)
+	{
+		ToCopy -= bSkipped ? 1 : 0;
+	}
+	if (ToCopy >= MinJobsToLayOutSideBySide)
 	{
 		ParallelFor(TEXT("ZellvaneCopyLayout"), 2, 1, Part, EParallelForFlags::Unbalanced);
 	}
@@ -193,12 +239,16 @@ void FZellvaneCopyRunner::RequestCancel()
 	UE_LOG(LogOxtarra, Log, TEXT("Copy task cancel requested"));
 }
 
-TArray<FZellvaneCopyRunner::FJobGroup> FZellvaneCopyRunner::GroupJobsByPackage(const TArray<FZellvaneCopyJob>& Jobs)
+TArray<FZellvaneCopyRunner::FJobGroup> FZellvaneCopyRunner::GroupJobsByPackage(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip)
 {
 	TArray<FJobGroup> Groups;
 	TMap<FString, int32> GroupOfKey;
 	for (int32 Index = 0; Index < Jobs.Num(); ++Index)
 	{
+		if (Skip.IsValidIndex(Index) && Skip[Index])
+		{
+			continue;
+		}
 		const FString Key = PackageGroupKey(Jobs[Index].DestFile);
 		if (const int32* Existing = GroupOfKey.Find(Key))
 		{
@@ -217,16 +267,28 @@ void FZellvaneCopyRunner::RunBatch()
 {
 	const double Start = FPlatformTime::Seconds();
 	TArray<FZellvaneCopyJobResult> JobResults;
-	JobResults.SetNum(Jobs.Num());
+	if (CopiedAhead.Results.Num() == Jobs.Num())
+	{
+		JobResults = MoveTemp(CopiedAhead.Results);
+		DoneCount += CopiedAhead.Num();
+	}
+	else
+	{
+		JobResults.SetNum(Jobs.Num());
+	}
 	if (Layout.JobCount != Jobs.Num())
 	{
-		Layout = LayOut(Jobs);
+		Layout = LayOut(Jobs, CopiedAhead.bCopied);
 	}
 	const TArray<FJobGroup>& Groups = Layout.Groups;
 	const int32 Workers = ChooseWorkerCount(Jobs.Num());
 	ReadyDestinationFolders();
 
-	if (Workers >= 2)
+	if (Groups.IsEmpty())
+	{
+		// Every job was copied ahead of the batch.
+	}
+	else if (Workers >= 2)
 	{
 		// Each of the workers takes packages until none are left; this thread is one of them, and the call returns
 		// when all are done.
@@ -265,11 +327,17 @@ void FZellvaneCopyRunner::RunBatch()
 // hundreds of times, by several threads at once; made all before the workers started, the batch waited on one
 // thread for hundreds of folders. A folder that cannot be made is tried again, and reported, by the copy of each
 // of its files.
-void FZellvaneCopyRunner::PlanDestinationFolders(const TArray<FZellvaneCopyJob>& Jobs, FLayout& Out)
+void FZellvaneCopyRunner::PlanDestinationFolders(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip, FLayout& Out)
 {
+	const auto Skipped = [&Skip](int32 Index) { return Skip.IsValidIndex(Index) && Skip[Index]; };
 	FZellvaneCaseSensitivePathSet Unique;
-	for (const FZellvaneCopyJob& Job : Jobs)
+	for (int32 Index = 0; Index < Jobs.Num(); ++Index)
 	{
+		if (Skipped(Index))
+		{
+			continue;
+		}
+		const FZellvaneCopyJob& Job = Jobs[Index];
 		const FString Folder = FPaths::GetPath(Job.DestFile);
 		Unique.Add(Folder);
 		// The parents too (an entry folder's category folder), so that a folder below one the batch found or made
@@ -295,9 +363,9 @@ void FZellvaneCopyRunner::PlanDestinationFolders(const TArray<FZellvaneCopyJob>&
 		Out.ParentFolder[Index] = Parent && *Parent != Index ? *Parent : INDEX_NONE;
 	}
 	Out.FolderOfJob.Reset(Jobs.Num());
-	for (const FZellvaneCopyJob& Job : Jobs)
+	for (int32 Index = 0; Index < Jobs.Num(); ++Index)
 	{
-		Out.FolderOfJob.Add(*IndexOfFolder.Find(FPaths::GetPath(Job.DestFile)));
+		Out.FolderOfJob.Add(Skipped(Index) ? INDEX_NONE : *IndexOfFolder.Find(FPaths::GetPath(Jobs[Index].DestFile)));
 	}
 }
 
@@ -310,7 +378,7 @@ void FZellvaneCopyRunner::ReadyDestinationFolders()
 	bFolderIsFresh.Init(false, FolderCount);
 	for (int32 Index = 0; Index < Jobs.Num(); ++Index)
 	{
-		if (Jobs[Index].bIntoFreshFolder)
+		if (Jobs[Index].bIntoFreshFolder && Layout.FolderOfJob[Index] != INDEX_NONE)
 		{
 			bFolderIsFresh[Layout.FolderOfJob[Index]] = true;
 		}

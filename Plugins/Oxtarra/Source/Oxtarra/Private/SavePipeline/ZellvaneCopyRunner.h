@@ -77,8 +77,21 @@ public:
 	};
 	static FLayout LayOut(const TArray<FZellvaneCopyJob>& Jobs);
 
+	// Jobs of a batch copied before the batch runs (each job's result, by job index): the batch copies only the
+	// others, and its result is that of one batch of every job.
+	struct FCopiedAhead
+	{
+		TArray<FZellvaneCopyJobResult> Results;
+		TArray<bool> bCopied;
+		int32 Num() const;
+	};
+
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs);
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout);
+	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FCopiedAhead CopiedAhead);
+	// Copies the jobs at once on the calling thread, one after the other, exactly as a batch of them copies each
+	// (folders made once, a package's files together), and gives each job's result; no count, no log line. Any thread.
+	static TArray<FZellvaneCopyJobResult> CopyAhead(const TArray<FZellvaneCopyJob>& Jobs);
 	static TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete);
 	static int32 GetActiveCount();
 	static bool IsAnyActive();
@@ -109,7 +122,9 @@ private:
 	using FJobGroup = TArray<int32>;
 
 	void RunBatch();
-	static void PlanDestinationFolders(const TArray<FZellvaneCopyJob>& Jobs, FLayout& Out);
+	// Skip: by job index, the jobs the batch does not copy (none when empty).
+	static FLayout LayOut(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip);
+	static void PlanDestinationFolders(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip, FLayout& Out);
 	void ReadyDestinationFolders();
 	void EnsureFolder(int32 Folder);
 	void MakeFolder(int32 Folder);
@@ -130,7 +145,7 @@ private:
 	// Ends a finished batch on the game thread: its notification, the counts, then its completion.
 	void Complete();
 	void FinishOnGameThread();
-	static TArray<FJobGroup> GroupJobsByPackage(const TArray<FZellvaneCopyJob>& Jobs);
+	static TArray<FJobGroup> GroupJobsByPackage(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip);
 	// Completes every live batch in turn (also those a completion starts), cancelled first when asked.
 	static void WaitAndCompleteAll(bool bCancel);
 
@@ -140,6 +155,7 @@ private:
 	// The packages' groups and the destination folders of the batch, parents before children, each folder made once
 	// by whichever worker needs it first. A folder the batch made itself holds no earlier file.
 	FLayout Layout;
+	FCopiedAhead CopiedAhead;
 	TArray<bool> bFolderIsNew;
 	// Found or made by the batch.
 	TArray<bool> bFolderIsThere;
