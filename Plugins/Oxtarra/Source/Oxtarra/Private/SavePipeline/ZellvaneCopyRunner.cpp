@@ -70,13 +70,27 @@ int32 FZellvaneCopyRunner::ChooseWorkerCount(int32 NumJobs)
 
 FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs)
 {
-	return RunSync(Jobs, FLayout());
+	return RunSyncWith(Jobs, FLayout(), FCopiedAhead());
 }
 
 FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout)
 {
+	return RunSyncWith(Jobs, MoveTemp(Layout), FCopiedAhead());
+}
+
+FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FCopiedAhead CopiedAhead)
+{
+	return RunSyncWith(Jobs, FLayout(), MoveTemp(CopiedAhead));
+}
+
+FZellvaneCopyResult FZellvaneCopyRunner::RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead)
+{
 	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = MakeShared<FZellvaneCopyRunner, ESPMode::ThreadSafe>(Jobs, FOnComplete());
 	Runner->Layout = MoveTemp(Layout);
+	if (CopiedAhead.Results.Num() == Jobs.Num() && CopiedAhead.bCopied.Num() == Jobs.Num())
+	{
+		Runner->CopiedAhead = MoveTemp(CopiedAhead);
+	}
 	Runner->RunBatch();
 	Runner->bFinished = true;
 	return Runner->Result;
@@ -92,35 +106,18 @@ int32 FZellvaneCopyRunner::FCopiedAhead::Num() const
 	return Count;
 }
 
-FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FCopiedAhead CopiedAhead)
-{
-	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = MakeShared<FZellvaneCopyRunner, ESPMode::ThreadSafe>(Jobs, FOnComplete());
-	if (CopiedAhead.Results.Num() == Jobs.Num() && CopiedAhead.bCopied.Num() == Jobs.Num())
-	{
-		Runner->CopiedAhead = MoveTemp(CopiedAhead);
-	}
-	Runner->RunBatch();
-	Runner->bFinished = true;
-	return Runner->Result;
-}
-
 TArray<FZellvaneCopyJobResult> FZellvaneCopyRunner::CopyAhead(const TArray<FZellvaneCopyJob>& Jobs)
 {
 	FZellvaneCopyRunner Runner(Jobs, FOnComplete());
 	TArray<FZellvaneCopyJobResult> JobResults;
 	JobResults.SetNum(Runner.Jobs.Num());
-	Runner.Layout = LayOut(Runner.Jobs, TArray<bool>());
+	Runner.Layout = LayOut(Runner.Jobs);
 	Runner.ReadyDestinationFolders();
 	for (const FJobGroup& Group : Runner.Layout.Groups)
 	{
 		Runner.CopyGroup(Group, JobResults);
 	}
 	return JobResults;
-}
-
-FZellvaneCopyRunner::FLayout FZellvaneCopyRunner::LayOut(const TArray<FZellvaneCopyJob>& Jobs)
-{
-	return LayOut(Jobs, TArray<bool>());
 }
 
 FZellvaneCopyRunner::FLayout FZellvaneCopyRunner::LayOut(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip)

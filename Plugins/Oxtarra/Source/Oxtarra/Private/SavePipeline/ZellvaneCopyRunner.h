@@ -75,7 +75,8 @@ public:
 		TArray<int32> FolderOfJob;
 		int32 JobCount = INDEX_NONE;
 	};
-	static FLayout LayOut(const TArray<FZellvaneCopyJob>& Jobs);
+	// Skip: by job index, the jobs the batch does not copy (none when empty).
+	static FLayout LayOut(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip = TArray<bool>());
 
 	// Jobs of a batch copied before the batch runs (each job's result, by job index): the batch copies only the
 	// others, and its result is that of one batch of every job.
@@ -122,8 +123,8 @@ private:
 	using FJobGroup = TArray<int32>;
 
 	void RunBatch();
-	// Skip: by job index, the jobs the batch does not copy (none when empty).
-	static FLayout LayOut(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip);
+	// A batch run on the calling thread, with a layout worked out ahead or jobs copied ahead (either may be empty).
+	static FZellvaneCopyResult RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead);
 	static void PlanDestinationFolders(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip, FLayout& Out);
 	void ReadyDestinationFolders();
 	void EnsureFolder(int32 Folder);
