@@ -656,6 +656,7 @@ TEST_F(SaveFinalize, SaveThatCopiesWhilePlanningEndsAsOneThatCopiesAfterThePlan)
 		TArray<FString> Described[2];
 		TArray<FString> Warnings[2];
 		TArray<FString> Logged[2];
+		TArray<FString> MarkLogged[2];
 		for (const int32 Mode : {0, 1})
 		{
 			FZellvaneManagerTestAccess::SetSaveCopiesWhilePlanning(Mode == 1);
@@ -704,7 +705,10 @@ TEST_F(SaveFinalize, SaveThatCopiesWhilePlanningEndsAsOneThatCopiesAfterThePlan)
 				if (Line.Category == FName(TEXT("LogOxtarra")) && Line.Verbosity <= ELogVerbosity::Log && !Line.Message.Contains(TEXT("[perf]"))
 					&& !Line.Message.StartsWith(TEXT("[auto-repair]")))
 				{
-					Logged[Mode].Add(Plain(Line.Message, Prefix, Known));
+					// The marks are made on a pool thread while the game thread plans, in either mode: where a mark's
+					// line falls among the game thread's lines is a matter of timing, so those lines are compared apart.
+					const bool bFromMarking = Line.Message.StartsWith(TEXT("could not mark the folder as work in progress"));
+					(bFromMarking ? MarkLogged[Mode] : Logged[Mode]).Add(Plain(Line.Message, Prefix, Known));
 				}
 			}
 		}
@@ -713,6 +717,9 @@ TEST_F(SaveFinalize, SaveThatCopiesWhilePlanningEndsAsOneThatCopiesAfterThePlan)
 		EXPECT_EQ(Text(Described[1]), Text(Described[0])) << TCHAR_TO_UTF8(Case.Name);
 		EXPECT_EQ(Text(Warnings[1]), Text(Warnings[0])) << TCHAR_TO_UTF8(Case.Name);
 		EXPECT_EQ(Text(Logged[1]), Text(Logged[0])) << TCHAR_TO_UTF8(Case.Name);
+		MarkLogged[0].Sort();
+		MarkLogged[1].Sort();
+		EXPECT_EQ(Text(MarkLogged[1]), Text(MarkLogged[0])) << TCHAR_TO_UTF8(Case.Name);
 		EXPECT_GE(Logged[0].Num(), Case.Created) << TCHAR_TO_UTF8(Case.Name);
 	}
 }
