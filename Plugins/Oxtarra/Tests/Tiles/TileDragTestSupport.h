@@ -130,6 +130,51 @@ protected:
 		return Saved.Num() == 1 ? Saved[0] : nullptr;
 	}
 
+	// The packages of the stand: a Blueprint of two meshes, both of one material of one texture.
+	static const TArray<FString>& StandPackages()
+	{
+		static const TArray<FString> Packages = {TEXT("/Game/Blueprints/BP_Stand"), TEXT("/Game/Props/SM_Leg"), TEXT("/Game/Props/SM_Top"),
+			TEXT("/Game/Materials/M_Oak"), TEXT("/Game/Textures/T_Oak")};
+		return Packages;
+	}
+
+	// The stand saved with everything it uses, then gone from the project but for the packages in Keep: the road
+	// of an entry into a project that lacks its dependencies.
+	static FZellvaneEntryPtr SaveStandThenRemoveFromProject(const TArray<FString>& Keep = {})
+	{
+		using namespace UE::StandIn::Testing;
+		EXPECT_TRUE(MakeTexturePackage(TEXT("/Game/Textures/T_Oak"), 8, 8));
+		EXPECT_TRUE(MakeMaterialPackage(TEXT("/Game/Materials/M_Oak"), FLinearColor(0.5f, 0.3f, 0.1f, 1.0f), {TEXT("/Game/Textures/T_Oak.T_Oak")}));
+		EXPECT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Props/SM_Leg"), {TEXT("/Game/Materials/M_Oak.M_Oak")}));
+		EXPECT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Props/SM_Top"), {TEXT("/Game/Materials/M_Oak.M_Oak")}));
+		FBlueprintComponentDesc Root;
+		Root.Name = TEXT("Root");
+		EXPECT_TRUE(MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_Stand"), TEXT("/Script/Engine.Actor"), {}, FString(), nullptr, {},
+			{Root, FBlueprintComponentDesc::MeshBelow(TEXT("Root"), TEXT("Leg"), TEXT("/Game/Props/SM_Leg.SM_Leg"), FVector3f(0.0f), FVector3f(1.0f)),
+				FBlueprintComponentDesc::MeshBelow(TEXT("Root"), TEXT("Top"), TEXT("/Game/Props/SM_Top.SM_Top"), FVector3f(0.0f, 0.0f, 100.0f), FVector3f(1.0f))}));
+		IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+		Registry.ScanPathsSynchronous({TEXT("/Game")}, true);
+		FZellvaneSaveOptions Options;
+		Options.bSkipSavePreview = true;
+		Options.bSkipMissingDependencyPrompt = true;
+		TArray<FZellvaneEntryPtr> Saved;
+		FZellvaneManager::Get().SaveAssetsToLibrary({Registry.GetAssetByObjectPath(FSoftObjectPath(TEXT("/Game/Blueprints/BP_Stand.BP_Stand")))}, Options, Saved);
+		EXPECT_EQ(Saved.Num(), 1);
+		for (const FString& Package : StandPackages())
+		{
+			if (!Keep.Contains(Package))
+			{
+				IFileManager::Get().Delete(*FPackageName::LongPackageNameToFilename(Package, TEXT(".uasset")));
+			}
+		}
+		// As in an editor just started on the project: nothing of it loaded, a kept mesh included.
+		RetireProjectPackages();
+		Registry.ScanPathsSynchronous({TEXT("/Game")}, true);
+		return Saved.Num() == 1 ? Saved[0] : nullptr;
+	}
+
+	static constexpr const char* StandAsPlaced = "SM_Leg M_Oak | SM_Top M_Oak";
+
 	static bool IsInProjectFolder(const FString& PackageName)
 	{
 		return FPaths::FileExists(FPackageName::LongPackageNameToFilename(PackageName, TEXT(".uasset")));

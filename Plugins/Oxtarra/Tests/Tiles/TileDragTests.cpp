@@ -142,7 +142,7 @@ TEST_F(FTileDragTest, ReleasingInsideThePanelWritesNothingAndLogsTheCancelTwice)
 	EXPECT_FALSE(Log.Contains(TEXT("background import finished")));
 }
 
-TEST_F(FTileDragTest, TheFirstLeaveImportsOnceAndHandsTheMeshToTheOpAndTheBackgroundImportFollowsTheDrop)
+TEST_F(FTileDragTest, TheFirstLeaveImportsOnceAndHandsTheMeshToTheOpAndNoSecondImportFollowsTheDrop)
 {
 	const FZellvaneEntryPtr Entry = SaveThenRemoveFromProject(TEXT("/Game/Props/SM_Travel"));
 	ASSERT_TRUE(Entry.IsValid());
@@ -174,7 +174,55 @@ TEST_F(FTileDragTest, TheFirstLeaveImportsOnceAndHandsTheMeshToTheOpAndTheBackgr
 	EXPECT_EQ(SZellvaneTile::CountLevelActors(EditorWorld()), Before + 1) << "the viewport placed the mesh it was handed";
 	EXPECT_FALSE(Log.Contains(TEXT("catch-up")));
 	EXPECT_EQ(LevelActors(true).Num(), 0) << "previews and ghost are gone";
-	EXPECT_TRUE(FTestFrames::PumpUntil([this]() { return Log.Contains(TEXT("background import finished for \"SM_Travel\"")); }));
+	EXPECT_TRUE(FTestFrames::PumpUntil([this]() { return Log.Contains(TEXT("[drag] \"SM_Travel\": the drag imported the whole entry -> no background import after the drop")); }));
+	Pump(3);
+	EXPECT_FALSE(Log.Contains(TEXT("already exists in this project")));
+}
+
+// A Blueprint whose meshes, material and texture the project lacks, all but one mesh: leaving the panel brings every
+// file before the Blueprint loads, so the placed actor shows its meshes and their material; the notes name only the
+// mesh that was there before, and nothing is imported a second time after the drop. A later drag of the entry, now
+// in the project, imports nothing while dragging and runs the background import after the drop.
+TEST_F(FTileDragTest, ADragIntoAProjectLackingTheDependenciesBringsTheWholeEntryBeforeThePlacedActorLoads)
+{
+	const FZellvaneEntryPtr Entry = SaveStandThenRemoveFromProject({TEXT("/Game/Props/SM_Top")});
+	ASSERT_TRUE(Entry.IsValid());
+	ASSERT_EQ(Entry->Files.Num(), StandPackages().Num());
+	OpenPanelAndViewport();
+	const TSharedPtr<SZellvaneTile> Tile = FindTile(TEXT("BP_Stand"));
+	ASSERT_TRUE(Tile.IsValid());
+	Log.Clear();
+
+	ASSERT_TRUE(Driver->BeginDrag(Tile));
+	Pump(1);
+	Driver->DragTo(ViewportPoint(), 3);
+	Pump(1);
+	for (const FString& Package : StandPackages())
+	{
+		EXPECT_TRUE(IsInProjectFolder(Package)) << TCHAR_TO_UTF8(*Package) << " arrives when the cursor leaves the panel";
+	}
+	const TArray<AActor*> Before = LevelActors(false);
+	Driver->Drop();
+	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return Log.Contains(TEXT("[drag] \"BP_Stand\": the drag imported the whole entry -> no background import after the drop")); }));
+	const TArray<AActor*> Placed = LevelActors(false).FilterByPredicate([&Before](AActor* Actor) { return !Before.Contains(Actor); });
+	ASSERT_EQ(Placed.Num(), 1);
+	EXPECT_EQ(ShownMeshesAndMaterials(Placed[0]), StandAsPlaced);
+	const TArray<FCapturedLogLine> Kept = Log.Find(TEXT("already exists in this project - kept as is"));
+	ASSERT_EQ(Kept.Num(), 1);
+	EXPECT_TRUE(Kept[0].Message.StartsWith(TEXT("/Game/Props/SM_Top "))) << TCHAR_TO_UTF8(*Kept[0].Message);
+	EXPECT_EQ(Log.Count(TEXT("1 asset(s) were skipped because they already exist")), 1);
+	EXPECT_FALSE(Log.Contains(TEXT("background import finished")));
+
+	Log.Clear();
+	ASSERT_TRUE(Driver->BeginDrag(Tile));
+	EXPECT_EQ(StaticCastSharedPtr<FZellvaneTileDragDropOp>(FSlateApplication::Get().GetDragDroppingContent())->GetAssets().Num(), 1);
+	Driver->DragTo(ViewportPoint(0.3, 0.5), 3);
+	Pump(1);
+	Driver->Drop();
+	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return Log.Contains(TEXT("background import finished for \"BP_Stand\"")); }));
+	EXPECT_FALSE(Log.Contains(TEXT("import-to-project (sync)"))) << "the drag itself imported nothing";
+	EXPECT_EQ(Log.Count(TEXT("5 asset(s) were skipped because they already exist")), 1);
+	EXPECT_EQ(LevelActors(false).Num(), Before.Num() + 2);
 }
 
 TEST_F(FTileDragTest, AMaterialIsImportedOnLeavingButNeverHandedToTheViewport)

@@ -74,6 +74,30 @@ TEST_F(FTileDropTest, AnEmptyOpIsCaughtUpByImportingAndPlacingAtTheConvertedPixe
 	EXPECT_FALSE(Log.Contains(TEXT("catch-up retry")));
 }
 
+// The catch-up of a drag whose op stayed empty imports the whole Blueprint entry, once: the placed actor shows its
+// meshes and their material, and no note calls a file that the catch-up wrote itself one that was already there.
+TEST_F(FTileDropTest, TheCatchUpImportsTheWholeEntryOnceBeforeItPlaces)
+{
+	Entry = SaveStandThenRemoveFromProject();
+	ASSERT_TRUE(Entry.IsValid());
+	Panel->RefreshFromLibrary();
+	Driver->Frame(3);
+	Tile = FindTile(TEXT("BP_Stand"));
+	ASSERT_TRUE(Tile.IsValid());
+	Log.Clear();
+	ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
+	Tile->HandleViewportDrop();
+	for (const FString& Package : StandPackages())
+	{
+		EXPECT_TRUE(IsInProjectFolder(Package)) << TCHAR_TO_UTF8(*Package);
+	}
+	const TArray<AActor*> Placed = LevelActors(false);
+	ASSERT_EQ(Placed.Num(), 1);
+	EXPECT_EQ(ShownMeshesAndMaterials(Placed[0]), StandAsPlaced);
+	EXPECT_EQ(Log.Count(TEXT("[perf] import-to-project (sync)")), 1);
+	EXPECT_FALSE(Log.Contains(TEXT("already exists in this project")));
+}
+
 TEST_F(FTileDropTest, AnActorCountThatChangedMeansTheEnginePlacedAndNothingMoreHappens)
 {
 	ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()) + 1);

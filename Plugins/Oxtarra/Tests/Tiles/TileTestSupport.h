@@ -9,13 +9,19 @@
 #include "ZellvaneThumbnails.h"
 
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "Components/StaticMeshComponent.h"
+#include "Engine/StaticMesh.h"
+#include "GameFramework/Actor.h"
 #include "HAL/FileManager.h"
+#include "Materials/MaterialInterface.h"
 #include "Misc/PackageName.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/StandInTestAssetFactory.h"
 #include "Testing/TestClock.h"
+
+#include <string>
 
 inline bool IsShown(EVisibility Visibility) { return Visibility != EVisibility::Collapsed; }
 
@@ -39,6 +45,23 @@ inline void RemoveAssetFromProject(const FString& PackageName)
 		Package->MarkAsGarbage();
 	}
 	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);
+}
+
+// What a placed actor shows: for each of its mesh components the mesh and its first material ("none" for nothing),
+// sorted, as one line.
+inline std::string ShownMeshesAndMaterials(const AActor* Actor)
+{
+	TArray<UStaticMeshComponent*> Components;
+	Actor->GetComponents(Components);
+	TArray<FString> Shown;
+	for (const UStaticMeshComponent* Component : Components)
+	{
+		const UStaticMesh* Mesh = Component->GetStaticMesh();
+		const UMaterialInterface* Material = Component->GetMaterial(0);
+		Shown.Add(FString::Printf(TEXT("%s %s"), Mesh ? *Mesh->GetName() : TEXT("none"), Material ? *Material->GetName() : TEXT("none")));
+	}
+	Shown.Sort();
+	return TCHAR_TO_UTF8(*FString::Join(Shown, TEXT(" | ")));
 }
 
 // Tiles built directly, as the capture harness builds them, over a fresh library and project.

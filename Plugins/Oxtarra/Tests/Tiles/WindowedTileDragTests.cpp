@@ -3,6 +3,7 @@
 #include "Engine/Level.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/StaticMeshActor.h"
+#include "Engine/Texture.h"
 #include "Engine/World.h"
 #include "Framework/Docking/TabManager.h"
 #include "SZellvaneBrowser.h"
@@ -10,6 +11,7 @@
 #include "LevelEditorViewport.h"
 #include "SLevelViewport.h"
 #include "Slate/SceneViewport.h"
+#include "Testing/LogCapture.h"
 #include "ZellvaneTileDragDropOp.h"
 
 namespace
@@ -86,4 +88,102 @@ TEST_F(FWindowedTileTest, DraggingAMeshTileIntoTheLevelViewportShowsTheGhostThen
 	FSlateApplication::Get().RequestDestroyWindow(PanelWindow);
 	RunHostFrames(2);
 	UE::StandIn::Editor::StopEditorEngine();
+}
+
+namespace
+{
+	// A copy of the sample project whose Content/ was emptied, with a library that holds the lamp post and the chair
+	// with everything they use: an entry's road into another project.
+	class FWindowedEmptyProjectDragTest : public FWindowedTileTest
+	{
+	protected:
+		FWindowedEmptyProjectDragTest() { Session.Options.bEditorEngine = true; }
+
+		void EmptyTheProject()
+		{
+			IFileManager::Get().DeleteDirectory(*FPaths::ProjectContentDir(), false, true);
+			IFileManager::Get().MakeDirectory(*FPaths::ProjectContentDir(), true);
+			RetireProjectPackages();
+			FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);
+			FZellvaneManager::Get().RefreshLibrary();
+		}
+
+		// The actor that the drag of the entry placed, once the drag's work after the drop is done.
+		AActor* DragIntoViewport(const FString& Name, const FVector2D& Fraction)
+		{
+			TArray<AActor*> Before;
+			for (AActor* Actor : GEditor->GetEditorWorldContext().World()->PersistentLevel->Actors)
+			{
+				Before.Add(Actor);
+			}
+			const TSharedPtr<SLevelViewport> Viewport = FModuleManager::LoadModuleChecked<FLevelEditorModule>("LevelEditor").GetFirstActiveLevelViewport();
+			const FGeometry& Geometry = Viewport->GetSceneViewport()->GetCachedGeometry();
+			EXPECT_TRUE(DragWidgetThroughHost(PanelTile(Name), Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * Fraction, 12));
+			EXPECT_TRUE(RunHostFramesUntil([this, &Name]() { return Log.Contains(FString::Printf(TEXT("[drag] \"%s\": the drag imported the whole entry"), *Name)); }))
+				<< TCHAR_TO_UTF8(*Name);
+			RunHostFrames(5);
+			AActor* Placed = nullptr;
+			for (AActor* Actor : GEditor->GetEditorWorldContext().World()->PersistentLevel->Actors)
+			{
+				Placed = Actor && !Before.Contains(Actor) && !Actor->HasAnyFlags(RF_Transient) ? Actor : Placed;
+			}
+			return Placed;
+		}
+
+		FLogCapture Log;
+	};
+}
+
+// The lamp post and the chair dragged through SDL from the docked panel into the level of a project that has none of
+// their files: every file of each entry arrives, and both stand in the level with their meshes, the lamp post's wood
+// and metal and the chair's dark wood, in the same session.
+TEST_F(FWindowedEmptyProjectDragTest, TheLampPostAndTheChairArriveWithEverythingTheyUseAndShowIt)
+{
+	TMap<FString, FZellvaneEntryPtr> Saved = SaveSamples({TEXT("/Game/Blueprints/BP_LampPost.BP_LampPost"), TEXT("/Game/Props/椅子.椅子")});
+	ASSERT_TRUE(Saved.Contains(TEXT("BP_LampPost")) && Saved.Contains(TEXT("椅子")));
+	for (const TPair<FString, FZellvaneEntryPtr>& Pair : Saved)
+	{
+		RenderThumbnailNow(Pair.Value);
+	}
+	EmptyTheProject();
+	ASSERT_TRUE(FGlobalTabmanager::Get()->TryInvokeTab(FTabId(FLevelEditorModule::LevelEditorTabName)).IsValid());
+	RunHostFrames(3);
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return PanelTile(TEXT("BP_LampPost")).IsValid() && PanelTile(TEXT("椅子")).IsValid(); }));
+	RunHostFrames(10);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("EmptyProjectDrag0_Panel.png")));
+
+	AActor* LampPost = DragIntoViewport(TEXT("BP_LampPost"), FVector2D(0.4, 0.75));
+	ASSERT_NE(LampPost, nullptr);
+	for (const FZellvaneFileRecord& Record : Saved[TEXT("BP_LampPost")]->Files)
+	{
+		EXPECT_TRUE(FPaths::FileExists(FPackageName::LongPackageNameToFilename(Record.PackageName, TEXT(".") + Record.GetExtension())))
+			<< TCHAR_TO_UTF8(*Record.PackageName);
+	}
+	EXPECT_EQ(Saved[TEXT("BP_LampPost")]->Files.Num(), 8);
+	EXPECT_EQ(ShownMeshesAndMaterials(LampPost), "SM_Lamp M_Metal | SM_Lamp M_Metal | SM_Table M_Wood | SM_Table M_Wood | SM_Table M_Wood");
+	EXPECT_FALSE(Log.Contains(TEXT("already exists in this project"))) << "nothing of the lamp post was in the project before its drag";
+	EXPECT_FALSE(Log.Contains(TEXT("is missing")));
+	Log.Clear();
+
+	AActor* Chair = DragIntoViewport(TEXT("椅子"), FVector2D(0.62, 0.8));
+	ASSERT_NE(Chair, nullptr);
+	EXPECT_EQ(ShownMeshesAndMaterials(Chair), "椅子 MI_Wood_Dark");
+	const UMaterialInterface* DarkWood = Cast<UStaticMeshComponent>(Chair->GetRootComponent())->GetMaterial(0);
+	ASSERT_NE(DarkWood, nullptr);
+	TArray<UTexture*> Grain;
+	DarkWood->GetUsedTextures(Grain);
+	ASSERT_EQ(Grain.Num(), 1) << "the wood's grain, through the dark wood's parent";
+	EXPECT_EQ(Grain[0]->GetName(), TEXT("T_Wood"));
+	// The wood and its grain came with the lamp post, before the chair's drag began.
+	TArray<FString> Kept;
+	for (const FCapturedLogLine& Line : Log.Find(TEXT("already exists in this project")))
+	{
+		Kept.Add(Line.Message.Left(Line.Message.Find(TEXT(" "))));
+	}
+	EXPECT_EQ(FString::Join(Kept, TEXT(" ")), FString(TEXT("/Game/Materials/M_Wood /Game/Textures/T_Wood")));
+	EXPECT_FALSE(Log.Contains(TEXT("is missing")));
+	GEditor->SelectNone(true, true);
+	RunHostFrames(3);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("EmptyProjectDrag1_Placed.png")));
 }

@@ -184,6 +184,8 @@ public:
 	bool bDragLeftPanel = false;
 	TWeakPtr<FZellvaneTileDragDropOp> ActiveDragOp;
 	bool bDropHandled = false;
+	// This drag's own import brought the entry into the project; a drag imports at most once.
+	bool bDragImportedEntry = false;
 	int32 LevelActorCountAtDragStart = -1;
 	TWeakObjectPtr<AActor> GhostActor;
 	bool bGhostIsPlaceholder = false;
@@ -215,6 +217,7 @@ private:
 	TArray<FAssetData> CollectDragStartAssets();
 	bool IsCursorOutsidePanel(const FVector2D& CursorPosition, const TSharedRef<SWindow>& Window) const;
 	void OnFirstPanelLeave(const TSharedPtr<FZellvaneTileDragDropOp>& Operation);
+	TArray<FAssetData> ImportOncePerDrag();
 	void MoveGhostTo(FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 	void PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 	void DropAtPixel(const TArray<FAssetData>& Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);

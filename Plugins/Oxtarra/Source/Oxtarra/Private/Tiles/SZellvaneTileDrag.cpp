@@ -58,13 +58,16 @@ namespace
 		return Object && (Object->IsA<UMaterialInterface>() || Object->IsA<UTexture>());
 	}
 
+	// Every import of a drag brings the whole entry: what the viewport places loads the meshes, materials and
+	// textures it uses as it is loaded itself, so they must be on disk before it is; a package that arrives later
+	// is never seen by the actors placed without it.
 	FZellvaneImportOptions MakeDragImportOptions(EZellvaneImportConflictPolicy Policy)
 	{
 		FZellvaneImportOptions Options;
 		Options.bInteractive = true;
 		Options.ConflictPolicy = Policy;
 		Options.bSyncContentBrowser = false;
-		Options.bPrimaryPackageOnly = true;
+		Options.bPrimaryPackageOnly = false;
 		return Options;
 	}
 
@@ -144,6 +147,7 @@ FReply SZellvaneTile::OnDragDetected(const FGeometry& MyGeometry, const FPointer
 		FTickerDelegate::CreateStatic(&SZellvaneTile::DragTrackingLambda, WeakTile, TWeakPtr<FZellvaneTileDragDropOp>(Operation)), 0.0f);
 	ActiveDragOp = Operation;
 	bDropHandled = false;
+	bDragImportedEntry = false;
 	LevelActorCountAtDragStart = GEditor ? CountLevelActors(ZellvaneTileDrag::GetEditorWorld()) : -1;
 	return FReply::Handled().BeginDragDrop(Operation);
 }
@@ -255,7 +259,7 @@ void SZellvaneTile::OnFirstPanelLeave(const TSharedPtr<FZellvaneTileDragDropOp>&
 		}
 		else
 		{
-			Taken = ImportForDrag(Manager, Entry);
+			Taken = ImportOncePerDrag();
 		}
 	}
 	if (Operation.IsValid() && Taken.Num() > 0)
@@ -289,6 +293,15 @@ bool SZellvaneTile::DragEndPollLambda(float DeltaTime, FZellvaneEntryPtr Dragged
 	if (!Tile.IsValid() || !Tile->bDragLeftPanel)
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("[drag] released inside the panel -> cancelled, zero writes"));
+		return false;
+	}
+	// The drop's catch-up may still import; whether anything is left to bring is known only after it.
+	Tile->HandleViewportDrop();
+	if (Tile->bDragImportedEntry)
+	{
+		// A second import would only find the files this drag wrote and report them as already in the project.
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": the drag imported the whole entry -> no background import after the drop"),
+			DraggedEntry.IsValid() ? *DraggedEntry->DisplayName : TEXT("?"));
 		return false;
 	}
 	if (DraggedEntry.IsValid())
@@ -343,6 +356,20 @@ TArray<FAssetData> SZellvaneTile::ImportForDrag(FZellvaneManager* InManager, con
 	}
 	const FAssetData Primary = PickPrimaryAsset(InEntry, Assets);
 	return Primary.IsValid() ? TArray<FAssetData>({Primary}) : TArray<FAssetData>();
+}
+
+TArray<FAssetData> SZellvaneTile::ImportOncePerDrag()
+{
+	if (!bDragImportedEntry)
+	{
+		TArray<FAssetData> Assets = ImportForDrag(Manager, Entry);
+		bDragImportedEntry = Assets.Num() > 0;
+		return Assets;
+	}
+	// The entry came in earlier in this drag: importing it again would report the files that import wrote as
+	// packages that were already in the project.
+	const FAssetData Registered = CollectProjectAssetData(Entry);
+	return Registered.IsValid() ? TArray<FAssetData>({Registered}) : TArray<FAssetData>();
 }
 
 FAssetData SZellvaneTile::CollectProjectAssetData(const FZellvaneEntryPtr& InEntry)

@@ -151,7 +151,7 @@ void SZellvaneTile::PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>&
 			return;
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": nothing was placed and the drag object was still empty -> catch-up import + place"), *Name);
-		Assets = ImportForDrag(Manager, Entry);
+		Assets = ImportOncePerDrag();
 	}
 	if (Assets.Num() == 0 && Entry.IsValid())
 	{
@@ -169,7 +169,7 @@ void SZellvaneTile::PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>&
 	}
 	if (Manager && Entry.IsValid())
 	{
-		ImportForDrag(Manager, Entry);
+		ImportOncePerDrag();
 	}
 	if (Entry.IsValid() && !Entry->PrimaryObjectPath.IsEmpty())
 	{

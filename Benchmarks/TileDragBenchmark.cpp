@@ -1,0 +1,185 @@
+// The step of a tile drag when the cursor first leaves the panel, for an entry of about 50 MB that the project does
+// not hold: a Blueprint of two meshes of one material that samples three 2048 x 2048 textures. The drag's import of
+// the whole entry with its Blueprint loaded (what the step does), beside the primary package alone with its
+// Blueprint loaded (whose meshes then stay missing), and a plain serial copy of the same files.
+#include "BenchmarkLibrarySandbox.h"
+#include "SZellvaneTile.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneSubsystem.h"
+
+#include "AssetRegistry/AssetData.h"
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
+#include "Misc/PackageName.h"
+#include "Misc/Paths.h"
+#include "Testing/StandInTestAssetFactory.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace
+{
+	constexpr int32 TextureSide = 2048;
+	// Each iteration leaves the entry's loaded objects in memory (about 50 MB), as the stand-in frees nothing.
+	constexpr int32 Iterations = 10;
+
+	struct FDragFixture : FBenchmarkLibrarySandbox
+	{
+		FZellvaneEntryPtr Entry;
+		// The entry's files in the library and where the import puts them.
+		TArray<TPair<FString, FString>> Files;
+		int64 Bytes = 0;
+
+		FDragFixture()
+			: FBenchmarkLibrarySandbox("oxtarra-dragbench")
+		{
+			LogOxtarra.SetVerbosity(ELogVerbosity::Warning);
+			MakeContent();
+			IAssetRegistry& Registry = FAssetRegistryModule::GetRegistry();
+			Registry.ScanPathsSynchronous({TEXT("/Game/")}, true);
+			FZellvaneSaveOptions Options;
+			Options.bSkipSavePreview = true;
+			Options.bSkipMissingDependencyPrompt = true;
+			Options.bGenerateThumbnail = false;
+			TArray<FZellvaneEntryPtr> Saved;
+			FZellvaneManager::Get().SaveAssetsToLibrary({Registry.GetAssetByObjectPath(FSoftObjectPath(TEXT("/Game/Blueprints/BP_Post.BP_Post")))}, Options,
+				Saved);
+			Entry = Saved.Num() == 1 ? Saved[0] : nullptr;
+			const FString EntryFolder = Entry.IsValid() ? FZellvaneManager::Get().GetEntryFolder(*Entry) : FString();
+			for (const FZellvaneFileRecord& Record : Entry.IsValid() ? Entry->Files : TArray<FZellvaneFileRecord>())
+			{
+				Files.Emplace(FPaths::Combine(EntryFolder, Record.FileNameInEntry),
+					FPackageName::LongPackageNameToFilename(Record.PackageName, TEXT(".") + Record.GetExtension()));
+				Bytes += Record.SizeBytes;
+			}
+		}
+
+		static void MakeContent()
+		{
+			using namespace UE::StandIn::Testing;
+			TArray<FString> Textures;
+			for (const TCHAR* Name : {TEXT("T_Albedo"), TEXT("T_Normal"), TEXT("T_Rough")})
+			{
+				MakeTexturePackage(FString(TEXT("/Game/Textures/")) + Name, TextureSide, TextureSide);
+				Textures.Add(FString::Printf(TEXT("/Game/Textures/%s.%s"), Name, Name));
+			}
+			MakeMaterialPackage(TEXT("/Game/Materials/M_Post"), FLinearColor(0.4f, 0.3f, 0.2f, 1.0f), Textures);
+			for (const TCHAR* Name : {TEXT("SM_Pole"), TEXT("SM_Head")})
+			{
+				FStaticMeshPackageDesc Mesh;
+				Mesh.PackageName = FString(TEXT("/Game/Props/")) + Name;
+				Mesh.LODs = {MakeGridLOD(64, 64)};
+				Mesh.Materials = {TEXT("/Game/Materials/M_Post.M_Post")};
+				FString Error;
+				MakeStaticMeshPackage(Mesh, FString(), Error);
+			}
+			FBlueprintComponentDesc Root;
+			Root.Name = TEXT("Root");
+			MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_Post"), TEXT("/Script/Engine.Actor"), {}, FString(), nullptr, {},
+				{Root, FBlueprintComponentDesc::MeshBelow(TEXT("Root"), TEXT("Pole"), TEXT("/Game/Props/SM_Pole.SM_Pole"), FVector3f(0.0f), FVector3f(1.0f)),
+					FBlueprintComponentDesc::MeshBelow(TEXT("Root"), TEXT("Head"), TEXT("/Game/Props/SM_Head.SM_Head"), FVector3f(0.0f, 0.0f, 200.0f),
+						FVector3f(1.0f))});
+		}
+
+		// The project as before the drag: none of the entry's files, none of its objects loaded, the registry
+		// knowing neither. The loaded objects stay in memory under other names, as the stand-in frees nothing.
+		void EmptyProject() const
+		{
+			static int32 Retired = 0;
+			IFileManager::Get().DeleteDirectory(*FPaths::Combine(Project, TEXT("Content")), false, true);
+			IFileManager::Get().MakeDirectory(*FPaths::Combine(Project, TEXT("Content")), true);
+			for (UObject* Package : UE::StandIn::GetObjectsOfClass(UPackage::StaticClass()))
+			{
+				const FString Name = Package->GetName();
+				if (!Name.StartsWith(TEXT("/Game/")))
+				{
+					continue;
+				}
+				for (UObject* Inner : UE::StandIn::GetObjectsWithOuter(Package, false))
+				{
+					Inner->Rename(*FString::Printf(TEXT("%s_Retired%d"), *Inner->GetName(), ++Retired));
+					Inner->MarkAsGarbage();
+				}
+				Package->Rename(*FString::Printf(TEXT("/Temp/Retired%d%s"), ++Retired, *Name));
+				Package->MarkAsGarbage();
+			}
+			FAssetRegistryModule::GetRegistry().ScanPathsSynchronous({TEXT("/Game/")}, true);
+		}
+
+		double PlainCopy() const
+		{
+			IFileManager::Get().DeleteDirectory(*FPaths::Combine(Project, TEXT("Content")), false, true);
+			IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+			const auto Start = std::chrono::steady_clock::now();
+			for (const TPair<FString, FString>& File : Files)
+			{
+				PlatformFile.CreateDirectoryTree(*FPaths::GetPath(File.Value));
+				benchmark::DoNotOptimize(PlatformFile.CopyFile(*File.Value, *File.Key));
+			}
+			return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+		}
+
+		bool AllFilesInProject() const
+		{
+			return !Files.IsEmpty() && Files.FindByPredicate([](const TPair<FString, FString>& File) { return !FPaths::FileExists(File.Value); }) == nullptr;
+		}
+	};
+
+	FDragFixture& Fixture()
+	{
+		static FDragFixture Instance;
+		return Instance;
+	}
+
+	// The primary package alone, as a drag imported it before: the Blueprint loads without its meshes.
+	TArray<FAssetData> ImportPrimaryOnly(const FZellvaneEntryPtr& Entry)
+	{
+		FZellvaneImportOptions Options;
+		Options.bPrimaryPackageOnly = true;
+		TArray<FAssetData> Assets;
+		FZellvaneManager::Get().ImportEntry(*Entry, Options, Assets);
+		const FAssetData Primary = SZellvaneTile::CollectProjectAssetData(Entry);
+		return Primary.IsValid() ? TArray<FAssetData>({Primary}) : TArray<FAssetData>();
+	}
+}
+
+// The leave step of one drag per iteration, into a project emptied before it; the plain copy of the same files
+// follows it in the same iteration. Argument 1: the whole entry (the drag's import); 0: the primary package alone.
+static void BM_LeavePanelImport(benchmark::State& State)
+{
+	FDragFixture& Bench = Fixture();
+	if (!Bench.Entry.IsValid())
+	{
+		State.SkipWithError("the entry was not saved");
+		return;
+	}
+	const bool bWhole = State.range(0) != 0;
+	double StepSeconds = 0.0;
+	double FloorSeconds = 0.0;
+	for (auto _ : State)
+	{
+		Bench.EmptyProject();
+		const auto Start = std::chrono::steady_clock::now();
+		const TArray<FAssetData> Assets = bWhole ? SZellvaneTile::ImportForDrag(&FZellvaneManager::Get(), Bench.Entry) : ImportPrimaryOnly(Bench.Entry);
+		TArray<UObject*> Objects;
+		SZellvaneTile::LoadDragObjects(Assets, Objects);
+		const auto End = std::chrono::steady_clock::now();
+		const double Step = std::chrono::duration<double>(End - Start).count();
+		State.SetIterationTime(Step);
+		StepSeconds += Step;
+		if (Objects.Num() != 1 || (bWhole && !Bench.AllFilesInProject()))
+		{
+			State.SkipWithError("the leave step did not bring what it should");
+		}
+		FloorSeconds += Bench.PlainCopy();
+	}
+	const double Count = (double)State.iterations();
+	State.counters["entry_mb"] = (double)Bench.Bytes / 1e6;
+	State.counters["floor_ms"] = FloorSeconds * 1000.0 / Count;
+	State.counters["ratio"] = StepSeconds / FloorSeconds;
+}
+BENCHMARK(BM_LeavePanelImport)->ArgName("whole")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations);
