@@ -17,7 +17,7 @@ struct OXTARRA_API FZellvaneProcessMark
 	// False only when the process is known to have ended: it is of this host and no process has its id, or the
 	// one that has it has ended or started at another time (more than half a minute apart). A process of another
 	// host is taken to be running: nothing here can tell. Every "is the process that left this still at work"
-	// of the plugin asks here.
+	// of the plugin asks here, or, for a file that process keeps fresh, IsLeftBehind.
 	bool IsRunning() const;
 	// Whether MarkFile, a file this mark was written into and that its process keeps fresh while it works (a library
 	// lock, the mark of a save in flight; FZellvaneMarkRefresher), was left behind by work that stopped. Of this
