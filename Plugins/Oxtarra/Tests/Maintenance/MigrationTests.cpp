@@ -278,17 +278,20 @@ TEST_F(Migrations, LockAndSaveMarkOfAnotherMachineClearOnceNothingRefreshesThem)
 		EXPECT_EQ(Lock.IsValid(), Case.bCleared) << Case.What;
 		if (Case.bCleared)
 		{
-			EXPECT_TRUE(Log.Contains(Case.bLock ? FString(TEXT("[lock] breaking the library lock of another machine that has not refreshed it for 11 minutes (process 4242 on otherbox, Oxtarra.UpgradeLibrary, since 2026-01-02T03:04:05Z): ")) + File
-													: FString(TEXT("[lock] removed the mark of a save of another machine that has not refreshed it for 60 minutes (process 4242 on otherbox, since 2026-01-02T03:04:05Z): ")) + File))
-				<< Case.What;
+			const FString Cleared = Case.bLock ? TEXT("[lock] breaking the library lock of another machine that has not refreshed it for 11 minutes ")
+													 TEXT("(process 4242 on otherbox, Oxtarra.UpgradeLibrary, since 2026-01-02T03:04:05Z): ")
+											   : TEXT("[lock] removed the mark of a save of another machine that has not refreshed it for 60 minutes ")
+													 TEXT("(process 4242 on otherbox, since 2026-01-02T03:04:05Z): ");
+			EXPECT_TRUE(Log.Contains(Cleared + File)) << Case.What;
 			Lock.Reset();
 			EXPECT_FALSE(FPaths::FileExists(File)) << Case.What;
 			continue;
 		}
 		EXPECT_TRUE(FPaths::FileExists(File)) << Case.What;
-		const FString Refusal = (Case.bLock ? FString(TEXT("Another editor is reorganising this library (process 4242 on otherbox, Oxtarra.UpgradeLibrary, since 2026-01-02T03:04:05Z). ")
-														TEXT("Saving and editing entries waits until it has finished: try again in a moment."))
-											: FString(TEXT("Another editor is saving into this library (process 4242 on otherbox, since 2026-01-02T03:04:05Z): try again when it has finished.")))
+		const FString Refusal = FString(Case.bLock ? TEXT("Another editor is reorganising this library (process 4242 on otherbox, Oxtarra.UpgradeLibrary, ")
+													 TEXT("since 2026-01-02T03:04:05Z). Saving and editing entries waits until it has finished: try again in a moment.")
+											   : TEXT("Another editor is saving into this library (process 4242 on otherbox, since 2026-01-02T03:04:05Z): ")
+													 TEXT("try again when it has finished."))
 			+ ClearIt(File);
 		EXPECT_TRUE(Log.Contains(TEXT("[lock] Oxtarra.DedupeLibrary was not started: ") + Refusal)) << Case.What << "\n" << TCHAR_TO_UTF8(*Refusal);
 		const TArray<TSharedRef<SNotificationItem>> Shown = Driver.GetNotifications();

@@ -370,10 +370,12 @@ namespace
 		const FString Folder = WorkFolderOf(Root);
 		if (FPaths::FileExists(Folder))
 		{
-			return FString::Printf(TEXT("Saving was not started: the library keeps the marks of saves in flight in the folder %s, and a file of that name stands there. Move that file away and try again."),
+			return FString::Printf(TEXT("Saving was not started: the library keeps the marks of saves in flight in the folder %s, and a file of that name ")
+								   TEXT("stands there. Move that file away and try again."),
 				*Folder);
 		}
-		return FString::Printf(TEXT("Saving was not started: its mark could not be written in %s, so another editor could move the folders it writes into. Check that the library can be written and try again."),
+		return FString::Printf(TEXT("Saving was not started: its mark could not be written in %s, so another editor could move the folders it writes ")
+							   TEXT("into. Check that the library can be written and try again."),
 			*Folder);
 	}
 }
