@@ -267,3 +267,16 @@ TEST(PlatformProcess, ExploreFolderRecordsEachFolderForTests)
 	FPlatformProcessTestHooks::Reset();
 	EXPECT_EQ(FPlatformProcessTestHooks::GetExploredFolders().Num(), 0);
 }
+
+TEST(PlatformProcess, ComputerNameSetByATestStandsUntilReset)
+{
+	const FString Own = FPlatformProcess::ComputerName();
+	EXPECT_FALSE(Own.IsEmpty());
+	FPlatformProcessTestHooks::SetComputerName(TEXT("otherbox"));
+	EXPECT_EQ(FString(FPlatformProcess::ComputerName()), FString(TEXT("otherbox")));
+	FPlatformProcessTestHooks::SetComputerName(FString());
+	EXPECT_EQ(FString(FPlatformProcess::ComputerName()), Own);
+	FPlatformProcessTestHooks::SetComputerName(TEXT("otherbox"));
+	FPlatformProcessTestHooks::Reset();
+	EXPECT_EQ(FString(FPlatformProcess::ComputerName()), Own);
+}

@@ -145,8 +145,26 @@ const TCHAR* FPlatformProcess::BaseDir()
 	return InternString(Path.FindLastChar(TEXT('/'), Slash) ? Path.Left(Slash + 1) : FString(TEXT("./")));
 }
 
+namespace
+{
+	std::mutex GComputerNameMutex;
+
+	FString& ComputerNameSetByTest()
+	{
+		static FString Name;
+		return Name;
+	}
+}
+
 const TCHAR* FPlatformProcess::ComputerName()
 {
+	{
+		std::lock_guard<std::mutex> Lock(GComputerNameMutex);
+		if (!ComputerNameSetByTest().IsEmpty())
+		{
+			return InternString(ComputerNameSetByTest());
+		}
+	}
 	char Buffer[256] = {};
 	gethostname(Buffer, sizeof(Buffer) - 1);
 	return InternString(FString(UTF8_TO_TCHAR(Buffer)));
@@ -231,8 +249,17 @@ TArray<FString> FPlatformProcessTestHooks::GetExploredFolders()
 
 void FPlatformProcessTestHooks::Reset()
 {
-	std::lock_guard<std::mutex> Lock(GExploredFoldersMutex);
-	ExploredFolders().Empty();
+	{
+		std::lock_guard<std::mutex> Lock(GExploredFoldersMutex);
+		ExploredFolders().Empty();
+	}
+	SetComputerName(FString());
+}
+
+void FPlatformProcessTestHooks::SetComputerName(const FString& Name)
+{
+	std::lock_guard<std::mutex> Lock(GComputerNameMutex);
+	ComputerNameSetByTest() = Name;
 }
 
 bool FPlatformProcess::LaunchFileInDefaultExternalApplication(const TCHAR* FileName, const TCHAR* Parms, ELaunchVerb::Type Verb, bool bPromptToOpenOnFailure)

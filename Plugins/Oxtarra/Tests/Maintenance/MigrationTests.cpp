@@ -5,11 +5,15 @@
 
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/IConsoleManager.h"
+#include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "Input/DragAndDrop.h"
+#include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
+#include "Testing/PlatformProcessHooks.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/TestClock.h"
+#include "Widgets/Notifications/SNotificationList.h"
 #include "Widgets/SCompoundWidget.h"
 #include "Windows/WindowsHWrapper.h"
 
@@ -198,7 +202,7 @@ TEST_F(Migrations, LibraryLockTellsOtherHostsReusedIdsAndDamagedFilesApart)
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FZellvaneEntryPtr Lamp = AddEntry(TEXT("Lamp"), 2);
 	FString Message;
-	// Nothing here can tell whether a process of another host runs: its lock is never broken.
+	// Nothing here can ask whether a process of another host runs: a lock its machine has just written stands.
 	WriteLock(TEXT("another-host"), FPlatformProcess::GetCurrentProcessId(), 1);
 	EXPECT_TRUE(FZellvaneLibraryLock::IsHeldByAnother(LibraryDir, Message));
 	EXPECT_TRUE(Message.Contains(TEXT("another-host"))) << TCHAR_TO_UTF8(*Message);
@@ -229,6 +233,156 @@ TEST_F(Migrations, LibraryLockTellsOtherHostsReusedIdsAndDamagedFilesApart)
 	EXPECT_TRUE(FPaths::FileExists(LockFile()));
 	Outer.Reset();
 	EXPECT_FALSE(FPaths::FileExists(LockFile()));
+}
+
+// An editor on another machine left the library's lock, or the mark of a save in flight. Nothing here can ask whether
+// that editor still runs; what tells is whether it still rewrites its file, by the clock of the file system that holds
+// the file. A refusal (a notification and the log) says whose the file is, for what and since when, and how to clear it.
+TEST_F(Migrations, LockAndSaveMarkOfAnotherMachineClearOnceNothingRefreshesThem)
+{
+	FSlateTestDriver Driver;
+	const FString Mark = FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("otherbox-4242"));
+	const auto ClearIt = [](const FString& File) {
+		return TEXT(" If that editor is no longer working on this library (for example its machine crashed), delete ") + File
+			+ TEXT(" to clear it. It also clears by itself once its machine has not refreshed it for 10 minutes.");
+	};
+	struct FCase
+	{
+		const char* What;
+		bool bLock;
+		double MinutesSinceWritten;
+		bool bCleared;
+	};
+	const FCase Cases[] = {
+		{"a lock written a minute ago", true, 1.0, false},
+		{"a lock written nine minutes ago", true, 9.0, false},
+		{"a lock stamped an hour after the file system's present", true, -60.0, false},
+		{"a lock not written for eleven minutes", true, 11.0, true},
+		{"a save's mark written a minute ago", false, 1.0, false},
+		{"a save's mark not written for an hour", false, 60.0, true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FString File = Case.bLock ? LockFile() : Mark;
+		if (Case.bLock)
+		{
+			WriteLock(TEXT("otherbox"), 4242, 1);
+		}
+		else
+		{
+			WriteText(Mark, TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\n"));
+		}
+		IFileManager::Get().SetTimeStamp(*File, IFileManager::Get().GetTimeStamp(*File) - FTimespan::FromMinutes(Case.MinutesSinceWritten));
+		FLogCapture Log;
+		TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::AcquireOrTell(LibraryDir, TEXT("Oxtarra.DedupeLibrary"));
+		EXPECT_EQ(Lock.IsValid(), Case.bCleared) << Case.What;
+		if (Case.bCleared)
+		{
+			const FString Cleared = Case.bLock ? TEXT("[lock] breaking the library lock of another machine that has not refreshed it for 11 minutes ")
+													 TEXT("(process 4242 on otherbox, Oxtarra.UpgradeLibrary, since 2026-01-02T03:04:05Z): ")
+											   : TEXT("[lock] removed the mark of a save of another machine that has not refreshed it for 60 minutes ")
+													 TEXT("(process 4242 on otherbox, since 2026-01-02T03:04:05Z): ");
+			EXPECT_TRUE(Log.Contains(Cleared + File)) << Case.What;
+			Lock.Reset();
+			EXPECT_FALSE(FPaths::FileExists(File)) << Case.What;
+			continue;
+		}
+		EXPECT_TRUE(FPaths::FileExists(File)) << Case.What;
+		const FString Refusal = FString(Case.bLock ? TEXT("Another editor is reorganising this library (process 4242 on otherbox, Oxtarra.UpgradeLibrary, ")
+													 TEXT("since 2026-01-02T03:04:05Z). Saving and editing entries waits until it has finished: try again in a moment.")
+											   : TEXT("Another editor is saving into this library (process 4242 on otherbox, since 2026-01-02T03:04:05Z): ")
+													 TEXT("try again when it has finished."))
+			+ ClearIt(File);
+		EXPECT_TRUE(Log.Contains(TEXT("[lock] Oxtarra.DedupeLibrary was not started: ") + Refusal)) << Case.What << "\n" << TCHAR_TO_UTF8(*Refusal);
+		const TArray<TSharedRef<SNotificationItem>> Shown = Driver.GetNotifications();
+		EXPECT_TRUE(!Shown.IsEmpty() && Shown.Last()->GetText().ToString().Equals(TEXT("Oxtarra.DedupeLibrary was not started: ") + Refusal, ESearchCase::CaseSensitive))
+			<< Case.What;
+		IFileManager::Get().Delete(*File);
+	}
+	TArray<FString> Probes;
+	IFileManager::Get().FindFiles(Probes, *FPaths::Combine(LibraryDir, TEXT("*.tmp")), true, false);
+	IFileManager::Get().FindFiles(Probes, *FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("*.tmp")), true, false);
+	EXPECT_EQ(Probes.Num(), 0) << "the looks at the files' ages leave nothing behind";
+}
+
+namespace
+{
+	const TCHAR* const OtherMachineLibraryVariable = TEXT("OXTARRA_TEST_OTHER_MACHINE_LIBRARY");
+}
+
+// The editor on another machine of the test below: it starts on the library it is given (a start settles what it
+// finds) and tries to take the library's lock; what it was told goes to a file beside the library.
+TEST(LibraryOnTwoMachines, OtherMachineStartsAndTriesToTakeTheLock)
+{
+	const FString Root = FPlatformMisc::GetEnvironmentVariable(OtherMachineLibraryVariable);
+	if (Root.IsEmpty())
+	{
+		GTEST_SKIP() << "runs only as the other machine of Migrations.HolderKeepsItsLockAndMarkFreshThroughALongStep";
+	}
+	FPlatformProcessTestHooks::SetComputerName(TEXT("otherbox"));
+	FZellvaneLibraryLock::SettleLeftovers(Root);
+	FString Error;
+	const bool bTaken = FZellvaneLibraryLock::Acquire(Root, TEXT("Oxtarra.DedupeLibrary"), Error).IsValid();
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(bTaken ? FString(TEXT("taken")) : Error, *(Root + TEXT(".other-machine.txt"))));
+}
+
+// An operation holds the lock, and a save its mark, through one step that keeps the game thread for an hour (a copy
+// of huge files, say). The holder keeps both fresh on a thread of its own, by the engine's clock, so that an editor
+// that starts on another machine meanwhile respects them rather than taking them for left behind.
+TEST_F(Migrations, HolderKeepsItsLockAndMarkFreshThroughALongStep)
+{
+	FTestClock::Freeze();
+	FString Error;
+	TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error);
+	ASSERT_TRUE(Lock.IsValid()) << TCHAR_TO_UTF8(*Error);
+	FString Message;
+	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
+	TArray<FString> Marks;
+	IFileManager::Get().FindFiles(Marks, *FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("*")), true, false);
+	ASSERT_EQ(Marks.Num(), 1);
+	const TArray<FString> Files = {LockFile(), FPaths::Combine(LibraryDir, TEXT("_library.busy"), Marks[0])};
+	const auto AllFresh = [&Files]() {
+		for (const FString& File : Files)
+		{
+			double Seconds = 0.0;
+			if (!FZellvaneMarkRefresher::SecondsSinceWritten(File, Seconds) || Seconds > FZellvaneMarkRefresher::RefreshSeconds)
+			{
+				return false;
+			}
+		}
+		return true;
+	};
+	// The files as an hour of that step leaves them when nothing refreshes them.
+	for (const FString& File : Files)
+	{
+		IFileManager::Get().SetTimeStamp(*File, IFileManager::Get().GetTimeStamp(*File) - FTimespan::FromHours(1.0));
+	}
+	ASSERT_FALSE(AllFresh());
+	FTestClock::Advance(FZellvaneMarkRefresher::RefreshSeconds);
+	EXPECT_TRUE(FTestFrames::PumpUntil(AllFresh, 30.0)) << "the holder rewrote its files";
+
+	FPlatformMisc::SetEnvironmentVar(OtherMachineLibraryVariable, *LibraryDir);
+	FProcHandle Other = FPlatformProcess::CreateProc(FPlatformProcess::ExecutablePath(), TEXT("--gtest_filter=LibraryOnTwoMachines.*"), false, true, true, nullptr,
+		0, nullptr, nullptr);
+	FPlatformMisc::SetEnvironmentVar(OtherMachineLibraryVariable, TEXT(""));
+	ASSERT_TRUE(Other.IsValid());
+	FPlatformProcess::WaitForProc(Other);
+	int32 Code = -1;
+	EXPECT_TRUE(FPlatformProcess::GetProcReturnCode(Other, &Code) && Code == 0) << Code;
+	FPlatformProcess::CloseProc(Other);
+	FString Seen;
+	FFileHelper::LoadFileToString(Seen, *(LibraryDir + TEXT(".other-machine.txt")));
+	EXPECT_TRUE(Seen.StartsWith(FString::Printf(TEXT("Another editor is reorganising this library (process %u on %s, Oxtarra.DedupeLibrary, since "),
+		FPlatformProcess::GetCurrentProcessId(), FPlatformProcess::ComputerName())))
+		<< TCHAR_TO_UTF8(*Seen);
+	for (const FString& File : Files)
+	{
+		EXPECT_TRUE(FPaths::FileExists(File)) << TCHAR_TO_UTF8(*File);
+	}
+	FZellvaneLibraryLock::EndWork(LibraryDir);
+	Lock.Reset();
+	EXPECT_FALSE(FPaths::FileExists(LockFile()) || FPaths::FileExists(Files[1])) << "both go with their holder";
+	FTestClock::Unfreeze();
 }
 
 TEST_F(Migrations, FolderMigrationDryThenLiveThenNothing)

@@ -379,6 +379,40 @@ TEST_F(SaveFinalize, EntryFolderThatCannotBeMarkedStopsTheSaveAndLeavesNoFolderO
 
 // Turns down, in the entry folders whose path holds the given text, either the record's write over the work mark
 // (every open of the mark after the one that made it) or the mark's rename into the record.
+// Where the library keeps the marks of saves in flight stands a file of the user's: no save can mark its work there,
+// so none goes ahead (a reorganisation in another editor would not see it), the file is left as it is, and the user is
+// told which file stands in the way (a notification, the warning list and the log). Once it is moved away, saves go
+// ahead.
+TEST_F(SaveFinalize, SaveThatCannotMarkItsWorkInTheLibraryDoesNotStart)
+{
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_Busy"), 1);
+	const FString Busy = FPaths::Combine(LibraryDir, TEXT("_library.busy"));
+	WriteText(Busy, TEXT("notes of the user"));
+	FSlateTestDriver Driver;
+	FLogCapture Log;
+	TArray<FZellvaneEntryPtr> Saved;
+	EXPECT_EQ(FZellvaneManager::Get().SaveAssetsToLibrary(Assets, QuietOptions(), Saved), 0);
+	int32 Finished = -1;
+	FZellvaneManager::Get().SaveAssetsToLibraryAsync(Assets, QuietOptions(), [&Finished](int32 Created, bool) { Finished = Created; });
+	EXPECT_EQ(Finished, 0) << "the asynchronous save ends at once";
+	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 0);
+
+	const FString Why = FString::Printf(TEXT("Saving was not started: the library keeps the marks of saves in flight in the folder %s, and a file of that name ")
+										TEXT("stands there. Move that file away and try again."),
+		*Busy);
+	EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().Contains(Why)) << TCHAR_TO_UTF8(*FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT("\n")));
+	EXPECT_TRUE(Log.Contains(TEXT("[lock] ") + Why));
+	const TArray<TSharedRef<SNotificationItem>> Shown = Driver.GetNotifications();
+	EXPECT_TRUE(Shown.ContainsByPredicate([&Why](const TSharedRef<SNotificationItem>& Item) {
+		return Item->GetText().ToString().Equals(TEXT("这次保存没有开始：") + Why, ESearchCase::CaseSensitive);
+	}));
+	FString Kept;
+	EXPECT_TRUE(FFileHelper::LoadFileToString(Kept, *Busy) && Kept == TEXT("notes of the user"));
+
+	IFileManager::Get().Delete(*Busy);
+	EXPECT_EQ(FZellvaneManager::Get().SaveAssetsToLibrary(Assets, QuietOptions(), Saved), 1);
+}
+
 class FMarkNotTurnedIntoRecord : public FFaultInjectingPlatformFile
 {
 public:

@@ -202,7 +202,8 @@ public:
 	// save or edit must not go ahead. Says so to the user (a notification, the warning list, the log).
 	bool RefuseWhileLibraryLocked();
 	// A save's work in the active library from its plan to its record (FZellvaneLibraryLock::BeginWork): false, said
-	// to the user as above, when another editor holds the lock. Each true is matched by one EndSaveWork of the same root.
+	// to the user as above, when another editor holds the lock, or when the save's mark cannot be written (the log, the
+	// warning list and a notification of its own). Each true is matched by one EndSaveWork of the same root.
 	bool BeginSaveWork(const FString& LibraryRoot);
 	static void EndSaveWork(const FString& LibraryRoot);
 	bool IsEntryFolderDeleted(const FString& Folder) const;

@@ -3,11 +3,18 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 
+#include "Async/Async.h"
+#include "HAL/Event.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Misc/ScopeLock.h"
 #include "Windows/WindowsHWrapper.h"
+
+#include <atomic>
 
 namespace
 {
@@ -49,6 +56,123 @@ namespace
 		return Work;
 	}
 
+	int32 WholeMinutes(double Seconds) { return (int32)(Seconds / 60.0); }
+
+	void WarnNotKeptFresh(const FString& File)
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] could not keep %s fresh: after %d minutes without it an editor on another machine takes it for left behind"),
+			*File, WholeMinutes(FZellvaneMarkRefresher::AbandonedAfterSeconds));
+	}
+
+	// The files this process keeps fresh, each open with the bytes it holds, and the thread that rewrites them while
+	// there are any. Hold and Release come from the game thread; the thread takes the same guard for each rewrite.
+	class FLockMarkRefresh
+	{
+	public:
+		static FLockMarkRefresh& Get()
+		{
+			static FLockMarkRefresh Instance;
+			return Instance;
+		}
+
+		~FLockMarkRefresh() { StopThread(); }
+
+		void Hold(const FString& File)
+		{
+			FHeldMark Mark;
+			Mark.Handle.Reset(FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*File, true, true));
+			const int64 Size = Mark.Handle ? Mark.Handle->Size() : 0;
+			Mark.Bytes.SetNumUninitialized((int32)FMath::Clamp<int64>(Size, 0, 64 * 1024));
+			if (Mark.Bytes.Num() == 0 || !Mark.Handle->Seek(0) || !Mark.Handle->Read(Mark.Bytes.GetData(), Mark.Bytes.Num()))
+			{
+				WarnNotKeptFresh(File);
+				return;
+			}
+			Mark.LastSeconds = FPlatformTime::Seconds();
+			{
+				FScopeLock Lock(&Guard);
+				Held.Add(File, MoveTemp(Mark));
+			}
+			if (!Thread.IsValid())
+			{
+				bStop = false;
+				Thread = Async(EAsyncExecution::Thread, [this]() { Run(); });
+			}
+		}
+
+		void Release(const FString& File)
+		{
+			bool bNoneLeft = false;
+			{
+				FScopeLock Lock(&Guard);
+				Held.Remove(File);
+				bNoneLeft = Held.Num() == 0;
+			}
+			if (bNoneLeft)
+			{
+				StopThread();
+			}
+		}
+
+	private:
+		struct FHeldMark
+		{
+			TUniquePtr<IFileHandle> Handle;
+			TArray<uint8> Bytes;
+			double LastSeconds = 0.0;
+		};
+
+		// Wakes twice a second of real time and refreshes by the engine's clock, so that a test's clock drives it.
+		void Run()
+		{
+			while (!bStop)
+			{
+				Wake->Wait(500);
+				if (!bStop)
+				{
+					RefreshDue(FPlatformTime::Seconds());
+				}
+			}
+		}
+
+		void RefreshDue(double Now)
+		{
+			FScopeLock Lock(&Guard);
+			for (TPair<FString, FHeldMark>& Pair : Held)
+			{
+				FHeldMark& Mark = Pair.Value;
+				if (Now - Mark.LastSeconds < FZellvaneMarkRefresher::RefreshSeconds)
+				{
+					continue;
+				}
+				Mark.LastSeconds = Now;
+				// The same bytes over themselves: a rewrite cut short leaves the file as it was.
+				if (!Mark.Handle->Seek(0) || !Mark.Handle->Write(Mark.Bytes.GetData(), Mark.Bytes.Num()) || !Mark.Handle->Flush())
+				{
+					WarnNotKeptFresh(Pair.Key);
+				}
+			}
+		}
+
+		void StopThread()
+		{
+			if (!Thread.IsValid())
+			{
+				return;
+			}
+			bStop = true;
+			Wake->Trigger();
+			Thread.Wait();
+			Thread = TFuture<void>();
+		}
+
+		FCriticalSection Guard;
+		TMap<FString, FHeldMark> Held;
+		FEventRef Wake;
+		std::atomic<bool> bStop{false};
+		TFuture<void> Thread;
+	};
+
 	FString WorkFolderOf(const FString& Root) { return FPaths::Combine(Root, TEXT("_library.busy")); }
 
 	FString OwnWorkFile(const FString& Root)
@@ -57,7 +181,20 @@ namespace
 		return FPaths::Combine(WorkFolderOf(Root), FString::Printf(TEXT("%s-%u"), *ZellvanePaths::SanitizePathSegment(Own.Host), Own.ProcessId));
 	}
 
-	// Another running process's work in flight, described for the user; marks of processes that ended go.
+	// How the user clears a mark sooner than it clears by itself, for a refusal's message.
+	FString HowToClear(const FString& File, const FZellvaneProcessMark& Holder)
+	{
+		FString Hint = FString::Printf(TEXT(" If that editor is no longer working on this library (for example its machine crashed), delete %s to clear it."), *File);
+		if (!Holder.IsOfThisHost())
+		{
+			Hint += FString::Printf(TEXT(" It also clears by itself once its machine has not refreshed it for %d minutes."),
+				WholeMinutes(FZellvaneMarkRefresher::AbandonedAfterSeconds));
+		}
+		return Hint;
+	}
+
+	// Another running process's work in flight, described for the user; marks of processes that ended, and of other
+	// machines that stopped refreshing them, go.
 	FString FindOthersWorkInFlight(const FString& Root)
 	{
 		const FString Folder = WorkFolderOf(Root);
@@ -70,6 +207,11 @@ namespace
 		FString Running;
 		for (const FString& File : Files)
 		{
+			// Not a mark: what a look at another machine's mark writes beside it for a moment.
+			if (File.EndsWith(TEXT(".tmp"), ESearchCase::CaseSensitive))
+			{
+				continue;
+			}
 			const FString Path = FPaths::Combine(Folder, File);
 			FString Text;
 			FZellvaneProcessMark Worker;
@@ -90,13 +232,23 @@ namespace
 			{
 				continue;
 			}
-			if (Worker.IsRunning())
+			double QuietSeconds = 0.0;
+			if (!Worker.IsLeftBehind(Path, &QuietSeconds))
 			{
 				Running = FString::Printf(TEXT("Another editor is saving into this library (%s, since %s): try again when it has finished."), *Worker.Describe(),
-					*FZellvaneProcessMark::ReadField(Text, TEXT("since")));
+					*FZellvaneProcessMark::ReadField(Text, TEXT("since")))
+					+ HowToClear(Path, Worker);
 				continue;
 			}
-			UE_LOG(LogOxtarra, Log, TEXT("[lock] removed the mark of a save whose process is no longer running (%s): %s"), *Worker.Describe(), *Path);
+			if (Worker.IsOfThisHost())
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("[lock] removed the mark of a save whose process is no longer running (%s): %s"), *Worker.Describe(), *Path);
+			}
+			else
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[lock] removed the mark of a save of another machine that has not refreshed it for %d minutes (%s, since %s): %s"),
+					WholeMinutes(QuietSeconds), *Worker.Describe(), *FZellvaneProcessMark::ReadField(Text, TEXT("since")), *Path);
+			}
 			IFileManager::Get().Delete(*Path, false, true, true);
 		}
 		return Running;
@@ -135,12 +287,21 @@ namespace
 			*FZellvaneProcessMark::ReadField(Text, TEXT("since")));
 	}
 
-	// Removes the lock a process that has ended left behind. It is first moved to a name of this process, so that a
-	// lock taken by someone else in the meantime is not removed with it (it goes back).
-	void BreakLibraryLock(const FString& Path, const FString& Text, const FZellvaneProcessMark& Holder)
+	// Removes the lock a process that has ended, or another machine that stopped refreshing it, left behind. It is
+	// first moved to a name of this process, so that a lock taken by someone else in the meantime is not removed with
+	// it (it goes back).
+	void BreakLibraryLock(const FString& Path, const FString& Text, const FZellvaneProcessMark& Holder, double QuietSeconds)
 	{
-		UE_LOG(LogOxtarra, Warning, TEXT("[lock] breaking the library lock of a process that is no longer running (%s): %s"), *DescribeLockHolder(Text, Holder),
-			*Path);
+		if (Holder.IsOfThisHost())
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[lock] breaking the library lock of a process that is no longer running (%s): %s"), *DescribeLockHolder(Text, Holder),
+				*Path);
+		}
+		else
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[lock] breaking the library lock of another machine that has not refreshed it for %d minutes (%s): %s"),
+				WholeMinutes(QuietSeconds), *DescribeLockHolder(Text, Holder), *Path);
+		}
 		const FString Aside = FString::Printf(TEXT("%s.%u.broken.tmp"), *Path, FPlatformProcess::GetCurrentProcessId());
 		IFileManager::Get().Delete(*Aside, false, true, true);
 		if (!IFileManager::Get().Move(*Aside, *Path, true, true))
@@ -163,7 +324,7 @@ namespace
 		Unreadable
 	};
 
-	// Looks at the lock file; breaks one whose process has ended (the lock is then free).
+	// Looks at the lock file; breaks one left behind (the lock is then free).
 	ELockState InspectLibraryLock(const FString& Path, FString& OutText, FZellvaneProcessMark& OutHolder)
 	{
 		if (!FPaths::FileExists(Path))
@@ -182,24 +343,40 @@ namespace
 		{
 			return ELockState::Ours;
 		}
-		if (OutHolder.IsRunning())
+		double QuietSeconds = 0.0;
+		if (!OutHolder.IsLeftBehind(Path, &QuietSeconds))
 		{
 			return ELockState::HeldByAnother;
 		}
-		BreakLibraryLock(Path, OutText, OutHolder);
+		BreakLibraryLock(Path, OutText, OutHolder, QuietSeconds);
 		return ELockState::Free;
 	}
 
-	FString LockHeldMessage(const FString& Text, const FZellvaneProcessMark& Holder)
+	FString LockHeldMessage(const FString& Path, const FString& Text, const FZellvaneProcessMark& Holder)
 	{
 		return FString::Printf(TEXT("Another editor is reorganising this library (%s). Saving and editing entries waits until it has finished: try again in a moment."),
-			*DescribeLockHolder(Text, Holder));
+				   *DescribeLockHolder(Text, Holder))
+			+ HowToClear(Path, Holder);
 	}
 
 	FString LockUnreadableMessage(const FString& Path)
 	{
 		return FString::Printf(TEXT("The library's lock file cannot be read: %s. If no other editor is working on this library, delete that file and try again."),
 			*Path);
+	}
+
+	FString WorkNotMarkedMessage(const FString& Root)
+	{
+		const FString Folder = WorkFolderOf(Root);
+		if (FPaths::FileExists(Folder))
+		{
+			return FString::Printf(TEXT("Saving was not started: the library keeps the marks of saves in flight in the folder %s, and a file of that name ")
+								   TEXT("stands there. Move that file away and try again."),
+				*Folder);
+		}
+		return FString::Printf(TEXT("Saving was not started: its mark could not be written in %s, so another editor could move the folders it writes ")
+							   TEXT("into. Check that the library can be written and try again."),
+			*Folder);
 	}
 }
 
@@ -219,9 +396,14 @@ bool FZellvaneProcessMark::IsCurrentProcess() const
 	return ProcessId == Own.ProcessId && Host.Equals(Own.Host, ESearchCase::IgnoreCase) && (StartTime == 0 || Own.StartTime == 0 || StartTime == Own.StartTime);
 }
 
+bool FZellvaneProcessMark::IsOfThisHost() const
+{
+	return Host.Equals(FPlatformProcess::ComputerName(), ESearchCase::IgnoreCase);
+}
+
 bool FZellvaneProcessMark::IsRunning() const
 {
-	if (!Host.Equals(FPlatformProcess::ComputerName(), ESearchCase::IgnoreCase) || IsCurrentProcess())
+	if (!IsOfThisHost() || IsCurrentProcess())
 	{
 		return true;
 	}
@@ -246,6 +428,24 @@ bool FZellvaneProcessMark::IsRunning() const
 	}
 	CloseHandle(Process);
 	return bRunning;
+}
+
+bool FZellvaneProcessMark::IsLeftBehind(const FString& MarkFile, double* OutQuietSeconds) const
+{
+	if (IsOfThisHost())
+	{
+		return !IsRunning();
+	}
+	double QuietSeconds = 0.0;
+	if (!FZellvaneMarkRefresher::SecondsSinceWritten(MarkFile, QuietSeconds))
+	{
+		return false;
+	}
+	if (OutQuietSeconds)
+	{
+		*OutQuietSeconds = QuietSeconds;
+	}
+	return QuietSeconds > FZellvaneMarkRefresher::AbandonedAfterSeconds;
 }
 
 FString FZellvaneProcessMark::Describe() const
@@ -288,6 +488,36 @@ bool FZellvaneProcessMark::FromText(const FString& Text, FZellvaneProcessMark& O
 	return Out.ProcessId != 0;
 }
 
+void FZellvaneMarkRefresher::Hold(const FString& MarkFile)
+{
+	FLockMarkRefresh::Get().Hold(MarkFile);
+}
+
+void FZellvaneMarkRefresher::Release(const FString& MarkFile)
+{
+	FLockMarkRefresh::Get().Release(MarkFile);
+}
+
+bool FZellvaneMarkRefresher::SecondsSinceWritten(const FString& File, double& OutSeconds)
+{
+	const FFileStatData Written = IFileManager::Get().GetStatData(*File);
+	if (!Written.bIsValid || Written.bIsDirectory)
+	{
+		return false;
+	}
+	// Named after the file and this process, and holding this process's mark, as the lock's own text on its way in is.
+	const FString Probe = FString::Printf(TEXT("%s.%u.tmp"), *File, FPlatformProcess::GetCurrentProcessId());
+	const bool bProbed = FFileHelper::SaveStringToFile(FZellvaneProcessMark::Current().ToText(), *Probe, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
+	const FDateTime Now = bProbed ? IFileManager::Get().GetTimeStamp(*Probe) : FDateTime::MinValue();
+	IFileManager::Get().Delete(*Probe, false, true, true);
+	if (Now == FDateTime::MinValue())
+	{
+		return false;
+	}
+	OutSeconds = (Now - Written.ModificationTime).GetTotalSeconds();
+	return true;
+}
+
 FString FZellvaneLibraryLock::LockFilePath(const FString& LibraryRoot)
 {
 	return FPaths::Combine(LibraryRoot, LibraryLockFileName);
@@ -311,6 +541,7 @@ TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& Li
 		if (CreateLibraryLockFile(Path, Text))
 		{
 			LocksHeldHere().Add(Key, 1);
+			FZellvaneMarkRefresher::Hold(Path);
 			TUniquePtr<FZellvaneLibraryLock> Lock(new FZellvaneLibraryLock(Key));
 			OutError = FindOthersWorkInFlight(Key);
 			if (!OutError.IsEmpty())
@@ -325,7 +556,7 @@ TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& Li
 		switch (InspectLibraryLock(Path, Existing, Holder))
 		{
 		case ELockState::HeldByAnother:
-			OutError = LockHeldMessage(Existing, Holder);
+			OutError = LockHeldMessage(Path, Existing, Holder);
 			return nullptr;
 		case ELockState::Unreadable:
 			OutError = LockUnreadableMessage(Path);
@@ -372,7 +603,7 @@ bool FZellvaneLibraryLock::IsHeldByAnother(const FString& LibraryRoot, FString& 
 	switch (InspectLibraryLock(Path, Text, Holder))
 	{
 	case ELockState::HeldByAnother:
-		OutMessage = LockHeldMessage(Text, Holder);
+		OutMessage = LockHeldMessage(Path, Text, Holder);
 		return true;
 	case ELockState::Unreadable:
 		OutMessage = LockUnreadableMessage(Path);
@@ -393,9 +624,13 @@ void FZellvaneLibraryLock::SettleLeftovers(const FString& LibraryRoot)
 	FindOthersWorkInFlight(LockKey(LibraryRoot));
 }
 
-bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMessage)
+bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMessage, bool* bOutNotMarked)
 {
 	OutMessage.Reset();
+	if (bOutNotMarked)
+	{
+		*bOutNotMarked = false;
+	}
 	if (LibraryRoot.IsEmpty())
 	{
 		return true;
@@ -404,8 +639,19 @@ bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMes
 	int32& Count = WorkInFlightHere().FindOrAdd(Key);
 	if (Count++ == 0)
 	{
+		const FString Own = OwnWorkFile(Key);
 		const FString Text = FZellvaneProcessMark::Current().ToText() + FString::Printf(TEXT("since=%s\n"), *ZellvanePaths::UtcNowString());
-		FFileHelper::SaveStringToFile(Text, *OwnWorkFile(Key), FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
+		if (!FFileHelper::SaveStringToFile(Text, *Own, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		{
+			WorkInFlightHere().Remove(Key);
+			OutMessage = WorkNotMarkedMessage(Key);
+			if (bOutNotMarked)
+			{
+				*bOutNotMarked = true;
+			}
+			return false;
+		}
+		FZellvaneMarkRefresher::Hold(Own);
 	}
 	if (IsHeldByAnother(Key, OutMessage))
 	{
@@ -428,7 +674,9 @@ void FZellvaneLibraryLock::EndWork(const FString& LibraryRoot)
 		return;
 	}
 	WorkInFlightHere().Remove(Key);
-	IFileManager::Get().Delete(*OwnWorkFile(Key), false, true, true);
+	const FString Own = OwnWorkFile(Key);
+	FZellvaneMarkRefresher::Release(Own);
+	IFileManager::Get().Delete(*Own, false, true, true);
 }
 
 FZellvaneLibraryLock::~FZellvaneLibraryLock()
@@ -440,6 +688,7 @@ FZellvaneLibraryLock::~FZellvaneLibraryLock()
 	}
 	LocksHeldHere().Remove(Root);
 	const FString Path = LockFilePath(Root);
+	FZellvaneMarkRefresher::Release(Path);
 	FString Text;
 	FZellvaneProcessMark Holder;
 	// Only a lock that is still this process's goes.

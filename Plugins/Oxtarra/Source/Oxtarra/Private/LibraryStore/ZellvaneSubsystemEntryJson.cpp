@@ -439,11 +439,19 @@ bool FZellvaneManager::RefuseWhileLibraryLocked()
 bool FZellvaneManager::BeginSaveWork(const FString& LibraryRoot)
 {
 	FString Message;
-	if (FZellvaneLibraryLock::BeginWork(LibraryRoot, Message))
+	bool bNotMarked = false;
+	if (FZellvaneLibraryLock::BeginWork(LibraryRoot, Message, &bNotMarked))
 	{
 		return true;
 	}
-	TellLibraryLocked(Message);
+	if (!bNotMarked)
+	{
+		TellLibraryLocked(Message);
+		return false;
+	}
+	UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
+	LastWarnings.AddUnique(Message);
+	ZellvaneNotify::Warning(FText::Format(LOCTEXT("SaveNotMarkedFmt", "这次保存没有开始：{0}"), FText::FromString(Message)), 12.0f);
 	return false;
 }
 
