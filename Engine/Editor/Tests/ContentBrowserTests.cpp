@@ -234,6 +234,22 @@ TEST_F(FContentBrowserTabTest, FoldersShowAsTilesThatOpenOnADoubleClickAndTakeDr
 	EXPECT_TRUE(Tile(TEXT("/Game/Props/Small/SM_Cup.SM_Cup")).IsValid());
 }
 
+// A Blueprint package holds the Blueprint and its generated class; the registry knows both, the Content Browser
+// lists the Blueprint alone, in its tiles and in its folder counts.
+TEST_F(FContentBrowserTabTest, ABlueprintShowsAsOneAssetWithoutItsGeneratedClass)
+{
+	ASSERT_TRUE(MakeBlueprintPackage(TEXT("/Game/Props/BP_Gate")));
+	Registry().ScanPathsSynchronous({TEXT("/Game")}, true);
+	ASSERT_TRUE(Registry().GetAssetByObjectPath(FSoftObjectPath(TEXT("/Game/Props/BP_Gate.BP_Gate_C"))).IsValid()) << "the registry knows the class";
+	ASSERT_TRUE(OpenTab());
+	ASSERT_TRUE(OpenFolder(TEXT("/Game/Props")));
+	EXPECT_TRUE(Tile(TEXT("/Game/Props/BP_Gate.BP_Gate")).IsValid());
+	EXPECT_FALSE(Tile(TEXT("/Game/Props/BP_Gate.BP_Gate_C")).IsValid());
+	EXPECT_TRUE(Driver.FindByText(TEXT("5 items")).IsValid()) << "a folder tile, three meshes and the Blueprint";
+	Browser->SetSearchText(TEXT("BP_Gate"));
+	EXPECT_TRUE(Driver.FindByText(TEXT("1 items")).IsValid());
+}
+
 TEST_F(FContentBrowserTabTest, SearchFiltersTheTilesByName)
 {
 	ASSERT_TRUE(OpenTab());

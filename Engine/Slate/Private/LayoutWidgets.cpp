@@ -156,6 +156,7 @@ void SScrollBox::Construct(const FArguments& InArgs)
 	Orientation = InArgs._Orientation;
 	ConsumeMouseWheel = InArgs._ConsumeMouseWheel;
 	ScrollBarVisibility = InArgs._ScrollBarVisibility;
+	ScrollBarThickness = InArgs._ScrollBarThickness;
 	OnUserScrolled = InArgs._OnUserScrolled;
 	ScrollPanel = SNew(SScrollPanel, Orientation, InArgs._Slots);
 	Clipping = EWidgetClipping::ClipToBounds;
@@ -245,26 +246,73 @@ FReply SScrollBox::OnMouseWheel(const FGeometry& MyGeometry, const FPointerEvent
 	return ConsumeMouseWheel == EConsumeMouseWheel::Always ? FReply::Handled() : FReply::Unhandled();
 }
 
+bool SScrollBox::ShowsScrollBarIn(const FVector2D& ViewSize) const
+{
+	if (ScrollBarVisibility != EVisibility::Visible)
+	{
+		return false;
+	}
+	const FVector2D ContentSize = ScrollPanel->GetDesiredSize();
+	return Orientation == Orient_Vertical ? ContentSize.Y > ViewSize.Y : ContentSize.X > ViewSize.X;
+}
+
+double SScrollBox::GetScrollBarRoom() const
+{
+	return std::max(0.0, Orientation == Orient_Vertical ? ScrollBarThickness.X : ScrollBarThickness.Y);
+}
+
+FVector2D SScrollBox::ComputeDesiredSize(float LayoutScaleMultiplier) const
+{
+	FVector2D Desired = SCompoundWidget::ComputeDesiredSize(LayoutScaleMultiplier);
+	if (bScrollBarShown)
+	{
+		(Orientation == Orient_Vertical ? Desired.X : Desired.Y) += GetScrollBarRoom();
+	}
+	return Desired;
+}
+
+void SScrollBox::OnArrangeChildren(const FGeometry& AllottedGeometry, FArrangedChildren& ArrangedChildren) const
+{
+	// The content never lies under the bar: while the bar shows, the content is arranged beside it.
+	const FVector2D Size = AllottedGeometry.GetLocalSize();
+	bScrollBarShown = ShowsScrollBarIn(Size);
+	FVector2D ContentSize = Size;
+	if (bScrollBarShown)
+	{
+		double& Across = Orientation == Orient_Vertical ? ContentSize.X : ContentSize.Y;
+		Across = std::max(0.0, Across - GetScrollBarRoom());
+	}
+	ArrangedChildren.AddWidget(ScrollPanel->GetVisibility(), AllottedGeometry.MakeChild(ScrollPanel.ToSharedRef(), FVector2D(0.0, 0.0), ContentSize));
+}
+
 int32 SScrollBox::OnPaint(const FPaintArgs& Args, const FGeometry& AllottedGeometry, const FSlateRect& MyCullingRect, FSlateWindowElementList& OutDrawElements,
 	int32 LayerId, const FWidgetStyle& InWidgetStyle, bool bParentEnabled) const
 {
 	// Keep the offset valid when the content or the view changed size.
 	const_cast<SScrollBox*>(this)->SetScrollOffset(ScrollOffset);
 	int32 MaxLayer = SCompoundWidget::OnPaint(Args, AllottedGeometry, MyCullingRect, OutDrawElements, LayerId, InWidgetStyle, bParentEnabled);
-	const float Fraction = GetViewFraction();
-	if (Fraction < 1.0f && ScrollBarVisibility == EVisibility::Visible)
+	const FVector2D Size = AllottedGeometry.GetLocalSize();
+	if (!ShowsScrollBarIn(Size))
 	{
-		const FVector2D Size = AllottedGeometry.GetLocalSize();
-		const double End = std::max(1.0f, GetScrollOffsetOfEnd());
-		const bool bVertical = Orientation == Orient_Vertical;
-		const double Track = bVertical ? Size.Y : Size.X;
-		const double Thumb = Track * Fraction;
-		const double ThumbStart = (Track - Thumb) * (ScrollOffset / End);
-		const FVector2D ThumbSize = bVertical ? FVector2D(6.0, Thumb) : FVector2D(Thumb, 6.0);
-		const FVector2D ThumbOffset = bVertical ? FVector2D(Size.X - 7.0, ThumbStart) : FVector2D(ThumbStart, Size.Y - 7.0);
-		FSlateDrawElement::MakeBox(OutDrawElements, ++MaxLayer, AllottedGeometry.ToPaintGeometry(ThumbSize, ThumbOffset), FCoreStyle::Get().GetBrush("WhiteBrush"),
-			ESlateDrawEffect::None, FStyleColors::Hover.GetSpecifiedColor());
+		return MaxLayer;
 	}
+	// The track along the box's far edge, the thumb on it as long as the view's share of the content.
+	const double Room = GetScrollBarRoom();
+	const double End = std::max(1.0f, GetScrollOffsetOfEnd());
+	const bool bVertical = Orientation == Orient_Vertical;
+	const double Track = bVertical ? Size.Y : Size.X;
+	const double Thumb = Track * GetViewFraction();
+	const double ThumbStart = (Track - Thumb) * (ScrollOffset / End);
+	const double Inset = Room >= 5.0 ? 1.0 : 0.0;
+	const FSlateBrush* White = FCoreStyle::Get().GetBrush("WhiteBrush");
+	const FVector2D TrackSize = bVertical ? FVector2D(Room, Size.Y) : FVector2D(Size.X, Room);
+	const FVector2D TrackOffset = bVertical ? FVector2D(Size.X - Room, 0.0) : FVector2D(0.0, Size.Y - Room);
+	FSlateDrawElement::MakeBox(OutDrawElements, ++MaxLayer, AllottedGeometry.ToPaintGeometry(TrackSize, TrackOffset), White, ESlateDrawEffect::None,
+		FStyleColors::Recessed.GetSpecifiedColor());
+	const FVector2D ThumbSize = bVertical ? FVector2D(Room - 2.0 * Inset, Thumb) : FVector2D(Thumb, Room - 2.0 * Inset);
+	const FVector2D ThumbOffset = bVertical ? FVector2D(Size.X - Room + Inset, ThumbStart) : FVector2D(ThumbStart, Size.Y - Room + Inset);
+	FSlateDrawElement::MakeBox(OutDrawElements, ++MaxLayer, AllottedGeometry.ToPaintGeometry(ThumbSize, ThumbOffset), White, ESlateDrawEffect::None,
+		FStyleColors::Hover.GetSpecifiedColor());
 	return MaxLayer;
 }
 

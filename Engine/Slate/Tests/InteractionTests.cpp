@@ -311,25 +311,30 @@ TEST(SlateInput, WheelScrollsTheScrollBoxUnderThePointer)
 	EXPECT_FLOAT_EQ(Scroll->GetScrollOffset(), 0.0f) << "clamped at the start";
 }
 
-TEST(SlateInput, ScrollBoxPaintsItsThumbOnlyWhenItsBarIsVisibleAndScrollsByWheelEitherWay)
+// As the engine's scroll box, the bar shows only while the content overflows and its visibility allows it, and then
+// in a column (or a row) of its own: the content is never laid out under it.
+TEST(SlateInput, ScrollBoxShowsItsBarBesideTheContentOnlyWhileItOverflowsAndScrollsByWheelEitherWay)
 {
 	struct FCase
 	{
 		const char* Name;
 		EOrientation Orientation;
 		EVisibility Visibility;
-		bool bPainted;
+		int32 NumSlots;
+		bool bShown;
 	};
 	const FCase Cases[] = {
-		{ "row, bar visible", Orient_Horizontal, EVisibility::Visible, true },
-		{ "row, bar collapsed", Orient_Horizontal, EVisibility::Collapsed, false },
-		{ "row, bar hidden", Orient_Horizontal, EVisibility::Hidden, false },
-		{ "column, bar visible", Orient_Vertical, EVisibility::Visible, true },
-		{ "column, bar collapsed", Orient_Vertical, EVisibility::Collapsed, false },
+		{ "row, bar visible", Orient_Horizontal, EVisibility::Visible, 10, true },
+		{ "row, bar collapsed", Orient_Horizontal, EVisibility::Collapsed, 10, false },
+		{ "row, bar hidden", Orient_Horizontal, EVisibility::Hidden, 10, false },
+		{ "column, bar visible", Orient_Vertical, EVisibility::Visible, 10, true },
+		{ "column, bar collapsed", Orient_Vertical, EVisibility::Collapsed, 10, false },
+		{ "column that fits", Orient_Vertical, EVisibility::Visible, 3, false },
 	};
-	// A 100 x 100 box over ten 30-unit slots: the content is three times the view, so the thumb is a third of
-	// the track, along the box's far edge, from its start.
+	// A 100 x 100 box over 30-unit slots: ten are three times the view, so the thumb is a third of the track, in
+	// the bar's 9-unit column along the box's far edge, from its start.
 	const FColor Thumb = FStyleColors::Hover.GetSpecifiedColor().ToFColor(true);
+	const FColor Track = FStyleColors::Recessed.GetSpecifiedColor().ToFColor(true);
 	for (const FCase& Case : Cases)
 	{
 		FSlateTestDriver Driver;
@@ -337,7 +342,7 @@ TEST(SlateInput, ScrollBoxPaintsItsThumbOnlyWhenItsBarIsVisibleAndScrollsByWheel
 		TSharedPtr<SScrollBox> Scroll;
 		TSharedRef<SScrollBox> Box = SAssignNew(Scroll, SScrollBox).Orientation(Case.Orientation).ScrollBarVisibility(Case.Visibility);
 		TSharedPtr<SBox> First;
-		for (int32 Index = 0; Index < 10; ++Index)
+		for (int32 Index = 0; Index < Case.NumSlots; ++Index)
 		{
 			TSharedRef<SBox> Slot = SNew(SBox).WidthOverride(30.0f).HeightOverride(30.0f);
 			First = First.IsValid() ? First : Slot;
@@ -346,13 +351,19 @@ TEST(SlateInput, ScrollBoxPaintsItsThumbOnlyWhenItsBarIsVisibleAndScrollsByWheel
 		Driver.OpenWindow(Box, FVector2D(100, 100));
 		const SlateTest::FPicture Picture = SlateTest::Paint(Box, 100, 100);
 		Driver.Frame();
-		const FColor OnThumb = bRow ? Picture.At(10, 96) : Picture.At(96, 10);
-		EXPECT_EQ(SlateTest::Near(OnThumb, Thumb), Case.bPainted) << Case.Name;
+		EXPECT_EQ(SlateTest::Near(bRow ? Picture.At(10, 96) : Picture.At(96, 10), Thumb), Case.bShown) << Case.Name << ": the thumb";
+		EXPECT_EQ(SlateTest::Near(bRow ? Picture.At(90, 96) : Picture.At(96, 90), Track), Case.bShown) << Case.Name << ": the track after it";
 		const FVector2D SlotSize = First->GetCachedGeometry().GetLocalSize();
-		EXPECT_DOUBLE_EQ(bRow ? SlotSize.Y : SlotSize.X, 100.0) << Case.Name << ": the bar takes no room from the slots";
+		EXPECT_DOUBLE_EQ(bRow ? SlotSize.Y : SlotSize.X, Case.bShown ? 91.0 : 100.0) << Case.Name << ": the slots end where the bar begins";
+		Driver.Frame();
+		const FVector2D Desired = Box->GetDesiredSize();
+		EXPECT_DOUBLE_EQ(bRow ? Desired.Y : Desired.X, Case.bShown ? 39.0 : 30.0) << Case.Name << ": a shown bar asks for its room";
 
-		EXPECT_TRUE(Driver.Scroll(Scroll, -1.0f)) << Case.Name;
-		EXPECT_FLOAT_EQ(Scroll->GetScrollOffset(), 32.0f) << Case.Name;
+		if (Case.NumSlots * 30 > 100)
+		{
+			EXPECT_TRUE(Driver.Scroll(Scroll, -1.0f)) << Case.Name;
+			EXPECT_FLOAT_EQ(Scroll->GetScrollOffset(), 32.0f) << Case.Name;
+		}
 	}
 }
 

@@ -50,6 +50,12 @@ namespace UE::StandIn::Editor::ContentBrowser
 		}
 	}
 
+	TArray<FAssetData> PrimaryAssetsOnly(TArray<FAssetData> Assets)
+	{
+		Assets.RemoveAll([](const FAssetData& Asset) { return !Asset.IsUAsset(); });
+		return Assets;
+	}
+
 	TSharedRef<FFolderNode> BuildFolderTree(const FString& RootPath, const TArray<FAssetData>& Assets, const TArray<FString>& ExtraFolders)
 	{
 		TSharedRef<FFolderNode> Root = MakeShared<FFolderNode>();

@@ -16,6 +16,10 @@ namespace UE::StandIn::Editor::ContentBrowser
 		TArray<TSharedPtr<FFolderNode>> Children;
 	};
 
+	// The registry's assets that the Content Browser lists: the primary asset of each package, the one named like
+	// the package (a map's world, a Blueprint), and none of the objects beside it, such as a Blueprint's generated
+	// class. The registry itself still answers for those.
+	TArray<FAssetData> PrimaryAssetsOnly(TArray<FAssetData> Assets);
 	// The tree of RootPath ("/Game") and every folder below it that holds an asset or is named in ExtraFolders
 	// (folders the registry knows without assets); children sorted by name. Assets outside the root are left out.
 	TSharedRef<FFolderNode> BuildFolderTree(const FString& RootPath, const TArray<FAssetData>& Assets, const TArray<FString>& ExtraFolders);

@@ -395,8 +395,9 @@ void SContentBrowser::RefreshFromRegistry()
 {
 	bRefreshPending = false;
 	IAssetRegistry& Registry = FAssetRegistryModule::GetRegistry();
-	AllAssets.Reset();
-	Registry.GetAssetsByPath(FName(*RootPath), AllAssets, true);
+	TArray<FAssetData> Registered;
+	Registry.GetAssetsByPath(FName(*RootPath), Registered, true);
+	AllAssets = ContentBrowserData::PrimaryAssetsOnly(MoveTemp(Registered));
 	TArray<FString> Folders;
 	Registry.GetSubPaths(RootPath, Folders, true);
 	FolderRoot = ContentBrowserData::BuildFolderTree(RootPath, AllAssets, Folders);

@@ -1,5 +1,6 @@
 #include "LibraryPanelTestSupport.h"
 
+#include "Framework/Application/SlateApplication.h"
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 
@@ -37,6 +38,7 @@ TEST_F(FZellvaneLibraryPanelTest, MenuOffersTheFourOperationsAndQueuesTheAddDial
 		EXPECT_TRUE(Driver->FindByText(Label).IsValid()) << TCHAR_TO_UTF8(Label);
 	}
 	ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("新增Oxtarra…"))));
+	EXPECT_FALSE(FSlateApplication::Get().AnyMenusVisible()) << "the menu closed with the choice";
 	EXPECT_TRUE(Browser->bAddLibraryDialogPending);
 	EXPECT_EQ(CountFolderDialogs(), 0) << "the dialog opens only after the delay";
 	PumpPastDialogDelay();
@@ -189,10 +191,14 @@ TEST_F(FZellvaneLibraryPanelTest, NewRootGetsItsLayoutAndTheWallShowsWhatItHolds
 	EXPECT_EQ(Browser->AllEntries[0]->DisplayName, TEXT("MovedCrate"));
 }
 
-TEST_F(FZellvaneLibraryPanelTest, OpenFolderShowsTheRootWithItsLayout)
+// A chosen row closes the menu, as the editor's menus do; the open-folder row shows the root with its layout.
+TEST_F(FZellvaneLibraryPanelTest, OpenFolderShowsTheRootWithItsLayoutAndClosesTheMenu)
 {
 	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
-	EXPECT_TRUE(Browser->OpenLibraryFolderLambda().IsEventHandled());
+	ASSERT_TRUE(Driver->Click(Driver->FindByTag("Zellvane.LibraryOpsButton")));
+	ASSERT_TRUE(FSlateApplication::Get().AnyMenusVisible());
+	ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("在资源管理器中打开"))));
+	EXPECT_FALSE(FSlateApplication::Get().AnyMenusVisible()) << "the menu closed with the choice";
 	EXPECT_EQ(FPlatformProcessTestHooks::GetExploredFolders(), (TArray<FString>{LibraryDir}));
 	EXPECT_TRUE(IFileManager::Get().DirectoryExists(*FPaths::Combine(LibraryDir, TEXT("Assets"))));
 }

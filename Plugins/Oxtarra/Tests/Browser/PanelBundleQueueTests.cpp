@@ -79,6 +79,35 @@ TEST_F(FPanelBundleQueueTest, OneBundlePostsItsProgressAndResultAndNoSummary)
 	EXPECT_TRUE(IsInLibrary(TEXT("Alpha")));
 }
 
+// A bundle imported over the entry it was packed from: the result says that the entry was replaced, and the
+// notes, tag and favourite mark given to the entry after packing are still on it.
+TEST_F(FPanelBundleQueueTest, ABundleOverItsOwnEntrySaysSoAndKeepsTheNotesGivenSincePacking)
+{
+	OpenPanel(true);
+	const FZellvaneEntryPtr Entry = SaveMaterialEntry(TEXT("T_Wood"));
+	ASSERT_TRUE(Entry.IsValid());
+	const FString Zip = FPaths::Combine(RootDir, TEXT("Shares"), TEXT("T_Wood.zip"));
+	FString Error;
+	ASSERT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Entry, Zip, Error)) << TCHAR_TO_UTF8(*Error);
+	Entry->Description = TEXT("use for the floor");
+	Entry->Tags.Add(TEXT("Floor"));
+	ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Entry));
+	ASSERT_TRUE(FZellvaneManager::Get().ToggleFavorite(*Entry));
+	PressImport({Zip});
+	ASSERT_TRUE(WaitUntilIdle());
+
+	ASSERT_EQ(Seen.Num(), 2) << Joined(SeenTexts());
+	EXPECT_EQ(Seen[1].Text, FString::Printf(TEXT("已导入「T_Wood」（引擎版本 %s），替换了库里原有的条目；包里没有的备注、标签和收藏沿用原条目"), *Entry->EngineVersion))
+		<< TCHAR_TO_UTF8(*Seen[1].Text);
+	EXPECT_EQ(Seen[1].State, SNotificationItem::CS_Success);
+	const FZellvaneEntryPtr Imported = FZellvaneManager::Get().FindEntryById(Entry->Id);
+	ASSERT_TRUE(Imported.IsValid());
+	EXPECT_NE(Imported, Entry) << "the bundle's record took the entry's place";
+	EXPECT_EQ(Imported->Description, TEXT("use for the floor"));
+	EXPECT_TRUE(Imported->Tags.Contains(TEXT("Floor")));
+	EXPECT_TRUE(Imported->bFavorite);
+}
+
 // One bundle at a time: each progress line follows the result of the bundle before it; a damaged one fails on
 // its own and the queue goes on.
 TEST_F(FPanelBundleQueueTest, ThreeBundlesWithADamagedOneGoOneByOneAndEndWithASummary)

@@ -119,6 +119,7 @@ TEST_F(FZellvaneLibraryPanelTest, RefreshRowRescansTheLibraryThenTheWall)
 	WriteLibraryEntry(LibraryDir, TEXT("Crate"), TEXT("0000000C000000000000000000000000"));
 	ASSERT_TRUE(Driver->Click(Browser->ViewComboButton));
 	ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("刷新Oxtarra"))));
+	EXPECT_FALSE(Browser->ViewComboButton->IsOpen()) << "a chosen row closes its menu";
 	ASSERT_EQ(Browser->AllEntries.Num(), 1) << "the rescan found the new entry and the wall took it at once";
 	EXPECT_EQ(Browser->FilteredEntries.Num(), 1);
 }
@@ -161,7 +162,9 @@ TEST_F(FZellvaneLibraryPanelTest, MoreMenuCopiesTheRootAndShowsTheAboutBox)
 	ASSERT_TRUE(Copied.IsValid());
 	EXPECT_EQ(Copied->GetCompletionState(), SNotificationItem::CS_Success);
 	EXPECT_EQ(Copied->GetExpireDuration(), 5.0f);
+	EXPECT_FALSE(Browser->MoreComboButton->IsOpen()) << "a chosen row closes its menu";
 
+	ASSERT_TRUE(Driver->Click(Browser->MoreComboButton));
 	ASSERT_TRUE(Driver->Click(Driver->FindByText(TEXT("关于 Oxtarra…"))));
 	ASSERT_EQ(FMessageDialogTestHooks::GetQuestions().Num(), 1);
 	const FRecordedMessageDialog About = FMessageDialogTestHooks::GetQuestions()[0];

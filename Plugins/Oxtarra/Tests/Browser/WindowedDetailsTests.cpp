@@ -6,6 +6,7 @@
 
 #include "Testing/DesktopPlatformTestHooks.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
+#include "Widgets/Notifications/SNotificationList.h"
 
 using namespace UE::StandIn::Slate::Testing;
 
@@ -175,4 +176,58 @@ TEST_F(FWindowedDetailsTest, AfterItsBundleIsImportedTheDetailsShowTheEntryAndLe
 	RunHostFrames(2);
 	EXPECT_EQ(StoredDescription(Wood()), TEXT("dark stain")) << "leaving the entry wrote no older text over it";
 	EXPECT_EQ(Wood()->Description, TEXT("dark stain"));
+}
+
+// T_Wood packed as a .zip, then given a note (typed and saved in the details), a tag and the favourite mark, and
+// its bundle imported with the drawer's import button: the notification says that the library's entry was
+// replaced, and the details still show the note and the tag; the entry stays a favourite.
+TEST_F(FWindowedDetailsTest, ABundleImportedOverItsEntryKeepsTheNotesTagAndFavouriteGivenSinceAndSaysItReplacedIt)
+{
+	TArray<FZellvaneEntryPtr> Saved;
+	SaveSampleAssets({TEXT("/Game/Textures/T_Wood.T_Wood")}, true, Saved);
+	ASSERT_EQ(Saved.Num(), 1);
+	const FString WoodId = Saved[0]->Id;
+	const FString Zip = FPaths::Combine(ProjectDir, TEXT("Saved"), TEXT("Shares"), TEXT("T_Wood.zip"));
+	FString Error;
+	ASSERT_TRUE(FZellvaneManager::Get().ExportEntryToZip(*Saved[0], Zip, Error)) << TCHAR_TO_UTF8(*Error);
+	Saved[0]->Tags.Add(TEXT("Floor"));
+	ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Saved[0]));
+	ASSERT_TRUE(FZellvaneManager::Get().ToggleFavorite(*Saved[0]));
+	const auto Wood = [&WoodId] { return FZellvaneManager::Get().FindEntryById(WoodId); };
+
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	ASSERT_TRUE(RunHostFramesUntil([this, &Wood] { return TileOf(Wood()).IsValid(); }));
+	RunHostFrames(2);
+	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
+	ASSERT_TRUE(Panel.IsValid());
+	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Wood())));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Panel->FocusedEntry == Wood() && InDetails("Zellvane.NotesEditor").IsValid(); }));
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.NotesEditor")));
+	ASSERT_TRUE(TypeThroughHost(TEXT("use for the floor")));
+	ASSERT_TRUE(RunHostFramesUntil([&Panel] { return Panel->PendingNotes == TEXT("use for the floor"); })) << TCHAR_TO_UTF8(*Panel->PendingNotes);
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.SaveNotes")));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return StoredDescription(Wood()) == TEXT("use for the floor"); })) << "the button saved the note";
+
+	UE::StandIn::Testing::PushDesktopDialogAnswer({true, {Zip}});
+	const FZellvaneEntryPtr Before = Wood();
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Zellvane.DrawerImportButton")));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return !Panel->bBundleImportBusy && Wood().IsValid() && Wood() != Before; })) << "the bundle's entry took its place";
+	const FString Expected = FString::Printf(TEXT("已导入「T_Wood」（引擎版本 %s），替换了库里原有的条目；包里没有的备注、标签和收藏沿用原条目"), *Before->EngineVersion);
+	const auto Notified = [this, &Expected]
+	{
+		return Driver->GetNotifications().ContainsByPredicate([&Expected](const TSharedRef<SNotificationItem>& Item) { return Item->GetText().ToString() == Expected; });
+	};
+	EXPECT_TRUE(RunHostFramesUntil(Notified)) << "the result says that the entry was replaced";
+	const auto NotesShown = [this]
+	{
+		const TSharedPtr<SMultiLineEditableTextBox> Editor = StaticCastSharedPtr<SMultiLineEditableTextBox>(InDetails("Zellvane.NotesEditor"));
+		return Editor.IsValid() ? Editor->GetText().ToString() : FString(TEXT("<no editor>"));
+	};
+	EXPECT_TRUE(RunHostFramesUntil([&] { return Panel->FocusedEntry == Wood() && NotesShown() == TEXT("use for the floor") && InDetails("Zellvane.TagChip").IsValid(); }))
+		<< "the details show the kept note and tag: " << TCHAR_TO_UTF8(*NotesShown());
+	RunHostFrames(2);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedBundleOverItsEntry.png")));
+	EXPECT_EQ(StoredDescription(Wood()), TEXT("use for the floor"));
+	EXPECT_TRUE(Wood()->Tags.Contains(TEXT("Floor")));
+	EXPECT_TRUE(Wood()->bFavorite);
 }

@@ -205,6 +205,83 @@ TEST_F(BundleImport, SameIdInAnotherCategoryIsMovedAsideRecoverably)
 	EXPECT_TRUE(Manager.FindEntryById(Id)->EntryFolder.Contains(TEXT("/Assets/New/")));
 }
 
+// What the user gave an entry after packing it (notes, tags, the favourite mark) stays when the bundle comes back
+// over it, wherever the bundle's record has none; the commit tells its caller that it replaced an entry.
+TEST_F(BundleImport, ReplacingAnEntryKeepsWhatTheUserGaveItWhereTheBundleHasNone)
+{
+	struct FCase
+	{
+		const TCHAR* Label;
+		// The entry in the library: none, listed in a category, or only on disk in the bundle's target folder.
+		const TCHAR* LocalCategory;
+		bool bLocalListed;
+		FString BundleNotes;
+		TArray<FString> BundleTags;
+		bool bBundleFavourite;
+		FString Notes;
+		TArray<FString> Tags;
+		bool bFavourite;
+	};
+	const TArray<FString> LocalTags = {TEXT("Wood"), TEXT("Mine")};
+	const FCase Cases[] = {
+		{TEXT("a bundle without notes over the same folder"), TEXT("Props"), true, FString(), {}, false, TEXT("oiled oak"), LocalTags, true},
+		{TEXT("a bundle with notes and tags of its own"), TEXT("Props"), true, TEXT("from the packer"), {TEXT("wood"), TEXT("Shared")}, false, TEXT("from the packer"),
+			{TEXT("wood"), TEXT("Shared"), TEXT("Mine")}, true},
+		{TEXT("the same id in another category"), TEXT("Old"), true, FString(), {TEXT("Shared")}, false, TEXT("oiled oak"), {TEXT("Shared"), TEXT("Wood"), TEXT("Mine")},
+			true},
+		{TEXT("an entry the list does not know yet"), TEXT("Props"), false, FString(), {}, false, TEXT("oiled oak"), LocalTags, true},
+		{TEXT("no entry of that id"), nullptr, false, TEXT("from the packer"), {TEXT("Shared")}, true, TEXT("from the packer"), {TEXT("Shared")}, true},
+	};
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	int32 Index = 0;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(U8(Case.Label));
+		// Apart in their first eight characters, which name the entry folders.
+		const FString Id = FString::Printf(TEXT("AB12CD%02d000000000000000000000000"), Index++);
+		if (Case.LocalCategory != nullptr)
+		{
+			FZellvaneEntry Local = MakeEntry(TEXT("Chair"), Id, Case.LocalCategory);
+			Local.Description = TEXT("oiled oak");
+			Local.Tags = LocalTags;
+			Local.bFavorite = true;
+			if (Case.bLocalListed)
+			{
+				ASSERT_TRUE(AddEntry(Local, MakeNoisePng(48)).IsValid());
+			}
+			else
+			{
+				Local.EntryFolder = Manager.MakeEntryFolderPath(Local.Category, Local.DisplayName, Local.Id);
+				FString Error;
+				FDateTime Time;
+				int64 Size;
+				ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Local, Error, Time, Size)) << U8(Error);
+			}
+		}
+		FZellvaneEntry Record = MakeEntry(TEXT("Chair"), Id);
+		Record.Description = Case.BundleNotes;
+		Record.Tags = Case.BundleTags;
+		Record.bFavorite = Case.bBundleFavourite;
+		FZellvaneManager::FZellvanePreparedBundle Bundle;
+		FString Name, Version, Error;
+		ASSERT_TRUE(FZellvaneManager::PrepareZipBundle(MakeBundle(Record, FString::Printf(TEXT("Chair%d"), Index)), LibraryDir, Bundle, Error)) << U8(Error);
+		ASSERT_TRUE(Manager.CommitZipBundle(Bundle, Name, Version, Error)) << U8(Error);
+		EXPECT_EQ(Bundle.bReplacedExisting, Case.LocalCategory != nullptr);
+
+		const FZellvaneEntryPtr Imported = Manager.FindEntryById(Id);
+		ASSERT_TRUE(Imported.IsValid());
+		FZellvaneEntry Stored;
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Imported->EntryFolder, TEXT("entry.json")), Stored));
+		for (const FZellvaneEntry* Shown : {Imported.Get(), &Stored})
+		{
+			EXPECT_EQ(Shown->Description, Case.Notes) << U8(Shown->Description);
+			EXPECT_EQ(Shown->Tags, Case.Tags) << U8(FString::Join(Shown->Tags, TEXT(", ")));
+			EXPECT_EQ(Shown->bFavorite, Case.bFavourite);
+		}
+		EXPECT_EQ(CountEntriesWithId(Id), 1);
+	}
+}
+
 TEST_F(BundleImport, AStrayFolderInTheWayIsDeletedInTheBackground)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();

@@ -14,8 +14,11 @@
 #include "LevelEditor.h"
 #include "SLevelViewport.h"
 #include "Slate/SceneViewport.h"
+#include "Testing/PlatformProcessHooks.h"
 #include "Widgets/Docking/SDockTab.h"
 #include "Widgets/Images/SImage.h"
+#include "Widgets/Input/SComboButton.h"
+#include "Widgets/Layout/SScrollBox.h"
 #include "Widgets/Text/STextBlock.h"
 #include "Widgets/Views/STileView.h"
 #include "ZellvaneThumbnailCache.h"
@@ -418,4 +421,57 @@ TEST_F(FWindowedFullHDContentBrowserTest, TheDockedWallHasFiveColumnsBesideTheDe
 	RunHostFrames(3);
 	EXPECT_GE(WallColumns(), 5);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("Pictures4_DockedWallFullHD.png")));
+}
+
+// Things a person trips over in the docked editor at 1280 x 800. The Content Browser lists the lamp post's
+// Blueprint once, without its generated class. With the filter chips shown, the details column keeps the file-list
+// button and the entry's whole engine version in sight. A chosen row of the library operations menu closes the menu.
+TEST_F(FWindowedContentBrowserTest, AtTheSmallWindowABlueprintIsListedOnceTheDetailsStayWholeAndAChosenMenuRowCloses)
+{
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(SaveSampleAssets({TEXT("/Game/Blueprints/BP_LampPost.BP_LampPost")}, true, Saved), 1);
+	ASSERT_TRUE(FZellvaneManager::Get().ToggleFavorite(*Saved[0]));
+	ASSERT_TRUE(OpenDockedEditor());
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return PanelTile(TEXT("BP_LampPost")).IsValid(); })) << "the lamp post's tile";
+
+	ASSERT_TRUE(ClickWidgetThroughHost(FolderRow(TEXT("/Game/Blueprints"))));
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return AssetTile(TEXT("/Game/Blueprints/BP_LampPost.BP_LampPost")).IsValid(); }));
+	RunHostFrames(2);
+	EXPECT_FALSE(AssetTile(TEXT("/Game/Blueprints/BP_LampPost.BP_LampPost_C")).IsValid()) << "the generated class is no asset of its own";
+	EXPECT_TRUE(ShownText(TEXT("1 items")).IsValid());
+
+	const TSharedPtr<SZellvaneBrowser> Panel = ZellvaneActiveBrowser.Pin();
+	ASSERT_TRUE(Panel.IsValid());
+	ASSERT_TRUE(ClickWidgetThroughHost(Panel->FilterComboButton->GetButton()));
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return Driver->FindByTag("Zellvane.FilterMenu.Favorites").IsValid(); }));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Zellvane.FilterMenu.Favorites")));
+	ASSERT_TRUE(RunHostFramesUntil([&Panel]() { return Panel->FilterChipStrip->GetVisibility().IsVisible(); })) << "the chip row shows";
+	ASSERT_TRUE(PushHostKey(EKeys::Escape));
+	ASSERT_TRUE(RunHostFramesUntil([]() { return !FSlateApplication::Get().AnyMenusVisible(); }));
+	ASSERT_TRUE(ClickWidgetThroughHost(PanelTile(TEXT("BP_LampPost"))));
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return Driver->FindByTag("Zellvane.FileListButton").IsValid(); }));
+	RunHostFrames(3);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("SmallWindow0_DetailsUnderTheChips.png")));
+	const FSlateRect Column = RectOf(Driver->FindByTag("Zellvane.DetailsColumn"));
+	const FSlateRect Button = RectOf(Driver->FindByTag("Zellvane.FileListButton"));
+	EXPECT_TRUE(Button.Top >= Column.Top && Button.Bottom <= Column.Bottom + 0.5) << "the file-list button is whole in the column: " << Button.Top << ".."
+		<< Button.Bottom << " in " << Column.Top << ".." << Column.Bottom;
+	const TSharedPtr<SWidget> Version = Driver->FindByTag("Zellvane.DetailsEngineVersion");
+	ASSERT_TRUE(Version.IsValid());
+	EXPECT_EQ(FSlateTestDriver::GetWidgetText(Version.ToSharedRef()), TEXT("5.3"));
+	EXPECT_GE(Version->GetCachedGeometry().GetLocalSize().X + 0.5, Version->GetDesiredSize().X) << "the version gets its whole width";
+	const TSharedPtr<SScrollBox> Scroll = StaticCastSharedPtr<SScrollBox>(Driver->FindByTag("Zellvane.DetailsScroll"));
+	ASSERT_TRUE(Scroll.IsValid());
+	ASSERT_GT(Scroll->GetScrollOffsetOfEnd(), 0.0f) << "the rows are taller than the column here, so its scroll bar shows";
+	EXPECT_LE(RectOf(Version).Right, RectOf(Scroll).Right - 9.0 + 0.5) << "the version is not under the scroll bar";
+
+	FPlatformProcessTestHooks::Reset();
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Zellvane.LibraryOpsButton")));
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return ShownText(TEXT("在资源管理器中打开")).IsValid(); })) << "the operations menu opened";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("SmallWindow1_OperationsMenu.png")));
+	ASSERT_TRUE(ClickWidgetThroughHost(ShownText(TEXT("在资源管理器中打开"))));
+	EXPECT_TRUE(RunHostFramesUntil([]() { return !FSlateApplication::Get().AnyMenusVisible(); }, 10.0)) << "the chosen row closed the menu";
+	EXPECT_EQ(FPlatformProcessTestHooks::GetExploredFolders(), TArray<FString>({FZellvaneManager::Get().GetLibraryRoot()}));
+	RunHostFrames(2);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("SmallWindow2_AfterTheChoice.png")));
 }

@@ -60,16 +60,27 @@ public:
 	FReply OnMouseWheel(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
 
 protected:
+	FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;
+	void OnArrangeChildren(const FGeometry& AllottedGeometry, FArrangedChildren& ArrangedChildren) const override;
 	int32 OnPaint(const FPaintArgs& Args, const FGeometry& AllottedGeometry, const FSlateRect& MyCullingRect, FSlateWindowElementList& OutDrawElements,
 		int32 LayerId, const FWidgetStyle& InWidgetStyle, bool bParentEnabled) const override;
 
 private:
+	// The bar shows while the content is longer than a view of that size, unless it is hidden or collapsed.
+	bool ShowsScrollBarIn(const FVector2D& ViewSize) const;
+	// The room the bar takes across the box when it shows: a column (or a row) of its own beside the content.
+	double GetScrollBarRoom() const;
+
 	class SScrollPanel;
 	TSharedPtr<SScrollPanel> ScrollPanel;
 	EOrientation Orientation = Orient_Vertical;
 	float ScrollOffset = 0.0f;
 	EConsumeMouseWheel ConsumeMouseWheel = EConsumeMouseWheel::WhenScrollingPossible;
-	// Hidden or collapsed, the bar is never painted; the wheel scrolls the box all the same.
+	// Hidden or collapsed, the bar is never painted and takes no room; the wheel scrolls the box all the same.
 	EVisibility ScrollBarVisibility = EVisibility::Visible;
+	FVector2D ScrollBarThickness = FVector2D(9.0, 9.0);
+	// Whether the bar showed at the last arrangement: the box asks for its room from then on, as the engine's box
+	// asks for its bar's size while the bar is visible.
+	mutable bool bScrollBarShown = false;
 	FOnUserScrolled OnUserScrolled;
 };

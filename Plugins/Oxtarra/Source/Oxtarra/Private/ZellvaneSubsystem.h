@@ -240,6 +240,8 @@ public:
 		int32 FileCount = 0;
 		double PrepareStartSeconds = 0.0;
 		FZellvaneEntry Entry;
+		// Set by the commit: the bundle took the place of an entry of its id that the library already had.
+		bool bReplacedExisting = false;
 	};
 	// Thread-safe: touches no manager state.
 	static bool PrepareZipBundle(const FString& ZipPath, const FString& LibraryRoot, FZellvanePreparedBundle& OutBundle, FString& OutError);

@@ -803,6 +803,8 @@ private:
 	void AddDetailsStatusRows(const TSharedRef<SVerticalBox>& Column, const FZellvaneEntry& Entry);
 	void AddDetailsRegistryRows(const TSharedRef<SVerticalBox>& Column, const FZellvaneEntry& Entry);
 	void AddDetailsIntegrityRows(const TSharedRef<SVerticalBox>& Column, const FZellvaneEntry& Entry);
+	// The last row of the information column, the button that lists the entry's files.
+	TSharedRef<SWidget> BuildDetailsFileListRow(const FZellvaneEntry& Entry);
 	// The entry a chip or the add-tag button acts on: the notes entry, else the focused one.
 	FZellvaneEntryPtr GetDetailsTagTarget() const;
 	bool TickWarmThumbnails(float DeltaTime);

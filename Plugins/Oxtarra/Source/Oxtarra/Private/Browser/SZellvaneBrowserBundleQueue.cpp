@@ -43,8 +43,11 @@ namespace
 		FString Version;
 		if (Result.bPrepared && FZellvaneManager::Get().CommitZipBundle(Result.Bundle, Name, Version, Result.Error))
 		{
-			ZellvaneNotify::Success(FText::Format(LOCTEXT("ImportBundleOkFmt", "已导入「{0}」（引擎版本 {1}）"), FText::FromString(Name), FText::FromString(Version)),
-				5.0f);
+			// A bundle that took the place of an entry already in the library says so, and what of that entry it kept.
+			const FText Format = Result.Bundle.bReplacedExisting
+				? LOCTEXT("ImportBundleReplacedFmt", "已导入「{0}」（引擎版本 {1}），替换了库里原有的条目；包里没有的备注、标签和收藏沿用原条目")
+				: LOCTEXT("ImportBundleOkFmt", "已导入「{0}」（引擎版本 {1}）");
+			ZellvaneNotify::Success(FText::Format(Format, FText::FromString(Name), FText::FromString(Version)), 5.0f);
 			return true;
 		}
 		UE_LOG(LogOxtarra, Warning, TEXT("async import failed for %s: %s"), *Result.ZipPath, *Result.Error);

@@ -75,22 +75,32 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsPanel()
 	const TSharedRef<SVerticalBox> InfoColumn = BuildDetailsInfoColumn(Entry);
 	if (!bNextLayout)
 	{
+		InfoColumn->AddSlot().AutoHeight()[BuildDetailsFileListRow(*Entry)];
 		return SNew(SHorizontalBox).Tag(TEXT("Zellvane.DetailsPanel"))
 			+ SHorizontalBox::Slot().FillWidth(0.52f).Padding(FMargin(0.0f, 0.0f, 8.0f, 0.0f))[EditColumn]
 			+ SHorizontalBox::Slot().FillWidth(0.48f)[InfoColumn];
 	}
 	// One scroll for the whole column: the edit rows and the information below them together can be taller than
-	// the panel, and then every part of them stays reachable.
-	return SNew(SScrollBox).Tag(TEXT("Zellvane.DetailsScroll"))
-		+ SScrollBox::Slot()
+	// the panel, and then every part of them stays reachable. The file-list button closes the information under
+	// the scrolled rows, so that a short panel (a small editor window, the filter chips shown) never cuts it off.
+	return SNew(SVerticalBox).Tag(TEXT("Zellvane.DetailsPanel"))
+		+ SVerticalBox::Slot().FillHeight(1.0f)
 		[
-			SNew(SVerticalBox).Tag(TEXT("Zellvane.DetailsPanel"))
-			+ SVerticalBox::Slot().AutoHeight()[EditColumn]
-			+ SVerticalBox::Slot().AutoHeight()[MakeSectionHeader(LOCTEXT("SectionAssetInfoHeader", "Asset info"), bAssetInfoSectionExpanded)]
-			+ SVerticalBox::Slot().AutoHeight()
+			SNew(SScrollBox).Tag(TEXT("Zellvane.DetailsScroll"))
+			+ SScrollBox::Slot()
 			[
-				SNew(SBox).Visibility(this, &SZellvaneBrowser::GetAssetInfoBodyVisibility).Tag(TEXT("Zellvane.DetailsInfoScroll"))[InfoColumn]
+				SNew(SVerticalBox)
+				+ SVerticalBox::Slot().AutoHeight()[EditColumn]
+				+ SVerticalBox::Slot().AutoHeight()[MakeSectionHeader(LOCTEXT("SectionAssetInfoHeader", "Asset info"), bAssetInfoSectionExpanded)]
+				+ SVerticalBox::Slot().AutoHeight()
+				[
+					SNew(SBox).Visibility(this, &SZellvaneBrowser::GetAssetInfoBodyVisibility).Tag(TEXT("Zellvane.DetailsInfoScroll"))[InfoColumn]
+				]
 			]
+		]
+		+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(0.0f, 2.0f, 0.0f, 0.0f))
+		[
+			SNew(SBox).Visibility(this, &SZellvaneBrowser::GetAssetInfoBodyVisibility)[BuildDetailsFileListRow(*Entry)]
 		];
 }
 

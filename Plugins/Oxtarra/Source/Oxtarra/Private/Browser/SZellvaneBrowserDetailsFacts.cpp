@@ -139,16 +139,17 @@ void SZellvaneBrowser::AddDetailsIntegrityRows(const TSharedRef<SVerticalBox>& C
 				.ToolTipText(bComplete ? LOCTEXT("IntegrityCompleteTip", "entry.json 里列出的文件全部都在") : FText::FromString(FString::Join(MissingFiles, TEXT("\n"))))
 				.Tag(TEXT("Zellvane.DetailsIntegrity"))
 		];
-	Column->AddSlot().AutoHeight()
+}
+
+TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsFileListRow(const FZellvaneEntry& Entry)
+{
+	return SNew(SScrollBox)
+		+ SScrollBox::Slot()
 		[
-			SNew(SScrollBox)
-			+ SScrollBox::Slot()
+			SNew(SButton).ContentPadding(FMargin(8.0f, 3.0f)).ToolTipText(LOCTEXT("ViewFileListTip", "在弹窗里查看完整文件列表"))
+				.OnClicked(this, &SZellvaneBrowser::ShowFileListPopup).Tag(TEXT("Zellvane.FileListButton"))
 			[
-				SNew(SButton).ContentPadding(FMargin(8.0f, 3.0f)).ToolTipText(LOCTEXT("ViewFileListTip", "在弹窗里查看完整文件列表"))
-					.OnClicked(this, &SZellvaneBrowser::ShowFileListPopup).Tag(TEXT("Zellvane.FileListButton"))
-				[
-					SNew(STextBlock).Text(FText::Format(LOCTEXT("ViewFileListButton", "查看文件列表（{0}）"), FText::AsNumber(Entry.Files.Num()))).Font(FAppStyle::GetFontStyle("NormalFont"))
-				]
+				SNew(STextBlock).Text(FText::Format(LOCTEXT("ViewFileListButton", "查看文件列表（{0}）"), FText::AsNumber(Entry.Files.Num()))).Font(FAppStyle::GetFontStyle("NormalFont"))
 			]
 		];
 }

@@ -4,6 +4,7 @@
 #include "SZellvaneBrowser.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneMenuChoice.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -33,7 +34,7 @@ namespace
 			.ContentPadding(FMargin(10.0f, 5.0f))
 			.HAlign(HAlign_Left)
 			.ToolTipText(ToolTip)
-			.OnClicked(OnClicked)
+			.OnClicked(ZellvaneMenuChoice::CloseMenusThen(OnClicked))
 			[
 				SNew(STextBlock).Text(Label).Font(FAppStyle::Get().GetFontStyle("NormalFont")).ColorAndOpacity(LabelColor)
 			];

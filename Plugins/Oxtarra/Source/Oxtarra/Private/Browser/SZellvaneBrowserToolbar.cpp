@@ -3,6 +3,7 @@
 // caption, the zoom marker, the status counts) are bound attributes.
 #include "SZellvaneBrowser.h"
 
+#include "ZellvaneMenuChoice.h"
 #include "ZellvaneStyle.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -145,11 +146,13 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildViewMenu()
 	}
 	List->AddSlot().AutoHeight().Padding(FMargin(6.0f, 6.0f, 6.0f, 2.0f))
 	[
-		MakeFlatMenuButton(LOCTEXT("ViewHealth", "体检…"), RowPadding, FOnClicked::CreateSP(this, &SZellvaneBrowser::OnHealthCleanDuplicates))
+		MakeFlatMenuButton(LOCTEXT("ViewHealth", "体检…"), RowPadding,
+			ZellvaneMenuChoice::CloseMenusThen(FOnClicked::CreateSP(this, &SZellvaneBrowser::OnHealthCleanDuplicates)))
 	];
 	List->AddSlot().AutoHeight().Padding(FMargin(6.0f, 0.0f, 6.0f, 4.0f))
 	[
-		MakeFlatMenuButton(LOCTEXT("ViewRefresh", "刷新Oxtarra"), RowPadding, FOnClicked::CreateSP(this, &SZellvaneBrowser::RefreshMenuLambda))
+		MakeFlatMenuButton(LOCTEXT("ViewRefresh", "刷新Oxtarra"), RowPadding,
+			ZellvaneMenuChoice::CloseMenusThen(FOnClicked::CreateSP(this, &SZellvaneBrowser::RefreshMenuLambda)))
 	];
 	return SNew(SBox).MinDesiredWidth(200.0f).Padding(4.0f).Tag(TEXT("Zellvane.ViewMenu"))[List];
 }
@@ -166,7 +169,8 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildMoreMenu()
 
 TSharedRef<SWidget> SZellvaneBrowser::MakeMenuRow(const FText& Label, TFunction<FReply()> OnClicked)
 {
-	return MakeFlatMenuButton(Label, FMargin(10.0f, 5.0f), FOnClicked::CreateLambda([OnClicked]() { return OnClicked ? OnClicked() : FReply::Handled(); }));
+	return MakeFlatMenuButton(Label, FMargin(10.0f, 5.0f),
+		ZellvaneMenuChoice::CloseMenusThen(FOnClicked::CreateLambda([OnClicked]() { return OnClicked ? OnClicked() : FReply::Handled(); })));
 }
 
 TFunction<FReply()> SZellvaneBrowser::MakePanelAction(FReply (SZellvaneBrowser::*Handler)())

@@ -358,12 +358,50 @@ namespace
 		return FPaths::ConvertRelativePathToFull(A).Equals(FPaths::ConvertRelativePathToFull(B), ESearchCase::IgnoreCase);
 	}
 
-	// A folder that holds an entry with the given id: replacing it must stay recoverable.
-	bool FolderHoldsEntryId(const FString& Folder, const FString& Id)
+	// The record of the entry with the given id that the folder holds; false when it holds none (or another entry).
+	bool ReadEntryOfIdInFolder(const FString& Folder, const FString& Id, FZellvaneEntry& OutExisting)
 	{
-		FZellvaneEntry Existing;
 		const FString JsonPath = FPaths::Combine(Folder, TEXT("entry.json"));
-		return IFileManager::Get().FileExists(*JsonPath) && FZellvaneManager::ReadEntryJson(JsonPath, Existing) && Existing.Id.Equals(Id, ESearchCase::IgnoreCase);
+		return IFileManager::Get().FileExists(*JsonPath) && FZellvaneManager::ReadEntryJson(JsonPath, OutExisting) && OutExisting.Id.Equals(Id, ESearchCase::IgnoreCase);
+	}
+
+	// A bundle carries what its packer wrote; what the user gave the entry in this library since (notes, tags, the
+	// favourite mark) stays wherever the bundle's record has none. Tags are joined, the bundle's first.
+	void KeepUserDataOfReplacedEntry(const FZellvaneEntry& Replaced, FZellvaneEntry& Record)
+	{
+		if (Record.Description.IsEmpty())
+		{
+			Record.Description = Replaced.Description;
+		}
+		for (const FString& Tag : Replaced.Tags)
+		{
+			if (!Record.Tags.ContainsByPredicate([&Tag](const FString& Kept) { return Kept.Equals(Tag, ESearchCase::IgnoreCase); }))
+			{
+				Record.Tags.Add(Tag);
+			}
+		}
+		Record.bFavorite = Record.bFavorite || Replaced.bFavorite;
+	}
+
+	// The bundle takes the place of every listed entry of its id, and of the one its target folder holds when the
+	// list does not know it yet. True when there was such an entry.
+	bool KeepUserDataOfReplacedEntries(const TArray<FZellvaneEntryPtr>& Entries, const FZellvaneEntry* TargetRecord, FZellvaneEntry& Record)
+	{
+		bool bReplaced = false;
+		for (const FZellvaneEntryPtr& Listed : Entries)
+		{
+			if (Listed.IsValid() && Listed->Id.Equals(Record.Id, ESearchCase::IgnoreCase))
+			{
+				KeepUserDataOfReplacedEntry(*Listed, Record);
+				bReplaced = true;
+			}
+		}
+		if (TargetRecord != nullptr)
+		{
+			KeepUserDataOfReplacedEntry(*TargetRecord, Record);
+			bReplaced = true;
+		}
+		return bReplaced;
 	}
 
 	bool ClearOutOfTheWay(const FString& Folder, const FString& LibraryRoot, bool bKeepUntilSweep)
@@ -418,13 +456,21 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 
 	const FString Root = EnsureLibraryLayout();
 	const FString Target = MakeEntryFolderPath(Category, Name, Record.Id);
+	FZellvaneEntry TargetRecord;
+	const bool bTargetHoldsThisEntry = ReadEntryOfIdInFolder(Target, Record.Id, TargetRecord);
+	Bundle.bReplacedExisting = KeepUserDataOfReplacedEntries(Entries, bTargetHoldsThisEntry ? &TargetRecord : nullptr, Record);
+	if (Bundle.bReplacedExisting)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("the bundle replaces the library's entry \"%s\": its notes, tags and favourite mark are kept where the bundle has none"),
+			*Name);
+	}
 	MoveSameIdCopiesAside(Entries, Record.Id, Target, Root);
 	Steps.Step(TEXT("commit: layout + dup scan"));
 
 	if (FPaths::DirectoryExists(Target))
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("existing entry deleted before importing the bundle: %s"), *Target);
-		if (!ClearOutOfTheWay(Target, Root, FolderHoldsEntryId(Target, Record.Id)))
+		if (!ClearOutOfTheWay(Target, Root, bTargetHoldsThisEntry))
 		{
 			OutError = FString::Printf(TEXT("cannot delete the existing entry folder: %s"), *Target);
 			DeleteFolderTree(Bundle.TempDir);
