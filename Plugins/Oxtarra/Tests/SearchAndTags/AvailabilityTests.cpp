@@ -276,6 +276,30 @@ TEST_F(Availability, InProjectAtRecordedPathsThroughCopiesOrTheRegistry)
 	EXPECT_TRUE(Manager.ComputeEntryAvailableInProject(Loose));
 }
 
+// Whole in the project: every package that an import could bring has its main file here. A companion file (the
+// import keeps a package whose main file is here as it is) and packages no import writes here do not count.
+TEST_F(Availability, CompleteInProjectWhenEveryPackageAnImportCouldBringIsHere)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntry Entry = MakeChairEntry();
+	EXPECT_FALSE(Manager.IsEntryCompleteInProject(Entry));
+	WriteBytes(PackageFile(TEXT("/Game/Props/Chair")), 3);
+	EXPECT_TRUE(Manager.IsEntryInProject(Entry));
+	EXPECT_FALSE(Manager.IsEntryCompleteInProject(Entry)) << "the main package alone; /Game/Props/Gone is missing";
+	WriteBytes(PackageFile(TEXT("/Game/Props/Gone")), 3);
+	EXPECT_TRUE(Manager.IsEntryCompleteInProject(Entry)) << "Chair.uexp is missing, but no import would bring it";
+
+	Entry.Files.Add(Record(TEXT("/Engine/BasicShapes/Cube"), TEXT("Engine/BasicShapes/Cube.uasset"), TEXT("Cube.uasset")));
+	Entry.Files.Add(Record(TEXT("/NotMounted/Rocks/Rock"), TEXT("NotMounted/Rocks/Rock.uasset"), TEXT("Rock.uasset")));
+	Entry.Files.Add(Record(TEXT("/Game/../Elsewhere/Rock"), TEXT("Game/Elsewhere/Rock.uasset"), TEXT("Rock.uasset")));
+	Entry.Files.Add(Record(TEXT("/Game/Props/Climb"), TEXT("Game/../../Climb.uasset"), TEXT("Climb.uasset")));
+	EXPECT_TRUE(Manager.IsEntryCompleteInProject(Entry));
+	Entry.Files.Add(Record(TEXT("/Game/Maps/Room"), TEXT("Game/Maps/Room.umap"), TEXT("Room.umap")));
+	EXPECT_FALSE(Manager.IsEntryCompleteInProject(Entry)) << "a level is a package file too";
+	WriteBytes(PackageFile(TEXT("/Game/Maps/Room"), TEXT(".umap")), 3);
+	EXPECT_TRUE(Manager.IsEntryCompleteInProject(Entry));
+}
+
 TEST_F(Availability, CacheRecomputesOncePerBurstOfRegistryEvents)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();

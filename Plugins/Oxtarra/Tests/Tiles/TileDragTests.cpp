@@ -179,15 +179,58 @@ TEST_F(FTileDragTest, TheFirstLeaveImportsOnceAndHandsTheMeshToTheOpAndNoSecondI
 	EXPECT_FALSE(Log.Contains(TEXT("already exists in this project")));
 }
 
-// A Blueprint whose meshes, material and texture the project lacks, all but one mesh: leaving the panel brings every
-// file before the Blueprint loads, so the placed actor shows its meshes and their material; the notes name only the
-// mesh that was there before, and nothing is imported a second time after the drop. A later drag of the entry, now
-// in the project, imports nothing while dragging and runs the background import after the drop.
-TEST_F(FTileDragTest, ADragIntoAProjectLackingTheDependenciesBringsTheWholeEntryBeforeThePlacedActorLoads)
+namespace
 {
-	const FZellvaneEntryPtr Entry = SaveStandThenRemoveFromProject({TEXT("/Game/Props/SM_Top")});
+	// What of the stand a project holds before the drag: the packages that are there (the notes must name these and
+	// no other), and of them the one that the user changed since, which must stay as the user left it.
+	struct FStandInProject
+	{
+		const char* Name;
+		TArray<FString> There;
+		FString ChangedByUser;
+	};
+
+	void PrintTo(const FStandInProject& Project, std::ostream* Out) { *Out << Project.Name; }
+
+	const FStandInProject StandInProjects[] = {
+		{"OneMeshThere", {TEXT("/Game/Props/SM_Top")}, FString()},
+		// The Blueprint alone, as an earlier drag that copied only the main package left it, and a texture of the user.
+		{"TheBlueprintAndAChangedTextureThere", {TEXT("/Game/Blueprints/BP_Stand"), TEXT("/Game/Textures/T_Oak")}, TEXT("/Game/Textures/T_Oak")},
+	};
+
+	class FTileDragLackingFilesTest : public FTileDragTest, public testing::WithParamInterface<FStandInProject>
+	{
+	protected:
+		// The user's own version of a package of the stand: another size, so other bytes than the library's.
+		static TArray<uint8> ChangeByUser(const FString& PackageName)
+		{
+			EXPECT_TRUE(UE::StandIn::Testing::MakeTexturePackage(PackageName, 16, 16));
+			RetireProjectPackages();
+			FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);
+			TArray<uint8> Bytes;
+			FFileHelper::LoadFileToArray(Bytes, *FPackageName::LongPackageNameToFilename(PackageName, TEXT(".uasset")));
+			return Bytes;
+		}
+	};
+}
+
+// A Blueprint of which the project holds only some packages: leaving the panel brings every missing file before the
+// Blueprint loads, so the placed actor shows its meshes and their material; files that were there stay as they are,
+// the notes name only those, and nothing is imported a second time after the drop. A later drag of the entry, now
+// whole in the project, imports nothing while dragging and runs the background import after the drop.
+TEST_P(FTileDragLackingFilesTest, ADragIntoAProjectLackingTheDependenciesBringsTheWholeEntryBeforeThePlacedActorLoads)
+{
+	const FStandInProject& Project = GetParam();
+	const FZellvaneEntryPtr Entry = SaveStandThenRemoveFromProject(Project.There);
 	ASSERT_TRUE(Entry.IsValid());
 	ASSERT_EQ(Entry->Files.Num(), StandPackages().Num());
+	const TArray<uint8> UsersBytes = Project.ChangedByUser.IsEmpty() ? TArray<uint8>() : ChangeByUser(Project.ChangedByUser);
+	const auto UsersFileIsUnchanged = [&Project, &UsersBytes]()
+	{
+		TArray<uint8> Bytes;
+		return Project.ChangedByUser.IsEmpty()
+			|| (FFileHelper::LoadFileToArray(Bytes, *FPackageName::LongPackageNameToFilename(Project.ChangedByUser, TEXT(".uasset"))) && Bytes == UsersBytes);
+	};
 	OpenPanelAndViewport();
 	const TSharedPtr<SZellvaneTile> Tile = FindTile(TEXT("BP_Stand"));
 	ASSERT_TRUE(Tile.IsValid());
@@ -195,23 +238,35 @@ TEST_F(FTileDragTest, ADragIntoAProjectLackingTheDependenciesBringsTheWholeEntry
 
 	ASSERT_TRUE(Driver->BeginDrag(Tile));
 	Pump(1);
+	EXPECT_FALSE(IsInProjectFolder(TEXT("/Game/Props/SM_Leg"))) << "nothing is written while the cursor is over the panel";
 	Driver->DragTo(ViewportPoint(), 3);
 	Pump(1);
 	for (const FString& Package : StandPackages())
 	{
-		EXPECT_TRUE(IsInProjectFolder(Package)) << TCHAR_TO_UTF8(*Package) << " arrives when the cursor leaves the panel";
+		EXPECT_TRUE(IsInProjectFolder(Package)) << TCHAR_TO_UTF8(*Package) << " is there once the cursor left the panel";
 	}
 	const TArray<AActor*> Before = LevelActors(false);
 	Driver->Drop();
-	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return Log.Contains(TEXT("[drag] \"BP_Stand\": the drag imported the whole entry -> no background import after the drop")); }));
+	// Either way the drag ends in one of these two lines; only the first is right.
+	const FString NoSecondImport = TEXT("[drag] \"BP_Stand\": the drag imported the whole entry -> no background import after the drop");
+	ASSERT_TRUE(FTestFrames::PumpUntil([this, &NoSecondImport]() { return Log.Contains(NoSecondImport) || Log.Contains(TEXT("background import finished")); }));
+	EXPECT_TRUE(Log.Contains(NoSecondImport));
 	const TArray<AActor*> Placed = LevelActors(false).FilterByPredicate([&Before](AActor* Actor) { return !Before.Contains(Actor); });
 	ASSERT_EQ(Placed.Num(), 1);
 	EXPECT_EQ(ShownMeshesAndMaterials(Placed[0]), StandAsPlaced);
-	const TArray<FCapturedLogLine> Kept = Log.Find(TEXT("already exists in this project - kept as is"));
-	ASSERT_EQ(Kept.Num(), 1);
-	EXPECT_TRUE(Kept[0].Message.StartsWith(TEXT("/Game/Props/SM_Top "))) << TCHAR_TO_UTF8(*Kept[0].Message);
-	EXPECT_EQ(Log.Count(TEXT("1 asset(s) were skipped because they already exist")), 1);
+	EXPECT_FALSE(Log.Contains(TEXT("is missing")));
+	TArray<FString> Kept;
+	for (const FCapturedLogLine& Line : Log.Find(TEXT("already exists in this project - kept as is")))
+	{
+		Kept.Add(Line.Message.Left(Line.Message.Find(TEXT(" "))));
+	}
+	Kept.Sort();
+	TArray<FString> There = Project.There;
+	There.Sort();
+	EXPECT_EQ(FString::Join(Kept, TEXT(" ")), FString::Join(There, TEXT(" ")));
+	EXPECT_EQ(Log.Count(FString::Printf(TEXT("%d asset(s) were skipped because they already exist"), There.Num())), 1);
 	EXPECT_FALSE(Log.Contains(TEXT("background import finished")));
+	EXPECT_TRUE(UsersFileIsUnchanged()) << "the user's file stays as the user left it";
 
 	Log.Clear();
 	ASSERT_TRUE(Driver->BeginDrag(Tile));
@@ -223,7 +278,11 @@ TEST_F(FTileDragTest, ADragIntoAProjectLackingTheDependenciesBringsTheWholeEntry
 	EXPECT_FALSE(Log.Contains(TEXT("import-to-project (sync)"))) << "the drag itself imported nothing";
 	EXPECT_EQ(Log.Count(TEXT("5 asset(s) were skipped because they already exist")), 1);
 	EXPECT_EQ(LevelActors(false).Num(), Before.Num() + 2);
+	EXPECT_TRUE(UsersFileIsUnchanged());
 }
+
+INSTANTIATE_TEST_SUITE_P(Project, FTileDragLackingFilesTest, testing::ValuesIn(StandInProjects),
+	[](const testing::TestParamInfo<FStandInProject>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(FTileDragTest, AMaterialIsImportedOnLeavingButNeverHandedToTheViewport)
 {

@@ -220,6 +220,10 @@ public:
 
 	// Availability in the project and content signatures.
 	bool IsEntryInProject(const FZellvaneEntry& Entry) const;
+	// Every package of the entry that an import could bring into this project has its file here. A stat per package
+	// file record, no walk of the project: asked before the project's copy of one entry is loaded (a tile's drag or
+	// its project thumbnail), since a loaded asset never sees the files that arrive after it.
+	bool IsEntryCompleteInProject(const FZellvaneEntry& Entry) const;
 	bool ComputeEntryAvailableInProject(const FZellvaneEntry& Entry) const;
 	bool IsEntryAvailableInProject(const FZellvaneEntry& Entry) const;
 	bool IsEntryModifiedInProject(const FZellvaneEntry& Entry) const;

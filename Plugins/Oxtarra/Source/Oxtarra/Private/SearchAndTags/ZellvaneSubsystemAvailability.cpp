@@ -191,6 +191,29 @@ bool FZellvaneManager::IsEntryInProject(const FZellvaneEntry& Entry) const
 	return Record && ZellvanePaths::ResolvePackageToDiskFile(Record->PackageName, File);
 }
 
+bool FZellvaneManager::IsEntryCompleteInProject(const FZellvaneEntry& Entry) const
+{
+	for (const FZellvaneFileRecord& Record : Entry.Files)
+	{
+		// Only a package's main file decides: an import keeps a package whose main file is here as it is, so a
+		// missing companion of it is nothing an import would bring. Records that an import never writes (unsafe
+		// paths, a root this project does not mount, a place outside the project such as the engine's content)
+		// count as here.
+		if (!Record.IsAssetPackageFile() || ZellvanePaths::IsUnsafeRelativePath(Record.RelativePath)
+			|| ZellvanePaths::IsUnsafeRelativePath(Record.FileNameInEntry) || ZellvanePaths::HasParentSegment(Record.PackageName))
+		{
+			continue;
+		}
+		FString File;
+		if (FPackageName::TryConvertLongPackageNameToFilename(Record.PackageName, File, TEXT(".") + Record.GetExtension())
+			&& ZellvaneSubsystem::IsInProjectFolder(File) && !FPaths::FileExists(File))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
 bool FZellvaneManager::ComputeEntryAvailableInProject(const FZellvaneEntry& Entry) const
 {
 	if (IsEntryInProject(Entry))

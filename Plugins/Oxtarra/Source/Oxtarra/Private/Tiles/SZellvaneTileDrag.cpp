@@ -160,6 +160,15 @@ TArray<FAssetData> SZellvaneTile::CollectDragStartAssets()
 	{
 		Found = FindPrimaryPackageAsset(*Entry);
 	}
+	// Loading the primary asset (the check below does) loads what it uses as it is on disk now, and a loaded asset
+	// never sees a package that arrives later: while some files of the entry are missing from the project, the drag
+	// starts empty, as for an entry not in it at all, and leaving the panel brings them before anything loads.
+	if (Found.IsValid() && Manager->IsEntryInProject(*Entry) && !Manager->IsEntryCompleteInProject(*Entry))
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": in the project, but not every file of it is -> drag starts with **zero writes**; the missing ones come when the cursor leaves the panel"),
+			*Entry->DisplayName);
+		return Assets;
+	}
 	if (Found.IsValid())
 	{
 		Assets.Add(Found);
@@ -253,12 +262,13 @@ void SZellvaneTile::OnFirstPanelLeave(const TSharedPtr<FZellvaneTileDragDropOp>&
 	if (Manager && Entry.IsValid())
 	{
 		const FAssetData Found = FindAssetAtObjectPath(Entry->PrimaryObjectPath);
-		if (Found.IsValid())
+		if (Found.IsValid() && Manager->IsEntryCompleteInProject(*Entry))
 		{
 			Taken.Add(Found);
 		}
 		else
 		{
+			// The import keeps every file that is here and brings the rest, before anything of the entry loads.
 			Taken = ImportOncePerDrag();
 		}
 	}

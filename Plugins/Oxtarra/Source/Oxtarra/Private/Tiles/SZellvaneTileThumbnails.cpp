@@ -112,6 +112,15 @@ void SZellvaneTile::MakeThumbnailWidget()
 	{
 		return;
 	}
+	// Drawing the project's asset loads it with what it uses as that is on disk now, and a loaded asset never sees a
+	// file that arrives later: while files of the entry are missing from the project (an import, a drag, brings
+	// them), the tile keeps its library picture or type icon rather than leave a broken asset loaded.
+	if (Manager && !Manager->IsEntryCompleteInProject(*Entry))
+	{
+		PendingThumbnailKey.Reset();
+		PendingThumbnailAsset = FAssetData();
+		return;
+	}
 	SharedThumbnail = FindOrMakeSharedThumbnail(PendingThumbnailKey, PendingThumbnailAsset);
 	ThumbnailWidget = SharedThumbnail->MakeThumbnailWidget();
 	SetProjectThumbnailPart(ThumbnailWidget.ToSharedRef());
