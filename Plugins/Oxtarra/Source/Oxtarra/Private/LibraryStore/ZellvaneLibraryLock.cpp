@@ -2,6 +2,7 @@
 
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
@@ -114,7 +115,7 @@ namespace
 	// replace stands in.
 	bool CreateLibraryLockFile(const FString& Path, const FString& Text)
 	{
-		const FString Temp = FString::Printf(TEXT("%s.%u.tmp"), *Path, FPlatformProcess::GetCurrentProcessId());
+		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Path);
 		if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
 		{
 			IFileManager::Get().Delete(*Temp, false, true, true);
@@ -141,7 +142,7 @@ namespace
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("[lock] breaking the library lock of a process that is no longer running (%s): %s"), *DescribeLockHolder(Text, Holder),
 			*Path);
-		const FString Aside = FString::Printf(TEXT("%s.%u.broken.tmp"), *Path, FPlatformProcess::GetCurrentProcessId());
+		const FString Aside = ZellvaneWorkMarker::TemporaryPathFor(Path + TEXT(".broken"));
 		IFileManager::Get().Delete(*Aside, false, true, true);
 		if (!IFileManager::Get().Move(*Aside, *Path, true, true))
 		{
