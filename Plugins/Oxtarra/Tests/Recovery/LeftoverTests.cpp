@@ -12,6 +12,8 @@
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 
+#include <unistd.h>
+
 // What a crash in the middle of a write leaves, as the next start finds it.
 class Leftovers : public FMaintenanceTest
 {
@@ -300,7 +302,8 @@ TEST_F(Leftovers, InterruptedRemovalsAndUnpackedImportsAreFinished)
 	const FString Removal = FPaths::Combine(LibraryDir, ZellvaneRecovery::RemovalFolderName);
 	const FString Removed = LeftByAnEndedProcess(FPaths::Combine(Removal, TEXT("0123456789ABCDEF0123456789ABCDEF")), TEXT(""));
 	WriteText(FPaths::Combine(Removed, TEXT("Crate.uasset")), TEXT("half deleted"));
-	const FString Removing = FPaths::Combine(Removal, ZellvaneWorkMarker::MarkedName(TEXT("44444444444444444444444444444444"), FString()));
+	const FString Removing = FPaths::Combine(Removal,
+		ZellvaneWorkMarker::MarkedName(TEXT("44444444444444444444444444444444"), FString(), FPlatformProcess::ComputerName(), (uint32)getppid(), 0));
 	WriteText(FPaths::Combine(Removing, TEXT("Crate.uasset")), TEXT("being deleted by an editor that runs"));
 	const FString Imports = FPaths::Combine(LibraryDir, TEXT("_import_zip_tmp"));
 	const FString Abandoned = FPaths::Combine(Imports, TEXT("11111111111111111111111111111111"));

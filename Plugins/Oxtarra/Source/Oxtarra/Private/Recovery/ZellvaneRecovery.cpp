@@ -495,7 +495,9 @@ namespace ZellvaneRecovery
 				}
 				continue;
 			}
-			if (!ZellvaneWorkMarker::IsAbandoned(Marker))
+			// A removal deletes what it set aside before it returns: one of this process found at its start is one
+			// whose deletion it gave up on.
+			if (!ZellvaneWorkMarker::IsAbandoned(Marker) && !ZellvaneWorkMarker::IsThisProcess(Marker))
 			{
 				continue;
 			}

@@ -81,7 +81,8 @@ namespace ZellvaneRecovery
 	OXTARRA_API bool RemoveFolder(const FString& LibraryRoot, const FString& Folder);
 
 	// Deletes what removals that were cut short left in the removal folder: the folders set aside under a mark whose
-	// process is gone. Logs each; returns how many went.
+	// process is gone, or is this one (whose removals are over by the time it starts a library). Logs each; returns
+	// how many went.
 	OXTARRA_API int32 FinishInterruptedRemovals(const FString& LibraryRoot);
 
 	// A bundle import unpacks into "_import_zip_tmp/<guid>", made marked (ZellvaneWorkMarker::MakeMarkedFolder). A

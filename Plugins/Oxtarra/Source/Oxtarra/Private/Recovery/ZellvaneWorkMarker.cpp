@@ -158,6 +158,12 @@ namespace ZellvaneWorkMarker
 		return !Maker.IsRunning();
 	}
 
+	bool IsThisProcess(const FMarker& Marker)
+	{
+		return Marker.ProcessId == FPlatformProcess::GetCurrentProcessId() && Marker.StartTicks == OwnStartTicks()
+			&& Marker.Host.Equals(MarkerHostName(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase);
+	}
+
 	bool HoldsLiveMarker(const FString& Folder)
 	{
 		return FindMarkers(Folder).ContainsByPredicate([](const FMarker& Marker) { return !IsAbandoned(Marker); });

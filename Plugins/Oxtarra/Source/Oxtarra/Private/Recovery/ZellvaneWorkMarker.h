@@ -54,6 +54,9 @@ namespace ZellvaneWorkMarker
 	// Whether the process that made the marker is gone from this host (see above; FZellvaneProcessMark decides).
 	OXTARRA_API bool IsAbandoned(const FMarker& Marker);
 
+	// Whether the marker is this process's own.
+	OXTARRA_API bool IsThisProcess(const FMarker& Marker);
+
 	// Whether the folder holds a marker whose work may still be under way (not abandoned).
 	OXTARRA_API bool HoldsLiveMarker(const FString& Folder);
 
