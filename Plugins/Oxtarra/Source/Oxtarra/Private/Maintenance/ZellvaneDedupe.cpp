@@ -275,12 +275,16 @@ namespace
 			{
 				FString File = ZellvanePaths::ResolveRecordFileInEntry(Entry->EntryFolder, Record);
 				FPaths::NormalizeFilename(File);
-				bool bSeen = false;
-				if (File.IsEmpty() || RealFolder.IsEmpty() || ZellvanePaths::LeadsOutOf(File, RealFolder) || (Seen.Add(File, &bSeen), bSeen))
+				if (File.IsEmpty() || RealFolder.IsEmpty() || ZellvanePaths::LeadsOutOf(File, RealFolder))
 				{
 					continue;
 				}
-				Files.Add(MoveTemp(File));
+				bool bSeen = false;
+				Seen.Add(File, &bSeen);
+				if (!bSeen)
+				{
+					Files.Add(MoveTemp(File));
+				}
 			}
 		}
 		return Files;
