@@ -350,7 +350,7 @@ TEST_F(Leftovers, AnUnpackFolderIsMarkedFromTheMomentItExists)
 		ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001));
 		TArray<FString> Names;
 		IFileManager::Get().FindFiles(Names, *FPaths::Combine(Imports, TEXT("*")), false, true);
-		EXPECT_EQ(Names.Num(), 1) << "the unpack folder is made before its marker is written";
+		EXPECT_EQ(Names.Num(), 1) << "held at the marker's write, the prepare has made its folder";
 		for (const FString& Name : Names)
 		{
 			FString Guid;
