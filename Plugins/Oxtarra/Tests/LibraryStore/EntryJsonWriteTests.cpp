@@ -59,7 +59,7 @@ TEST_F(EntryJsonWrite, SavesTwiceInARowAfterARead)
 	FZellvaneEntry Again;
 	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(JsonPath(Entry), Again));
 	EXPECT_TRUE(Again.Description.Equals(TEXT("second, a little longer")));
-	EXPECT_FALSE(FPaths::FileExists(JsonPath(Entry) + TEXT(".tmp")));
+	EXPECT_FALSE(FPaths::FileExists(ZellvaneWorkMarker::TemporaryPathFor(JsonPath(Entry))));
 }
 
 TEST_F(EntryJsonWrite, ChangeOnDiskIsRefusedByTimeAndSize)
@@ -131,7 +131,7 @@ TEST_F(EntryJsonWrite, FailedMoveLeavesNoTempAndNoChange)
 		EXPECT_FALSE(FZellvaneManager::WriteEntryJsonFile(Changed, Error, Time, Size));
 	}
 	EXPECT_TRUE(Error.StartsWith(TEXT("cannot replace ")));
-	EXPECT_FALSE(FPaths::FileExists(JsonPath(Entry) + TEXT(".tmp")));
+	EXPECT_FALSE(FPaths::FileExists(ZellvaneWorkMarker::TemporaryPathFor(JsonPath(Entry))));
 	EXPECT_TRUE(ReadText(JsonPath(Entry)).Equals(Before, ESearchCase::CaseSensitive));
 	EXPECT_EQ(Size, -1);
 }
@@ -178,7 +178,7 @@ TEST_F(EntryJsonWrite, FirstWriteLandsWholeOrNotAtAll)
 		Entry.Description = TEXT("第一次写入 \"quoted\"");
 		Entry.EntryFolder = FPaths::Combine(LibraryDir, TEXT("Assets/First"), Case.Name);
 		const FString Json = JsonPath(Entry);
-		const FString Temp = Json + TEXT(".tmp");
+		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Json);
 		if (Case.State != EState::NoFolder)
 		{
 			IFileManager::Get().MakeDirectory(*Entry.EntryFolder, true);

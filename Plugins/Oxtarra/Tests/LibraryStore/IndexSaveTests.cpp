@@ -1,5 +1,6 @@
 #include "OneLibraryTestEnvironment.h"
 #include "ZellvaneSubsystem.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
@@ -110,7 +111,7 @@ TEST_F(IndexSave, WritesTheListAsItStoodWhenTheSaveStarted)
 	ASSERT_TRUE(Manager.WaitForLibraryIndexSave());
 	EXPECT_FALSE(Manager.IsLibraryIndexSaveRunning());
 	EXPECT_EQ(IndexedNames(LibraryDir), TEXT("Rock1,Rock2,Rock3"));
-	EXPECT_FALSE(FPaths::FileExists(Manager.GetLibraryIndexFilePath() + TEXT(".tmp"))) << "the temporary file is renamed over the index";
+	EXPECT_FALSE(FPaths::FileExists(ZellvaneWorkMarker::TemporaryPathFor(Manager.GetLibraryIndexFilePath()))) << "the temporary file is renamed over the index";
 	EXPECT_FALSE(Manager.WaitForLibraryIndexSave()) << "nothing left to wait for";
 }
 
@@ -233,7 +234,7 @@ TEST_F(IndexSave, AnUnwritableLibraryKeepsItsOldIndexAndSaysSo)
 	Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
 	const FString Index = Manager.GetLibraryIndexFilePath();
 	// A folder where the temporary file would go: the write fails as it would on a full or read-only disk.
-	IFileManager::Get().MakeDirectory(*(Index + TEXT(".tmp")), true);
+	IFileManager::Get().MakeDirectory(*ZellvaneWorkMarker::TemporaryPathFor(Index), true);
 	FLogCapture Log;
 	TArray<FZellvaneEntryPtr> Fewer = Manager.GetEntries();
 	Fewer.SetNum(1);

@@ -3,12 +3,14 @@
 #include "ZellvaneDedupe.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "HAL/IConsoleManager.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -30,6 +32,8 @@ namespace
 	}
 
 	const TArray<FString> Live;
+
+	FString ParkedLinkOf(const FString& File) { return ZellvaneWorkMarker::TemporaryPathFor(File, TEXT(".dedupe_tmp")); }
 }
 
 class Dedupe : public FMaintenanceTest
@@ -88,7 +92,7 @@ TEST_F(Dedupe, DryRunCountsLiveRunLinksSecondRunFindsThemLinked)
 	EXPECT_EQ(Linked.SavedBytes, SharedSize);
 	EXPECT_EQ(InodeOf(FileA), InodeOf(FileB)) << "the second copy is now a name of the first";
 	EXPECT_EQ(ReadText(FileB), ReadText(FileA));
-	EXPECT_FALSE(FPaths::FileExists(FileB + TEXT(".dedupe_tmp")));
+	EXPECT_FALSE(FPaths::FileExists(ParkedLinkOf(FileB)));
 	EXPECT_TRUE(Log.Contains(TEXT("[dedupe] start (LIVE): root=")));
 	EXPECT_TRUE(Log.Contains(TEXT("[dedupe] done: scanned=3 linked=1 already-linked=0 failed=0 saved=0.00 GB verified=1 (")));
 	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 2) << "entry records stay as they were";
@@ -130,8 +134,8 @@ TEST_F(Dedupe, EqualDigestAndSizeWithDifferentBytesIsNeverLinked)
 	// A published MD5 collision: two 128-byte blocks with one digest (79054025255fb1a26e4bc422aef54eb4).
 	const TArray<uint8> BlockA = HexBytes("d131dd02c5e6eec4693d9a0698aff95c2fcab58712467eab4004583eb8fb7f8955ad340609f4b30283e488832571415a085125e8f7cdc99fd91dbdf280373c5bd8823e3156348f5bae6dacd436c919c6dd53e2b487da03fd02396306d248cda0e99f33420f577ee8ce54b67080a80d1ec69821bcb6a8839396f9652b6ff72a70");
 	const TArray<uint8> BlockB = HexBytes("d131dd02c5e6eec4693d9a0698aff95c2fcab50712467eab4004583eb8fb7f8955ad340609f4b30283e4888325f1415a085125e8f7cdc99fd91dbd7280373c5bd8823e3156348f5bae6dacd436c919c6dd53e23487da03fd02396306d248cda0e99f33420f577ee8ce54b67080280d1ec69821bcb6a8839396f965ab6ff72a70");
-	const FZellvaneEntryPtr A = AddEntry(TEXT("A"), 1);
-	const FZellvaneEntryPtr B = AddEntry(TEXT("B"), 2);
+	const FZellvaneEntryPtr A = AddEntry(TEXT("A"), 1, {{TEXT("Block.uasset"), TEXT("block")}});
+	const FZellvaneEntryPtr B = AddEntry(TEXT("B"), 2, {{TEXT("Block.uasset"), TEXT("block")}});
 	const FString PathA = FPaths::Combine(A->EntryFolder, TEXT("Block.uasset"));
 	const FString PathB = FPaths::Combine(B->EntryFolder, TEXT("Block.uasset"));
 	ASSERT_TRUE(FFileHelper::SaveArrayToFile(BlockA, *PathA));
@@ -167,7 +171,7 @@ TEST_F(Dedupe, FailedReplaceKeepsTheCopyAndRemovesTheTemporaryLink)
 		EXPECT_EQ(Stats.Linked, 0);
 	}
 	EXPECT_EQ(InodeOf(FileB), Before);
-	EXPECT_FALSE(FPaths::FileExists(FileB + TEXT(".dedupe_tmp")));
+	EXPECT_FALSE(FPaths::FileExists(ParkedLinkOf(FileB)));
 	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[dedupe] replace failed (kept original): %s"), *FileB)));
 
 	{
@@ -178,26 +182,30 @@ TEST_F(Dedupe, FailedReplaceKeepsTheCopyAndRemovesTheTemporaryLink)
 	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[dedupe] hard link failed: %s -> %s"), *FileB, *FileA)));
 }
 
+// A parked link under this process's own name is this process's: the run replaces it. One under the name an earlier
+// version gave is nobody's the run can tell, and stays.
 TEST_F(Dedupe, LeftoverTemporaryFileIsReplaced)
 {
 	MakeTwins();
-	WriteText(FileB + TEXT(".dedupe_tmp"), TEXT("left by an interrupted run"));
+	WriteText(ParkedLinkOf(FileB), TEXT("left by an interrupted run"));
+	WriteText(FileB + TEXT(".dedupe_tmp"), TEXT("named as an earlier version named it"));
 	const FZellvaneDedupeStats Stats = ZellvaneDedupe::DedupeLibrary(Live);
 	EXPECT_EQ(Stats.Linked, 1);
 	EXPECT_EQ(Stats.Failed, 0);
 	EXPECT_EQ(InodeOf(FileA), InodeOf(FileB));
-	EXPECT_FALSE(FPaths::FileExists(FileB + TEXT(".dedupe_tmp")));
+	EXPECT_FALSE(FPaths::FileExists(ParkedLinkOf(FileB)));
+	EXPECT_EQ(ReadText(FileB + TEXT(".dedupe_tmp")), TEXT("named as an earlier version named it"));
 }
 
 TEST_F(Dedupe, RewritingALinkedFileLeavesItsTwinAlone)
 {
 	MakeTwins();
+	ASSERT_EQ(ZellvaneDedupe::DedupeLibrary(Live).Verified, 1);
+	// Pictures are not linked by the run (no record names them), but earlier versions linked them.
 	const FString ThumbA = FPaths::Combine(First->EntryFolder, TEXT("thumbnail.png"));
 	const FString ThumbB = FPaths::Combine(Second->EntryFolder, TEXT("thumbnail.png"));
 	WriteText(ThumbA, TEXT("same picture"));
-	WriteText(ThumbB, TEXT("same picture"));
-	ASSERT_EQ(ZellvaneDedupe::DedupeLibrary(Live).Verified, 2);
-	ASSERT_EQ(InodeOf(ThumbA), InodeOf(ThumbB));
+	ASSERT_EQ(::link(TCHAR_TO_UTF8(*ThumbA), TCHAR_TO_UTF8(*ThumbB)), 0);
 
 	const FString NewPackage = FPaths::Combine(RootDir, TEXT("updated.uasset"));
 	WriteText(NewPackage, TEXT("the chair was saved again"));
@@ -256,8 +264,49 @@ TEST_F(Dedupe, ManyRepeatsAreEachLinkedToTheirOwnFirstCopy)
 		const FString Linked = FPaths::Combine(Copy->EntryFolder, File.Key);
 		EXPECT_EQ(InodeOf(Kept), InodeOf(Linked)) << TCHAR_TO_UTF8(*File.Key);
 		EXPECT_EQ(ReadText(Linked), File.Value);
-		EXPECT_FALSE(FPaths::FileExists(Linked + TEXT(".dedupe_tmp")));
+		EXPECT_FALSE(FPaths::FileExists(ParkedLinkOf(Linked)));
 	}
 	EXPECT_EQ(Log.Count(TEXT("[dedupe] progress: 200 linked, saved 0 MB")), 1);
 	EXPECT_EQ(Log.Count(TEXT("[dedupe] progress:")), 1);
+}
+
+// A folder of the user's own files in the library (not an entry) holds two identical photos and a copy of an entry's
+// package; the entries' folders hold files their records do not name; an entry's record names a file that is a link
+// out of its folder to an identical file of the user's. The run links none of them: only what the listed entries'
+// records name inside their folders is the system's. Writing into the user's copy leaves the entry's file as it was.
+TEST_F(Dedupe, LinksOnlyTheFilesThatListedEntriesRecordsName)
+{
+	MakeTwins();
+	const FString Shared = ReadText(FileA);
+	const FString Photos = FPaths::Combine(AssetsDir(), TEXT("Mine"), TEXT("Photos__20240101"));
+	const FString PhotoA = FPaths::Combine(Photos, TEXT("a.jpg"));
+	const FString PhotoB = FPaths::Combine(Photos, TEXT("b.jpg"));
+	const FString MyCopy = FPaths::Combine(Photos, TEXT("my_copy.uasset"));
+	WriteText(PhotoA, TEXT("holiday"));
+	WriteText(PhotoB, TEXT("holiday"));
+	WriteText(MyCopy, Shared);
+	const FString NotesA = FPaths::Combine(First->EntryFolder, TEXT("notes.txt"));
+	const FString NotesB = FPaths::Combine(Second->EntryFolder, TEXT("notes.txt"));
+	WriteText(NotesA, TEXT("my notes"));
+	WriteText(NotesB, TEXT("my notes"));
+	const FString Outside = FPaths::Combine(RootDir, TEXT("Outside"), TEXT("SM_Shared.uasset"));
+	WriteText(Outside, Shared);
+	FZellvaneEntry Linking = MakeEntry(TEXT("Linking"), 3, {{TEXT("SM_Shared.uasset"), Shared}});
+	IFileManager::Get().MakeDirectory(*Linking.EntryFolder, true);
+	ASSERT_EQ(::symlink(TCHAR_TO_UTF8(*Outside), TCHAR_TO_UTF8(*FPaths::Combine(Linking.EntryFolder, TEXT("SM_Shared.uasset")))), 0);
+	WriteEntry(Linking);
+	FZellvaneManager::Get().RefreshLibrary();
+	const ino_t OutsideBefore = InodeOf(Outside);
+
+	const FZellvaneDedupeStats Stats = ZellvaneDedupe::DedupeLibrary(Live);
+	EXPECT_EQ(Stats.Linked, 1) << "only the second entry's recorded copy";
+	EXPECT_EQ(InodeOf(FileA), InodeOf(FileB));
+	for (const TPair<FString, FString>& Pair : TArray<TPair<FString, FString>>{{PhotoA, PhotoB}, {MyCopy, FileA}, {NotesA, NotesB}, {Outside, FileA}})
+	{
+		EXPECT_NE(InodeOf(Pair.Key), InodeOf(Pair.Value)) << TCHAR_TO_UTF8(*Pair.Key);
+	}
+	EXPECT_EQ(InodeOf(Outside), OutsideBefore);
+	WriteText(MyCopy, TEXT("changed by the user"));
+	EXPECT_EQ(ReadText(FileA), Shared);
+	EXPECT_EQ(ReadText(FileB), Shared);
 }

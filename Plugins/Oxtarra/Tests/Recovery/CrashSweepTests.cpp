@@ -442,6 +442,26 @@ namespace
 		return bAll;
 	}
 
+	// Four entries, and a file of the user's named as the folder a delete moves entries into: no entry folder can
+	// leave the library in one rename.
+	void PrepareDeleteThatCannotMoveAside(const FCrashSweepFolders& Folders)
+	{
+		WriteTextEntries(TEXT("Props"), 4);
+		WriteFile(FPaths::Combine(Folders.Library, ZellvaneRecovery::RemovalFolderName), TEXT("the user's own file"));
+	}
+
+	// Each delete refuses, and the entry stays listed.
+	bool RunDeleteThatCannotMoveAside()
+	{
+		bool bAllRefused = true;
+		for (const TCHAR* Name : {TEXT("Item100"), TEXT("Item102")})
+		{
+			const FZellvaneEntryPtr Entry = EntryNamed(Name);
+			bAllRefused &= Entry.IsValid() && !FZellvaneManager::Get().DeleteEntry(*Entry) && EntryNamed(Name).IsValid();
+		}
+		return bAllRefused;
+	}
+
 	const TArray<FCrashOperation>& Operations()
 	{
 		static const TArray<FCrashOperation> List = {
@@ -490,6 +510,7 @@ namespace
 				}},
 			{TEXT("save-during-migration"), &PrepareSaveDuringMigration, &RunSaveDuringMigration},
 			{TEXT("delete-entries"), &PrepareTextEntries, [](const FCrashSweepFolders&) { return RunDeleteEntries(); }},
+			{TEXT("delete-when-the-aside-move-fails"), &PrepareDeleteThatCannotMoveAside, [](const FCrashSweepFolders&) { return RunDeleteThatCannotMoveAside(); }},
 		};
 		return List;
 	}
@@ -643,5 +664,7 @@ TEST_F(FCrashSweepTest, ImportOfALargeEntryIntoTheProject) { Sweep(TEXT("import-
 // folder, whole.
 TEST_F(FCrashSweepTest, SaveInAnotherEditorDuringAFolderMigration) { Sweep(TEXT("save-during-migration")); }
 TEST_F(FCrashSweepTest, DeleteOfEntries) { Sweep(TEXT("delete-entries")); }
+// A delete whose entry folder cannot be moved aside deletes nothing: no point leaves half an entry listed.
+TEST_F(FCrashSweepTest, DeleteWhoseAsideMoveFails) { Sweep(TEXT("delete-when-the-aside-move-fails")); }
 // A second editor started on the library at each point of a save (new entries and an update) takes nothing from it.
 TEST_F(FCrashSweepTest, SecondEditorStartsDuringASave) { SweepWithSecondStart(TEXT("save")); }

@@ -5,9 +5,14 @@
 #include "ZellvaneRecovery.h"
 #include "ZellvaneWorkMarker.h"
 
+#include "Async/Async.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
+
+#include <unistd.h>
 
 // What a crash in the middle of a write leaves, as the next start finds it.
 class Leftovers : public FMaintenanceTest
@@ -31,34 +36,72 @@ protected:
 	{
 		WriteText(FPaths::Combine(Folder, ZellvaneWorkMarker::MarkerName(FPlatformProcess::ComputerName(), EndedProcessId(), 0)), TEXT("marker"));
 	}
+
+	// The name a process of this host that has ended gave what it wrote for Target.
+	static FString LeftByAnEndedProcess(const FString& Target, const TCHAR* Suffix = TEXT(".tmp"))
+	{
+		return ZellvaneWorkMarker::MarkedName(Target, Suffix, FPlatformProcess::ComputerName(), EndedProcessId(), 0);
+	}
 };
 
-TEST(LeftoverNames, OnlyTheSystemsOwnTemporaryNamesCount)
+// A temporary name is the system's own only with its writer's mark; the names earlier versions gave are known as
+// such, and nothing else is either.
+TEST(LeftoverNames, OnlyNamesWithTheirWritersMarkAreTheSystemsOwn)
 {
-	const TArray<TPair<const TCHAR*, bool>> Cases = {
-		{TEXT("Crate.uasset.dedupe_tmp"), true},
-		{TEXT("entry.json.tmp"), true},
-		{TEXT("ENTRY.JSON.tmp"), true},
-		{TEXT("thumbnail.png.tmp"), true},
-		{TEXT("0123ABCD.png.tmp"), true},
-		{TEXT("README-HowToUse.txt.tmp"), true},
-		{TEXT("library_index_5.3.bin.tmp"), true},
-		{TEXT("library_folders.bin.tmp"), true},
-		{TEXT("__zellvane_write_probe_4242.tmp"), true},
-		{TEXT("Crate.uexp.4242.copytmp"), true},
-		{TEXT("Crate.uexp.oxtarra-4242.copytmp"), true},
-		{TEXT("Crate.uexp.copytmp"), false},
-		{TEXT("Crate.uexp.oxtarra-.copytmp"), false},
-		{TEXT("Crate.uexp.other-4242.copytmp"), false},
-		{TEXT("_library.lock.4242.tmp"), true},
-		{TEXT("_library.lock"), false},
-		{TEXT("notes.tmp"), false},
-		{TEXT("Crate.uasset"), false},
-		{TEXT("entry.json"), false},
-	};
-	for (const TPair<const TCHAR*, bool>& Case : Cases)
+	const struct
 	{
-		EXPECT_EQ(ZellvaneRecovery::IsOwnTemporaryFileName(Case.Key), Case.Value) << TCHAR_TO_UTF8(Case.Key);
+		const TCHAR* Name;
+		bool bOwn;
+		bool bEarlier;
+	} Cases[] = {
+		{TEXT("entry.json.oxtarra@host-a.example@4242@5260000000.tmp"), true, false},
+		{TEXT("Crate.uasset.oxtarra@host-a@4242@0.dedupe_tmp"), true, false},
+		{TEXT("Crate.uexp.oxtarra@host-a@4242@0.copytmp"), true, false},
+		{TEXT("library_index_5.3.bin.oxtarra@host-a@1@0.tmp"), true, false},
+		{TEXT(".oxtarra@host-a@4242@0.tmp"), false, false},
+		{TEXT("a.oxtarra@@4242@0.tmp"), false, false},
+		{TEXT("a.oxtarra@host-a@0@0.tmp"), false, false},
+		{TEXT("a.oxtarra@host-a@-1@0.tmp"), false, false},
+		{TEXT("a.oxtarra@host-a@4242.tmp"), false, false},
+		{TEXT("a.oxtarra@host-a@4242@0.bak"), false, false},
+		{TEXT("a.other@host-a@4242@0.tmp"), false, false},
+		{TEXT("Crate.uasset.dedupe_tmp"), false, true},
+		{TEXT("entry.json.tmp"), false, true},
+		{TEXT("ENTRY.JSON.tmp"), false, true},
+		{TEXT("thumbnail.png.tmp"), false, true},
+		{TEXT("0123ABCD.png.tmp"), false, true},
+		{TEXT("README-HowToUse.txt.tmp"), false, true},
+		{TEXT("library_index_5.3.bin.tmp"), false, true},
+		{TEXT("library_folders.bin.tmp"), false, true},
+		{TEXT("__zellvane_write_probe_4242.tmp"), false, true},
+		{TEXT("Crate.uexp.4242.copytmp"), false, true},
+		{TEXT("Crate.uexp.oxtarra-4242.copytmp"), false, true},
+		{TEXT("Crate.uexp.copytmp"), false, false},
+		{TEXT("Crate.uexp.oxtarra-.copytmp"), false, false},
+		{TEXT("Crate.uexp.other-4242.copytmp"), false, false},
+		{TEXT("_library.lock.4242.tmp"), false, true},
+		{TEXT("_library.lock"), false, false},
+		{TEXT("notes.tmp"), false, false},
+		{TEXT("Crate.uasset"), false, false},
+		{TEXT("entry.json"), false, false},
+	};
+	for (const auto& Case : Cases)
+	{
+		EXPECT_EQ(ZellvaneRecovery::IsOwnTemporaryFileName(Case.Name), Case.bOwn) << TCHAR_TO_UTF8(Case.Name);
+		EXPECT_EQ(ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(Case.Name), Case.bEarlier) << TCHAR_TO_UTF8(Case.Name);
+	}
+	// What the name is for and whose it is come back whole, whatever dots and marks the two hold.
+	for (const TCHAR* Host : {TEXT("host.with.dots"), TEXT("x.oxtarra"), TEXT("BUILD_01")})
+	{
+		const FString Name = ZellvaneWorkMarker::MarkedName(TEXT("T_Brick.oxtarra@x.uasset"), TEXT(".copytmp"), Host, 77, 1234567);
+		FString Base;
+		ZellvaneWorkMarker::FMarker Marker;
+		ASSERT_TRUE(ZellvaneWorkMarker::ParseMarkedName(Name, TEXT(".copytmp"), Base, Marker)) << TCHAR_TO_UTF8(*Name);
+		EXPECT_EQ(Base, TEXT("T_Brick.oxtarra@x.uasset"));
+		EXPECT_EQ(Marker.Host, Host);
+		EXPECT_EQ(Marker.ProcessId, 77u);
+		EXPECT_EQ(Marker.StartTicks, 1234567);
+		EXPECT_FALSE(ZellvaneWorkMarker::ParseMarkedName(Name, TEXT(".tmp"), Base, Marker));
 	}
 	EXPECT_TRUE(ZellvaneRecovery::IsEntryFolderName(TEXT("Crate__0123abcd")));
 	EXPECT_FALSE(ZellvaneRecovery::IsEntryFolderName(TEXT("Crate__0123abc")));
@@ -66,20 +109,21 @@ TEST(LeftoverNames, OnlyTheSystemsOwnTemporaryNamesCount)
 	EXPECT_FALSE(ZellvaneRecovery::IsEntryFolderName(TEXT("Props")));
 }
 
-// A deduplication killed part-way left its temporary links in entry folders; a save killed part-way left an
-// "entry.json.tmp", a replacing copy and its marked entry folder without a record; an index save left its temporary
-// file. The start removes each with a log line, puts a parked link back where its file is gone, and keeps the user's
-// files.
+// A deduplication killed part-way left its temporary links in entry folders; a save killed part-way left a
+// temporary "entry.json", a replacing copy and its marked entry folder without a record; an index save and a write
+// probe left their temporary files. Each carries the mark of its process, which has ended. The start removes each
+// with a log line, puts a parked link back where its file is gone, and keeps the user's files.
 TEST_F(Leftovers, TheStartRemovesWhatInterruptedWritesLeft)
 {
 	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("mesh")}, {TEXT("Crate.uexp"), TEXT("bulk")}});
 	ASSERT_TRUE(Crate.IsValid());
 	const FString Folder = Crate->EntryFolder;
 	const TArray<FString> Temporary = {
-		FPaths::Combine(Folder, TEXT("Crate.uasset.dedupe_tmp")),
-		FPaths::Combine(Folder, TEXT("entry.json.tmp")),
-		FPaths::Combine(Folder, TEXT("Crate.uexp.4242.copytmp")),
-		FPaths::Combine(LibraryDir, TEXT("library_index_5.3.bin.tmp")),
+		LeftByAnEndedProcess(FPaths::Combine(Folder, TEXT("Crate.uasset")), TEXT(".dedupe_tmp")),
+		LeftByAnEndedProcess(FPaths::Combine(Folder, TEXT("entry.json"))),
+		LeftByAnEndedProcess(FPaths::Combine(Folder, TEXT("Textures"), TEXT("T_Crate.uasset")), TEXT(".copytmp")),
+		LeftByAnEndedProcess(FPaths::Combine(LibraryDir, TEXT("library_index_5.3.bin"))),
+		LeftByAnEndedProcess(FPaths::Combine(LibraryDir, TEXT("__zellvane_write_probe_4242"))),
 	};
 	for (const FString& File : Temporary)
 	{
@@ -87,7 +131,8 @@ TEST_F(Leftovers, TheStartRemovesWhatInterruptedWritesLeft)
 	}
 	// The file a parked link was to replace is gone: the link is all there is.
 	IFileManager::Get().Delete(*FPaths::Combine(Folder, TEXT("Crate.uexp")));
-	WriteText(FPaths::Combine(Folder, TEXT("Crate.uexp.dedupe_tmp")), TEXT("bulk"));
+	const FString Parked = LeftByAnEndedProcess(FPaths::Combine(Folder, TEXT("Crate.uexp")), TEXT(".dedupe_tmp"));
+	WriteText(Parked, TEXT("bulk"));
 	const FString UserFile = FPaths::Combine(Folder, TEXT("notes.tmp"));
 	WriteText(UserFile, TEXT("mine"));
 	const FString HalfMade = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__ABCDEF12"));
@@ -107,12 +152,12 @@ TEST_F(Leftovers, TheStartRemovesWhatInterruptedWritesLeft)
 		EXPECT_FALSE(Exists(File)) << TCHAR_TO_UTF8(*File);
 	}
 	EXPECT_EQ(ReadText(FPaths::Combine(Folder, TEXT("Crate.uexp"))), TEXT("bulk")) << "the parked link went back in place";
-	EXPECT_FALSE(Exists(FPaths::Combine(Folder, TEXT("Crate.uexp.dedupe_tmp"))));
+	EXPECT_FALSE(Exists(Parked));
 	EXPECT_TRUE(Exists(UserFile)) << "a name the system does not use is the user's";
 	EXPECT_FALSE(FPaths::DirectoryExists(HalfMade));
 	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, ZellvaneRecovery::RemovalFolderName)));
 	EXPECT_TRUE(Exists(FPaths::Combine(Category, TEXT("readme.txt"))));
-	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[recover] removed 4 leftover temporary file(s) of interrupted writes in %s"), *LibraryDir)));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[recover] removed 5 leftover temporary file(s) of interrupted writes in %s"), *LibraryDir)));
 	EXPECT_TRUE(Log.Contains(TEXT("[recover] removed the unfinished entry folder of an interrupted save or import (its process is gone): ") + HalfMade));
 	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 2);
 	TArray<FString> Missing;
@@ -254,12 +299,19 @@ TEST_F(Leftovers, AnInterruptedUpdateIsDecidedByItsRecord)
 // or of an older version (unmarked), stays.
 TEST_F(Leftovers, InterruptedRemovalsAndUnpackedImportsAreFinished)
 {
-	const FString Removed = FPaths::Combine(LibraryDir, ZellvaneRecovery::RemovalFolderName, TEXT("0123456789ABCDEF0123456789ABCDEF"));
+	const FString Removal = FPaths::Combine(LibraryDir, ZellvaneRecovery::RemovalFolderName);
+	const FString Removed = LeftByAnEndedProcess(FPaths::Combine(Removal, TEXT("0123456789ABCDEF0123456789ABCDEF")), TEXT(""));
 	WriteText(FPaths::Combine(Removed, TEXT("Crate.uasset")), TEXT("half deleted"));
+	const FString Removing = FPaths::Combine(Removal,
+		ZellvaneWorkMarker::MarkedName(TEXT("44444444444444444444444444444444"), FString(), FPlatformProcess::ComputerName(), (uint32)getppid(), 0));
+	WriteText(FPaths::Combine(Removing, TEXT("Crate.uasset")), TEXT("being deleted by an editor that runs"));
 	const FString Imports = FPaths::Combine(LibraryDir, TEXT("_import_zip_tmp"));
 	const FString Abandoned = FPaths::Combine(Imports, TEXT("11111111111111111111111111111111"));
 	WriteText(FPaths::Combine(Abandoned, TEXT("Crate"), TEXT("Crate.uasset")), TEXT("unpacked"));
 	MarkAsAbandoned(Abandoned);
+	// Cut off as it was made, before it took its own name.
+	const FString JustMade = LeftByAnEndedProcess(FPaths::Combine(Imports, TEXT("55555555555555555555555555555555")), TEXT(""));
+	IFileManager::Get().MakeDirectory(*JustMade, true);
 	const FString Running = FPaths::Combine(Imports, TEXT("22222222222222222222222222222222"));
 	WriteText(FPaths::Combine(Running, TEXT("Crate.uasset")), TEXT("unpacking"));
 	WriteText(FPaths::Combine(Running, ZellvaneWorkMarker::OwnMarkerName()), TEXT("marker"));
@@ -268,12 +320,122 @@ TEST_F(Leftovers, InterruptedRemovalsAndUnpackedImportsAreFinished)
 
 	FLogCapture Log;
 	Restart();
-	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, ZellvaneRecovery::RemovalFolderName)));
+	EXPECT_FALSE(FPaths::DirectoryExists(Removed));
 	EXPECT_TRUE(Log.Contains(TEXT("[recover] finished an interrupted removal: ") + Removed));
+	EXPECT_TRUE(Exists(FPaths::Combine(Removing, TEXT("Crate.uasset"))));
 	EXPECT_FALSE(FPaths::DirectoryExists(Abandoned));
 	EXPECT_TRUE(Log.Contains(TEXT("[recover] removed the unpacked files of an interrupted bundle import: ") + Abandoned));
+	EXPECT_FALSE(FPaths::DirectoryExists(JustMade));
 	EXPECT_TRUE(Exists(FPaths::Combine(Running, TEXT("Crate.uasset"))));
 	EXPECT_TRUE(Exists(FPaths::Combine(Older, TEXT("Crate.uasset"))));
+}
+
+// A bundle import makes its unpack folder marked from the moment it exists: held at its first write (the marker), the
+// import has made no folder that a start would have to take for a user's. Killed there, it leaves a folder whose
+// name says whose it is, which the start removes (above); an unmarked one it would never remove.
+TEST_F(Leftovers, AnUnpackFolderIsMarkedFromTheMomentItExists)
+{
+	const FString Zip = FPaths::Combine(RootDir, TEXT("Crate.zip"));
+	WriteText(Zip, TEXT("not a zip at all: the prepare fails after it made its folder"));
+	const FString Imports = FPaths::Combine(LibraryDir, TEXT("_import_zip_tmp"));
+	TArray<FString> Unmarked;
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.HoldNth(EFileFault::OpenWrite, 1);
+		TFuture<bool> Prepared = Async(EAsyncExecution::ThreadPool, [&Zip, this]() {
+			FZellvaneManager::FZellvanePreparedBundle Bundle;
+			FString Error;
+			return FZellvaneManager::PrepareZipBundle(Zip, LibraryDir, Bundle, Error);
+		});
+		ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001));
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(Imports, TEXT("*")), false, true);
+		EXPECT_EQ(Names.Num(), 1) << "held at the marker's write, the prepare has made its folder";
+		for (const FString& Name : Names)
+		{
+			FString Guid;
+			ZellvaneWorkMarker::FMarker Marker;
+			if (!ZellvaneWorkMarker::ParseMarkedName(Name, FString(), Guid, Marker) && ZellvaneWorkMarker::FindMarkers(FPaths::Combine(Imports, Name)).IsEmpty())
+			{
+				Unmarked.Add(Name);
+			}
+		}
+		Faults.ReleaseHeld();
+		EXPECT_FALSE(Prepared.Get());
+	}
+	EXPECT_TRUE(Unmarked.IsEmpty()) << "unmarked: " << TCHAR_TO_UTF8(*FString::Join(Unmarked, TEXT(", ")));
+	TArray<FString> After;
+	IFileManager::Get().FindFiles(After, *FPaths::Combine(Imports, TEXT("*")), false, true);
+	EXPECT_TRUE(After.IsEmpty()) << "a failed prepare removes its folder";
+}
+
+// What a user, a sync tool or an earlier version put in and around a library: files named as the system's temporary
+// files once were, a folder named as the removal folder's once were, files that carry a mark but lie where the system
+// writes no such file, and files of work that may still be under way. The start removes none, renames none, and
+// says once what it left because nothing shows whose it is.
+TEST_F(Leftovers, TheStartTouchesNoFileItCannotShowItWrote)
+{
+	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("mesh")}});
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Photos = FPaths::Combine(AssetsDir(), TEXT("Mine"), TEXT("Photos__20240101"));
+	const FString Mine = FPaths::Combine(Crate->EntryFolder, TEXT("entry.json"));
+	const TArray<FString> Unmarked = {
+		FPaths::Combine(LibraryDir, TEXT("cover.png.tmp")),
+		FPaths::Combine(LibraryDir, TEXT("entry.json.tmp")),
+		FPaths::Combine(LibraryDir, TEXT("library_notes.tmp")),
+		FPaths::Combine(LibraryDir, TEXT("Thumbnails"), TEXT("mine.png.tmp")),
+		FPaths::Combine(Photos, TEXT("draft.png.tmp")),
+		FPaths::Combine(Photos, TEXT("report.docx.oxtarra-12.copytmp")),
+		FPaths::Combine(Photos, TEXT("a.dedupe_tmp")),
+		FPaths::Combine(Crate->EntryFolder, TEXT("entry.json.tmp")),
+		FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uasset.dedupe_tmp")),
+		FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uasset.4242.copytmp")),
+	};
+	const FString OldRemoval = FPaths::Combine(LibraryDir, ZellvaneRecovery::RemovalFolderName, TEXT("0123456789abcdef0123456789abcdef"));
+	TArray<FString> Planted = Unmarked;
+	Planted.Append({
+		FPaths::Combine(Photos, TEXT("photo.jpg")),
+		FPaths::Combine(OldRemoval, TEXT("photo.jpg")),
+		// Marked by a process that has ended, but not where the system writes such a file.
+		LeftByAnEndedProcess(FPaths::Combine(Photos, TEXT("x.jpg")), TEXT(".copytmp")),
+		LeftByAnEndedProcess(FPaths::Combine(LibraryDir, TEXT("cover.png"))),
+		LeftByAnEndedProcess(FPaths::Combine(Crate->EntryFolder, TEXT("Textures"), TEXT("entry.json"))),
+		LeftByAnEndedProcess(FPaths::Combine(AssetsDir(), TEXT("_kept"), TEXT("Lamp__0000000A"), TEXT("Lamp.uasset")), TEXT(".copytmp")),
+		// Where the system writes them, by a process that may still be at work.
+		ZellvaneWorkMarker::TemporaryPathFor(Mine),
+		ZellvaneWorkMarker::MarkedName(FPaths::Combine(LibraryDir, TEXT("library_index_5.3.bin")), TEXT(".tmp"), TEXT("another-host.example"), EndedProcessId(), 0),
+	});
+	WriteText(FPaths::Combine(AssetsDir(), TEXT("_kept"), TEXT("Lamp__0000000A"), TEXT("entry.json")), TEXT("{}"));
+	for (const FString& File : Planted)
+	{
+		WriteText(File, TEXT("the user's ") + File);
+	}
+
+	FLogCapture Log;
+	Restart();
+	for (const FString& File : Planted)
+	{
+		EXPECT_EQ(ReadText(File), TEXT("the user's ") + File) << TCHAR_TO_UTF8(*File);
+	}
+	EXPECT_FALSE(Exists(FPaths::Combine(Photos, TEXT("a")))) << "nothing was renamed";
+	EXPECT_FALSE(Log.Contains(TEXT("[recover] removed")));
+	EXPECT_TRUE(Log.Contains(TEXT("not an entry: ") + Photos));
+	const TArray<FCapturedLogLine> Left = Log.Find(TEXT("[recover] left "));
+	ASSERT_EQ(Left.Num(), 2) << "one line for the removal folder, one for the files";
+	const FString Said = Left[0].Message + Left[1].Message;
+	for (const FString& Path : Unmarked)
+	{
+		EXPECT_TRUE(Said.Contains(Path)) << TCHAR_TO_UTF8(*Path);
+	}
+	EXPECT_TRUE(Said.Contains(OldRemoval));
+
+	Log.Clear();
+	Restart();
+	EXPECT_FALSE(Log.Contains(TEXT("[recover] left "))) << "said once";
+	for (const FString& File : Planted)
+	{
+		EXPECT_TRUE(Exists(File)) << TCHAR_TO_UTF8(*File);
+	}
 }
 
 // An entry is deleted by moving its folder out of "Assets" in one rename and deleting it there: nothing of it stays
@@ -297,6 +459,57 @@ TEST_F(Leftovers, ADeletedEntryLeavesTheLibraryInOneStep)
 	Restart();
 	EXPECT_FALSE(FPaths::DirectoryExists(Removal));
 	EXPECT_FALSE(FZellvaneManager::Get().FindEntryById(Crate->Id).IsValid());
+}
+
+// An entry folder that cannot leave the library in one rename is not deleted at all: a file named as the removal
+// folder lies in the root, or the folder the entry lies in may not be changed. A delete in place, cut short, would
+// leave half an entry listed again.
+TEST_F(Leftovers, ADeleteThatCannotMoveTheFolderAsideDeletesNothing)
+{
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	const FString Removal = FPaths::Combine(LibraryDir, ZellvaneRecovery::RemovalFolderName);
+	for (const bool bRemovalIsAFile : {true, false})
+	{
+		FZellvaneEntry Made = MakeEntry(bRemovalIsAFile ? TEXT("Crate") : TEXT("Chair"), bRemovalIsAFile ? 1 : 2,
+			{{TEXT("Mesh.uasset"), TEXT("mesh")}, {TEXT("Mesh.uexp"), TEXT("bulk")}});
+		Made.ThumbnailFile = FString::Printf(TEXT("Thumbnails/%s.png"), *Made.Id);
+		WriteText(FPaths::Combine(LibraryDir, Made.ThumbnailFile), TEXT("picture"));
+		WriteEntry(Made, {{TEXT("Mesh.uasset"), TEXT("mesh")}, {TEXT("Mesh.uexp"), TEXT("bulk")}});
+		FZellvaneManager::Get().RefreshLibrary();
+		const FZellvaneEntryPtr Entry = FZellvaneManager::Get().FindEntryById(Made.Id);
+		ASSERT_TRUE(Entry.IsValid());
+		const FString Category = FPaths::GetPath(Entry->EntryFolder);
+		if (bRemovalIsAFile)
+		{
+			WriteText(Removal, TEXT("the user's own file"));
+		}
+		else
+		{
+			ASSERT_TRUE(PlatformFile.SetReadOnly(*Category, true));
+		}
+
+		FLogCapture Log;
+		EXPECT_FALSE(FZellvaneManager::Get().DeleteEntry(*Entry)) << (bRemovalIsAFile ? "removal folder is a file" : "read-only category");
+		PlatformFile.SetReadOnly(*Category, false);
+		EXPECT_TRUE(FZellvaneManager::Get().FindEntryById(Made.Id).IsValid());
+		EXPECT_EQ(ReadText(FPaths::Combine(Entry->EntryFolder, TEXT("Mesh.uasset"))), TEXT("mesh"));
+		EXPECT_EQ(ReadText(FPaths::Combine(Entry->EntryFolder, TEXT("Mesh.uexp"))), TEXT("bulk"));
+		EXPECT_EQ(ReadText(FPaths::Combine(LibraryDir, Made.ThumbnailFile)), TEXT("picture"));
+		EXPECT_TRUE(Log.Contains(TEXT("Could not delete the entry folder, so the entry was kept: ") + Entry->EntryFolder));
+		EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().ContainsByPredicate([](const FString& Warning) {
+			return Warning.Contains(TEXT("could not be moved out of the library in one step"));
+		}));
+		Restart();
+		TArray<FString> Missing;
+		ASSERT_TRUE(FZellvaneManager::Get().FindEntryById(Made.Id).IsValid());
+		EXPECT_EQ(FZellvaneManager::Get().VerifyEntryFiles(*FZellvaneManager::Get().FindEntryById(Made.Id), Missing), 0);
+		if (bRemovalIsAFile)
+		{
+			EXPECT_TRUE(Log.Contains(TEXT("a file named \"_removing\" lies in the library root")));
+			EXPECT_EQ(ReadText(Removal), TEXT("the user's own file"));
+			IFileManager::Get().Delete(*Removal);
+		}
+	}
 }
 
 // A self-contained conversion cut short after it replaced an entry's files but before its record: the start puts

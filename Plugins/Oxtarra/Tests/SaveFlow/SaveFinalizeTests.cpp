@@ -494,7 +494,7 @@ TEST_F(SaveFinalize, NewEntryMarkBecomesItsRecordOrGoesWhenItCannot)
 			EXPECT_EQ(OnDisk.Files.Num(), Entry->Files.Num());
 			EXPECT_EQ(OnDisk.EntryJsonSize, Entry->EntryJsonSize);
 			EXPECT_TRUE(ZellvaneWorkMarker::FindMarkers(Entry->EntryFolder).IsEmpty()) << TCHAR_TO_UTF8(*Entry->EntryFolder);
-			EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json.tmp"))));
+			EXPECT_FALSE(FPaths::FileExists(ZellvaneWorkMarker::TemporaryPathFor(FPaths::Combine(Entry->EntryFolder, TEXT("entry.json")))));
 		}
 	}
 }

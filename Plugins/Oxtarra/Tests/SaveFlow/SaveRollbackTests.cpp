@@ -149,7 +149,7 @@ TEST_F(SaveRollback, FailedEntryJsonWriteRollsBackOnlyThatEntryAndMakesTheSavePa
 	const FZellvaneEntryPtr Existing = MakeExistingEntry(TEXT("SM_F00"));
 	ASSERT_TRUE(Existing.IsValid());
 	// A folder where the writer puts its temporary file: this entry's "entry.json" cannot be written.
-	IFileManager::Get().MakeDirectory(*FPaths::Combine(Existing->EntryFolder, TEXT("entry.json.tmp")), true);
+	IFileManager::Get().MakeDirectory(*ZellvaneWorkMarker::TemporaryPathFor(FPaths::Combine(Existing->EntryFolder, TEXT("entry.json"))), true);
 	const FEntryState Before = Capture(*Existing, ThumbnailPath(Existing->Id));
 
 	TArray<FZellvaneEntryPtr> Saved;
@@ -208,7 +208,7 @@ TEST_F(SaveRollback, RolledBackUpdateIsNotConvertedLaterByTheSaveTimeUpgrade)
 	ASSERT_TRUE(Existing.IsValid());
 	FZellvaneSettings::Get().SelfContainedOnSave = true;
 	// The write fails once, as a short-lived failure would; the upgrade that the save scheduled runs after it.
-	const FString Blocker = FPaths::Combine(Existing->EntryFolder, TEXT("entry.json.tmp"));
+	const FString Blocker = ZellvaneWorkMarker::TemporaryPathFor(FPaths::Combine(Existing->EntryFolder, TEXT("entry.json")));
 	IFileManager::Get().MakeDirectory(*Blocker, true);
 	const FEntryState Before = Capture(*Existing, ThumbnailPath(Existing->Id));
 
@@ -253,7 +253,7 @@ TEST_F(SaveRollback, ReplacedFileThatCannotBePutBackKeepsItsBackup)
 	MakeMeshes(TEXT("SM_K"), 1);
 	const FZellvaneEntryPtr Existing = MakeExistingEntry(TEXT("SM_K00"));
 	ASSERT_TRUE(Existing.IsValid());
-	IFileManager::Get().MakeDirectory(*FPaths::Combine(Existing->EntryFolder, TEXT("entry.json.tmp")), true);
+	IFileManager::Get().MakeDirectory(*ZellvaneWorkMarker::TemporaryPathFor(FPaths::Combine(Existing->EntryFolder, TEXT("entry.json"))), true);
 	const FEntryState Before = Capture(*Existing, ThumbnailPath(Existing->Id));
 
 	FLogCapture Log;

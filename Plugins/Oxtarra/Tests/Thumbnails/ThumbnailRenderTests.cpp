@@ -1,6 +1,7 @@
 #include "OxtarraTestEnvironment.h"
 #include "ThumbnailTestPictures.h"
 #include "ZellvaneThumbnails.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "Engine/Blueprint.h"
 #include "Engine/Engine.h"
@@ -195,7 +196,7 @@ TEST_F(ThumbnailRender, WritingReplacesAReadOnlyThumbnail)
 	TArray<uint8> Read;
 	ASSERT_TRUE(FFileHelper::LoadFileToArray(Read, *Target));
 	EXPECT_EQ(Read, New);
-	EXPECT_FALSE(FPaths::FileExists(Target + TEXT(".tmp")));
+	EXPECT_FALSE(FPaths::FileExists(ZellvaneWorkMarker::TemporaryPathFor(Target)));
 	EXPECT_FALSE(ZellvaneThumbnails::WritePngFile({}, FPaths::Combine(LibraryDir, TEXT("Thumbnails/Empty.png"))));
 	EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(LibraryDir, TEXT("Thumbnails/Empty.png"))));
 }

@@ -1,5 +1,6 @@
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneThumbnails.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "AssetRegistry/IAssetRegistry.h"
 #include "Testing/StandInTestAssetFactory.h"
@@ -23,7 +24,7 @@ TEST_F(ThumbnailServices, RenderedMeshIsRealAndWrittenThroughATemporaryFile)
 	const FString Target = FPaths::Combine(LibraryDir, TEXT("Thumbnails/ABC.png"));
 	ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(Png, Target));
 	EXPECT_EQ(IFileManager::Get().FileSize(*Target), Png.Num());
-	EXPECT_FALSE(FPaths::FileExists(Target + TEXT(".tmp")));
+	EXPECT_FALSE(FPaths::FileExists(ZellvaneWorkMarker::TemporaryPathFor(Target)));
 	EXPECT_FALSE(ZellvaneThumbnails::WritePngFile({}, Target)) << "an empty picture writes nothing";
 	EXPECT_EQ(ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("/Game/Missing.Missing")), nullptr);
 	EXPECT_EQ(ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("")), nullptr);

@@ -28,9 +28,9 @@ namespace ZellvanePaths
 	OXTARRA_API bool ResolvePackageToDiskFile(const FString& PackageName, FString& OutFilePath, TFunctionRef<bool(const FString&)> FileExists);
 	OXTARRA_API void CollectSidecarFiles(const FString& PathWithoutExtension, TArray<FString>& OutFiles, TFunctionRef<bool(const FString&)> FileExists);
 	OXTARRA_API bool CopyFileChecked(const FString& Source, const FString& Destination);
-	// Where a copy to the destination is written before it is moved into place: "<destination>.oxtarra-<pid>.copytmp",
-	// a name no file of a user has, so that a copy cut short leaves no file that passes for the destination and the
-	// next run knows what to remove.
+	// Where a copy to the destination is written before it is moved into place: "<destination>.oxtarra@<host>@<pid>@<start>.copytmp"
+	// (ZellvaneWorkMarker::TemporaryPathFor), a name no file of a user has, so that a copy cut short leaves no file
+	// that passes for the destination and the next run knows whose it was and what to remove.
 	OXTARRA_API FString CopyTemporaryPathFor(const FString& Destination);
 	// Copies to the temporary name and moves it into place, replacing an existing destination only when asked.
 	// OutCopiedBytes: the bytes the copy wrote (-1 on failure). Nothing is left at the temporary name. bIntoNewFolder:

@@ -156,7 +156,7 @@ namespace ZellvaneZip
 		// Replaced through a temporary file and a move: after deduplication the readme may share its bytes with
 		// the readme of another entry, which must not change with it.
 		const FString Target = FPaths::Combine(Folder, TEXT("README-HowToUse.txt"));
-		const FString Temp = Target + TEXT(".tmp");
+		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Target);
 		if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)
 			|| !IFileManager::Get().Move(*Target, *Temp, true, true, false, true))
 		{
@@ -306,9 +306,14 @@ bool FZellvaneManager::PrepareZipBundle(const FString& ZipPath, const FString& L
 	ZellvaneSubsystem::SweepStaleImportTempDirs(LibraryRoot);
 	FBundleSteps Steps(TEXT("[perf]     %-24s %7.2f ms"));
 	const FString TempDir = FPaths::Combine(ImportTempRoot(LibraryRoot), NewGuidDigits());
-	IFileManager::Get().MakeDirectory(*TempDir, true);
-	// Marked before anything is unpacked: the next start removes what an import cut short left, once its process is gone.
-	ZellvaneWorkMarker::MarkFolder(TempDir);
+	IFileManager::Get().MakeDirectory(*ImportTempRoot(LibraryRoot), true);
+	// Marked from the moment it exists, before anything is unpacked: the next start removes what an import cut short
+	// left, once its process is gone.
+	if (!ZellvaneWorkMarker::MakeMarkedFolder(TempDir))
+	{
+		OutError = FString::Printf(TEXT("cannot make the folder to unpack the bundle into: %s"), *TempDir);
+		return false;
+	}
 	Steps.Step(TEXT("prepare: make temp dir"));
 
 	int32 FileCount = 0;

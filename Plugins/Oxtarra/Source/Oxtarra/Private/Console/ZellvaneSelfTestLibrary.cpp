@@ -7,6 +7,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
+#include "ZellvaneWorkMarker.h"
 
 namespace ZellvaneSelfTest
 {
@@ -41,7 +42,7 @@ namespace ZellvaneSelfTest
 		{
 			const FString Json = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
 			Phase.Report.Check(FPaths::FileExists(Json), TEXT("entry.json written into the temp library"));
-			Phase.Report.Check(!FPaths::FileExists(Json + TEXT(".tmp")), TEXT("atomic write left no entry.json.tmp behind"));
+			Phase.Report.Check(!FPaths::FileExists(ZellvaneWorkMarker::TemporaryPathFor(Json)), TEXT("atomic write left no entry.json.tmp behind"));
 			Phase.Report.Check(Entry.EntryFolder.StartsWith(FullPath(Phase.TempFolder), ESearchCase::IgnoreCase),
 				TEXT("entry folder is inside the temp library (not the user library)"));
 			// Longer than the one-second tolerance of the change check, so the file time differs as well as its size.

@@ -154,7 +154,7 @@ void FZellvaneFolderWalk::ListFolder(FNode& Node)
 			return true;
 		}
 		const FString CleanName(Name);
-		if (ZellvaneRecovery::IsOwnTemporaryFileName(CleanName))
+		if (ZellvaneRecovery::IsOwnTemporaryFileName(CleanName) || ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(CleanName))
 		{
 			Folder.TemporaryFiles.Add(FPaths::Combine(Folder.Path, CleanName));
 		}

@@ -20,7 +20,8 @@ public:
 		TArray<FString> JsonPaths;
 		// Whether it listed a file named exactly "thumbnail.png".
 		bool bThumbnail = false;
-		// The system's own temporary files it holds (left by a write that was cut short), as full paths.
+		// The temporary files it holds, as full paths: the system's own (left by a write that was cut short) and
+		// files named as earlier versions named theirs.
 		TArray<FString> TemporaryFiles;
 		// The markers of work in flight it holds, as full paths.
 		TArray<FString> WorkMarkers;

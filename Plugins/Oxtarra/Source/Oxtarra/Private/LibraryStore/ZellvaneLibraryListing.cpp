@@ -2,6 +2,7 @@
 
 #include "ZellvaneFolderWalk.h"
 #include "ZellvaneRecovery.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
@@ -70,8 +71,9 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart)
 			bSettled = false;
 		}
 		// Work in flight, or cut short and not yet cleared up: a listing that holds it cannot vouch for a later start,
-		// which has to see it.
-		bSettled &= Folder.TemporaryFiles.IsEmpty() && Folder.WorkMarkers.IsEmpty();
+		// which has to see it. Files without a mark are left as they are: they do not make every start walk again.
+		bSettled &= Folder.WorkMarkers.IsEmpty()
+			&& !Folder.TemporaryFiles.ContainsByPredicate([](const FString& File) { return ZellvaneRecovery::IsOwnTemporaryFileName(FPaths::GetCleanFilename(File)); });
 		TemporaryFiles.Append(MoveTemp(Folder.TemporaryFiles));
 		WorkMarkers.Append(MoveTemp(Folder.WorkMarkers));
 		if (!Folder.bSkipped && Folder.bHasFiles && Folder.JsonPaths.IsEmpty() && ZellvaneRecovery::IsEntryFolderName(FPaths::GetCleanFilename(Folder.Path)))
@@ -528,7 +530,7 @@ bool FZellvaneLibraryListing::SaveToFile(const FString& WalkBase, const FString&
 	{
 		return false;
 	}
-	const FString Temp = File + TEXT(".tmp");
+	const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(File);
 	return FFileHelper::SaveArrayToFile(Bytes, *Temp) && IFileManager::Get().Move(*File, *Temp, true, true);
 }
 

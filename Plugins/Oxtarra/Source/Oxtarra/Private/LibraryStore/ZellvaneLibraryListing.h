@@ -35,7 +35,8 @@ public:
 
 	void Forget();
 
-	// The system's temporary files the last walk came across (skipped folders included); handed out once.
+	// The temporary files the last walk came across, the system's own and those named as earlier versions named
+	// theirs (skipped folders included); handed out once.
 	TArray<FString> TakeTemporaryFiles() { return MoveTemp(TemporaryFiles); }
 	// Folders of the last walk named as entry folders are ("<name>__<id8>") that hold files but no "entry.json",
 	// in them or below: a save or an import still under way or cut short before its record was written (its folder

@@ -2,6 +2,7 @@
 
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "Async/Async.h"
 #include "HAL/Event.h"
@@ -266,7 +267,7 @@ namespace
 	// replace stands in.
 	bool CreateLibraryLockFile(const FString& Path, const FString& Text)
 	{
-		const FString Temp = FString::Printf(TEXT("%s.%u.tmp"), *Path, FPlatformProcess::GetCurrentProcessId());
+		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Path);
 		if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
 		{
 			IFileManager::Get().Delete(*Temp, false, true, true);
@@ -302,7 +303,7 @@ namespace
 			UE_LOG(LogOxtarra, Warning, TEXT("[lock] breaking the library lock of another machine that has not refreshed it for %d minutes (%s): %s"),
 				WholeMinutes(QuietSeconds), *DescribeLockHolder(Text, Holder), *Path);
 		}
-		const FString Aside = FString::Printf(TEXT("%s.%u.broken.tmp"), *Path, FPlatformProcess::GetCurrentProcessId());
+		const FString Aside = ZellvaneWorkMarker::TemporaryPathFor(Path + TEXT(".broken"));
 		IFileManager::Get().Delete(*Aside, false, true, true);
 		if (!IFileManager::Get().Move(*Aside, *Path, true, true))
 		{
@@ -505,8 +506,9 @@ bool FZellvaneMarkRefresher::SecondsSinceWritten(const FString& File, double& Ou
 	{
 		return false;
 	}
-	// Named after the file and this process, and holding this process's mark, as the lock's own text on its way in is.
-	const FString Probe = FString::Printf(TEXT("%s.%u.tmp"), *File, FPlatformProcess::GetCurrentProcessId());
+	// Named after the file with this process's mark, as the lock's own text on its way in is, so that a probe left by
+	// a kill is known for this process's at the next start.
+	const FString Probe = ZellvaneWorkMarker::TemporaryPathFor(File);
 	const bool bProbed = FFileHelper::SaveStringToFile(FZellvaneProcessMark::Current().ToText(), *Probe, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
 	const FDateTime Now = bProbed ? IFileManager::Get().GetTimeStamp(*Probe) : FDateTime::MinValue();
 	IFileManager::Get().Delete(*Probe, false, true, true);

@@ -4,6 +4,7 @@
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneTypes.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/FileManager.h"
@@ -381,7 +382,7 @@ namespace ZellvanePaths
 
 	FString CopyTemporaryPathFor(const FString& Destination)
 	{
-		return FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *Destination, FPlatformProcess::GetCurrentProcessId());
+		return ZellvaneWorkMarker::TemporaryPathFor(Destination, TEXT(".copytmp"));
 	}
 
 	bool CopyFileIntoPlace(const FString& Source, const FString& Destination, bool bReplace, int64& OutCopiedBytes, bool bIntoNewFolder)
@@ -607,7 +608,10 @@ namespace ZellvanePaths
 			OutReason = TEXT("could not create the directory");
 			return false;
 		}
-		const FString Probe = FPaths::Combine(Folder, FString::Printf(TEXT("__zellvane_write_probe_%d.tmp"), (int32)FPlatformProcess::GetCurrentProcessId()));
+		// Named with the editor's process id, and marked with its host and start too: a probe a kill left behind is
+		// removed at a start only once it shows whose it was.
+		const FString Probe = ZellvaneWorkMarker::TemporaryPathFor(
+			FPaths::Combine(Folder, FString::Printf(TEXT("__zellvane_write_probe_%d"), (int32)FPlatformProcess::GetCurrentProcessId())));
 		if (!FFileHelper::SaveStringToFile(TEXT("probe"), *Probe, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
 		{
 			IFileManager::Get().Delete(*Probe, false, true, true);

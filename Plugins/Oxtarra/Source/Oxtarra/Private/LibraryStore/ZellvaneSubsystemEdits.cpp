@@ -100,12 +100,18 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 	}
 	if (!Folder.IsEmpty() && FPaths::DirectoryExists(Folder))
 	{
-		// Out of the library in one rename first: a delete cut short leaves no half entry listed.
-		if (!ZellvaneRecovery::RemoveFolder(GetLibraryRoot(), Folder))
+		// Out of the library in one rename first: a delete cut short leaves no half entry listed. Where that rename
+		// cannot be made, nothing is deleted: a delete in place, cut short, would leave half an entry listed.
+		FString WhyNot;
+		if (!ZellvaneRecovery::RemoveEntryFolder(GetLibraryRoot(), Folder, WhyNot))
 		{
 			ZellvaneNotify::Error(FText::Format(LOCTEXT("DeleteEntryFolderFailed", "Could not delete the entry folder, so the entry was kept: {0}"),
 				FText::FromString(Folder)), 12.0f);
 			AddWarning(FString::Printf(TEXT("Failed to delete \"%s\"; the entry was kept"), *Entry.DisplayName));
+			if (!WhyNot.IsEmpty())
+			{
+				AddWarning(FString::Printf(TEXT("\"%s\" could not be moved out of the library in one step (%s); nothing of it was deleted"), *Entry.DisplayName, *WhyNot));
+			}
 			return false;
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("entry deleted: %s"), *Folder);

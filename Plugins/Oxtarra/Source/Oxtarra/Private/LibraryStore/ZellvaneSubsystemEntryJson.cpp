@@ -175,7 +175,7 @@ namespace
 	bool PutEntryJsonText(const FString& Folder, const FString& Text, const FString& Target, bool bReplace, FString& OutError, FDateTime& OutTimestamp,
 		int64& OutSize)
 	{
-		const FString Temp = Target + TEXT(".tmp");
+		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Target);
 		if (!(bReplace ? ReplaceEntryJsonFile : CreateEntryJsonFile)(Folder, Text, Target, Temp, OutError))
 		{
 			return false;

@@ -3,6 +3,7 @@
 #include "ZellvaneIndexRecord.h"
 #include "ZellvaneIndexSaveJob.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "Async/Async.h"
 #include "Async/ParallelFor.h"
@@ -576,7 +577,7 @@ namespace
 	FZellvaneIndexSaveOutcome WriteIndexFile(const FZellvaneIndexSaveJob& Job)
 	{
 		FZellvaneIndexSaveOutcome Outcome;
-		const FString Temp = Job.Path + TEXT(".tmp");
+		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Job.Path);
 		if (!WriteIndexPieces(Job, Temp) || !IFileManager::Get().Move(*Job.Path, *Temp, true, true))
 		{
 			IFileManager::Get().Delete(*Temp, false, true, true);

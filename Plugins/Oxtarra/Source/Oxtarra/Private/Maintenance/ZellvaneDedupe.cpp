@@ -7,6 +7,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "Async/ParallelFor.h"
 #include "HAL/FileManager.h"
@@ -235,7 +236,7 @@ namespace
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 		IFileManager& FileManager = IFileManager::Get();
-		const FString Temp = File + TEXT(".dedupe_tmp");
+		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(File, TEXT(".dedupe_tmp"));
 		PlatformFile.SetReadOnly(*File, false);
 		PlatformFile.SetReadOnly(*FirstCopy, false);
 		if (PlatformFile.FileExists(*Temp))
@@ -252,6 +253,41 @@ namespace
 			return ELinkOutcome::ReplaceFailed;
 		}
 		return ELinkOutcome::Linked;
+	}
+
+	// The files a run may touch: each listed entry's files as its record names them, inside the entry's folder below
+	// the library's "Assets", each once. Whatever else lies in the library (a user's files, a folder that is not an
+	// entry, an entry's picture and readme, a file reached through a link out of its entry folder) is not the run's:
+	// a link made to it would tie a user's file to an entry, and writing into one would change the other.
+	TArray<FString> CollectRecordedFiles(const TArray<FZellvaneEntryPtr>& Entries, const FString& AssetsFolder)
+	{
+		TArray<FString> Files;
+		TSet<FString> Seen;
+		for (const FZellvaneEntryPtr& Entry : Entries)
+		{
+			if (!Entry.IsValid() || Entry->EntryFolder.IsEmpty() || FPaths::IsSamePath(Entry->EntryFolder, AssetsFolder)
+				|| !ZellvanePaths::IsSameOrBelow(Entry->EntryFolder, AssetsFolder))
+			{
+				continue;
+			}
+			const FString RealFolder = ZellvanePaths::ResolveLinks(Entry->EntryFolder);
+			for (const FZellvaneFileRecord& Record : Entry->Files)
+			{
+				FString File = ZellvanePaths::ResolveRecordFileInEntry(Entry->EntryFolder, Record);
+				FPaths::NormalizeFilename(File);
+				if (File.IsEmpty() || RealFolder.IsEmpty() || ZellvanePaths::LeadsOutOf(File, RealFolder))
+				{
+					continue;
+				}
+				bool bSeen = false;
+				Seen.Add(File, &bSeen);
+				if (!bSeen)
+				{
+					Files.Add(MoveTemp(File));
+				}
+			}
+		}
+		return Files;
 	}
 
 	bool IsDryRunArgument(const TArray<FString>& Args)
@@ -380,8 +416,7 @@ namespace ZellvaneDedupe
 		AnnounceStart(bDryRun, Root);
 		const double StartSeconds = FPlatformTime::Seconds();
 
-		TArray<FString> Files;
-		IFileManager::Get().FindFilesRecursive(Files, *AssetsFolder, TEXT("*.*"), true, false);
+		const TArray<FString> Files = CollectRecordedFiles(FZellvaneManager::Get().GetEntries(), AssetsFolder);
 		FDedupeRun Run(bDryRun);
 		Run.Run(Files);
 

@@ -18,8 +18,9 @@ struct FZellvaneDedupeStats
 	int64 SavedBytes = 0;
 };
 
-// Replaces identical files inside the active library's "Assets" folder by hard links to one first copy,
-// so identical bytes occupy the disk once while every entry folder stays complete.
+// Replaces identical files of the active library's entries by hard links to one first copy, so identical bytes
+// occupy the disk once while every entry folder stays complete. Only the files that listed entries' records name,
+// inside their entry folders, are considered: nothing else in the library is the system's to link.
 namespace ZellvaneDedupe
 {
 	// MD5 of the whole file as 32 lower-case hexadecimal digits; empty when the file cannot be read. A caller

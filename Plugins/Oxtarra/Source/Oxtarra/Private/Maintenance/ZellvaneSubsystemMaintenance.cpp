@@ -263,7 +263,8 @@ int32 FZellvaneManager::RemoveDuplicateEntries()
 			continue;
 		}
 		UE_LOG(LogOxtarra, Warning, TEXT("health clean: deleting duplicate \"%s\" (%s)"), *Name, *Folder);
-		if (ZellvaneRecovery::RemoveFolder(Root, Folder))
+		FString WhyNot;
+		if (ZellvaneRecovery::RemoveEntryFolder(Root, Folder, WhyNot))
 		{
 			Gone.Add(Entry.Get());
 			++Deleted;

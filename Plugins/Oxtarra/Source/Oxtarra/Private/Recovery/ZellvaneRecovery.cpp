@@ -3,6 +3,7 @@
 #include "ZellvaneLibraryLock.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
@@ -15,9 +16,29 @@
 
 namespace
 {
-	// "<name>.oxtarra-<digits>.copytmp": a copy on its way to its place, named by the copying process (earlier
-	// versions named it "<name>.<digits>.copytmp").
-	bool IsCopyTemporary(const FString& Name)
+	// What the system's temporary names end in: a file written and then moved over its target, a copy on its way to
+	// its place, a link that is to take its file's place.
+	const TCHAR* const WrittenTemporarySuffix = TEXT(".tmp");
+	const TCHAR* const CopyTemporarySuffix = TEXT(".copytmp");
+	const TCHAR* const ParkedLinkSuffix = TEXT(".dedupe_tmp");
+
+	// A temporary name with its writer's mark: the name of its target and whose it is.
+	bool ParseOwnTemporaryName(const FString& Name, FString& OutTarget, FString& OutSuffix, ZellvaneWorkMarker::FMarker& OutMarker)
+	{
+		for (const TCHAR* Suffix : {WrittenTemporarySuffix, CopyTemporarySuffix, ParkedLinkSuffix})
+		{
+			if (ZellvaneWorkMarker::ParseMarkedName(Name, Suffix, OutTarget, OutMarker))
+			{
+				OutSuffix = Suffix;
+				return true;
+			}
+		}
+		return false;
+	}
+
+	// "<name>.oxtarra-<digits>.copytmp" or "<name>.<digits>.copytmp": a copy on its way to its place, as earlier
+	// versions named it (by the copying process's id alone).
+	bool IsEarlierCopyTemporary(const FString& Name)
 	{
 		const FString Stem = FPaths::GetBaseFilename(Name, true);
 		if (!Name.EndsWith(TEXT(".copytmp"), ESearchCase::CaseSensitive) || Stem.IsEmpty())
@@ -161,17 +182,122 @@ namespace
 		return false;
 	}
 
-	// The files directly in a folder whose names are the system's temporary ones.
+	// The files directly in a folder whose names are temporary ones, the system's own or as earlier versions gave them.
 	void FindLeftoversIn(const FString& Folder, TArray<FString>& Out)
 	{
 		IFileManager::Get().IterateDirectory(*Folder, [&Out](const TCHAR* Path, bool bIsDirectory) {
-			if (!bIsDirectory && ZellvaneRecovery::IsOwnTemporaryFileName(FPaths::GetCleanFilename(Path)))
+			const FString Name = FPaths::GetCleanFilename(Path);
+			if (!bIsDirectory && (ZellvaneRecovery::IsOwnTemporaryFileName(Name) || ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(Name)))
 			{
 				Out.Add(Path);
 			}
 			return true;
 		});
 	}
+
+	// The files of the library root that the system writes through a temporary file beside them.
+	bool IsRootFileWrittenThroughTemporary(const FString& Name)
+	{
+		return (Name.StartsWith(TEXT("library_index_"), ESearchCase::CaseSensitive) && Name.EndsWith(TEXT(".bin"), ESearchCase::CaseSensitive))
+			|| Name.Equals(TEXT("library_folders.bin"), ESearchCase::CaseSensitive) || Name.StartsWith(TEXT("__zellvane_write_probe_"), ESearchCase::CaseSensitive)
+			|| Name.Equals(TEXT("_library.lock"), ESearchCase::CaseSensitive) || Name.Equals(TEXT("_library.lock.broken"), ESearchCase::CaseSensitive);
+	}
+
+	// The folder, at or above the file's and below the library's "Assets", that holds a record the scan lists;
+	// empty when there is none.
+	FString RecordFolderAbove(const FString& File, const FString& Assets)
+	{
+		for (FString Folder = FPaths::GetPath(File); Folder.Len() > Assets.Len() && Folder.StartsWith(Assets + TEXT("/"), ESearchCase::CaseSensitive);
+			 Folder = FPaths::GetPath(Folder))
+		{
+			const FString Record = FPaths::Combine(Folder, TEXT("entry.json"));
+			if (FPaths::FileExists(Record))
+			{
+				return ZellvaneSubsystem::IsSkippedLibraryPath(Assets, Record) ? FString() : Folder;
+			}
+		}
+		return FString();
+	}
+
+	// Whether a temporary file lies where the system writes one for its target (see RemoveLeftoverFiles); OutRecordFolder
+	// is the folder of the record it lies by, for one in an entry folder.
+	bool IsWhereTemporaryIsWritten(const FString& File, const FString& TargetName, const FString& Suffix, const FString& Root, FString& OutRecordFolder)
+	{
+		const FString Folder = FPaths::GetPath(File);
+		const bool bWrittenThenMoved = Suffix == WrittenTemporarySuffix;
+		if (Folder.Equals(Root, ESearchCase::CaseSensitive))
+		{
+			return bWrittenThenMoved && IsRootFileWrittenThroughTemporary(TargetName);
+		}
+		if (Folder.Equals(FPaths::Combine(Root, TEXT("Thumbnails")), ESearchCase::CaseSensitive))
+		{
+			return bWrittenThenMoved && TargetName.EndsWith(TEXT(".png"), ESearchCase::IgnoreCase);
+		}
+		OutRecordFolder = RecordFolderAbove(File, FPaths::Combine(Root, TEXT("Assets")));
+		if (OutRecordFolder.IsEmpty() || !bWrittenThenMoved)
+		{
+			return !OutRecordFolder.IsEmpty();
+		}
+		return Folder.Equals(OutRecordFolder, ESearchCase::CaseSensitive)
+			&& (TargetName.Equals(TEXT("entry.json"), ESearchCase::CaseSensitive) || TargetName.Equals(TEXT("thumbnail.png"), ESearchCase::CaseSensitive)
+				|| TargetName.Equals(TEXT("README-HowToUse.txt"), ESearchCase::CaseSensitive));
+	}
+
+	// Whether the record in the folder names the file as one of its entry's.
+	bool RecordNamesFile(const FString& RecordFolder, const FString& File)
+	{
+		FZellvaneEntry Entry;
+		return FZellvaneManager::ReadEntryJson(FPaths::Combine(RecordFolder, TEXT("entry.json")), Entry)
+			&& Entry.Files.ContainsByPredicate([&RecordFolder, &File](const FZellvaneFileRecord& Record) {
+				   const FString Recorded = ZellvanePaths::ResolveRecordFileInEntry(RecordFolder, Record);
+				   return !Recorded.IsEmpty() && FPaths::IsSamePath(Recorded, File);
+			   });
+	}
+
+	// Moves a folder into the root's removal folder under a new GUID with this process's mark, in one rename: the
+	// path it has there, or empty (nothing moved) with OutWhyNot.
+	FString MoveFolderAside(const FString& LibraryRoot, const FString& Folder, FString& OutWhyNot)
+	{
+		IFileManager& FileManager = IFileManager::Get();
+		if (LibraryRoot.IsEmpty())
+		{
+			OutWhyNot = TEXT("there is no library root to move it into");
+			return FString();
+		}
+		const FString Removal = FPaths::Combine(LibraryRoot, ZellvaneRecovery::RemovalFolderName);
+		if (!FileManager.MakeDirectory(*Removal, true))
+		{
+			OutWhyNot = FPaths::FileExists(Removal) ? FString::Printf(TEXT("a file named \"%s\" lies in the library root"), ZellvaneRecovery::RemovalFolderName)
+													 : FString::Printf(TEXT("the folder %s cannot be made"), *Removal);
+			return FString();
+		}
+		const FString Away = FPaths::Combine(Removal, ZellvaneWorkMarker::MarkedName(FGuid::NewGuid().ToString(EGuidFormats::Digits), FString()));
+		if (!FileManager.Move(*Away, *Folder, false, true, false, true))
+		{
+			FileManager.DeleteDirectory(*Removal, false, false);
+			OutWhyNot = FString::Printf(TEXT("it cannot be renamed into %s (it lies on another file system, or the folder it lies in may not be changed)"), *Removal);
+			return FString();
+		}
+		return Away;
+	}
+
+	void DeleteFolderSetAside(const FString& LibraryRoot, const FString& Away, const FString& Folder)
+	{
+		ZellvanePaths::ClearReadOnlyBelow(Away);
+		if (!IFileManager::Get().DeleteDirectory(*Away, false, true))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("could not delete all of %s (moved away from %s); the next start tries again"), *Away, *Folder);
+		}
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryRoot, ZellvaneRecovery::RemovalFolderName), false, false);
+	}
+
+	// A folder that was set aside under a mark, or made under one: the GUID it is named by and whose mark it carries.
+	bool ParseMarkedGuidFolderName(const FString& Name, ZellvaneWorkMarker::FMarker& OutMarker)
+	{
+		FString Guid;
+		return ZellvaneWorkMarker::ParseMarkedName(Name, FString(), Guid, OutMarker) && IsGuidFolderName(Guid);
+	}
+
 }
 
 namespace ZellvaneRecovery
@@ -193,19 +319,31 @@ namespace ZellvaneRecovery
 			IFileManager::Get().FindFiles(Files, *FPaths::Combine(Folder.Key, TEXT("*.copytmp")), true, false);
 			for (const FString& File : Files)
 			{
-				const FString Stem = FPaths::GetBaseFilename(File, true);
-				FString Pid = FPaths::GetExtension(Stem);
-				// Outside the library only the name that says whose it is counts.
-				if (!IsCopyTemporary(File) || !Pid.RemoveFromStart(TEXT("oxtarra-"), ESearchCase::CaseSensitive))
+				FString Target;
+				FString Suffix;
+				ZellvaneWorkMarker::FMarker Marked;
+				bool bEnded = false;
+				if (ParseOwnTemporaryName(File, Target, Suffix, Marked))
 				{
-					continue;
+					bEnded = Suffix == CopyTemporarySuffix && ZellvaneWorkMarker::IsAbandoned(Marked);
 				}
-				FZellvaneProcessMark Maker;
-				Maker.Host = FPlatformProcess::ComputerName();
-				Maker.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
-				// FPaths::GetBaseFilename(Stem, true) would cut a destination name that has dots of its own.
-				const FString Target = Stem.LeftChop(FPaths::GetExtension(Stem).Len() + 1);
-				if (!Folder.Value.Contains(Target) || Maker.ProcessId == Own || Maker.IsRunning())
+				else
+				{
+					const FString Stem = FPaths::GetBaseFilename(File, true);
+					FString Pid = FPaths::GetExtension(Stem);
+					// Outside the library the name an earlier version gave, with its process id, says whose it is too.
+					if (!IsEarlierCopyTemporary(File) || !Pid.RemoveFromStart(TEXT("oxtarra-"), ESearchCase::CaseSensitive))
+					{
+						continue;
+					}
+					FZellvaneProcessMark Maker;
+					Maker.Host = FPlatformProcess::ComputerName();
+					Maker.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
+					// FPaths::GetBaseFilename(Stem, true) would cut a destination name that has dots of its own.
+					Target = Stem.LeftChop(FPaths::GetExtension(Stem).Len() + 1);
+					bEnded = Maker.ProcessId != Own && !Maker.IsRunning();
+				}
+				if (!Folder.Value.Contains(Target) || !bEnded)
 				{
 					continue;
 				}
@@ -296,6 +434,23 @@ namespace ZellvaneRecovery
 		return RolledBack;
 	}
 
+	bool RemoveEntryFolder(const FString& LibraryRoot, const FString& Folder, FString& OutWhyNot)
+	{
+		OutWhyNot.Reset();
+		if (Folder.IsEmpty() || !IFileManager::Get().DirectoryExists(*Folder))
+		{
+			return true;
+		}
+		const FString Away = MoveFolderAside(LibraryRoot, Folder, OutWhyNot);
+		if (Away.IsEmpty())
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("could not move %s out of the library in one step (%s); nothing of it was deleted"), *Folder, *OutWhyNot);
+			return false;
+		}
+		DeleteFolderSetAside(LibraryRoot, Away, Folder);
+		return true;
+	}
+
 	bool RemoveFolder(const FString& LibraryRoot, const FString& Folder)
 	{
 		IFileManager& FileManager = IFileManager::Get();
@@ -303,19 +458,14 @@ namespace ZellvaneRecovery
 		{
 			return true;
 		}
-		const FString Removal = FPaths::Combine(LibraryRoot, RemovalFolderName);
-		const FString Away = FPaths::Combine(Removal, FGuid::NewGuid().ToString(EGuidFormats::Digits));
-		if (!LibraryRoot.IsEmpty() && FileManager.MakeDirectory(*Removal, true) && FileManager.Move(*Away, *Folder, false, true))
+		FString WhyNot;
+		const FString Away = MoveFolderAside(LibraryRoot, Folder, WhyNot);
+		if (!Away.IsEmpty())
 		{
-			ZellvanePaths::ClearReadOnlyBelow(Away);
-			if (!FileManager.DeleteDirectory(*Away, false, true))
-			{
-				UE_LOG(LogOxtarra, Warning, TEXT("could not delete all of %s (moved away from %s); the next start tries again"), *Away, *Folder);
-			}
-			FileManager.DeleteDirectory(*Removal, false, false);
+			DeleteFolderSetAside(LibraryRoot, Away, Folder);
 			return true;
 		}
-		UE_LOG(LogOxtarra, Log, TEXT("could not move %s out of the library in one step; deleting it in place"), *Folder);
+		UE_LOG(LogOxtarra, Log, TEXT("could not move %s out of the library in one step (%s); deleting it in place"), *Folder, *WhyNot);
 		ZellvanePaths::ClearReadOnlyBelow(Folder);
 		FileManager.DeleteDirectory(*Folder, false, true);
 		return !FileManager.DirectoryExists(*Folder);
@@ -331,10 +481,23 @@ namespace ZellvaneRecovery
 		TArray<FString> Names;
 		IFileManager::Get().FindFiles(Names, *FPaths::Combine(Removal, TEXT("*")), false, true);
 		int32 Finished = 0;
+		TArray<FString> Unmarked;
 		for (const FString& Name : Names)
 		{
 			const FString Folder = FPaths::Combine(Removal, Name);
-			if (!IsGuidFolderName(Name))
+			ZellvaneWorkMarker::FMarker Marker;
+			if (!ParseMarkedGuidFolderName(Name, Marker))
+			{
+				// Earlier versions set folders aside under a bare GUID: nothing shows such a folder is not a user's.
+				if (IsGuidFolderName(Name))
+				{
+					Unmarked.Add(Folder);
+				}
+				continue;
+			}
+			// A removal deletes what it set aside before it returns: one of this process found at its start is one
+			// whose deletion it gave up on.
+			if (!ZellvaneWorkMarker::IsAbandoned(Marker) && !ZellvaneWorkMarker::IsThisProcess(Marker))
 			{
 				continue;
 			}
@@ -353,6 +516,7 @@ namespace ZellvaneRecovery
 		{
 			IFileManager::Get().DeleteDirectory(*Removal, false, false);
 		}
+		ReportLeftAsTheyAre(Unmarked);
 		return Finished;
 	}
 
@@ -369,8 +533,11 @@ namespace ZellvaneRecovery
 		for (const FString& Name : Names)
 		{
 			const FString Folder = FPaths::Combine(TempRoot, Name);
-			const TArray<ZellvaneWorkMarker::FMarker> Markers = ZellvaneWorkMarker::FindMarkers(Folder);
-			if (!IsGuidFolderName(Name) || Markers.IsEmpty()
+			// Either still under the marked name it was made with, or under its own with the marker inside.
+			ZellvaneWorkMarker::FMarker Made;
+			const bool bMadeMarked = ParseMarkedGuidFolderName(Name, Made);
+			const TArray<ZellvaneWorkMarker::FMarker> Markers = bMadeMarked || IsGuidFolderName(Name) ? ZellvaneWorkMarker::FindMarkers(Folder) : TArray<ZellvaneWorkMarker::FMarker>();
+			if ((bMadeMarked && !ZellvaneWorkMarker::IsAbandoned(Made)) || (!bMadeMarked && Markers.IsEmpty())
 				|| Markers.ContainsByPredicate([](const ZellvaneWorkMarker::FMarker& Marker) { return !ZellvaneWorkMarker::IsAbandoned(Marker); }))
 			{
 				continue;
@@ -556,51 +723,71 @@ namespace ZellvaneRecovery
 
 	bool IsOwnTemporaryFileName(const FString& Name)
 	{
-		if (Name.EndsWith(TEXT(".dedupe_tmp"), ESearchCase::CaseSensitive) || IsCopyTemporary(Name))
+		FString Target;
+		FString Suffix;
+		ZellvaneWorkMarker::FMarker Marker;
+		return ParseOwnTemporaryName(Name, Target, Suffix, Marker);
+	}
+
+	bool IsEarlierVersionsTemporaryFileName(const FString& Name)
+	{
+		if (IsOwnTemporaryFileName(Name))
+		{
+			return false;
+		}
+		if (Name.EndsWith(ParkedLinkSuffix, ESearchCase::CaseSensitive) || IsEarlierCopyTemporary(Name))
 		{
 			return true;
 		}
-		if (!Name.EndsWith(TEXT(".tmp"), ESearchCase::CaseSensitive))
+		if (!Name.EndsWith(WrittenTemporarySuffix, ESearchCase::CaseSensitive))
 		{
 			return false;
 		}
 		const FString Target = Name.LeftChop(4);
-		if (Target.StartsWith(TEXT("_library.lock."), ESearchCase::CaseSensitive))
-		{
-			// The library lock's text on its way in, or a broken lock set aside.
-			return true;
-		}
-		return Target.Equals(TEXT("entry.json"), ESearchCase::IgnoreCase) || Target.EndsWith(TEXT(".png"), ESearchCase::IgnoreCase)
-			|| Target.Equals(TEXT("README-HowToUse.txt"), ESearchCase::CaseSensitive) || Target.StartsWith(TEXT("library_"), ESearchCase::CaseSensitive)
-			|| Target.StartsWith(TEXT("__zellvane_write_probe_"), ESearchCase::CaseSensitive);
+		return Target.StartsWith(TEXT("_library.lock."), ESearchCase::CaseSensitive) || Target.Equals(TEXT("entry.json"), ESearchCase::IgnoreCase)
+			|| Target.EndsWith(TEXT(".png"), ESearchCase::IgnoreCase) || Target.Equals(TEXT("README-HowToUse.txt"), ESearchCase::CaseSensitive)
+			|| Target.StartsWith(TEXT("library_"), ESearchCase::CaseSensitive) || Target.StartsWith(TEXT("__zellvane_write_probe_"), ESearchCase::CaseSensitive);
 	}
 
 	int32 RemoveLeftoverFiles(const FString& LibraryRoot, const TArray<FString>& FoundInEntryFolders, bool bLookInThumbnails)
 	{
+		FString Root = LibraryRoot;
+		FPaths::NormalizeDirectoryName(Root);
 		TArray<FString> Leftovers = FoundInEntryFolders;
-		if (!LibraryRoot.IsEmpty())
+		if (!Root.IsEmpty())
 		{
-			FindLeftoversIn(LibraryRoot, Leftovers);
+			FindLeftoversIn(Root, Leftovers);
 			if (bLookInThumbnails)
 			{
-				FindLeftoversIn(FPaths::Combine(LibraryRoot, TEXT("Thumbnails")), Leftovers);
+				FindLeftoversIn(FPaths::Combine(Root, TEXT("Thumbnails")), Leftovers);
 			}
 		}
 		int32 Removed = 0;
+		TArray<FString> Unmarked;
 		TMap<FString, bool> LiveWork;
 		for (const FString& File : Leftovers)
 		{
-			if (!FPaths::FileExists(File) || LiesInLiveWork(File, LibraryRoot, LiveWork))
+			FString TargetName;
+			FString Suffix;
+			ZellvaneWorkMarker::FMarker Writer;
+			if (!ParseOwnTemporaryName(FPaths::GetCleanFilename(File), TargetName, Suffix, Writer))
+			{
+				Unmarked.Add(File);
+				continue;
+			}
+			FString RecordFolder;
+			if (Root.IsEmpty() || !ZellvaneWorkMarker::IsAbandoned(Writer) || !IsWhereTemporaryIsWritten(File, TargetName, Suffix, Root, RecordFolder)
+				|| !FPaths::FileExists(File) || LiesInLiveWork(File, Root, LiveWork))
 			{
 				continue;
 			}
 			// A deduplication's temporary file is a whole link to an identical copy: should the file it was to
 			// replace be gone, it takes that file's place rather than going.
-			const FString Replaced = File.LeftChop(11);
-			if (File.EndsWith(TEXT(".dedupe_tmp"), ESearchCase::CaseSensitive) && !FPaths::FileExists(Replaced)
-				&& IFileManager::Get().Move(*Replaced, *File, false, true))
+			const FString Target = FPaths::Combine(FPaths::GetPath(File), TargetName);
+			if (Suffix == ParkedLinkSuffix && !FPaths::FileExists(Target) && RecordNamesFile(RecordFolder, Target)
+				&& IFileManager::Get().Move(*Target, *File, false, true))
 			{
-				UE_LOG(LogOxtarra, Log, TEXT("[recover] put a leftover temporary link of a deduplication back in place: %s"), *Replaced);
+				UE_LOG(LogOxtarra, Log, TEXT("[recover] put a leftover temporary link of a deduplication back in place: %s"), *Target);
 				continue;
 			}
 			if (IFileManager::Get().Delete(*File, false, true, true))
@@ -617,6 +804,48 @@ namespace ZellvaneRecovery
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("[recover] removed %d leftover temporary file(s) of interrupted writes in %s"), Removed, *LibraryRoot);
 		}
+		ReportLeftAsTheyAre(Unmarked);
 		return Removed;
+	}
+
+	void ReportLeftAsTheyAre(const TArray<FString>& Paths)
+	{
+		if (Paths.IsEmpty())
+		{
+			return;
+		}
+		// What was said lies beside the settings: it is this user's to have been told, in whichever library.
+		const FString SaidFile = FPaths::Combine(FPaths::GetPath(FZellvaneSettings::GetSettingsFilePath()), TEXT("left_as_they_are.txt"));
+		TArray<FString> Said;
+		FFileHelper::LoadFileToStringArray(Said, *SaidFile);
+		TSet<FString> Known(Said);
+		TArray<FString> New;
+		for (const FString& Path : Paths)
+		{
+			bool bKnown = false;
+			Known.Add(Path, &bKnown);
+			if (!bKnown)
+			{
+				New.Add(Path);
+			}
+		}
+		if (New.IsEmpty())
+		{
+			return;
+		}
+		constexpr int32 MaxNamed = 20;
+		TArray<FString> Shown(New);
+		Shown.SetNum(FMath::Min(New.Num(), MaxNamed));
+		FString Named = FString::Join(Shown, TEXT(", "));
+		if (New.Num() > MaxNamed)
+		{
+			Named += FString::Printf(TEXT(" and %d more"), New.Num() - MaxNamed);
+		}
+		UE_LOG(LogOxtarra, Display,
+			TEXT("[recover] left %d file(s) or folder(s) as they are: named as earlier versions named their temporary files, they carry no mark of who wrote them (said once): %s"),
+			New.Num(), *Named);
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(SaidFile), true);
+		FFileHelper::SaveStringToFile(FString::Join(New, TEXT("\n")) + TEXT("\n"), *SaidFile, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM, &IFileManager::Get(),
+			FILEWRITE_Append);
 	}
 }

@@ -9,28 +9,47 @@ class FZellvaneManager;
 // file that matters under a temporary name next to its target and moves it over the target; deduplication parks
 // a file under a temporary name while a link takes its place. A kill or a crash between the two steps leaves the
 // temporary file behind: the target is still whole (the old version or the new one), so the leftover only has
-// to go.
+// to go. The library is shared with its user, sync tools and other machines, so a clean-up goes by proof, never
+// by a name alone: a temporary name carries the mark of the process that wrote it and what it was for
+// (ZellvaneWorkMarker), and it goes only once that process is gone, and only from where the system writes such a
+// file. Files named as earlier versions named their temporaries, without a mark, are left as they are.
 namespace ZellvaneRecovery
 {
-	// Whether a file name is one of the system's own temporary names: "<target>.tmp" of an "entry.json", a PNG
-	// thumbnail, a bundle readme, the index or the folder listing; "<file>.dedupe_tmp"; "<file>.oxtarra-<pid>.copytmp"
-	// (and the older "<file>.<pid>.copytmp"); the library lock's "_library.lock.<...>.tmp".
+	// Whether a file name is one of the system's own temporary names, with the mark of the process that wrote it:
+	// "<target>.oxtarra@<host>@<pid>@<start>" followed by ".tmp" (a file written and then moved over its target),
+	// ".copytmp" (a copy on its way to its place) or ".dedupe_tmp" (a link that is to take its file's place).
 	OXTARRA_API bool IsOwnTemporaryFileName(const FString& Name);
+
+	// Whether a file name is one that earlier versions gave their temporary files, without a mark: "<target>.tmp" of
+	// an "entry.json", a PNG, a bundle readme, the index, the folder listing, the write probe or the library lock;
+	// "<file>.dedupe_tmp"; "<file>.oxtarra-<pid>.copytmp" and "<file>.<pid>.copytmp". Nothing shows who made such a
+	// file (a user may name a file so): it is left as it is, and said once.
+	OXTARRA_API bool IsEarlierVersionsTemporaryFileName(const FString& Name);
 
 	// Removes, beside each destination of a copy about to be made, what a copy to it left under its temporary name
 	// when the process that made it ended before moving it into place (an import into the project killed part-way).
-	// Only names of that exact form ("<destination>.oxtarra-<pid>.copytmp") for those very destinations go, and only
-	// those of processes of this host that no longer run. Logs each; returns how many went.
+	// Only names of that exact form ("<destination>.oxtarra@<host>@<pid>@<start>.copytmp", or an earlier version's
+	// "<destination>.oxtarra-<pid>.copytmp") for those very destinations go, and only those of processes of this host
+	// that no longer run. Logs each; returns how many went.
 	OXTARRA_API int32 RemoveCopyTemporariesOfEndedProcesses(const TArray<FString>& Destinations);
 
 	// Whether a folder name has the form the system gives entry folders: "<name>__" and eight letters or digits of
 	// the entry's id.
 	OXTARRA_API bool IsEntryFolderName(const FString& Name);
 
-	// Removes the given leftovers (found by the start's walk of the entry folders) and those of the library root,
-	// and of its thumbnail folder when asked; logs what it removed. Returns how many went. A file in a folder that
-	// holds the marker of work still under way (or below such a folder) belongs to that work and stays.
+	// Removes the given leftovers (temporary names found by the start's walk of the entry folders) and those of the
+	// library root, and of its thumbnail folder when asked; logs what it removed. Returns how many went. A temporary
+	// goes only when its mark names a process of this host that is gone, and only from where the system writes one
+	// for its target: the index, the folder listing, the write probe and the library lock in the root, a picture in
+	// the thumbnail folder, a record, its picture or its readme beside the record, a copy or a link in the folder of a
+	// listed record or below it. A parked link of a deduplication whose file is gone takes that file's place when the
+	// record names the file. A file in a folder that holds the marker of work still under way (or below such a folder)
+	// belongs to that work and stays. Unmarked names of earlier versions stay, said once.
 	OXTARRA_API int32 RemoveLeftoverFiles(const FString& LibraryRoot, const TArray<FString>& FoundInEntryFolders, bool bLookInThumbnails);
+
+	// Says in one log line which of the given files and folders were left as they are because nothing shows the
+	// system made them; each only once for this user (remembered beside the settings), however often it is found.
+	OXTARRA_API void ReportLeftAsTheyAre(const TArray<FString>& Paths);
 
 	// Settles the folders named like entry folders that hold files but no record (found by the start's walk). One
 	// that holds the marker of a save or import whose process is gone from this host is that work cut short: it is
@@ -50,18 +69,27 @@ namespace ZellvaneRecovery
 	// The folder below the library root into which a removal first moves what it removes, in one rename.
 	inline const TCHAR* const RemovalFolderName = TEXT("_removing");
 
-	// Takes a folder out of the library in one rename (into the root's removal folder, under a new GUID) and then
-	// deletes it there: a removal cut short leaves nothing half listed, and the next start finishes it. Where no such
-	// rename can be made (the folder lies on another file system), the folder is deleted in place. True once the
-	// folder is gone from its place, even when its deletion in the removal folder has to wait for the next start.
+	// Takes an entry folder out of the library in one rename (into the root's removal folder, under a new GUID with
+	// this process's mark) and then deletes it there: a removal cut short leaves nothing half listed, and the next
+	// start finishes it. Where no such rename can be made (a file named as the removal folder lies in the root, the
+	// folder lies on another file system, or may not be moved), nothing is deleted: false, with OutWhyNot saying why.
+	// True once the folder is gone from its place, even when its deletion in the removal folder has to wait for the
+	// next start.
+	OXTARRA_API bool RemoveEntryFolder(const FString& LibraryRoot, const FString& Folder, FString& OutWhyNot);
+
+	// The same for a folder of the system's own work (a save's new entry folder or backup, work an interrupted save
+	// left): where it cannot be moved aside, it is deleted in place.
 	OXTARRA_API bool RemoveFolder(const FString& LibraryRoot, const FString& Folder);
 
-	// Deletes what removals that were cut short left in the removal folder. Logs each; returns how many went.
+	// Deletes what removals that were cut short left in the removal folder: the folders set aside under a mark whose
+	// process is gone, or is this one (whose removals are over by the time it starts a library). Logs each; returns
+	// how many went.
 	OXTARRA_API int32 FinishInterruptedRemovals(const FString& LibraryRoot);
 
-	// A bundle import unpacks into "_import_zip_tmp/<guid>" and marks that folder first. A marked unpack folder whose
-	// process is gone from this host is an import cut short: it goes. Unmarked ones (older versions) are left to the
-	// day-old sweep of the next import. Logs each; returns how many went.
+	// A bundle import unpacks into "_import_zip_tmp/<guid>", made marked (ZellvaneWorkMarker::MakeMarkedFolder). A
+	// marked unpack folder whose process is gone from this host is an import cut short: it goes, and so does one
+	// still under its marked name. Unmarked ones (older versions) are left to the day-old sweep of the next import.
+	// Logs each; returns how many went.
 	OXTARRA_API int32 RemoveAbandonedImportFolders(const FString& LibraryRoot);
 
 	// An update of an entry keeps, in "_save_backups/<id8>_<tag>", its marker, the entry's record as it was

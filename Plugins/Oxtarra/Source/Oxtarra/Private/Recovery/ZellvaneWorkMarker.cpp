@@ -12,6 +12,8 @@
 namespace
 {
 	const TCHAR* const WorkMarkerPrefix = TEXT("_oxtarra_unfinished@");
+	// Between what a marked name is for and whose it is.
+	const TCHAR* const NameMarkPrefix = TEXT(".oxtarra@");
 
 	// Host names go into a file name: anything but letters, digits, '-' and '.' becomes '_'.
 	FString MarkerHostName(const FString& Host)
@@ -37,6 +39,31 @@ namespace
 		const uint64 StartTime = FZellvaneProcessMark::Current().StartTime;
 		return StartTime != 0 ? FileTimeEpochTicks() + (int64)StartTime : 0;
 	}
+
+	// "<host>@<pid>@<start ticks>".
+	FString MarkFacts(const FString& Host, uint32 ProcessId, int64 StartTicks)
+	{
+		return FString::Printf(TEXT("%s@%u@%lld"), *MarkerHostName(Host), ProcessId, (long long)StartTicks);
+	}
+
+	bool IsPlainNumber(const FString& Text)
+	{
+		return !Text.IsEmpty() && Text.IsNumeric() && !Text.Contains(TEXT("-")) && !Text.Contains(TEXT(".")) && !Text.Contains(TEXT("+"));
+	}
+
+	bool ParseMarkFacts(const FString& Facts, ZellvaneWorkMarker::FMarker& OutMarker)
+	{
+		TArray<FString> Parts;
+		Facts.ParseIntoArray(Parts, TEXT("@"), false);
+		if (Parts.Num() != 3 || Parts[0].IsEmpty() || !IsPlainNumber(Parts[1]) || !IsPlainNumber(Parts[2]))
+		{
+			return false;
+		}
+		OutMarker.Host = Parts[0];
+		OutMarker.ProcessId = (uint32)FCString::Strtoui64(*Parts[1], nullptr, 10);
+		OutMarker.StartTicks = (int64)FCString::Strtoui64(*Parts[2], nullptr, 10);
+		return OutMarker.ProcessId != 0;
+	}
 }
 
 namespace ZellvaneWorkMarker
@@ -48,26 +75,12 @@ namespace ZellvaneWorkMarker
 
 	bool ParseMarkerName(const FString& Name, FMarker& OutMarker)
 	{
-		if (!IsMarkerName(Name))
-		{
-			return false;
-		}
-		TArray<FString> Parts;
-		Name.RightChop(FCString::Strlen(WorkMarkerPrefix)).ParseIntoArray(Parts, TEXT("@"), false);
-		if (Parts.Num() != 3 || Parts[0].IsEmpty() || !Parts[1].IsNumeric() || !Parts[2].IsNumeric() || Parts[1].Contains(TEXT("-"))
-			|| Parts[2].Contains(TEXT("-")) || Parts[1].Contains(TEXT(".")) || Parts[2].Contains(TEXT(".")))
-		{
-			return false;
-		}
-		OutMarker.Host = Parts[0];
-		OutMarker.ProcessId = (uint32)FCString::Strtoui64(*Parts[1], nullptr, 10);
-		OutMarker.StartTicks = (int64)FCString::Strtoui64(*Parts[2], nullptr, 10);
-		return OutMarker.ProcessId != 0;
+		return IsMarkerName(Name) && ParseMarkFacts(Name.RightChop(FCString::Strlen(WorkMarkerPrefix)), OutMarker);
 	}
 
 	FString MarkerName(const FString& Host, uint32 ProcessId, int64 StartTicks)
 	{
-		return FString::Printf(TEXT("%s%s@%u@%lld"), WorkMarkerPrefix, *MarkerHostName(Host), ProcessId, (long long)StartTicks);
+		return WorkMarkerPrefix + MarkFacts(Host, ProcessId, StartTicks);
 	}
 
 	FString OwnMarkerName()
@@ -145,8 +158,76 @@ namespace ZellvaneWorkMarker
 		return !Maker.IsRunning();
 	}
 
+	bool IsThisProcess(const FMarker& Marker)
+	{
+		return Marker.ProcessId == FPlatformProcess::GetCurrentProcessId() && Marker.StartTicks == OwnStartTicks()
+			&& Marker.Host.Equals(MarkerHostName(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase);
+	}
+
 	bool HoldsLiveMarker(const FString& Folder)
 	{
 		return FindMarkers(Folder).ContainsByPredicate([](const FMarker& Marker) { return !IsAbandoned(Marker); });
+	}
+
+	FString MarkedName(const FString& Base, const FString& Suffix)
+	{
+		static const FString OwnFacts = MarkFacts(FPlatformProcess::ComputerName(), FPlatformProcess::GetCurrentProcessId(), OwnStartTicks());
+		return Base + NameMarkPrefix + OwnFacts + Suffix;
+	}
+
+	FString MarkedName(const FString& Base, const FString& Suffix, const FString& Host, uint32 ProcessId, int64 StartTicks)
+	{
+		return Base + NameMarkPrefix + MarkFacts(Host, ProcessId, StartTicks) + Suffix;
+	}
+
+	bool ParseMarkedName(const FString& Name, const FString& Suffix, FString& OutBase, FMarker& OutMarker)
+	{
+		if (!Name.EndsWith(Suffix, ESearchCase::CaseSensitive))
+		{
+			return false;
+		}
+		// A host holds no "@", so the facts are the last three "@" parts; what comes before them ends in the prefix.
+		const FString Stem = Name.LeftChop(Suffix.Len());
+		int32 At = Stem.Len();
+		for (int32 Found = 0; Found < 3; ++Found)
+		{
+			At = Stem.Find(TEXT("@"), ESearchCase::CaseSensitive, ESearchDir::FromEnd, At);
+			if (At == INDEX_NONE)
+			{
+				return false;
+			}
+		}
+		const int32 PrefixLen = FCString::Strlen(NameMarkPrefix);
+		const int32 BaseLen = At + 1 - PrefixLen;
+		if (BaseLen <= 0 || !Stem.Mid(BaseLen, PrefixLen).Equals(NameMarkPrefix, ESearchCase::CaseSensitive)
+			|| !ParseMarkFacts(Stem.RightChop(At + 1), OutMarker))
+		{
+			return false;
+		}
+		OutBase = Stem.Left(BaseLen);
+		return true;
+	}
+
+	FString TemporaryPathFor(const FString& Target, const FString& Suffix)
+	{
+		return MarkedName(Target, Suffix);
+	}
+
+	bool MakeMarkedFolder(const FString& Folder)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		const FString Staging = MarkedName(Folder, FString());
+		if (!PlatformFile.CreateDirectory(*Staging))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("could not make the folder: %s"), *Staging);
+			return false;
+		}
+		if (WriteMarker(Staging) && PlatformFile.MoveFile(*Folder, *Staging))
+		{
+			return true;
+		}
+		UE_LOG(LogOxtarra, Warning, TEXT("could not make the marked folder %s"), *Folder);
+		PlatformFile.DeleteDirectoryRecursively(*Staging);
+		return false;
 	}
 }

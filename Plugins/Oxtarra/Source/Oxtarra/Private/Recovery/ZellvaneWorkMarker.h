@@ -10,6 +10,10 @@
 // what it is, for a user who finds one. A marker counts as abandoned only when it was made on this host and its
 // process is gone (no process of that id runs, or the one that runs started at another time, having been given
 // the id later). A marker of another host is never abandoned: that host's editor may still be at work.
+// The same facts mark the names of what the system keeps only while it works: a file written beside its target
+// before it is moved over it, a folder set aside to be deleted, a folder on its way to its name:
+//   "<what it is for>.oxtarra@<host>@<pid>@<start ticks><suffix>"
+// so a clean-up can tell which process made one and what for, and leaves alone whatever is not so named.
 namespace ZellvaneWorkMarker
 {
 	struct FMarker
@@ -50,6 +54,26 @@ namespace ZellvaneWorkMarker
 	// Whether the process that made the marker is gone from this host (see above; FZellvaneProcessMark decides).
 	OXTARRA_API bool IsAbandoned(const FMarker& Marker);
 
+	// Whether the marker is this process's own.
+	OXTARRA_API bool IsThisProcess(const FMarker& Marker);
+
 	// Whether the folder holds a marker whose work may still be under way (not abandoned).
 	OXTARRA_API bool HoldsLiveMarker(const FString& Folder);
+
+	// "<Base>.oxtarra@<host>@<pid>@<start ticks><Suffix>" for this process, or for the process given.
+	OXTARRA_API FString MarkedName(const FString& Base, const FString& Suffix);
+	OXTARRA_API FString MarkedName(const FString& Base, const FString& Suffix, const FString& Host, uint32 ProcessId, int64 StartTicks);
+
+	// Takes such a name apart: what it is for (OutBase, never empty) and whose it is. False for any other name, and
+	// for one that does not end in Suffix (compared in this case).
+	OXTARRA_API bool ParseMarkedName(const FString& Name, const FString& Suffix, FString& OutBase, FMarker& OutMarker);
+
+	// Where this process writes a file before it moves it over Target: "<Target>.oxtarra@...<Suffix>" beside it.
+	OXTARRA_API FString TemporaryPathFor(const FString& Target, const FString& Suffix = TEXT(".tmp"));
+
+	// Makes a folder (its parent must be there) that carries this process's marker from the moment it exists: it is
+	// made under a marked name, the marker is put in, and it takes its own name in one rename. A process killed on
+	// the way leaves a folder whose name or marker says whose it was. False, with a log line, when a step fails;
+	// what was made is then removed.
+	OXTARRA_API bool MakeMarkedFolder(const FString& Folder);
 }

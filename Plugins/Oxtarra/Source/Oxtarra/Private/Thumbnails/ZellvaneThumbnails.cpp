@@ -2,6 +2,7 @@
 
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "CanvasTypes.h"
 #include "Engine/Blueprint.h"
@@ -294,7 +295,7 @@ namespace ZellvaneThumbnails
 			return false;
 		}
 		IFileManager::Get().MakeDirectory(*FPaths::GetPath(TargetPath), true);
-		const FString Temp = TargetPath + TEXT(".tmp");
+		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(TargetPath);
 		if (!FFileHelper::SaveArrayToFile(Png, *Temp))
 		{
 			IFileManager::Get().Delete(*Temp, false, true, true);
