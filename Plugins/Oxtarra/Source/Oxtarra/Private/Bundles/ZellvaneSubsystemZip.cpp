@@ -3,6 +3,7 @@
 #include "ExternalProjectBrowser.h"
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneSavesInFlight.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
@@ -418,6 +419,15 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 
 	const FString Root = EnsureLibraryLayout();
 	const FString Target = MakeEntryFolderPath(Category, Name, Record.Id);
+	// The entry the bundle replaces may be one a save of this editor is still writing.
+	const FZellvaneSavesInFlight::FItem* Saving = FZellvaneSavesInFlight::FindUpdateOf(Record.Id);
+	Saving = Saving ? Saving : FZellvaneSavesInFlight::FindWithin(Target);
+	if (Saving)
+	{
+		OutError = FZellvaneSavesInFlight::Describe(*Saving) + TEXT(": try again when that save has finished.");
+		DeleteFolderTree(Bundle.TempDir);
+		return false;
+	}
 	MoveSameIdCopiesAside(Entries, Record.Id, Target, Root);
 	Steps.Step(TEXT("commit: layout + dup scan"));
 
