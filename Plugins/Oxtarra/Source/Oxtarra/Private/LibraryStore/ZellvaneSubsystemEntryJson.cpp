@@ -438,8 +438,7 @@ bool FZellvaneManager::HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FStrin
 	}
 	if (Entry.EntryJsonTimestamp.GetTicks() != 0)
 	{
-		const double Seconds = FMath::Abs((double)(Stat.ModificationTime.GetTicks() - Entry.EntryJsonTimestamp.GetTicks()) * 1e-7);
-		if (Seconds > 1.0)
+		if (!ZellvanePaths::IsSameFileTime(Entry.EntryJsonTimestamp, Stat.ModificationTime))
 		{
 			OutReason = FString::Printf(TEXT("entry.json on disk is newer: %s"), *Stat.ModificationTime.ToString());
 			return true;

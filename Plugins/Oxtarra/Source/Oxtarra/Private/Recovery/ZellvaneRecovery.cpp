@@ -402,16 +402,20 @@ namespace ZellvaneRecovery
 			const FZellvaneEntryPtr* Found = !bRecordKept ? nullptr : Entries.FindByPredicate([&Before](const FZellvaneEntryPtr& Entry) {
 				return Entry.IsValid() && Entry->Id.Equals(Before.Id, ESearchCase::CaseSensitive);
 			});
+			// The record as it is on disk: the list may have taken the entry from an index written before the update.
+			FZellvaneEntry OnDisk;
+			const FZellvaneEntry* Current = !Found ? nullptr
+				: FZellvaneManager::ReadEntryJson(FPaths::Combine((*Found)->EntryFolder, TEXT("entry.json")), OnDisk) ? &OnDisk : Found->Get();
 			TArray<FString> Added;
-			const EInterruptedUpdate Outcome = Found ? DecideInterruptedUpdate(Backup, Before, **Found, Added) : EInterruptedUpdate::Superseded;
-			if (Found && Outcome == EInterruptedUpdate::Superseded)
+			const EInterruptedUpdate Outcome = Current ? DecideInterruptedUpdate(Backup, Before, *Current, Added) : EInterruptedUpdate::Superseded;
+			if (Current && Outcome == EInterruptedUpdate::Superseded)
 			{
 				UE_LOG(LogOxtarra, Warning, TEXT("[recover] \"%s\" names other files than before an update of it was cut short; that update's backup is not put back: %s"),
-					*(*Found)->DisplayName, *Backup);
+					*Current->DisplayName, *Backup);
 			}
 			if (Outcome == EInterruptedUpdate::DidNotHappen)
 			{
-				const FZellvaneEntry& Entry = **Found;
+				const FZellvaneEntry& Entry = *Current;
 				TArray<FString> Files;
 				IFileManager::Get().FindFilesRecursive(Files, *Backup, TEXT("*"), true, false);
 				const FString Mark = FPaths::Combine(Backup, ZellvaneRecovery::UnfinishedUpdateMark);
