@@ -464,32 +464,50 @@ namespace
 	// the file layers, so that it is no point of the sweep).
 	FString EditReportedFile(const FCrashSweepFolders& Folders) { return FPaths::Combine(Folders.Root, TEXT("edit.reported")); }
 
-	// The update runs in the background, as the panel's saves do; its copy is held at its third file (the first is
-	// replaced by then) while the user renames the tag. What it replaces, and the renamed tag, are what the sweep cuts.
-	bool RunEditDuringUpdate(const FCrashSweepFolders& Folders)
+	// The crate saved in the background, as the panel saves, its copy held at its third file (the first is in place by
+	// then), so that what the user does meanwhile comes while the save is in flight.
+	class FCrateSaveHeldMidway
 	{
-		FZellvaneManager& Manager = FZellvaneManager::Get();
+	public:
+		bool Start()
+		{
+			Hold.HoldNth(EFileFault::Copy, 3);
+			FZellvaneManager::Get().SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/Crate"))}, QuietSaveOptions(false), [this](int32 Count, bool) {
+				Created = Count;
+				bDone = true;
+			});
+			const bool bHeld = FTestFrames::PumpUntil([this]() { return Hold.IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001);
+			EXPECT_TRUE(bHeld) << "the save's copy did not reach its third file";
+			return bHeld;
+		}
+
+		// True once the save has made its entry.
+		bool Finish()
+		{
+			Hold.ReleaseHeld();
+			return FTestFrames::PumpUntil([this]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02) && Created == 1;
+		}
+
+	private:
 		FFaultInjectingPlatformFile Hold;
-		Hold.HoldNth(EFileFault::Copy, 3);
 		int32 Created = 0;
 		bool bDone = false;
-		Manager.SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/Crate"))}, QuietSaveOptions(false), [&Created, &bDone](int32 Count, bool) {
-			Created = Count;
-			bDone = true;
-		});
-		if (!FTestFrames::PumpUntil([&Hold]() { return Hold.IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001))
+	};
+
+	// The user renames the tag while the update copies. What it replaces, and the renamed tag, are what the sweep cuts.
+	bool RunEditDuringUpdate(const FCrashSweepFolders& Folders)
+	{
+		FCrateSaveHeldMidway Save;
+		if (!Save.Start())
 		{
-			ADD_FAILURE() << "the update's copy did not reach its third file";
 			return false;
 		}
-		const bool bRenamed = Manager.RenameTag(TEXT("crate"), TEXT("box")) == 1;
+		const bool bRenamed = FZellvaneManager::Get().RenameTag(TEXT("crate"), TEXT("box")) == 1;
 		if (bRenamed)
 		{
 			std::ofstream(CrashSweep::U8(EditReportedFile(Folders))) << "1 entr(ies) updated";
 		}
-		Hold.ReleaseHeld();
-		const bool bFinished = FTestFrames::PumpUntil([&bDone]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02);
-		return bRenamed && bFinished && Created == 1;
+		return Save.Finish() && bRenamed;
 	}
 
 	// An edit reported as made stays made, whether the update stood or not.
@@ -527,30 +545,20 @@ namespace
 	bool RunSameEditorSaveWithReorganisation(const FCrashSweepFolders&)
 	{
 		FZellvaneManager& Manager = FZellvaneManager::Get();
-		FFaultInjectingPlatformFile Hold;
-		Hold.HoldNth(EFileFault::Copy, 3);
-		int32 Created = 0;
-		bool bDone = false;
-		Manager.SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/Crate"))}, QuietSaveOptions(false), [&Created, &bDone](int32 Count, bool) {
-			Created = Count;
-			bDone = true;
-		});
-		if (!FTestFrames::PumpUntil([&Hold]() { return Hold.IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001))
+		FCrateSaveHeldMidway Save;
+		if (!Save.Start())
 		{
-			ADD_FAILURE() << "the save's copy did not reach its third file";
 			return false;
 		}
 		TArray<FString> Lines;
 		const int32 MovedDuringSave = Manager.MigrateEntryFoldersToStableNames(false, Lines);
 		const bool bMigrationRefused = MovedDuringSave == 0 && Lines.Num() == 1 && Lines[0].StartsWith(TEXT("not started: This editor is still saving \"Crate\""));
-		const bool bCategoryMoveRefused = Panel->ApplyCategoryMove(TEXT("Props"), TEXT("Kit/Props")).Result == SZellvaneBrowser::ECategoryMoveResult::Refused;
-		Hold.ReleaseHeld();
-		const bool bFinished = FTestFrames::PumpUntil([&bDone]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02);
-		Lines.Reset();
-		const int32 MovedAfter = Manager.MigrateEntryFoldersToStableNames(false, Lines);
 		EXPECT_TRUE(bMigrationRefused) << CrashSweep::U8(FString::Join(Lines, TEXT(" | ")));
+		const bool bCategoryMoveRefused = Panel->ApplyCategoryMove(TEXT("Props"), TEXT("Kit/Props")).Result == SZellvaneBrowser::ECategoryMoveResult::Refused;
 		EXPECT_TRUE(bCategoryMoveRefused);
-		return bMigrationRefused && bCategoryMoveRefused && bFinished && Created == 1 && MovedAfter == 3;
+		const bool bSaved = Save.Finish();
+		Lines.Reset();
+		return bMigrationRefused && bCategoryMoveRefused && bSaved && Manager.MigrateEntryFoldersToStableNames(false, Lines) == 3;
 	}
 
 	bool RunDeleteEntries()
