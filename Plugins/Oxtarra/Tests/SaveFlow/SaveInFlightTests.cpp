@@ -30,20 +30,22 @@ protected:
 		return Crate;
 	}
 
-	// Starts the update of SM_Crate in the background and holds its copy at the first replaced file it backs up.
+	// Starts the update of SM_Crate in the background and holds its copy at its first file (the backup of the first file
+	// it replaces); whatever else copies meanwhile goes on.
 	void StartHeldUpdate()
 	{
-		Held = MakeUnique<FHeldCopies>(TEXT("_save_backups"));
+		Held = MakeUnique<FFaultInjectingPlatformFile>();
+		Held->HoldNth(EFileFault::Copy, 1);
 		FZellvaneManager::Get().SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/SM_Crate"))}, QuietOptions(), [this](int32 Count, bool) {
 			Created = Count;
 			bDone = true;
 		});
-		ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return Held->bWaiting.load(); }, FTestFrames::GenerousWaitSeconds, 0.001));
+		ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return Held->IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001));
 	}
 
 	void FinishHeldUpdate()
 	{
-		Held->bRelease = true;
+		Held->ReleaseHeld();
 		ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02));
 		Held.Reset();
 		EXPECT_EQ(Created, 1);
@@ -52,7 +54,7 @@ protected:
 	static FString Joined(const TArray<FString>& Lines) { return FString::Join(Lines, TEXT("\n")); }
 
 	FZellvaneEntryPtr Lamp;
-	TUniquePtr<FHeldCopies> Held;
+	TUniquePtr<FFaultInjectingPlatformFile> Held;
 	int32 Created = -1;
 	bool bDone = false;
 };
@@ -100,14 +102,18 @@ TEST_F(SaveInFlight, EditsMadeWhileAnUpdateCopiesAreKeptInItsRecord)
 		<< "the update itself went through";
 }
 
-// Deleting, renaming, moving or converting the entry would move or rewrite the folder the save writes into: each is
-// refused with a message while it copies, and works once it is done. Another entry is renamed meanwhile.
+// Deleting, renaming, moving or converting the entry, or importing a bundle over it, would move or rewrite the folder
+// the save writes into: each is refused with a message while it copies, and works once it is done. Another entry is
+// renamed meanwhile.
 TEST_F(SaveInFlight, AnEntryBeingSavedIsNeitherDeletedRenamedMovedNorConverted)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
 	ASSERT_TRUE(Crate.IsValid());
 	const FString Folder = Crate->EntryFolder;
+	const FString Bundle = FPaths::Combine(RootDir, TEXT("SM_Crate.zip"));
+	FString Error;
+	ASSERT_TRUE(Manager.ExportEntryToZip(*Crate, Bundle, Error)) << TCHAR_TO_UTF8(*Error);
 	StartHeldUpdate();
 
 	const FString Busy = TEXT("This editor is still saving \"SM_Crate\" into the library (") + Folder + TEXT("): try again when that save has finished.");
@@ -125,8 +131,11 @@ TEST_F(SaveInFlight, AnEntryBeingSavedIsNeitherDeletedRenamedMovedNorConverted)
 		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Folder, TEXT("entry.json")))) << TCHAR_TO_UTF8(Edit.Key);
 		EXPECT_TRUE(IsListed(Crate->Id)) << TCHAR_TO_UTF8(Edit.Key);
 	}
-	FString Error;
 	EXPECT_FALSE(Manager.MakeEntrySelfContained(*Crate, Error, true));
+	EXPECT_EQ(Error, Busy);
+	FString Name;
+	FString Version;
+	EXPECT_FALSE(Manager.ImportZipBundle(Bundle, Name, Version, Error));
 	EXPECT_EQ(Error, Busy);
 	EXPECT_EQ(Crate->DisplayName, TEXT("SM_Crate"));
 	EXPECT_EQ(Crate->Category, TEXT("未分类"));
