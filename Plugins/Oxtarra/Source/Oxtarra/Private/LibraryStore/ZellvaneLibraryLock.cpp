@@ -197,6 +197,9 @@ namespace
 
 	// Another running process's work in flight, described for the user; marks of processes that ended, and of other
 	// machines that stopped refreshing them, go.
+	// How often the lock holder looks again for a save's mark that may be on its way out (about half a second).
+	constexpr int32 OthersWorkLooks = 100;
+
 	FString FindOthersWorkInFlight(const FString& Root)
 	{
 		const FString Folder = WorkFolderOf(Root);
@@ -553,6 +556,14 @@ TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& Li
 			FZellvaneMarkRefresher::Hold(Path);
 			TUniquePtr<FZellvaneLibraryLock> Lock(new FZellvaneLibraryLock(Key));
 			OutError = FindOthersWorkInFlight(Key);
+			// A save that another editor began as this lock was made sees the lock and stands back at once, taking
+			// its mark away within moments: give it those moments (a bounded number of short looks, by no clock)
+			// rather than have both stand back. A save that really copies keeps its mark and is refused.
+			for (int32 Look = 0; !OutError.IsEmpty() && Look < OthersWorkLooks; ++Look)
+			{
+				FPlatformProcess::Sleep(0.005f);
+				OutError = FindOthersWorkInFlight(Key);
+			}
 			if (!OutError.IsEmpty())
 			{
 				return nullptr;
