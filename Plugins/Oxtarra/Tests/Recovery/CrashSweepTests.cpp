@@ -754,7 +754,10 @@ TEST(CrashSweepChild, SavesAsTheOtherEditor)
 		usleep(5000);
 	}
 	EXPECT_EQ(Result, TEXT("saved"));
-	ASSERT_TRUE(FFileHelper::SaveStringToFile(Result, *Folders.PeerDoneFile()));
+	// Written beside and moved into place: the migrating editor reads it the moment it appears.
+	const FString Written = Folders.PeerDoneFile() + TEXT(".part");
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(Result, *Written));
+	ASSERT_TRUE(IFileManager::Get().Move(*Folders.PeerDoneFile(), *Written));
 }
 
 // The second editor of a two-editor case: starts on the library of the sweep and ends.
