@@ -154,6 +154,17 @@ TEST_F(FTransferCommandTest, ImportsAndSelfContainedConversionReportTheirOutcome
 	EXPECT_TRUE(Import[0].StartsWith(TEXT("Oxtarra.Import: \"Crate\" -> ok, "))) << TCHAR_TO_UTF8(*Import[0]);
 	EXPECT_TRUE(FPaths::FileExists(ProjectFile(TEXT("/Game/Props/SM_5"))));
 
+	// An entry whose main asset is the engine's cube: refused, and the engine's own cube is not handed back.
+	const FZellvaneEntryPtr Innocent = AddMeshEntry(TEXT("Innocent"), 6);
+	ASSERT_TRUE(Innocent.IsValid());
+	FZellvaneFileRecord& Cube = Innocent->Files.AddDefaulted_GetRef();
+	Cube.PackageName = Innocent->PrimaryPackage = TEXT("/Engine/BasicShapes/Cube");
+	Cube.RelativePath = Cube.FileNameInEntry = TEXT("Cube.uasset");
+	FAssetRegistryModule::GetRegistry().ScanPathsSynchronous({TEXT("/Engine/BasicShapes")}, true);
+	Exec(TEXT("Oxtarra.Import innocent"));
+	EXPECT_EQ(Messages(TEXT("Oxtarra.Import: \"Innocent\"")), TArray<FString>{TEXT("Oxtarra.Import: \"Innocent\" -> REFUSED, 0 asset(s)")});
+	EXPECT_FALSE(FPaths::FileExists(ProjectFile(TEXT("/Game/Props/SM_6"))));
+
 	Exec(TEXT("Oxtarra.ImportAsync crate"));
 	EXPECT_TRUE(HasLine(TEXT("Oxtarra.ImportAsync: importing \"Crate\" ..."), ELogVerbosity::Display));
 	ASSERT_TRUE(WaitForLine(TEXT("Oxtarra.ImportAsync: \"Crate\" -> ")));

@@ -11,6 +11,8 @@
 // - the list taken from the index equals the list read from the "entry.json" files;
 // - "settings.json" parses and still lists the libraries it listed;
 // - a project file that an import replaced is back or kept in the import's backup;
+// - no copy under a temporary name and no journal of an import is left in the project after the start, and a
+//   user's file of the same shape of name is still there;
 // - after what the user does next (the same import again, say), every project file holds the bytes it held before
 //   or after the operation, and no copy is left under a temporary name in the project;
 // - no entry is in two folders.
@@ -19,6 +21,7 @@
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneDedupe.h"
+#include "ZellvaneImportJournal.h"
 #include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
@@ -200,6 +203,29 @@ namespace CrashSweep
 	}
 
 	inline FString Hash(const FString& Path) { return ZellvaneDedupe::HashFileMd5Hex(Path); }
+
+	// What an import into the project writes only while it runs: its copies under their temporary names (beside
+	// their destinations, and beside their backups in Saved/ZellvaneBackups) and its journal. Relative to the
+	// project; files of the content that were there before the operation (a user's, of the same shape of name)
+	// are not the import's.
+	inline TArray<FString> FindProjectLeftovers(const FString& Project, const TMap<FString, FString>& ContentBefore)
+	{
+		const FString Content = FPaths::Combine(Project, TEXT("Content/"));
+		const FString Journals = FZellvaneImportJournal::GetFolder() + TEXT("/");
+		TArray<FString> All;
+		IFileManager::Get().FindFilesRecursive(All, *Project, TEXT("*"), true, false);
+		TArray<FString> Found;
+		for (const FString& Path : All)
+		{
+			const bool bBefore = Path.StartsWith(Content) && ContentBefore.Contains(Path.RightChop(Content.Len()));
+			if (!bBefore && (Path.EndsWith(TEXT(".copytmp")) || Path.StartsWith(Journals)))
+			{
+				Found.Add(Path.RightChop(Project.Len() + 1));
+			}
+		}
+		Found.Sort();
+		return Found;
+	}
 
 	// One entry as listed: where it is, what it says, and the bytes of each of its files.
 	struct FEntryState
@@ -517,6 +543,10 @@ protected:
 		}
 
 		// Leftovers.
+		for (const FString& Left : FindProjectLeftovers(Folders.Project, Before.ProjectFiles))
+		{
+			Violations.Add(TEXT("left in the project after the start: ") + Left);
+		}
 		const TArray<FString> LeftAfter = FindLeftovers(Folders.Library);
 		for (const FString& Left : LeftAfter)
 		{
@@ -586,7 +616,7 @@ protected:
 			{
 				const FString* Was = Before.ProjectFiles.Find(File.Key);
 				const FString* Will = After.ProjectFiles.Find(File.Key);
-				if (File.Key.EndsWith(TEXT(".copytmp")))
+				if (File.Key.EndsWith(TEXT(".copytmp")) && !Was)
 				{
 					Violations.Add(TEXT("a copy under a temporary name is left in the project after the next run: ") + File.Key);
 				}

@@ -360,7 +360,7 @@ namespace
 	}
 
 	// The crate saved, with a large file of its own (several copy chunks) added to its entry, and gone from the
-	// project: the import brings all of it back.
+	// project: the import brings all of it back, and says so.
 	void PrepareLargeImport(const FCrashSweepFolders& Folders)
 	{
 		MakeSharedMaterial();
@@ -383,6 +383,9 @@ namespace
 		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *FPaths::Combine(Crate->EntryFolder, Record.FileNameInEntry)));
 		ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Crate));
 		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Folders.Project, TEXT("Content"), TEXT("Props")), false, true);
+		// A user's file named as a copy to the crate's bulk file by a process that is gone (no process has the
+		// largest id) would be named: no journal names it, so no start or import may remove it.
+		WriteFile(ZellvanePaths::CopyTemporaryPathFor(FPaths::Combine(Folders.Project, TEXT("Content/Props/Crate.ubulk")), 2147483647u), TEXT("the user's own"));
 	}
 
 	bool RunLargeImport()
@@ -657,8 +660,8 @@ TEST_F(FCrashSweepTest, CategoryDelete) { Sweep(TEXT("category-delete")); }
 // Killed between the replacement of an entry's files and its record, the start puts the files back from the
 // conversion's backup.
 TEST_F(FCrashSweepTest, SelfContainedUpgrade) { Sweep(TEXT("self-contained")); }
-// Killed part-way through the copy of a large file, the import leaves only its copy under a temporary name; the next
-// import removes it and brings the whole file.
+// Killed part-way through the copy of a large file, the import leaves only its copy under a temporary name, which its
+// journal names; the next start removes it, and the next import brings the whole file and reports that it did.
 TEST_F(FCrashSweepTest, ImportOfALargeEntryIntoTheProject) { Sweep(TEXT("import-large-entry")); }
 // Another editor saves an entry whose folder the migration moves: it waits for the lock, and the entry stays in one
 // folder, whole.

@@ -1,0 +1,151 @@
+#include "ImportTestProject.h"
+
+#include "ZellvaneCopyRunner.h"
+#include "ZellvaneImportJournal.h"
+#include "ZellvaneLibraryLock.h"
+#include "ZellvaneUtils.h"
+
+#include "HAL/PlatformProcess.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/FramePump.h"
+#include "Testing/LogCapture.h"
+
+#include <unistd.h>
+
+class FImportJournalTest : public FImportProject
+{
+protected:
+	// The id of a process of this host that has ended.
+	static uint32 EndedProcessId()
+	{
+		uint32 Ended = 0;
+		FProcHandle Gone = FPlatformProcess::CreateProc(TEXT("/bin/true"), TEXT(""), true, true, true, &Ended, 0, nullptr, nullptr);
+		EXPECT_TRUE(Gone.IsValid());
+		FPlatformProcess::WaitForProc(Gone);
+		FPlatformProcess::CloseProc(Gone);
+		return Ended;
+	}
+
+	// A journal as an import of that process writes it; bWhole false: cut off before its last line.
+	void WriteJournal(const FString& Name, const FString& Host, uint32 ProcessId, const TArray<FString>& Temporaries, bool bWhole = true)
+	{
+		FString Text = FString::Printf(TEXT("host=%s\npid=%u\nstarted=0\nentry=Chair\n"), *Host, ProcessId);
+		for (const FString& File : Temporaries)
+		{
+			Text += TEXT("temporary=") + File + TEXT("\n");
+		}
+		WriteText(FPaths::Combine(FZellvaneImportJournal::GetFolder(), Name), bWhole ? Text + TEXT("end\n") : Text);
+	}
+
+	FString Temporary(const FString& Relative, uint32 ProcessId) const { return ZellvanePaths::CopyTemporaryPathFor(ContentFile(Relative), ProcessId); }
+
+	static TArray<FString> Journals()
+	{
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("*.journal")), true, false);
+		return Names;
+	}
+};
+
+// What the journal says is what the next start trusts: this process, and the temporary name of every file the
+// import may write (destinations and backups alike), whatever the entry's name holds.
+TEST_F(FImportJournalTest, NamesItsProcessAndEveryTemporaryAndGoesWhenTheImportEnds)
+{
+	EXPECT_FALSE(FZellvaneImportJournal::Begin(TEXT("Chair"), {}).IsValid()) << "an import that copies nothing writes no journal";
+	EXPECT_TRUE(Journals().IsEmpty());
+
+	TArray<FZellvaneCopyJob> Jobs;
+	Jobs.AddDefaulted_GetRef().DestFile = ContentFile(TEXT("Props/Chair.uasset"));
+	FZellvaneCopyJob& Overwrite = Jobs.AddDefaulted_GetRef();
+	Overwrite.DestFile = ContentFile(TEXT("Props/Chair.ubulk"));
+	Overwrite.BackupFile = FPaths::Combine(ProjectDir, TEXT("Saved/ZellvaneBackups/2025-01-01_00-00-00/Game/Props/Chair.ubulk"));
+	TUniquePtr<FZellvaneImportJournal> Journal = FZellvaneImportJournal::Begin(TEXT("Chair\ntemporary=/elsewhere/x.oxtarra-1.copytmp"), Jobs);
+	ASSERT_TRUE(Journal.IsValid());
+	EXPECT_EQ(Journals().Num(), 1);
+
+	const FString Text = ReadText(Journal->GetPath());
+	FZellvaneProcessMark Writer;
+	ASSERT_TRUE(FZellvaneProcessMark::FromText(Text, Writer)) << TCHAR_TO_UTF8(*Text);
+	EXPECT_TRUE(Writer.IsCurrentProcess());
+	EXPECT_NE(Writer.StartTime, 0u) << "a later process given the same id is told apart";
+	TArray<FString> Lines;
+	Text.ParseIntoArrayLines(Lines);
+	const TArray<FString> Named = Lines.FilterByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("temporary=")); });
+	const TArray<FString> Expected = {TEXT("temporary=") + ZellvanePaths::CopyTemporaryPathFor(Jobs[0].DestFile),
+		TEXT("temporary=") + ZellvanePaths::CopyTemporaryPathFor(Overwrite.DestFile), TEXT("temporary=") + ZellvanePaths::CopyTemporaryPathFor(Overwrite.BackupFile)};
+	EXPECT_EQ(Named, Expected) << TCHAR_TO_UTF8(*Text);
+	EXPECT_EQ(Lines.Last(), TEXT("end"));
+
+	const FString Path = Journal->GetPath();
+	Journal.Reset();
+	EXPECT_FALSE(FPaths::FileExists(Path));
+}
+
+// After a kill: the start removes the temporaries a journal of a process that is gone names, then the journal;
+// nothing of a user's (a file of the same shape of name, one in the journals' folder), nothing of an import that
+// may still run (another editor on this host or on another), and nothing a journal that is cut off or names
+// what its process could not have written would have it remove.
+TEST_F(FImportJournalTest, TheStartRemovesWhatADeadImportLeftAndNothingElse)
+{
+	const uint32 Ended = EndedProcessId();
+	const uint32 Running = (uint32)getppid();
+	const FString Host = FPlatformProcess::ComputerName();
+	const FString Outside = ZellvanePaths::CopyTemporaryPathFor(FPaths::Combine(LibraryDir, TEXT("Chair.ubulk")), Ended);
+	const TArray<FString> Gone = {Temporary(TEXT("Props/Chair.ubulk"), Ended),
+		ZellvanePaths::CopyTemporaryPathFor(FPaths::Combine(ProjectDir, TEXT("Saved/ZellvaneBackups/2025-01-01_00-00-00/Game/Props/Chair.ubulk")), Ended)};
+	const TArray<FString> Kept = {Temporary(TEXT("Props/Other.ubulk"), Ended), Temporary(TEXT("Props/Chair.uexp"), Running), Temporary(TEXT("Props/Table.ubulk"), Ended),
+		Temporary(TEXT("Props/Lamp.ubulk"), Ended), Outside, ContentFile(TEXT("Props/Chair.uasset")), FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("notes.txt"))};
+	for (const FString& File : Gone)
+	{
+		WriteText(File, TEXT("cut off"));
+	}
+	for (const FString& File : Kept)
+	{
+		WriteText(File, TEXT("not the start's to remove"));
+	}
+	WriteJournal(TEXT("dead.journal"), Host, Ended, {Gone[0], Gone[1], Temporary(TEXT("Props/Chair.uasset"), Ended)});
+	WriteJournal(TEXT("live.journal"), Host, Running, {Kept[1]});
+	WriteJournal(TEXT("other-host.journal"), TEXT("another-host"), Ended, {Kept[2]});
+	WriteJournal(TEXT("cut-off.journal"), Host, Ended, {Kept[3]}, false);
+	WriteJournal(TEXT("outside.journal"), Host, Ended, {Kept[3], Outside});
+	WriteJournal(TEXT("not-a-temporary.journal"), Host, Ended, {Kept[5]});
+
+	FLogCapture Log;
+	FZellvaneManagerTestAccess::Restart(DefaultSettings());
+
+	for (const FString& File : Gone)
+	{
+		EXPECT_FALSE(FPaths::FileExists(File)) << TCHAR_TO_UTF8(*File);
+	}
+	EXPECT_EQ(Log.Count(TEXT("[recover] removed a temporary file of an interrupted import into this project")), Gone.Num()) << "each removal is logged";
+	for (const FString& File : Kept)
+	{
+		EXPECT_EQ(ReadText(File), TEXT("not the start's to remove")) << TCHAR_TO_UTF8(*File);
+	}
+	TArray<FString> Left = Journals();
+	Left.Sort();
+	EXPECT_EQ(Left, (TArray<FString>{TEXT("cut-off.journal"), TEXT("live.journal"), TEXT("not-a-temporary.journal"), TEXT("other-host.journal"), TEXT("outside.journal")}));
+	EXPECT_EQ(Log.Count(TEXT("[recover] an import journal that cannot be read is left as it is")), 3);
+}
+
+// The journal is on disk before the first temporary is, names it, and goes once the import has finished.
+TEST_F(FImportJournalTest, ABackgroundImportKeepsItsJournalWhileItCopies)
+{
+	AddChair();
+	FFaultInjectingPlatformFile Faults;
+	// The first copy, whole under its temporary name, held on its way into place.
+	Faults.HoldNth(EFileFault::Move, 1);
+	bool bDone = false;
+	FZellvaneManager::Get().ImportEntryAsync(Entry, Options(EZellvaneImportConflictPolicy::Skip), [&bDone](bool, bool, int32) { bDone = true; });
+	ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); }));
+	const FString Held = ZellvanePaths::CopyTemporaryPathFor(ContentFile(TEXT("Props/Chair.uasset")));
+	EXPECT_TRUE(FPaths::FileExists(Held));
+	const TArray<FString> During = Journals();
+	ASSERT_EQ(During.Num(), 1);
+	EXPECT_TRUE(ReadText(FPaths::Combine(FZellvaneImportJournal::GetFolder(), During[0])).Contains(TEXT("temporary=") + Held + TEXT("\n")));
+
+	Faults.ReleaseHeld();
+	ASSERT_TRUE(FTestFrames::PumpUntil([&bDone]() { return bDone; }));
+	EXPECT_TRUE(Journals().IsEmpty());
+	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), TEXT("library"));
+}
