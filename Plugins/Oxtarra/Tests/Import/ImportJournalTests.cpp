@@ -26,15 +26,17 @@ protected:
 		return Ended;
 	}
 
-	// A journal as an import of that process writes it; bWhole false: cut off before its last line.
-	void WriteJournal(const FString& Name, const FString& Host, uint32 ProcessId, const TArray<FString>& Temporaries, bool bWhole = true)
+	// A journal as an import of that process writes it ("<host>@<pid>@<start>@<guid>.journal"); bWhole false: cut
+	// off before its last line.
+	void WriteJournal(const FString& Tag, const FString& Host, uint32 ProcessId, const TArray<FString>& Temporaries, bool bWhole = true)
 	{
 		FString Text = FString::Printf(TEXT("host=%s\npid=%u\nstarted=0\nentry=Chair\n"), *Host, ProcessId);
 		for (const FString& File : Temporaries)
 		{
 			Text += TEXT("temporary=") + File + TEXT("\n");
 		}
-		WriteText(FPaths::Combine(FZellvaneImportJournal::GetFolder(), Name), bWhole ? Text + TEXT("end\n") : Text);
+		WriteText(FPaths::Combine(FZellvaneImportJournal::GetFolder(), FString::Printf(TEXT("%s@%u@0@%s.journal"), *Host, ProcessId, *Tag)),
+			bWhole ? Text + TEXT("end\n") : Text);
 	}
 
 	FString Temporary(const FString& Relative, uint32 ProcessId) const { return ZellvanePaths::CopyTemporaryPathFor(ContentFile(Relative), ProcessId); }
@@ -68,6 +70,9 @@ TEST_F(FImportJournalTest, NamesItsProcessAndEveryTemporaryAndGoesWhenTheImportE
 	ASSERT_TRUE(FZellvaneProcessMark::FromText(Text, Writer)) << TCHAR_TO_UTF8(*Text);
 	EXPECT_TRUE(Writer.IsCurrentProcess());
 	EXPECT_NE(Writer.StartTime, 0u) << "a later process given the same id is told apart";
+	EXPECT_TRUE(FPaths::GetCleanFilename(Journal->GetPath())
+					.StartsWith(FString::Printf(TEXT("%s@%u@%llu@"), *ZellvanePaths::SanitizePathSegment(Writer.Host), Writer.ProcessId, (unsigned long long)Writer.StartTime)))
+		<< "the name says whose it is, should the text be cut off";
 	TArray<FString> Lines;
 	Text.ParseIntoArrayLines(Lines);
 	const TArray<FString> Named = Lines.FilterByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("temporary=")); });
@@ -82,9 +87,10 @@ TEST_F(FImportJournalTest, NamesItsProcessAndEveryTemporaryAndGoesWhenTheImportE
 }
 
 // After a kill: the start removes the temporaries a journal of a process that is gone names, then the journal;
-// nothing of a user's (a file of the same shape of name, one in the journals' folder), nothing of an import that
-// may still run (another editor on this host or on another), and nothing a journal that is cut off or names
-// what its process could not have written would have it remove.
+// a journal cut off as it was written (before its import copied anything) goes alone. Nothing of a user's goes (a
+// file of the same shape of name, files in the journals' folder), nothing of an import that may still run (another
+// editor on this host or on another), and nothing a journal would have removed that names what its process could
+// not have written.
 TEST_F(FImportJournalTest, TheStartRemovesWhatADeadImportLeftAndNothingElse)
 {
 	const uint32 Ended = EndedProcessId();
@@ -94,7 +100,8 @@ TEST_F(FImportJournalTest, TheStartRemovesWhatADeadImportLeftAndNothingElse)
 	const TArray<FString> Gone = {Temporary(TEXT("Props/Chair.ubulk"), Ended),
 		ZellvanePaths::CopyTemporaryPathFor(FPaths::Combine(ProjectDir, TEXT("Saved/ZellvaneBackups/2025-01-01_00-00-00/Game/Props/Chair.ubulk")), Ended)};
 	const TArray<FString> Kept = {Temporary(TEXT("Props/Other.ubulk"), Ended), Temporary(TEXT("Props/Chair.uexp"), Running), Temporary(TEXT("Props/Table.ubulk"), Ended),
-		Temporary(TEXT("Props/Lamp.ubulk"), Ended), Outside, ContentFile(TEXT("Props/Chair.uasset")), FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("notes.txt"))};
+		Temporary(TEXT("Props/Lamp.ubulk"), Ended), Outside, ContentFile(TEXT("Props/Chair.uasset")),
+		FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("notes.txt")), FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("mine.journal"))};
 	for (const FString& File : Gone)
 	{
 		WriteText(File, TEXT("cut off"));
@@ -103,12 +110,12 @@ TEST_F(FImportJournalTest, TheStartRemovesWhatADeadImportLeftAndNothingElse)
 	{
 		WriteText(File, TEXT("not the start's to remove"));
 	}
-	WriteJournal(TEXT("dead.journal"), Host, Ended, {Gone[0], Gone[1], Temporary(TEXT("Props/Chair.uasset"), Ended)});
-	WriteJournal(TEXT("live.journal"), Host, Running, {Kept[1]});
-	WriteJournal(TEXT("other-host.journal"), TEXT("another-host"), Ended, {Kept[2]});
-	WriteJournal(TEXT("cut-off.journal"), Host, Ended, {Kept[3]}, false);
-	WriteJournal(TEXT("outside.journal"), Host, Ended, {Kept[3], Outside});
-	WriteJournal(TEXT("not-a-temporary.journal"), Host, Ended, {Kept[5]});
+	WriteJournal(TEXT("dead"), Host, Ended, {Gone[0], Gone[1], Temporary(TEXT("Props/Chair.uasset"), Ended)});
+	WriteJournal(TEXT("live"), Host, Running, {Kept[1]});
+	WriteJournal(TEXT("other"), TEXT("another-host"), Ended, {Kept[2]});
+	WriteJournal(TEXT("cutoff"), Host, Ended, {Kept[3]}, false);
+	WriteJournal(TEXT("outside"), Host, Ended, {Kept[3], Outside});
+	WriteJournal(TEXT("nottemp"), Host, Ended, {Kept[5]});
 
 	FLogCapture Log;
 	FZellvaneManagerTestAccess::Restart(DefaultSettings());
@@ -122,10 +129,16 @@ TEST_F(FImportJournalTest, TheStartRemovesWhatADeadImportLeftAndNothingElse)
 	{
 		EXPECT_EQ(ReadText(File), TEXT("not the start's to remove")) << TCHAR_TO_UTF8(*File);
 	}
-	TArray<FString> Left = Journals();
+	TArray<FString> Left;
+	for (const FString& Name : Journals())
+	{
+		FString Tag;
+		Left.Add(Name.Split(TEXT("@0@"), nullptr, &Tag) ? Tag : Name);
+	}
 	Left.Sort();
-	EXPECT_EQ(Left, (TArray<FString>{TEXT("cut-off.journal"), TEXT("live.journal"), TEXT("not-a-temporary.journal"), TEXT("other-host.journal"), TEXT("outside.journal")}));
-	EXPECT_EQ(Log.Count(TEXT("[recover] an import journal that cannot be read is left as it is")), 3);
+	EXPECT_EQ(Left, (TArray<FString>{TEXT("live.journal"), TEXT("mine.journal"), TEXT("nottemp.journal"), TEXT("other.journal"), TEXT("outside.journal")}));
+	EXPECT_EQ(Log.Count(TEXT("[recover] an import journal that cannot be read, or names files its process could not have written, is left as it is")), 2);
+	EXPECT_EQ(Log.Count(TEXT("cut off before it copied anything")), 1);
 }
 
 // The journal is on disk before the first temporary is, names it, and goes once the import has finished.

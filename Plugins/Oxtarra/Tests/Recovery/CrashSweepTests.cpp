@@ -9,6 +9,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/StandInTestAssetFactory.h"
+#include "UObject/StandInPackageWriter.h"
 #include "Widgets/SWindow.h"
 
 // The operations that change the library, each with a library and project to work on. Each sweep test tries a
@@ -365,6 +366,15 @@ namespace
 	{
 		MakeSharedMaterial();
 		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		// Stored as the engine stores a mesh: the header in the .uasset, the exports in the .uexp beside it.
+		const FString CrateFile = FPaths::Combine(Folders.Project, TEXT("Content/Props/Crate.uasset"));
+		TArray<uint8> Whole;
+		TArray<uint8> Header;
+		TArray<uint8> Exports;
+		FString Error;
+		ASSERT_TRUE(FFileHelper::LoadFileToArray(Whole, *CrateFile));
+		ASSERT_TRUE(UE::StandIn::SplitPackageBytes(Whole, Header, Exports, Error)) << CrashSweep::U8(Error);
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Exports, *FPaths::ChangeExtension(CrateFile, TEXT(".uexp"))) && FFileHelper::SaveArrayToFile(Header, *CrateFile));
 		SaveMeshes({TEXT("Crate")});
 		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
 		ASSERT_TRUE(Crate.IsValid());

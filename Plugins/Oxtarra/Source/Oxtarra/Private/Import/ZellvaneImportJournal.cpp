@@ -7,6 +7,7 @@
 #include "ZellvaneUtils.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
@@ -25,8 +26,45 @@ namespace
 		}
 	}
 
+	// "<host>@<pid>@<start>@<guid>.journal": the name alone tells whose the journal is, even when its text was cut
+	// off as it was written.
+	FString JournalFileName(const FZellvaneProcessMark& Process)
+	{
+		return FString::Printf(TEXT("%s@%u@%llu@%s%s"), *ZellvanePaths::SanitizePathSegment(Process.Host), Process.ProcessId, (unsigned long long)Process.StartTime,
+			*FGuid::NewGuid().ToString(EGuidFormats::Digits), JournalExtension);
+	}
+
+	// False for any other name (a user's file in the folder).
+	bool ParseJournalFileName(const FString& Name, FZellvaneProcessMark& OutProcess)
+	{
+		TArray<FString> Parts;
+		Name.LeftChop(FCString::Strlen(JournalExtension)).ParseIntoArray(Parts, TEXT("@"), false);
+		if (!Name.EndsWith(JournalExtension, ESearchCase::CaseSensitive) || Parts.Num() < 4 || Parts.Last().IsEmpty())
+		{
+			return false;
+		}
+		const FString& Pid = Parts[Parts.Num() - 3];
+		const FString& Started = Parts[Parts.Num() - 2];
+		FString Host = Parts[0];
+		for (int32 Index = 1; Index < Parts.Num() - 3; ++Index)
+		{
+			Host += TEXT("@") + Parts[Index];
+		}
+		if (Host.IsEmpty() || !Pid.IsNumeric() || !Started.IsNumeric() || Pid.Contains(TEXT("-")) || Pid.Contains(TEXT(".")) || Started.Contains(TEXT("-"))
+			|| Started.Contains(TEXT(".")))
+		{
+			return false;
+		}
+		// The name holds the host as a file name may: this host's name, so made, is this host.
+		const FString ThisHost = FPlatformProcess::ComputerName();
+		OutProcess.Host = Host.Equals(ZellvanePaths::SanitizePathSegment(ThisHost), ESearchCase::IgnoreCase) ? ThisHost : Host;
+		OutProcess.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
+		OutProcess.StartTime = FCString::Strtoui64(*Started, nullptr, 10);
+		return OutProcess.ProcessId != 0;
+	}
+
 	// A journal names only what its process may have written: the temporary name that process gives a file of this
-	// project. Anything else in it (an edit, a line cut off) makes the journal untrusted as a whole.
+	// project.
 	bool IsJournalTemporary(const FString& File, uint32 ProcessId)
 	{
 		const FString Suffix = ZellvanePaths::CopyTemporaryPathFor(FString(), ProcessId);
@@ -34,19 +72,32 @@ namespace
 			&& !ZellvanePaths::HasParentSegment(File) && ZellvaneSubsystem::IsInProjectFolder(File);
 	}
 
-	// False when the journal is not whole or names something that is not its process's temporary.
-	bool ReadImportJournal(const FString& Path, FZellvaneProcessMark& OutWriter, TArray<FString>& OutTemporaries)
+	enum class EJournalText
+	{
+		Whole,
+		// Cut off as it was written: the import had not copied anything yet.
+		CutOff,
+		// Not what the process named by the journal's file name wrote (an edit), or not readable at all.
+		Untrusted
+	};
+
+	EJournalText ReadImportJournal(const FString& Path, const FZellvaneProcessMark& Writer, TArray<FString>& OutTemporaries)
 	{
 		FString Text;
-		if (!FFileHelper::LoadFileToString(Text, *Path) || !FZellvaneProcessMark::FromText(Text, OutWriter))
+		if (!FFileHelper::LoadFileToString(Text, *Path))
 		{
-			return false;
+			return EJournalText::Untrusted;
 		}
 		TArray<FString> Lines;
 		Text.ParseIntoArrayLines(Lines);
 		if (Lines.IsEmpty() || !Lines.Last().Equals(JournalEndLine, ESearchCase::CaseSensitive))
 		{
-			return false;
+			return EJournalText::CutOff;
+		}
+		FZellvaneProcessMark Written;
+		if (!FZellvaneProcessMark::FromText(Text, Written) || Written.ProcessId != Writer.ProcessId || Written.StartTime != Writer.StartTime)
+		{
+			return EJournalText::Untrusted;
 		}
 		for (const FString& Line : Lines)
 		{
@@ -55,13 +106,13 @@ namespace
 				continue;
 			}
 			const FString File = Line.RightChop(FCString::Strlen(JournalTemporaryKey));
-			if (!IsJournalTemporary(File, OutWriter.ProcessId))
+			if (!IsJournalTemporary(File, Writer.ProcessId))
 			{
-				return false;
+				return EJournalText::Untrusted;
 			}
 			OutTemporaries.Add(File);
 		}
-		return true;
+		return EJournalText::Whole;
 	}
 
 	// Removes the temporaries a journal names that are still there; false when one stays (the journal then stays
@@ -106,14 +157,14 @@ TUniquePtr<FZellvaneImportJournal> FZellvaneImportJournal::Begin(const FString& 
 		AddJournalTemporary(Temporaries, Job.BackupFile);
 	}
 	// The name is only for a reader; a line break in it must not start a line of its own.
-	FString Text = FZellvaneProcessMark::Current().ToText() + TEXT("entry=") + EntryName.Replace(TEXT("\r"), TEXT(" ")).Replace(TEXT("\n"), TEXT(" ")) + TEXT("\n");
+	const FZellvaneProcessMark Writer = FZellvaneProcessMark::Current();
+	FString Text = Writer.ToText() + TEXT("entry=") + EntryName.Replace(TEXT("\r"), TEXT(" ")).Replace(TEXT("\n"), TEXT(" ")) + TEXT("\n");
 	for (const FString& File : Temporaries)
 	{
 		Text += JournalTemporaryKey + File + TEXT("\n");
 	}
 	Text += FString(JournalEndLine) + TEXT("\n");
-	const FString Folder = GetFolder();
-	const FString Path = FPaths::Combine(Folder, FGuid::NewGuid().ToString(EGuidFormats::Digits) + JournalExtension);
+	const FString Path = FPaths::Combine(GetFolder(), JournalFileName(Writer));
 	if (!FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
 	{
 		IFileManager::Get().Delete(*Path, false, true, true);
@@ -143,23 +194,25 @@ int32 FZellvaneImportJournal::SettleAbandoned()
 	{
 		const FString Path = FPaths::Combine(Folder, Name);
 		FZellvaneProcessMark Writer;
+		if (!ParseJournalFileName(Name, Writer) || Writer.IsRunning())
+		{
+			continue;
+		}
 		TArray<FString> Temporaries;
-		if (!ReadImportJournal(Path, Writer, Temporaries))
+		const EJournalText Read = ReadImportJournal(Path, Writer, Temporaries);
+		if (Read == EJournalText::Untrusted)
 		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[recover] an import journal that cannot be read is left as it is (it names no process or files this editor can trust): %s"), *Path);
+			UE_LOG(LogOxtarra, Warning, TEXT("[recover] an import journal that cannot be read, or names files its process could not have written, is left as it is: %s"), *Path);
 			continue;
 		}
-		if (Writer.IsRunning())
-		{
-			continue;
-		}
-		if (!RemoveJournalTemporaries(Temporaries, Writer, Removed))
+		if (Read == EJournalText::Whole && !RemoveJournalTemporaries(Temporaries, Writer, Removed))
 		{
 			continue;
 		}
 		if (IFileManager::Get().Delete(*Path, false, true, true))
 		{
-			UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the journal of an interrupted import into this project (%s): %s"), *Writer.Describe(), *Path);
+			UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the journal of an interrupted import into this project (%s%s): %s"), *Writer.Describe(),
+				Read == EJournalText::CutOff ? TEXT(", cut off before it copied anything") : TEXT(""), *Path);
 		}
 	}
 	if (Removed > 0)

@@ -9,13 +9,14 @@ struct FZellvaneCopyJob;
 // place once whole ("<destination>.oxtarra-<pid>.copytmp"), so a kill leaves no cut-off file under a real name,
 // only such temporaries; a backup into Saved/ZellvaneBackups is made the same way. Those names alone prove
 // nothing (a user may have a file of that shape), so before its first copy an import writes a journal into the
-// project's Saved/ZellvaneImports that names its process (host, id, start) and every temporary it may write, and
-// removes the journal when it ends. The next start removes the temporaries that journals of processes that are
-// gone name, and then those journals; nothing else.
+// project's Saved/ZellvaneImports that names its process and every temporary it may write, and removes the
+// journal when it ends. The next start removes the temporaries that journals of processes that are gone name,
+// and then those journals; nothing else.
 //
-// The journal is a text of "key=value" lines: the process's ("host=", "pid=", "started="), "entry=" with the
-// entry's name for a reader, one "temporary=" line per file, and a last line "end", without which the journal was
-// cut off while written and is not trusted.
+// A journal is "<host>@<pid>@<process start>@<guid>.journal", so that its name alone says whose it is. Its text is
+// "key=value" lines: the process's ("host=", "pid=", "started="), "entry=" with the entry's name for a reader, one
+// "temporary=" line per file, and a last line "end". A journal without that line was cut off as it was written,
+// before the import copied anything.
 class OXTARRA_API FZellvaneImportJournal
 {
 public:
@@ -37,9 +38,11 @@ public:
 	const FString& GetPath() const { return Path; }
 
 	// Removes what imports of processes that are gone left: each temporary their journals name (only a file of the
-	// temporary name of that very process, inside this project), then the journal. A journal of a process that may
-	// still run (this one, another editor on this host, any process of another host) is left to it; one that cannot
-	// be read is left as it is, with a warning. Logs each removal; returns how many temporaries went.
+	// temporary name of that very process, inside this project), then the journal; a journal cut off as it was
+	// written goes alone. A journal of a process that may still run (this one, another editor on this host, any
+	// process of another host) is left to it; one that cannot be read, or names anything its process could not have
+	// written, is left as it is, with a warning; other files in the folder are not looked at. Logs each removal;
+	// returns how many temporaries went.
 	static int32 SettleAbandoned();
 
 private:
