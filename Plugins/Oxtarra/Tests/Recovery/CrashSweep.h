@@ -86,7 +86,7 @@ struct FCrashSweepFolders
 struct FCrashOperation
 {
 	FCrashOperation(const TCHAR* InName, TFunction<void(const FCrashSweepFolders&)> InPrepare, TFunction<bool(const FCrashSweepFolders&)> InRun,
-		TFunction<void(const FCrashSweepFolders&)> InChildSetup = nullptr, TFunction<void(const FCrashSweepFolders&)> InResume = nullptr)
+		TFunction<void(const FCrashSweepFolders&)> InChildSetup = nullptr, TFunction<TArray<FString>(const FCrashSweepFolders&)> InResume = nullptr)
 		: Name(InName), Prepare(MoveTemp(InPrepare)), Run(MoveTemp(InRun)), ChildSetup(MoveTemp(InChildSetup)), Resume(MoveTemp(InResume))
 	{
 	}
@@ -97,8 +97,8 @@ struct FCrashOperation
 	// Optional, in the child before the crash point is armed: what the operation needs in memory (a panel).
 	TFunction<void(const FCrashSweepFolders&)> ChildSetup;
 	// Optional, in the parent after the start that follows a crash: what the user does next, before the project is
-	// looked at.
-	TFunction<void(const FCrashSweepFolders&)> Resume;
+	// looked at; returns what went otherwise than the user is owed.
+	TFunction<TArray<FString>(const FCrashSweepFolders&)> Resume;
 };
 
 // The operations, by name (defined with the tests).
@@ -611,7 +611,7 @@ protected:
 		const FCrashOperation* Operation = FindCrashOperation(OperationName);
 		if (Operation && Operation->Resume)
 		{
-			Operation->Resume(Folders);
+			Violations.Append(Operation->Resume(Folders));
 			for (const TPair<FString, FString>& File : HashFilesBelow(FPaths::Combine(Folders.Project, TEXT("Content"))))
 			{
 				const FString* Was = Before.ProjectFiles.Find(File.Key);

@@ -519,7 +519,9 @@ namespace
 			{TEXT("import-large-entry"), &PrepareLargeImport, [](const FCrashSweepFolders&) { return RunLargeImport(); }, nullptr,
 				[](const FCrashSweepFolders&) {
 					ScanProject();
-					EXPECT_TRUE(RunLargeImport()) << "the import after the crash brings the entry in";
+					return RunLargeImport() ? TArray<FString>()
+											: TArray<FString>{TEXT("the import after the crash does not report the entry imported: ")
+												+ FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT(" | "))};
 				}},
 			{TEXT("save-during-migration"), &PrepareSaveDuringMigration, &RunSaveDuringMigration},
 			{TEXT("delete-entries"), &PrepareTextEntries, [](const FCrashSweepFolders&) { return RunDeleteEntries(); }},
