@@ -93,6 +93,8 @@ TEST_F(FImportJournalTest, NamesItsProcessAndEveryTemporaryAndGoesWhenTheImportE
 // not have written.
 TEST_F(FImportJournalTest, TheStartRemovesWhatADeadImportLeftAndNothingElse)
 {
+	// Started before the files are laid out, so that the restart below is the one start that meets them.
+	(void)FZellvaneManager::Get();
 	const uint32 Ended = EndedProcessId();
 	const uint32 Running = (uint32)getppid();
 	const FString Host = FPlatformProcess::ComputerName();
