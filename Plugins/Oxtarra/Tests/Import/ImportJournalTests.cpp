@@ -2,8 +2,8 @@
 
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneImportJournal.h"
-#include "ZellvaneLibraryLock.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "HAL/PlatformProcess.h"
 #include "Testing/FaultInjectingPlatformFile.h"
@@ -26,20 +26,24 @@ protected:
 		return Ended;
 	}
 
-	// A journal as an import of that process writes it ("<host>@<pid>@<start>@<guid>.journal"); bWhole false: cut
-	// off before its last line.
+	// A journal as an import of that process writes it ("<tag>.oxtarra@<host>@<pid>@<start>.journal"); bWhole false:
+	// cut off before its last line.
 	void WriteJournal(const FString& Tag, const FString& Host, uint32 ProcessId, const TArray<FString>& Temporaries, bool bWhole = true)
 	{
-		FString Text = FString::Printf(TEXT("host=%s\npid=%u\nstarted=0\nentry=Chair\n"), *Host, ProcessId);
+		FString Text = TEXT("entry=Chair\n");
 		for (const FString& File : Temporaries)
 		{
 			Text += TEXT("temporary=") + File + TEXT("\n");
 		}
-		WriteText(FPaths::Combine(FZellvaneImportJournal::GetFolder(), FString::Printf(TEXT("%s@%u@0@%s.journal"), *Host, ProcessId, *Tag)),
+		WriteText(FPaths::Combine(FZellvaneImportJournal::GetFolder(), ZellvaneWorkMarker::MarkedName(Tag, TEXT(".journal"), Host, ProcessId, 0)),
 			bWhole ? Text + TEXT("end\n") : Text);
 	}
 
-	FString Temporary(const FString& Relative, uint32 ProcessId) const { return ZellvanePaths::CopyTemporaryPathFor(ContentFile(Relative), ProcessId); }
+	// The name a copy of that process to Destination has on its way.
+	static FString Temporary(const FString& Destination, uint32 ProcessId, const FString& Host = FPlatformProcess::ComputerName())
+	{
+		return ZellvaneWorkMarker::MarkedName(Destination, TEXT(".copytmp"), Host, ProcessId, 0);
+	}
 
 	static TArray<FString> Journals()
 	{
@@ -61,18 +65,17 @@ TEST_F(FImportJournalTest, NamesItsProcessAndEveryTemporaryAndGoesWhenTheImportE
 	FZellvaneCopyJob& Overwrite = Jobs.AddDefaulted_GetRef();
 	Overwrite.DestFile = ContentFile(TEXT("Props/Chair.ubulk"));
 	Overwrite.BackupFile = FPaths::Combine(ProjectDir, TEXT("Saved/ZellvaneBackups/2025-01-01_00-00-00/Game/Props/Chair.ubulk"));
-	TUniquePtr<FZellvaneImportJournal> Journal = FZellvaneImportJournal::Begin(TEXT("Chair\ntemporary=/elsewhere/x.oxtarra-1.copytmp"), Jobs);
+	TUniquePtr<FZellvaneImportJournal> Journal = FZellvaneImportJournal::Begin(TEXT("Chair\ntemporary=/elsewhere/x.copytmp"), Jobs);
 	ASSERT_TRUE(Journal.IsValid());
 	EXPECT_EQ(Journals().Num(), 1);
 
-	const FString Text = ReadText(Journal->GetPath());
-	FZellvaneProcessMark Writer;
-	ASSERT_TRUE(FZellvaneProcessMark::FromText(Text, Writer)) << TCHAR_TO_UTF8(*Text);
-	EXPECT_TRUE(Writer.IsCurrentProcess());
-	EXPECT_NE(Writer.StartTime, 0u) << "a later process given the same id is told apart";
-	EXPECT_TRUE(FPaths::GetCleanFilename(Journal->GetPath())
-					.StartsWith(FString::Printf(TEXT("%s@%u@%llu@"), *ZellvanePaths::SanitizePathSegment(Writer.Host), Writer.ProcessId, (unsigned long long)Writer.StartTime)))
+	FString Id;
+	ZellvaneWorkMarker::FMarker Writer;
+	ASSERT_TRUE(ZellvaneWorkMarker::ParseMarkedName(FPaths::GetCleanFilename(Journal->GetPath()), TEXT(".journal"), Id, Writer))
 		<< "the name says whose it is, should the text be cut off";
+	EXPECT_TRUE(ZellvaneWorkMarker::IsThisProcess(Writer));
+	EXPECT_NE(Writer.StartTicks, 0) << "a later process given the same id is told apart";
+	const FString Text = ReadText(Journal->GetPath());
 	TArray<FString> Lines;
 	Text.ParseIntoArrayLines(Lines);
 	const TArray<FString> Named = Lines.FilterByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("temporary=")); });
@@ -98,12 +101,16 @@ TEST_F(FImportJournalTest, TheStartRemovesWhatADeadImportLeftAndNothingElse)
 	const uint32 Ended = EndedProcessId();
 	const uint32 Running = (uint32)getppid();
 	const FString Host = FPlatformProcess::ComputerName();
-	const FString Outside = ZellvanePaths::CopyTemporaryPathFor(FPaths::Combine(LibraryDir, TEXT("Chair.ubulk")), Ended);
-	const TArray<FString> Gone = {Temporary(TEXT("Props/Chair.ubulk"), Ended),
-		ZellvanePaths::CopyTemporaryPathFor(FPaths::Combine(ProjectDir, TEXT("Saved/ZellvaneBackups/2025-01-01_00-00-00/Game/Props/Chair.ubulk")), Ended)};
-	const TArray<FString> Kept = {Temporary(TEXT("Props/Other.ubulk"), Ended), Temporary(TEXT("Props/Chair.uexp"), Running), Temporary(TEXT("Props/Table.ubulk"), Ended),
-		Temporary(TEXT("Props/Lamp.ubulk"), Ended), Outside, ContentFile(TEXT("Props/Chair.uasset")),
-		FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("notes.txt")), FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("mine.journal"))};
+	const FString Outside = Temporary(FPaths::Combine(LibraryDir, TEXT("Chair.ubulk")), Ended);
+	const TArray<FString> Gone = {Temporary(ContentFile(TEXT("Props/Chair.ubulk")), Ended),
+		Temporary(FPaths::Combine(ProjectDir, TEXT("Saved/ZellvaneBackups/2025-01-01_00-00-00/Game/Props/Chair.ubulk")), Ended)};
+	// A file named as an earlier version named a copy of that process, one of the same shape that no journal names,
+	// those of a running import, of another host, of a journal cut off, of one that names something else.
+	const TArray<FString> Kept = {ContentFile(TEXT("Props/Chair.ubulk")) + FString::Printf(TEXT(".oxtarra-%u.copytmp"), Ended),
+		Temporary(ContentFile(TEXT("Props/Other.ubulk")), Ended), Temporary(ContentFile(TEXT("Props/Chair.uexp")), Running),
+		Temporary(ContentFile(TEXT("Props/Table.ubulk")), Ended, TEXT("another-host")), Temporary(ContentFile(TEXT("Props/Lamp.ubulk")), Ended), Outside,
+		ContentFile(TEXT("Props/Chair.uasset")), FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("notes.txt")),
+		FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("mine.journal"))};
 	for (const FString& File : Gone)
 	{
 		WriteText(File, TEXT("cut off"));
@@ -112,12 +119,12 @@ TEST_F(FImportJournalTest, TheStartRemovesWhatADeadImportLeftAndNothingElse)
 	{
 		WriteText(File, TEXT("not the start's to remove"));
 	}
-	WriteJournal(TEXT("dead"), Host, Ended, {Gone[0], Gone[1], Temporary(TEXT("Props/Chair.uasset"), Ended)});
-	WriteJournal(TEXT("live"), Host, Running, {Kept[1]});
-	WriteJournal(TEXT("other"), TEXT("another-host"), Ended, {Kept[2]});
-	WriteJournal(TEXT("cutoff"), Host, Ended, {Kept[3]}, false);
-	WriteJournal(TEXT("outside"), Host, Ended, {Kept[3], Outside});
-	WriteJournal(TEXT("nottemp"), Host, Ended, {Kept[5]});
+	WriteJournal(TEXT("dead"), Host, Ended, {Gone[0], Gone[1], Temporary(ContentFile(TEXT("Props/Chair.uasset")), Ended)});
+	WriteJournal(TEXT("live"), Host, Running, {Kept[2]});
+	WriteJournal(TEXT("other"), TEXT("another-host"), Ended, {Kept[3]});
+	WriteJournal(TEXT("cutoff"), Host, Ended, {Kept[4]}, false);
+	WriteJournal(TEXT("outside"), Host, Ended, {Kept[4], Outside});
+	WriteJournal(TEXT("nottemp"), Host, Ended, {Kept[0], Kept[6]});
 
 	FLogCapture Log;
 	FZellvaneManagerTestAccess::Restart(DefaultSettings());
@@ -135,7 +142,8 @@ TEST_F(FImportJournalTest, TheStartRemovesWhatADeadImportLeftAndNothingElse)
 	for (const FString& Name : Journals())
 	{
 		FString Tag;
-		Left.Add(Name.Split(TEXT("@0@"), nullptr, &Tag) ? Tag : Name);
+		ZellvaneWorkMarker::FMarker Writer;
+		Left.Add(ZellvaneWorkMarker::ParseMarkedName(Name, TEXT(".journal"), Tag, Writer) ? Tag + TEXT(".journal") : Name);
 	}
 	Left.Sort();
 	EXPECT_EQ(Left, (TArray<FString>{TEXT("live.journal"), TEXT("mine.journal"), TEXT("nottemp.journal"), TEXT("other.journal"), TEXT("outside.journal")}));

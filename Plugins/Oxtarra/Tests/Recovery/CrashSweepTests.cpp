@@ -393,9 +393,9 @@ namespace
 		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *FPaths::Combine(Crate->EntryFolder, Record.FileNameInEntry)));
 		ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Crate));
 		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Folders.Project, TEXT("Content"), TEXT("Props")), false, true);
-		// A user's file named as a copy to the crate's bulk file by a process that is gone (no process has the
-		// largest id) would be named: no journal names it, so no start or import may remove it.
-		WriteFile(ZellvanePaths::CopyTemporaryPathFor(FPaths::Combine(Folders.Project, TEXT("Content/Props/Crate.ubulk")), 2147483647u), TEXT("the user's own"));
+		// A user's file named as an earlier version named a copy to the crate's bulk file, by a process that is gone
+		// (no process has the largest id): no journal names it, so no start or import may remove it.
+		WriteFile(FPaths::Combine(Folders.Project, TEXT("Content/Props/Crate.ubulk.oxtarra-2147483647.copytmp")), TEXT("the user's own"));
 	}
 
 	bool RunLargeImport()

@@ -1,20 +1,20 @@
 #include "ZellvaneImportJournal.h"
 
 #include "ZellvaneCopyRunner.h"
-#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
-#include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
 
 namespace
 {
-	const TCHAR* const JournalExtension = TEXT(".journal");
+	const TCHAR* const JournalSuffix = TEXT(".journal");
+	const TCHAR* const JournalCopySuffix = TEXT(".copytmp");
 	const TCHAR* const JournalTemporaryKey = TEXT("temporary=");
 	const TCHAR* const JournalEndLine = TEXT("end");
 
@@ -26,50 +26,20 @@ namespace
 		}
 	}
 
-	// "<host>@<pid>@<start>@<guid>.journal": the name alone tells whose the journal is, even when its text was cut
-	// off as it was written.
-	FString JournalFileName(const FZellvaneProcessMark& Process)
+	FString DescribeJournalWriter(const ZellvaneWorkMarker::FMarker& Writer)
 	{
-		return FString::Printf(TEXT("%s@%u@%llu@%s%s"), *ZellvanePaths::SanitizePathSegment(Process.Host), Process.ProcessId, (unsigned long long)Process.StartTime,
-			*FGuid::NewGuid().ToString(EGuidFormats::Digits), JournalExtension);
+		return FString::Printf(TEXT("process %u on %s"), Writer.ProcessId, *Writer.Host);
 	}
 
-	// False for any other name (a user's file in the folder).
-	bool ParseJournalFileName(const FString& Name, FZellvaneProcessMark& OutProcess)
+	// A journal names only what its process may have written: the temporary name that very process gives a copy to a
+	// file of this project.
+	bool IsJournalTemporary(const FString& File, const ZellvaneWorkMarker::FMarker& Writer)
 	{
-		TArray<FString> Parts;
-		Name.LeftChop(FCString::Strlen(JournalExtension)).ParseIntoArray(Parts, TEXT("@"), false);
-		if (!Name.EndsWith(JournalExtension, ESearchCase::CaseSensitive) || Parts.Num() < 4 || Parts.Last().IsEmpty())
-		{
-			return false;
-		}
-		const FString& Pid = Parts[Parts.Num() - 3];
-		const FString& Started = Parts[Parts.Num() - 2];
-		FString Host = Parts[0];
-		for (int32 Index = 1; Index < Parts.Num() - 3; ++Index)
-		{
-			Host += TEXT("@") + Parts[Index];
-		}
-		if (Host.IsEmpty() || !Pid.IsNumeric() || !Started.IsNumeric() || Pid.Contains(TEXT("-")) || Pid.Contains(TEXT(".")) || Started.Contains(TEXT("-"))
-			|| Started.Contains(TEXT(".")))
-		{
-			return false;
-		}
-		// The name holds the host as a file name may: this host's name, so made, is this host.
-		const FString ThisHost = FPlatformProcess::ComputerName();
-		OutProcess.Host = Host.Equals(ZellvanePaths::SanitizePathSegment(ThisHost), ESearchCase::IgnoreCase) ? ThisHost : Host;
-		OutProcess.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
-		OutProcess.StartTime = FCString::Strtoui64(*Started, nullptr, 10);
-		return OutProcess.ProcessId != 0;
-	}
-
-	// A journal names only what its process may have written: the temporary name that process gives a file of this
-	// project.
-	bool IsJournalTemporary(const FString& File, uint32 ProcessId)
-	{
-		const FString Suffix = ZellvanePaths::CopyTemporaryPathFor(FString(), ProcessId);
-		return File.Len() > Suffix.Len() && File.EndsWith(Suffix, ESearchCase::CaseSensitive) && !FPaths::IsRelative(File)
-			&& !ZellvanePaths::HasParentSegment(File) && ZellvaneSubsystem::IsInProjectFolder(File);
+		FString Target;
+		ZellvaneWorkMarker::FMarker Copier;
+		return ZellvaneWorkMarker::ParseMarkedName(FPaths::GetCleanFilename(File), JournalCopySuffix, Target, Copier)
+			&& Copier.Host.Equals(Writer.Host, ESearchCase::IgnoreCase) && Copier.ProcessId == Writer.ProcessId && Copier.StartTicks == Writer.StartTicks
+			&& !FPaths::IsRelative(File) && !ZellvanePaths::HasParentSegment(File) && ZellvaneSubsystem::IsInProjectFolder(File);
 	}
 
 	enum class EJournalText
@@ -77,11 +47,11 @@ namespace
 		Whole,
 		// Cut off as it was written: the import had not copied anything yet.
 		CutOff,
-		// Not what the process named by the journal's file name wrote (an edit), or not readable at all.
+		// Not what the process its name names could have written (an edit), or not readable at all.
 		Untrusted
 	};
 
-	EJournalText ReadImportJournal(const FString& Path, const FZellvaneProcessMark& Writer, TArray<FString>& OutTemporaries)
+	EJournalText ReadImportJournal(const FString& Path, const ZellvaneWorkMarker::FMarker& Writer, TArray<FString>& OutTemporaries)
 	{
 		FString Text;
 		if (!FFileHelper::LoadFileToString(Text, *Path))
@@ -94,11 +64,6 @@ namespace
 		{
 			return EJournalText::CutOff;
 		}
-		FZellvaneProcessMark Written;
-		if (!FZellvaneProcessMark::FromText(Text, Written) || Written.ProcessId != Writer.ProcessId || Written.StartTime != Writer.StartTime)
-		{
-			return EJournalText::Untrusted;
-		}
 		for (const FString& Line : Lines)
 		{
 			if (!Line.StartsWith(JournalTemporaryKey, ESearchCase::CaseSensitive))
@@ -106,7 +71,7 @@ namespace
 				continue;
 			}
 			const FString File = Line.RightChop(FCString::Strlen(JournalTemporaryKey));
-			if (!IsJournalTemporary(File, Writer.ProcessId))
+			if (!IsJournalTemporary(File, Writer))
 			{
 				return EJournalText::Untrusted;
 			}
@@ -117,7 +82,7 @@ namespace
 
 	// Removes the temporaries a journal names that are still there; false when one stays (the journal then stays
 	// too, for the next start).
-	bool RemoveJournalTemporaries(const TArray<FString>& Temporaries, const FZellvaneProcessMark& Writer, int32& OutRemoved)
+	bool RemoveJournalTemporaries(const TArray<FString>& Temporaries, const ZellvaneWorkMarker::FMarker& Writer, int32& OutRemoved)
 	{
 		bool bAll = true;
 		for (const FString& File : Temporaries)
@@ -129,7 +94,7 @@ namespace
 			if (IFileManager::Get().Delete(*File, false, true, true))
 			{
 				++OutRemoved;
-				UE_LOG(LogOxtarra, Log, TEXT("[recover] removed a temporary file of an interrupted import into this project (%s): %s"), *Writer.Describe(), *File);
+				UE_LOG(LogOxtarra, Log, TEXT("[recover] removed a temporary file of an interrupted import into this project (%s): %s"), *DescribeJournalWriter(Writer), *File);
 				continue;
 			}
 			UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not remove a temporary file of an interrupted import into this project: %s"), *File);
@@ -157,14 +122,13 @@ TUniquePtr<FZellvaneImportJournal> FZellvaneImportJournal::Begin(const FString& 
 		AddJournalTemporary(Temporaries, Job.BackupFile);
 	}
 	// The name is only for a reader; a line break in it must not start a line of its own.
-	const FZellvaneProcessMark Writer = FZellvaneProcessMark::Current();
-	FString Text = Writer.ToText() + TEXT("entry=") + EntryName.Replace(TEXT("\r"), TEXT(" ")).Replace(TEXT("\n"), TEXT(" ")) + TEXT("\n");
+	FString Text = TEXT("entry=") + EntryName.Replace(TEXT("\r"), TEXT(" ")).Replace(TEXT("\n"), TEXT(" ")) + TEXT("\n");
 	for (const FString& File : Temporaries)
 	{
 		Text += JournalTemporaryKey + File + TEXT("\n");
 	}
 	Text += FString(JournalEndLine) + TEXT("\n");
-	const FString Path = FPaths::Combine(GetFolder(), JournalFileName(Writer));
+	const FString Path = FPaths::Combine(GetFolder(), ZellvaneWorkMarker::MarkedName(FGuid::NewGuid().ToString(EGuidFormats::Digits), JournalSuffix));
 	if (!FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
 	{
 		IFileManager::Get().Delete(*Path, false, true, true);
@@ -188,13 +152,14 @@ int32 FZellvaneImportJournal::SettleAbandoned()
 {
 	const FString Folder = GetFolder();
 	TArray<FString> Names;
-	IFileManager::Get().FindFiles(Names, *FPaths::Combine(Folder, FString(TEXT("*")) + JournalExtension), true, false);
+	IFileManager::Get().FindFiles(Names, *FPaths::Combine(Folder, FString(TEXT("*")) + JournalSuffix), true, false);
 	int32 Removed = 0;
 	for (const FString& Name : Names)
 	{
 		const FString Path = FPaths::Combine(Folder, Name);
-		FZellvaneProcessMark Writer;
-		if (!ParseJournalFileName(Name, Writer) || Writer.IsRunning())
+		FString Id;
+		ZellvaneWorkMarker::FMarker Writer;
+		if (!ZellvaneWorkMarker::ParseMarkedName(Name, JournalSuffix, Id, Writer) || !ZellvaneWorkMarker::IsAbandoned(Writer))
 		{
 			continue;
 		}
@@ -211,7 +176,7 @@ int32 FZellvaneImportJournal::SettleAbandoned()
 		}
 		if (IFileManager::Get().Delete(*Path, false, true, true))
 		{
-			UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the journal of an interrupted import into this project (%s%s): %s"), *Writer.Describe(),
+			UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the journal of an interrupted import into this project (%s%s): %s"), *DescribeJournalWriter(Writer),
 				Read == EJournalText::CutOff ? TEXT(", cut off before it copied anything") : TEXT(""), *Path);
 		}
 	}

@@ -5,18 +5,18 @@
 
 struct FZellvaneCopyJob;
 
-// An import writes each file into the project under a temporary name beside its destination and moves it into
-// place once whole ("<destination>.oxtarra-<pid>.copytmp"), so a kill leaves no cut-off file under a real name,
-// only such temporaries; a backup into Saved/ZellvaneBackups is made the same way. Those names alone prove
-// nothing (a user may have a file of that shape), so before its first copy an import writes a journal into the
-// project's Saved/ZellvaneImports that names its process and every temporary it may write, and removes the
-// journal when it ends. The next start removes the temporaries that journals of processes that are gone name,
-// and then those journals; nothing else.
+// An import writes each file into the project under a temporary name beside its destination, marked with its
+// process ("<destination>.oxtarra@<host>@<pid>@<start>.copytmp"), and moves it into place once whole, so a kill
+// leaves no cut-off file under a real name, only such temporaries; a backup into Saved/ZellvaneBackups is made the
+// same way. Nothing walks a project for them: before its first copy an import writes a journal into the project's
+// Saved/ZellvaneImports that names its process and every temporary it may write, and removes the journal when it
+// ends. The next start removes the temporaries that journals of processes that are gone name, and then those
+// journals; nothing else (no file of that shape of name that no journal names).
 //
-// A journal is "<host>@<pid>@<process start>@<guid>.journal", so that its name alone says whose it is. Its text is
-// "key=value" lines: the process's ("host=", "pid=", "started="), "entry=" with the entry's name for a reader, one
-// "temporary=" line per file, and a last line "end". A journal without that line was cut off as it was written,
-// before the import copied anything.
+// A journal is named "<guid>.oxtarra@<host>@<pid>@<process start>.journal", with the process's mark as the
+// system's temporaries are (ZellvaneWorkMarker), so that its name alone says whose it is. Its text is "key=value"
+// lines: "entry=" with the entry's name for a reader, one "temporary=" line per file, and a last line "end". A
+// journal without that line was cut off as it was written, before the import copied anything.
 class OXTARRA_API FZellvaneImportJournal
 {
 public:
