@@ -11,8 +11,6 @@
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
 
-#include <chrono>
-
 using namespace BundleTest;
 
 class BundleImport : public FBundleFixture
@@ -282,25 +280,58 @@ TEST_F(BundleImport, ReplacingAnEntryKeepsWhatTheUserGaveItWhereTheBundleHasNone
 	}
 }
 
-TEST_F(BundleImport, AStrayFolderInTheWayIsDeletedInTheBackground)
+// The bundle replaces only its own entry's folder. A folder at its place that holds no record of that entry (the
+// user's files, another entry whose name and first id characters are the same, a record that cannot be read) is
+// left byte for byte, the import is refused with the folder named, and nothing else changes.
+TEST_F(BundleImport, AFolderInTheWayThatIsNotThisEntryIsLeftAndTheImportRefused)
 {
+	struct FCase
+	{
+		const TCHAR* Label;
+		const TCHAR* RecordText; // entry.json in the folder; null for none
+	};
+	const FString OtherEntryId = TEXT("AB12CD34FFFFFFFFFFFFFFFFFFFFFFFF");
+	const FString OtherRecord = FString::Printf(TEXT("{\"Id\": \"%s\", \"DisplayName\": \"Chair\"}"), *OtherEntryId);
+	const FCase Cases[] = {
+		{TEXT("the user's files, no record"), nullptr},
+		{TEXT("another entry of the same name and first id characters"), *OtherRecord},
+		{TEXT("a record that cannot be read"), TEXT("{ \"Id\": \"AB12CD34")},
+	};
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FZellvaneEntry Record = MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000A"));
+	const FString ZipPath = MakeBundle(Record, TEXT("Chair"));
 	const FString Target = Manager.MakeEntryFolderPath(Record.Category, Record.DisplayName, Record.Id);
-	WriteText(FPaths::Combine(Target, TEXT("leftover.bin")), TEXT("not an entry"));
-	FLogCapture Log;
-	FString Error;
-	ASSERT_TRUE(Import(MakeBundle(Record, TEXT("Chair")), Error)) << U8(Error);
-	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("existing entry deleted before importing the bundle: %s"), *Target)));
-	// The background task logs its line just after the folder is gone: wait for both.
-	const TCHAR* RemovedLine = TEXT("[background-delete] replaced entry folder removed in ");
-	const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(FTestFrames::GenerousWaitSeconds);
-	while ((TrashFolders().Num() > 0 || !Log.Contains(RemovedLine)) && std::chrono::steady_clock::now() < Deadline)
+	for (const FCase& Case : Cases)
 	{
-		FPlatformProcess::Sleep(0.02f);
+		SCOPED_TRACE(U8(Case.Label));
+		IFileManager::Get().DeleteDirectory(*Target, false, true);
+		WriteText(FPaths::Combine(Target, TEXT("photo.jpg")), TEXT("the user's photo"));
+		if (Case.RecordText != nullptr)
+		{
+			WriteText(FPaths::Combine(Target, TEXT("entry.json")), Case.RecordText);
+		}
+		TArray<FString> Before;
+		IFileManager::Get().FindFilesRecursive(Before, *Target, TEXT("*"), true, false);
+		const int32 Listed = Manager.GetEntries().Num();
+		FLogCapture Log;
+		FString Error;
+		EXPECT_FALSE(Import(ZipPath, Error));
+		EXPECT_TRUE(Error.Contains(Target)) << U8(Error);
+		const TArray<FCapturedLogLine> Said = Log.Find(Error);
+		EXPECT_TRUE(Said.Num() == 1 && Said[0].Verbosity == ELogVerbosity::Warning) << "the refusal is a warning of the log too";
+		EXPECT_EQ(ReadText(FPaths::Combine(Target, TEXT("photo.jpg"))), TEXT("the user's photo"));
+		if (Case.RecordText != nullptr)
+		{
+			EXPECT_EQ(ReadText(FPaths::Combine(Target, TEXT("entry.json"))), Case.RecordText);
+		}
+		TArray<FString> After;
+		IFileManager::Get().FindFilesRecursive(After, *Target, TEXT("*"), true, false);
+		EXPECT_EQ(After.Num(), Before.Num()) << "nothing of the bundle lands in the folder";
+		EXPECT_EQ(ImportTempFolders().Num(), 0) << "neither a trash folder nor the unpack folder is left";
+		EXPECT_EQ(Manager.GetEntries().Num(), Listed);
+		EXPECT_FALSE(Manager.FindEntryById(Record.Id).IsValid());
+		EXPECT_FALSE(Log.Contains(TEXT("existing entry deleted before importing the bundle")));
 	}
-	EXPECT_EQ(TrashFolders().Num(), 0) << "a folder that held no entry of this id is not worth keeping";
-	EXPECT_TRUE(Log.Contains(RemovedLine));
 }
 
 // Unpack folders a day old go, unless a marker says an import that may still run is filling them: one of a process

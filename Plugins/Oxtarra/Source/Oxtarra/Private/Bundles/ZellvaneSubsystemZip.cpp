@@ -3,6 +3,7 @@
 #include "ExternalProjectBrowser.h"
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneSavesInFlight.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
@@ -409,17 +410,10 @@ namespace
 		return bReplaced;
 	}
 
-	bool ClearOutOfTheWay(const FString& Folder, const FString& LibraryRoot, bool bKeepUntilSweep)
-	{
-		if (ZellvaneSubsystem::MoveEntryFolderToTrash(Folder, LibraryRoot, bKeepUntilSweep))
-		{
-			return true;
-		}
-		return DeleteFolderTree(Folder);
-	}
-
-	// Other folders of the same entry: each one is a copy the bundle replaces, so it stays recoverable.
-	void MoveSameIdCopiesAside(const TArray<FZellvaneEntryPtr>& Entries, const FString& Id, const FString& Target, const FString& Root)
+	// Other folders of the same entry: each one is a copy the bundle replaces, so it stays recoverable. A copy is
+	// moved into the trash in one rename or left whole (deleting it in place could stop half-way and leave half an
+	// entry listed again); false, with the error, at the first that stays.
+	bool MoveSameIdCopiesAside(const TArray<FZellvaneEntryPtr>& Entries, const FString& Id, const FString& Target, const FString& Root, FString& OutError)
 	{
 		for (const FZellvaneEntryPtr& Listed : Entries)
 		{
@@ -427,9 +421,14 @@ namespace
 				!IsSameFolder(Listed->EntryFolder, Target) && FPaths::DirectoryExists(Listed->EntryFolder))
 			{
 				UE_LOG(LogOxtarra, Warning, TEXT("duplicate entry with the same id deleted: %s"), *Listed->EntryFolder);
-				ClearOutOfTheWay(Listed->EntryFolder, Root, true);
+				if (!ZellvaneSubsystem::MoveEntryFolderToTrash(Listed->EntryFolder, Root, true))
+				{
+					OutError = FString::Printf(TEXT("cannot move the other copy of this entry aside, so nothing was imported: %s"), *Listed->EntryFolder);
+					return false;
+				}
 			}
 		}
+		return true;
 	}
 
 	void LogCommitTotals(const FZellvaneManager::FZellvanePreparedBundle& Bundle, double CommitStart, const FString& Name, const FString& Category,
@@ -463,19 +462,42 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 	const FString Target = MakeEntryFolderPath(Category, Name, Record.Id);
 	FZellvaneEntry TargetRecord;
 	const bool bTargetHoldsThisEntry = ReadEntryOfIdInFolder(Target, Record.Id, TargetRecord);
+	if (!bTargetHoldsThisEntry && FPaths::DirectoryExists(Target))
+	{
+		// Only this entry's own folder is replaced: one that holds another entry or no readable record of this one
+		// (the user's, or another entry whose name and first id characters are the same) stays as it is.
+		OutError = FString::Printf(TEXT("the folder the bundle would go to holds no record of this entry, so it was left as it is and nothing was imported: %s"),
+			*Target);
+		UE_LOG(LogOxtarra, Warning, TEXT("%s"), *OutError);
+		DeleteFolderTree(Bundle.TempDir);
+		return false;
+	}
+	// The entry the bundle replaces may be one a save of this editor is still writing.
+	const FZellvaneSavesInFlight::FItem* Saving = FZellvaneSavesInFlight::FindUpdateOf(Record.Id);
+	Saving = Saving ? Saving : FZellvaneSavesInFlight::FindWithin(Target);
+	if (Saving)
+	{
+		OutError = FZellvaneSavesInFlight::Describe(*Saving) + TEXT(": try again when that save has finished.");
+		DeleteFolderTree(Bundle.TempDir);
+		return false;
+	}
 	Bundle.bReplacedExisting = KeepUserDataOfReplacedEntries(Entries, bTargetHoldsThisEntry ? &TargetRecord : nullptr, Record);
 	if (Bundle.bReplacedExisting)
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("the bundle replaces the library's entry \"%s\": its notes, tags and favourite mark are kept where the bundle has none"),
 			*Name);
 	}
-	MoveSameIdCopiesAside(Entries, Record.Id, Target, Root);
+	if (!MoveSameIdCopiesAside(Entries, Record.Id, Target, Root, OutError))
+	{
+		DeleteFolderTree(Bundle.TempDir);
+		return false;
+	}
 	Steps.Step(TEXT("commit: layout + dup scan"));
 
-	if (FPaths::DirectoryExists(Target))
+	if (bTargetHoldsThisEntry)
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("existing entry deleted before importing the bundle: %s"), *Target);
-		if (!ClearOutOfTheWay(Target, Root, bTargetHoldsThisEntry))
+		if (!ZellvaneSubsystem::MoveEntryFolderToTrash(Target, Root, true))
 		{
 			OutError = FString::Printf(TEXT("cannot delete the existing entry folder: %s"), *Target);
 			DeleteFolderTree(Bundle.TempDir);
