@@ -73,6 +73,8 @@ private:
 		TArray<FString> Paths;
 	};
 
+	// bForceRescan: read the file again even when its size and time are those cached (the exports beside a split
+	// package may have changed).
 	void ScanFile(const FString& Filename, bool bForceRescan, FPendingEvents& Events);
 	void ScanFolder(const FString& Folder, bool bForceRescan, FPendingEvents& Events);
 	void ForgetFile(const FString& Filename, FPendingEvents& Events);

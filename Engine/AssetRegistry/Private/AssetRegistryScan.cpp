@@ -107,7 +107,8 @@ void FAssetRegistryImpl::ScanFile(const FString& Filename, bool bForceRescan, FP
 		ForgetFile(Filename, Events);
 		return;
 	}
-	if (const FAssetRegistryCachedFile* Cached = Files.Find(Filename); Cached && Cached->Size == Entry.Size && Cached->ModifiedTicks == Entry.ModifiedTicks)
+	if (const FAssetRegistryCachedFile* Cached = Files.Find(Filename);
+		!bForceRescan && Cached && Cached->Size == Entry.Size && Cached->ModifiedTicks == Entry.ModifiedTicks)
 	{
 		return;
 	}
@@ -212,7 +213,8 @@ void FAssetRegistryImpl::ScanFolder(const FString& Folder, bool bForceRescan, FP
 		if (IsPackageFile(Filename))
 		{
 			Seen.Add(Filename);
-			ScanFile(Filename, bForceRescan, Events);
+			// A forced rescan of a folder walks it again, but reads again only the files whose size or time changed.
+			ScanFile(Filename, false, Events);
 		}
 	}
 	// Files of the scanned folder that are gone, and files that still hold package names of the folder's content

@@ -1,5 +1,7 @@
 #include "AssetRegistryTestUtils.h"
 
+#include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
 #include "Testing/AssetRegistryTestHooks.h"
 #include "Testing/LogCapture.h"
 #include "UObject/StandInPackageWriter.h"
@@ -97,6 +99,41 @@ TEST_F(FScannedFolder, ChangedRemovedAndDamagedFiles)
 	FString Index;
 	EXPECT_TRUE(Assets[0].GetTagValue(FName(TEXT("Index")), Index));
 	EXPECT_EQ(Index, TEXT("0"));
+}
+
+// A forced rescan of a file reads it again though its size and time are the ones cached: a split package refused
+// while the exports beside it were missing (a copy cut short) is listed once they are there. A plain scan, or a
+// forced one of its folder, keeps what it read.
+TEST_F(FScannedFolder, AForcedRescanOfAFileReadsItAgainWhenOnlyItsExportsChanged)
+{
+	FStandInPackageDesc Desc;
+	Desc.PackageName = TEXT("/Game/Props/SM_Crate");
+	Desc.Assets.AddDefaulted_GetRef().Name = TEXT("SM_Crate");
+	Desc.Assets[0].ClassPath = TEXT("/Script/Engine.StaticMesh");
+	std::filesystem::create_directories(Temp.Get() / "Content" / "Props");
+	const FString File = ToF(Temp.Get() / "Content" / "Props" / "SM_Crate.uasset");
+	const FString Exports = ToF(Temp.Get() / "Content" / "Props" / "SM_Crate.uexp");
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::WriteStandInPackageToFile(Desc, File, Error, true)) << ToStd(Error);
+	TArray<uint8> Kept;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Kept, *Exports));
+	ASSERT_TRUE(IFileManager::Get().Delete(*Exports));
+	const auto Listed = []() {
+		TArray<FAssetData> Assets;
+		Registry().GetAssetsByPackageName(FName(TEXT("/Game/Props/SM_Crate")), Assets, true);
+		return Assets.Num();
+	};
+	FLogCapture Log;
+	Registry().ScanPathsSynchronous({TEXT("/Game")}, true);
+	EXPECT_TRUE(Log.Contains(TEXT("Skipping /Game/Props/SM_Crate")));
+	EXPECT_EQ(Listed(), 0);
+
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(Kept, *Exports));
+	Registry().ScanFilesSynchronous({File}, false);
+	Registry().ScanPathsSynchronous({TEXT("/Game/Props")}, true);
+	EXPECT_EQ(Listed(), 0) << "the header file is unchanged";
+	Registry().ScanFilesSynchronous({File}, true);
+	EXPECT_EQ(Listed(), 1);
 }
 
 TEST_F(FScannedFolder, FiltersByClassTagAndPath)

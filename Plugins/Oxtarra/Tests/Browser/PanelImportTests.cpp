@@ -111,6 +111,29 @@ TEST_F(FPanelImportTest, AnImportThatYieldsNoAssetIsReportedAsFailed)
 	EXPECT_TRUE(UE::StandIn::Testing::GetContentBrowserSyncs().IsEmpty());
 }
 
+// An entry whose main asset is the engine's: the import is refused, and the notification says so rather than
+// reporting the engine's own asset of that name as imported.
+TEST_F(FPanelImportTest, AnEntryWhoseMainAssetIsNotTheProjectsIsReportedAsRefused)
+{
+	const FString EngineCube = FPaths::Combine(EngineDir, TEXT("Content/BasicShapes/Cube.uasset"));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Engine/BasicShapes/Cube"), {}, EngineCube));
+	Registry().ScanPathsSynchronous({TEXT("/Engine/BasicShapes")}, true);
+	OpenPanel(true);
+	const FZellvaneEntryPtr Entry = Listed(SaveMaterialEntry(TEXT("Innocent")));
+	ASSERT_TRUE(Entry.IsValid());
+	FZellvaneFileRecord& Cube = Entry->Files.AddDefaulted_GetRef();
+	Cube.PackageName = Entry->PrimaryPackage = TEXT("/Engine/BasicShapes/Cube");
+	Cube.RelativePath = Cube.FileNameInEntry = TEXT("Cube.uasset");
+	Panel->FocusedEntry = Entry;
+	Panel->OnImportToProject();
+	Pump(2);
+	const FSeenNotification* Refused =
+		FindSeen(TEXT("拒绝导入 Innocent：它的主资产不属于本工程的内容（例如引擎自带的内容），导入只会写入本工程。详见 Output Log (LogOxtarra)。"));
+	ASSERT_NE(Refused, nullptr) << Joined(SeenTexts());
+	EXPECT_EQ(CountSeen(TEXT("已导入 Innocent 到 Content/Oxtarra/")), 0);
+	EXPECT_TRUE(UE::StandIn::Testing::GetContentBrowserSyncs().IsEmpty());
+}
+
 // One import starts per frame; the closing count is of imports that succeeded, posted once all have reported.
 TEST_F(FPanelImportTest, ABatchSkipsNewerEntriesStartsOnePerFrameAndCountsWhatWasImported)
 {

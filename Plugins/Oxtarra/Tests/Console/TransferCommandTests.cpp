@@ -145,6 +145,21 @@ TEST_F(FTransferCommandTest, BundlesImportAtOnceAndInTheBackground)
 	EXPECT_TRUE(NotificationTexts().Num() <= 2) << "the background bundle import posts nothing of its own";
 }
 
+// An entry whose main asset is the engine's cube (which the registry knows): the import is refused and says so,
+// instead of copying the rest and handing back the engine's own cube as the one imported.
+TEST_F(FTransferCommandTest, AnImportOfAnEntryWhoseMainAssetIsNotTheProjectsReportsItRefused)
+{
+	const FZellvaneEntryPtr Innocent = AddMeshEntry(TEXT("Innocent"), 6);
+	ASSERT_TRUE(Innocent.IsValid());
+	FZellvaneFileRecord& Cube = Innocent->Files.AddDefaulted_GetRef();
+	Cube.PackageName = Innocent->PrimaryPackage = TEXT("/Engine/BasicShapes/Cube");
+	Cube.RelativePath = Cube.FileNameInEntry = TEXT("Cube.uasset");
+	FAssetRegistryModule::GetRegistry().ScanPathsSynchronous({TEXT("/Engine/BasicShapes")}, true);
+	Exec(TEXT("Oxtarra.Import innocent"));
+	EXPECT_EQ(Messages(TEXT("Oxtarra.Import:")), TArray<FString>{TEXT("Oxtarra.Import: \"Innocent\" -> REFUSED, 0 asset(s)")});
+	EXPECT_FALSE(FPaths::FileExists(ProjectFile(TEXT("/Game/Props/SM_6"))));
+}
+
 TEST_F(FTransferCommandTest, ImportsAndSelfContainedConversionReportTheirOutcome)
 {
 	AddMeshEntry(TEXT("Crate"), 5);

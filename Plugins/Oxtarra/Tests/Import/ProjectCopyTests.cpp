@@ -4,13 +4,12 @@
 #include "ZellvaneUtils.h"
 
 #include "AssetRegistry/AssetData.h"
-#include "HAL/PlatformProcess.h"
+#include "AssetRegistry/AssetRegistryModule.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 #include "Testing/StandInTestAssetFactory.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 // The disk copy of an entry holding a real stand-in mesh package and a companion file.
 class FDiskCopyTest : public FImportProject
@@ -74,55 +73,6 @@ TEST_F(FDiskCopyTest, AFileThatCannotBeWrittenIsLoggedAndNothingPlacedFails)
 	EXPECT_FALSE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset"))));
 }
 
-// An import killed part-way leaves its copies under their temporary names only (never a cut-off file under the
-// real one); the next import removes those of processes that ended and no file of anyone else.
-TEST_F(FDiskCopyTest, NextImportRemovesWhatAKilledImportLeftAndNothingElse)
-{
-	uint32 Ended = 0;
-	{
-		FProcHandle Gone = FPlatformProcess::CreateProc(TEXT("/bin/true"), TEXT(""), true, true, true, &Ended, 0, nullptr, nullptr);
-		ASSERT_TRUE(Gone.IsValid());
-		FPlatformProcess::WaitForProc(Gone);
-		FPlatformProcess::CloseProc(Gone);
-	}
-	const uint32 Running = (uint32)getppid();
-	const FString Bulk = ContentFile(TEXT("Props/Chair.ubulk"));
-	const TArray<FString> Left = {
-		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *Bulk, Ended),
-		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *ContentFile(TEXT("Props/Chair.uasset")), Ended),
-	};
-	const TArray<FString> Kept = {
-		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *Bulk, Running),
-		FString::Printf(TEXT("%s.oxtarra-%u.copytmp"), *ContentFile(TEXT("Props/Other.ubulk")), Ended),
-		FString::Printf(TEXT("%s.%u.copytmp"), *Bulk, Ended),
-		Bulk + TEXT(".mine.copytmp"),
-	};
-	for (const FString& File : Left)
-	{
-		WriteText(File, TEXT("cut off"));
-	}
-	for (const FString& File : Kept)
-	{
-		WriteText(File, TEXT("not the import's to remove"));
-	}
-	FLogCapture Log;
-	TArray<FAssetData> Assets;
-	ASSERT_TRUE(Copy(Assets));
-	EXPECT_EQ(ReadText(Bulk), TEXT("bulk data"));
-	for (const FString& File : Left)
-	{
-		EXPECT_FALSE(FPaths::FileExists(File)) << TCHAR_TO_UTF8(*File);
-	}
-	for (const FString& File : Kept)
-	{
-		EXPECT_TRUE(FPaths::FileExists(File)) << TCHAR_TO_UTF8(*File);
-	}
-	EXPECT_TRUE(Log.Contains(TEXT("[recover] removed what an interrupted copy left")));
-	TArray<FString> Temporaries;
-	IFileManager::Get().FindFiles(Temporaries, *FPaths::Combine(FPaths::GetPath(Bulk), TEXT("*.copytmp")), true, false);
-	EXPECT_EQ(Temporaries.Num(), Kept.Num()) << "the copies of this import left nothing under a temporary name";
-}
-
 TEST_F(FDiskCopyTest, WithoutPackageFilesTheLookupIsTheProjectCopyFolder)
 {
 	Entry.Files.RemoveAt(0);
@@ -163,28 +113,40 @@ TEST_F(FDiskCopyTest, AFileThatCannotBeReplacedButMatchesCountsAsInPlace)
 }
 
 // A record that names another mount point than the project's own (the engine's "/Engine/...") is refused with a
-// note: nothing is written into the engine's content, the project's packages still arrive, and an entry whose
-// primary asset is such a package fails instead of handing back the engine's assets.
+// note: nothing is written into the engine's content and the project's packages still arrive. An entry whose main
+// asset is such a package is refused as a whole: nothing of it is copied, and the engine's own asset of that name,
+// which the registry knows, is not handed back as the one imported.
 TEST_F(FDiskCopyTest, ARecordOfAnotherMountPointIsRefusedAndNothingIsWrittenThere)
 {
 	const FString Engine = FPaths::Combine(RootDir, TEXT("Engine/"));
-	IFileManager::Get().MakeDirectory(*FPaths::Combine(Engine, TEXT("Content")), true);
 	setenv("OXTARRA_ENGINE_DIR", TCHAR_TO_UTF8(*Engine), 1);
-	AddFile(TEXT("/Engine/BasicShapes/Cuberate"), TEXT("Engine/BasicShapes/Cuberate.uasset"));
-	const FString Refused = TEXT("Refused /Engine/BasicShapes/Cuberate: an import writes only into this project's own content, and /Engine is another mount point");
-	const FString Planted = FPaths::Combine(Engine, TEXT("Content/BasicShapes/Cuberate.uasset"));
+	const FString EngineCube = FPaths::Combine(Engine, TEXT("Content/BasicShapes/Cube.uasset"));
+	IFileManager::Get().MakeDirectory(*FPaths::GetPath(EngineCube), true);
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Engine/BasicShapes/Cube"), {}, EngineCube));
+	FAssetRegistryModule::GetRegistry().ScanPathsSynchronous({TEXT("/Engine/BasicShapes")}, true);
+	const int64 EngineCubeSize = IFileManager::Get().FileSize(*EngineCube);
+	AddFile(TEXT("/Engine/BasicShapes/Cube"), TEXT("Engine/BasicShapes/Cube.uasset"));
+	const FString Refused = TEXT("Refused /Engine/BasicShapes/Cube: an import writes only into this project's own content, and /Engine is another mount point");
 
 	FLogCapture Log;
 	TArray<FAssetData> Assets;
 	EXPECT_TRUE(Copy(Assets));
-	EXPECT_FALSE(FPaths::FileExists(Planted));
+	EXPECT_EQ(IFileManager::Get().FileSize(*EngineCube), EngineCubeSize) << "the engine's file is not the import's to write";
 	EXPECT_TRUE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset"))));
 	EXPECT_TRUE(Notes().Contains(Refused));
 	EXPECT_TRUE(Log.Contains(TEXT("[diskcopy] ") + Refused));
+	EXPECT_FALSE(FZellvaneManager::Get().WasLastProjectCopyRefused()) << "the entry's own main asset arrived";
 
-	Entry.PrimaryPackage = TEXT("/Engine/BasicShapes/Cuberate");
-	EXPECT_FALSE(Copy(Assets)) << "the primary asset is not this entry's to place";
-	EXPECT_TRUE(Assets.IsEmpty());
-	EXPECT_FALSE(FPaths::FileExists(Planted));
+	IFileManager::Get().DeleteDirectory(*ContentFile(TEXT("Props")), false, true);
+	Entry.PrimaryPackage = TEXT("/Engine/BasicShapes/Cube");
+	Log.Clear();
+	EXPECT_FALSE(Copy(Assets)) << "the main asset is not this entry's to place";
+	EXPECT_TRUE(Assets.IsEmpty()) << "the engine's own cube is not what was imported";
+	EXPECT_TRUE(FZellvaneManager::Get().WasLastProjectCopyRefused());
+	EXPECT_TRUE(Notes().Contains(TEXT("Refused \"Chair\": its main asset /Engine/BasicShapes/Cube is not this project's content (/Engine is another mount point), so nothing of the entry was copied")))
+		<< TCHAR_TO_UTF8(*FString::Join(Notes(), TEXT(" | ")));
+	EXPECT_FALSE(Log.Contains(TEXT("[diskcopy] ok: ")));
+	EXPECT_FALSE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset")))) << "nothing of a refused entry is copied";
+	EXPECT_EQ(IFileManager::Get().FileSize(*EngineCube), EngineCubeSize);
 	unsetenv("OXTARRA_ENGINE_DIR");
 }

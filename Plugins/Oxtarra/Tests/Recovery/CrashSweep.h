@@ -12,6 +12,8 @@
 // - the list taken from the index equals the list read from the "entry.json" files;
 // - "settings.json" parses and still lists the libraries it listed;
 // - a project file that an import replaced is back or kept in the import's backup;
+// - no copy under a temporary name and no journal of an import is left in the project after the start, and a
+//   user's file of the same shape of name is still there;
 // - after what the user does next (the same import again, say), every project file holds the bytes it held before
 //   or after the operation, and no copy is left under a temporary name in the project;
 // - no entry is in two folders.
@@ -20,6 +22,7 @@
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneDedupe.h"
+#include "ZellvaneImportJournal.h"
 #include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
@@ -84,7 +87,7 @@ struct FCrashSweepFolders
 struct FCrashOperation
 {
 	FCrashOperation(const TCHAR* InName, TFunction<void(const FCrashSweepFolders&)> InPrepare, TFunction<bool(const FCrashSweepFolders&)> InRun,
-		TFunction<void(const FCrashSweepFolders&)> InChildSetup = nullptr, TFunction<void(const FCrashSweepFolders&)> InResume = nullptr,
+		TFunction<void(const FCrashSweepFolders&)> InChildSetup = nullptr, TFunction<TArray<FString>(const FCrashSweepFolders&)> InResume = nullptr,
 		TFunction<void(const FCrashSweepFolders&, TArray<FString>&)> InCheck = nullptr)
 		: Name(InName), Prepare(MoveTemp(InPrepare)), Run(MoveTemp(InRun)), ChildSetup(MoveTemp(InChildSetup)), Resume(MoveTemp(InResume)),
 		  Check(MoveTemp(InCheck))
@@ -97,8 +100,8 @@ struct FCrashOperation
 	// Optional, in the child before the crash point is armed: what the operation needs in memory (a panel).
 	TFunction<void(const FCrashSweepFolders&)> ChildSetup;
 	// Optional, in the parent after the start that follows a crash: what the user does next, before the project is
-	// looked at.
-	TFunction<void(const FCrashSweepFolders&)> Resume;
+	// looked at; returns what went otherwise than the user is owed.
+	TFunction<TArray<FString>(const FCrashSweepFolders&)> Resume;
 	// Optional, in the parent after that start: what the operation promises besides the promises above; adds a line
 	// per broken one.
 	TFunction<void(const FCrashSweepFolders&, TArray<FString>&)> Check;
@@ -206,6 +209,29 @@ namespace CrashSweep
 	}
 
 	inline FString Hash(const FString& Path) { return ZellvaneDedupe::HashFileMd5Hex(Path); }
+
+	// What an import into the project writes only while it runs: its copies under their temporary names (beside
+	// their destinations, and beside their backups in Saved/ZellvaneBackups) and its journal. Relative to the
+	// project; files of the content that were there before the operation (a user's, of the same shape of name)
+	// are not the import's.
+	inline TArray<FString> FindProjectLeftovers(const FString& Project, const TMap<FString, FString>& ContentBefore)
+	{
+		const FString Content = FPaths::Combine(Project, TEXT("Content/"));
+		const FString Journals = FZellvaneImportJournal::GetFolder() + TEXT("/");
+		TArray<FString> All;
+		IFileManager::Get().FindFilesRecursive(All, *Project, TEXT("*"), true, false);
+		TArray<FString> Found;
+		for (const FString& Path : All)
+		{
+			const bool bBefore = Path.StartsWith(Content) && ContentBefore.Contains(Path.RightChop(Content.Len()));
+			if (!bBefore && (Path.EndsWith(TEXT(".copytmp")) || Path.StartsWith(Journals)))
+			{
+				Found.Add(Path.RightChop(Project.Len() + 1));
+			}
+		}
+		Found.Sort();
+		return Found;
+	}
 
 	inline bool SameFileHashes(const TMap<FString, FString>& A, const TMap<FString, FString>& B)
 	{
@@ -553,6 +579,10 @@ protected:
 		}
 
 		// Leftovers.
+		for (const FString& Left : FindProjectLeftovers(Folders.Project, Before.ProjectFiles))
+		{
+			Violations.Add(TEXT("left in the project after the start: ") + Left);
+		}
 		const TArray<FString> LeftAfter = FindLeftovers(Folders.Library);
 		for (const FString& Left : LeftAfter)
 		{
@@ -617,12 +647,12 @@ protected:
 		const FCrashOperation* Operation = FindCrashOperation(OperationName);
 		if (Operation && Operation->Resume)
 		{
-			Operation->Resume(Folders);
+			Violations.Append(Operation->Resume(Folders));
 			for (const TPair<FString, FString>& File : HashFilesBelow(FPaths::Combine(Folders.Project, TEXT("Content"))))
 			{
 				const FString* Was = Before.ProjectFiles.Find(File.Key);
 				const FString* Will = After.ProjectFiles.Find(File.Key);
-				if (File.Key.EndsWith(TEXT(".copytmp")))
+				if (File.Key.EndsWith(TEXT(".copytmp")) && !Was)
 				{
 					Violations.Add(TEXT("a copy under a temporary name is left in the project after the next run: ") + File.Key);
 				}

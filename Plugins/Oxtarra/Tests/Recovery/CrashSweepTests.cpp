@@ -10,6 +10,7 @@
 #include "Testing/FramePump.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/StandInTestAssetFactory.h"
+#include "UObject/StandInPackageWriter.h"
 #include "Widgets/SWindow.h"
 
 // The operations that change the library, each with a library and project to work on. Each sweep test tries a
@@ -361,11 +362,20 @@ namespace
 	}
 
 	// The crate saved, with a large file of its own (several copy chunks) added to its entry, and gone from the
-	// project: the import brings all of it back.
+	// project: the import brings all of it back, and says so.
 	void PrepareLargeImport(const FCrashSweepFolders& Folders)
 	{
 		MakeSharedMaterial();
 		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		// Stored as the engine stores a mesh: the header in the .uasset, the exports in the .uexp beside it.
+		const FString CrateFile = FPaths::Combine(Folders.Project, TEXT("Content/Props/Crate.uasset"));
+		TArray<uint8> Whole;
+		TArray<uint8> Header;
+		TArray<uint8> Exports;
+		FString Error;
+		ASSERT_TRUE(FFileHelper::LoadFileToArray(Whole, *CrateFile));
+		ASSERT_TRUE(UE::StandIn::SplitPackageBytes(Whole, Header, Exports, Error)) << CrashSweep::U8(Error);
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Exports, *FPaths::ChangeExtension(CrateFile, TEXT(".uexp"))) && FFileHelper::SaveArrayToFile(Header, *CrateFile));
 		SaveMeshes({TEXT("Crate")});
 		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
 		ASSERT_TRUE(Crate.IsValid());
@@ -384,6 +394,9 @@ namespace
 		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *FPaths::Combine(Crate->EntryFolder, Record.FileNameInEntry)));
 		ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Crate));
 		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Folders.Project, TEXT("Content"), TEXT("Props")), false, true);
+		// A user's file named as an earlier version named a copy to the crate's bulk file, by a process that is gone
+		// (no process has the largest id): no journal names it, so no start or import may remove it.
+		WriteFile(FPaths::Combine(Folders.Project, TEXT("Content/Props/Crate.ubulk.oxtarra-2147483647.copytmp")), TEXT("the user's own"));
 	}
 
 	bool RunLargeImport()
@@ -636,7 +649,9 @@ namespace
 			{TEXT("import-large-entry"), &PrepareLargeImport, [](const FCrashSweepFolders&) { return RunLargeImport(); }, nullptr,
 				[](const FCrashSweepFolders&) {
 					ScanProject();
-					EXPECT_TRUE(RunLargeImport()) << "the import after the crash brings the entry in";
+					return RunLargeImport() ? TArray<FString>()
+											: TArray<FString>{TEXT("the import after the crash does not report the entry imported: ")
+												+ FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT(" | "))};
 				}},
 			{TEXT("save-during-migration"), &PrepareSaveDuringMigration, &RunSaveDuringMigration},
 			{TEXT("delete-entries"), &PrepareTextEntries, [](const FCrashSweepFolders&) { return RunDeleteEntries(); }},
@@ -792,8 +807,8 @@ TEST_F(FCrashSweepTest, CategoryDelete) { Sweep(TEXT("category-delete")); }
 // Killed between the replacement of an entry's files and its record, the start puts the files back from the
 // conversion's backup.
 TEST_F(FCrashSweepTest, SelfContainedUpgrade) { Sweep(TEXT("self-contained")); }
-// Killed part-way through the copy of a large file, the import leaves only its copy under a temporary name; the next
-// import removes it and brings the whole file.
+// Killed part-way through the copy of a large file, the import leaves only its copy under a temporary name, which its
+// journal names; the next start removes it, and the next import brings the whole file and reports that it did.
 TEST_F(FCrashSweepTest, ImportOfALargeEntryIntoTheProject) { Sweep(TEXT("import-large-entry")); }
 // Another editor saves an entry whose folder the migration moves: it waits for the lock, and the entry stays in one
 // folder, whole.

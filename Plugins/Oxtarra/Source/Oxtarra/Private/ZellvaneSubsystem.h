@@ -280,6 +280,9 @@ public:
 
 	// Copy of an entry into the open project's copy folder (import pipeline).
 	bool CopyEntryIntoProjectFolder(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets, bool bShowProgressDialog);
+	// Whether the last copy into the project failed because it was refused: the entry's main asset is not this
+	// project's content (the engine's, another mount point's), so nothing of it was placed and nothing is handed back.
+	bool WasLastProjectCopyRefused() const { return bLastProjectCopyRefused; }
 
 	// Import.
 	using FImportPlan = FZellvaneImportPlan;
@@ -601,6 +604,7 @@ private:
 	mutable bool bAvailabilityDirty = false;
 
 	TArray<FString> LastWarnings;
+	bool bLastProjectCopyRefused = false;
 	bool bLibraryWritable = true;
 	// Set by the start: its scan clears up what writes cut short by a crash left in the library.
 	bool bRecoverInterruptedWrites = false;

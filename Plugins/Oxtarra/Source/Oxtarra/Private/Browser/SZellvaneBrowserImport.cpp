@@ -106,6 +106,12 @@ namespace
 			ZellvaneNotify::Success(FText::Format(LOCTEXT("PanelImportedBundleFmt", "已导入 {0} 到 Content/Oxtarra/"), FText::FromString(Entry->DisplayName)), 5.0f);
 			LoadAndSyncImportedAssets(Assets);
 		}
+		else if (FZellvaneManager::Get().WasLastProjectCopyRefused())
+		{
+			ZellvaneNotify::Warning(FText::Format(LOCTEXT("PanelImportRefusedFmt", "拒绝导入 {0}：它的主资产不属于本工程的内容（例如引擎自带的内容），导入只会写入本工程。详见 Output Log (LogOxtarra)。"),
+										FText::FromString(Entry->DisplayName)),
+				9.0f);
+		}
 		else
 		{
 			ZellvaneNotify::Info(FText::Format(LOCTEXT("PanelImportFailedFmt", "导入 {0} 失败。详见 Output Log (LogOxtarra)。"), FText::FromString(Entry->DisplayName)),

@@ -122,8 +122,10 @@ namespace ZellvaneCommands
 			return;
 		}
 		TArray<FAssetData> Assets;
-		const bool bOk = FZellvaneManager::Get().CopyEntryIntoProjectFolder(*Entry, Assets, true);
-		UE_LOG(LogOxtarra, Log, TEXT("Oxtarra.Import: \"%s\" -> %s, %d asset(s)"), *Entry->DisplayName, OkOrFailed(bOk), Assets.Num());
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		const bool bOk = Manager.CopyEntryIntoProjectFolder(*Entry, Assets, true);
+		const TCHAR* Outcome = !bOk && Manager.WasLastProjectCopyRefused() ? TEXT("REFUSED") : OkOrFailed(bOk);
+		UE_LOG(LogOxtarra, Log, TEXT("Oxtarra.Import: \"%s\" -> %s, %d asset(s)"), *Entry->DisplayName, Outcome, Assets.Num());
 	}
 
 	void HandleImportAsync(const TArray<FString>& Words)

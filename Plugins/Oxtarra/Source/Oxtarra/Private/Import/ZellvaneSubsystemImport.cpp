@@ -1,8 +1,8 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ZellvaneByteUnits.h"
+#include "ZellvaneImportJournal.h"
 #include "ZellvaneLog.h"
-#include "ZellvaneRecovery.h"
 #include "ZellvaneUtils.h"
 
 #include "AssetRegistry/AssetData.h"
@@ -106,13 +106,6 @@ void FZellvaneManager::BuildImportPlan(const FZellvaneEntry& Entry, const FZellv
 		}
 		PlanImportPackage(Entry, Options, Package.Key, Package.Value, EntryFolder, ProjectContent, OutPlan);
 	}
-	TArray<FString> Destinations;
-	for (const FZellvaneCopyJob& Job : OutPlan.Jobs)
-	{
-		Destinations.Add(Job.DestFile);
-	}
-	// An import of the entry that was killed part-way left its copies under their temporary names.
-	ZellvaneRecovery::RemoveCopyTemporariesOfEndedProcesses(Destinations);
 }
 
 void FZellvaneManager::PlanImportPackage(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FString& PackageName,
@@ -477,6 +470,8 @@ bool FZellvaneManager::ImportEntry(const FZellvaneEntry& Entry, const FZellvaneI
 	FImportPlan Plan;
 	BuildImportPlan(Entry, Options, Packages, Plan);
 	const double T1 = FPlatformTime::Seconds();
+	// Until the import has finished: putting back a package it could not overwrite whole copies too.
+	const TUniquePtr<FZellvaneImportJournal> Journal = FZellvaneImportJournal::Begin(Entry.DisplayName, Plan.Jobs);
 	const FZellvaneCopyResult Copy = FZellvaneCopyRunner::RunSync(Plan.Jobs);
 	const double T2 = FPlatformTime::Seconds();
 	const bool bResult = FinishImport(Entry, Options, Plan, Copy, OutAssets);

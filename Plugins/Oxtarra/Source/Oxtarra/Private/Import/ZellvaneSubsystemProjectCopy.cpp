@@ -4,8 +4,8 @@
 #include "ZellvaneCommands.h"
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneFeedbackContext.h"
+#include "ZellvaneImportJournal.h"
 #include "ZellvaneLog.h"
-#include "ZellvaneRecovery.h"
 #include "ZellvaneUtils.h"
 
 #include "AssetRegistry/AssetData.h"
@@ -51,19 +51,35 @@ namespace
 		return FPackageName::TryConvertLongPackageNameToFilename(Record.PackageName, OutFile, ZellvanePaths::RecordFileExtension(Record));
 	}
 
+	// The package of the entry's main asset: its primary package, else that of its first package file.
+	FString DiskLookupPackage(const FZellvaneEntry& Entry)
+	{
+		if (!Entry.PrimaryPackage.IsEmpty())
+		{
+			return Entry.PrimaryPackage;
+		}
+		const FZellvaneFileRecord* First = Entry.Files.FindByPredicate([](const FZellvaneFileRecord& Record) { return Record.IsAssetPackageFile(); });
+		return First ? First->PackageName : FString();
+	}
+
 	FString DiskLookupFolder(const FZellvaneEntry& Entry)
 	{
-		FString Package = Entry.PrimaryPackage;
-		if (Package.IsEmpty())
-		{
-			const FZellvaneFileRecord* First = Entry.Files.FindByPredicate([](const FZellvaneFileRecord& Record) { return Record.IsAssetPackageFile(); });
-			Package = First ? First->PackageName : FString();
-		}
+		const FString Package = DiskLookupPackage(Entry);
 		if (Package.IsEmpty())
 		{
 			return TEXT("/Game/Oxtarra/") + ZellvanePaths::ProjectCopyFolderName(Entry.DisplayName, Entry.Id);
 		}
 		return FPackageName::GetLongPackagePath(Package);
+	}
+
+	// A main asset that lies in another mount point's content (the engine's) is never this import's to place, and
+	// what is found there is not what it placed.
+	bool IsMainAssetOutsideProject(const FZellvaneEntry& Entry)
+	{
+		const FString Package = DiskLookupPackage(Entry);
+		FString File;
+		return !Package.IsEmpty() && !ZellvanePaths::HasParentSegment(Package)
+			&& FPackageName::TryConvertLongPackageNameToFilename(Package, File, FPackageName::GetAssetPackageExtension()) && !ZellvaneSubsystem::IsInProjectFolder(File);
 	}
 
 	// The per-record pass of the disk copy: what is in place, what is kept and what must be copied.
@@ -127,18 +143,13 @@ namespace
 	}
 
 	// Copies the jobs and counts what arrived; a file the copy could not replace but that already matches counts too.
-	int32 RunDiskCopyJobs(FDiskCopyPass& Pass, FZellvaneCopyResult& OutCopy)
+	int32 RunDiskCopyJobs(const FZellvaneEntry& Entry, FDiskCopyPass& Pass, FZellvaneCopyResult& OutCopy)
 	{
 		if (Pass.Jobs.IsEmpty())
 		{
 			return 0;
 		}
-		TArray<FString> Destinations;
-		for (const FZellvaneCopyJob& Job : Pass.Jobs)
-		{
-			Destinations.Add(Job.DestFile);
-		}
-		ZellvaneRecovery::RemoveCopyTemporariesOfEndedProcesses(Destinations);
+		const TUniquePtr<FZellvaneImportJournal> Journal = FZellvaneImportJournal::Begin(Entry.DisplayName, Pass.Jobs);
 		OutCopy = FZellvaneCopyRunner::RunSync(Pass.Jobs);
 		int32 Placed = 0;
 		for (int32 Index = 0; Index < Pass.Jobs.Num(); ++Index)
@@ -239,6 +250,7 @@ namespace
 
 bool FZellvaneManager::CopyEntryIntoProjectFolder(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets, bool bShowProgressDialog)
 {
+	bLastProjectCopyRefused = false;
 	if (GOxtarraUseDiskCopy != 0)
 	{
 		return CopyEntryIntoProjectFolderByDisk(Entry, OutAssets);
@@ -341,6 +353,7 @@ bool FZellvaneManager::PlaceEntryCopy(const FZellvaneEntry& Entry, const FString
 bool FZellvaneManager::CopyEntryIntoProjectFolderByDisk(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets)
 {
 	OutAssets.Reset();
+	bLastProjectCopyRefused = false;
 	const FString EntryFolder = Entry.EntryFolder.IsEmpty() ? MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id) : Entry.EntryFolder;
 	if (!IFileManager::Get().DirectoryExists(*EntryFolder))
 	{
@@ -348,6 +361,15 @@ bool FZellvaneManager::CopyEntryIntoProjectFolderByDisk(const FZellvaneEntry& En
 		return false;
 	}
 	const FString LookupFolder = DiskLookupFolder(Entry);
+	if (IsMainAssetOutsideProject(Entry))
+	{
+		bLastProjectCopyRefused = true;
+		const FString Message = FString::Printf(TEXT("Refused \"%s\": its main asset %s is not this project's content (%s is another mount point), so nothing of the entry was copied"),
+			*Entry.DisplayName, *DiskLookupPackage(Entry), *ZellvanePaths::GetPackageRoot(DiskLookupPackage(Entry)));
+		UE_LOG(LogOxtarra, Error, TEXT("[diskcopy] %s"), *Message);
+		AddWarning(Message);
+		return false;
+	}
 	const double Start = FPlatformTime::Seconds();
 	FDiskCopyPass Pass;
 	for (const FZellvaneFileRecord& Record : Entry.Files)
@@ -366,7 +388,7 @@ bool FZellvaneManager::CopyEntryIntoProjectFolderByDisk(const FZellvaneEntry& En
 	}
 	const double Resolved = FPlatformTime::Seconds();
 	FZellvaneCopyResult Copy;
-	const int32 Copied = RunDiskCopyJobs(Pass, Copy);
+	const int32 Copied = RunDiskCopyJobs(Entry, Pass, Copy);
 	const double CopyDone = FPlatformTime::Seconds();
 	const int32 Placed = Pass.InPlace + Pass.Kept + Copied;
 	UE_LOG(LogOxtarra, Display, TEXT("[diskcopy] copied %d file(s) into %s (recorded package paths; already-in-place=%d, kept-project-file=%d, jobs=%d, copy=%.1f ms)"),

@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneImportJournal.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneRecovery.h"
@@ -75,6 +76,12 @@ void FZellvaneManager::Startup()
 	if (ZellvaneRecovery::PutBackEntriesSetAsideByAnImport(*this) > 0)
 	{
 		RefreshLibrary();
+	}
+	// And what an import into this project that died on its way left in it; a commandlet runs on another project,
+	// which it only reads.
+	if (!IsRunningCommandlet())
+	{
+		FZellvaneImportJournal::SettleAbandoned();
 	}
 }
 

@@ -9,7 +9,6 @@
 #include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
-#include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
@@ -422,62 +421,6 @@ namespace
 
 namespace ZellvaneRecovery
 {
-	int32 RemoveCopyTemporariesOfEndedProcesses(const TArray<FString>& Destinations)
-	{
-		// Destination names by folder, so that each folder is listed once.
-		TMap<FString, TSet<FString>> NamesByFolder;
-		for (const FString& Destination : Destinations)
-		{
-			const FString Normal = Destination.Replace(TEXT("\\"), TEXT("/"), ESearchCase::CaseSensitive);
-			NamesByFolder.FindOrAdd(FPaths::GetPath(Normal)).Add(FPaths::GetCleanFilename(Normal));
-		}
-		const uint32 Own = FPlatformProcess::GetCurrentProcessId();
-		int32 Removed = 0;
-		for (const TPair<FString, TSet<FString>>& Folder : NamesByFolder)
-		{
-			TArray<FString> Files;
-			IFileManager::Get().FindFiles(Files, *FPaths::Combine(Folder.Key, TEXT("*.copytmp")), true, false);
-			for (const FString& File : Files)
-			{
-				FString Target;
-				FString Suffix;
-				ZellvaneWorkMarker::FMarker Marked;
-				bool bEnded = false;
-				if (ParseOwnTemporaryName(File, Target, Suffix, Marked))
-				{
-					bEnded = Suffix == CopyTemporarySuffix && ZellvaneWorkMarker::IsAbandoned(Marked);
-				}
-				else
-				{
-					const FString Stem = FPaths::GetBaseFilename(File, true);
-					FString Pid = FPaths::GetExtension(Stem);
-					// Outside the library the name an earlier version gave, with its process id, says whose it is too.
-					if (!IsEarlierCopyTemporary(File) || !Pid.RemoveFromStart(TEXT("oxtarra-"), ESearchCase::CaseSensitive))
-					{
-						continue;
-					}
-					FZellvaneProcessMark Maker;
-					Maker.Host = FPlatformProcess::ComputerName();
-					Maker.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
-					// FPaths::GetBaseFilename(Stem, true) would cut a destination name that has dots of its own.
-					Target = Stem.LeftChop(FPaths::GetExtension(Stem).Len() + 1);
-					bEnded = Maker.ProcessId != Own && !Maker.IsRunning();
-				}
-				if (!Folder.Value.Contains(Target) || !bEnded)
-				{
-					continue;
-				}
-				const FString Path = FPaths::Combine(Folder.Key, File);
-				if (IFileManager::Get().Delete(*Path, false, true, true))
-				{
-					UE_LOG(LogOxtarra, Display, TEXT("[recover] removed what an interrupted copy left (its process ended before the copy was whole): %s"), *Path);
-					++Removed;
-				}
-			}
-		}
-		return Removed;
-	}
-
 	bool IsEntryFolderName(const FString& Name)
 	{
 		constexpr int32 IdChars = 8;

@@ -26,13 +26,6 @@ namespace ZellvaneRecovery
 	// file (a user may name a file so): it is left as it is, and said once.
 	OXTARRA_API bool IsEarlierVersionsTemporaryFileName(const FString& Name);
 
-	// Removes, beside each destination of a copy about to be made, what a copy to it left under its temporary name
-	// when the process that made it ended before moving it into place (an import into the project killed part-way).
-	// Only names of that exact form ("<destination>.oxtarra@<host>@<pid>@<start>.copytmp", or an earlier version's
-	// "<destination>.oxtarra-<pid>.copytmp") for those very destinations go, and only those of processes of this host
-	// that no longer run. Logs each; returns how many went.
-	OXTARRA_API int32 RemoveCopyTemporariesOfEndedProcesses(const TArray<FString>& Destinations);
-
 	// Whether a folder name has the form the system gives entry folders: "<name>__" and eight letters or digits of
 	// the entry's id.
 	OXTARRA_API bool IsEntryFolderName(const FString& Name);

@@ -2,6 +2,7 @@
 
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneCopyRunner.h"
+#include "ZellvaneImportJournal.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSelfContained.h"
 #include "ZellvaneSettings.h"
@@ -29,6 +30,8 @@ struct FZellvaneAsyncImportState
 	FZellvaneManager::FOnImportFinished OnFinished;
 	double StartSeconds = 0.0;
 	double PlannedSeconds = 0.0;
+	// Kept until the import has finished (its completion may still put files back).
+	TUniquePtr<FZellvaneImportJournal> Journal;
 };
 
 namespace
@@ -227,6 +230,7 @@ void FZellvaneManager::ImportEntryAsync(const FZellvaneEntry& InEntry, const FZe
 	State->OnFinished = MoveTemp(OnFinished);
 	State->StartSeconds = Start;
 	State->PlannedSeconds = FPlatformTime::Seconds();
+	State->Journal = FZellvaneImportJournal::Begin(Entry.DisplayName, Plan->Jobs);
 	FZellvaneCopyRunner::StartAsync(FText::Format(LOCTEXT("ImportingEntryAsyncFmt", "正在把\"{0}\"导入本工程…"), FText::FromString(Entry.DisplayName)), Plan->Jobs,
 		[this, State](const FZellvaneCopyResult& Result) { OnImportCopyFinished(Result, State); });
 }
@@ -236,6 +240,7 @@ void FZellvaneManager::OnImportCopyFinished(const FZellvaneCopyResult& Result, c
 	const double F0 = FPlatformTime::Seconds();
 	TArray<FAssetData> Assets;
 	const bool bResult = FinishImport(State->Entry, State->Options, *State->Plan, Result, Assets);
+	State->Journal.Reset();
 	const double F1 = FPlatformTime::Seconds();
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-to-project (async): plan=%.1f ms copy=%.1f ms finish=%.1f ms total=%.1f ms (jobs=%d ok=%d bytes=%.1f MB)"),
 		(State->PlannedSeconds - State->StartSeconds) * 1000.0, (F0 - State->PlannedSeconds) * 1000.0, (F1 - F0) * 1000.0,

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Templates/UniquePtr.h"
+
+struct FZellvaneCopyJob;
+
+// An import writes each file into the project under a temporary name beside its destination, marked with its
+// process ("<destination>.oxtarra@<host>@<pid>@<start>.copytmp"), and moves it into place once whole, so a kill
+// leaves no cut-off file under a real name, only such temporaries; a backup into Saved/ZellvaneBackups is made the
+// same way. Nothing walks a project for them: before its first copy an import writes a journal into the project's
+// Saved/ZellvaneImports that names its process and every temporary it may write, and removes the journal when it
+// ends. The next start removes the temporaries that journals of processes that are gone name, and then those
+// journals; nothing else (no file of that shape of name that no journal names).
+//
+// A journal is named "<guid>.oxtarra@<host>@<pid>@<process start>.journal", with the process's mark as the
+// system's temporaries are (ZellvaneWorkMarker), so that its name alone says whose it is. Its text is "key=value"
+// lines: "entry=" with the entry's name for a reader, one "temporary=" line per file, and a last line "end". A
+// journal without that line was cut off as it was written, before the import copied anything.
+class OXTARRA_API FZellvaneImportJournal
+{
+public:
+	// The folder of the journals: the project's Saved/ZellvaneImports.
+	static FString GetFolder();
+
+	// Writes the journal of an import that is about to run the jobs (their destinations and backups). Null, with a
+	// warning, when it could not be written: the import still runs, and what a kill leaves of it is then left for
+	// the user to judge. Null without a word when there are no jobs.
+	static TUniquePtr<FZellvaneImportJournal> Begin(const FString& EntryName, const TArray<FZellvaneCopyJob>& Jobs);
+
+	// The import has ended (whatever its outcome): every temporary it wrote is in place or gone, and so goes the
+	// journal.
+	~FZellvaneImportJournal();
+
+	FZellvaneImportJournal(const FZellvaneImportJournal&) = delete;
+	FZellvaneImportJournal& operator=(const FZellvaneImportJournal&) = delete;
+
+	const FString& GetPath() const { return Path; }
+
+	// Removes what imports of processes that are gone left: each temporary their journals name (only a file of the
+	// temporary name of that very process, inside this project), then the journal; a journal cut off as it was
+	// written goes alone. A journal of a process that may still run (this one, another editor on this host, any
+	// process of another host) is left to it; one that cannot be read, or names anything its process could not have
+	// written, is left as it is, with a warning; other files in the folder are not looked at. Logs each removal;
+	// returns how many temporaries went.
+	static int32 SettleAbandoned();
+
+private:
+	explicit FZellvaneImportJournal(const FString& InPath) : Path(InPath) {}
+
+	FString Path;
+};

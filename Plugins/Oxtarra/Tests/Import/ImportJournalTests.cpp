@@ -1,0 +1,174 @@
+#include "ImportTestProject.h"
+
+#include "ZellvaneCopyRunner.h"
+#include "ZellvaneImportJournal.h"
+#include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
+
+#include "HAL/PlatformProcess.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/FramePump.h"
+#include "Testing/LogCapture.h"
+
+#include <unistd.h>
+
+class FImportJournalTest : public FImportProject
+{
+protected:
+	// The id of a process of this host that has ended.
+	static uint32 EndedProcessId()
+	{
+		uint32 Ended = 0;
+		FProcHandle Gone = FPlatformProcess::CreateProc(TEXT("/bin/true"), TEXT(""), true, true, true, &Ended, 0, nullptr, nullptr);
+		EXPECT_TRUE(Gone.IsValid());
+		FPlatformProcess::WaitForProc(Gone);
+		FPlatformProcess::CloseProc(Gone);
+		return Ended;
+	}
+
+	// A journal as an import of that process writes it ("<tag>.oxtarra@<host>@<pid>@<start>.journal"); bWhole false:
+	// cut off before its last line.
+	void WriteJournal(const FString& Tag, const FString& Host, uint32 ProcessId, const TArray<FString>& Temporaries, bool bWhole = true)
+	{
+		FString Text = TEXT("entry=Chair\n");
+		for (const FString& File : Temporaries)
+		{
+			Text += TEXT("temporary=") + File + TEXT("\n");
+		}
+		WriteText(FPaths::Combine(FZellvaneImportJournal::GetFolder(), ZellvaneWorkMarker::MarkedName(Tag, TEXT(".journal"), Host, ProcessId, 0)),
+			bWhole ? Text + TEXT("end\n") : Text);
+	}
+
+	// The name a copy of that process to Destination has on its way.
+	static FString Temporary(const FString& Destination, uint32 ProcessId, const FString& Host = FPlatformProcess::ComputerName())
+	{
+		return ZellvaneWorkMarker::MarkedName(Destination, TEXT(".copytmp"), Host, ProcessId, 0);
+	}
+
+	static TArray<FString> Journals()
+	{
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("*.journal")), true, false);
+		return Names;
+	}
+};
+
+// What the journal says is what the next start trusts: this process, and the temporary name of every file the
+// import may write (destinations and backups alike), whatever the entry's name holds.
+TEST_F(FImportJournalTest, NamesItsProcessAndEveryTemporaryAndGoesWhenTheImportEnds)
+{
+	EXPECT_FALSE(FZellvaneImportJournal::Begin(TEXT("Chair"), {}).IsValid()) << "an import that copies nothing writes no journal";
+	EXPECT_TRUE(Journals().IsEmpty());
+
+	TArray<FZellvaneCopyJob> Jobs;
+	Jobs.AddDefaulted_GetRef().DestFile = ContentFile(TEXT("Props/Chair.uasset"));
+	FZellvaneCopyJob& Overwrite = Jobs.AddDefaulted_GetRef();
+	Overwrite.DestFile = ContentFile(TEXT("Props/Chair.ubulk"));
+	Overwrite.BackupFile = FPaths::Combine(ProjectDir, TEXT("Saved/ZellvaneBackups/2025-01-01_00-00-00/Game/Props/Chair.ubulk"));
+	TUniquePtr<FZellvaneImportJournal> Journal = FZellvaneImportJournal::Begin(TEXT("Chair\ntemporary=/elsewhere/x.copytmp"), Jobs);
+	ASSERT_TRUE(Journal.IsValid());
+	EXPECT_EQ(Journals().Num(), 1);
+
+	FString Id;
+	ZellvaneWorkMarker::FMarker Writer;
+	ASSERT_TRUE(ZellvaneWorkMarker::ParseMarkedName(FPaths::GetCleanFilename(Journal->GetPath()), TEXT(".journal"), Id, Writer))
+		<< "the name says whose it is, should the text be cut off";
+	EXPECT_TRUE(ZellvaneWorkMarker::IsThisProcess(Writer));
+	EXPECT_NE(Writer.StartTicks, 0) << "a later process given the same id is told apart";
+	const FString Text = ReadText(Journal->GetPath());
+	TArray<FString> Lines;
+	Text.ParseIntoArrayLines(Lines);
+	const TArray<FString> Named = Lines.FilterByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("temporary=")); });
+	const TArray<FString> Expected = {TEXT("temporary=") + ZellvanePaths::CopyTemporaryPathFor(Jobs[0].DestFile),
+		TEXT("temporary=") + ZellvanePaths::CopyTemporaryPathFor(Overwrite.DestFile), TEXT("temporary=") + ZellvanePaths::CopyTemporaryPathFor(Overwrite.BackupFile)};
+	EXPECT_EQ(Named, Expected) << TCHAR_TO_UTF8(*Text);
+	EXPECT_EQ(Lines.Last(), TEXT("end"));
+
+	const FString Path = Journal->GetPath();
+	Journal.Reset();
+	EXPECT_FALSE(FPaths::FileExists(Path));
+}
+
+// After a kill: the start removes the temporaries a journal of a process that is gone names, then the journal;
+// a journal cut off as it was written (before its import copied anything) goes alone. Nothing of a user's goes (a
+// file of the same shape of name, files in the journals' folder), nothing of an import that may still run (another
+// editor on this host or on another), and nothing a journal would have removed that names what its process could
+// not have written.
+TEST_F(FImportJournalTest, TheStartRemovesWhatADeadImportLeftAndNothingElse)
+{
+	// Started before the files are laid out, so that the restart below is the one start that meets them.
+	(void)FZellvaneManager::Get();
+	const uint32 Ended = EndedProcessId();
+	const uint32 Running = (uint32)getppid();
+	const FString Host = FPlatformProcess::ComputerName();
+	const FString Outside = Temporary(FPaths::Combine(LibraryDir, TEXT("Chair.ubulk")), Ended);
+	const TArray<FString> Gone = {Temporary(ContentFile(TEXT("Props/Chair.ubulk")), Ended),
+		Temporary(FPaths::Combine(ProjectDir, TEXT("Saved/ZellvaneBackups/2025-01-01_00-00-00/Game/Props/Chair.ubulk")), Ended)};
+	// A file named as an earlier version named a copy of that process, one of the same shape that no journal names,
+	// those of a running import, of another host, of a journal cut off, of one that names something else.
+	const TArray<FString> Kept = {ContentFile(TEXT("Props/Chair.ubulk")) + FString::Printf(TEXT(".oxtarra-%u.copytmp"), Ended),
+		Temporary(ContentFile(TEXT("Props/Other.ubulk")), Ended), Temporary(ContentFile(TEXT("Props/Chair.uexp")), Running),
+		Temporary(ContentFile(TEXT("Props/Table.ubulk")), Ended, TEXT("another-host")), Temporary(ContentFile(TEXT("Props/Lamp.ubulk")), Ended), Outside,
+		ContentFile(TEXT("Props/Chair.uasset")), FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("notes.txt")),
+		FPaths::Combine(FZellvaneImportJournal::GetFolder(), TEXT("mine.journal"))};
+	for (const FString& File : Gone)
+	{
+		WriteText(File, TEXT("cut off"));
+	}
+	for (const FString& File : Kept)
+	{
+		WriteText(File, TEXT("not the start's to remove"));
+	}
+	WriteJournal(TEXT("dead"), Host, Ended, {Gone[0], Gone[1], Temporary(ContentFile(TEXT("Props/Chair.uasset")), Ended)});
+	WriteJournal(TEXT("live"), Host, Running, {Kept[2]});
+	WriteJournal(TEXT("other"), TEXT("another-host"), Ended, {Kept[3]});
+	WriteJournal(TEXT("cutoff"), Host, Ended, {Kept[4]}, false);
+	WriteJournal(TEXT("outside"), Host, Ended, {Kept[4], Outside});
+	WriteJournal(TEXT("nottemp"), Host, Ended, {Kept[0], Kept[6]});
+
+	FLogCapture Log;
+	FZellvaneManagerTestAccess::Restart(DefaultSettings());
+
+	for (const FString& File : Gone)
+	{
+		EXPECT_FALSE(FPaths::FileExists(File)) << TCHAR_TO_UTF8(*File);
+	}
+	EXPECT_EQ(Log.Count(TEXT("[recover] removed a temporary file of an interrupted import into this project")), Gone.Num()) << "each removal is logged";
+	for (const FString& File : Kept)
+	{
+		EXPECT_EQ(ReadText(File), TEXT("not the start's to remove")) << TCHAR_TO_UTF8(*File);
+	}
+	TArray<FString> Left;
+	for (const FString& Name : Journals())
+	{
+		FString Tag;
+		ZellvaneWorkMarker::FMarker Writer;
+		Left.Add(ZellvaneWorkMarker::ParseMarkedName(Name, TEXT(".journal"), Tag, Writer) ? Tag + TEXT(".journal") : Name);
+	}
+	Left.Sort();
+	EXPECT_EQ(Left, (TArray<FString>{TEXT("live.journal"), TEXT("mine.journal"), TEXT("nottemp.journal"), TEXT("other.journal"), TEXT("outside.journal")}));
+	EXPECT_EQ(Log.Count(TEXT("[recover] an import journal that cannot be read, or names files its process could not have written, is left as it is")), 2);
+	EXPECT_EQ(Log.Count(TEXT("cut off before it copied anything")), 1);
+}
+
+// The journal is on disk before the first temporary is, names it, and goes once the import has finished.
+TEST_F(FImportJournalTest, ABackgroundImportKeepsItsJournalWhileItCopies)
+{
+	AddChair();
+	FFaultInjectingPlatformFile Faults;
+	// The first copy, whole under its temporary name, held on its way into place.
+	Faults.HoldNth(EFileFault::Move, 1);
+	bool bDone = false;
+	FZellvaneManager::Get().ImportEntryAsync(Entry, Options(EZellvaneImportConflictPolicy::Skip), [&bDone](bool, bool, int32) { bDone = true; });
+	ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); }));
+	const FString Held = ZellvanePaths::CopyTemporaryPathFor(ContentFile(TEXT("Props/Chair.uasset")));
+	EXPECT_TRUE(FPaths::FileExists(Held));
+	const TArray<FString> During = Journals();
+	ASSERT_EQ(During.Num(), 1);
+	EXPECT_TRUE(ReadText(FPaths::Combine(FZellvaneImportJournal::GetFolder(), During[0])).Contains(TEXT("temporary=") + Held + TEXT("\n")));
+
+	Faults.ReleaseHeld();
+	ASSERT_TRUE(FTestFrames::PumpUntil([&bDone]() { return bDone; }));
+	EXPECT_TRUE(Journals().IsEmpty());
+	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), TEXT("library"));
+}
