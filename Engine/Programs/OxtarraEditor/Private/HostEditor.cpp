@@ -132,6 +132,10 @@ int32 FHostEditor::Run(const TArray<FString>& Args)
 	}
 	OpenLogFile();
 	LogStartup();
+	if (!Arguments.bWindow && Arguments.Commandlet.IsEmpty() && HasNoOneToAsk())
+	{
+		RunUnattended();
+	}
 	if (!DiscoverPlugins(Error))
 	{
 		UE_LOG(LogInit, Error, TEXT("%s"), *Error);
@@ -143,7 +147,8 @@ int32 FHostEditor::Run(const TArray<FString>& Args)
 	if (!PRIVATE_GIsRunningCommandlet)
 	{
 		// The editor has a user interface (painted headless unless -window shows it); commandlets have none.
-		FSlateApplication::Create();
+		// Headless, a window it opens is shown to no one until -window puts the frame on a screen.
+		FSlateApplication::Create()->SetCanDisplayWindows(false);
 	}
 	StartModules();
 	LogAssetRegistry();
@@ -385,7 +390,29 @@ void FHostEditor::OpenMainWindow()
 	if (!UE::StandIn::Slate::OpenHostWindow(MainWindow, Error, &Placement))
 	{
 		UE_LOG(LogInit, Warning, TEXT("-window: %s; running headless"), *Error);
+		if (HasNoOneToAsk())
+		{
+			RunUnattended();
+		}
+		return;
 	}
+	FSlateApplication::Get().SetCanDisplayWindows(true);
+}
+
+bool FHostEditor::HasNoOneToAsk() const
+{
+	// A script's editor: no terminal on stdin (a file, a pipe, /dev/null), so nobody can answer a question or
+	// type QUIT_EDITOR, as ./oxtarra run decides.
+	return !Arguments.bUnattended && !isatty(STDIN_FILENO);
+}
+
+void FHostEditor::RunUnattended()
+{
+	Arguments.bUnattended = true;
+	Arguments.CommandLine += TEXT(" -unattended");
+	FCommandLine::Set(*Arguments.CommandLine);
+	GIsRunningUnattendedScript = true;
+	UE_LOG(LogInit, Display, TEXT("No window and no terminal: running unattended, as with -unattended"));
 }
 
 void FHostEditor::ReadCommandsFromTerminal()

@@ -25,6 +25,11 @@ private:
 	void OpenMainWindow();
 	// What quitting does to the window before the modules shut down: menus closed, focus cleared, layout saved.
 	void CloseMainWindowContent();
+	// Without -unattended and without a terminal on stdin: an editor run by a script, which must not wait for a
+	// person (it then runs unattended when it has no window either).
+	bool HasNoOneToAsk() const;
+	// From here on the run is unattended, as if -unattended had been given.
+	void RunUnattended();
 	void ReadCommandsFromTerminal();
 	// Runs one console line; QUIT_EDITOR, EXIT and QUIT end the loop.
 	void ExecuteCommand(const FString& Command);
