@@ -318,6 +318,7 @@ int32 FHostEditor::RunEditorLoop()
 		OpenMainWindow();
 	}
 	double Last = FPlatformTime::Seconds();
+	double IdleSeconds = 0.0;
 	while (!IsEngineExitRequested() && !GSignalled)
 	{
 		if (UE::StandIn::Slate::IsHostWindowCloseRequested())
@@ -327,9 +328,9 @@ int32 FHostEditor::RunEditorLoop()
 		}
 		const auto FrameStart = std::chrono::steady_clock::now();
 		const double Now = FPlatformTime::Seconds();
-		const float DeltaSeconds = (float)std::clamp(Now - Last, 0.0, 0.25);
+		const double DeltaSeconds = std::clamp(Now - Last, 0.0, 0.25);
 		Last = Now;
-		UE::StandIn::RunFrame(DeltaSeconds);
+		UE::StandIn::RunFrame((float)DeltaSeconds, (float)std::min(IdleSeconds, DeltaSeconds));
 		// Commands run after the first frame, once everything started has ticked; an unattended run ends
 		// after the frame that follows its last command (or its start-up, when it has none), so work a
 		// command queued gets one frame.
@@ -344,7 +345,10 @@ int32 FHostEditor::RunEditorLoop()
 		{
 			RequestEngineExit(TEXT("-unattended run finished its -ExecCmds"));
 		}
+		// The wait for the next frame is idle time: the frame after it did not take that long.
+		const double WaitStart = FPlatformTime::Seconds();
 		std::this_thread::sleep_until(FrameStart + std::chrono::duration<double>(FrameSeconds));
+		IdleSeconds = FPlatformTime::Seconds() - WaitStart;
 	}
 	if (GSignalled)
 	{
