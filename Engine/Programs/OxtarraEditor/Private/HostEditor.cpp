@@ -304,7 +304,6 @@ int32 FHostEditor::RunCommandlet()
 
 int32 FHostEditor::RunEditorLoop()
 {
-	constexpr double FrameSeconds = 1.0 / 60.0;
 	TArray<FString> Pending = UE::StandIn::Host::SplitExecCmds(Arguments.ExecCmds);
 	// At a terminal the person can always type, also after -ExecCmds: otherwise an attended run with
 	// commands could only be left by a signal. Only in the terminal's foreground: a child started in a
@@ -347,7 +346,7 @@ int32 FHostEditor::RunEditorLoop()
 		}
 		// The wait for the next frame is idle time: the frame after it did not take that long.
 		const double WaitStart = FPlatformTime::Seconds();
-		std::this_thread::sleep_until(FrameStart + std::chrono::duration<double>(FrameSeconds));
+		WaitForNextFrame(FrameStart);
 		IdleSeconds = FPlatformTime::Seconds() - WaitStart;
 	}
 	if (GSignalled)
@@ -359,6 +358,23 @@ int32 FHostEditor::RunEditorLoop()
 		CloseMainWindowContent();
 	}
 	return 0;
+}
+
+void FHostEditor::WaitForNextFrame(std::chrono::steady_clock::time_point FrameStart) const
+{
+	constexpr double FrameSeconds = 1.0 / 60.0;
+	// A window that has shown the same picture and had no input for a while is an idle editor: frames come at a
+	// few a second, as the editor throttles itself when idle, and input ends the wait at once.
+	constexpr double IdleAfterSeconds = 1.0;
+	constexpr double IdleFrameSeconds = 1.0 / 8.0;
+	const double SinceActivity = FPlatformTime::Seconds() - UE::StandIn::Slate::GetHostWindowLastActivityTime();
+	if (!UE::StandIn::Slate::IsHostWindowOpen() || SinceActivity < IdleAfterSeconds)
+	{
+		std::this_thread::sleep_until(FrameStart + std::chrono::duration<double>(FrameSeconds));
+		return;
+	}
+	const auto Until = FrameStart + std::chrono::duration<double>(IdleFrameSeconds);
+	UE::StandIn::Slate::WaitForHostWindowEvents(std::chrono::duration<double>(Until - std::chrono::steady_clock::now()).count());
 }
 
 void FHostEditor::CloseMainWindowContent()
