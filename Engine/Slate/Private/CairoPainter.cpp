@@ -332,13 +332,18 @@ namespace UE::StandIn::Slate
 		cairo_surface_destroy(Surface);
 	}
 
+	FPaintRecording::FCommand& FCairoPainter::Record(FPaintRecording::EKind Kind)
+	{
+		FPaintRecording::FCommand& Command = Recording->Commands.AddDefaulted_GetRef();
+		Command.Kind = Kind;
+		return Command;
+	}
+
 	void FCairoPainter::SetOrigin(const FVector2D& InOrigin)
 	{
 		if (Recording)
 		{
-			FPaintRecording::FCommand& Command = Recording->Commands.AddDefaulted_GetRef();
-			Command.Kind = FPaintRecording::EKind::Origin;
-			Command.Position = InOrigin;
+			Record(FPaintRecording::EKind::Origin).Position = InOrigin;
 			return;
 		}
 		cairo_identity_matrix(Context);
@@ -349,9 +354,7 @@ namespace UE::StandIn::Slate
 	{
 		if (Recording)
 		{
-			FPaintRecording::FCommand& Command = Recording->Commands.AddDefaulted_GetRef();
-			Command.Kind = FPaintRecording::EKind::PushClip;
-			Command.Rect = Rect;
+			Record(FPaintRecording::EKind::PushClip).Rect = Rect;
 			return;
 		}
 		cairo_save(Context);
@@ -364,7 +367,7 @@ namespace UE::StandIn::Slate
 	{
 		if (Recording)
 		{
-			Recording->Commands.AddDefaulted_GetRef().Kind = FPaintRecording::EKind::PopClip;
+			Record(FPaintRecording::EKind::PopClip);
 			return;
 		}
 		if (ClipDepth > 0)
@@ -384,8 +387,7 @@ namespace UE::StandIn::Slate
 	{
 		if (Recording)
 		{
-			FPaintRecording::FCommand& Command = Recording->Commands.AddDefaulted_GetRef();
-			Command.Kind = FPaintRecording::EKind::Fill;
+			FPaintRecording::FCommand& Command = Record(FPaintRecording::EKind::Fill);
 			Command.Rect = Rect;
 			Command.Color = Color;
 			return;
@@ -399,8 +401,7 @@ namespace UE::StandIn::Slate
 	{
 		if (Recording)
 		{
-			FPaintRecording::FCommand& Command = Recording->Commands.AddDefaulted_GetRef();
-			Command.Kind = FPaintRecording::EKind::Brush;
+			FPaintRecording::FCommand& Command = Record(FPaintRecording::EKind::Brush);
 			Command.Rect = Rect;
 			Command.Scale = Scale;
 			Command.Brush = Brush;
@@ -532,8 +533,7 @@ namespace UE::StandIn::Slate
 	{
 		if (Recording)
 		{
-			FPaintRecording::FCommand& Command = Recording->Commands.AddDefaulted_GetRef();
-			Command.Kind = FPaintRecording::EKind::Text;
+			FPaintRecording::FCommand& Command = Record(FPaintRecording::EKind::Text);
 			Command.Position = Position;
 			Command.Scale = Scale;
 			Command.Text = Text;
@@ -559,8 +559,7 @@ namespace UE::StandIn::Slate
 	{
 		if (Recording)
 		{
-			FPaintRecording::FCommand& Command = Recording->Commands.AddDefaulted_GetRef();
-			Command.Kind = FPaintRecording::EKind::Lines;
+			FPaintRecording::FCommand& Command = Record(FPaintRecording::EKind::Lines);
 			Command.Points = Points;
 			Command.Color = Color;
 			Command.Value = Thickness;

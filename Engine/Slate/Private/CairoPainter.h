@@ -23,9 +23,7 @@ namespace UE::StandIn::Slate
 	public:
 		// The same draws of the same pictures (an image's pixels replaced in between make two recordings differ).
 		bool operator==(const FPaintRecording& Other) const;
-		bool operator!=(const FPaintRecording& Other) const { return !(*this == Other); }
 		void ReplayInto(FCairoPainter& Painter) const;
-		int32 Num() const { return Commands.Num(); }
 
 	private:
 		friend class FCairoPainter;
@@ -64,7 +62,7 @@ namespace UE::StandIn::Slate
 	{
 	public:
 		FCairoPainter(int32 InWidth, int32 InHeight, const FLinearColor& ClearColor);
-		// Records what is drawn into the recording (emptied first) instead of drawing it.
+		// Records what is drawn into the recording (emptied first) instead of drawing it; it has no picture to read.
 		explicit FCairoPainter(FPaintRecording& InRecording);
 		// Paints into memory the caller owns and keeps past the painter: rows of Stride bytes, each pixel a native
 		// 32-bit word of premultiplied alpha, red, green and blue from the high byte down (a locked ARGB8888
@@ -99,6 +97,8 @@ namespace UE::StandIn::Slate
 		void DrawSurface(const FSlateRect& Rect, cairo_surface_t* Image, const FLinearColor& Tint, bool bClampEdges = false);
 		void DrawRoundedBox(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint);
 		void DrawBorder(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint);
+		// A recording painter's next command, of the kind.
+		FPaintRecording::FCommand& Record(FPaintRecording::EKind Kind);
 
 		int32 Width;
 		int32 Height;

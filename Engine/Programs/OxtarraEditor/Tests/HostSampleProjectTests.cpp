@@ -9,10 +9,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <spawn.h>
-#include <string>
 #include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
