@@ -1,4 +1,5 @@
 #include "CategoryEditTestSupport.h"
+#include "ZellvaneSavesInFlight.h"
 
 #include "Testing/FaultInjectingPlatformFile.h"
 
@@ -136,4 +137,28 @@ TEST_F(FCategoryEditTest, CategoriesFromEntryRecordsNeverReachOutsideTheLibrary)
 	{
 		EXPECT_TRUE(FPaths::ConvertRelativePathToFull(Entry->EntryFolder).StartsWith(AssetsDir() + TEXT("/"))) << TCHAR_TO_UTF8(*Entry->EntryFolder);
 	}
+}
+
+// A save of this editor is still writing a new entry into Props: Props is neither moved nor deleted meanwhile (the
+// refusal says why), while Env, which no save writes into, moves; once the save is done, Props moves too.
+TEST_F(FCategoryEditTest, ACategoryASaveOfThisEditorWritesIntoStaysWhereItIs)
+{
+	AddEntries(TEXT("Props"), 1);
+	AddEntries(TEXT("Env"), 1);
+	MakeFolder(TEXT("Kit"));
+	Reload();
+	const FString Writing = Folder(TEXT("Props/SM_New__0A0B0C0D"));
+	const int32 Ticket = FZellvaneSavesInFlight::Begin({{Writing, TEXT("0A0B0C0D000000000000000000000000"), TEXT("SM_New"), false}});
+	const FString Busy = TEXT("This editor is still saving \"SM_New\" into the library (") + Writing + TEXT("): try again when that save has finished.");
+	Panel->OnCategoryDroppedOnCategory(TEXT("Props"), TEXT("Kit"));
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
+	Panel->DeleteCategory(TEXT("Props"));
+	EXPECT_EQ(EntryFolders(), TEXT("Env Props"));
+	EXPECT_EQ(TakeNotes(), (TArray<FString>{TEXT("Category move was not started: ") + Busy, TEXT("Category delete was not started: ") + Busy}));
+	Panel->OnCategoryDroppedOnCategory(TEXT("Env"), TEXT("Kit"));
+	EXPECT_EQ(EntryFolders(), TEXT("Kit/Env Props"));
+
+	FZellvaneSavesInFlight::End(Ticket);
+	Panel->OnCategoryDroppedOnCategory(TEXT("Props"), TEXT("Kit"));
+	EXPECT_EQ(EntryFolders(), TEXT("Kit/Env Kit/Props"));
 }

@@ -62,25 +62,34 @@ TEST_F(EntryJsonWrite, SavesTwiceInARowAfterARead)
 	EXPECT_FALSE(FPaths::FileExists(ZellvaneWorkMarker::TemporaryPathFor(JsonPath(Entry))));
 }
 
+// A time kept to the second (the file system's, or a copying tool's) may be rounded either way and matches within a
+// second; a time with a finer part is compared exactly, so that a rewrite within the same second is seen.
 TEST_F(EntryJsonWrite, ChangeOnDiskIsRefusedByTimeAndSize)
 {
 	struct FCase
 	{
 		double ShiftSeconds;
+		bool bToTheSecond;
 		bool bGrow;
 		bool bRefused;
 		const TCHAR* Reason;
 	};
 	const FCase Cases[] = {
-		{0.5, false, false, TEXT("")},
-		{1.5, false, true, TEXT("entry.json on disk is newer: ")},
-		{-1.5, false, true, TEXT("entry.json on disk is newer: ")},
-		{0.0, true, true, TEXT("entry.json size changed (")},
+		{0.5, true, false, false, TEXT("")},
+		{0.5, false, false, true, TEXT("entry.json on disk is newer: ")},
+		{1.5, true, false, true, TEXT("entry.json on disk is newer: ")},
+		{-1.5, false, false, true, TEXT("entry.json on disk is newer: ")},
+		{0.0, false, true, true, TEXT("entry.json size changed (")},
 	};
 	for (const FCase& Case : Cases)
 	{
 		FLogCapture Log;
 		FZellvaneEntry Entry = WriteAndRead(TEXT("Lamp"));
+		if (Case.bToTheSecond)
+		{
+			ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*JsonPath(Entry), FDateTime(2026, 3, 4, 5, 6, 7)));
+			ASSERT_TRUE(FZellvaneManager::ReadEntryJson(JsonPath(Entry), Entry));
+		}
 		if (Case.bGrow)
 		{
 			const FString Text = ReadText(JsonPath(Entry));

@@ -263,24 +263,40 @@ TEST_F(LibraryScan, SkipsUnderscoreAndReplacedFoldersAndSortsByNameOnTies)
 	EXPECT_FALSE(ZellvaneSubsystem::IsSkippedLibraryPath(TEXT("/lib/Assets"), TEXT("/lib/Assets/a/b/entry.json")));
 }
 
-TEST_F(LibraryScan, ReusesWithinOneSecondAndRereadsBeyond)
+// A time kept to the second may have been rounded either way, so it matches the recorded one within a second; a time
+// with a finer part matches only itself, so that an "entry.json" rewritten at the same size within the same second (an
+// update's record right after an edit's, with an index written between them) is read again rather than taken from the
+// index.
+TEST_F(LibraryScan, ReusesWithinOneSecondOnlyTimesKeptToTheSecond)
 {
 	const FString Folder = AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FString Json = FPaths::Combine(Folder, TEXT("entry.json"));
+	const FDateTime WholeSecond(2026, 3, 4, 5, 6, 7);
 	struct FCase
 	{
-		double Shift;
+		FDateTime Time;
 		const TCHAR* Expected;
 	};
-	for (const FCase& Case : {FCase{0.9, TEXT("reused 1, re-read 0")}, FCase{1.1, TEXT("reused 0, re-read 1")}})
+	const FCase Cases[] = {
+		{Manager.GetEntries()[0]->EntryJsonTimestamp + FTimespan::FromSeconds(0.3), TEXT("reused 0, re-read 1")},
+		{WholeSecond, TEXT("reused 0, re-read 1")},
+		{WholeSecond + FTimespan::FromSeconds(1.0), TEXT("reused 1, re-read 0")},
+		{WholeSecond + FTimespan::FromSeconds(2.1), TEXT("reused 0, re-read 1")},
+	};
+	for (const FCase& Case : Cases)
 	{
 		FLogCapture Log;
-		const FDateTime Recorded = Manager.GetEntries()[0]->EntryJsonTimestamp;
-		IFileManager::Get().SetTimeStamp(*Json, Recorded + FTimespan::FromSeconds(Case.Shift));
+		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Json, Case.Time));
 		Manager.RefreshLibrary();
-		EXPECT_TRUE(Log.Contains(Case.Expected)) << Case.Shift;
+		EXPECT_TRUE(Log.Contains(Case.Expected)) << TCHAR_TO_UTF8(*Case.Time.ToString());
 	}
+	// The same rule tells a metadata save that another editor rewrote the record meanwhile.
+	const FZellvaneEntryPtr Chair = Manager.GetEntries()[0];
+	ASSERT_TRUE(Manager.SaveEntryMetadata(*Chair));
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Json, Chair->EntryJsonTimestamp + FTimespan::FromSeconds(0.3)));
+	FString Reason;
+	EXPECT_TRUE(Manager.HasEntryChangedOnDisk(*Chair, Reason));
 }
 
 TEST_F(LibraryScan, AdoptsEntryLocalThumbnailAndQueuesMissingOnesOnce)

@@ -1,5 +1,6 @@
 #include "MaintenanceTestLibrary.h"
 #include "ZellvaneCommands.h"
+#include "ZellvaneSavesInFlight.h"
 #include "ZellvaneUtils.h"
 
 #include "HAL/IConsoleManager.h"
@@ -275,4 +276,23 @@ TEST_F(Health, ConsoleCleanKeepsTheLastOfTwoCopies)
 	EXPECT_TRUE(FPaths::DirectoryExists(A->EntryFolder)) << "the last copy stays";
 	EXPECT_TRUE(Log.Contains(TEXT("  kept duplicate entry: Vase (the entry it duplicates was removed, this is the last copy)")));
 	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1);
+}
+
+// The clean-up deletes entry folders, as the panel's does: it holds the library's lock, so it waits while a save of
+// this editor writes into the library (and while another editor reorganises it).
+TEST_F(Health, ConsoleCleanStandsBackWhileASaveOfThisEditorWrites)
+{
+	AddEntry(TEXT("Rock"), 1, {{TEXT("Rock.uasset"), TEXT("original")}});
+	const FZellvaneEntryPtr Copy = AddCopyOf(TEXT("Rock"), 2, TEXT("rock"));
+	const FString CopyFolder = Copy->EntryFolder;
+	const FString Writing = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__0A0B0C0D"));
+	const int32 Ticket = FZellvaneSavesInFlight::Begin({{Writing, MakeId(3), TEXT("Lamp"), false}});
+	FLogCapture Log;
+	ZellvaneCommands::HandleLibraryHealth({TEXT("-clean")});
+	EXPECT_TRUE(Log.Contains(TEXT("[lock] Oxtarra.LibraryHealth -clean was not started: This editor is still saving \"Lamp\" into the library (") + Writing
+		+ TEXT("): try again when that save has finished.")));
+	EXPECT_TRUE(FPaths::DirectoryExists(CopyFolder));
+	FZellvaneSavesInFlight::End(Ticket);
+	ZellvaneCommands::HandleLibraryHealth({TEXT("-clean")});
+	EXPECT_FALSE(FPaths::DirectoryExists(CopyFolder));
 }

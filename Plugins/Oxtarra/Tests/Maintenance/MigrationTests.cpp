@@ -332,11 +332,12 @@ TEST(LibraryOnTwoMachines, OtherMachineStartsAndTriesToTakeTheLock)
 TEST_F(Migrations, HolderKeepsItsLockAndMarkFreshThroughALongStep)
 {
 	FTestClock::Freeze();
+	// The mark first: this editor's own lock would hold its own save back.
+	FString Message;
+	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
 	FString Error;
 	TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error);
 	ASSERT_TRUE(Lock.IsValid()) << TCHAR_TO_UTF8(*Error);
-	FString Message;
-	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
 	TArray<FString> Marks;
 	IFileManager::Get().FindFiles(Marks, *FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("*")), true, false);
 	ASSERT_EQ(Marks.Num(), 1);

@@ -6,6 +6,7 @@
 // - every entry that was there before (and that the operation does not remove) is listed and whole: its
 //   "entry.json" parses, every recorded file exists with its recorded size and holds bytes it held before or
 //   after the operation;
+// - an entry that was there before and after holds all its files as before or all as after, never some of each;
 // - an entry being made is either listed whole or not listed;
 // - no temporary or staging file is left in the library after the start, and a removed one was logged;
 // - the list taken from the index equals the list read from the "entry.json" files;
@@ -83,8 +84,10 @@ struct FCrashSweepFolders
 struct FCrashOperation
 {
 	FCrashOperation(const TCHAR* InName, TFunction<void(const FCrashSweepFolders&)> InPrepare, TFunction<bool(const FCrashSweepFolders&)> InRun,
-		TFunction<void(const FCrashSweepFolders&)> InChildSetup = nullptr, TFunction<void(const FCrashSweepFolders&)> InResume = nullptr)
-		: Name(InName), Prepare(MoveTemp(InPrepare)), Run(MoveTemp(InRun)), ChildSetup(MoveTemp(InChildSetup)), Resume(MoveTemp(InResume))
+		TFunction<void(const FCrashSweepFolders&)> InChildSetup = nullptr, TFunction<void(const FCrashSweepFolders&)> InResume = nullptr,
+		TFunction<void(const FCrashSweepFolders&, TArray<FString>&)> InCheck = nullptr)
+		: Name(InName), Prepare(MoveTemp(InPrepare)), Run(MoveTemp(InRun)), ChildSetup(MoveTemp(InChildSetup)), Resume(MoveTemp(InResume)),
+		  Check(MoveTemp(InCheck))
 	{
 	}
 
@@ -96,6 +99,9 @@ struct FCrashOperation
 	// Optional, in the parent after the start that follows a crash: what the user does next, before the project is
 	// looked at.
 	TFunction<void(const FCrashSweepFolders&)> Resume;
+	// Optional, in the parent after that start: what the operation promises besides the promises above; adds a line
+	// per broken one.
+	TFunction<void(const FCrashSweepFolders&, TArray<FString>&)> Check;
 };
 
 // The operations, by name (defined with the tests).
@@ -200,6 +206,23 @@ namespace CrashSweep
 	}
 
 	inline FString Hash(const FString& Path) { return ZellvaneDedupe::HashFileMd5Hex(Path); }
+
+	inline bool SameFileHashes(const TMap<FString, FString>& A, const TMap<FString, FString>& B)
+	{
+		if (A.Num() != B.Num())
+		{
+			return false;
+		}
+		for (const TPair<FString, FString>& File : A)
+		{
+			const FString* Other = B.Find(File.Key);
+			if (!Other || !Other->Equals(File.Value, ESearchCase::CaseSensitive))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
 
 	// One entry as listed: where it is, what it says, and the bytes of each of its files.
 	struct FEntryState
@@ -514,6 +537,19 @@ protected:
 					Violations.Add(FString::Printf(TEXT("entry %s: %s holds bytes it held neither before nor after"), *Id, *Path));
 				}
 			}
+			if (bKept)
+			{
+				const TMap<FString, FString> Now = Describe(*Listed, true).FileHashes;
+				if (!SameFileHashes(Now, Before.Entries.FindChecked(Id).FileHashes) && !SameFileHashes(Now, After.Entries.FindChecked(Id).FileHashes))
+				{
+					Violations.Add(FString::Printf(TEXT("entry %s holds some of its files as before and some as after: %s"), *Id, *Listed->EntryFolder));
+				}
+			}
+		}
+		const FCrashOperation* Checked = FindCrashOperation(OperationName);
+		if (Checked && Checked->Check)
+		{
+			Checked->Check(Folders, Violations);
 		}
 
 		// Leftovers.

@@ -7,6 +7,7 @@
 #include "SZellvaneBrowser.h"
 
 #include "HAL/PlatformProcess.h"
+#include "Testing/FramePump.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/StandInTestAssetFactory.h"
 #include "Widgets/SWindow.h"
@@ -431,6 +432,135 @@ namespace
 		return bStarted && CrashSweep::WaitForFile(Folders.PeerDoneFile(), 120.0) && FFileHelper::LoadFileToString(Peer, *Folders.PeerDoneFile()) && Peer == TEXT("saved");
 }
 
+	// A file of the crate's package large enough to be copied in several chunks, its bytes made from Seed.
+	void WriteCrateBulk(int32 Size, int32 Seed)
+	{
+		TArray<uint8> Bytes;
+		Bytes.SetNumUninitialized(Size);
+		for (int32 Index = 0; Index < Size; ++Index)
+		{
+			Bytes[Index] = (uint8)(Index * Seed + Index / 4096);
+		}
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, *FPaths::Combine(FPaths::ProjectContentDir(), TEXT("Props"), TEXT("Crate.ubulk"))));
+	}
+
+	// The crate saved with a large file and the user's tag "crate", then changed in the project (its material and that
+	// file), so that saving it again replaces its files one after another.
+	void PrepareEditDuringUpdate(const FCrashSweepFolders&)
+	{
+		MakeSharedMaterial();
+		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		WriteCrateBulk(2 * 1024 * 1024 + 777, 31);
+		SaveMeshes({TEXT("Crate")});
+		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		ASSERT_TRUE(Crate.IsValid());
+		Crate->Tags = {TEXT("crate")};
+		ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Crate));
+		MakeMesh(TEXT("Crate"), FLinearColor(0.2f, 0.2f, 0.9f, 1.0f), true);
+		WriteCrateBulk(2 * 1024 * 1024 + 4321, 57);
+	}
+
+	// Where the edit of "an edit during an update" notes that the console reported it (outside the library, written past
+	// the file layers, so that it is no point of the sweep).
+	FString EditReportedFile(const FCrashSweepFolders& Folders) { return FPaths::Combine(Folders.Root, TEXT("edit.reported")); }
+
+	// The crate saved in the background, as the panel saves, its copy held at its third file (the first is in place by
+	// then), so that what the user does meanwhile comes while the save is in flight.
+	class FCrateSaveHeldMidway
+	{
+	public:
+		bool Start()
+		{
+			Hold.HoldNth(EFileFault::Copy, 3);
+			FZellvaneManager::Get().SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/Crate"))}, QuietSaveOptions(false), [this](int32 Count, bool) {
+				Created = Count;
+				bDone = true;
+			});
+			const bool bHeld = FTestFrames::PumpUntil([this]() { return Hold.IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001);
+			EXPECT_TRUE(bHeld) << "the save's copy did not reach its third file";
+			return bHeld;
+		}
+
+		// True once the save has made its entry.
+		bool Finish()
+		{
+			Hold.ReleaseHeld();
+			return FTestFrames::PumpUntil([this]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02) && Created == 1;
+		}
+
+	private:
+		FFaultInjectingPlatformFile Hold;
+		int32 Created = 0;
+		bool bDone = false;
+	};
+
+	// The user renames the tag while the update copies. What it replaces, and the renamed tag, are what the sweep cuts.
+	bool RunEditDuringUpdate(const FCrashSweepFolders& Folders)
+	{
+		FCrateSaveHeldMidway Save;
+		if (!Save.Start())
+		{
+			return false;
+		}
+		const bool bRenamed = FZellvaneManager::Get().RenameTag(TEXT("crate"), TEXT("box")) == 1;
+		if (bRenamed)
+		{
+			std::ofstream(CrashSweep::U8(EditReportedFile(Folders))) << "1 entr(ies) updated";
+		}
+		return Save.Finish() && bRenamed;
+	}
+
+	// An edit reported as made stays made, whether the update stood or not.
+	void CheckEditDuringUpdate(const FCrashSweepFolders& Folders, TArray<FString>& OutViolations)
+	{
+		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		if (!Crate.IsValid() || !FPaths::FileExists(EditReportedFile(Folders)))
+		{
+			return;
+		}
+		if (Crate->Tags.Contains(TEXT("crate")) || !Crate->Tags.Contains(TEXT("box")))
+		{
+			OutViolations.Add(TEXT("the tag renamed during the update is lost; the entry's tags: ") + FString::Join(Crate->Tags, TEXT(",")));
+		}
+	}
+
+	// The crate saved into "Props", its folder then named as older versions named it, beside two more such entries,
+	// and changed in the project since.
+	void PrepareSameEditorSaveWithReorganisation(const FCrashSweepFolders&)
+	{
+		MakeSharedMaterial();
+		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		ScanProject();
+		FZellvaneSaveOptions Options = QuietSaveOptions(false);
+		Options.Category = TEXT("Props");
+		TArray<FZellvaneEntryPtr> Saved;
+		ASSERT_EQ(FZellvaneManager::Get().SaveAssetsToLibrary({Asset(TEXT("/Game/Props/Crate"))}, Options, Saved), 1);
+		ASSERT_TRUE(IFileManager::Get().Move(*FPaths::Combine(FPaths::GetPath(Saved[0]->EntryFolder), TEXT("Crate")), *Saved[0]->EntryFolder));
+		WriteOlderEntries(2, false);
+		MakeMesh(TEXT("Crate"), FLinearColor(0.2f, 0.2f, 0.9f, 1.0f), true);
+	}
+
+	// One editor saves the crate in the background and, while that copies, is asked to move the folders to their stable
+	// names and the category elsewhere. Both are refused until the save is done; the migration then runs.
+	bool RunSameEditorSaveWithReorganisation(const FCrashSweepFolders&)
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		FCrateSaveHeldMidway Save;
+		if (!Save.Start())
+		{
+			return false;
+		}
+		TArray<FString> Lines;
+		const int32 MovedDuringSave = Manager.MigrateEntryFoldersToStableNames(false, Lines);
+		const bool bMigrationRefused = MovedDuringSave == 0 && Lines.Num() == 1 && Lines[0].StartsWith(TEXT("not started: This editor is still saving \"Crate\""));
+		EXPECT_TRUE(bMigrationRefused) << CrashSweep::U8(FString::Join(Lines, TEXT(" | ")));
+		const bool bCategoryMoveRefused = Panel->ApplyCategoryMove(TEXT("Props"), TEXT("Kit/Props")).Result == SZellvaneBrowser::ECategoryMoveResult::Refused;
+		EXPECT_TRUE(bCategoryMoveRefused);
+		const bool bSaved = Save.Finish();
+		Lines.Reset();
+		return bMigrationRefused && bCategoryMoveRefused && bSaved && Manager.MigrateEntryFoldersToStableNames(false, Lines) == 3;
+	}
+
 	bool RunDeleteEntries()
 	{
 		bool bAll = true;
@@ -511,6 +641,8 @@ namespace
 			{TEXT("save-during-migration"), &PrepareSaveDuringMigration, &RunSaveDuringMigration},
 			{TEXT("delete-entries"), &PrepareTextEntries, [](const FCrashSweepFolders&) { return RunDeleteEntries(); }},
 			{TEXT("delete-when-the-aside-move-fails"), &PrepareDeleteThatCannotMoveAside, [](const FCrashSweepFolders&) { return RunDeleteThatCannotMoveAside(); }},
+			{TEXT("edit-during-update"), &PrepareEditDuringUpdate, &RunEditDuringUpdate, nullptr, nullptr, &CheckEditDuringUpdate},
+			{TEXT("same-editor-save-with-reorganisation"), &PrepareSameEditorSaveWithReorganisation, &RunSameEditorSaveWithReorganisation, &OpenPanel},
 		};
 		return List;
 	}
@@ -666,5 +798,11 @@ TEST_F(FCrashSweepTest, SaveInAnotherEditorDuringAFolderMigration) { Sweep(TEXT(
 TEST_F(FCrashSweepTest, DeleteOfEntries) { Sweep(TEXT("delete-entries")); }
 // A delete whose entry folder cannot be moved aside deletes nothing: no point leaves half an entry listed.
 TEST_F(FCrashSweepTest, DeleteWhoseAsideMoveFails) { Sweep(TEXT("delete-when-the-aside-move-fails")); }
+// The user renames a tag of an entry while its update copies: the update is not cut in a way that leaves some of its
+// files new and some old, and the renamed tag is kept whether the update stood or not.
+TEST_F(FCrashSweepTest, AnEditDuringAnUpdate) { Sweep(TEXT("edit-during-update")); }
+// One editor saves in the background and is asked meanwhile to migrate the folders and move the category: both wait
+// for the save, and the entry stays in one folder, whole.
+TEST_F(FCrashSweepTest, ASameEditorSaveWithAReorganisation) { Sweep(TEXT("same-editor-save-with-reorganisation")); }
 // A second editor started on the library at each point of a save (new entries and an update) takes nothing from it.
 TEST_F(FCrashSweepTest, SecondEditorStartsDuringASave) { SweepWithSecondStart(TEXT("save")); }

@@ -294,6 +294,96 @@ TEST_F(Leftovers, AnInterruptedUpdateIsDecidedByItsRecord)
 	}
 }
 
+// An update cut short while the user's edits rewrote the entry's record: the update's mark, not the record's bytes,
+// tells whether it stood. Crate: cut off while it copied, after a tag of it was renamed; its replaced file goes back
+// and the file it added goes, and the renamed tag stays. Lamp: cut off once the mark held the new record, before the
+// record itself was written; rolled back the same. Chair: its new record was written and then edited; it stands.
+TEST_F(Leftovers, AnInterruptedUpdateIsDecidedByItsMarkWhateverEditsTheRecordSaw)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("old mesh")}, {TEXT("Crate.uexp"), TEXT("old bulk")}});
+	const FZellvaneEntryPtr Lamp = AddEntry(TEXT("Lamp"), 2, {{TEXT("Lamp.uasset"), TEXT("lamp")}});
+	const FZellvaneEntryPtr Chair = AddEntry(TEXT("Chair"), 3, {{TEXT("Chair.uasset"), TEXT("chair")}});
+	ASSERT_TRUE(Crate.IsValid() && Lamp.IsValid() && Chair.IsValid());
+	const FString Backups = FPaths::Combine(LibraryDir, TEXT("_save_backups"));
+	// What an update leaves in its backup before it replaces anything: the record, the mark, its process's marker.
+	const auto BackUp = [&Backups](const FZellvaneEntry& Entry, const FString& Name, const FString& Added) {
+		const FString Backup = FPaths::Combine(Backups, Name);
+		IFileManager::Get().Copy(*FPaths::Combine(Backup, TEXT("entry.json")), *FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+		EXPECT_TRUE(ZellvaneRecovery::MarkUpdateUnfinished(Backup, Added.IsEmpty() ? TArray<FString>() : TArray<FString>{Added}));
+		MarkAsAbandoned(Backup);
+		return Backup;
+	};
+	// The update's new record, as it goes into the mark and then into "entry.json".
+	const auto NewRecord = [](const FZellvaneEntry& Entry, const FString& File, const FString& Text) {
+		FZellvaneEntry Next = Entry;
+		Next.Files.FindByPredicate([&File](const FZellvaneFileRecord& Record) { return Record.FileNameInEntry == File; })->SizeBytes = Text.Len();
+		Next.ContentSignature = TEXT("0badf00d");
+		return Next;
+	};
+	const auto WriteNewFile = [](const FZellvaneEntry& Entry, const FString& File, const FString& Text) {
+		WriteText(FPaths::Combine(Entry.EntryFolder, File), Text);
+	};
+
+	const FString CrateBackup = BackUp(*Crate, TEXT("00000001_AAAAAAAA"), TEXT("Textures/T_New.uasset"));
+	WriteText(FPaths::Combine(CrateBackup, TEXT("Crate.uasset")), TEXT("old mesh"));
+	WriteNewFile(*Crate, TEXT("Crate.uasset"), TEXT("new mesh, longer"));
+	WriteNewFile(*Crate, TEXT("Textures/T_New.uasset"), TEXT("new texture"));
+	Crate->Tags = {TEXT("box")};
+	ASSERT_TRUE(Manager.SaveEntryMetadata(*Crate));
+
+	const FString LampBackup = BackUp(*Lamp, TEXT("00000002_BBBBBBBB"), FString());
+	WriteText(FPaths::Combine(LampBackup, TEXT("Lamp.uasset")), TEXT("lamp"));
+	WriteNewFile(*Lamp, TEXT("Lamp.uasset"), TEXT("new lamp, longer"));
+	FString Error;
+	FDateTime Time;
+	int64 Size = 0;
+	FZellvaneEntry LampNext = NewRecord(*Lamp, TEXT("Lamp.uasset"), TEXT("new lamp, longer"));
+	LampNext.EntryFolder = FPaths::Combine(RootDir, TEXT("LampNext"));
+	ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(LampNext, Error, Time, Size));
+	IFileManager::Get().Copy(*FPaths::Combine(LampBackup, ZellvaneRecovery::UnfinishedUpdateMark), *FPaths::Combine(LampNext.EntryFolder, TEXT("entry.json")));
+	Lamp->bFavorite = true;
+	ASSERT_TRUE(Manager.SaveEntryMetadata(*Lamp));
+
+	const FString ChairBackup = BackUp(*Chair, TEXT("00000003_CCCCCCCC"), FString());
+	WriteText(FPaths::Combine(ChairBackup, TEXT("Chair.uasset")), TEXT("chair"));
+	WriteNewFile(*Chair, TEXT("Chair.uasset"), TEXT("new chair, longer"));
+	FZellvaneEntry ChairNext = NewRecord(*Chair, TEXT("Chair.uasset"), TEXT("new chair, longer"));
+	ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(ChairNext, Error, Time, Size));
+	IFileManager::Get().Copy(*FPaths::Combine(ChairBackup, ZellvaneRecovery::UnfinishedUpdateMark), *FPaths::Combine(Chair->EntryFolder, TEXT("entry.json")));
+	Manager.RefreshLibrary();
+	const FZellvaneEntryPtr Written = Manager.FindEntryById(Chair->Id);
+	ASSERT_TRUE(Written.IsValid());
+	Written->Description = TEXT("notes after the update");
+	ASSERT_TRUE(Manager.SaveEntryMetadata(*Written));
+
+	FLogCapture Log;
+	Restart();
+	EXPECT_EQ(ReadText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uasset"))), TEXT("old mesh"));
+	EXPECT_FALSE(Exists(FPaths::Combine(Crate->EntryFolder, TEXT("Textures/T_New.uasset"))));
+	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(Crate->EntryFolder, TEXT("Textures"))));
+	EXPECT_EQ(Manager.FindEntryById(Crate->Id)->Tags, TArray<FString>{TEXT("box")});
+	EXPECT_EQ(ReadText(FPaths::Combine(Lamp->EntryFolder, TEXT("Lamp.uasset"))), TEXT("lamp"));
+	EXPECT_TRUE(Manager.FindEntryById(Lamp->Id)->bFavorite);
+	EXPECT_EQ(ReadText(FPaths::Combine(Chair->EntryFolder, TEXT("Chair.uasset"))), TEXT("new chair, longer"));
+	EXPECT_EQ(Manager.FindEntryById(Chair->Id)->Description, TEXT("notes after the update"));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] an interrupted update of \"Crate\" was rolled back: 1 replaced file(s) put back from ")));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] removed 1 file(s) that the interrupted update of \"Crate\" had added")));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] an interrupted update of \"Lamp\" was rolled back: 1 replaced file(s) put back from ")));
+	EXPECT_EQ(Log.Count(TEXT("was rolled back")), 2);
+	EXPECT_FALSE(Log.Contains(TEXT("names other files than before")));
+	EXPECT_FALSE(FPaths::DirectoryExists(Backups));
+	for (const FZellvaneEntryPtr& Entry : Manager.GetEntries())
+	{
+		TArray<FString> Missing;
+		EXPECT_EQ(Manager.VerifyEntryFiles(*Entry, Missing), 0) << TCHAR_TO_UTF8(*Entry->DisplayName);
+		for (const FZellvaneFileRecord& Record : Entry->Files)
+		{
+			EXPECT_EQ(IFileManager::Get().FileSize(*FPaths::Combine(Entry->EntryFolder, Record.FileNameInEntry)), Record.SizeBytes) << TCHAR_TO_UTF8(*Record.FileNameInEntry);
+		}
+	}
+}
+
 // A delete cut short after its folder left the library, and a bundle import cut short while it unpacked: the start
 // finishes the one and removes the other once its process is gone. An unpack folder of an import still under way,
 // or of an older version (unmarked), stays.

@@ -1,5 +1,6 @@
 #include "SaveFlow/SaveFlowTestProject.h"
 #include "ZellvaneCopyRunner.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneWorkMarker.h"
 
 // An update that does not finish must leave the library's entry as it was: every file with its bytes, its
@@ -264,9 +265,13 @@ TEST_F(SaveRollback, ReplacedFileThatCannotBePutBackKeepsItsBackup)
 	}
 	EXPECT_TRUE(Log.Contains(TEXT("Update of \"SM_K00\" rolled back: 0 replaced file(s) restored")));
 	// The replaced files' earlier bytes exist nowhere else: their backup stays, and the user is told where. Beside
-	// them it keeps the entry's record and its mark, by which the next start puts them back.
-	const TArray<FString> Backups = FilesBelow(SaveBackups()).FilterByPredicate([](const FString& File) {
-		return FPaths::GetCleanFilename(File) != TEXT("entry.json") && !ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(File));
+	// them it keeps the entry's record, the update's mark and its process's marker, by which the next start puts them
+	// back.
+	const TArray<FString> Kept = FilesBelow(SaveBackups());
+	EXPECT_TRUE(Kept.ContainsByPredicate([](const FString& File) { return FPaths::GetCleanFilename(File) == ZellvaneRecovery::UnfinishedUpdateMark; }));
+	const TArray<FString> Backups = Kept.FilterByPredicate([](const FString& File) {
+		const FString Name = FPaths::GetCleanFilename(File);
+		return Name != TEXT("entry.json") && Name != ZellvaneRecovery::UnfinishedUpdateMark && !ZellvaneWorkMarker::IsMarkerName(Name);
 	});
 	ASSERT_EQ(Backups.Num(), 2) << TCHAR_TO_UTF8(*Listing(SaveBackups()));
 	for (const FString& Backup : Backups)

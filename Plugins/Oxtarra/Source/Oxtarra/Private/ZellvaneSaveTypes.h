@@ -56,6 +56,9 @@ struct FZellvaneSavePlanItem
 	// follows a category move made while planning (the move stays when the update is cancelled or fails).
 	// Null for a new entry and for an export.
 	FZellvaneEntryPtr ExistingEntry;
+	// An update: a copy of the entry as the plan took its fields from it. Whatever differs from it when the record
+	// is written was edited meanwhile, and the record keeps that edit.
+	FZellvaneEntryPtr ExistingAsPlanned;
 	// An update: where the jobs that replace existing files of the entry keep the replaced files (each job's
 	// BackupFile lies below it). Restoring them and deleting only the files without a backup gives the
 	// existing entry back whole. Empty when nothing is replaced.

@@ -201,6 +201,9 @@ public:
 	// True when another editor holds the library's lock (it is moving or rewriting many entry folders): the caller's
 	// save or edit must not go ahead. Says so to the user (a notification, the warning list, the log).
 	bool RefuseWhileLibraryLocked();
+	// True when a save of this editor is still writing into the entry's folder (see FZellvaneSavesInFlight): the
+	// caller must not move or remove that folder now. Says so to the user as above.
+	bool RefuseWhileEntryIsBeingSaved(const FZellvaneEntry& Entry);
 	// A save's work in the active library from its plan to its record (FZellvaneLibraryLock::BeginWork): false, said
 	// to the user as above, when another editor holds the lock, or when the save's mark cannot be written (the log, the
 	// warning list and a notification of its own). Each true is matched by one EndSaveWork of the same root.
@@ -516,6 +519,12 @@ private:
 	void CommitSavedItem(const FSavePlanItem& Item);
 	// An update whose entry the user deleted while the files were copied updates nothing any more.
 	void ForgetUpdateOfDeletedEntry(FSavePlanItem& Item) const;
+	// An update's record takes what the user changed in the entry while its files were copied (tags, notes, the
+	// favourite, the time of use, a fixed picture), in this editor or, by its "entry.json", in another.
+	void CarryEditsMadeDuringSave(FSavePlanItem& Item) const;
+	// The items of a save whose folders are marked, noted as a save of this editor in flight (FZellvaneSavesInFlight)
+	// until the ticket given back ends it, after the save's finalisation.
+	static int32 BeginSaveInFlight(const FSavePlan& Plan);
 	void MakeSaveTimeThumbnail(const FZellvaneEntryPtr& Entry, int32 ThumbnailSize, int32 PlanItemCount);
 	static void OnDependencyPickerClosed(bool bConfirmed, const TSet<FString>& ExcludedPackages, const TArray<FAssetData>& Selection,
 		const FZellvaneSaveOptions& Options, int32 Requested);
@@ -527,6 +536,8 @@ private:
 	// When the user was last told that the library is locked, so that an edit of many entries tells it once.
 	double LastLockedNoticeSeconds = -1.0e9;
 	void TellLibraryLocked(const FString& Message);
+	// The log, the warning list and (once in a while) a notification of Notice: what holds an action off.
+	void TellHeldOff(const FString& Message, const FText& Notice);
 	// Thumbnails that updates overwrote, by entry id, until their save settles.
 	TMap<FString, TArray<uint8>> SaveReplacedThumbnails;
 

@@ -28,6 +28,11 @@ namespace ZellvanePaths
 	OXTARRA_API bool ResolvePackageToDiskFile(const FString& PackageName, FString& OutFilePath, TFunctionRef<bool(const FString&)> FileExists);
 	OXTARRA_API void CollectSidecarFiles(const FString& PathWithoutExtension, TArray<FString>& OutFiles, TFunctionRef<bool(const FString&)> FileExists);
 	OXTARRA_API bool CopyFileChecked(const FString& Source, const FString& Destination);
+	// Whether a file's time read now is the one recorded when it was last read or written. A time kept to the
+	// second (a file system, or a tool that copied the file, that keeps no finer part) may be rounded either way, so
+	// it matches within a second; a time with a finer part matches only itself, so that a file rewritten within the
+	// same second at the same size is seen as changed.
+	OXTARRA_API bool IsSameFileTime(const FDateTime& Recorded, const FDateTime& Now);
 	// Where a copy to the destination is written before it is moved into place: "<destination>.oxtarra@<host>@<pid>@<start>.copytmp"
 	// (ZellvaneWorkMarker::TemporaryPathFor), a name no file of a user has, so that a copy cut short leaves no file
 	// that passes for the destination and the next run knows whose it was and what to remove.

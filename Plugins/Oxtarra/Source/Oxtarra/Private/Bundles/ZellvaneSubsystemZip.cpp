@@ -3,6 +3,7 @@
 #include "ExternalProjectBrowser.h"
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneSavesInFlight.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
@@ -468,6 +469,15 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 		OutError = FString::Printf(TEXT("the folder the bundle would go to holds no record of this entry, so it was left as it is and nothing was imported: %s"),
 			*Target);
 		UE_LOG(LogOxtarra, Warning, TEXT("%s"), *OutError);
+		DeleteFolderTree(Bundle.TempDir);
+		return false;
+	}
+	// The entry the bundle replaces may be one a save of this editor is still writing.
+	const FZellvaneSavesInFlight::FItem* Saving = FZellvaneSavesInFlight::FindUpdateOf(Record.Id);
+	Saving = Saving ? Saving : FZellvaneSavesInFlight::FindWithin(Target);
+	if (Saving)
+	{
+		OutError = FZellvaneSavesInFlight::Describe(*Saving) + TEXT(": try again when that save has finished.");
 		DeleteFolderTree(Bundle.TempDir);
 		return false;
 	}

@@ -270,7 +270,8 @@ void SZellvaneBrowser::DeleteCategory(const FString& Path)
 	{
 		return;
 	}
-	const TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::AcquireOrTell(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Category delete"));
+	const TUniquePtr<FZellvaneLibraryLock> Lock =
+		FZellvaneLibraryLock::AcquireOrTell(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Category delete"), GetCategoryFolder(Path));
 	if (!Lock)
 	{
 		return;

@@ -90,7 +90,8 @@ SZellvaneBrowser::FCategoryMoveOutcome SZellvaneBrowser::ApplyCategoryMove(const
 			SNotificationItem::CS_None);
 		return Outcome;
 	}
-	const TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::AcquireOrTell(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Category move"));
+	const FString OldFolder = GetCategoryFolder(Old);
+	const TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::AcquireOrTell(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Category move"), OldFolder);
 	if (!Lock)
 	{
 		return Outcome;
@@ -98,7 +99,6 @@ SZellvaneBrowser::FCategoryMoveOutcome SZellvaneBrowser::ApplyCategoryMove(const
 	const TArray<FZellvaneEntryPtr> Inside = AllEntries.FilterByPredicate([&Old](const FZellvaneEntryPtr& Entry) {
 		return Entry.IsValid() && ZellvaneCategoryModel::IsSameOrBelowCategory(ZellvaneCategoryFolders::CleanStoredCategory(*Entry), Old);
 	});
-	const FString OldFolder = GetCategoryFolder(Old);
 	const FString NewFolderBefore = GetCategoryFolder(New);
 	const TArray<FString> NewFoldersMissing = MissingFolders(Root, NewFolderBefore);
 	int32 Moved = 0;

@@ -11,4 +11,9 @@ namespace ZellvaneEntryJsonWrite
 	// is there, or the mark cannot take the text) as FZellvaneManager::WriteEntryJsonFile, and the mark stays for the
 	// caller to remove. bOutMarkGone says which. Any thread.
 	bool WriteEndingMark(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize, bool& bOutMarkGone);
+
+	// The record that ends an update whose backup folder holds the update's mark (ZellvaneRecovery::UnfinishedUpdateMark):
+	// the mark takes the record first, then "entry.json" is written as by FZellvaneManager::WriteEntryJsonFile. A start
+	// after a crash between the two finds in the mark the files and versions the record was to name. Any thread.
+	bool WriteUpdateRecord(const FZellvaneEntry& Entry, const FString& BackupFolder, FString& OutError, FDateTime& OutTimestamp, int64& OutSize);
 }

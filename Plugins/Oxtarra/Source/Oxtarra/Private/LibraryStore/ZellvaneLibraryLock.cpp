@@ -1,6 +1,7 @@
 #include "ZellvaneLibraryLock.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneSavesInFlight.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
 
@@ -525,7 +526,7 @@ FString FZellvaneLibraryLock::LockFilePath(const FString& LibraryRoot)
 	return FPaths::Combine(LibraryRoot, LibraryLockFileName);
 }
 
-TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& LibraryRoot, const FString& Operation, FString& OutError)
+TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& LibraryRoot, const FString& Operation, FString& OutError, const FString& Within)
 {
 	OutError.Reset();
 	const FString Key = LockKey(LibraryRoot);
@@ -533,6 +534,12 @@ TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& Li
 	{
 		++*Depth;
 		return TUniquePtr<FZellvaneLibraryLock>(new FZellvaneLibraryLock(Key));
+	}
+	// This editor's own save copies in the background and stands back for nobody in this process.
+	if (const FZellvaneSavesInFlight::FItem* Saving = FZellvaneSavesInFlight::FindWithin(Within.IsEmpty() ? Key : Within))
+	{
+		OutError = FZellvaneSavesInFlight::Describe(*Saving) + TEXT(": try again when that save has finished.");
+		return nullptr;
 	}
 	const FString Path = LockFilePath(Key);
 	const FString Text = FZellvaneProcessMark::Current().ToText()
@@ -575,10 +582,10 @@ TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& Li
 	return nullptr;
 }
 
-TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::AcquireOrTell(const FString& LibraryRoot, const FString& Operation)
+TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::AcquireOrTell(const FString& LibraryRoot, const FString& Operation, const FString& Within)
 {
 	FString Error;
-	TUniquePtr<FZellvaneLibraryLock> Lock = Acquire(LibraryRoot, Operation, Error);
+	TUniquePtr<FZellvaneLibraryLock> Lock = Acquire(LibraryRoot, Operation, Error, Within);
 	if (!Lock)
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s was not started: %s"), *Operation, *Error);
@@ -638,6 +645,11 @@ bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMes
 		return true;
 	}
 	const FString Key = LockKey(LibraryRoot);
+	if (LocksHeldHere().Contains(Key))
+	{
+		OutMessage = TEXT("This editor is reorganising this library. Saving waits until it has finished: try again in a moment.");
+		return false;
+	}
 	int32& Count = WorkInFlightHere().FindOrAdd(Key);
 	if (Count++ == 0)
 	{

@@ -75,13 +75,15 @@ public:
 	static FString LockFilePath(const FString& LibraryRoot);
 
 	// Takes the lock of the library for an operation; null with a message for the user when another running
-	// process holds it (or the lock file cannot be read or made). The same process may take it again while it
-	// holds it (an operation that calls another). Released when the object goes.
-	static TUniquePtr<FZellvaneLibraryLock> Acquire(const FString& LibraryRoot, const FString& Operation, FString& OutError);
+	// process holds it (or the lock file cannot be read or made), or when a save of this process is still writing
+	// into a folder the operation moves (Within: the folder it works on, the whole library when empty; see
+	// FZellvaneSavesInFlight). The same process may take it again while it holds it (an operation that calls
+	// another). Released when the object goes.
+	static TUniquePtr<FZellvaneLibraryLock> Acquire(const FString& LibraryRoot, const FString& Operation, FString& OutError, const FString& Within = FString());
 
 	// Acquire, and when the lock is not to be had, tells the user why (a warning notification and the log). For the
 	// operations of many entries.
-	static TUniquePtr<FZellvaneLibraryLock> AcquireOrTell(const FString& LibraryRoot, const FString& Operation);
+	static TUniquePtr<FZellvaneLibraryLock> AcquireOrTell(const FString& LibraryRoot, const FString& Operation, const FString& Within = FString());
 
 	// Whether another running process holds the library's lock; then OutMessage says who and what, for the user.
 	// A lock left by a process that has ended, or by another machine that stopped refreshing it, is broken here. One
@@ -92,9 +94,9 @@ public:
 	// into. While any runs, the library holds a file naming this process in "_library.busy"; a process that takes
 	// the lock looks there and stands back while another running process has work in flight. The save marks its
 	// work first and looks at the lock afterwards, the reorganisation the other way round, so one of them always
-	// sees the other. False, with a message for the user, when another process holds the lock (nothing is then
-	// marked), or when the mark cannot be written (bOutNotMarked then true): a save must not go ahead unmarked. Game
-	// thread.
+	// sees the other. False, with a message for the user, when another process holds the lock, or this one does
+	// (a reorganisation of its own under way: a save does not start under it), nothing being then marked; or when
+	// the mark cannot be written (bOutNotMarked then true): a save must not go ahead unmarked. Game thread.
 	static bool BeginWork(const FString& LibraryRoot, FString& OutMessage, bool* bOutNotMarked = nullptr);
 	static void EndWork(const FString& LibraryRoot);
 

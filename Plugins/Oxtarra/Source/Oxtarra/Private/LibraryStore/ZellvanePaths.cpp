@@ -434,6 +434,18 @@ namespace ZellvanePaths
 		return false;
 	}
 
+	bool IsSameFileTime(const FDateTime& Recorded, const FDateTime& Now)
+	{
+		const int64 Before = Recorded.GetTicks();
+		const int64 After = Now.GetTicks();
+		if (Before == After)
+		{
+			return true;
+		}
+		const bool bToTheSecond = Before % ETimespan::TicksPerSecond == 0 || After % ETimespan::TicksPerSecond == 0;
+		return bToTheSecond && FMath::Abs(After - Before) <= ETimespan::TicksPerSecond;
+	}
+
 	void ScanDirectorySize(const FString& Folder, int64& OutTotalBytes, int32& OutFileCount)
 	{
 		OutTotalBytes = 0;

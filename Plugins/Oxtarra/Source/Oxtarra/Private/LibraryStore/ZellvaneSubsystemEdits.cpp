@@ -79,7 +79,7 @@ namespace ZellvaneSubsystem
 
 bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 {
-	if (RefuseWhileLibraryLocked())
+	if (RefuseWhileLibraryLocked() || RefuseWhileEntryIsBeingSaved(Entry))
 	{
 		return false;
 	}
@@ -156,7 +156,7 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 	{
 		return true;
 	}
-	if (RefuseWhileLibraryLocked())
+	if (RefuseWhileLibraryLocked() || RefuseWhileEntryIsBeingSaved(Entry))
 	{
 		return false;
 	}
@@ -179,7 +179,7 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 
 bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString& NewCategory)
 {
-	if (RefuseWhileLibraryLocked())
+	if (RefuseWhileLibraryLocked() || RefuseWhileEntryIsBeingSaved(Entry))
 	{
 		return false;
 	}

@@ -5,6 +5,8 @@
 #include "ZellvaneJsonStructWriter.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
+#include "ZellvaneSavesInFlight.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
 #include "OxtarraThumbRepair.h"
@@ -355,6 +357,27 @@ bool ZellvaneEntryJsonWrite::WriteEndingMark(const FZellvaneEntry& Entry, FStrin
 	return true;
 }
 
+bool ZellvaneEntryJsonWrite::WriteUpdateRecord(const FZellvaneEntry& Entry, const FString& BackupFolder, FString& OutError, FDateTime& OutTimestamp,
+	int64& OutSize)
+{
+	BeginEntryJsonWrite(Entry, OutError, OutTimestamp, OutSize);
+	FString Text;
+	if (!SerializeEntryJson(Entry, Text, OutError))
+	{
+		return false;
+	}
+	// Replaced whole, so that a mark cut short in its rewrite never passes for a record. Should it fail, the mark goes
+	// on naming the files the update adds, and the start decides by the files the entry's record names.
+	const FString Mark = FPaths::Combine(BackupFolder, ZellvaneRecovery::UnfinishedUpdateMark);
+	FString MarkError;
+	if (!ReplaceEntryJsonFile(BackupFolder, Text, Mark, Mark + TEXT(".tmp"), MarkError))
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("could not note the new record in the update's mark (%s)"), *MarkError);
+	}
+	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
+	return PutEntryJsonText(Entry.EntryFolder, Text, Target, FPlatformFileManager::Get().GetPlatformFile().FileExists(*Target), OutError, OutTimestamp, OutSize);
+}
+
 bool FZellvaneManager::IsEntryFolderDeleted(const FString& Folder) const
 {
 	return !Folder.IsEmpty() && DeletedEntryFolders.Contains(FPaths::ConvertRelativePathToFull(Folder));
@@ -415,8 +438,7 @@ bool FZellvaneManager::HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FStrin
 	}
 	if (Entry.EntryJsonTimestamp.GetTicks() != 0)
 	{
-		const double Seconds = FMath::Abs((double)(Stat.ModificationTime.GetTicks() - Entry.EntryJsonTimestamp.GetTicks()) * 1e-7);
-		if (Seconds > 1.0)
+		if (!ZellvanePaths::IsSameFileTime(Entry.EntryJsonTimestamp, Stat.ModificationTime))
 		{
 			OutReason = FString::Printf(TEXT("entry.json on disk is newer: %s"), *Stat.ModificationTime.ToString());
 			return true;
@@ -460,7 +482,29 @@ void FZellvaneManager::EndSaveWork(const FString& LibraryRoot)
 	FZellvaneLibraryLock::EndWork(LibraryRoot);
 }
 
+bool FZellvaneManager::RefuseWhileEntryIsBeingSaved(const FZellvaneEntry& Entry)
+{
+	const FZellvaneSavesInFlight::FItem* Saving = FZellvaneSavesInFlight::FindUpdateOf(Entry.Id);
+	if (!Saving)
+	{
+		Saving = FZellvaneSavesInFlight::FindWithin(GetEntryFolder(Entry));
+	}
+	if (!Saving)
+	{
+		return false;
+	}
+	const FString Message = FZellvaneSavesInFlight::Describe(*Saving) + TEXT(": try again when that save has finished.");
+	TellHeldOff(Message, FText::Format(LOCTEXT("EntryBeingSavedFmt", "“{0}”正在保存，这次修改没有执行：{1}"), FText::FromString(Entry.DisplayName),
+		FText::FromString(Message)));
+	return true;
+}
+
 void FZellvaneManager::TellLibraryLocked(const FString& Message)
+{
+	TellHeldOff(Message, FText::Format(LOCTEXT("LibraryLockedFmt", "这个Oxtarra正在整理中，修改没有保存：{0}"), FText::FromString(Message)));
+}
+
+void FZellvaneManager::TellHeldOff(const FString& Message, const FText& Notice)
 {
 	UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
 	LastWarnings.AddUnique(Message);
@@ -468,7 +512,7 @@ void FZellvaneManager::TellLibraryLocked(const FString& Message)
 	if (Now - LastLockedNoticeSeconds > 2.0)
 	{
 		LastLockedNoticeSeconds = Now;
-		ZellvaneNotify::Warning(FText::Format(LOCTEXT("LibraryLockedFmt", "另一个编辑器正在整理这个Oxtarra，修改没有保存：{0}"), FText::FromString(Message)), 12.0f);
+		ZellvaneNotify::Warning(Notice, 12.0f);
 	}
 }
 

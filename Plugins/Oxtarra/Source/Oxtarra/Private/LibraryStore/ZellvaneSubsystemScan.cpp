@@ -43,8 +43,7 @@ namespace
 
 	bool StampsMatch(const FZellvaneEntry& Entry, const FFileStatData& Stat)
 	{
-		const double Seconds = FMath::Abs((double)(Stat.ModificationTime.GetTicks() - Entry.EntryJsonTimestamp.GetTicks()) * 1e-7);
-		return Seconds <= 1.0 && Entry.EntryJsonSize == Stat.FileSize;
+		return Entry.EntryJsonSize == Stat.FileSize && ZellvanePaths::IsSameFileTime(Entry.EntryJsonTimestamp, Stat.ModificationTime);
 	}
 
 	FString JsonPathOf(const FZellvaneEntry& Entry) { return FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")); }

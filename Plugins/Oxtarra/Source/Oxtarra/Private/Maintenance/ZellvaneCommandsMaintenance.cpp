@@ -1,6 +1,7 @@
 #include "ZellvaneCommands.h"
 
 #include "ZellvaneByteUnits.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -67,6 +68,13 @@ namespace
 	// are both flagged, and deleting both would leave the library without the asset.
 	void CleanDuplicates(const TArray<FHealthRow>& Rows, const TArray<FZellvaneEntryPtr>& List, const FString& Root)
 	{
+		// Folders go as in the duplicate clean-up of the panel: not while another editor reorganises the library, nor
+		// while a save of this one writes into it.
+		const TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::AcquireOrTell(Root, TEXT("Oxtarra.LibraryHealth -clean"));
+		if (!Lock)
+		{
+			return;
+		}
 		TSet<const FZellvaneEntry*> Gone;
 		for (const FHealthRow& Row : Rows)
 		{

@@ -95,6 +95,126 @@ namespace
 		return FFileHelper::LoadFileToArray(First, *A, FILEREAD_Silent) && FFileHelper::LoadFileToArray(Second, *B, FILEREAD_Silent) && First == Second;
 	}
 
+	// A record's files by their place in the entry, with their sizes.
+	TMap<FString, int64> RecordedFilesOf(const FZellvaneEntry& Entry)
+	{
+		TMap<FString, int64> Files;
+		for (const FZellvaneFileRecord& Record : Entry.Files)
+		{
+			Files.Add(Record.FileNameInEntry.IsEmpty() ? FPaths::Combine(TEXT("Files"), Record.RelativePath) : Record.FileNameInEntry, Record.SizeBytes);
+		}
+		return Files;
+	}
+
+	// Whether two records name the same files with the same sizes.
+	bool NamesSameFiles(const FZellvaneEntry& A, const FZellvaneEntry& B)
+	{
+		const TMap<FString, int64> First = RecordedFilesOf(A);
+		const TMap<FString, int64> Second = RecordedFilesOf(B);
+		if (First.Num() != Second.Num() || First.Num() != A.Files.Num() || Second.Num() != B.Files.Num())
+		{
+			return false;
+		}
+		for (const TPair<FString, int64>& File : First)
+		{
+			const int64* Size = Second.Find(File.Key);
+			if (!Size || *Size != File.Value)
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// Whether two records describe the same version of an entry's content: the same files with the same sizes, and
+	// what a save reads from them. Edits of an entry's tags, notes, favourite, name or picture leave all of it as it is.
+	bool IsSameVersion(const FZellvaneEntry& A, const FZellvaneEntry& B)
+	{
+		return NamesSameFiles(A, B) && A.ContentSignature.Equals(B.ContentSignature, ESearchCase::CaseSensitive)
+			&& A.EngineVersion.Equals(B.EngineVersion, ESearchCase::CaseSensitive) && A.bHasMeshStats == B.bHasMeshStats && A.TriangleCount == B.TriangleCount
+			&& A.VertexCount == B.VertexCount && A.LODCount == B.LODCount && A.LODTriangleCounts == B.LODTriangleCounts;
+	}
+
+	enum class EInterruptedUpdate
+	{
+		// Its new record is in place: the backup only goes.
+		Stood,
+		// Its new record is not: the replaced files go back and the added ones go.
+		DidNotHappen,
+		// The entry's record names neither the files it named before nor those of the update's record (saved again
+		// since): the backup only goes.
+		Superseded
+	};
+
+	// What became of an update cut short, from its backup and the entry's record now. OutAdded: the files it added,
+	// by their names in the entry, when it did not happen.
+	EInterruptedUpdate DecideInterruptedUpdate(const FString& Backup, const FZellvaneEntry& Before, const FZellvaneEntry& Current, TArray<FString>& OutAdded)
+	{
+		const FString BackedUpRecord = FPaths::Combine(Backup, TEXT("entry.json"));
+		const FString Mark = FPaths::Combine(Backup, ZellvaneRecovery::UnfinishedUpdateMark);
+		FString MarkText;
+		if (!FFileHelper::LoadFileToString(MarkText, *Mark))
+		{
+			// An older version's backup: its update wrote no mark.
+			return SameBytes(FPaths::Combine(Current.EntryFolder, TEXT("entry.json")), BackedUpRecord) ? EInterruptedUpdate::DidNotHappen : EInterruptedUpdate::Stood;
+		}
+		// The mark holds the new record once the update was about to write it: all its files were in place by then.
+		FZellvaneEntry Next;
+		const bool bMarkHoldsRecord = MarkText.TrimStart().StartsWith(TEXT("{")) && FZellvaneManager::ReadEntryJson(Mark, Next)
+			&& Next.Id.Equals(Before.Id, ESearchCase::IgnoreCase);
+		if (bMarkHoldsRecord && IsSameVersion(Next, Current))
+		{
+			return EInterruptedUpdate::Stood;
+		}
+		if (!IsSameVersion(Before, Current))
+		{
+			return EInterruptedUpdate::Superseded;
+		}
+		if (bMarkHoldsRecord)
+		{
+			const TMap<FString, int64> Kept = RecordedFilesOf(Before);
+			RecordedFilesOf(Next).GetKeys(OutAdded);
+			OutAdded.RemoveAll([&Kept](const FString& Name) { return Kept.Contains(Name); });
+			return EInterruptedUpdate::DidNotHappen;
+		}
+		TArray<FString> Lines;
+		MarkText.ParseIntoArrayLines(Lines);
+		for (const FString& Line : Lines)
+		{
+			if (Line.StartsWith(TEXT("add="), ESearchCase::CaseSensitive))
+			{
+				OutAdded.Add(Line.RightChop(4));
+			}
+		}
+		return EInterruptedUpdate::DidNotHappen;
+	}
+
+	// Removes the files an update that did not happen added to the entry, and the folders they leave empty. The
+	// names come from a file in the library: one the record lists, or one that would lead out of the entry folder,
+	// is not touched.
+	int32 RemoveFilesAddedByUpdate(const FZellvaneEntry& Entry, const TArray<FString>& Added)
+	{
+		const TMap<FString, int64> Listed = RecordedFilesOf(Entry);
+		const FString RealEntryFolder = ZellvanePaths::ResolveLinks(Entry.EntryFolder);
+		int32 Removed = 0;
+		for (const FString& Name : Added)
+		{
+			const FString File = FPaths::Combine(Entry.EntryFolder, Name);
+			if (Name.IsEmpty() || Listed.Contains(Name) || ZellvanePaths::HasParentSegment(Name) || !FPaths::FileExists(File)
+				|| ZellvanePaths::LeadsOutOf(File, RealEntryFolder) || !IFileManager::Get().Delete(*File, false, true, true))
+			{
+				continue;
+			}
+			++Removed;
+			for (FString Folder = FPaths::GetPath(File); Folder.Len() > Entry.EntryFolder.Len() && ZellvanePaths::IsDirectoryEmpty(Folder);
+				 Folder = FPaths::GetPath(Folder))
+			{
+				IFileManager::Get().DeleteDirectory(*Folder, false, false);
+			}
+		}
+		return Removed;
+	}
+
 	// Puts every file of a conversion's backup back into the entry folder and removes the files the backup does not
 	// hold (added by the conversion); false when a file could not be put back or removed.
 	bool PutConversionBackupBack(const FString& EntryFolder, const FString& Backup, int32& OutPutBack)
@@ -376,6 +496,23 @@ namespace ZellvaneRecovery
 		return true;
 	}
 
+	bool MarkUpdateUnfinished(const FString& BackupFolder, const TArray<FString>& AddedFiles)
+	{
+		FString Text = TEXT("Oxtarra is updating the entry whose record is kept beside this file. Until the update's new record is in place, the next ")
+					   TEXT("start of an editor puts the entry's replaced files back from this folder and removes the files listed below.\n");
+		for (const FString& Added : AddedFiles)
+		{
+			Text += TEXT("add=") + Added + TEXT("\n");
+		}
+		const FString Path = FPaths::Combine(BackupFolder, UnfinishedUpdateMark);
+		if (FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		{
+			return true;
+		}
+		UE_LOG(LogOxtarra, Warning, TEXT("could not mark the update in its backup folder: %s"), *Path);
+		return false;
+	}
+
 	int32 RollBackInterruptedUpdates(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries)
 	{
 		const FString BackupsRoot = FPaths::Combine(LibraryRoot, TEXT("_save_backups"));
@@ -403,22 +540,37 @@ namespace ZellvaneRecovery
 			const FZellvaneEntryPtr* Found = !bRecordKept ? nullptr : Entries.FindByPredicate([&Before](const FZellvaneEntryPtr& Entry) {
 				return Entry.IsValid() && Entry->Id.Equals(Before.Id, ESearchCase::CaseSensitive);
 			});
-			if (Found && SameBytes(FPaths::Combine((*Found)->EntryFolder, TEXT("entry.json")), BackedUpRecord))
+			// The record as it is on disk: the list may have taken the entry from an index written before the update.
+			FZellvaneEntry OnDisk;
+			const FZellvaneEntry* Current = !Found ? nullptr
+				: FZellvaneManager::ReadEntryJson(FPaths::Combine((*Found)->EntryFolder, TEXT("entry.json")), OnDisk) ? &OnDisk : Found->Get();
+			TArray<FString> Added;
+			const EInterruptedUpdate Outcome = Current ? DecideInterruptedUpdate(Backup, Before, *Current, Added) : EInterruptedUpdate::Superseded;
+			if (Current && Outcome == EInterruptedUpdate::Superseded)
 			{
-				const FZellvaneEntry& Entry = **Found;
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] \"%s\" names other files than before an update of it was cut short; that update's backup is not put back: %s"),
+					*Current->DisplayName, *Backup);
+			}
+			if (Outcome == EInterruptedUpdate::DidNotHappen)
+			{
+				const FZellvaneEntry& Entry = *Current;
 				TArray<FString> Files;
 				IFileManager::Get().FindFilesRecursive(Files, *Backup, TEXT("*"), true, false);
-				Files.RemoveAll([&Backup, &BackedUpRecord](const FString& File) {
-					return File == BackedUpRecord || ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(File));
+				const FString Mark = FPaths::Combine(Backup, ZellvaneRecovery::UnfinishedUpdateMark);
+				Files.RemoveAll([&BackedUpRecord, &Mark](const FString& File) {
+					return File == BackedUpRecord || File.StartsWith(Mark, ESearchCase::CaseSensitive) || ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(File));
 				});
 				int32 PutBack = 0;
 				if (!PutBackupBack(Entry, Backup, Files, PutBack))
 				{
 					continue;
 				}
+				const int32 Removed = RemoveFilesAddedByUpdate(Entry, Added);
 				++RolledBack;
 				UE_LOG(LogOxtarra, Display, TEXT("[recover] an interrupted update of \"%s\" was rolled back: %d replaced file(s) put back from %s"),
 					*Entry.DisplayName, PutBack, *Backup);
+				UE_CLOG(Removed > 0, LogOxtarra, Display, TEXT("[recover] removed %d file(s) that the interrupted update of \"%s\" had added"), Removed,
+					*Entry.DisplayName);
 			}
 			if (RemoveFolder(LibraryRoot, Backup))
 			{

@@ -92,13 +92,26 @@ namespace ZellvaneRecovery
 	// Logs each; returns how many went.
 	OXTARRA_API int32 RemoveAbandonedImportFolders(const FString& LibraryRoot);
 
+	// The mark an update puts in its backup folder once the entry's record is kept there, before any of the entry's
+	// files is replaced. It names the files the update adds to the entry ("add=<name in the entry>" lines); just before
+	// the update writes its new record, the mark takes that record, with the files and versions it names.
+	inline const TCHAR* const UnfinishedUpdateMark = TEXT("_update_unfinished");
+
+	// Writes that mark into a backup folder; false, with a log line, when it could not be written. Any thread.
+	OXTARRA_API bool MarkUpdateUnfinished(const FString& BackupFolder, const TArray<FString>& AddedFiles);
+
 	// An update of an entry keeps, in "_save_backups/<id8>_<tag>", its marker, the entry's record as it was
-	// ("entry.json") and the files it replaces (paths as in the entry). Once its new record is written the update
-	// is committed: it moves the backup out in one rename and deletes it. A backup still there at the start whose
-	// process is gone is decided by the record alone: while the entry's "entry.json" is the one the backup holds,
-	// the update did not happen, and the replaced files go back; once it differs, the update stood, and the backup
-	// is only removed. A backup whose process may still run is left to it; one without a marker (an older version's)
-	// is kept as it is. Logs what it did; returns how many updates were rolled back.
+	// ("entry.json"), its mark (above) and the files it replaces (paths as in the entry). Once its new record is written
+	// the update is committed: it moves the backup out in one rename and deletes it. A backup still there at the start
+	// whose process is gone is decided by the files and versions (sizes, signature, mesh figures, engine version) the
+	// entry's record names, which no edit of the entry touches (tags, notes, a favourite, a rename, a fixed picture
+	// all rewrite "entry.json"): when they are those of the record in the mark, the update stood and the backup is only
+	// removed; when they are those of the record the backup kept, the update did not happen: the replaced files go
+	// back, the files it added go, and the record, with whatever edits it has, stays; when they are neither, the entry
+	// was saved again since, and the backup is only removed. A backup without the mark (an older version's) is decided
+	// by the record alone: while it is the one the backup holds byte for byte, the update did not happen. A backup whose
+	// process may still run is left to it; one without a marker (an older version's) is kept as it is. Logs what it
+	// did; returns how many updates were rolled back.
 	OXTARRA_API int32 RollBackInterruptedUpdates(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
 
 	// The file a self-contained conversion puts in its backup folder ("_backup_before_selfcontained/<name>") once the

@@ -1,5 +1,7 @@
 #include "ZellvaneSaveMarksWhilePlanning.h"
 
+#include "ZellvaneRecovery.h"
+#include "ZellvaneSaveTypes.h"
 #include "ZellvaneWorkMarker.h"
 
 #include "Async/Async.h"
@@ -9,7 +11,7 @@
 
 namespace ZellvaneSaveMarks
 {
-	bool MarkItemFolders(const FString& Folder, const FString& BackupFolder, bool bUpdate, bool& bOutFresh)
+	bool MarkItemFolders(const FString& Folder, const FString& BackupFolder, bool bUpdate, const TArray<FString>& AddedFiles, bool& bOutFresh)
 	{
 		bOutFresh = false;
 		if (Folder.IsEmpty())
@@ -18,12 +20,31 @@ namespace ZellvaneSaveMarks
 		}
 		// A new entry's folder made here holds only its mark: its files are copied as into a folder the copy made.
 		bOutFresh = !bUpdate && !FPaths::DirectoryExists(Folder);
-		// An update keeps the record its replaced files belong with: the start tells by it whether the update stood.
+		// An update keeps the record its replaced files belong with, and its own mark (the files it adds, and later the
+		// record it is about to write): the start tells by them whether the update stood, whatever edits the record saw.
 		TArray<uint8> Record;
 		return ZellvaneWorkMarker::MarkFolder(Folder)
 			&& (BackupFolder.IsEmpty()
 				|| (ZellvaneWorkMarker::MarkFolder(BackupFolder) && FFileHelper::LoadFileToArray(Record, *FPaths::Combine(Folder, TEXT("entry.json")))
-					&& FFileHelper::SaveArrayToFile(Record, *FPaths::Combine(BackupFolder, TEXT("entry.json")))));
+					&& FFileHelper::SaveArrayToFile(Record, *FPaths::Combine(BackupFolder, TEXT("entry.json")))
+					&& ZellvaneRecovery::MarkUpdateUnfinished(BackupFolder, AddedFiles)));
+	}
+
+	TArray<FString> FilesAddedByUpdate(const FZellvaneSavePlanItem& Item)
+	{
+		TArray<FString> Added;
+		if (Item.BackupFolder.IsEmpty())
+		{
+			return Added;
+		}
+		for (int32 Index = 0; Index < FMath::Min(Item.Jobs.Num(), Item.Files.Num()); ++Index)
+		{
+			if (Item.Jobs[Index].BackupFile.IsEmpty() && !Item.Files[Index].FileNameInEntry.IsEmpty())
+			{
+				Added.Add(Item.Files[Index].FileNameInEntry);
+			}
+		}
+		return Added;
 	}
 
 	void NoteFreshFolder(const FString& Folder, FZellvaneCopyJob& Job)
@@ -42,7 +63,8 @@ FZellvaneSaveMarksWhilePlanning::~FZellvaneSaveMarksWhilePlanning()
 	Finish();
 }
 
-void FZellvaneSaveMarksWhilePlanning::Mark(const FString& Folder, const FString& BackupFolder, bool bUpdate, const TArray<FZellvaneCopyJob>& Jobs)
+void FZellvaneSaveMarksWhilePlanning::Mark(const FString& Folder, const FString& BackupFolder, bool bUpdate, const TArray<FZellvaneCopyJob>& Jobs,
+	TArray<FString> AddedFiles)
 {
 	check(!bFinished);
 	// Made before the lock is taken, so that the threads at work wait for no copying of paths.
@@ -50,6 +72,7 @@ void FZellvaneSaveMarksWhilePlanning::Mark(const FString& Folder, const FString&
 	Request.Folder = Folder;
 	Request.BackupFolder = BackupFolder;
 	Request.bUpdate = bUpdate;
+	Request.AddedFiles = MoveTemp(AddedFiles);
 	if (CopiesWhilePlanning() && !bUpdate)
 	{
 		Request.Jobs = Jobs;
@@ -116,6 +139,7 @@ void FZellvaneSaveMarksWhilePlanning::Work(const std::shared_ptr<FShared>& Share
 		FString Folder;
 		FString BackupFolder;
 		bool bUpdate = false;
+		TArray<FString> AddedFiles;
 		bool bHasJobs = false;
 		bool bStopped = false;
 		{
@@ -132,6 +156,7 @@ void FZellvaneSaveMarksWhilePlanning::Work(const std::shared_ptr<FShared>& Share
 			Folder = Request.Folder;
 			BackupFolder = Request.BackupFolder;
 			bUpdate = Request.bUpdate;
+			AddedFiles = Request.AddedFiles;
 			bHasJobs = !Request.Jobs.IsEmpty();
 			bStopped = Shared->bStopCopying;
 		}
@@ -147,7 +172,7 @@ void FZellvaneSaveMarksWhilePlanning::Work(const std::shared_ptr<FShared>& Share
 		}
 		else
 		{
-			Marked.bMarked = ZellvaneSaveMarks::MarkItemFolders(Folder, BackupFolder, bUpdate, Marked.bFresh);
+			Marked.bMarked = ZellvaneSaveMarks::MarkItemFolders(Folder, BackupFolder, bUpdate, AddedFiles, Marked.bFresh);
 		}
 		const bool bQueued = bMayCopy && Marked.bFresh && (bMarkPending || Marked.bMarked);
 		bool bStop = false;

@@ -39,8 +39,8 @@ public:
 	bool CopiesWhilePlanning() const { return CopyWorkers > 0; }
 
 	// Game thread, in the order of the plan's items. Jobs: the item's copy jobs, copied once its new folder is marked
-	// (when this copies while planning).
-	void Mark(const FString& Folder, const FString& BackupFolder, bool bUpdate, const TArray<FZellvaneCopyJob>& Jobs);
+	// (when this copies while planning). AddedFiles: an update's files that its entry does not have yet.
+	void Mark(const FString& Folder, const FString& BackupFolder, bool bUpdate, const TArray<FZellvaneCopyJob>& Jobs, TArray<FString> AddedFiles);
 	// Waits until every mark asked for is made or has failed, and every copy begun has ended (the calling thread
 	// copies too meanwhile); by item, in the order they were asked for. Once a mark has failed no further copy begins.
 	TArray<FMarked>& Finish();
@@ -51,6 +51,7 @@ private:
 		FString Folder;
 		FString BackupFolder;
 		bool bUpdate = false;
+		TArray<FString> AddedFiles;
 		TArray<FZellvaneCopyJob> Jobs;
 	};
 
@@ -92,12 +93,17 @@ private:
 	bool bFinished = false;
 };
 
+struct FZellvaneSavePlanItem;
+
 namespace ZellvaneSaveMarks
 {
 	// Marks the folders one item of a save writes: its entry folder (made when missing) and, for an update, its backup
-	// folder with the record its replaced files belong with. bOutFresh: the entry folder of a new entry did not exist.
-	// Any thread.
-	bool MarkItemFolders(const FString& Folder, const FString& BackupFolder, bool bUpdate, bool& bOutFresh);
+	// folder with the record its replaced files belong with and the update's mark naming the files it adds
+	// (ZellvaneRecovery::UnfinishedUpdateMark). bOutFresh: the entry folder of a new entry did not exist. Any thread.
+	bool MarkItemFolders(const FString& Folder, const FString& BackupFolder, bool bUpdate, const TArray<FString>& AddedFiles, bool& bOutFresh);
+
+	// The files an update with a backup adds to its entry (no file of that name was there), by their names in the entry.
+	TArray<FString> FilesAddedByUpdate(const FZellvaneSavePlanItem& Item);
 
 	// A copy straight into a new entry's folder that its marking made is copied as into a folder the copy made.
 	void NoteFreshFolder(const FString& Folder, FZellvaneCopyJob& Job);

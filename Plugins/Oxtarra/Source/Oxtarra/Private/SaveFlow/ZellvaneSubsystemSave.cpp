@@ -4,6 +4,7 @@
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSaveMarksWhilePlanning.h"
+#include "ZellvaneSavesInFlight.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneUtils.h"
 
@@ -158,13 +159,36 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		}
 		return;
 	}
+	// From here until its records are written, the save's folders are not this editor's to move (nor another's).
+	const int32 InFlight = BeginSaveInFlight(*Plan);
+	const FOnSaveFinished Finished = [OnFinished, InFlight, Root](int32 Created, bool bCancelled) {
+		FZellvaneSavesInFlight::End(InFlight);
+		EndSaveWork(Root);
+		if (OnFinished)
+		{
+			OnFinished(Created, bCancelled);
+		}
+	};
 	const double CopyStart = FPlatformTime::Seconds();
 	const FText Title = FText::Format(LOCTEXT("SavingToLibraryAsyncFmt", "正在把 {0} 个素材存入本地Oxtarra…"), FText::AsNumber(Plan->Items.Num()));
 	// The completion owns the plan, the options and the callback until it has run.
-	FZellvaneCopyRunner::StartAsync(Title, Plan->Jobs, [Plan, Options, OnFinished, PlanStart, CopyStart, Root](const FZellvaneCopyResult& Result) {
-		FZellvaneManager::Get().OnSaveCopyFinished(Result, Plan, Options, OnFinished, PlanStart, CopyStart);
-		EndSaveWork(Root);
+	FZellvaneCopyRunner::StartAsync(Title, Plan->Jobs, [Plan, Options, Finished, PlanStart, CopyStart](const FZellvaneCopyResult& Result) {
+		FZellvaneManager::Get().OnSaveCopyFinished(Result, Plan, Options, Finished, PlanStart, CopyStart);
 	});
+}
+
+int32 FZellvaneManager::BeginSaveInFlight(const FSavePlan& Plan)
+{
+	TArray<FZellvaneSavesInFlight::FItem> Items;
+	Items.Reserve(Plan.Items.Num());
+	for (const FSavePlanItem& Item : Plan.Items)
+	{
+		if (Item.Entry.IsValid())
+		{
+			Items.Add(FZellvaneSavesInFlight::FItem{Item.Entry->EntryFolder, Item.Entry->Id, Item.Entry->DisplayName, Item.IsUpdate()});
+		}
+	}
+	return FZellvaneSavesInFlight::Begin(MoveTemp(Items));
 }
 
 int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, TArray<FZellvaneEntryPtr>& OutEntries)
@@ -205,11 +229,13 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		ZellvaneNotify::Warning(Error, 9.0f);
 		return 0;
 	}
+	const int32 InFlight = BeginSaveInFlight(Plan);
 	const double CopyStart = FPlatformTime::Seconds();
 	const FZellvaneCopyResult Result = bCopiedAhead ? FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(CopiedAhead))
 		: FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(Layout));
 	const double FinalizeStart = FPlatformTime::Seconds();
 	const int32 Created = FinalizeSavePlan(Plan, Options, Result, Result.bCancelled, OutEntries);
+	FZellvaneSavesInFlight::End(InFlight);
 	EndSaveWork(Root);
 	const double End = FPlatformTime::Seconds();
 	if (Created < 1)

@@ -242,7 +242,8 @@ namespace
 		}
 		if (!Saved.Item->BackupFolder.IsEmpty())
 		{
-			Saved.Write.bOk = FZellvaneManager::WriteEntryJsonFile(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size);
+			Saved.Write.bOk = ZellvaneEntryJsonWrite::WriteUpdateRecord(*Saved.Entry, Saved.Item->BackupFolder, Saved.Write.Error, Saved.Write.Timestamp,
+				Saved.Write.Size);
 			return;
 		}
 		bool bMarkGone = false;
@@ -309,7 +310,8 @@ namespace
 			return true;
 		}
 		bool bFresh = false;
-		const bool bMarked = ZellvaneSaveMarks::MarkItemFolders(Item.Entry->EntryFolder, Item.BackupFolder, Item.IsUpdate(), bFresh);
+		const bool bMarked = ZellvaneSaveMarks::MarkItemFolders(Item.Entry->EntryFolder, Item.BackupFolder, Item.IsUpdate(),
+			ZellvaneSaveMarks::FilesAddedByUpdate(Item), bFresh);
 		if (bFresh)
 		{
 			NoteFreshEntryFolder(Plan, Item);
@@ -374,6 +376,50 @@ namespace
 		Replaced.Remove(Id);
 	}
 
+	bool HoldsTagNamed(const TArray<FString>& Tags, const FString& Tag)
+	{
+		return Tags.ContainsByPredicate([&Tag](const FString& Held) { return Held.Equals(Tag, ESearchCase::IgnoreCase); });
+	}
+
+	// The tags an edit took away from Before (in Now) leave Saved, and those it added join it at the end: a rename
+	// of a tag, its deletion, a merge or a new tag made while the save ran.
+	bool MergeTagEdits(TArray<FString>& Saved, const TArray<FString>& Before, const TArray<FString>& Now)
+	{
+		bool bChanged = false;
+		for (const FString& Tag : Before)
+		{
+			if (!HoldsTagNamed(Now, Tag))
+			{
+				bChanged |= Saved.RemoveAll([&Tag](const FString& Held) { return Held.Equals(Tag, ESearchCase::IgnoreCase); }) > 0;
+			}
+		}
+		for (const FString& Tag : Now)
+		{
+			if (!HoldsTagNamed(Before, Tag) && !HoldsTagNamed(Saved, Tag))
+			{
+				Saved.Add(Tag);
+				bChanged = true;
+			}
+		}
+		return bChanged;
+	}
+
+	// Texts compare with their letter case: a note edited only in its capitals is an edit too.
+	bool IsSameFieldValue(const FString& A, const FString& B) { return A.Equals(B, ESearchCase::CaseSensitive); }
+	bool IsSameFieldValue(bool A, bool B) { return A == B; }
+
+	// A field the edit changed (Now differs from Before) takes the edit's value in the record the save writes.
+	template <typename FieldType>
+	bool TakeEditedField(FieldType& Saved, const FieldType& Before, const FieldType& Now)
+	{
+		if (IsSameFieldValue(Now, Before) || IsSameFieldValue(Saved, Now))
+		{
+			return false;
+		}
+		Saved = Now;
+		return true;
+	}
+
 	// Removes the folders below the entry folder that the save's added files left empty.
 	void RemoveEmptiedFolders(const FString& EntryFolder, const FString& DeletedFile)
 	{
@@ -420,6 +466,7 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		}
 		if (FinalizeSaveItem(Item, Options, Result, ItemCount, FilterSeconds, ThumbnailSeconds, Filled.IsValidIndex(Index) ? &Filled[Index] : nullptr))
 		{
+			CarryEditsMadeDuringSave(Item);
 			ListSavedEntry(Item.Entry, ItemCount, OutEntries);
 			Saved.Add(FSavedEntry{Item.Entry, &Item, FEntryJsonWrite(), false});
 			++Created;
@@ -670,6 +717,44 @@ void FZellvaneManager::ForgetUpdateOfDeletedEntry(FSavePlanItem& Item) const
 		UE_LOG(LogOxtarra, Log, TEXT("\"%s\" was deleted while it was being updated; the save no longer updates it (%s)"), *Item.Entry->DisplayName,
 			*Item.Entry->EntryFolder);
 		Item.ExistingEntry.Reset();
+	}
+}
+
+void FZellvaneManager::CarryEditsMadeDuringSave(FSavePlanItem& Item) const
+{
+	if (!Item.IsUpdate() || !Item.ExistingAsPlanned.IsValid())
+	{
+		return;
+	}
+	// This editor's edits are in the listed entry (and written, unless refused); another editor's are only in the
+	// "entry.json" it wrote after this editor last read or wrote it.
+	FZellvaneEntryPtr Listed = FindEntryById(Item.Entry->Id);
+	if (!Listed.IsValid())
+	{
+		Listed = Item.ExistingEntry;
+	}
+	const FZellvaneEntry* Now = Listed.Get();
+	FZellvaneEntry OnDisk;
+	FString Reason;
+	if (HasEntryChangedOnDisk(*Listed, Reason) && ReadEntryJson(FPaths::Combine(GetEntryFolder(*Listed), TEXT("entry.json")), OnDisk))
+	{
+		Now = &OnDisk;
+	}
+	const FZellvaneEntry& Before = *Item.ExistingAsPlanned;
+	FZellvaneEntry& Saved = *Item.Entry;
+	bool bCarried = MergeTagEdits(Saved.Tags, Before.Tags, Now->Tags);
+	bCarried |= TakeEditedField(Saved.Description, Before.Description, Now->Description);
+	bCarried |= TakeEditedField(Saved.bFavorite, Before.bFavorite, Now->bFavorite);
+	bCarried |= TakeEditedField(Saved.LastUsedUtc, Before.LastUsedUtc, Now->LastUsedUtc);
+	// A picture fixed meanwhile, unless the save made one of its own.
+	if (Saved.ThumbnailFile.IsEmpty() && TakeEditedField(Saved.ThumbnailFile, Before.ThumbnailFile, Now->ThumbnailFile))
+	{
+		Saved.bThumbnailIsPlaceholder = Now->bThumbnailIsPlaceholder;
+		bCarried = true;
+	}
+	if (bCarried)
+	{
+		UE_LOG(LogOxtarra, Log, TEXT("\"%s\" was edited while it was being saved; the saved record keeps those edits"), *Saved.DisplayName);
 	}
 }
 

@@ -358,7 +358,8 @@ void FZellvaneManager::MarkPlannedItem(const FSavePlanItem& Item)
 	// One mark asked for each item, so that the marks line up with the items.
 	if (SavePlanMarks)
 	{
-		SavePlanMarks->Mark(Item.Entry.IsValid() ? Item.Entry->EntryFolder : FString(), Item.BackupFolder, Item.IsUpdate(), Item.Jobs);
+		SavePlanMarks->Mark(Item.Entry.IsValid() ? Item.Entry->EntryFolder : FString(), Item.BackupFolder, Item.IsUpdate(), Item.Jobs,
+			ZellvaneSaveMarks::FilesAddedByUpdate(Item));
 	}
 }
 

@@ -468,6 +468,7 @@ void FZellvaneManager::DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneS
 	}
 	// The files this update replaces are kept aside, so a cancelled or failed update gives the entry back whole.
 	Item.ExistingEntry = Existing;
+	Item.ExistingAsPlanned = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(*Existing);
 	Item.BackupFolder = FPaths::Combine(GetLibraryRoot(), SaveBackupsFolder,
 		FString::Printf(TEXT("%s_%s"), *ZellvanePaths::ShortId(Entry.Id), *ZellvanePaths::ShortId(FGuid::NewGuid().ToString(EGuidFormats::Digits))));
 	UE_LOG(LogOxtarra, Log, TEXT("\"%s\" is already in the library - updating that entry instead of adding a duplicate (%s)"), *Entry.DisplayName,

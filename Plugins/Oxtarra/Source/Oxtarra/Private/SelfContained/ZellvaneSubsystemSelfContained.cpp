@@ -4,6 +4,7 @@
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneRecovery.h"
+#include "ZellvaneSavesInFlight.h"
 #include "ZellvaneSelfContained.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
@@ -717,6 +718,12 @@ bool FZellvaneManager::ConvertEntryToSelfContained(FZellvaneEntry& Entry, FStrin
 	if (IsEntrySelfContained(Entry))
 	{
 		return true;
+	}
+	// The conversion rewrites the files a save of this editor is still replacing.
+	if (const FZellvaneSavesInFlight::FItem* Saving = FZellvaneSavesInFlight::FindUpdateOf(Entry.Id))
+	{
+		OutError = FZellvaneSavesInFlight::Describe(*Saving) + TEXT(": try again when that save has finished.");
+		return false;
 	}
 	const FSelfContainedNames Names = MakeNames(Entry);
 	const TMap<FString, FString> Map = BuildPackageMap(Entry, Names.PackageRoot);
