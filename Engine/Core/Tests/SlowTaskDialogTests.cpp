@@ -1,6 +1,7 @@
 #include "CoreMinimal.h"
 #include "Misc/MessageDialog.h"
 #include "Misc/ScopedSlowTask.h"
+#include "Testing/LogCapture.h"
 #include "Testing/MessageDialogHooks.h"
 #include "Testing/SlowTaskHooks.h"
 
@@ -68,6 +69,7 @@ TEST(SlowTask, DelayedDialogOpensOnlyAfterTheThresholdAndCancelHookAnswers)
 
 TEST(MessageDialog, ScriptedAnswersThenUnattendedDefaults)
 {
+	FLogCapture Log;
 	FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
 	EXPECT_EQ(FMessageDialog::Open(EAppMsgType::YesNo, FText::FromString(TEXT("覆盖？"))), EAppReturnType::Yes);
 	struct FCase
@@ -87,4 +89,10 @@ TEST(MessageDialog, ScriptedAnswersThenUnattendedDefaults)
 	ASSERT_EQ(Questions.Num(), 6);
 	EXPECT_TRUE(Questions[0].Message.ToString().Equals(TEXT("覆盖？")));
 	EXPECT_EQ(Questions[0].Answer, EAppReturnType::Yes);
+	// A question nobody was shown is not waited on, but whoever reads the log sees it and the answer it took.
+	const TArray<FCapturedLogLine> Unanswered = Log.Find(TEXT("Message dialog shown to no one"));
+	ASSERT_EQ(Unanswered.Num(), 5);
+	EXPECT_EQ(Unanswered[1].Verbosity, ELogVerbosity::Warning);
+	EXPECT_EQ(Unanswered[1].Message, TEXT("Message dialog shown to no one, answered No: q"));
+	EXPECT_EQ(Log.Find(TEXT("覆盖？"))[0].Verbosity, ELogVerbosity::Log) << "a scripted answer is an answer";
 }

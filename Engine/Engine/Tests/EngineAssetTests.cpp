@@ -175,6 +175,28 @@ TEST(EngineClasses, ClassTableNamesAndChains)
 	EXPECT_EQ(Cast<UStaticMesh>(Object), nullptr);
 }
 
+// Code that names a class by its short name ("StaticMesh") finds and loads the native class as the engine does,
+// quietly: a warning here reads as a fault to whoever watches the log.
+TEST(EngineClasses, ShortClassNamesResolveWithoutAWarning)
+{
+	FLogCapture Log;
+	const TPair<const TCHAR*, UClass*> Cases[] = {{TEXT("StaticMesh"), UStaticMesh::StaticClass()}, {TEXT("Texture2D"), UTexture2D::StaticClass()},
+		{TEXT("Material"), UMaterial::StaticClass()}, {TEXT("skeletalmesh"), UE::StandIn::FindClassByPath(TEXT("/Script/Engine.SkeletalMesh"))},
+		{TEXT("Blueprint"), UE::StandIn::FindClassByPath(TEXT("/Script/Engine.Blueprint"))}};
+	for (const TPair<const TCHAR*, UClass*>& Case : Cases)
+	{
+		ASSERT_NE(Case.Value, nullptr) << TCHAR_TO_UTF8(Case.Key);
+		EXPECT_EQ(FindObject<UClass>(nullptr, Case.Key), Case.Value) << TCHAR_TO_UTF8(Case.Key);
+		EXPECT_EQ(LoadObject<UClass>(nullptr, Case.Key), Case.Value) << TCHAR_TO_UTF8(Case.Key);
+		EXPECT_EQ(FindObject<UClass>(nullptr, *FString::Printf(TEXT("Class'%s'"), Case.Key)), Case.Value) << TCHAR_TO_UTF8(Case.Key);
+	}
+	EXPECT_EQ(FindObject<UClass>(nullptr, TEXT("NoSuchClass")), nullptr);
+	EXPECT_EQ(FindObject<UStaticMesh>(nullptr, TEXT("StaticMesh")), nullptr) << "only a class is found by a class's name";
+	EXPECT_EQ(Log.GetLines().FilterByPredicate([](const FCapturedLogLine& Line) { return Line.Verbosity <= ELogVerbosity::Warning; }).Num(), 0);
+	EXPECT_EQ(LoadObject<UClass>(nullptr, TEXT("NoSuchClass")), nullptr);
+	EXPECT_TRUE(Log.Contains(TEXT("Failed to find object 'Class NoSuchClass'"))) << "a class that does not exist is still worth a warning";
+}
+
 TEST(EngineClasses, WeakPointersAndDelegatesSkipObjectsMarkedAsGarbage)
 {
 	UStaticMesh* Mesh = NewObject<UStaticMesh>(CreatePackage(TEXT("/Game/W")), FName(TEXT("W")));

@@ -7,6 +7,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -31,6 +32,26 @@ namespace UE::StandIn::Slate
 	{
 		// Slate sizes fonts in points at 96 DPI.
 		constexpr double PixelsPerPoint = 96.0 / 72.0;
+
+		// Moves on whenever a picture that brushes draw by name or by texture is registered, replaced or released,
+		// so that a recording of the same draws before and after is not taken for the same picture.
+		std::atomic<uint64> GPictureGeneration{1};
+
+		void NotePictureChanged()
+		{
+			GPictureGeneration.fetch_add(1);
+		}
+
+		// Compares what the painter reads of a brush.
+		bool BrushesDrawAlike(const FSlateBrush& A, const FSlateBrush& B)
+		{
+			const FSlateBrushOutlineSettings& OutlineA = A.OutlineSettings;
+			const FSlateBrushOutlineSettings& OutlineB = B.OutlineSettings;
+			return A.DrawAs == B.DrawAs && A.ResourceName == B.ResourceName && A.ResourceObject == B.ResourceObject && A.ImageSize == B.ImageSize
+				&& A.Margin == B.Margin && A.TintColor.GetSpecifiedColor() == B.TintColor.GetSpecifiedColor() && OutlineA.CornerRadii == OutlineB.CornerRadii
+				&& OutlineA.Color.GetSpecifiedColor() == OutlineB.Color.GetSpecifiedColor() && OutlineA.Width == OutlineB.Width
+				&& OutlineA.RoundingType == OutlineB.RoundingType && OutlineA.bUseBrushTransparency == OutlineB.bUseBrushTransparency;
+		}
 
 		struct FSurfaceDeleter
 		{
@@ -293,21 +314,49 @@ namespace UE::StandIn::Slate
 		cairo_set_operator(Context, CAIRO_OPERATOR_OVER);
 	}
 
+	FCairoPainter::FCairoPainter(FPaintRecording& InRecording)
+		: Width(0), Height(0), Recording(&InRecording)
+	{
+		Recording->Commands.Reset();
+		Recording->PictureGeneration = GPictureGeneration.load();
+	}
+
 	FCairoPainter::~FCairoPainter()
 	{
+		if (Recording)
+		{
+			return;
+		}
 		cairo_destroy(Context);
 		cairo_surface_flush(Surface);
 		cairo_surface_destroy(Surface);
 	}
 
+	FPaintRecording::FCommand& FCairoPainter::Record(FPaintRecording::EKind Kind)
+	{
+		FPaintRecording::FCommand& Command = Recording->Commands.AddDefaulted_GetRef();
+		Command.Kind = Kind;
+		return Command;
+	}
+
 	void FCairoPainter::SetOrigin(const FVector2D& InOrigin)
 	{
+		if (Recording)
+		{
+			Record(FPaintRecording::EKind::Origin).Position = InOrigin;
+			return;
+		}
 		cairo_identity_matrix(Context);
 		cairo_translate(Context, -InOrigin.X, -InOrigin.Y);
 	}
 
 	void FCairoPainter::PushClip(const FSlateRect& Rect)
 	{
+		if (Recording)
+		{
+			Record(FPaintRecording::EKind::PushClip).Rect = Rect;
+			return;
+		}
 		cairo_save(Context);
 		cairo_rectangle(Context, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
 		cairo_clip(Context);
@@ -316,6 +365,11 @@ namespace UE::StandIn::Slate
 
 	void FCairoPainter::PopClip()
 	{
+		if (Recording)
+		{
+			Record(FPaintRecording::EKind::PopClip);
+			return;
+		}
 		if (ClipDepth > 0)
 		{
 			cairo_restore(Context);
@@ -331,6 +385,13 @@ namespace UE::StandIn::Slate
 
 	void FCairoPainter::FillRect(const FSlateRect& Rect, const FLinearColor& Color)
 	{
+		if (Recording)
+		{
+			FPaintRecording::FCommand& Command = Record(FPaintRecording::EKind::Fill);
+			Command.Rect = Rect;
+			Command.Color = Color;
+			return;
+		}
 		SetColor(Color);
 		cairo_rectangle(Context, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
 		cairo_fill(Context);
@@ -338,6 +399,15 @@ namespace UE::StandIn::Slate
 
 	void FCairoPainter::DrawBrush(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint)
 	{
+		if (Recording)
+		{
+			FPaintRecording::FCommand& Command = Record(FPaintRecording::EKind::Brush);
+			Command.Rect = Rect;
+			Command.Scale = Scale;
+			Command.Brush = Brush;
+			Command.Color = Tint;
+			return;
+		}
 		// A rounded box with a clear fill may still draw its outline.
 		const bool bOutlineOnly = Brush.DrawAs == ESlateBrushDrawType::RoundedBox && Brush.OutlineSettings.Width > 0.0f;
 		if (Rect.IsEmpty() || (Tint.A <= 0.0f && !bOutlineOnly))
@@ -461,6 +531,17 @@ namespace UE::StandIn::Slate
 
 	void FCairoPainter::DrawText(const FVector2D& Position, float Scale, const FString& Text, const FSlateFontInfo& Font, const FLinearColor& Color, float WrapWidth)
 	{
+		if (Recording)
+		{
+			FPaintRecording::FCommand& Command = Record(FPaintRecording::EKind::Text);
+			Command.Position = Position;
+			Command.Scale = Scale;
+			Command.Text = Text;
+			Command.Font = Font;
+			Command.Color = Color;
+			Command.Value = WrapWidth;
+			return;
+		}
 		if (Text.IsEmpty() || Color.A <= 0.0f)
 		{
 			return;
@@ -476,6 +557,14 @@ namespace UE::StandIn::Slate
 
 	void FCairoPainter::DrawLines(const TArray<FVector2D>& Points, const FLinearColor& Color, float Thickness)
 	{
+		if (Recording)
+		{
+			FPaintRecording::FCommand& Command = Record(FPaintRecording::EKind::Lines);
+			Command.Points = Points;
+			Command.Color = Color;
+			Command.Value = Thickness;
+			return;
+		}
 		if (Points.Num() < 2)
 		{
 			return;
@@ -746,6 +835,34 @@ namespace UE::StandIn::Slate
 		cairo_restore(Cr);
 	}
 
+	bool FPaintRecording::FCommand::operator==(const FCommand& Other) const
+	{
+		return Kind == Other.Kind && Rect == Other.Rect && Position == Other.Position && Scale == Other.Scale && Value == Other.Value && Color == Other.Color
+			&& BrushesDrawAlike(Brush, Other.Brush) && Text.Equals(Other.Text, ESearchCase::CaseSensitive) && Font == Other.Font && Points == Other.Points;
+	}
+
+	bool FPaintRecording::operator==(const FPaintRecording& Other) const
+	{
+		return PictureGeneration == Other.PictureGeneration && Commands == Other.Commands;
+	}
+
+	void FPaintRecording::ReplayInto(FCairoPainter& Painter) const
+	{
+		for (const FCommand& Command : Commands)
+		{
+			switch (Command.Kind)
+			{
+			case EKind::Origin: Painter.SetOrigin(Command.Position); break;
+			case EKind::PushClip: Painter.PushClip(Command.Rect); break;
+			case EKind::PopClip: Painter.PopClip(); break;
+			case EKind::Fill: Painter.FillRect(Command.Rect, Command.Color); break;
+			case EKind::Brush: Painter.DrawBrush(Command.Rect, Command.Scale, Command.Brush, Command.Color); break;
+			case EKind::Text: Painter.DrawText(Command.Position, Command.Scale, Command.Text, Command.Font, Command.Color, Command.Value); break;
+			case EKind::Lines: Painter.DrawLines(Command.Points, Command.Color, Command.Value); break;
+			}
+		}
+	}
+
 	void RegisterImagePixels(const FName& ResourceName, int32 InWidth, int32 InHeight, const TArray<FColor>& Pixels)
 	{
 		if (InWidth <= 0 || InHeight <= 0 || Pixels.Num() < InWidth * InHeight)
@@ -768,11 +885,13 @@ namespace UE::StandIn::Slate
 		}
 		cairo_surface_mark_dirty(Image);
 		ImageCache()[TCHAR_TO_UTF8(*ResourceName.ToString())] = FSurfacePtr(Image);
+		NotePictureChanged();
 	}
 
 	void UnregisterImagePixels(const FName& ResourceName)
 	{
 		ImageCache().erase(TCHAR_TO_UTF8(*ResourceName.ToString()));
+		NotePictureChanged();
 	}
 }
 
@@ -793,13 +912,17 @@ namespace UE::StandIn::Slate
 		FTextureUploads& Uploads = TextureUploads();
 		std::lock_guard<std::mutex> Lock(Uploads.Mutex);
 		Uploads.ByObject[Texture] = std::move(Upload);
+		NotePictureChanged();
 	}
 
 	void ReleaseTextureResource(const UObject* Texture)
 	{
 		FTextureUploads& Uploads = TextureUploads();
 		std::lock_guard<std::mutex> Lock(Uploads.Mutex);
-		Uploads.ByObject.erase(Texture);
+		if (Uploads.ByObject.erase(Texture) > 0)
+		{
+			NotePictureChanged();
+		}
 	}
 
 	bool HasTextureResource(const UObject* Texture)

@@ -13,11 +13,57 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace UE::StandIn::Slate
 {
+	class FCairoPainter;
+
+	// What one paint pass drew, in order, without drawing it: two passes that drew the same give the same picture,
+	// so a frame that would draw what is on screen already need not be drawn (the renderer's part of the engine's
+	// invalidation). Replaying a recording into a painter draws it.
+	class FPaintRecording
+	{
+	public:
+		// The same draws of the same pictures (an image's pixels replaced in between make two recordings differ).
+		bool operator==(const FPaintRecording& Other) const;
+		void ReplayInto(FCairoPainter& Painter) const;
+
+	private:
+		friend class FCairoPainter;
+		enum class EKind : uint8
+		{
+			Origin,
+			PushClip,
+			PopClip,
+			Fill,
+			Brush,
+			Text,
+			Lines,
+		};
+		struct FCommand
+		{
+			EKind Kind = EKind::PopClip;
+			FSlateRect Rect;
+			FVector2D Position = FVector2D(0.0, 0.0);
+			float Scale = 1.0f;
+			// The wrap width of a text, the thickness of lines.
+			float Value = 0.0f;
+			FLinearColor Color;
+			FSlateBrush Brush;
+			FString Text;
+			FSlateFontInfo Font;
+			TArray<FVector2D> Points;
+
+			bool operator==(const FCommand& Other) const;
+		};
+		TArray<FCommand> Commands;
+		uint64 PictureGeneration = 0;
+	};
+
 	// Draws Slate elements into an RGBA image with Cairo (shapes, images) and Pango (text).
 	class FCairoPainter
 	{
 	public:
 		FCairoPainter(int32 InWidth, int32 InHeight, const FLinearColor& ClearColor);
+		// Records what is drawn into the recording (emptied first) instead of drawing it; it has no picture to read.
+		explicit FCairoPainter(FPaintRecording& InRecording);
 		// Paints into memory the caller owns and keeps past the painter: rows of Stride bytes, each pixel a native
 		// 32-bit word of premultiplied alpha, red, green and blue from the high byte down (a locked ARGB8888
 		// streaming texture, for one). The picture is complete there once the painter is destroyed.
@@ -51,13 +97,20 @@ namespace UE::StandIn::Slate
 		void DrawSurface(const FSlateRect& Rect, cairo_surface_t* Image, const FLinearColor& Tint, bool bClampEdges = false);
 		void DrawRoundedBox(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint);
 		void DrawBorder(const FSlateRect& Rect, float Scale, const FSlateBrush& Brush, const FLinearColor& Tint);
+		// A recording painter's next command, of the kind.
+		FPaintRecording::FCommand& Record(FPaintRecording::EKind Kind);
 
 		int32 Width;
 		int32 Height;
 		cairo_surface_t* Surface = nullptr;
 		cairo_t* Context = nullptr;
 		int32 ClipDepth = 0;
+		FPaintRecording* Recording = nullptr;
 	};
+
+	// Records an area of the desktop as PaintDesktopToPng paints it (every visible window in stacking order, the
+	// tool tip last), for a painter over the area's pixels to replay.
+	void RecordDesktop(const FSlateRect& Area, FPaintRecording& OutRecording);
 
 	// Text shaping and measuring shared by layout and painting.
 	struct FTextLayoutService

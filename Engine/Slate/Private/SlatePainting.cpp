@@ -113,16 +113,10 @@ namespace UE::StandIn::Slate
 		}
 	}
 
-	bool PaintDesktopToArgb(const FSlateRect& Area, uint8* Data, int32 Stride)
+	void RecordDesktop(const FSlateRect& Area, FPaintRecording& OutRecording)
 	{
-		const FVector2D Size = Area.GetSize();
-		if (Data == nullptr || Size.X < 1.0 || Size.Y < 1.0 || Stride < (int32)Size.X * 4)
-		{
-			return false;
-		}
-		FCairoPainter Painter(Data, (int32)Size.X, (int32)Size.Y, Stride, FLinearColor(0.0f, 0.0f, 0.0f, 1.0f));
-		PaintDesktop(Painter, Area);
-		return true;
+		FCairoPainter Recorder(OutRecording);
+		PaintDesktop(Recorder, Area);
 	}
 
 	bool PaintDesktopToPng(const FSlateRect& Area, const FString& PngPath, FString& OutError)

@@ -1,6 +1,6 @@
 #include "StandIn/SlateWindowedHost.h"
+#include "CairoPainter.h"
 #include "Framework/Docking/TabManager.h"
-#include "StandIn/SlatePainting.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Widgets/SWindow.h"
 #include "Widgets/SBoxPanel.h"
@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 DEFINE_LOG_CATEGORY_STATIC(LogSlateWindowed, Log, All);
@@ -35,6 +36,14 @@ namespace UE::StandIn::Slate
 			bool bCloseRequested = false;
 			// Kept from the window manager's events: what a maximized window returns to, and whether it is.
 			FHostWindowPlacement Placement;
+			// What the window shows, and what this frame would draw: a frame that draws the same is not drawn.
+			FPaintRecording Shown;
+			FPaintRecording Frame;
+			// The window system lost or resized the window's picture: the next frame is drawn whatever it holds.
+			bool bRepaint = true;
+			// When the window last had input or showed a new picture (platform seconds).
+			double LastActivityTime = 0.0;
+			int32 PaintedFrames = 0;
 		};
 
 		FHostState& Host()
@@ -108,6 +117,7 @@ namespace UE::StandIn::Slate
 		void DeliverEvent(const SDL_Event& Event)
 		{
 			FSlateApplication& App = FSlateApplication::Get();
+			Host().LastActivityTime = FPlatformTime::Seconds();
 			switch (Event.type)
 			{
 			case SDL_QUIT:
@@ -125,6 +135,11 @@ namespace UE::StandIn::Slate
 				else if (Event.window.event == SDL_WINDOWEVENT_MOVED && !Host().Placement.bMaximized)
 				{
 					Host().Placement.Position = FVector2D(Event.window.data1, Event.window.data2);
+				}
+				if (Event.window.event == SDL_WINDOWEVENT_EXPOSED || Event.window.event == SDL_WINDOWEVENT_SHOWN
+					|| Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+				{
+					Host().bRepaint = true;
 				}
 				if (Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
 				{
@@ -199,7 +214,15 @@ namespace UE::StandIn::Slate
 			{
 				return;
 			}
-			if (!State.Texture || State.TextureWidth != Width || State.TextureHeight != Height)
+			// An idle editor draws nothing: only a frame whose picture differs from the one shown is painted (its
+			// layout and widget ticks still run, so whatever changes is drawn in the frame it changes in).
+			RecordDesktop(Area, State.Frame);
+			const bool bSameSize = State.Texture && State.TextureWidth == Width && State.TextureHeight == Height;
+			if (bSameSize && !State.bRepaint && State.Frame == State.Shown)
+			{
+				return;
+			}
+			if (!bSameSize)
 			{
 				if (State.Texture)
 				{
@@ -209,7 +232,8 @@ namespace UE::StandIn::Slate
 				State.TextureWidth = Width;
 				State.TextureHeight = Height;
 			}
-			// The desktop is painted straight into the texture's memory: no picture in between, no conversion.
+			// The desktop is painted straight into the texture's memory (no picture in between, no conversion), and
+			// is complete there once the painter goes.
 			void* TexturePixels = nullptr;
 			int TexturePitch = 0;
 			if (!State.Texture || SDL_LockTexture(State.Texture, nullptr, &TexturePixels, &TexturePitch) != 0)
@@ -217,11 +241,18 @@ namespace UE::StandIn::Slate
 				UE_LOG(LogSlateWindowed, Warning, TEXT("Could not lock the window's texture: %s"), UTF8_TO_TCHAR(SDL_GetError()));
 				return;
 			}
-			PaintDesktopToArgb(Area, static_cast<uint8*>(TexturePixels), TexturePitch);
+			{
+				FCairoPainter Painter(static_cast<uint8*>(TexturePixels), Width, Height, TexturePitch, FLinearColor(0.0f, 0.0f, 0.0f, 1.0f));
+				State.Frame.ReplayInto(Painter);
+			}
 			SDL_UnlockTexture(State.Texture);
 			SDL_RenderClear(State.Renderer);
 			SDL_RenderCopy(State.Renderer, State.Texture, nullptr, nullptr);
 			SDL_RenderPresent(State.Renderer);
+			Swap(State.Shown, State.Frame);
+			State.bRepaint = false;
+			State.LastActivityTime = FPlatformTime::Seconds();
+			++State.PaintedFrames;
 		}
 	}
 
@@ -320,6 +351,7 @@ namespace UE::StandIn::Slate
 			Host().bCloseRequested = true;
 		}));
 		State.bCloseRequested = false;
+		State.LastActivityTime = FPlatformTime::Seconds();
 		App.SetDesktopRect(FSlateRect(FVector2D(0.0, 0.0), Size));
 		if (!App.GetTopLevelWindows().Contains(MainWindow))
 		{
@@ -354,6 +386,21 @@ namespace UE::StandIn::Slate
 	bool IsHostWindowCloseRequested()
 	{
 		return Host().bCloseRequested;
+	}
+
+	double GetHostWindowLastActivityTime()
+	{
+		return Host().Window ? Host().LastActivityTime : 0.0;
+	}
+
+	void WaitForHostWindowEvents(double Seconds)
+	{
+		if (!Host().Window || Seconds <= 0.0)
+		{
+			return;
+		}
+		// The event stays queued for the next frame to deliver; the wait ends as soon as there is one.
+		SDL_WaitEventTimeout(nullptr, (int)std::ceil(Seconds * 1000.0));
 	}
 
 	void PumpHostEvents()
@@ -659,5 +706,10 @@ namespace UE::StandIn::Slate::Testing
 	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight)
 	{
 		return UE::StandIn::Slate::ReadHostWindowPixels(OutPixels, OutWidth, OutHeight);
+	}
+
+	int32 GetHostPaintedFrameCount()
+	{
+		return Host().PaintedFrames;
 	}
 }

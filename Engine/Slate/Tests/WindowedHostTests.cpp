@@ -5,6 +5,8 @@
 #include "StandIn/SlateWindowedHost.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Misc/FrameLoop.h"
+#include "StandIn/SlatePainting.h"
+#include "Widgets/Images/SImage.h"
 #include "Widgets/Layout/SBorder.h"
 #include "Widgets/SWindow.h"
 #include "GenericPlatform/GenericWindow.h"
@@ -230,4 +232,60 @@ TEST(SlateWindowedHost, PumpMessagesDeliversPendingInputWithoutAFrameAndDoesNoth
 	UE::StandIn::Slate::CloseHostWindow();
 	FSlateApplication::Get().PumpMessages();
 	EXPECT_EQ(*Test.Clicks, 1);
+}
+
+// An idle editor draws nothing: a frame that would draw what the window shows is not drawn again, and whatever
+// changes (a bound text, the pixels behind a brush's name) is drawn in the frame it changes in.
+TEST(SlateWindowedHost, AStillWindowIsNotPaintedAgainAndEachChangeIsPaintedInItsFrame)
+{
+	FXvfbServer Xvfb;
+	FString Reason;
+	if (!Xvfb.Start(Reason))
+	{
+		GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+	}
+	FSlateTestDriver Driver;
+	const FName PictureName(TEXT("SlateWindowedHostTests.Picture"));
+	UE::StandIn::Slate::RegisterBrushImage(PictureName, 2, 2, TArray<FColor>({FColor::Red, FColor::Red, FColor::Red, FColor::Red}));
+	FSlateBrush Picture;
+	Picture.ResourceName = PictureName;
+	Picture.ImageSize = FVector2D(40.0, 40.0);
+	const TSharedRef<FString> Label = MakeShared<FString>(TEXT("一"));
+	TSharedPtr<SImage> Image;
+	const TSharedRef<SWindow> Window = SNew(SWindow).ClientSize(FVector2D(240.0, 120.0)).AutoCenter(EAutoCenter::None)
+	[
+		SNew(SBorder).BorderImage(FAppStyle::Get().GetBrush("ToolPanel.GroupBorder"))
+		[
+			SNew(SVerticalBox)
+			+ SVerticalBox::Slot().AutoHeight()[SNew(STextBlock).Text_Lambda([Label]() { return FText::FromString(*Label); })]
+			+ SVerticalBox::Slot().AutoHeight().HAlign(HAlign_Left)[SAssignNew(Image, SImage).Image(&Picture)]
+		]
+	];
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Window, Error)) << TCHAR_TO_UTF8(*Error);
+	UE::StandIn::Slate::Testing::RunHostFrames(2);
+	const int32 Painted = UE::StandIn::Slate::Testing::GetHostPaintedFrameCount();
+	EXPECT_GE(Painted, 1);
+	UE::StandIn::Slate::Testing::RunHostFrames(5);
+	EXPECT_EQ(UE::StandIn::Slate::Testing::GetHostPaintedFrameCount(), Painted) << "nothing changed, nothing was drawn";
+
+	TArray<FColor> Before, After;
+	int32 Width = 0, Height = 0;
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::ReadHostWindowPixels(Before, Width, Height));
+	*Label = TEXT("一二三");
+	UE::StandIn::Slate::Testing::RunHostFrames(1);
+	EXPECT_EQ(UE::StandIn::Slate::Testing::GetHostPaintedFrameCount(), Painted + 1) << "the bound text changed";
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::ReadHostWindowPixels(After, Width, Height));
+	EXPECT_NE(Before, After);
+
+	UE::StandIn::Slate::RegisterBrushImage(PictureName, 2, 2, TArray<FColor>({FColor::Blue, FColor::Blue, FColor::Blue, FColor::Blue}));
+	UE::StandIn::Slate::Testing::RunHostFrames(1);
+	EXPECT_EQ(UE::StandIn::Slate::Testing::GetHostPaintedFrameCount(), Painted + 2) << "the picture behind the brush changed";
+	ASSERT_TRUE(UE::StandIn::Slate::Testing::ReadHostWindowPixels(After, Width, Height));
+	const FVector2D Centre = UE::StandIn::Slate::Testing::WidgetCentre(Image);
+	EXPECT_EQ(After[(int32)Centre.Y * Width + (int32)Centre.X], FColor::Blue);
+	UE::StandIn::Slate::Testing::RunHostFrames(3);
+	EXPECT_EQ(UE::StandIn::Slate::Testing::GetHostPaintedFrameCount(), Painted + 2);
+	UE::StandIn::Slate::CloseHostWindow();
+	UE::StandIn::Slate::UnregisterBrushImage(PictureName);
 }

@@ -106,7 +106,7 @@ namespace UE::StandIn
 		return (int32)Batch.size();
 	}
 
-	void RunFrame(float DeltaSeconds)
+	void RunFrame(float DeltaSeconds, float IdleSeconds)
 	{
 		// Until someone declares it, the first thread to run a frame becomes the game thread.
 		if (!GFrameEverRun.exchange(true) && !GGameThreadDeclared.load() && !IsInGameThread())
@@ -116,6 +116,7 @@ namespace UE::StandIn
 		checkf(IsInGameThread(), TEXT("RunFrame must run on the game thread"));
 		// As the engine's loop does, the frame's time is known to FApp before anything of the frame runs.
 		FApp::SetDeltaTime(DeltaSeconds);
+		FApp::SetIdleTime(IdleSeconds);
 		FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
 		RunGameThreadTasks();
 		RunFrameHooks(DeltaSeconds);

@@ -62,12 +62,14 @@ EAppReturnType::Type FMessageDialog::Open(EAppMsgType::Type MessageType, EAppRet
 	FDialogState& S = State();
 	EAppReturnType::Type Answer = DefaultValue;
 	FMessageDialogTestHooks::FPresenter Presenter;
+	bool bScripted = false;
 	{
 		std::lock_guard<std::mutex> Lock(S.Mutex);
 		if (!S.Scripted.empty())
 		{
 			Answer = S.Scripted.front();
 			S.Scripted.pop_front();
+			bScripted = true;
 		}
 		else if (!FApp::IsUnattended() && S.Presenter)
 		{
@@ -78,7 +80,15 @@ EAppReturnType::Type FMessageDialog::Open(EAppMsgType::Type MessageType, EAppRet
 	{
 		Answer = Presenter(MessageType, Message, Title);
 	}
-	UE_LOG(LogStandIn, Log, TEXT("Message dialog answered %s: %s"), LexToString(Answer), *Message.ToString());
+	if (Presenter || bScripted)
+	{
+		UE_LOG(LogStandIn, Log, TEXT("Message dialog answered %s: %s"), LexToString(Answer), *Message.ToString());
+	}
+	else
+	{
+		// Shown nowhere (headless or unattended): the question is not waited on, and whoever reads the log sees it.
+		UE_LOG(LogStandIn, Warning, TEXT("Message dialog shown to no one, answered %s: %s"), LexToString(Answer), *Message.ToString());
+	}
 	std::lock_guard<std::mutex> Lock(S.Mutex);
 	S.Questions.Add(FRecordedMessageDialog{MessageType, Message, Title, Answer});
 	return Answer;

@@ -36,7 +36,8 @@ namespace EAppReturnType
 const TCHAR* LexToString(EAppReturnType::Type Value);
 
 // Modal questions. Unattended runs, and a host without a window, answer at once with the engine's default
-// answer for the message type; tests script answers through Testing/MessageDialogHooks.h.
+// answer for the message type (its cancel answer) and log the question as a warning; tests script answers
+// through Testing/MessageDialogHooks.h.
 struct FMessageDialog
 {
 	static EAppReturnType::Type Open(EAppMsgType::Type MessageType, const FText& Message);

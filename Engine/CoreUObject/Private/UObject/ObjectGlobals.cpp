@@ -38,6 +38,19 @@ namespace
 		}
 		return Path;
 	}
+
+	// A type's name alone, without a package path or an outer ("StaticMesh", not "/Script/Engine.StaticMesh").
+	bool IsShortTypeName(const FString& Name)
+	{
+		for (const TCHAR C : Name)
+		{
+			if (C == TEXT('/') || C == TEXT('.') || C == TEXT(':'))
+			{
+				return false;
+			}
+		}
+		return !Name.IsEmpty();
+	}
 }
 
 namespace UE::StandIn
@@ -202,6 +215,13 @@ UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name, bo
 		return nullptr;
 	}
 	const FString Path = StripClassPrefix(FString(Name));
+	// A class asked for by its short name ("StaticMesh") with no outer is the native class of that name, as the
+	// engine finds its native types: no package path to load, nothing to warn about.
+	if (!InOuter && Class && Class->IsChildOf(UClass::StaticClass()) && IsShortTypeName(Path))
+	{
+		UClass* Native = UE::StandIn::FindClassByShortName(Path);
+		return Native && (bExactClass ? Native->GetClass() == Class : Native->IsA(Class)) ? Native : nullptr;
+	}
 	UObject* Found = UE::StandIn::ObjectSystem::FindByPath(InOuter ? JoinPath(InOuter, Path) : Path);
 	if (!Found && !InOuter && !Path.Contains(TEXT(".")) && FPackageName::IsValidLongPackageName(Path))
 	{

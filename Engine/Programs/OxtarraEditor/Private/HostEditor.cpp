@@ -132,6 +132,10 @@ int32 FHostEditor::Run(const TArray<FString>& Args)
 	}
 	OpenLogFile();
 	LogStartup();
+	if (!Arguments.bWindow && Arguments.Commandlet.IsEmpty() && HasNoOneToAsk())
+	{
+		RunUnattended();
+	}
 	if (!DiscoverPlugins(Error))
 	{
 		UE_LOG(LogInit, Error, TEXT("%s"), *Error);
@@ -143,7 +147,8 @@ int32 FHostEditor::Run(const TArray<FString>& Args)
 	if (!PRIVATE_GIsRunningCommandlet)
 	{
 		// The editor has a user interface (painted headless unless -window shows it); commandlets have none.
-		FSlateApplication::Create();
+		// Headless, a window it opens is shown to no one until -window puts the frame on a screen.
+		FSlateApplication::Create()->SetCanDisplayWindows(false);
 	}
 	StartModules();
 	LogAssetRegistry();
@@ -299,7 +304,6 @@ int32 FHostEditor::RunCommandlet()
 
 int32 FHostEditor::RunEditorLoop()
 {
-	constexpr double FrameSeconds = 1.0 / 60.0;
 	TArray<FString> Pending = UE::StandIn::Host::SplitExecCmds(Arguments.ExecCmds);
 	// At a terminal the person can always type, also after -ExecCmds: otherwise an attended run with
 	// commands could only be left by a signal. Only in the terminal's foreground: a child started in a
@@ -313,6 +317,7 @@ int32 FHostEditor::RunEditorLoop()
 		OpenMainWindow();
 	}
 	double Last = FPlatformTime::Seconds();
+	double IdleSeconds = 0.0;
 	while (!IsEngineExitRequested() && !GSignalled)
 	{
 		if (UE::StandIn::Slate::IsHostWindowCloseRequested())
@@ -322,9 +327,9 @@ int32 FHostEditor::RunEditorLoop()
 		}
 		const auto FrameStart = std::chrono::steady_clock::now();
 		const double Now = FPlatformTime::Seconds();
-		const float DeltaSeconds = (float)std::clamp(Now - Last, 0.0, 0.25);
+		const double DeltaSeconds = std::clamp(Now - Last, 0.0, 0.25);
 		Last = Now;
-		UE::StandIn::RunFrame(DeltaSeconds);
+		UE::StandIn::RunFrame((float)DeltaSeconds, (float)std::min(IdleSeconds, DeltaSeconds));
 		// Commands run after the first frame, once everything started has ticked; an unattended run ends
 		// after the frame that follows its last command (or its start-up, when it has none), so work a
 		// command queued gets one frame.
@@ -339,7 +344,10 @@ int32 FHostEditor::RunEditorLoop()
 		{
 			RequestEngineExit(TEXT("-unattended run finished its -ExecCmds"));
 		}
-		std::this_thread::sleep_until(FrameStart + std::chrono::duration<double>(FrameSeconds));
+		// The wait for the next frame is idle time: the frame after it did not take that long.
+		const double WaitStart = FPlatformTime::Seconds();
+		WaitForNextFrame(FrameStart);
+		IdleSeconds = FPlatformTime::Seconds() - WaitStart;
 	}
 	if (GSignalled)
 	{
@@ -350,6 +358,23 @@ int32 FHostEditor::RunEditorLoop()
 		CloseMainWindowContent();
 	}
 	return 0;
+}
+
+void FHostEditor::WaitForNextFrame(std::chrono::steady_clock::time_point FrameStart) const
+{
+	constexpr double FrameSeconds = 1.0 / 60.0;
+	// A window that has shown the same picture and had no input for a while is an idle editor: frames come at a
+	// few a second, as the editor throttles itself when idle, and input ends the wait at once.
+	constexpr double IdleAfterSeconds = 1.0;
+	constexpr double IdleFrameSeconds = 1.0 / 8.0;
+	const double SinceActivity = FPlatformTime::Seconds() - UE::StandIn::Slate::GetHostWindowLastActivityTime();
+	if (!UE::StandIn::Slate::IsHostWindowOpen() || SinceActivity < IdleAfterSeconds)
+	{
+		std::this_thread::sleep_until(FrameStart + std::chrono::duration<double>(FrameSeconds));
+		return;
+	}
+	const auto Until = FrameStart + std::chrono::duration<double>(IdleFrameSeconds);
+	UE::StandIn::Slate::WaitForHostWindowEvents(std::chrono::duration<double>(Until - std::chrono::steady_clock::now()).count());
 }
 
 void FHostEditor::CloseMainWindowContent()
@@ -385,7 +410,29 @@ void FHostEditor::OpenMainWindow()
 	if (!UE::StandIn::Slate::OpenHostWindow(MainWindow, Error, &Placement))
 	{
 		UE_LOG(LogInit, Warning, TEXT("-window: %s; running headless"), *Error);
+		if (HasNoOneToAsk())
+		{
+			RunUnattended();
+		}
+		return;
 	}
+	FSlateApplication::Get().SetCanDisplayWindows(true);
+}
+
+bool FHostEditor::HasNoOneToAsk() const
+{
+	// A script's editor: no terminal on stdin (a file, a pipe, /dev/null), so nobody can answer a question or
+	// type QUIT_EDITOR, as ./oxtarra run decides.
+	return !Arguments.bUnattended && !isatty(STDIN_FILENO);
+}
+
+void FHostEditor::RunUnattended()
+{
+	Arguments.bUnattended = true;
+	Arguments.CommandLine += TEXT(" -unattended");
+	FCommandLine::Set(*Arguments.CommandLine);
+	GIsRunningUnattendedScript = true;
+	UE_LOG(LogInit, Display, TEXT("No window and no terminal: running unattended, as with -unattended"));
 }
 
 void FHostEditor::ReadCommandsFromTerminal()

@@ -22,10 +22,6 @@ namespace UE::StandIn::Slate
 	bool PaintWindowToPng(const TSharedRef<SWindow>& Window, const FString& PngPath, FString& OutError);
 	// Paints an area of the desktop with every visible window of the application in stacking order (menus,
 	// dialogs and the tool tip included), as a screen would show it.
-	// The picture goes into memory the caller owns, with no copy (the windowed host's texture): Area.GetSize()
-	// pixels in rows of Stride bytes, each a native 32-bit ARGB word (alpha in the high byte; the desktop is opaque,
-	// so alpha is always full).
-	bool PaintDesktopToArgb(const FSlateRect& Area, uint8* Data, int32 Stride);
 	bool PaintDesktopToPng(const FSlateRect& Area, const FString& PngPath, FString& OutError);
 
 	// Makes an in-memory picture (a decoded thumbnail) drawable by image brushes whose resource name is the

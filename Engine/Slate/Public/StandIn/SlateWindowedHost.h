@@ -36,6 +36,11 @@ namespace UE::StandIn::Slate
 	bool IsHostWindowOpen();
 	// True once the user closed the SDL window; the host then ends its loop.
 	bool IsHostWindowCloseRequested();
+	// When the host window last changed: input delivered to it or a new picture shown in it (platform seconds; 0
+	// without a window). A loop whose window has long been still can slow down, as the editor does when idle.
+	double GetHostWindowLastActivityTime();
+	// Waits until the host window has input to deliver or the seconds have passed; returns at once without a window.
+	void WaitForHostWindowEvents(double Seconds);
 	// Delivers pending SDL events to the Slate application (FSlateApplication::PumpMessages calls it).
 	void PumpHostEvents();
 	// Delivers pending SDL events and presents one frame (the frame hook calls it; tests may too).

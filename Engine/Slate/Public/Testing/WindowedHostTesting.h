@@ -36,6 +36,8 @@ namespace UE::StandIn::Slate::Testing
 	bool ReadHostWindowPixels(TArray<FColor>& OutPixels, int32& OutWidth, int32& OutHeight);
 	// Writes what the SDL window shows now as a PNG file.
 	bool SaveHostWindowPng(const FString& Filename);
+	// How many frames the SDL window has drawn since it opened: a frame that would draw what it shows is not drawn.
+	int32 GetHostPaintedFrameCount();
 
 	// Runs frames of the editor loop at 60 frames a second, as fast as they go.
 	void RunHostFrames(int32 Count);

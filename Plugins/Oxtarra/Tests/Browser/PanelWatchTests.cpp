@@ -307,6 +307,19 @@ TEST_F(FZellvaneStallMonitorTest, SlowFramesCountOnlyWhileTheEditorHasFocusAndSu
 	EXPECT_EQ(ZellvaneSlowFrameCount, 0);
 }
 
+// An idle editor's loop waits between frames (its frame rate, or throttling while nothing changes): only the time a
+// frame worked makes it slow.
+TEST_F(FZellvaneStallMonitorTest, AFrameThatWaitedForItsTurnIsNotSlow)
+{
+	FLogCapture Log;
+	UE::StandIn::RunFrame(0.25f, 0.245f);
+	UE::StandIn::RunFrame(0.1f, 0.09f);
+	EXPECT_EQ(ZellvaneSlowFrameCount, 0) << "a quarter second of waiting and 5 ms of work";
+	UE::StandIn::RunFrame(0.2f, 0.05f);
+	EXPECT_EQ(ZellvaneSlowFrameCount, 1);
+	EXPECT_EQ(Log.Count(TEXT("[perf] STALL 150 ms")), 1) << "the 150 ms it worked, not the 200 ms since the last frame";
+}
+
 TEST_F(FZellvaneStallMonitorTest, TheStartUpOneShotsRunOnceAtThreeAndTwentySeconds)
 {
 	// The construction was about 1.2 s ago. The index save its first refresh armed may be writing: the save's own

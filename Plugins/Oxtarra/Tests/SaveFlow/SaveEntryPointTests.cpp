@@ -2,6 +2,7 @@
 #include "OxtarraThumbRepair.h"
 #include "ZellvaneThumbnails.h"
 
+#include "Framework/Application/SlateApplication.h"
 #include "HAL/FileManager.h"
 #include "Testing/AppOverrides.h"
 #include "Widgets/SWindow.h"
@@ -238,6 +239,18 @@ TEST_F(SaveEntryPoints, InteractiveSaveAsksThePickerOnlyWhenThereAreDependencies
 	ASSERT_TRUE(WaitForNotification(Driver, TEXT("已保存 1 项到本地Oxtarra"), SNotificationItem::CS_Success));
 	EXPECT_TRUE(Log.Contains(TEXT("[dep-picker] confirmed, excluded 0 package(s)")));
 	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 2);
+
+	// An editor without a window (headless at a terminal) shows the picker to no one: the save does not wait for it.
+	FSlateApplication::Get().SetCanDisplayWindows(false);
+	Log.Clear();
+	FZellvaneManager::Get().SaveAssetsAndNotify({Asset(TEXT("/Game/Props/SM_I00"))});
+	const TArray<FCapturedLogLine> Unasked = Log.Find(TEXT("[dep-picker] no window to ask in"));
+	ASSERT_EQ(Unasked.Num(), 1);
+	EXPECT_EQ(Unasked[0].Verbosity, ELogVerbosity::Warning);
+	EXPECT_EQ(Unasked[0].Message, TEXT("[dep-picker] no window to ask in (选择要一起打包的依赖): taking the cancel answer"));
+	EXPECT_TRUE(Log.Contains(TEXT("[dep-picker] cancelled by user")));
+	EXPECT_TRUE(HasNotification(Driver, TEXT("已取消保存"), SNotificationItem::CS_None));
+	EXPECT_FALSE(Driver.FindWindowByTitle(TEXT("选择要一起打包的依赖")).IsValid());
 }
 
 TEST_F(SaveEntryPoints, FailedPlanShowsItsErrorThenTheFailure)

@@ -116,7 +116,6 @@ public:
 	FSlateTickEvent& OnPreTick() { return PreTickEvent; }
 	FSlateTickEvent& OnPostTick() { return PostTickEvent; }
 	TSharedPtr<FSlateRenderer> GetRenderer() const { return Renderer; }
-	bool CanDisplayWindows() const { return true; }
 	bool IsActive() const { return true; }
 	bool IsRenderingOffScreen() const { return true; }
 	bool IsNormalExecution() const { return true; }
@@ -136,6 +135,10 @@ public:
 	void PumpMessages();
 	// Set by the windowed host: drains its window's pending events.
 	void SetMessagePump(TFunction<void()> InPump) { MessagePump = InPump; }
+	// Whether a window added now is shown to anyone. The host turns it off when it runs without a window: a
+	// dialog is then shown nowhere and must not be waited on. Tests drive windows, so it is on by default.
+	bool CanDisplayWindows() const { return bCanDisplayWindows; }
+	void SetCanDisplayWindows(bool bInCanDisplayWindows) { bCanDisplayWindows = bInCanDisplayWindows; }
 	static void SetTestingInitialized(bool bInInitialized);
 
 private:
@@ -194,6 +197,7 @@ private:
 	double LastUserInteractionTime = 0.0;
 	float ApplicationScale = 1.0f;
 	bool bAllowToolTips = true;
+	bool bCanDisplayWindows = true;
 	int32 ModalDepth = 0;
 	bool bShuttingDown = false;
 	FSlateTickEvent PreTickEvent;

@@ -352,7 +352,9 @@ bool SZellvaneBrowser::TickWarmThumbnails(float DeltaTime)
 bool SZellvaneBrowser::TickStallMonitor(float DeltaTime)
 {
 	(void)DeltaTime;
-	const double FrameMs = FApp::GetDeltaTime() * 1000.0;
+	// The time the frame worked: a loop that waited for its next frame (its frame rate, or idle throttling while
+	// nothing changes) was not slow, however long the wait.
+	const double FrameMs = FMath::Max(FApp::GetDeltaTime() - FApp::GetIdleTime(), 0.0) * 1000.0;
 	const double Now = FPlatformTime::Seconds();
 	if (FrameMs > 33.0 && FApp::HasFocus())
 	{

@@ -119,8 +119,20 @@ void SAssetDependencyPicker::Construct(const FArguments& InArgs)
 
 void SAssetDependencyPicker::OpenPickerWindow(const FZellvaneDependencySurvey& InSurvey, FOnPickerClosed InOnClosed)
 {
+	const FText Title = LOCTEXT("PickerWindowTitle", "选择要一起打包的依赖");
+	// An editor without a window shows the picker to no one, and the save would wait for it forever: the question
+	// goes to the log and takes its cancel answer, as the cancel button would.
+	if (!FSlateApplication::IsInitialized() || !FSlateApplication::Get().CanDisplayWindows())
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("[dep-picker] no window to ask in (%s): taking the cancel answer"), *Title.ToString());
+		if (InOnClosed)
+		{
+			InOnClosed(false, TSet<FString>());
+		}
+		return;
+	}
 	TSharedRef<SWindow> Window = SNew(SWindow)
-		.Title(LOCTEXT("PickerWindowTitle", "选择要一起打包的依赖"))
+		.Title(Title)
 		.ClientSize(FVector2D(560.0, 520.0))
 		.SizingRule(ESizingRule::UserSized)
 		.SupportsMaximize(false)

@@ -30,7 +30,8 @@ public:
 
 	void Construct(const FArguments& InArgs);
 
-	// Opens the picker in an ordinary top-level window of its own and returns at once.
+	// Opens the picker in an ordinary top-level window of its own and returns at once. Where windows are shown to
+	// no one it opens nothing and calls OnClosed at once with the cancel answer.
 	static void OpenPickerWindow(const FZellvaneDependencySurvey& Survey, FOnPickerClosed OnClosed);
 
 	bool IsRowIncluded(const FZellvaneDependencyRow& Row) const;
