@@ -422,7 +422,7 @@ void FHostEditor::OpenMainWindow()
 bool FHostEditor::HasNoOneToAsk() const
 {
 	// A script's editor: no terminal on stdin (a file, a pipe, /dev/null), so nobody can answer a question or
-	// type QUIT_EDITOR, as ./oxtarra run decides.
+	// type QUIT_EDITOR.
 	return !Arguments.bUnattended && !isatty(STDIN_FILENO);
 }
 
