@@ -195,11 +195,13 @@ namespace
 		return Hint;
 	}
 
+	// How often, and how far apart, the lock holder looks again for a save's mark that may be on its way out (half a
+	// second in all; each look at another machine's mark writes a probe beside it, so the looks are few).
+	constexpr int32 OthersWorkLooks = 20;
+	constexpr float OthersWorkLookSeconds = 0.025f;
+
 	// Another running process's work in flight, described for the user; marks of processes that ended, and of other
 	// machines that stopped refreshing them, go.
-	// How often the lock holder looks again for a save's mark that may be on its way out (about half a second).
-	constexpr int32 OthersWorkLooks = 100;
-
 	FString FindOthersWorkInFlight(const FString& Root)
 	{
 		const FString Folder = WorkFolderOf(Root);
@@ -561,7 +563,7 @@ TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& Li
 			// rather than have both stand back. A save that really copies keeps its mark and is refused.
 			for (int32 Look = 0; !OutError.IsEmpty() && Look < OthersWorkLooks; ++Look)
 			{
-				FPlatformProcess::Sleep(0.005f);
+				FPlatformProcess::Sleep(OthersWorkLookSeconds);
 				OutError = FindOthersWorkInFlight(Key);
 			}
 			if (!OutError.IsEmpty())
