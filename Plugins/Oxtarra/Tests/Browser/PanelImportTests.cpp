@@ -82,10 +82,10 @@ TEST_F(FPanelImportTest, TheSingleImportCopiesOnTheNextTickSyncsAndRebuildsTheDe
 	EXPECT_EQ(SeenTexts(), TArray<FString>{TEXT("正在导入 Chair …")});
 	FLogCapture Log;
 	EXPECT_TRUE(UE::StandIn::Testing::GetContentBrowserSyncs().IsEmpty());
-	EXPECT_EQ(Log.Count(TEXT("[diskcopy] copied")), 0) << "nothing is copied inside the click";
+	EXPECT_EQ(Log.Count(TEXT("[diskcopy] placed")), 0) << "nothing is copied inside the click";
 
 	Pump(1);
-	EXPECT_EQ(Log.Count(TEXT("[diskcopy] copied")), 1);
+	EXPECT_EQ(Log.Count(TEXT("[diskcopy] placed")), 1);
 	const FSeenNotification* Imported = FindSeen(TEXT("已导入 Chair 到 Content/Oxtarra/"));
 	ASSERT_NE(Imported, nullptr) << Joined(SeenTexts());
 	EXPECT_EQ(Imported->State, SNotificationItem::CS_Success);

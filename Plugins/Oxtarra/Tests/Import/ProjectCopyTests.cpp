@@ -108,7 +108,7 @@ TEST_F(FDiskCopyTest, AFileThatCannotBeReplacedButMatchesCountsAsInPlace)
 	ASSERT_TRUE(Copy(Assets));
 	EXPECT_EQ(Faults.GetFailureCount(EFileFault::Move), 1);
 	EXPECT_TRUE(Log.Contains(TEXT("[diskcopy] kept existing file (locked, cannot overwrite; size matches): ")));
-	EXPECT_TRUE(Log.Contains(TEXT("[diskcopy] copied 3 file(s) into ")));
+	EXPECT_TRUE(Log.Contains(TEXT("[diskcopy] placed 3 file(s) in ")));
 	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.ubulk"))), TEXT("bulk data"));
 }
 

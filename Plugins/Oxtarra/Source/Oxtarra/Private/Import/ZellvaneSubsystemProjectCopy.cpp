@@ -391,8 +391,8 @@ bool FZellvaneManager::CopyEntryIntoProjectFolderByDisk(const FZellvaneEntry& En
 	const int32 Copied = RunDiskCopyJobs(Entry, Pass, Copy);
 	const double CopyDone = FPlatformTime::Seconds();
 	const int32 Placed = Pass.InPlace + Pass.Kept + Copied;
-	UE_LOG(LogOxtarra, Display, TEXT("[diskcopy] copied %d file(s) into %s (recorded package paths; already-in-place=%d, kept-project-file=%d, jobs=%d, copy=%.1f ms)"),
-		Placed, *ZellvaneSubsystem::GetProjectContentDirFull(), Pass.InPlace, Pass.Kept, Pass.Jobs.Num(), (CopyDone - Resolved) * 1000.0);
+	UE_LOG(LogOxtarra, Display, TEXT("[diskcopy] placed %d file(s) in %s (recorded package paths; copied=%d, already-in-place=%d, kept-project-file=%d, jobs=%d, copy=%.1f ms)"),
+		Placed, *ZellvaneSubsystem::GetProjectContentDirFull(), Copied, Pass.InPlace, Pass.Kept, Pass.Jobs.Num(), (CopyDone - Resolved) * 1000.0);
 	if (Placed == 0)
 	{
 		AddWarning(TEXT("nothing could be copied from the library entry"));
