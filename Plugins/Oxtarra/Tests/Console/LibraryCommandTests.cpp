@@ -130,6 +130,30 @@ TEST_F(FLibraryCommands, VerifyLibraryListsEveryFileOfARemovedEntryFolder)
 	EXPECT_TRUE(HasLine(TEXT("  1 of 2 entries incomplete, 2 file(s) missing in total"), ELogVerbosity::Warning));
 }
 
+// A damaged record drops its entry from the list; the check names it, reads nothing else, and changes nothing.
+TEST_F(FLibraryCommands, VerifyLibraryNamesARecordThatCannotBeRead)
+{
+	AddEntry(TEXT("Tree"), 1, {{TEXT("Tree.uasset"), TEXT("t")}});
+	const FZellvaneEntryPtr Rock = AddEntry(TEXT("Rock"), 2, {{TEXT("Rock.uasset"), TEXT("r")}});
+	const FString Record = FPaths::Combine(Rock->EntryFolder, TEXT("entry.json"));
+	FString Text;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(Text, *Record));
+	const FString Damaged = Text.Left(Text.Len() / 2);
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(Damaged, *Record));
+	FZellvaneManager::Get().RefreshLibrary();
+	ASSERT_EQ(FZellvaneManager::Get().GetEntries().Num(), 1);
+
+	Log->Clear();
+	Exec(TEXT("Oxtarra.VerifyLibrary"));
+	EXPECT_TRUE(HasLine(TEXT("  UNREADABLE  ") + Record + TEXT(" (this entry is not listed: its record cannot be read; the folder is left as it is)"),
+		ELogVerbosity::Warning)) << TCHAR_TO_UTF8(*AllText());
+	EXPECT_EQ(Messages(TEXT("  UNREADABLE  ")).Num(), 1) << "the listed entry's record is not named";
+	FString After;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(After, *Record));
+	EXPECT_EQ(After, Damaged);
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Rock->EntryFolder, TEXT("Rock.uasset"))));
+}
+
 TEST_F(FLibraryCommands, LibraryHealthListsAtMostEightBiggestEntries)
 {
 	for (const int32 Count : {5, 20})

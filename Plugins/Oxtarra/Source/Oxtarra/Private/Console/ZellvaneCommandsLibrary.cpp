@@ -153,6 +153,11 @@ namespace ZellvaneCommands
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("  not an entry  %s (files without entry.json, left as they are)"), *Folder);
 		}
+		// A record that cannot be read leaves its entry out of the list above: say so rather than let it vanish.
+		for (const FString& Record : Manager.FindRecordsThatCannotBeRead())
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("  UNREADABLE  %s (this entry is not listed: its record cannot be read; the folder is left as it is)"), *Record);
+		}
 	}
 
 	void HandleAutoTagLibrary(const TArray<FString>& Args)

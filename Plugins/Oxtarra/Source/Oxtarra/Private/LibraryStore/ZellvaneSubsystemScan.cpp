@@ -1007,6 +1007,36 @@ TArray<FString> FZellvaneManager::FindFoldersThatAreNotEntries() const
 	return Walked.TakeEntryFoldersWithoutRecord().FilterByPredicate([](const FString& Folder) { return ZellvaneRecovery::IsNotAnEntry(Folder); });
 }
 
+TArray<FString> FZellvaneManager::FindRecordsThatCannotBeRead() const
+{
+	TArray<FString> Unreadable;
+	const FString WalkBase = FPaths::Combine(GetLibraryRoot(), TEXT("Assets"));
+	if (GetLibraryRoot().IsEmpty() || !FPaths::DirectoryExists(WalkBase))
+	{
+		return Unreadable;
+	}
+	TSet<FString> Listed;
+	for (const FZellvaneEntryPtr& Entry : GetEntries())
+	{
+		if (Entry.IsValid())
+		{
+			Listed.Add(Entry->EntryFolder);
+		}
+	}
+	FZellvaneLibraryListing Walked;
+	TArray<FString> JsonPaths;
+	Walked.Walk(WalkBase, FDateTime::UtcNow(), JsonPaths);
+	for (const FString& JsonPath : JsonPaths)
+	{
+		FZellvaneEntry Entry;
+		if (!Listed.Contains(FPaths::GetPath(JsonPath)) && !ReadEntryJson(JsonPath, Entry))
+		{
+			Unreadable.Add(JsonPath);
+		}
+	}
+	return Unreadable;
+}
+
 void FZellvaneManager::RevalidateThumbnailCacheAfterScan(const FString& Root)
 {
 	// The cache holds some hundred records; the library may hold a hundred thousand entries to look each up by.
