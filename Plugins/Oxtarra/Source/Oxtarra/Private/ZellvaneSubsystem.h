@@ -134,12 +134,10 @@ public:
 	// File verification.
 	int32 VerifyEntryFiles(const FZellvaneEntry& Entry, TArray<FString>& OutMissing) const;
 	// Folders below "Assets" named like entry folders that hold files but no "entry.json" and are no work under way:
-	// not entries. The system leaves them as they are; the user decides. Walks the folders.
-	TArray<FString> FindFoldersThatAreNotEntries() const;
-	// The "entry.json" files below "Assets" that the library does not list because they cannot be read (damaged, cut
-	// short, or not a record of this system): their entries are missing from the panel, and their folders are left
-	// as they are. Walks the folders and reads only the records the list lacks.
-	TArray<FString> FindRecordsThatCannotBeRead() const;
+	// not entries. The system leaves them as they are; the user decides. Walks the folders. OutUnreadableRecords, when
+	// given, receives from the same walk the "entry.json" files the library does not list because they cannot be read
+	// (damaged, cut short, or not a record of this system); only the records the list lacks are read.
+	TArray<FString> FindFoldersThatAreNotEntries(TArray<FString>* OutUnreadableRecords = nullptr) const;
 	int32 GetMissingFileCountCached(const FZellvaneEntry& Entry) const;
 	// The count GetMissingFileCountCached would give without looking at any file; false when it would have to.
 	bool FindMissingFileCountCached(const FZellvaneEntry& Entry, int32& OutCount) const;

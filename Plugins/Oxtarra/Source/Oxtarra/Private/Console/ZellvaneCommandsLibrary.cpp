@@ -149,12 +149,13 @@ namespace ZellvaneCommands
 			UE_LOG(LogOxtarra, Display, TEXT("  ALL COMPLETE - every entry has all its files"));
 		}
 		// Folders the library does not list and leaves alone: the user decides what they are.
-		for (const FString& Folder : Manager.FindFoldersThatAreNotEntries())
+		TArray<FString> Unreadable;
+		for (const FString& Folder : Manager.FindFoldersThatAreNotEntries(&Unreadable))
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("  not an entry  %s (files without entry.json, left as they are)"), *Folder);
 		}
 		// A record that cannot be read leaves its entry out of the list above: say so rather than let it vanish.
-		for (const FString& Record : Manager.FindRecordsThatCannotBeRead())
+		for (const FString& Record : Unreadable)
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("  UNREADABLE  %s (this entry is not listed: its record cannot be read; the folder is left as it is)"), *Record);
 		}

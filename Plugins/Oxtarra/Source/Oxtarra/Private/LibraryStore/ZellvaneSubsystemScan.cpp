@@ -996,45 +996,35 @@ void FZellvaneManager::ReportFoldersThatAreNotEntries(const TArray<FString>& Fol
 	}
 }
 
-TArray<FString> FZellvaneManager::FindFoldersThatAreNotEntries() const
+TArray<FString> FZellvaneManager::FindFoldersThatAreNotEntries(TArray<FString>* OutUnreadableRecords) const
 {
 	FZellvaneLibraryListing Walked;
-	const FString WalkBase = FPaths::Combine(GetLibraryRoot(), TEXT("Assets"));
-	if (!GetLibraryRoot().IsEmpty() && FPaths::DirectoryExists(WalkBase))
-	{
-		Walked.Walk(WalkBase, FDateTime::UtcNow());
-	}
-	return Walked.TakeEntryFoldersWithoutRecord().FilterByPredicate([](const FString& Folder) { return ZellvaneRecovery::IsNotAnEntry(Folder); });
-}
-
-TArray<FString> FZellvaneManager::FindRecordsThatCannotBeRead() const
-{
-	TArray<FString> Unreadable;
 	const FString WalkBase = FPaths::Combine(GetLibraryRoot(), TEXT("Assets"));
 	if (GetLibraryRoot().IsEmpty() || !FPaths::DirectoryExists(WalkBase))
 	{
-		return Unreadable;
+		return {};
 	}
-	TSet<FString> Listed;
-	for (const FZellvaneEntryPtr& Entry : GetEntries())
+	Walked.Walk(WalkBase, FDateTime::UtcNow());
+	if (OutUnreadableRecords)
 	{
-		if (Entry.IsValid())
+		TSet<FString> Listed;
+		for (const FZellvaneEntryPtr& Entry : GetEntries())
 		{
-			Listed.Add(Entry->EntryFolder);
+			if (Entry.IsValid())
+			{
+				Listed.Add(Entry->EntryFolder);
+			}
+		}
+		for (const FString& JsonPath : Walked.GetJsonPaths())
+		{
+			FZellvaneEntry Entry;
+			if (!Listed.Contains(FPaths::GetPath(JsonPath)) && !ReadEntryJson(JsonPath, Entry))
+			{
+				OutUnreadableRecords->Add(JsonPath);
+			}
 		}
 	}
-	FZellvaneLibraryListing Walked;
-	TArray<FString> JsonPaths;
-	Walked.Walk(WalkBase, FDateTime::UtcNow(), JsonPaths);
-	for (const FString& JsonPath : JsonPaths)
-	{
-		FZellvaneEntry Entry;
-		if (!Listed.Contains(FPaths::GetPath(JsonPath)) && !ReadEntryJson(JsonPath, Entry))
-		{
-			Unreadable.Add(JsonPath);
-		}
-	}
-	return Unreadable;
+	return Walked.TakeEntryFoldersWithoutRecord().FilterByPredicate([](const FString& Folder) { return ZellvaneRecovery::IsNotAnEntry(Folder); });
 }
 
 void FZellvaneManager::RevalidateThumbnailCacheAfterScan(const FString& Root)
