@@ -177,6 +177,49 @@ TEST_F(ThumbnailRender, CanvasOutputThatShowsNothingIsRefused)
 	EXPECT_FALSE(ZellvaneThumbnails::CanRenderThumbnail(Sound));
 }
 
+// A texture is drawn over a checker of two greys, which shows through its alpha: those two tones are the texture's
+// background, not a backdrop without a subject. Black, flat and backdrop-only pictures stay blank, and so does the
+// checker with nothing over it.
+TEST_F(ThumbnailRender, BlankTestLooksPastTheCheckerUnderTextures)
+{
+	// A warm glow whose alpha falls from 255 in the middle to half at the corners, as a light texture has.
+	const TArray<uint8> Glow = Fill(16, 16, [](int32 X, int32 Y) { return FColor(255, 230, 150, (uint8)(255 - 8 * FMath::Abs(X - 8) - 8 * FMath::Abs(Y - 8))); });
+	const TArray<uint8> Clear = Fill(16, 16, [](int32, int32) { return FColor(255, 230, 150, 0); });
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_Glow"), 16, 16, Glow, true));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_Clear"), 16, 16, Clear, true));
+	struct FRenderCase
+	{
+		const TCHAR* ObjectPath;
+		int32 Size;
+		bool bBlank;
+	};
+	for (const FRenderCase& Case : {FRenderCase{TEXT("/Game/T/T_Glow.T_Glow"), 256, false}, FRenderCase{TEXT("/Game/T/T_Glow.T_Glow"), 100, false},
+			 FRenderCase{TEXT("/Game/T/T_Glow.T_Glow"), 64, false}, FRenderCase{TEXT("/Game/T/T_Clear.T_Clear"), 256, true}})
+	{
+		TArray<uint8> Png;
+		ASSERT_TRUE(ZellvaneThumbnails::RenderAssetThumbnailPng(ZellvaneThumbnails::LoadAssetByObjectPath(Case.ObjectPath), Case.Size, Png)) << TCHAR_TO_UTF8(Case.ObjectPath);
+		EXPECT_EQ(ZellvaneThumbnails::LooksLikeBlankPng(Png), Case.bBlank) << TCHAR_TO_UTF8(Case.ObjectPath) << " at " << Case.Size;
+	}
+
+	struct FPictureCase
+	{
+		const char* Name;
+		TFunction<FColor(int32, int32)> Colour;
+	};
+	const auto Grey = [](int32 V) { return FColor((uint8)V, (uint8)V, (uint8)V, 255); };
+	const FPictureCase BlankCases[] = {
+		{"black", [&](int32, int32) { return Grey(0); }},
+		{"flat", [&](int32, int32) { return Grey(150); }},
+		{"backdrop only: a sky that brightens upwards over a floor", [&](int32, int32 Y) { return Y < 128 ? Grey(190 - Y / 8) : Grey(70 + (Y - 128) / 8); }},
+		{"a checker of two greys with nothing over it", [&](int32 X, int32 Y) { return (X / 32 + Y / 32) % 2 ? Grey(128) : Grey(204); }},
+	};
+	for (const FPictureCase& Case : BlankCases)
+	{
+		const TArray<uint8> Bgra = Fill(256, 256, Case.Colour);
+		EXPECT_TRUE(ZellvaneThumbnails::IsBlankPixels(Bgra.GetData(), 256, 256, 4 * 256)) << Case.Name;
+	}
+}
+
 TEST_F(ThumbnailRender, LoadingSkipsPackagesNotOnDisk)
 {
 	EXPECT_EQ(ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("/Game/Missing/SM_Gone.SM_Gone")), nullptr);

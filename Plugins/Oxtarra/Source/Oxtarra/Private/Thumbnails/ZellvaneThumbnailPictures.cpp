@@ -92,6 +92,99 @@ namespace
 		return S.Count > 0 && NonEmpty <= 2 && Largest > 3 * S.Count / 10 && Largest + Second > 9 * S.Count / 10;
 	}
 
+	// Textures are drawn over a checkerboard of two tones (square cells from the top-left corner) that shows through
+	// their alpha and around a picture that is not square. Such a picture has two tone bands as well, and the checker
+	// must not make it pass for a backdrop without a subject; only the checker on its own is blank.
+	constexpr int32 CheckerMinStep = 6;
+
+	struct FCheckerVotes
+	{
+		int32 Boundaries = 0;
+		int32 Steps = 0;
+		// Steps that go up into the cells of odd parity.
+		int32 Rising = 0;
+	};
+
+	int32 ToneSum(const uint8* Bgra, int32 Stride, int32 X, int32 Y)
+	{
+		const uint8* P = Bgra + (SIZE_T)Y * Stride + (SIZE_T)X * 4;
+		return (int32)P[0] + P[1] + P[2];
+	}
+
+	// The steps across the cell boundaries of one axis (between columns when bAcrossColumns, else between rows), at
+	// about 64 places along each boundary. A checker of this cell size steps at nearly every one of them, always the
+	// same way from even to odd cells.
+	FCheckerVotes VoteCellBoundaries(const uint8* Bgra, int32 Width, int32 Height, int32 Stride, int32 Cell, bool bAcrossColumns)
+	{
+		FCheckerVotes Votes;
+		const int32 Across = bAcrossColumns ? Width : Height;
+		const int32 Along = bAcrossColumns ? Height : Width;
+		const int32 Step = FMath::Max(1, Along / 64);
+		for (int32 Boundary = 1; Boundary * Cell < Across; ++Boundary)
+		{
+			const int32 At = Boundary * Cell;
+			for (int32 Other = 0; Other < Along; Other += Step)
+			{
+				const int32 Before = bAcrossColumns ? ToneSum(Bgra, Stride, At - 1, Other) : ToneSum(Bgra, Stride, Other, At - 1);
+				const int32 After = bAcrossColumns ? ToneSum(Bgra, Stride, At, Other) : ToneSum(Bgra, Stride, Other, At);
+				const bool bIntoOdd = ((Boundary + Other / Cell) & 1) != 0;
+				++Votes.Boundaries;
+				if (FMath::Abs(After - Before) >= CheckerMinStep)
+				{
+					++Votes.Steps;
+					Votes.Rising += ((After > Before) == bIntoOdd) ? 1 : 0;
+				}
+			}
+		}
+		return Votes;
+	}
+
+	bool IsCheckerOfCell(const uint8* Bgra, int32 Width, int32 Height, int32 Stride, int32 Cell)
+	{
+		const FCheckerVotes Columns = VoteCellBoundaries(Bgra, Width, Height, Stride, Cell, true);
+		const FCheckerVotes Rows = VoteCellBoundaries(Bgra, Width, Height, Stride, Cell, false);
+		const auto MostlySteps = [](const FCheckerVotes& Votes) { return Votes.Boundaries >= 8 && Votes.Steps * 10 >= Votes.Boundaries * 6; };
+		if (!MostlySteps(Columns) || !MostlySteps(Rows))
+		{
+			return false;
+		}
+		const int32 Steps = Columns.Steps + Rows.Steps;
+		const int32 Rising = Columns.Rising + Rows.Rising;
+		return Rising * 10 >= Steps * 9 || (Steps - Rising) * 10 >= Steps * 9;
+	}
+
+	// The cell size of the checkerboard the picture is drawn over; 0 when it shows none.
+	int32 FindCheckerCell(const uint8* Bgra, int32 Width, int32 Height, int32 Stride)
+	{
+		for (int32 Cell = 2; Cell <= FMath::Min(Width, Height) / 2; ++Cell)
+		{
+			if (IsCheckerOfCell(Bgra, Width, Height, Stride, Cell))
+			{
+				return Cell;
+			}
+		}
+		return 0;
+	}
+
+	// Whether the cells of each parity hold one flat tone: the checker and nothing over it.
+	bool IsPlainChecker(const uint8* Bgra, int32 Width, int32 Height, int32 Stride, int32 Cell)
+	{
+		int32 Min[2] = {255, 255}, Max[2] = {0, 0};
+		const int32 Step = FMath::Max(1, Width / 64);
+		for (int32 Y = 0; Y < Height; Y += Step)
+		{
+			for (int32 X = 0; X < Width; X += Step)
+			{
+				const uint8* P = Bgra + (SIZE_T)Y * Stride + (SIZE_T)X * 4;
+				const int32 V = FMath::Max3((int32)P[0], (int32)P[1], (int32)P[2]);
+				const int32 Parity = (X / Cell + Y / Cell) & 1;
+				Min[Parity] = FMath::Min(Min[Parity], V);
+				Max[Parity] = FMath::Max(Max[Parity], V);
+			}
+		}
+		return Max[0] - Min[0] <= 6 && Max[1] - Min[1] <= 6;
+	}
+
 	// From the square's edge (r) down to 1 at the inner end of a corner zone; 0 between the corner zones.
 	int32 CornerDistance(int32 X, int32 F, int32 G, int32 R)
 	{
@@ -178,7 +271,12 @@ namespace ZellvaneThumbnails
 		{
 			return true;
 		}
-		return HasAtMostTwoToneBands(S);
+		if (!HasAtMostTwoToneBands(S))
+		{
+			return false;
+		}
+		const int32 Cell = FindCheckerCell(Bgra, Width, Height, Stride);
+		return Cell == 0 || IsPlainChecker(Bgra, Width, Height, Stride, Cell);
 	}
 
 	bool LooksLikeBlankPng(const TArray<uint8>& Png)
