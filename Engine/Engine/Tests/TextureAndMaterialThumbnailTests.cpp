@@ -148,6 +148,6 @@ TEST_F(TextureAndMaterialThumbnailTest, RendererIsKnownByClassWithoutLoadingAnOb
 	EXPECT_TRUE(Manager.HasRendererForClass(UTexture2D::StaticClass()));
 	EXPECT_TRUE(Manager.HasRendererForClass(UMaterialInstanceConstant::StaticClass())) << "through its base class";
 	EXPECT_FALSE(Manager.HasRendererForClass(USoundWave::StaticClass()));
-	EXPECT_FALSE(Manager.HasRendererForClass(UWorld::StaticClass()));
+	EXPECT_TRUE(Manager.HasRendererForClass(UWorld::StaticClass())) << "maps are drawn from their actors";
 	EXPECT_FALSE(Manager.HasRendererForClass(nullptr));
 }

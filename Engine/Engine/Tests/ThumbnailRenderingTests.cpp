@@ -184,6 +184,53 @@ TEST_F(ThumbnailRenderingTest, ActorBlueprintRendersItsComponents)
 	std::ofstream(Root / "BP_Pair.png", std::ios::binary).write((const char*)Png.GetData(), Png.Num());
 }
 
+// A map is drawn as a view of its level: each placed mesh where the level puts it, in its material's colour. A map
+// without a visible actor gets no picture (the editor shows its class's icon).
+TEST_F(ThumbnailRenderingTest, MapRendersTheMeshesOfItsActors)
+{
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Materials/M_Red"), FLinearColor(0.8f, 0.05f, 0.05f)));
+	ASSERT_TRUE(MakeMaterialPackage(TEXT("/Game/Materials/M_Blue"), FLinearColor(0.05f, 0.05f, 0.8f)));
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Meshes/SM_Red"), {TEXT("/Game/Materials/M_Red.M_Red")}));
+	ASSERT_TRUE(MakeStaticMeshPackage(TEXT("/Game/Meshes/SM_Blue"), {TEXT("/Game/Materials/M_Blue.M_Blue")}));
+	ASSERT_TRUE(MakeLevelPackage(TEXT("/Game/Maps/L_Pair"),
+		{{TEXT("/Game/Meshes/SM_Red.SM_Red"), FVector3f(0.0f, -150.0f, 50.0f)}, {TEXT("/Game/Meshes/SM_Blue.SM_Blue"), FVector3f(0.0f, 150.0f, 50.0f)}}));
+	ASSERT_TRUE(MakeLevelPackage(TEXT("/Game/Maps/L_Empty"), {}));
+	UObject* Map = StaticLoadObject(UObject::StaticClass(), nullptr, TEXT("/Game/Maps/L_Pair.L_Pair"));
+	UObject* Empty = StaticLoadObject(UObject::StaticClass(), nullptr, TEXT("/Game/Maps/L_Empty.L_Empty"));
+	ASSERT_NE(Map, nullptr);
+	ASSERT_NE(Empty, nullptr);
+	FThumbnailRenderingInfo* Info = UThumbnailManager::Get().GetRenderingInfo(Map);
+	ASSERT_NE(Info, nullptr) << "maps have a renderer, as the editor's do";
+	EXPECT_EQ(Info->Renderer->GetClass()->GetPathName(), TEXT("/Script/UnrealEd.WorldThumbnailRenderer"));
+
+	const FObjectThumbnail Thumbnail = Render(Map, 128);
+	const TArray<uint8>& Raw = Thumbnail.GetUncompressedImageData();
+	ASSERT_EQ(Raw.Num(), 128 * 128 * 4);
+	const FPixelStats Stats = MeasurePixels(Raw);
+	EXPECT_GT(Stats.Opaque, 128 * 128 / 20);
+	EXPECT_GT(Stats.Transparent, 128 * 128 / 10) << "the background around the actors stays transparent";
+	EXPECT_GT(Stats.MaxBrightest - Stats.MinBrightest, 40) << "lit and shaded faces";
+	int32 RedLeft = 0, BlueRight = 0, Misplaced = 0;
+	for (int32 Index = 0; Index < 128 * 128; ++Index)
+	{
+		const uint8* P = &Raw[Index * 4];
+		const bool bLeft = Index % 128 < 64;
+		const bool bRed = P[3] > 200 && P[2] > P[0] + 40;
+		const bool bBlue = P[3] > 200 && P[0] > P[2] + 40;
+		RedLeft += bRed && bLeft ? 1 : 0;
+		BlueRight += bBlue && !bLeft ? 1 : 0;
+		Misplaced += (bRed && !bLeft) || (bBlue && bLeft) ? 1 : 0;
+	}
+	EXPECT_GT(RedLeft, 100) << "the red actor stands on the left (-Y), as the level places it";
+	EXPECT_GT(BlueRight, 100) << "the blue one on the right";
+	EXPECT_LT(Misplaced, (RedLeft + BlueRight) / 20);
+	const TArray<uint8> Png = EncodePng(Thumbnail);
+	std::ofstream(Root / "L_Pair.png", std::ios::binary).write((const char*)Png.GetData(), Png.Num());
+
+	EXPECT_EQ(UThumbnailManager::Get().GetRenderingInfo(Empty), nullptr) << "nothing to see in an empty map";
+	EXPECT_TRUE(Render(Empty, 64).IsEmpty());
+}
+
 TEST_F(ThumbnailRenderingTest, ClassesWithoutARendererGetNoInfoAndNoPicture)
 {
 	ASSERT_TRUE(MakeBlueprintPackage(TEXT("/Game/Blueprints/BP_Door")));

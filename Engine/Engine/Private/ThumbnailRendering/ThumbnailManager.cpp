@@ -13,6 +13,8 @@
 #include "ThumbnailRendering/TextureThumbnailRenderer.h"
 #include "ThumbnailRendering/ThumbnailRasterizer.h"
 #include "ThumbnailRendering/ThumbnailRenderer.h"
+#include "ThumbnailRendering/WorldThumbnailRenderer.h"
+#include "Engine/World.h"
 #include "UObject/Class.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
@@ -69,6 +71,7 @@ void UThumbnailManager::RegisterStandardRenderers()
 	RegisterCustomRenderer(UMaterialInterface::StaticClass(), UMaterialInstanceThumbnailRenderer::StaticClass());
 	RegisterCustomRenderer(UTexture::StaticClass(), UTextureThumbnailRenderer::StaticClass());
 	RegisterCustomRenderer(UBlueprint::StaticClass(), UBlueprintThumbnailRenderer::StaticClass());
+	RegisterCustomRenderer(UWorld::StaticClass(), UWorldThumbnailRenderer::StaticClass());
 }
 
 namespace

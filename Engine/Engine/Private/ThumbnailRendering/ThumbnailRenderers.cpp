@@ -17,6 +17,9 @@
 #include "ThumbnailRendering/TextureThumbnailRenderer.h"
 #include "ThumbnailRendering/ThumbnailRasterizer.h"
 #include "ThumbnailRendering/ThumbnailRenderer.h"
+#include "ThumbnailRendering/WorldThumbnailRenderer.h"
+#include "Engine/Level.h"
+#include "Engine/World.h"
 #include "UObject/Class.h"
 #include "UObject/Package.h"
 #include "UObject/PackageFileInfo.h"
@@ -27,6 +30,7 @@ IMPLEMENT_STANDIN_CLASS(USkeletalMeshThumbnailRenderer, "/Script/UnrealEd.Skelet
 IMPLEMENT_STANDIN_CLASS(UMaterialInstanceThumbnailRenderer, "/Script/UnrealEd.MaterialInstanceThumbnailRenderer")
 IMPLEMENT_STANDIN_CLASS(UTextureThumbnailRenderer, "/Script/UnrealEd.TextureThumbnailRenderer")
 IMPLEMENT_STANDIN_CLASS(UBlueprintThumbnailRenderer, "/Script/UnrealEd.BlueprintThumbnailRenderer")
+IMPLEMENT_STANDIN_CLASS(UWorldThumbnailRenderer, "/Script/UnrealEd.WorldThumbnailRenderer")
 
 DEFINE_LOG_CATEGORY_STATIC(LogThumbnailRenderer, Log, All);
 
@@ -155,6 +159,33 @@ namespace
 			for (const USCS_Node* Root : Script ? Script->GetRootNodes() : TArray<USCS_Node*>())
 			{
 				AddNodeParts(*Root, nullptr, Parts);
+			}
+		}
+		return Parts;
+	}
+
+	// The meshes of a map's level where its actors stand. Transient actors (a drag's preview, a ghost) are not part
+	// of the map, as a save leaves them out.
+	TArray<FThumbnailPart> CollectWorldParts(const UObject* Object)
+	{
+		TArray<FThumbnailPart> Parts;
+		const UWorld* World = Cast<UWorld>(Object);
+		const ULevel* Level = World ? World->PersistentLevel.Get() : nullptr;
+		if (!Level)
+		{
+			return Parts;
+		}
+		for (const AActor* Actor : Level->Actors)
+		{
+			if (!IsValid(Actor) || Actor->IsActorBeingDestroyed() || Actor->HasAnyFlags(RF_Transient))
+			{
+				continue;
+			}
+			TArray<UStaticMeshComponent*> Components;
+			Actor->GetComponents(Components);
+			for (const UStaticMeshComponent* Component : Components)
+			{
+				AddComponentPart(*Component, Component->GetComponentTransform(), Parts);
 			}
 		}
 		return Parts;
@@ -315,6 +346,19 @@ bool UBlueprintThumbnailRenderer::RenderPixels(UObject* Object, uint32 Width, ui
 {
 	OutPixels.Reset();
 	const TArray<FThumbnailPart> Parts = CollectBlueprintParts(Object);
+	FThumbnailImage Image;
+	return !Parts.IsEmpty() && RenderGeometryParts(Parts, (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
+}
+
+bool UWorldThumbnailRenderer::CanVisualizeAsset(UObject* Object)
+{
+	return !CollectWorldParts(Object).IsEmpty();
+}
+
+bool UWorldThumbnailRenderer::RenderPixels(UObject* Object, uint32 Width, uint32 Height, TArray<FColor>& OutPixels)
+{
+	OutPixels.Reset();
+	const TArray<FThumbnailPart> Parts = CollectWorldParts(Object);
 	FThumbnailImage Image;
 	return !Parts.IsEmpty() && RenderGeometryParts(Parts, (int32)Width, (int32)Height, Image) && TakeImage(Image, OutPixels);
 }

@@ -16,9 +16,9 @@ struct FThumbnailRenderingInfo
 };
 
 // Which renderer draws the thumbnails of which class. The stand-in's standard renderers draw static meshes, skeletal
-// meshes, materials with their instances, and textures; editor modules register more; other classes (maps, sounds...)
-// have no renderer, so callers fall back to the thumbnail stored in the package, as the engine's do for classes
-// without one.
+// meshes, materials with their instances, textures, actor Blueprints and maps; editor modules register more; other
+// classes (sounds...) have no renderer, so callers fall back to the thumbnail stored in the package, as the engine's
+// do for classes without one.
 class UThumbnailManager : public UObject
 {
 	DECLARE_STANDIN_CLASS(UThumbnailManager, UObject)
