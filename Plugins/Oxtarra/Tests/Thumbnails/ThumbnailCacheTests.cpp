@@ -275,16 +275,21 @@ TEST_F(ThumbnailCache, EveryTwentiethDecodeIsLogged)
 	EXPECT_EQ(DecodedEvents, 41);
 }
 
-TEST_F(ThumbnailCache, WorldsAndSequencesAlwaysUseTheTypeIcon)
+TEST_F(ThumbnailCache, SequencesAlwaysUseTheTypeIconAndMapsShowTheirPicture)
 {
-	for (const TCHAR* Class : {TEXT("World"), TEXT("LevelSequence"), TEXT("AnimBlueprint"), TEXT("WorldSettings")})
+	struct FCase
 	{
-		const FZellvaneEntry Entry = MakeEntry(FString(TEXT("W_")) + Class, Class);
+		const TCHAR* Class;
+		bool bTypeIcon;
+	};
+	for (const FCase& Case : {FCase{TEXT("LevelSequence"), true}, FCase{TEXT("AnimBlueprint"), true}, FCase{TEXT("World"), false}})
+	{
+		const FZellvaneEntry Entry = MakeEntry(FString(TEXT("W_")) + Case.Class, Case.Class);
 		WritePicture(FileOf(Entry), FColor::Cyan);
 		Cache().GetBrushForEntry(Entry, Root);
 		ASSERT_TRUE(WaitForRecord(Entry.ThumbnailFile));
 		EXPECT_FALSE(Cache().FindRecord(Entry.ThumbnailFile)->bUseTypeIcon) << "the picture was decoded";
-		EXPECT_TRUE(Cache().UsesTypeIcon(Entry)) << TCHAR_TO_UTF8(Class);
+		EXPECT_EQ(Cache().UsesTypeIcon(Entry), Case.bTypeIcon) << TCHAR_TO_UTF8(Case.Class);
 	}
 	FZellvaneEntry NoFile = MakeEntry(TEXT("NoFile"));
 	NoFile.ThumbnailFile.Empty();

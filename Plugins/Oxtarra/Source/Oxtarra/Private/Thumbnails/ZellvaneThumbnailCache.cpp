@@ -400,7 +400,9 @@ bool FZellvaneThumbnailCache::HasFailedFiles() const
 
 bool FZellvaneThumbnailCache::UsesTypeIcon(const FZellvaneEntry& Entry) const
 {
-	for (const TCHAR* Kind : {TEXT("LevelSequence"), TEXT("World"), TEXT("AnimBlueprint")})
+	// Sequences and animation Blueprints have no picture worth showing. A map's picture is a view of its actors, which
+	// tells one level from another, so it shows as any other picture does.
+	for (const TCHAR* Kind : {TEXT("LevelSequence"), TEXT("AnimBlueprint")})
 	{
 		if (Entry.PrimaryClass.Contains(Kind))
 		{
