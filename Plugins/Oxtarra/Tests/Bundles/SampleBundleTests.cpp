@@ -1,8 +1,11 @@
 #include "SaveFlow/SaveFlowTestProject.h"
 #include "ZellvaneThumbnailCache.h"
 #include "ZellvaneThumbnails.h"
+#include "ZellvaneZipPack.h"
 
+#include "Engine/Engine.h"
 #include "StandIn/EditorEngineLifetime.h"
+#include "Testing/DesktopPlatformTestHooks.h"
 #include "Testing/FramePump.h"
 
 #include <filesystem>
@@ -90,6 +93,20 @@ TEST_F(SampleBundles, EverySampleAssetShowsItsPictureAndPacksAsZipInAProjectThat
 	EXPECT_TRUE(FTestFrames::PumpUntil([&Manager]() { return Manager.GetPendingThumbnailCount() == 0; }));
 	Manager.SetForceThumbnailProcessing(false);
 
+	// The texture and the level, which had no usable picture before, through the other roads: the command that
+	// redoes pictures, and the Content Browser's pack of a selection.
+	FLogCapture Log;
+	ASSERT_TRUE(GEngine->Exec(nullptr, TEXT("Oxtarra.RegenerateThumbnails")));
+	ASSERT_TRUE(FTestFrames::PumpUntil([&Log]() { return Log.Contains(TEXT("Oxtarra.RegenerateThumbnails: done")); }));
+	EXPECT_EQ(Log.Count(TEXT(", failed=0 ")), 1);
+	const FString Picked = FPaths::Combine(ProjectDir, TEXT("Saved"), TEXT("Picked"));
+	UE::StandIn::Testing::PushDesktopDialogAnswer({true, {FPaths::Combine(Picked, TEXT("Picked.zip"))}});
+	ExportSelectionAsZipBundle({Asset(TEXT("/Game/Textures/T_Glow")), Asset(TEXT("/Game/Maps/L_Showroom"))});
+	EXPECT_TRUE(FTestFrames::PumpUntil([&Picked]() {
+		return FPaths::FileExists(FPaths::Combine(Picked, TEXT("T_Glow.zip"))) && FPaths::FileExists(FPaths::Combine(Picked, TEXT("L_Showroom.zip")));
+	}, 30.0)) << "the Content Browser's 打包.zip";
+	FTestFrames::Pump(2);
+
 	EmptyTheProject();
 	FZellvaneThumbnailCache& Cache = FZellvaneThumbnailCache::Get();
 	Cache.Clear();
@@ -107,5 +124,11 @@ TEST_F(SampleBundles, EverySampleAssetShowsItsPictureAndPacksAsZipInAProjectThat
 		FString Zip, Error;
 		EXPECT_TRUE(Manager.ExportEntryToZipIntoDir(*Entry, OutDir, Used, Zip, Error)) << Name << ": " << TCHAR_TO_UTF8(*Error);
 		EXPECT_TRUE(FPaths::FileExists(Zip)) << Name;
+	}
+	for (const TCHAR* const Name : {TEXT("T_Glow"), TEXT("L_Showroom")})
+	{
+		const FString Zip = FPaths::Combine(ProjectDir, TEXT("Saved"), TEXT("Console"), FString(Name) + TEXT(".zip"));
+		ASSERT_TRUE(GEngine->Exec(nullptr, *FString::Printf(TEXT("Oxtarra.ExportZip %s %s"), Name, *Zip)));
+		EXPECT_TRUE(FPaths::FileExists(Zip)) << "Oxtarra.ExportZip " << TCHAR_TO_UTF8(Name);
 	}
 }

@@ -141,10 +141,14 @@ namespace
 
 	bool IsCheckerOfCell(const uint8* Bgra, int32 Width, int32 Height, int32 Stride, int32 Cell)
 	{
-		const FCheckerVotes Columns = VoteCellBoundaries(Bgra, Width, Height, Stride, Cell, true);
-		const FCheckerVotes Rows = VoteCellBoundaries(Bgra, Width, Height, Stride, Cell, false);
 		const auto MostlySteps = [](const FCheckerVotes& Votes) { return Votes.Boundaries >= 8 && Votes.Steps * 10 >= Votes.Boundaries * 6; };
-		if (!MostlySteps(Columns) || !MostlySteps(Rows))
+		const FCheckerVotes Columns = VoteCellBoundaries(Bgra, Width, Height, Stride, Cell, true);
+		if (!MostlySteps(Columns))
+		{
+			return false;
+		}
+		const FCheckerVotes Rows = VoteCellBoundaries(Bgra, Width, Height, Stride, Cell, false);
+		if (!MostlySteps(Rows))
 		{
 			return false;
 		}
