@@ -30,6 +30,8 @@ namespace
 		DRAG_DROP_OPERATOR_TYPE(FProbeDragOp, FDecoratedDragDropOp)
 		TSharedPtr<FDragLog> Log;
 		FVector2D LastDragged = FVector2D(-1.0, -1.0);
+		// The button the event of OnDrop releases: the dragging one for a drop, none for a cancel.
+		FKey DropButton;
 
 		static TSharedRef<FProbeDragOp> New(const TSharedPtr<FDragLog>& InLog)
 		{
@@ -48,6 +50,7 @@ namespace
 		void OnDrop(bool bHandled, const FPointerEvent& Event) override
 		{
 			FDecoratedDragDropOp::OnDrop(bHandled, Event);
+			DropButton = Event.GetEffectingButton();
 			Log->Events.Add(bHandled ? TEXT("op.drop handled") : TEXT("op.drop unhandled"));
 		}
 	};
@@ -128,6 +131,12 @@ namespace
 			return bAcceptsDrop && Event.GetOperationAs<FProbeDragOp>().IsValid() ? FReply::Handled() : FReply::Unhandled();
 		}
 		void OnMouseCaptureLost() override { Log->Events.Add(Name + TEXT(".capturelost")); }
+		bool SupportsKeyboardFocus() const override { return true; }
+		FReply OnKeyDown(const FGeometry&, const FKeyEvent&) override
+		{
+			Log->Events.Add(Name + TEXT(".key"));
+			return FReply::Handled();
+		}
 
 		TSharedPtr<FProbeDragOp> Op;
 
@@ -228,6 +237,7 @@ TEST(SlateDragDrop, DragStartsOnlyPastTheThresholdAndTheReleaseDropsOnTheTargetO
 	EXPECT_EQ(Scene.Log->Count(TEXT("decorator shown at the drop")), 0);
 	EXPECT_EQ(Scene.Log->Count(TEXT("op.drop handled")), 1);
 	EXPECT_EQ(Scene.Log->Count(TEXT("op.drop")), 1);
+	EXPECT_EQ(Scene.Source->Op->DropButton, EKeys::LeftMouseButton) << "a drop is the release of the dragging button";
 	EXPECT_EQ(Scene.Log->Count(TEXT("a.leave")), 1) << "the drop ends the drag hover";
 	EXPECT_FALSE(App.IsDragDropping());
 	EXPECT_FALSE(Scene.DecoratorWindow().IsValid()) << "the base OnDrop takes the decorator down";
@@ -274,6 +284,9 @@ TEST(SlateDragDrop, EnterAndLeaveFollowThePointerAndDriveTheDecoratorText)
 	Scene.Driver.Drop();
 }
 
+// Escape, or the application calling the drag off, ends it as the operation's unhandled drop with an event that
+// releases no button; the key reaches no widget, the decorator goes, and neither the moves with the button still
+// held nor its release start or drop anything.
 TEST(SlateDragDrop, EscapeOrCancelEndsTheDragOnceWithoutADrop)
 {
 	for (const bool bEscape : { true, false })
@@ -282,6 +295,7 @@ TEST(SlateDragDrop, EscapeOrCancelEndsTheDragOnceWithoutADrop)
 		FSlateApplication& App = FSlateApplication::Get();
 		ASSERT_TRUE(Scene.Driver.BeginDrag(Scene.Source));
 		ASSERT_TRUE(Scene.Driver.DragOver(Scene.TargetA));
+		Scene.Driver.Focus(Scene.TargetA);
 		if (bEscape)
 		{
 			EXPECT_TRUE(Scene.Driver.PressKey(EKeys::Escape));
@@ -291,12 +305,21 @@ TEST(SlateDragDrop, EscapeOrCancelEndsTheDragOnceWithoutADrop)
 			App.CancelDragDrop();
 		}
 		EXPECT_FALSE(App.IsDragDropping()) << bEscape;
+		EXPECT_EQ(Scene.Log->Count(TEXT("a.key")), 0) << "the drag takes Escape before the focused widget";
 		EXPECT_EQ(Scene.Log->Count(TEXT("op.drop unhandled")), 1) << bEscape;
+		EXPECT_FALSE(Scene.Source->Op->DropButton.IsValid()) << "a cancel releases no button";
 		EXPECT_EQ(Scene.Log->Count(TEXT("a.leave")), 1) << bEscape;
 		EXPECT_FALSE(Scene.DecoratorWindow().IsValid()) << bEscape;
+		EXPECT_TRUE(App.GetPressedMouseButtons().Contains(EKeys::LeftMouseButton)) << "the button is still held";
+		ASSERT_TRUE(Scene.Driver.DragOver(Scene.TargetB));
+		EXPECT_FALSE(App.IsDragDropping()) << "moving on with the button held starts no new drag";
+		EXPECT_EQ(Scene.Log->Count(TEXT("source.detected")), 1) << bEscape;
 		EXPECT_FALSE(Scene.Driver.Drop()) << "the release after a cancel drops nothing";
-		EXPECT_EQ(Scene.Log->Count(TEXT("a.drop")), 0) << bEscape;
+		EXPECT_EQ(Scene.Log->Count(TEXT("a.drop")) + Scene.Log->Count(TEXT("b.drop")) + Scene.Log->Count(TEXT("panel.drop")), 0) << bEscape;
+		EXPECT_EQ(Scene.Log->Count(TEXT("b.over")), 0) << "nothing hears a drag after the cancel";
 		EXPECT_EQ(Scene.Log->Count(TEXT("op.drop")), 1) << bEscape;
+		Scene.Driver.PressKey(EKeys::Escape);
+		EXPECT_EQ(Scene.Log->Count(TEXT("a.key")), 1) << "without a drag, Escape is the focused widget's";
 	}
 }
 

@@ -318,3 +318,132 @@ TEST_F(FTileDragTest, AMaterialIsImportedOnLeavingButNeverHandedToTheViewport)
 	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"M_Red\": material/texture -> imported only, not dropped into the viewport")));
 	EXPECT_EQ(LevelActors(true).Num(), 0);
 }
+
+namespace
+{
+	// Where the pointer is when Escape calls the drag off.
+	struct FEscapeCase
+	{
+		const char* Name;
+		bool bEntryInProject;
+		bool bOverViewport;
+	};
+
+	void PrintTo(const FEscapeCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+	const FEscapeCase EscapeCases[] = {
+		{"NotInTheProjectOverTheViewport", false, true},
+		{"InTheProjectOverTheViewport", true, true},
+		{"NotInTheProjectOverThePanel", false, false},
+	};
+
+	class FTileDragEscapeTest : public FTileDragTest, public testing::WithParamInterface<FEscapeCase>
+	{
+	};
+}
+
+// Escape ends the drag as a cancelled drop wherever the pointer is: the ghost and the viewport's own previews go,
+// nothing is placed then or at the release, and no import follows; what leaving the panel imported stays.
+TEST_P(FTileDragEscapeTest, EscapeCancelsTheDragPlacingNothingNowOrAtTheRelease)
+{
+	const FEscapeCase& Case = GetParam();
+	const FZellvaneEntryPtr Entry = Case.bEntryInProject ? SaveProjectMesh(TEXT("/Game/Props/SM_Esc")) : SaveThenRemoveFromProject(TEXT("/Game/Props/SM_Esc"));
+	ASSERT_TRUE(Entry.IsValid());
+	OpenPanelAndViewport();
+	const TSharedPtr<SZellvaneTile> Tile = FindTile(TEXT("SM_Esc"));
+	ASSERT_TRUE(Tile.IsValid());
+	const int32 Before = SZellvaneTile::CountLevelActors(EditorWorld());
+	ASSERT_TRUE(Driver->BeginDrag(Tile));
+	Driver->DragTo(Case.bOverViewport ? ViewportPoint() : PanelPoint(Tile), 3);
+	Pump(3);
+	EXPECT_EQ(LevelActors(true).Num(), Case.bOverViewport ? 1 : 0) << "the ghost, or the viewport's own preview";
+
+	EXPECT_TRUE(Driver->PressKey(EKeys::Escape));
+	EXPECT_FALSE(FSlateApplication::Get().IsDragDropping());
+	EXPECT_EQ(LevelActors(true).Num(), 0) << "no ghost and no preview after the cancel";
+	EXPECT_EQ(SZellvaneTile::CountLevelActors(EditorWorld()), Before);
+	Driver->DragTo(ViewportPoint(0.4, 0.5), 2);
+	Driver->Drop();
+	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return Log.Contains(TEXT("[drag] \"SM_Esc\": the drag was cancelled -> no background import after it")); }));
+	Pump(5);
+	EXPECT_EQ(SZellvaneTile::CountLevelActors(EditorWorld()), Before) << "the release after the cancel places nothing";
+	EXPECT_EQ(LevelActors(true).Num(), 0);
+	EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Esc\": drag cancelled -> nothing placed")), 1);
+	EXPECT_FALSE(Log.Contains(TEXT("drop point")));
+	EXPECT_FALSE(Log.Contains(TEXT("import-to-project (async)")));
+	EXPECT_EQ(IsInProjectFolder(TEXT("/Game/Props/SM_Esc")), Case.bEntryInProject || Case.bOverViewport) << "what the drag imported stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, FTileDragEscapeTest, testing::ValuesIn(EscapeCases),
+	[](const testing::TestParamInfo<FEscapeCase>& Info) { return std::string(Info.param.Name); });
+
+namespace
+{
+	// A drag into a project where one file of the entry cannot be written (a folder has its name).
+	struct FBlockedFileCase
+	{
+		const char* Name;
+		FString Dragged;
+		FString Blocked;
+		FString Notification;
+		// Imports of the drag, each a try of the blocked file.
+		int32 Tries;
+	};
+
+	void PrintTo(const FBlockedFileCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+	const FBlockedFileCase BlockedFileCases[] = {
+		// The Blueprint arrives without one of its meshes; the viewport places it.
+		{"ADependency", TEXT("BP_Stand"), TEXT("/Game/Props/SM_Top"), TEXT("复制结束，有 1 个错误（成功 4 个）—— 详见 Output Log"), 1},
+		// Nothing arrives: the import is tried again with overwriting, and once more by the drop's catch-up.
+		{"TheOnlyFile", TEXT("SM_Late"), TEXT("/Game/Props/SM_Late"), TEXT("复制结束，有 1 个错误（成功 0 个）—— 详见 Output Log"), 4},
+	};
+
+	class FTileDragBlockedFileTest : public FTileDragTest, public testing::WithParamInterface<FBlockedFileCase>
+	{
+	protected:
+		// The copy notifications shown now, each with whether it shows as failed, one a line.
+		std::string CopyNotifications() const
+		{
+			TArray<FString> Texts;
+			for (const TSharedRef<SNotificationItem>& Item : Driver->GetNotifications())
+			{
+				if (Item->GetText().ToString().StartsWith(TEXT("复制")))
+				{
+					Texts.Add(Item->GetText().ToString() + (Item->GetCompletionState() == SNotificationItem::CS_Fail ? TEXT(" [fail]") : TEXT(" [not fail]")));
+				}
+			}
+			return TCHAR_TO_UTF8(*FString::Join(Texts, TEXT("\n")));
+		}
+	};
+}
+
+// A copy that fails during a drag shows the notification a background import's copy ends with, the same text and
+// state, once for the drag however often it imports; no background import repeats the failure after the drop.
+TEST_P(FTileDragBlockedFileTest, AFileTheDragCannotCopyIsReportedOnceInTheWindow)
+{
+	const FBlockedFileCase& Case = GetParam();
+	const FZellvaneEntryPtr Entry = Case.Dragged == TEXT("BP_Stand") ? SaveStandThenRemoveFromProject() : SaveThenRemoveFromProject(TEXT("/Game/Props/SM_Late"));
+	ASSERT_TRUE(Entry.IsValid());
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*FPackageName::LongPackageNameToFilename(Case.Blocked, TEXT(".uasset")), true));
+	OpenPanelAndViewport();
+	const TSharedPtr<SZellvaneTile> Tile = FindTile(Case.Dragged);
+	ASSERT_TRUE(Tile.IsValid());
+	const std::string Expected = TCHAR_TO_UTF8(*(Case.Notification + TEXT(" [fail]")));
+
+	ASSERT_TRUE(Driver->BeginDrag(Tile));
+	Driver->DragTo(ViewportPoint(), 3);
+	Pump(1);
+	EXPECT_TRUE(Log.Contains(TEXT("Copy failed")));
+	EXPECT_EQ(CopyNotifications(), Expected) << "shown as the cursor leaves the panel";
+	Driver->Drop();
+	ASSERT_TRUE(FTestFrames::PumpUntil([this, &Case]()
+		{ return Log.Contains(FString::Printf(TEXT("[drag] \"%s\": the drag's import could not copy every file -> no background import after the drop"), *Case.Dragged)); }));
+	Pump(5);
+	EXPECT_EQ(CopyNotifications(), Expected) << "once per drag";
+	EXPECT_EQ(Log.Count(TEXT("Copy failed")), Case.Tries);
+	EXPECT_FALSE(Log.Contains(TEXT("import-to-project (async)")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocked, FTileDragBlockedFileTest, testing::ValuesIn(BlockedFileCases),
+	[](const testing::TestParamInfo<FBlockedFileCase>& Info) { return std::string(Info.param.Name); });

@@ -90,6 +90,73 @@ TEST_F(FWindowedTileTest, DraggingAMeshTileIntoTheLevelViewportShowsTheGhostThen
 	UE::StandIn::Editor::StopEditorEngine();
 }
 
+// Escape pressed through SDL while the lamp's ghost follows the cursor over the level viewport: the drag ends at
+// once, the ghost and the decorator go, and neither the Escape nor the release that follows places the lamp.
+TEST_F(FWindowedTileTest, EscapeOverTheLevelViewportCancelsTheDragAndTheReleasePlacesNothing)
+{
+	ASSERT_NE(UE::StandIn::Editor::StartEditorEngine(), nullptr);
+	FLogCapture Log;
+	TMap<FString, FZellvaneEntryPtr> Saved = SaveSamples({TEXT("/Game/Props/SM_Lamp.SM_Lamp")});
+	ASSERT_TRUE(Saved.Contains(TEXT("SM_Lamp")));
+	RenderThumbnailNow(Saved[TEXT("SM_Lamp")]);
+	RemoveAssetFromProject(TEXT("/Game/Props/SM_Lamp"));
+	FZellvaneManager::Get().RefreshLibrary();
+	ASSERT_TRUE(FGlobalTabmanager::Get()->TryInvokeTab(FTabId(FLevelEditorModule::LevelEditorTabName)).IsValid());
+	const TSharedRef<SWindow> PanelWindow = SNew(SWindow).Title(FText::FromString(TEXT("Zellvane"))).ClientSize(FVector2D(620.0, 600.0))
+		.ScreenPosition(FVector2D(10.0, 150.0)).AutoCenter(EAutoCenter::None)[SNew(SZellvaneBrowser).bNextLayout(true)];
+	FSlateApplication::Get().AddWindow(PanelWindow);
+	RunHostFrames(60);
+	const TSharedPtr<SLevelViewport> Viewport = FModuleManager::LoadModuleChecked<FLevelEditorModule>("LevelEditor").GetFirstActiveLevelViewport();
+	ASSERT_TRUE(Viewport.IsValid());
+	const TSharedPtr<SZellvaneTile> Lamp = PanelTile(TEXT("SM_Lamp"));
+	ASSERT_TRUE(Lamp.IsValid());
+	const auto HasDecorator = []()
+	{
+		return FSlateApplication::Get().GetTopLevelWindows().ContainsByPredicate([](const TSharedRef<SWindow>& Window) { return Window->GetType() == EWindowType::CursorDecorator; });
+	};
+
+	// Pressed on the tile and moved with the button held, as a hand does, until the cursor is over the viewport.
+	const FVector2D Origin = FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+	const FVector2D From = WidgetCentre(Lamp) - Origin;
+	const FGeometry& Geometry = Viewport->GetSceneViewport()->GetCachedGeometry();
+	const FVector2D Target = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * FVector2D(0.7, 0.55) - Origin;
+	ASSERT_TRUE(PushHostMouseButton((int32)From.X, (int32)From.Y, true));
+	RunHostFrames(1);
+	for (int32 Step = 1; Step <= 8; ++Step)
+	{
+		const FVector2D At = From + (Target - From) * (Step / 8.0);
+		PushHostPointerMove((int32)At.X, (int32)At.Y, true);
+		RunHostFrames(1);
+	}
+	RunHostFrames(2);
+	ASSERT_TRUE(FSlateApplication::Get().IsDragDropping());
+	ASSERT_EQ(ActorsShowing(TEXT("/Game/Props/SM_Lamp.SM_Lamp"), true).Num(), 1) << "the ghost under the cursor";
+	EXPECT_TRUE(HasDecorator());
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("TileDragEscape0_Ghost.png")));
+
+	ASSERT_TRUE(PushHostKey(EKeys::Escape));
+	RunHostFrames(2);
+	EXPECT_FALSE(FSlateApplication::Get().IsDragDropping());
+	EXPECT_FALSE(HasDecorator());
+	EXPECT_EQ(ActorsShowing(TEXT("/Game/Props/SM_Lamp.SM_Lamp"), true).Num(), 0) << "no ghost after Escape";
+	EXPECT_EQ(ActorsShowing(TEXT("/Game/Props/SM_Lamp.SM_Lamp"), false).Num(), 0) << "nothing placed at Escape";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("TileDragEscape1_Cancelled.png")));
+
+	const FVector2D Further = Target + FVector2D(-60.0, 20.0);
+	PushHostPointerMove((int32)Further.X, (int32)Further.Y, true);
+	RunHostFrames(1);
+	ASSERT_TRUE(PushHostMouseButton((int32)Further.X, (int32)Further.Y, false));
+	EXPECT_TRUE(RunHostFramesUntil([&Log]() { return Log.Contains(TEXT("[drag] \"SM_Lamp\": the drag was cancelled -> no background import after it")); }));
+	RunHostFrames(5);
+	EXPECT_EQ(ActorsShowing(TEXT("/Game/Props/SM_Lamp.SM_Lamp"), false).Num(), 0) << "the release after Escape places nothing";
+	EXPECT_EQ(ActorsShowing(TEXT("/Game/Props/SM_Lamp.SM_Lamp"), true).Num(), 0);
+	EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Lamp\": drag cancelled -> nothing placed")), 1);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("TileDragEscape2_Released.png")));
+	FSlateApplication::Get().RequestDestroyWindow(PanelWindow);
+	RunHostFrames(2);
+	UE::StandIn::Editor::StopEditorEngine();
+}
+
 namespace
 {
 	// A copy of the sample project whose Content/ was emptied, with a library that holds the lamp post and the chair
@@ -186,4 +253,50 @@ TEST_F(FWindowedEmptyProjectDragTest, TheLampPostAndTheChairArriveWithEverything
 	GEditor->SelectNone(true, true);
 	RunHostFrames(3);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("EmptyProjectDrag1_Placed.png")));
+}
+
+// In an empty project where the table's file cannot be written (a folder has its name), the lamp post dragged
+// through SDL into the level arrives without it: the window says so with the notification a double-click's import
+// ends with in the same project, once, failed; no background import after the drop tries it again.
+TEST_F(FWindowedEmptyProjectDragTest, ADragWhoseCopyFailsShowsTheCopyFailureLikeADoubleClick)
+{
+	TMap<FString, FZellvaneEntryPtr> Saved = SaveSamples({TEXT("/Game/Blueprints/BP_LampPost.BP_LampPost")});
+	ASSERT_TRUE(Saved.Contains(TEXT("BP_LampPost")));
+	RenderThumbnailNow(Saved[TEXT("BP_LampPost")]);
+	EmptyTheProject();
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*FPackageName::LongPackageNameToFilename(TEXT("/Game/Props/SM_Table"), TEXT(".uasset")), true));
+	ASSERT_TRUE(FGlobalTabmanager::Get()->TryInvokeTab(FTabId(FLevelEditorModule::LevelEditorTabName)).IsValid());
+	RunHostFrames(3);
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return PanelTile(TEXT("BP_LampPost")).IsValid(); }));
+	RunHostFrames(10);
+	const auto CopyNotifications = [this]()
+	{
+		TArray<FString> Texts;
+		for (const TSharedRef<SNotificationItem>& Item : Driver->GetNotifications())
+		{
+			if (Item->GetText().ToString().StartsWith(TEXT("复制")))
+			{
+				Texts.Add(Item->GetText().ToString() + (Item->GetCompletionState() == SNotificationItem::CS_Fail ? TEXT(" [fail]") : TEXT(" [not fail]")));
+			}
+		}
+		return std::string(TCHAR_TO_UTF8(*FString::Join(Texts, TEXT("\n"))));
+	};
+
+	const TSharedPtr<SLevelViewport> Viewport = FModuleManager::LoadModuleChecked<FLevelEditorModule>("LevelEditor").GetFirstActiveLevelViewport();
+	const FGeometry& Geometry = Viewport->GetSceneViewport()->GetCachedGeometry();
+	ASSERT_TRUE(DragWidgetThroughHost(PanelTile(TEXT("BP_LampPost")), Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * FVector2D(0.4, 0.75), 12));
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return Log.Contains(TEXT("[drag] \"BP_LampPost\": the drag's import could not copy every file -> no background import after the drop")); }));
+	RunHostFrames(2);
+	EXPECT_EQ(CopyNotifications(), "复制结束，有 1 个错误（成功 7 个）—— 详见 Output Log [fail]");
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("EmptyProjectDragCopyFailed.png")));
+	EXPECT_EQ(Log.Count(TEXT("Copy failed")), 1);
+	EXPECT_FALSE(Log.Contains(TEXT("import-to-project (async)")));
+
+	// The double-click's import, in the same project: the same text and state, for what it copied.
+	Log.Clear();
+	ASSERT_TRUE(DoubleClickWidgetThroughHost(PanelTile(TEXT("BP_LampPost"))));
+	ASSERT_TRUE(RunHostFramesUntil([&CopyNotifications]() { return CopyNotifications().find("成功 0 个") != std::string::npos; }));
+	EXPECT_NE(CopyNotifications().find("复制结束，有 1 个错误（成功 0 个）—— 详见 Output Log [fail]"), std::string::npos) << CopyNotifications();
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("EmptyProjectDoubleClickCopyFailed.png")));
 }

@@ -63,6 +63,9 @@ public:
 	static void NoteLibraryChanged();
 
 	const TArray<FString>& GetLastWarnings() const { return LastWarnings; }
+	// What the copy of the last synchronous import came to (ImportEntry), once any package it could not overwrite
+	// whole was put back: all zero after an import that copied nothing or did not get as far as copying.
+	const FZellvaneCopyResult& GetLastImportCopy() const { return LastImportCopy; }
 	bool IsLibraryWritable() const { return bLibraryWritable; }
 	FString GetLibraryReadOnlyReason() const { return LibraryReadOnlyReason; }
 
@@ -395,8 +398,9 @@ private:
 	FString ReserveBackupFolder();
 	void PlanImportPackage(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FString& PackageName,
 		const TArray<const FZellvaneFileRecord*>& Records, const FString& EntryFolder, const FString& ProjectContent, FImportPlan& OutPlan);
+	// OutSettled: the copy's result once the packages it could not overwrite whole were put back.
 	bool FinishImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FImportPlan& Plan, const FZellvaneCopyResult& Copy,
-		TArray<FAssetData>& OutAssets);
+		TArray<FAssetData>& OutAssets, FZellvaneCopyResult* OutSettled = nullptr);
 	void AddCopyNotes(const FImportPlan& Plan, const FZellvaneCopyResult& Copy);
 	bool ConfirmNewerEngineImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options);
 	bool BuildImportPackageMap(const FZellvaneEntry& Entry, FZellvaneImportPackageMap& OutPackages);
@@ -606,6 +610,7 @@ private:
 	mutable bool bAvailabilityDirty = false;
 
 	TArray<FString> LastWarnings;
+	FZellvaneCopyResult LastImportCopy;
 	bool bLastProjectCopyRefused = false;
 	bool bLibraryWritable = true;
 	// Set by the start: its scan clears up what writes cut short by a crash left in the library.

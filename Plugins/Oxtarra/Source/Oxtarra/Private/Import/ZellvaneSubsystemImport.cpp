@@ -386,10 +386,14 @@ void FZellvaneManager::AddCopyNotes(const FImportPlan& Plan, const FZellvaneCopy
 }
 
 bool FZellvaneManager::FinishImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FImportPlan& Plan, const FZellvaneCopyResult& Copy,
-	TArray<FAssetData>& OutAssets)
+	TArray<FAssetData>& OutAssets, FZellvaneCopyResult* OutSettled)
 {
 	FZellvaneCopyResult Settled = Copy;
 	UndoSplitOverwrites(Plan, Settled);
+	if (OutSettled)
+	{
+		*OutSettled = Settled;
+	}
 	AddCopyNotes(Plan, Settled);
 	const TArray<FString> Packages = CollectPackagesOfInterest(Entry, Plan);
 	TArray<FString> Written;
@@ -460,6 +464,7 @@ bool FZellvaneManager::ImportEntry(const FZellvaneEntry& Entry, const FZellvaneI
 		return false;
 	}
 	LastWarnings.Reset();
+	LastImportCopy = FZellvaneCopyResult();
 	OutAssets.Reset();
 	FZellvaneImportPackageMap Packages;
 	if (!BuildImportPackageMap(Entry, Packages))
@@ -474,7 +479,7 @@ bool FZellvaneManager::ImportEntry(const FZellvaneEntry& Entry, const FZellvaneI
 	const TUniquePtr<FZellvaneImportJournal> Journal = FZellvaneImportJournal::Begin(Entry.DisplayName, Plan.Jobs);
 	const FZellvaneCopyResult Copy = FZellvaneCopyRunner::RunSync(Plan.Jobs);
 	const double T2 = FPlatformTime::Seconds();
-	const bool bResult = FinishImport(Entry, Options, Plan, Copy, OutAssets);
+	const bool bResult = FinishImport(Entry, Options, Plan, Copy, OutAssets, &LastImportCopy);
 	const double T3 = FPlatformTime::Seconds();
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-to-project (sync): plan=%.1f ms copy=%.1f ms finish=%.1f ms total=%.1f ms (jobs=%d ok=%d bytes=%.1f MB)"),
 		(T1 - T0) * 1000.0, (T2 - T1) * 1000.0, (T3 - T2) * 1000.0, (T3 - T0) * 1000.0, Plan.Jobs.Num(), Copy.CopiedCount, Copy.CopiedBytes / ZellvaneByteUnits::BytesPerMegabyte);

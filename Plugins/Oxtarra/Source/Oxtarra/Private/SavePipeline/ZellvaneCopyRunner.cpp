@@ -585,8 +585,8 @@ void FZellvaneCopyRunner::ShowProgressNotification(const FText& Title)
 		return;
 	}
 	FNotificationInfo Info(Title);
-	Info.FadeOutDuration = 1.0f;
-	Info.ExpireDuration = 3.0f;
+	Info.FadeOutDuration = NotificationFadeOutSeconds;
+	Info.ExpireDuration = NotificationExpireSeconds;
 	Info.bFireAndForget = false;
 	Info.bUseThrobber = true;
 	Info.bUseSuccessFailIcons = true;
@@ -654,25 +654,50 @@ void FZellvaneCopyRunner::FinishOnGameThread()
 	{
 		return;
 	}
-	FText Text;
-	if (Result.bCancelled)
-	{
-		Text = FText::Format(LOCTEXT("CopyCancelledFmt", "复制已取消：{1} 个文件中复制了 {0} 个"), Result.CopiedCount, Result.JobCount);
-	}
-	else if (Result.FailedCount < 1)
-	{
-		Text = FText::Format(LOCTEXT("CopyDoneFmt", "已复制 {0} 个文件（{1}）"), Result.CopiedCount, FText::FromString(ZellvanePaths::FormatFileSize(Result.CopiedBytes)));
-	}
-	else
-	{
-		Text = FText::Format(LOCTEXT("CopyFailedFmt", "复制结束，有 {0} 个错误（成功 {1} 个）—— 详见 Output Log"), Result.FailedCount, Result.CopiedCount);
-	}
-	Notification->SetText(Text);
+	Notification->SetText(DescribeFinishedBatch(Result));
 	Notification->SetSubText(FText());
-	Notification->SetCompletionState(Result.bCancelled ? SNotificationItem::CS_None
-		: (Result.FailedCount > 0 ? SNotificationItem::CS_Fail : SNotificationItem::CS_Success));
+	Notification->SetCompletionState(FinishedBatchState(Result));
 	Notification->ExpireAndFadeout();
 	Notification.Reset();
+}
+
+FText FZellvaneCopyRunner::DescribeFinishedBatch(const FZellvaneCopyResult& Batch)
+{
+	if (Batch.bCancelled)
+	{
+		return FText::Format(LOCTEXT("CopyCancelledFmt", "复制已取消：{1} 个文件中复制了 {0} 个"), Batch.CopiedCount, Batch.JobCount);
+	}
+	if (Batch.FailedCount < 1)
+	{
+		return FText::Format(LOCTEXT("CopyDoneFmt", "已复制 {0} 个文件（{1}）"), Batch.CopiedCount, FText::FromString(ZellvanePaths::FormatFileSize(Batch.CopiedBytes)));
+	}
+	return FText::Format(LOCTEXT("CopyFailedFmt", "复制结束，有 {0} 个错误（成功 {1} 个）—— 详见 Output Log"), Batch.FailedCount, Batch.CopiedCount);
+}
+
+SNotificationItem::ECompletionState FZellvaneCopyRunner::FinishedBatchState(const FZellvaneCopyResult& Batch)
+{
+	if (Batch.bCancelled)
+	{
+		return SNotificationItem::CS_None;
+	}
+	return Batch.FailedCount > 0 ? SNotificationItem::CS_Fail : SNotificationItem::CS_Success;
+}
+
+void FZellvaneCopyRunner::NotifyFinishedBatch(const FZellvaneCopyResult& Batch)
+{
+	if (!FSlateApplication::IsInitialized())
+	{
+		return;
+	}
+	FNotificationInfo Info(DescribeFinishedBatch(Batch));
+	Info.FadeOutDuration = NotificationFadeOutSeconds;
+	Info.ExpireDuration = NotificationExpireSeconds;
+	Info.bFireAndForget = true;
+	Info.bUseSuccessFailIcons = true;
+	if (const TSharedPtr<SNotificationItem> Item = FSlateNotificationManager::Get().AddNotification(Info))
+	{
+		Item->SetCompletionState(FinishedBatchState(Batch));
+	}
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -107,6 +107,12 @@ public:
 	static void FinishAllAndWait();
 	// Workers a batch of this many jobs uses.
 	static int32 ChooseWorkerCount(int32 NumJobs);
+	// What a background batch's notification says when the batch has ended, and its completion state.
+	static FText DescribeFinishedBatch(const FZellvaneCopyResult& Batch);
+	static SNotificationItem::ECompletionState FinishedBatchState(const FZellvaneCopyResult& Batch);
+	// The same final notification for a batch that ran without one (RunSync), so that a copy whose caller reports
+	// it reads as a background batch's does (game thread; nothing without a user interface).
+	static void NotifyFinishedBatch(const FZellvaneCopyResult& Batch);
 
 	FZellvaneCopyRunner(TArray<FZellvaneCopyJob> InJobs, FOnComplete InOnComplete);
 
@@ -170,6 +176,9 @@ private:
 	std::atomic<int64> LiveCopiedBytes{0};
 	std::atomic<bool> bCancelRequested{false};
 	std::atomic<bool> bFinished{false};
+
+	static constexpr float NotificationFadeOutSeconds = 1.0f;
+	static constexpr float NotificationExpireSeconds = 3.0f;
 
 	static std::atomic<int32> ActiveBatchCount;
 	static TArray<TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe>> LiveRunners;

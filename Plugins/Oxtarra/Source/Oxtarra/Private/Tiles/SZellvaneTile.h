@@ -24,6 +24,7 @@ class IToolTip;
 class STextBlock;
 class SWindow;
 struct FSlateBrush;
+struct FZellvaneCopyResult;
 
 // The card of one library entry on the panel's tile wall: a square thumbnail area with its overlays (library or
 // project thumbnail, type icon or status text, favourite star, in-project dot, missing-files mark), a strip in
@@ -125,13 +126,16 @@ public:
 	// next frame), and the routines that find and import the entry's assets for the drag.
 	static bool DragEndPollLambda(float DeltaTime, FZellvaneEntryPtr DraggedEntry, TWeakPtr<SZellvaneTile> WeakTile);
 	static bool DragTrackingLambda(float DeltaTime, TWeakPtr<SZellvaneTile> WeakTile, TWeakPtr<FZellvaneTileDragDropOp> WeakOp);
-	static TArray<FAssetData> ImportForDrag(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry);
+	// OutCopy: what the copies of its imports came to, every file they copied and the failures of the last one.
+	static TArray<FAssetData> ImportForDrag(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry, FZellvaneCopyResult* OutCopy = nullptr);
 	static FAssetData CollectProjectAssetData(const FZellvaneEntryPtr& InEntry);
 	static void LoadDragObjects(const TArray<FAssetData>& Assets, TArray<UObject*>& OutObjects);
 	static bool IsDragAssetMissing(const FAssetData& Asset);
 
 	// Dropping into a level viewport: runs once per drag and places what the viewport did not.
 	void HandleViewportDrop();
+	// A drag called off (Escape) ends as a drop that places nothing; what it already imported stays.
+	void HandleCancelledDrop();
 	static FLevelEditorViewportClient* FindViewportUnderCursor(const FVector2D& ScreenPosition);
 	static bool ScreenToViewportPixel(FLevelEditorViewportClient* Client, const FVector2D& ScreenPosition, FIntPoint& OutPixel);
 	static int32 CountLevelActors(UWorld* World);
@@ -186,6 +190,9 @@ public:
 	bool bDropHandled = false;
 	// This drag's own import brought the entry into the project; a drag imports at most once.
 	bool bDragImportedEntry = false;
+	bool bDragCancelled = false;
+	// This drag's import could not copy every file and its notification said so (once per drag).
+	bool bDragImportFailed = false;
 	int32 LevelActorCountAtDragStart = -1;
 	TWeakObjectPtr<AActor> GhostActor;
 	bool bGhostIsPlaceholder = false;
@@ -218,6 +225,7 @@ private:
 	bool IsCursorOutsidePanel(const FVector2D& CursorPosition, const TSharedRef<SWindow>& Window) const;
 	void OnFirstPanelLeave(const TSharedPtr<FZellvaneTileDragDropOp>& Operation);
 	TArray<FAssetData> ImportOncePerDrag();
+	void ReportDragImportCopy(const FZellvaneCopyResult& Copy);
 	void MoveGhostTo(FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 	void PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 	void DropAtPixel(const TArray<FAssetData>& Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);

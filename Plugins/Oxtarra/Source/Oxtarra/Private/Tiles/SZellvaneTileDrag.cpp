@@ -7,6 +7,7 @@
 #include "ZellvaneTileDragDropOp.h"
 #include "ZellvaneTileDragState.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneCopyRunner.h"
 
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "Containers/Ticker.h"
@@ -148,6 +149,8 @@ FReply SZellvaneTile::OnDragDetected(const FGeometry& MyGeometry, const FPointer
 	ActiveDragOp = Operation;
 	bDropHandled = false;
 	bDragImportedEntry = false;
+	bDragCancelled = false;
+	bDragImportFailed = false;
 	LevelActorCountAtDragStart = GEditor ? CountLevelActors(ZellvaneTileDrag::GetEditorWorld()) : -1;
 	return FReply::Handled().BeginDragDrop(Operation);
 }
@@ -300,6 +303,12 @@ bool SZellvaneTile::DragEndPollLambda(float DeltaTime, FZellvaneEntryPtr Dragged
 		return true;
 	}
 	const TSharedPtr<SZellvaneTile> Tile = WeakTile.Pin();
+	const FString Name = DraggedEntry.IsValid() ? DraggedEntry->DisplayName : TEXT("?");
+	if (Tile.IsValid() && Tile->bDragCancelled)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": the drag was cancelled -> no background import after it"), *Name);
+		return false;
+	}
 	if (!Tile.IsValid() || !Tile->bDragLeftPanel)
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("[drag] released inside the panel -> cancelled, zero writes"));
@@ -307,17 +316,21 @@ bool SZellvaneTile::DragEndPollLambda(float DeltaTime, FZellvaneEntryPtr Dragged
 	}
 	// The drop's catch-up may still import; whether anything is left to bring is known only after it.
 	Tile->HandleViewportDrop();
+	if (Tile->bDragImportFailed)
+	{
+		// Its notification told the user; a second import would fail on the same files and tell it again.
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": the drag's import could not copy every file -> no background import after the drop"), *Name);
+		return false;
+	}
 	if (Tile->bDragImportedEntry)
 	{
 		// A second import would only find the files this drag wrote and report them as already in the project.
-		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": the drag imported the whole entry -> no background import after the drop"),
-			DraggedEntry.IsValid() ? *DraggedEntry->DisplayName : TEXT("?"));
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": the drag imported the whole entry -> no background import after the drop"), *Name);
 		return false;
 	}
 	if (DraggedEntry.IsValid())
 	{
 		FZellvaneImportOptions Options = MakeDragImportOptions(FZellvaneManager::GetConfiguredConflictPolicy());
-		const FString Name = DraggedEntry->DisplayName;
 		FZellvaneManager::Get().ImportEntryAsync(*DraggedEntry, Options, [Name](bool bSucceeded, bool bCancelled, int32 NumAssets)
 		{
 			if (bSucceeded && !bCancelled)
@@ -329,15 +342,30 @@ bool SZellvaneTile::DragEndPollLambda(float DeltaTime, FZellvaneEntryPtr Dragged
 	return false;
 }
 
-TArray<FAssetData> SZellvaneTile::ImportForDrag(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry)
+TArray<FAssetData> SZellvaneTile::ImportForDrag(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry, FZellvaneCopyResult* OutCopy)
 {
+	FZellvaneCopyResult Unused;
+	FZellvaneCopyResult& Copy = OutCopy ? *OutCopy : Unused;
+	Copy = FZellvaneCopyResult();
+	// A second import tries every file again: its failures are what is still missing.
+	const auto NoteCopy = [InManager, &Copy]()
+	{
+		const FZellvaneCopyResult& Last = InManager->GetLastImportCopy();
+		Copy.JobCount += Last.JobCount;
+		Copy.CopiedCount += Last.CopiedCount;
+		Copy.CopiedBytes += Last.CopiedBytes;
+		Copy.FailedCount = Last.FailedCount;
+		Copy.MissingCount = Last.MissingCount;
+	};
 	if (!InManager || !InEntry.IsValid())
 	{
 		return TArray<FAssetData>();
 	}
 	FZellvaneImportOptions Options = MakeDragImportOptions(EZellvaneImportConflictPolicy::Skip);
 	TArray<FAssetData> Assets;
-	if (InManager->ImportEntry(*InEntry, Options, Assets) && Assets.Num() == 0)
+	const bool bImported = InManager->ImportEntry(*InEntry, Options, Assets);
+	NoteCopy();
+	if (bImported && Assets.Num() == 0)
 	{
 		const FAssetData Registered = CollectProjectAssetData(InEntry);
 		if (Registered.IsValid())
@@ -351,7 +379,9 @@ TArray<FAssetData> SZellvaneTile::ImportForDrag(FZellvaneManager* InManager, con
 	{
 		Options.ConflictPolicy = EZellvaneImportConflictPolicy::OverwriteWithBackup;
 		TArray<FAssetData> Again;
-		if (InManager->ImportEntry(*InEntry, Options, Again) && Again.Num() > 0)
+		const bool bImportedAgain = InManager->ImportEntry(*InEntry, Options, Again);
+		NoteCopy();
+		if (bImportedAgain && Again.Num() > 0)
 		{
 			Assets = MoveTemp(Again);
 		}
@@ -372,14 +402,28 @@ TArray<FAssetData> SZellvaneTile::ImportOncePerDrag()
 {
 	if (!bDragImportedEntry)
 	{
-		TArray<FAssetData> Assets = ImportForDrag(Manager, Entry);
+		FZellvaneCopyResult Copy;
+		TArray<FAssetData> Assets = ImportForDrag(Manager, Entry, &Copy);
 		bDragImportedEntry = Assets.Num() > 0;
+		ReportDragImportCopy(Copy);
 		return Assets;
 	}
 	// The entry came in earlier in this drag: importing it again would report the files that import wrote as
 	// packages that were already in the project.
 	const FAssetData Registered = CollectProjectAssetData(Entry);
 	return Registered.IsValid() ? TArray<FAssetData>({Registered}) : TArray<FAssetData>();
+}
+
+// A drag's import runs without the progress notification of a background import, so its failures would reach the
+// log alone: they get the final notification that a background import's copy ends with, once per drag.
+void SZellvaneTile::ReportDragImportCopy(const FZellvaneCopyResult& Copy)
+{
+	if (Copy.FailedCount < 1 || bDragImportFailed)
+	{
+		return;
+	}
+	bDragImportFailed = true;
+	FZellvaneCopyRunner::NotifyFinishedBatch(Copy);
 }
 
 FAssetData SZellvaneTile::CollectProjectAssetData(const FZellvaneEntryPtr& InEntry)

@@ -106,6 +106,14 @@ void SZellvaneTile::HandleViewportDrop()
 		DestroyDragGhost();
 	}
 	const FVector2D Screen = ZellvaneTileDrag::GetLastDragScreenPosition();
+	if (bDragCancelled)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": drag cancelled -> nothing placed%s"), *Name,
+			bDragImportedEntry ? TEXT(" (the files it imported stay in the project)") : TEXT(""));
+		LevelActorCountAtDragStart = -1;
+		ZellvaneTileDrag::ClearDragTracking();
+		return;
+	}
 	if (!bDragLeftPanel)
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": released inside the panel -> cancelled, zero writes"), *Name);
@@ -134,6 +142,15 @@ void SZellvaneTile::HandleViewportDrop()
 		*Name, Screen.X, Screen.Y, Pixel.X, Pixel.Y, bConverted ? TEXT("yes") : TEXT("no"), *DescribeViewportSize(Client),
 		Operation.IsValid() ? Operation->DragMoveCount : 0);
 	PlaceCaughtUpDrop(Operation, Client, Pixel);
+}
+
+void SZellvaneTile::HandleCancelledDrop()
+{
+	if (!bDropHandled)
+	{
+		bDragCancelled = true;
+		HandleViewportDrop();
+	}
 }
 
 void SZellvaneTile::PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, FLevelEditorViewportClient* Client, const FIntPoint& Pixel)

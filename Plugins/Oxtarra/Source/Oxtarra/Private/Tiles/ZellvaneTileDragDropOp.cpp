@@ -49,7 +49,16 @@ void FZellvaneTileDragDropOp::OnDrop(bool bDropWasHandled, const FPointerEvent& 
 	FAssetDragDropOp::OnDrop(bDropWasHandled, MouseEvent);
 	if (const TSharedPtr<SZellvaneTile> Tile = SourceTile.Pin())
 	{
-		Tile->HandleViewportDrop();
+		// A drop comes with the release of the dragging button; a drag the application called off (Escape, another
+		// drag starting) ends with an event that releases none.
+		if (MouseEvent.GetEffectingButton().IsValid())
+		{
+			Tile->HandleViewportDrop();
+		}
+		else
+		{
+			Tile->HandleCancelledDrop();
+		}
 	}
 	FLevelEditorViewportClient* Client = ZellvaneTileDrag::GetLastDragViewportClient();
 	Client = Client ? Client : GCurrentLevelEditingViewportClient;

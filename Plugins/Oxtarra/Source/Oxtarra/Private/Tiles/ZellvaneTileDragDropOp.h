@@ -21,8 +21,8 @@ public:
 		const FZellvaneEntryPtr& InEntry = nullptr, const TWeakPtr<SZellvaneTile>& InSourceTile = nullptr);
 
 	~FZellvaneTileDragDropOp() override;
-	// The tile finishes the drop itself (it may place what the viewport did not); the viewport's previews go in
-	// every outcome, also when the tile is gone.
+	// The tile finishes the drop itself (it may place what the viewport did not), or ends a cancelled drag placing
+	// nothing; the viewport's previews go in every outcome, also when the tile is gone.
 	void OnDrop(bool bDropWasHandled, const FPointerEvent& MouseEvent) override;
 	void OnDragged(const FDragDropEvent& DragDropEvent) override;
 	TSharedPtr<SWidget> GetDefaultDecorator() const override;
