@@ -1,12 +1,14 @@
 #include "BundleFixture.h"
 #include "ZellvaneZip.h"
 #include "ZellvaneZipRead.h"
+#include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneWorkMarker.h"
 
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/EngineVersion.h"
 #include "Misc/Guid.h"
+#include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
@@ -466,4 +468,123 @@ TEST_F(BundleImport, IdsWithLettersBeyondAsciiGetANewGuid)
 	EXPECT_EQ(Bundle.FileCount, 3);
 	EXPECT_TRUE(Bundle.EntryFolder.StartsWith(Bundle.TempDir + TEXT("/")));
 	EXPECT_GT(Bundle.PrepareStartSeconds, 0.0);
+}
+
+// A bundle over an annotated entry, failed at each of the commit's folder moves and file writes in turn: every
+// failure is reported and leaves the library as it was (the entry listed in its folder with its record, notes and
+// picture, the other copy of its id in its own, nothing set aside and no mark left, no line saying anything was
+// deleted); the first run that nothing stops puts the bundle in place with the notes and the bundle's picture.
+TEST_F(BundleImport, AFailureAfterTheEntryWentAsideReportsItAndPutsTheEntryBack)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Id = TEXT("AB12CD3400000000000000000000000A");
+	FZellvaneEntry Local = MakeEntry(TEXT("Chair"), Id);
+	Local.Description = TEXT("oiled oak");
+	const TArray<uint8> LocalPicture = MakeNoisePng(48, 11);
+	ASSERT_TRUE(AddEntry(Local, LocalPicture).IsValid());
+	const FString Target = Manager.MakeEntryFolderPath(TEXT("Props"), TEXT("Chair"), Id);
+	// A second copy of the same entry, in another category.
+	ASSERT_TRUE(AddEntry(MakeEntry(TEXT("Chair"), Id, TEXT("Old")), LocalPicture).IsValid());
+	const FString OtherCopy = Manager.MakeEntryFolderPath(TEXT("Old"), TEXT("Chair"), Id);
+	const FString Picture = FPaths::Combine(LibraryDir, TEXT("Thumbnails"), Id + TEXT(".png"));
+	FZellvaneEntry Record = MakeEntry(TEXT("Chair"), Id);
+	Record.Files[0].FileNameInEntry = TEXT("SM_Thing.uasset");
+	const FString ZipPath = MakeBundle(Record, TEXT("Chair"));
+	const TArray<uint8> BundlePicture = LoadBytes(FPaths::Combine(RootDir, TEXT("Src"), TEXT("Chair"), TEXT("Chair__AB12CD34"), TEXT("thumbnail.png")));
+	ASSERT_NE(BundlePicture, LocalPicture);
+
+	for (const EFileFault Kind : {EFileFault::Move, EFileFault::OpenWrite})
+	{
+		bool bImported = false;
+		for (int32 N = 1; N <= 40 && !bImported; ++N)
+		{
+			SCOPED_TRACE(U8(FString::Printf(TEXT("%s call %d fails"), Kind == EFileFault::Move ? TEXT("move") : TEXT("write"), N)));
+			FZellvaneManager::FZellvanePreparedBundle Bundle;
+			FString Name, Version, Error;
+			ASSERT_TRUE(FZellvaneManager::PrepareZipBundle(ZipPath, LibraryDir, Bundle, Error)) << U8(Error);
+			FLogCapture Log;
+			{
+				FFaultInjectingPlatformFile Faults;
+				Faults.FailNth(Kind, N);
+				bImported = Manager.CommitZipBundle(Bundle, Name, Version, Error);
+			}
+			FZellvaneEntry Stored;
+			ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Target, TEXT("entry.json")), Stored));
+			EXPECT_EQ(Stored.Description, TEXT("oiled oak")) << "the notes are in the record at the entry's place";
+			EXPECT_TRUE(Manager.FindEntryById(Id).IsValid());
+			if (bImported)
+			{
+				EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Target, TEXT("SM_Thing.uasset"))));
+				EXPECT_EQ(LoadBytes(Picture), BundlePicture) << "the bundle's picture once the bundle is in place";
+				EXPECT_EQ(TrashFolders().Num(), 2);
+				break;
+			}
+			EXPECT_FALSE(Error.IsEmpty());
+			EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Target, TEXT("SM_Chair.uasset"))));
+			EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Target, TEXT("SM_Thing.uasset"))));
+			EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(OtherCopy, TEXT("entry.json"))));
+			EXPECT_EQ(LoadBytes(Picture), LocalPicture) << "a failed import keeps the entry's picture";
+			TArray<FString> Staged;
+			IFileManager::Get().FindFiles(Staged, *FPaths::Combine(ImportTemp(), TEXT("*")), true, true);
+			EXPECT_TRUE(Staged.IsEmpty()) << U8(FString::Join(Staged, TEXT(", ")));
+			EXPECT_FALSE(Log.Contains(TEXT("deleted before importing the bundle")) || Log.Contains(TEXT("duplicate entry with the same id deleted")));
+		}
+		EXPECT_TRUE(bImported) << "the commit went through once nothing stopped it";
+		// The next kind starts from the entry as it was.
+		IFileManager::Get().DeleteDirectory(*ImportTemp(), false, true);
+		IFileManager::Get().DeleteDirectory(*Target, false, true);
+		ASSERT_TRUE(AddEntry(Local, LocalPicture).IsValid());
+		ASSERT_TRUE(AddEntry(MakeEntry(TEXT("Chair"), Id, TEXT("Old")), LocalPicture).IsValid());
+	}
+}
+
+// A folder the bundle would replace that holds another entry (a hand-made layout: the table's folder inside the
+// crate's) is refused whole, as a delete refuses it: both entries stay, with the crate's picture.
+TEST_F(BundleImport, AnEntryFolderHoldingAnotherEntryIsNotReplaced)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Id = TEXT("AB12CD3400000000000000000000000A");
+	for (const TCHAR* Category : {TEXT("Props"), TEXT("Old")})
+	{
+		SCOPED_TRACE(U8(Category));
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryDir, TEXT("Assets")), false, true);
+		const TArray<uint8> LocalPicture = MakeNoisePng(48, 11);
+		const FZellvaneEntryPtr Crate = AddEntry(MakeEntry(TEXT("SM_Crate"), Id, Category), LocalPicture);
+		ASSERT_TRUE(Crate.IsValid());
+		FZellvaneEntry Table = MakeEntry(TEXT("SM_Table"), TEXT("5555555500000000000000000000000B"));
+		Table.EntryFolder = FPaths::Combine(Crate->EntryFolder, TEXT("SM_Table__55555555"));
+		WriteText(FPaths::Combine(Table.EntryFolder, Table.Files[0].FileNameInEntry), TEXT("data"));
+		FString Error;
+		FDateTime Time;
+		int64 Size;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Table, Error, Time, Size)) << U8(Error);
+		Manager.RefreshLibrary();
+		ASSERT_TRUE(Manager.FindEntryById(Table.Id).IsValid());
+
+		FLogCapture Log;
+		EXPECT_FALSE(Import(MakeBundle(MakeEntry(TEXT("SM_Crate"), Id), FString(TEXT("Crate")) + Category), Error));
+		EXPECT_TRUE(Error.Contains(TEXT("holds other entries")) && Error.Contains(Crate->EntryFolder)) << U8(Error);
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Table.EntryFolder, TEXT("entry.json"))));
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Crate->EntryFolder, TEXT("entry.json"))));
+		EXPECT_TRUE(Manager.FindEntryById(Table.Id).IsValid());
+		EXPECT_EQ(LoadBytes(FPaths::Combine(LibraryDir, TEXT("Thumbnails"), Id + TEXT(".png"))), LocalPicture) << "a refused import keeps the entry's picture";
+		EXPECT_TRUE(ImportTempFolders().IsEmpty());
+		EXPECT_FALSE(Log.Contains(TEXT("deleted")));
+	}
+}
+
+// An entry that a bundle replaced and the user then deleted stays deleted at the next start, though the folder the
+// bundle replaced is still kept aside for the day.
+TEST_F(BundleImport, AnEntryDeletedAfterABundleReplacedItStaysDeleted)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Id = TEXT("AB12CD3400000000000000000000000A");
+	ASSERT_TRUE(AddEntry(MakeEntry(TEXT("Chair"), Id), MakeNoisePng(48)).IsValid());
+	FString Error;
+	ASSERT_TRUE(Import(MakeBundle(MakeEntry(TEXT("Chair"), Id), TEXT("Chair")), Error)) << U8(Error);
+	ASSERT_EQ(TrashFolders().Num(), 1);
+	ASSERT_TRUE(Manager.DeleteEntry(*Manager.FindEntryById(Id)));
+	FZellvaneManagerTestAccess::Restart(DefaultSettings());
+	EXPECT_FALSE(FZellvaneManager::Get().FindEntryById(Id).IsValid());
+	EXPECT_EQ(TrashFolders().Num(), 1);
 }

@@ -172,3 +172,79 @@ TEST_F(FImportJournalTest, ABackgroundImportKeepsItsJournalWhileItCopies)
 	EXPECT_TRUE(Journals().IsEmpty());
 	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), TEXT("library"));
 }
+
+// An import killed between the files of a package leaves its main file without the rest. The start takes such a
+// package back to what the project had: the files the journal says the import placed where there were none, while
+// they are still of the size it gave them, go. A whole package stays, and so does any file the project had before or
+// that has changed since.
+TEST_F(FImportJournalTest, TheStartTakesBackAPackageAKilledImportLeftHalfPlaced)
+{
+	struct FFile
+	{
+		const TCHAR* Name;
+		bool bPlaced;
+		const TCHAR* OnDisk; // null: not there
+		bool bStays;
+	};
+	struct FPackage
+	{
+		const TCHAR* Name;
+		FFile Files[2];
+	};
+	const FPackage Packages[] = {
+		{TEXT("/Game/Props/Chair"), {{TEXT("Chair.uasset"), true, TEXT("library"), false}, {TEXT("Chair.uexp"), true, nullptr, false}}},
+		{TEXT("/Game/Props/Table"), {{TEXT("Table.uasset"), true, TEXT("library"), true}, {TEXT("Table.uexp"), true, TEXT("library"), true}}},
+		{TEXT("/Game/Props/Lamp"), {{TEXT("Lamp.uasset"), false, TEXT("the user's"), true}, {TEXT("Lamp.uexp"), true, nullptr, false}}},
+		{TEXT("/Game/Props/Desk"), {{TEXT("Desk.uasset"), true, TEXT("changed since"), true}, {TEXT("Desk.uexp"), true, nullptr, false}}},
+	};
+	FString Text = TEXT("entry=Props\n");
+	for (const FPackage& Package : Packages)
+	{
+		Text += FString(TEXT("package=")) + Package.Name + TEXT("\n");
+		for (const FFile& File : Package.Files)
+		{
+			const FString Path = ContentFile(FString(TEXT("Props/")) + File.Name);
+			Text += File.bPlaced ? FString::Printf(TEXT("placed=%d %s\n"), FString(TEXT("library")).Len(), *Path) : TEXT("had=") + Path + TEXT("\n");
+			if (File.OnDisk)
+			{
+				WriteText(Path, File.OnDisk);
+			}
+		}
+	}
+	WriteText(FPaths::Combine(FZellvaneImportJournal::GetFolder(), ZellvaneWorkMarker::MarkedName(TEXT("0123456789ABCDEF0123456789ABCDEF"), TEXT(".journal"),
+		FPlatformProcess::ComputerName(), EndedProcessId(), 0)), Text + TEXT("end\n"));
+
+	FLogCapture Log;
+	FZellvaneManagerTestAccess::Restart(DefaultSettings());
+	for (const FPackage& Package : Packages)
+	{
+		for (const FFile& File : Package.Files)
+		{
+			const FString Path = ContentFile(FString(TEXT("Props/")) + File.Name);
+			EXPECT_EQ(FPaths::FileExists(Path), File.OnDisk && File.bStays) << TCHAR_TO_UTF8(*Path);
+		}
+	}
+	EXPECT_TRUE(Log.Contains(TEXT("as it left /Game/Props/Chair without Chair.uexp: ") + ContentFile(TEXT("Props/Chair.uasset"))));
+	EXPECT_TRUE(Journals().IsEmpty());
+}
+
+// The journal of an import into an empty project says which files it is to place where there are none.
+TEST_F(FImportJournalTest, SaysWhichFilesTheImportPlacesWhereThereWereNone)
+{
+	AddChair();
+	WriteText(ContentFile(TEXT("Props/Chair.uexp")), TEXT("the user's"));
+	TArray<FZellvaneCopyJob> Jobs;
+	for (const FZellvaneFileRecord& Record : Entry.Files)
+	{
+		FZellvaneCopyJob& Job = Jobs.AddDefaulted_GetRef();
+		Job.SourceFile = FPaths::Combine(Entry.EntryFolder, Record.RelativePath);
+		Job.DestFile = ContentFile(Record.RelativePath.RightChop(5));
+		Job.PackageName = Record.PackageName;
+	}
+	const TUniquePtr<FZellvaneImportJournal> Journal = FZellvaneImportJournal::Begin(TEXT("Chair"), Jobs);
+	ASSERT_TRUE(Journal.IsValid());
+	const FString Text = ReadText(Journal->GetPath());
+	EXPECT_TRUE(Text.Contains(TEXT("package=/Game/Props/Chair\nplaced=7 ") + ContentFile(TEXT("Props/Chair.uasset")) + TEXT("\nhad=") + ContentFile(TEXT("Props/Chair.uexp")) + TEXT("\n")))
+		<< TCHAR_TO_UTF8(*Text);
+	EXPECT_TRUE(Text.EndsWith(TEXT("\nend\n")));
+}

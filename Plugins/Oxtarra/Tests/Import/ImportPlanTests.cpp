@@ -34,6 +34,7 @@ TEST_F(FImportProject, SkipKeepsAnExistingPackageWholeAndPlansAMissingOneWhole)
 	AddFile(TEXT("/Game/Props/Table"), TEXT("game/Props/Table.uasset"));
 	AddFile(TEXT("/Game/Props/Table"), TEXT("Game/Props/Table.ubulk"));
 	WriteText(ContentFile(TEXT("Props/Chair.uasset")), TEXT("project"));
+	WriteText(ContentFile(TEXT("Props/Chair.uexp")), TEXT("project"));
 	WriteText(ContentFile(TEXT("Props/Table.ubulk")), TEXT("project"));
 	const FZellvaneImportPlan Plan = FZellvaneManagerTestAccess::Plan(Entry, Options(EZellvaneImportConflictPolicy::Skip));
 	EXPECT_EQ(Plan.KeptCount, 1);
@@ -45,6 +46,53 @@ TEST_F(FImportProject, SkipKeepsAnExistingPackageWholeAndPlansAMissingOneWhole)
 	{
 		EXPECT_TRUE(Job.BackupFile.IsEmpty());
 		EXPECT_EQ(Job.PackageName, TEXT("/Game/Props/Table"));
+	}
+}
+
+// Under Skip a package counts as there only with all its files. Half a package whose files there are the library's
+// own (an import cut short between them) is completed with the files it lacks; one whose files there are not the
+// library's is left as it is, said, and the import does not count as done.
+TEST_F(FImportProject, APackageWithoutAllItsFilesIsCompletedOnlyFromTheLibrarysOwn)
+{
+	struct FCase
+	{
+		const TCHAR* Label;
+		const TCHAR* MainInProject;
+		const TCHAR* SidecarInProject;
+		int32 Jobs;
+		int32 Kept;
+		int32 LeftIncomplete;
+		bool bImported;
+	};
+	const FCase Cases[] = {
+		{TEXT("the library's main file without its sidecar"), TEXT("library"), nullptr, 1, 0, 0, true},
+		{TEXT("the user's main file without its sidecar"), TEXT("project"), nullptr, 0, 0, 1, false},
+	};
+	AddChair();
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Label));
+		IFileManager::Get().DeleteDirectory(*ContentFile(TEXT("Props")), false, true);
+		WriteText(ContentFile(TEXT("Props/Chair.uasset")), Case.MainInProject);
+		if (Case.SidecarInProject)
+		{
+			WriteText(ContentFile(TEXT("Props/Chair.uexp")), Case.SidecarInProject);
+		}
+		const FZellvaneImportPlan Plan = FZellvaneManagerTestAccess::Plan(Entry, Options(EZellvaneImportConflictPolicy::Skip));
+		ASSERT_EQ(Plan.Jobs.Num(), Case.Jobs);
+		EXPECT_EQ(Plan.KeptCount, Case.Kept);
+		EXPECT_EQ(Plan.LeftIncompleteCount, Case.LeftIncomplete);
+		if (Case.Jobs > 0)
+		{
+			EXPECT_EQ(Plan.Jobs[0].DestFile, FPaths::Combine(FZellvaneManagerTestAccess::ContentDir(), TEXT("Props/Chair.uexp")));
+			EXPECT_TRUE(Plan.Jobs[0].BackupFile.IsEmpty());
+		}
+		EXPECT_EQ(Notes().ContainsByPredicate([](const FString& Note) { return Note.Contains(TEXT("without all its files")); }), Case.LeftIncomplete > 0);
+
+		TArray<FAssetData> Assets;
+		EXPECT_EQ(FZellvaneManager::Get().ImportEntry(Entry, Options(EZellvaneImportConflictPolicy::Skip), Assets), Case.bImported);
+		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uasset"))), Case.MainInProject) << "the main file there is never replaced";
+		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), Case.SidecarInProject ? Case.SidecarInProject : (Case.bImported ? TEXT("library") : TEXT("")));
 	}
 }
 

@@ -7,6 +7,7 @@
 #include "SZellvaneBrowser.h"
 
 #include "HAL/PlatformProcess.h"
+#include "Engine/Engine.h"
 #include "Testing/FramePump.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/StandInTestAssetFactory.h"
@@ -233,13 +234,32 @@ namespace
 		ASSERT_TRUE(FZellvaneManager::Get().DeleteEntry(*Crate));
 	}
 
-	// A bundle of an entry the library still holds, in an older state: the import replaces it.
+	// A bundle of an entry the library still holds, in an older state: the import replaces it. The user has given the
+	// entry notes, a tag and the favourite mark since it was packed.
 	void PrepareBundleReimport(const FCrashSweepFolders& Folders)
 	{
 		const FZellvaneEntryPtr Crate = SaveTwoAndPackTheCrate(Folders);
 		ASSERT_TRUE(Crate.IsValid());
 		Crate->Tags = {TEXT("edited")};
+		Crate->Description = TEXT("oiled oak, keep dry");
+		Crate->bFavorite = true;
 		ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Crate));
+	}
+
+	// Whether the bundle stood or not, the crate is listed with what the user gave it.
+	void CheckBundleReimport(const FCrashSweepFolders&, TArray<FString>& OutViolations)
+	{
+		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		if (!Crate.IsValid())
+		{
+			OutViolations.Add(TEXT("the crate is no longer listed"));
+			return;
+		}
+		if (Crate->Description != TEXT("oiled oak, keep dry") || !Crate->Tags.Contains(TEXT("edited")) || !Crate->bFavorite)
+		{
+			OutViolations.Add(FString::Printf(TEXT("the crate lost what the user gave it: notes \"%s\", tags %s, favourite %d"), *Crate->Description,
+				*FString::Join(Crate->Tags, TEXT(",")), Crate->bFavorite ? 1 : 0));
+		}
 	}
 
 	bool RunBundleImport(const FCrashSweepFolders& Folders)
@@ -404,6 +424,72 @@ namespace
 		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
 		TArray<FAssetData> Assets;
 		return Crate.IsValid() && FZellvaneManager::Get().CopyEntryIntoProjectFolder(*Crate, Assets, false);
+	}
+
+	// The crate saved with its mesh stored as the engine stores one (the header in the .uasset, the exports in the
+	// .uexp beside it), and then gone from the project: a double-click import brings it back.
+	void PrepareImportIntoEmptyProject(const FCrashSweepFolders& Folders)
+	{
+		MakeSharedMaterial();
+		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
+		const FString CrateFile = FPaths::Combine(Folders.Project, TEXT("Content/Props/Crate.uasset"));
+		TArray<uint8> Whole;
+		TArray<uint8> Header;
+		TArray<uint8> Exports;
+		FString Error;
+		ASSERT_TRUE(FFileHelper::LoadFileToArray(Whole, *CrateFile));
+		ASSERT_TRUE(UE::StandIn::SplitPackageBytes(Whole, Header, Exports, Error)) << CrashSweep::U8(Error);
+		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Exports, *FPaths::ChangeExtension(CrateFile, TEXT(".uexp"))) && FFileHelper::SaveArrayToFile(Header, *CrateFile));
+		SaveMeshes({TEXT("Crate")});
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Folders.Project, TEXT("Content"), TEXT("Props")), false, true);
+	}
+
+	// "Oxtarra.ImportAsync Crate", as typed in the console, run to its end; the line that reports how it went.
+	FString RunImportAsyncCommand()
+	{
+		if (GEngine == nullptr)
+		{
+			GEngine = NewObject<UEngine>(GetTransientPackage());
+		}
+		FLogCapture Log;
+		GEngine->Exec(nullptr, TEXT("Oxtarra.ImportAsync Crate"));
+		const FString Reported = TEXT("Oxtarra.ImportAsync: \"Crate\" -> ");
+		FTestFrames::PumpUntil([&Log, &Reported]() { return Log.Contains(Reported); }, FTestFrames::GenerousWaitSeconds, 0.02);
+		for (const FCapturedLogLine& Line : Log.GetLines())
+		{
+			if (Line.Message.StartsWith(Reported))
+			{
+				return Line.Message;
+			}
+		}
+		return TEXT("(no result)");
+	}
+
+	// The same import again, after the start: it reports the entry imported, and every file of the entry is in the
+	// project with the library's bytes (the project had none of them).
+	TArray<FString> ResumeImportIntoEmptyProject(const FCrashSweepFolders& Folders)
+	{
+		ScanProject();
+		TArray<FString> Broken;
+		const FString Result = RunImportAsyncCommand();
+		if (!Result.Contains(TEXT("-> ok")))
+		{
+			Broken.Add(TEXT("the import after the crash reports: ") + Result + TEXT(" | ") + FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT(" | ")));
+		}
+		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		for (const FZellvaneFileRecord& Record : Crate.IsValid() ? Crate->Files : TArray<FZellvaneFileRecord>())
+		{
+			const FString InProject = FPaths::Combine(Folders.Project, TEXT("Content"), Record.RelativePath.RightChop(FString(TEXT("Game/")).Len()));
+			if (!FPaths::FileExists(InProject))
+			{
+				Broken.Add(TEXT("the project lacks a file of the imported entry: ") + InProject);
+			}
+			else if (CrashSweep::Hash(InProject) != CrashSweep::Hash(ZellvanePaths::ResolveRecordFileInEntry(Crate->EntryFolder, Record)))
+			{
+				Broken.Add(TEXT("a file of the imported entry differs from the library's: ") + InProject);
+			}
+		}
+		return Broken;
 	}
 
 	// The crate saved in a folder named as older versions named it, beside two more such entries, and changed in the
@@ -612,7 +698,7 @@ namespace
 			{TEXT("save-with-thumbnails"), &PrepareSave, [](const FCrashSweepFolders&) { return RunSave(true); }},
 			{TEXT("import-with-backups"), &PrepareImport, [](const FCrashSweepFolders&) { return RunImport(); }},
 			{TEXT("bundle-import"), &PrepareBundleImport, &RunBundleImport},
-			{TEXT("bundle-reimport"), &PrepareBundleReimport, &RunBundleImport},
+			{TEXT("bundle-reimport"), &PrepareBundleReimport, &RunBundleImport, nullptr, nullptr, &CheckBundleReimport},
 			{TEXT("bundle-export"), &PrepareBundleImport, [](const FCrashSweepFolders& Folders) {
 				 // The bundle's entry is gone; the one that stays is exported.
 				 const FZellvaneEntryPtr Barrel = EntryNamed(TEXT("Barrel"));
@@ -653,6 +739,8 @@ namespace
 											: TArray<FString>{TEXT("the import after the crash does not report the entry imported: ")
 												+ FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT(" | "))};
 				}},
+			{TEXT("import-async-into-empty-project"), &PrepareImportIntoEmptyProject,
+				[](const FCrashSweepFolders&) { return RunImportAsyncCommand().Contains(TEXT("-> ok")); }, nullptr, &ResumeImportIntoEmptyProject},
 			{TEXT("save-during-migration"), &PrepareSaveDuringMigration, &RunSaveDuringMigration},
 			{TEXT("delete-entries"), &PrepareTextEntries, [](const FCrashSweepFolders&) { return RunDeleteEntries(); }},
 			{TEXT("delete-when-the-aside-move-fails"), &PrepareDeleteThatCannotMoveAside, [](const FCrashSweepFolders&) { return RunDeleteThatCannotMoveAside(); }},
@@ -810,6 +898,9 @@ TEST_F(FCrashSweepTest, SelfContainedUpgrade) { Sweep(TEXT("self-contained")); }
 // Killed part-way through the copy of a large file, the import leaves only its copy under a temporary name, which its
 // journal names; the next start removes it, and the next import brings the whole file and reports that it did.
 TEST_F(FCrashSweepTest, ImportOfALargeEntryIntoTheProject) { Sweep(TEXT("import-large-entry")); }
+// Killed between the files of a package, the double-click import leaves half of it in the project; the same import
+// afterwards completes it and reports the entry imported.
+TEST_F(FCrashSweepTest, ImportAsyncIntoAnEmptyProject) { Sweep(TEXT("import-async-into-empty-project")); }
 // Another editor saves an entry whose folder the migration moves: it waits for the lock, and the entry stays in one
 // folder, whole.
 TEST_F(FCrashSweepTest, SaveInAnotherEditorDuringAFolderMigration) { Sweep(TEXT("save-during-migration")); }

@@ -687,36 +687,56 @@ TEST_F(Leftovers, AConversionUnderWayInAnotherEditorIsLeftToIt)
 	EXPECT_FALSE(FPaths::DirectoryExists(Abandoned));
 }
 
-// A bundle import cut off after it set the entry it replaces aside and before the bundle took its place: the start
-// puts the entry back and lists it. A set-aside entry that is listed (the import went through) or whose files are
-// not whole (half deleted) stays where it is.
-TEST_F(Leftovers, AnEntrySetAsideByAnInterruptedImportGoesBack)
+// A bundle import sets the folders it replaces aside under a mark that names them and the unpacked bundle. At the
+// start, a mark whose process has ended and whose unpacked bundle is still there is a swap cut short: its folders go
+// back to their places. One whose bundle is gone went through: its folders stay aside for the day-old sweep. A folder
+// aside without a mark (a swap that finished, whose entry the user has deleted since) stays too, and so does the
+// mark of an import still under way.
+TEST_F(Leftovers, OnlyTheFoldersOfASwapCutShortGoBack)
 {
 	const FString Aside = FPaths::Combine(LibraryDir, TEXT("_import_zip_tmp"));
-	const auto SetAside = [this, &Aside](const FString& Name, int32 Number, const FString& Bytes, bool bWhole) {
+	const auto SetAside = [this, &Aside](const FString& Name, int32 Number) {
 		FZellvaneEntry Entry = MakeEntry(Name, Number, {{Name + TEXT(".uasset"), TEXT("mesh")}});
+		const FString Place = Entry.EntryFolder;
 		Entry.EntryFolder = FPaths::Combine(Aside, TEXT("trash_") + MakeId(Number));
-		WriteEntry(Entry, {{Name + TEXT(".uasset"), bWhole ? FString(TEXT("mesh")) : Bytes}});
-		return Entry;
+		WriteEntry(Entry, {{Name + TEXT(".uasset"), TEXT("mesh")}});
+		return TPair<FString, FString>(Place, Entry.EntryFolder);
 	};
-	const FZellvaneEntry Crate = SetAside(TEXT("Crate"), 1, TEXT("mesh"), true);
-	const FZellvaneEntry Half = SetAside(TEXT("Half"), 2, TEXT("m"), false);
+	const auto Mark = [&Aside](uint32 Pid, const FString& Incoming, const TPair<FString, FString>& Folder) {
+		const FString Text = FString::Printf(TEXT("{\"incoming\": \"%s\", \"aside\": [{\"place\": \"%s\", \"trash\": \"%s\"}]}"), *Incoming, *Folder.Key,
+			*FPaths::GetCleanFilename(Folder.Value));
+		const FString Path = FPaths::Combine(Aside, ZellvaneWorkMarker::MarkedName(TEXT("swap_") + MakeId(Pid % 1000 + 50), TEXT(".json"), FPlatformProcess::ComputerName(), Pid, 0));
+		WriteText(Path, Text);
+		return Path;
+	};
+	const FString Unpacked = FPaths::Combine(Aside, TEXT("0123456789ABCDEF0123456789ABCDEF"));
+	WriteText(FPaths::Combine(Unpacked, TEXT("Crate__00000001"), TEXT("entry.json")), TEXT("{}"));
+	const TPair<FString, FString> Crate = SetAside(TEXT("Crate"), 1);
+	const FString CutShort = Mark(EndedProcessId(), FPaths::Combine(Unpacked, TEXT("Crate__00000001")), Crate);
 	const FZellvaneEntryPtr Chair = AddEntry(TEXT("Chair"), 3, {{TEXT("Chair.uasset"), TEXT("new chair")}});
 	ASSERT_TRUE(Chair.IsValid());
-	const FZellvaneEntry Replaced = SetAside(TEXT("Chair"), 3, TEXT("mesh"), true);
+	const TPair<FString, FString> OldChair = SetAside(TEXT("Chair"), 3);
+	const FString WentThrough = Mark(EndedProcessId(), FPaths::Combine(Aside, TEXT("FEDCBA9876543210FEDCBA9876543210")), OldChair);
+	const TPair<FString, FString> Deleted = SetAside(TEXT("Lamp"), 4);
+	const TPair<FString, FString> Running = SetAside(TEXT("Table"), 5);
+	const FString UnderWay = Mark((uint32)getpid(), Unpacked, Running);
 
 	FLogCapture Log;
 	Restart();
-	const FZellvaneEntryPtr Back = FZellvaneManager::Get().FindEntryById(Crate.Id);
+	const FZellvaneEntryPtr Back = FZellvaneManager::Get().FindEntryById(MakeEntry(TEXT("Crate"), 1).Id);
 	ASSERT_TRUE(Back.IsValid());
-	EXPECT_EQ(Back->EntryFolder, FZellvaneManager::Get().MakeEntryFolderPath(TEXT("Props"), TEXT("Crate"), Crate.Id));
+	EXPECT_EQ(Back->EntryFolder, Crate.Key);
 	EXPECT_EQ(ReadText(FPaths::Combine(Back->EntryFolder, TEXT("Crate.uasset"))), TEXT("mesh"));
-	EXPECT_FALSE(FPaths::DirectoryExists(Crate.EntryFolder));
-	EXPECT_TRUE(Log.Contains(TEXT("[recover] put back the entry \"Crate\" that an interrupted bundle import had set aside: ")));
-	EXPECT_FALSE(FZellvaneManager::Get().FindEntryById(Half.Id).IsValid());
-	EXPECT_TRUE(FPaths::DirectoryExists(Half.EntryFolder));
-	EXPECT_TRUE(FPaths::DirectoryExists(Replaced.EntryFolder));
+	EXPECT_FALSE(FPaths::DirectoryExists(Crate.Value));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[recover] put back the entry folder that an interrupted bundle import had set aside: %s -> %s"), *Crate.Value, *Crate.Key)));
+	EXPECT_FALSE(Exists(CutShort));
 	EXPECT_EQ(ReadText(FPaths::Combine(Chair->EntryFolder, TEXT("Chair.uasset"))), TEXT("new chair"));
+	EXPECT_TRUE(FPaths::DirectoryExists(OldChair.Value));
+	EXPECT_FALSE(Exists(WentThrough));
+	EXPECT_TRUE(FPaths::DirectoryExists(Deleted.Value));
+	EXPECT_FALSE(FPaths::DirectoryExists(Deleted.Key));
+	EXPECT_TRUE(FPaths::DirectoryExists(Running.Value));
+	EXPECT_TRUE(Exists(UnderWay));
 	EXPECT_EQ(FZellvaneManager::Get().GetEntries().Num(), 2);
 }
 

@@ -254,6 +254,9 @@ public:
 		FZellvaneEntry Entry;
 		// Set by the commit: the bundle took the place of an entry of its id that the library already had.
 		bool bReplacedExisting = false;
+		// The library already had a picture of the bundle's id: the bundle's picture takes its place only once the
+		// commit has put the bundle in the entry's place.
+		bool bThumbnailAtCommit = false;
 	};
 	// Thread-safe: touches no manager state.
 	static bool PrepareZipBundle(const FString& ZipPath, const FString& LibraryRoot, FZellvanePreparedBundle& OutBundle, FString& OutError);
@@ -661,8 +664,7 @@ namespace ZellvaneSubsystem
 	OXTARRA_API bool IsRealThumbnailPng(const TArray<uint8>& Png);
 	OXTARRA_API bool EnsureRealThumbnailForZip(FZellvaneEntry& Entry, TArray<uint8>& OutPng, FString& OutError);
 	OXTARRA_API void SweepStaleImportTempDirs(const FString& LibraryRoot);
-	// With bKeepUntilSweep the trash folder is dated now and left for the stale sweep, so it stays recoverable.
-	OXTARRA_API bool MoveEntryFolderToTrash(const FString& Folder, const FString& LibraryRoot, bool bKeepUntilSweep = false);
+	OXTARRA_API bool MoveEntryFolderToTrash(const FString& Folder, const FString& LibraryRoot);
 	OXTARRA_API void DeleteTrashFolderInBackground(const FString& TrashFolder);
 
 	// Import.

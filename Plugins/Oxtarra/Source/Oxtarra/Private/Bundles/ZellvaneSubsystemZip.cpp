@@ -1,6 +1,7 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ExternalProjectBrowser.h"
+#include "ZellvaneBundleSwap.h"
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSavesInFlight.h"
@@ -206,7 +207,7 @@ namespace ZellvaneSubsystem
 		}
 	}
 
-	bool MoveEntryFolderToTrash(const FString& Folder, const FString& LibraryRoot, bool bKeepUntilSweep)
+	bool MoveEntryFolderToTrash(const FString& Folder, const FString& LibraryRoot)
 	{
 		IFileManager& FileManager = IFileManager::Get();
 		if (Folder.IsEmpty() || !FileManager.DirectoryExists(*Folder))
@@ -219,13 +220,6 @@ namespace ZellvaneSubsystem
 		if (!FileManager.Move(*Trash, *Folder, true, true))
 		{
 			return false;
-		}
-		if (bKeepUntilSweep)
-		{
-			// A moved folder keeps its old time, which the next sweep would take as its age.
-			FileManager.SetTimeStamp(*Trash, FDateTime::UtcNow());
-			UE_LOG(LogOxtarra, Display, TEXT("[background-delete] replaced entry kept recoverable until the 24 h sweep: %s -> %s"), *Folder, *Trash);
-			return true;
 		}
 		Async(EAsyncExecution::ThreadPool, [Trash]() { DeleteTrashFolderInBackground(Trash); });
 		return true;
@@ -337,11 +331,23 @@ bool FZellvaneManager::PrepareZipBundle(const FString& ZipPath, const FString& L
 		return FailPrepare(TempDir, ReadError, OutError);
 	}
 	Steps.Step(TEXT("prepare: read entry.json"));
-	const FString Thumbnail = RestoreBundleThumbnail(EntryFolder, LibraryRoot, Entry.Id);
-	if (!Thumbnail.IsEmpty())
+	// The picture of an entry the library holds is replaced only once the commit has put the bundle in its place: a
+	// refused or failed import leaves the entry as it was, picture included.
+	bool bThumbnailAtCommit = false;
+	const FString OwnThumbnail = FString::Printf(TEXT("Thumbnails/%s.png"), *Entry.Id);
+	if (FPaths::FileExists(FPaths::Combine(EntryFolder, TEXT("thumbnail.png"))) && FPaths::FileExists(FPaths::Combine(LibraryRoot, OwnThumbnail)))
 	{
-		Entry.ThumbnailFile = Thumbnail;
-		UE_LOG(LogOxtarra, Display, TEXT("restored thumbnail from bundle -> %s"), *Thumbnail);
+		Entry.ThumbnailFile = OwnThumbnail;
+		bThumbnailAtCommit = true;
+	}
+	else
+	{
+		const FString Thumbnail = RestoreBundleThumbnail(EntryFolder, LibraryRoot, Entry.Id);
+		if (!Thumbnail.IsEmpty())
+		{
+			Entry.ThumbnailFile = Thumbnail;
+			UE_LOG(LogOxtarra, Display, TEXT("restored thumbnail from bundle -> %s"), *Thumbnail);
+		}
 	}
 	Steps.Step(TEXT("prepare: restore thumbnail"));
 
@@ -351,6 +357,7 @@ bool FZellvaneManager::PrepareZipBundle(const FString& ZipPath, const FString& L
 	OutBundle.EntryFolder = EntryFolder;
 	OutBundle.FileCount = FileCount;
 	OutBundle.PrepareStartSeconds = Start;
+	OutBundle.bThumbnailAtCommit = bThumbnailAtCommit;
 	OutBundle.Entry = MoveTemp(Entry);
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-prepare TOTAL: %.2f ms (zip %.2f MB, %d file(s), entry \"%s\")"), (FPlatformTime::Seconds() - Start) * 1000.0,
 		(double)IFileManager::Get().FileSize(*ZipPath) / ZellvaneByteUnits::BytesPerMegabyte, FileCount, *OutBundle.Entry.DisplayName);
@@ -410,25 +417,33 @@ namespace
 		return bReplaced;
 	}
 
-	// Other folders of the same entry: each one is a copy the bundle replaces, so it stays recoverable. A copy is
-	// moved into the trash in one rename or left whole (deleting it in place could stop half-way and leave half an
-	// entry listed again); false, with the error, at the first that stays.
-	bool MoveSameIdCopiesAside(const TArray<FZellvaneEntryPtr>& Entries, const FString& Id, const FString& Target, const FString& Root, FString& OutError)
+	// Other folders of the same entry, listed and still there: each one is a copy the bundle replaces.
+	TArray<FString> OtherFoldersOfId(const TArray<FZellvaneEntryPtr>& Entries, const FString& Id, const FString& Target)
 	{
+		TArray<FString> Folders;
 		for (const FZellvaneEntryPtr& Listed : Entries)
 		{
-			if (Listed.IsValid() && Listed->Id.Equals(Id, ESearchCase::IgnoreCase) && !Listed->EntryFolder.IsEmpty() &&
-				!IsSameFolder(Listed->EntryFolder, Target) && FPaths::DirectoryExists(Listed->EntryFolder))
+			if (Listed.IsValid() && Listed->Id.Equals(Id, ESearchCase::IgnoreCase) && !Listed->EntryFolder.IsEmpty() && !IsSameFolder(Listed->EntryFolder, Target)
+				&& FPaths::DirectoryExists(Listed->EntryFolder)
+				&& !Folders.ContainsByPredicate([&Listed](const FString& Folder) { return IsSameFolder(Folder, Listed->EntryFolder); }))
 			{
-				UE_LOG(LogOxtarra, Warning, TEXT("duplicate entry with the same id deleted: %s"), *Listed->EntryFolder);
-				if (!ZellvaneSubsystem::MoveEntryFolderToTrash(Listed->EntryFolder, Root, true))
-				{
-					OutError = FString::Printf(TEXT("cannot move the other copy of this entry aside, so nothing was imported: %s"), *Listed->EntryFolder);
-					return false;
-				}
+				Folders.Add(Listed->EntryFolder);
 			}
 		}
-		return true;
+		return Folders;
+	}
+
+	bool FailZipBundleCommit(const FZellvaneManager::FZellvanePreparedBundle& Bundle, const FString& Error, FString& OutError, bool bKeepUnpacked = false)
+	{
+		OutError = Error;
+		UE_LOG(LogOxtarra, Warning, TEXT("%s"), *OutError);
+		// While folders of the entry are still set aside, the unpacked folder shows the next start that the bundle never
+		// took their place.
+		if (!bKeepUnpacked)
+		{
+			DeleteFolderTree(Bundle.TempDir);
+		}
+		return false;
 	}
 
 	void LogCommitTotals(const FZellvaneManager::FZellvanePreparedBundle& Bundle, double CommitStart, const FString& Name, const FString& Category,
@@ -481,28 +496,54 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 		DeleteFolderTree(Bundle.TempDir);
 		return false;
 	}
+	// A folder the bundle replaces goes aside whole: one that holds other entries too would take them with it.
+	const TArray<FString> OtherCopies = OtherFoldersOfId(Entries, Record.Id, Target);
+	TArray<FString> Replaced = OtherCopies;
+	if (bTargetHoldsThisEntry)
+	{
+		Replaced.Add(Target);
+	}
+	if (const FString* Holder = Replaced.FindByPredicate([](const FString& Folder) { return ZellvanePaths::FolderHoldsOtherEntries(Folder); }))
+	{
+		return FailZipBundleCommit(Bundle,
+			FString::Printf(TEXT("the entry folder the bundle would replace holds other entries, so it was left as it is and nothing was imported: %s"), **Holder), OutError);
+	}
 	Bundle.bReplacedExisting = KeepUserDataOfReplacedEntries(Entries, bTargetHoldsThisEntry ? &TargetRecord : nullptr, Record);
 	if (Bundle.bReplacedExisting)
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("the bundle replaces the library's entry \"%s\": its notes, tags and favourite mark are kept where the bundle has none"),
 			*Name);
 	}
-	if (!MoveSameIdCopiesAside(Entries, Record.Id, Target, Root, OutError))
-	{
-		DeleteFolderTree(Bundle.TempDir);
-		return false;
-	}
 	Steps.Step(TEXT("commit: layout + dup scan"));
 
+	// The record, with what the user gave the entry, goes into the unpacked folder before anything is moved: the
+	// moment the bundle stands in the entry's place, it holds the record it keeps.
+	{
+		FZellvaneEntry Incoming = Record;
+		Incoming.EntryFolder = Bundle.EntryFolder;
+		FString WriteError;
+		FDateTime Time;
+		int64 Size = 0;
+		if (!WriteEntryJsonFile(Incoming, WriteError, Time, Size))
+		{
+			return FailZipBundleCommit(Bundle, FString::Printf(TEXT("cannot write the entry's record, so nothing was imported: %s"), *WriteError), OutError);
+		}
+	}
+	Steps.Step(TEXT("commit: write entry.json"));
+
+	FZellvaneBundleSwap Swap(Root, Bundle.EntryFolder);
+	for (const FString& Copy : OtherCopies)
+	{
+		Swap.Add(Copy, false);
+	}
 	if (bTargetHoldsThisEntry)
 	{
-		UE_LOG(LogOxtarra, Warning, TEXT("existing entry deleted before importing the bundle: %s"), *Target);
-		if (!ZellvaneSubsystem::MoveEntryFolderToTrash(Target, Root, true))
-		{
-			OutError = FString::Printf(TEXT("cannot delete the existing entry folder: %s"), *Target);
-			DeleteFolderTree(Bundle.TempDir);
-			return false;
-		}
+		Swap.Add(Target, true);
+	}
+	FString SwapError;
+	if (!Swap.SetAside(SwapError))
+	{
+		return FailZipBundleCommit(Bundle, SwapError, OutError, Swap.HasFoldersAside());
 	}
 	Steps.Step(TEXT("commit: delete existing (rename -> background)"));
 
@@ -511,11 +552,24 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 	ZellvaneWorkMarker::UnmarkFolder(Bundle.EntryFolder);
 	if (!IFileManager::Get().Move(*Target, *Bundle.EntryFolder, true, true))
 	{
-		OutError = FString::Printf(TEXT("cannot move the bundle into the library: %s"), *Target);
-		DeleteFolderTree(Bundle.TempDir);
-		return false;
+		const bool bAllBack = Swap.PutBack();
+		if (!bAllBack)
+		{
+			// Kept, and marked again: while it is there, the next start knows the swap did not happen.
+			ZellvaneWorkMarker::WriteMarker(Bundle.EntryFolder);
+		}
+		return FailZipBundleCommit(Bundle, FString::Printf(TEXT("cannot move the bundle into the library: %s"), *Target), OutError, !bAllBack);
 	}
+	Swap.Commit();
 	Steps.Step(TEXT("commit: move folder into library"));
+	if (Bundle.bThumbnailAtCommit)
+	{
+		const FString Thumbnail = RestoreBundleThumbnail(Target, Root, Record.Id);
+		if (!Thumbnail.IsEmpty())
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("restored thumbnail from bundle -> %s"), *Thumbnail);
+		}
+	}
 
 	FinishZipBundleCommit(Record, Name, Target, Bundle.TempDir);
 	OutDisplayName = Name;
@@ -527,10 +581,9 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 void FZellvaneManager::FinishZipBundleCommit(FZellvaneEntry& Record, const FString& Name, const FString& Target, const FString& TempDir)
 {
 	FBundleSteps Steps(TEXT("[perf]     %-24s %7.2f ms"));
+	// Its record was written before the bundle took this place.
 	Record.EntryFolder = Target;
 	DeletedEntryFolders.Remove(FPaths::ConvertRelativePathToFull(Target));
-	WriteEntryJson(Record);
-	Steps.Step(TEXT("commit: write entry.json"));
 	if (!Record.ThumbnailFile.IsEmpty())
 	{
 		FZellvaneThumbnailCache::Get().Invalidate(Record.ThumbnailFile);

@@ -17,6 +17,25 @@ namespace
 	const TCHAR* const JournalCopySuffix = TEXT(".copytmp");
 	const TCHAR* const JournalTemporaryKey = TEXT("temporary=");
 	const TCHAR* const JournalEndLine = TEXT("end");
+	const TCHAR* const JournalPackageKey = TEXT("package=");
+	const TCHAR* const JournalPlacedKey = TEXT("placed=");
+	const TCHAR* const JournalHadKey = TEXT("had=");
+
+	// One package of a journal: the destinations of its files, and for each one that was not there when the import
+	// began, the size the import was to give it.
+	struct FJournalPackage
+	{
+		FString Name;
+		TArray<FString> Destinations;
+		TArray<TPair<FString, int64>> Placed;
+	};
+
+	// A destination an import of this project may have written: an absolute path inside the project, going nowhere
+	// else.
+	bool IsJournalDestination(const FString& File)
+	{
+		return !File.IsEmpty() && !FPaths::IsRelative(File) && !ZellvanePaths::HasParentSegment(File) && ZellvaneSubsystem::IsInProjectFolder(File);
+	}
 
 	void AddJournalTemporary(TArray<FString>& Temporaries, const FString& Destination)
 	{
@@ -51,7 +70,7 @@ namespace
 		Untrusted
 	};
 
-	EJournalText ReadImportJournal(const FString& Path, const ZellvaneWorkMarker::FMarker& Writer, TArray<FString>& OutTemporaries)
+	EJournalText ReadImportJournal(const FString& Path, const ZellvaneWorkMarker::FMarker& Writer, TArray<FString>& OutTemporaries, TArray<FJournalPackage>& OutPackages)
 	{
 		FString Text;
 		if (!FFileHelper::LoadFileToString(Text, *Path))
@@ -66,6 +85,36 @@ namespace
 		}
 		for (const FString& Line : Lines)
 		{
+			if (Line.StartsWith(JournalPackageKey, ESearchCase::CaseSensitive))
+			{
+				OutPackages.AddDefaulted_GetRef().Name = Line.RightChop(FCString::Strlen(JournalPackageKey));
+				continue;
+			}
+			if (Line.StartsWith(JournalPlacedKey, ESearchCase::CaseSensitive) || Line.StartsWith(JournalHadKey, ESearchCase::CaseSensitive))
+			{
+				const bool bPlaced = Line.StartsWith(JournalPlacedKey, ESearchCase::CaseSensitive);
+				FString Value = Line.RightChop(FCString::Strlen(bPlaced ? JournalPlacedKey : JournalHadKey));
+				int64 Size = -1;
+				if (bPlaced)
+				{
+					FString Digits;
+					if (!Value.Split(TEXT(" "), &Digits, &Value) || Digits.IsEmpty() || !Digits.IsNumeric())
+					{
+						return EJournalText::Untrusted;
+					}
+					Size = FCString::Atoi64(*Digits);
+				}
+				if (OutPackages.IsEmpty() || !IsJournalDestination(Value))
+				{
+					return EJournalText::Untrusted;
+				}
+				OutPackages.Last().Destinations.Add(Value);
+				if (bPlaced)
+				{
+					OutPackages.Last().Placed.Add({Value, Size});
+				}
+				continue;
+			}
 			if (!Line.StartsWith(JournalTemporaryKey, ESearchCase::CaseSensitive))
 			{
 				continue;
@@ -102,6 +151,39 @@ namespace
 		}
 		return bAll;
 	}
+
+	// A package that the cut-short import left without all its files is taken back to what the project had before:
+	// the files the import placed where there was none (each still of the size it gave it) go, so that the package
+	// is either absent or whole, and the next import brings it whole. Files the project had before are not touched.
+	void RemoveHalfPlacedPackages(const TArray<FJournalPackage>& Packages, const ZellvaneWorkMarker::FMarker& Writer, int32& OutRemoved)
+	{
+		for (const FJournalPackage& Package : Packages)
+		{
+			const FString* Lacking = Package.Destinations.FindByPredicate([](const FString& File) { return !FPaths::FileExists(File); });
+			if (Lacking == nullptr)
+			{
+				continue;
+			}
+			for (const TPair<FString, int64>& Placed : Package.Placed)
+			{
+				if (!FPaths::FileExists(Placed.Key) || IFileManager::Get().FileSize(*Placed.Key) != Placed.Value)
+				{
+					continue;
+				}
+				if (IFileManager::Get().Delete(*Placed.Key, false, true, true))
+				{
+					++OutRemoved;
+					UE_LOG(LogOxtarra, Display, TEXT("[recover] removed a file that an interrupted import (%s) had placed in this project, as it left %s without %s: %s"),
+						*DescribeJournalWriter(Writer), *Package.Name, *FPaths::GetCleanFilename(*Lacking), *Placed.Key);
+				}
+				else
+				{
+					UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not remove a file that an interrupted import had placed in this project without the rest of %s: %s"),
+						*Package.Name, *Placed.Key);
+				}
+			}
+		}
+	}
 }
 
 FString FZellvaneImportJournal::GetFolder()
@@ -122,10 +204,33 @@ TUniquePtr<FZellvaneImportJournal> FZellvaneImportJournal::Begin(const FString& 
 		AddJournalTemporary(Temporaries, Job.BackupFile);
 	}
 	// The name is only for a reader; a line break in it must not start a line of its own.
-	FString Text = TEXT("entry=") + EntryName.Replace(TEXT("\r"), TEXT(" ")).Replace(TEXT("\n"), TEXT(" ")) + TEXT("\n");
+	const auto OneLine = [](const FString& Value) { return Value.Replace(TEXT("\r"), TEXT(" ")).Replace(TEXT("\n"), TEXT(" ")); };
+	FString Text = TEXT("entry=") + OneLine(EntryName) + TEXT("\n");
 	for (const FString& File : Temporaries)
 	{
 		Text += JournalTemporaryKey + File + TEXT("\n");
+	}
+	// What the import is about to do, package by package: each destination, and which of them it is to place where
+	// there is no file yet. A kill between the files of a package leaves the next start able to tell the files this
+	// import placed from those the project had.
+	TArray<FString> Packages;
+	for (const FZellvaneCopyJob& Job : Jobs)
+	{
+		Packages.AddUnique(Job.PackageName);
+	}
+	for (const FString& Package : Packages)
+	{
+		Text += JournalPackageKey + OneLine(Package) + TEXT("\n");
+		for (const FZellvaneCopyJob& Job : Jobs)
+		{
+			const FString Destination = FPaths::ConvertRelativePathToFull(Job.DestFile);
+			if (!Job.PackageName.Equals(Package, ESearchCase::IgnoreCase) || Destination.Contains(TEXT("\n")) || Destination.Contains(TEXT("\r")))
+			{
+				continue;
+			}
+			Text += FPaths::FileExists(Destination) ? JournalHadKey + Destination + TEXT("\n")
+				: FString::Printf(TEXT("%s%lld %s\n"), JournalPlacedKey, (long long)IFileManager::Get().FileSize(*Job.SourceFile), *Destination);
+		}
 	}
 	Text += FString(JournalEndLine) + TEXT("\n");
 	const FString Path = FPaths::Combine(GetFolder(), ZellvaneWorkMarker::MarkedName(FGuid::NewGuid().ToString(EGuidFormats::Digits), JournalSuffix));
@@ -164,7 +269,8 @@ int32 FZellvaneImportJournal::SettleAbandoned()
 			continue;
 		}
 		TArray<FString> Temporaries;
-		const EJournalText Read = ReadImportJournal(Path, Writer, Temporaries);
+		TArray<FJournalPackage> Packages;
+		const EJournalText Read = ReadImportJournal(Path, Writer, Temporaries, Packages);
 		if (Read == EJournalText::Untrusted)
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("[recover] an import journal that cannot be read, or names files its process could not have written, is left as it is: %s"), *Path);
@@ -173,6 +279,11 @@ int32 FZellvaneImportJournal::SettleAbandoned()
 		if (Read == EJournalText::Whole && !RemoveJournalTemporaries(Temporaries, Writer, Removed))
 		{
 			continue;
+		}
+		if (Read == EJournalText::Whole)
+		{
+			int32 TakenBack = 0;
+			RemoveHalfPlacedPackages(Packages, Writer, TakenBack);
 		}
 		if (IFileManager::Get().Delete(*Path, false, true, true))
 		{

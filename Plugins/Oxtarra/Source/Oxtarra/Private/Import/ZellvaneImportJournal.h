@@ -15,8 +15,10 @@ struct FZellvaneCopyJob;
 //
 // A journal is named "<guid>.oxtarra@<host>@<pid>@<process start>.journal", with the process's mark as the
 // system's temporaries are (ZellvaneWorkMarker), so that its name alone says whose it is. Its text is "key=value"
-// lines: "entry=" with the entry's name for a reader, one "temporary=" line per file, and a last line "end". A
-// journal without that line was cut off as it was written, before the import copied anything.
+// lines: "entry=" with the entry's name for a reader, one "temporary=" line per file; then, for each package the
+// import copies, "package=" with its name followed by a line per destination: "placed=<size> <path>" for one that was
+// not there when the import began (the size of the file it is to get), "had=<path>" for one the project had; and a
+// last line "end". A journal without that line was cut off as it was written, before the import copied anything.
 class OXTARRA_API FZellvaneImportJournal
 {
 public:
@@ -38,7 +40,9 @@ public:
 	const FString& GetPath() const { return Path; }
 
 	// Removes what imports of processes that are gone left: each temporary their journals name (only a file of the
-	// temporary name of that very process, inside this project), then the journal; a journal cut off as it was
+	// temporary name of that very process, inside this project); of a package left without all its files, the files
+	// the import placed where the project had none (still of the size it gave them), so that the package is absent
+	// rather than half there and the next import brings it whole; then the journal. A journal cut off as it was
 	// written goes alone. A journal of a process that may still run (this one, another editor on this host, any
 	// process of another host) is left to it; one that cannot be read, or names anything its process could not have
 	// written, is left as it is, with a warning; other files in the folder are not looked at. Logs each removal;

@@ -3,6 +3,7 @@
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneImportJournal.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneSelfContained.h"
 #include "ZellvaneUtils.h"
 
 #include "AssetRegistry/AssetData.h"
@@ -143,8 +144,47 @@ void FZellvaneManager::PlanImportPackage(const FZellvaneEntry& Entry, const FZel
 	{
 		if (!bOverwrite)
 		{
-			UE_LOG(LogOxtarra, Log, TEXT("%s already exists in this project - kept as is (safe default, nothing was overwritten)"), *PackageName);
-			++OutPlan.KeptCount;
+			// A package is there only with all its files: its main file alone (an import cut short between its
+			// files, say) is half a package, which the editor cannot load.
+			TArray<const FZellvaneFileRecord*> Missing;
+			for (const FZellvaneFileRecord* Record : Safe)
+			{
+				if (!FPaths::FileExists(TargetOf(ContentFolder, Root, *Record)) && FPaths::FileExists(LibraryFileOf(EntryFolder, *Record)))
+				{
+					Missing.Add(Record);
+				}
+			}
+			if (Missing.IsEmpty())
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("%s already exists in this project - kept as is (safe default, nothing was overwritten)"), *PackageName);
+				++OutPlan.KeptCount;
+				return;
+			}
+			// The files that are there are completed only when each is the library's own, byte for byte: nothing of
+			// the user's is replaced, and the package becomes the entry's whole.
+			const bool bTheLibrarys = !Safe.ContainsByPredicate([&](const FZellvaneFileRecord* Record) {
+				const FString Target = TargetOf(ContentFolder, Root, *Record);
+				return FPaths::FileExists(Target) && !ZellvaneSubsystem::AreFilesIdentical(LibraryFileOf(EntryFolder, *Record), Target);
+			});
+			if (!bTheLibrarys)
+			{
+				++OutPlan.LeftIncompleteCount;
+				AddWarning(FString::Printf(TEXT("%s is in this project without all its files (%s is missing), and the files it has there differ from the library's, so it was left as it is: to replace it, set ImportConflictPolicy to OverwriteWithBackup in settings.json"),
+					*PackageName, *TargetOf(ContentFolder, Root, *Missing[0])));
+				return;
+			}
+			UE_LOG(LogOxtarra, Display, TEXT("%s is in this project without all its files: the %d missing file(s) are copied beside the ones there, which are the library's own"),
+				*PackageName, Missing.Num());
+			for (const FZellvaneFileRecord* Record : Missing)
+			{
+				FZellvaneCopyJob& Job = OutPlan.Jobs.AddDefaulted_GetRef();
+				Job.SourceFile = LibraryFileOf(EntryFolder, *Record);
+				Job.DestFile = TargetOf(ContentFolder, Root, *Record);
+				Job.PackageName = PackageName;
+				Job.bIsPackageFile = IsPackageExtension(*Record);
+				Job.SizeBytes = Record->SizeBytes;
+				Job.Tag = -1;
+			}
 			return;
 		}
 		if (FindPackage(nullptr, *PackageName))
@@ -416,7 +456,8 @@ bool FZellvaneManager::FinishImport(const FZellvaneEntry& Entry, const FZellvane
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("Import of %s finished with %d note(s)"), *Entry.DisplayName, LastWarnings.Num());
 	}
-	return bFound || Settled.CopiedCount >= 1;
+	// Half a package in the project is no import done, whatever the registry makes of its main file.
+	return (bFound || Settled.CopiedCount >= 1) && Plan.LeftIncompleteCount == 0;
 }
 
 bool FZellvaneManager::ConfirmNewerEngineImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options)

@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneBundleSwap.h"
 #include "ZellvaneImportJournal.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneLibraryLock.h"
@@ -68,15 +69,13 @@ void FZellvaneManager::Startup()
 	// What an editor that died mid-write left in the library goes with the first scan.
 	bRecoverInterruptedWrites = true;
 	ZellvaneRecovery::FinishInterruptedRemovals(GetLibraryRoot());
+	// A bundle's swap cut short is settled while the unpacked folder that shows how far it got is still there.
+	FZellvaneBundleSwap::SettleInterrupted(GetLibraryRoot());
 	ZellvaneRecovery::RemoveAbandonedImportFolders(GetLibraryRoot());
 	RefreshLibrary();
 	FZellvaneLibraryLock::SettleLeftovers(GetLibraryRoot());
 	ZellvaneRecovery::RollBackInterruptedUpdates(GetLibraryRoot(), Entries);
 	ZellvaneRecovery::RollBackInterruptedConversions(GetLibraryRoot(), Entries);
-	if (ZellvaneRecovery::PutBackEntriesSetAsideByAnImport(*this) > 0)
-	{
-		RefreshLibrary();
-	}
 	// And what an import into this project that died on its way left in it; a commandlet runs on another project,
 	// which it only reads.
 	if (!IsRunningCommandlet())

@@ -716,46 +716,6 @@ namespace ZellvaneRecovery
 		return RolledBack;
 	}
 
-	int32 PutBackEntriesSetAsideByAnImport(const FZellvaneManager& Manager)
-	{
-		const FString TempRoot = FPaths::Combine(Manager.GetLibraryRoot(), TEXT("_import_zip_tmp"));
-		TArray<FString> Names;
-		IFileManager::Get().FindFiles(Names, *FPaths::Combine(TempRoot, TEXT("trash_*")), false, true);
-		int32 PutBack = 0;
-		for (const FString& Name : Names)
-		{
-			const FString Folder = FPaths::Combine(TempRoot, Name);
-			FZellvaneEntry Entry;
-			if (!FZellvaneManager::ReadEntryJson(FPaths::Combine(Folder, TEXT("entry.json")), Entry) || Manager.FindEntryById(Entry.Id).IsValid())
-			{
-				continue;
-			}
-			// A folder half deleted in the background after its import went through is no entry to bring back.
-			const bool bWhole = !Entry.Files.ContainsByPredicate([&Folder](const FZellvaneFileRecord& Record) {
-				const FString File = ZellvanePaths::ResolveRecordFileInEntry(Folder, Record);
-				return File.IsEmpty() || IFileManager::Get().FileSize(*File) != Record.SizeBytes;
-			});
-			const FString Place = Manager.MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
-			if (!bWhole || Place.IsEmpty() || FPaths::DirectoryExists(Place))
-			{
-				continue;
-			}
-			IFileManager::Get().MakeDirectory(*FPaths::GetPath(Place), true);
-			if (IFileManager::Get().Move(*Place, *Folder, true, true))
-			{
-				++PutBack;
-				UE_LOG(LogOxtarra, Display, TEXT("[recover] put back the entry \"%s\" that an interrupted bundle import had set aside: %s -> %s"), *Entry.DisplayName,
-					*Folder, *Place);
-			}
-			else
-			{
-				UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not put back the entry \"%s\" that an interrupted bundle import had set aside (%s)"),
-					*Entry.DisplayName, *Folder);
-			}
-		}
-		return PutBack;
-	}
-
 	int32 SettleEntryFoldersWithoutRecord(const FString& LibraryRoot, const TArray<FString>& Folders, TArray<FString>& OutNotEntries)
 	{
 		int32 Removed = 0;

@@ -124,10 +124,4 @@ namespace ZellvaneRecovery
 	// marker does not say): another editor's conversion under way is left to it. Logs what it did; returns how many
 	// entries were put back.
 	OXTARRA_API int32 RollBackInterruptedConversions(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
-
-	// A bundle import that replaces an entry first moves the entry's folder aside ("_import_zip_tmp/trash_<guid>",
-	// kept a day) and then moves the unpacked bundle into its place. A folder set aside whose entry nothing lists any
-	// more was cut off between the two moves: when its files are whole and its place is free, it goes back there.
-	// Logs each; returns how many went back (the caller lists them again).
-	OXTARRA_API int32 PutBackEntriesSetAsideByAnImport(const FZellvaneManager& Manager);
 }

@@ -1,0 +1,287 @@
+#include "ZellvaneBundleSwap.h"
+
+#include "ZellvaneLog.h"
+#include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
+
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+#include "HAL/FileManager.h"
+#include "Misc/DateTime.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Guid.h"
+#include "Misc/Paths.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
+
+namespace
+{
+	const TCHAR* const SwapFolderName = TEXT("_import_zip_tmp");
+	const TCHAR* const SwapMarkPrefix = TEXT("swap_");
+	const TCHAR* const SwapMarkSuffix = TEXT(".json");
+	const TCHAR* const TrashPrefix = TEXT("trash_");
+
+	FString SwapRoot(const FString& LibraryRoot) { return FPaths::Combine(LibraryRoot, SwapFolderName); }
+
+	bool IsGuidDigits(const FString& Text)
+	{
+		if (Text.Len() != 32)
+		{
+			return false;
+		}
+		for (const TCHAR Char : Text)
+		{
+			if (!FChar::IsHexDigit(Char))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	bool IsTrashName(const FString& Name) { return Name.StartsWith(TrashPrefix, ESearchCase::CaseSensitive) && IsGuidDigits(Name.RightChop(FCString::Strlen(TrashPrefix))); }
+
+	// Only what a swap of this library can have named: a place below the library root outside its own staging
+	// folder, an unpacked folder inside it.
+	bool IsPlaceOfLibrary(const FString& Place, const FString& LibraryRoot)
+	{
+		return !FPaths::IsRelative(Place) && !ZellvanePaths::HasParentSegment(Place) && ZellvanePaths::IsSameOrBelow(Place, LibraryRoot)
+			&& !FPaths::IsSamePath(Place, LibraryRoot) && !ZellvanePaths::IsSameOrBelow(Place, SwapRoot(LibraryRoot));
+	}
+
+	bool IsUnpackedFolder(const FString& Folder, const FString& LibraryRoot)
+	{
+		return !FPaths::IsRelative(Folder) && !ZellvanePaths::HasParentSegment(Folder) && ZellvanePaths::IsSameOrBelow(Folder, SwapRoot(LibraryRoot))
+			&& !FPaths::IsSamePath(Folder, SwapRoot(LibraryRoot));
+	}
+
+	struct FMarkText
+	{
+		FString Incoming;
+		TArray<TPair<FString, FString>> PlaceAndTrash;
+	};
+
+	bool ParseMark(const FString& Path, FMarkText& Out)
+	{
+		FString Text;
+		TSharedPtr<FJsonObject> Object;
+		if (!FFileHelper::LoadFileToString(Text, *Path) || !FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Text), Object) || !Object.IsValid()
+			|| !Object->TryGetStringField(TEXT("incoming"), Out.Incoming))
+		{
+			return false;
+		}
+		const TArray<TSharedPtr<FJsonValue>>* Aside = nullptr;
+		if (!Object->TryGetArrayField(TEXT("aside"), Aside))
+		{
+			return false;
+		}
+		for (const TSharedPtr<FJsonValue>& Value : *Aside)
+		{
+			const TSharedPtr<FJsonObject>* Folder = nullptr;
+			FString Place;
+			FString Trash;
+			if (!Value.IsValid() || !Value->TryGetObject(Folder) || !(*Folder)->TryGetStringField(TEXT("place"), Place) || !(*Folder)->TryGetStringField(TEXT("trash"), Trash))
+			{
+				return false;
+			}
+			Out.PlaceAndTrash.Add({Place, Trash});
+		}
+		return true;
+	}
+
+	bool MoveFolder(const FString& To, const FString& From)
+	{
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(To), true);
+		return IFileManager::Get().Move(*To, *From, false, true);
+	}
+}
+
+FZellvaneBundleSwap::~FZellvaneBundleSwap()
+{
+	// A commit that returns without settling its swap has failed after the folders went aside.
+	if (!bSettled && HasFoldersAside())
+	{
+		PutBack();
+	}
+}
+
+void FZellvaneBundleSwap::Add(const FString& Folder, bool bOwnPlace)
+{
+	FAside& Added = Folders.AddDefaulted_GetRef();
+	Added.Place = FPaths::ConvertRelativePathToFull(Folder);
+	Added.Trash = FPaths::Combine(FPaths::ConvertRelativePathToFull(SwapRoot(LibraryRoot)), TrashPrefix + FGuid::NewGuid().ToString(EGuidFormats::Digits));
+	Added.bOwnPlace = bOwnPlace;
+}
+
+bool FZellvaneBundleSwap::WriteMark(FString& OutError)
+{
+	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
+	Object->SetStringField(TEXT("incoming"), FPaths::ConvertRelativePathToFull(Incoming));
+	TArray<TSharedPtr<FJsonValue>> Aside;
+	for (const FAside& Folder : Folders)
+	{
+		const TSharedRef<FJsonObject> Item = MakeShared<FJsonObject>();
+		Item->SetStringField(TEXT("place"), Folder.Place);
+		Item->SetStringField(TEXT("trash"), FPaths::GetCleanFilename(Folder.Trash));
+		Aside.Add(MakeShared<FJsonValueObject>(Item));
+	}
+	Object->SetArrayField(TEXT("aside"), Aside);
+	FString Text;
+	FJsonSerializer::Serialize(Object, TJsonWriterFactory<>::Create(&Text));
+	IFileManager::Get().MakeDirectory(*SwapRoot(LibraryRoot), true);
+	MarkPath = FPaths::Combine(SwapRoot(LibraryRoot), ZellvaneWorkMarker::MarkedName(SwapMarkPrefix + FGuid::NewGuid().ToString(EGuidFormats::Digits), SwapMarkSuffix));
+	if (!FFileHelper::SaveStringToFile(Text, *MarkPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+	{
+		IFileManager::Get().Delete(*MarkPath, false, true, true);
+		OutError = FString::Printf(TEXT("cannot write the mark of the bundle's swap, so nothing was replaced: %s"), *MarkPath);
+		MarkPath.Reset();
+		return false;
+	}
+	return true;
+}
+
+void FZellvaneBundleSwap::RemoveMark()
+{
+	if (!MarkPath.IsEmpty() && !IFileManager::Get().Delete(*MarkPath, false, true, true) && FPaths::FileExists(MarkPath))
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("could not remove the mark of a bundle's swap that is over: %s"), *MarkPath);
+	}
+	MarkPath.Reset();
+}
+
+bool FZellvaneBundleSwap::SetAside(FString& OutError)
+{
+	if (Folders.IsEmpty())
+	{
+		return true;
+	}
+	if (!WriteMark(OutError))
+	{
+		bSettled = true;
+		return false;
+	}
+	for (FAside& Folder : Folders)
+	{
+		if (!MoveFolder(Folder.Trash, Folder.Place))
+		{
+			OutError = FString::Printf(TEXT("cannot move the entry folder the bundle replaces aside, so nothing was imported: %s"), *Folder.Place);
+			PutBack();
+			return false;
+		}
+		Folder.bMoved = true;
+		// A moved folder keeps its old time, which the day-old sweep would take as its age.
+		IFileManager::Get().SetTimeStamp(*Folder.Trash, FDateTime::UtcNow());
+	}
+	return true;
+}
+
+bool FZellvaneBundleSwap::PutBack()
+{
+	bSettled = true;
+	bool bAll = true;
+	for (int32 Index = Folders.Num() - 1; Index >= 0; --Index)
+	{
+		FAside& Folder = Folders[Index];
+		if (!Folder.bMoved)
+		{
+			continue;
+		}
+		if (FPaths::DirectoryExists(Folder.Place) || !MoveFolder(Folder.Place, Folder.Trash))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("could not put back the entry folder that a failed bundle import had set aside: %s (it is in %s; the next start tries again)"),
+				*Folder.Place, *Folder.Trash);
+			bAll = false;
+			continue;
+		}
+		Folder.bMoved = false;
+		UE_LOG(LogOxtarra, Display, TEXT("put back the entry folder that a failed bundle import had set aside: %s"), *Folder.Place);
+	}
+	if (bAll)
+	{
+		RemoveMark();
+	}
+	return bAll;
+}
+
+void FZellvaneBundleSwap::Commit()
+{
+	bSettled = true;
+	for (const FAside& Folder : Folders)
+	{
+		if (Folder.bOwnPlace)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("existing entry deleted before importing the bundle: %s"), *Folder.Place);
+		}
+		else
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("duplicate entry with the same id deleted: %s"), *Folder.Place);
+		}
+		UE_LOG(LogOxtarra, Display, TEXT("[background-delete] replaced entry kept recoverable until the 24 h sweep: %s -> %s"), *Folder.Place, *Folder.Trash);
+	}
+	RemoveMark();
+}
+
+int32 FZellvaneBundleSwap::SettleInterrupted(const FString& LibraryRoot)
+{
+	if (LibraryRoot.IsEmpty())
+	{
+		return 0;
+	}
+	const FString Root = FPaths::ConvertRelativePathToFull(LibraryRoot);
+	const FString Folder = SwapRoot(Root);
+	TArray<FString> Names;
+	IFileManager::Get().FindFiles(Names, *FPaths::Combine(Folder, FString(SwapMarkPrefix) + TEXT("*")), true, false);
+	int32 PutBack = 0;
+	for (const FString& Name : Names)
+	{
+		FString Base;
+		ZellvaneWorkMarker::FMarker Writer;
+		if (!ZellvaneWorkMarker::ParseMarkedName(Name, SwapMarkSuffix, Base, Writer) || !Base.StartsWith(SwapMarkPrefix, ESearchCase::CaseSensitive)
+			|| !ZellvaneWorkMarker::IsAbandoned(Writer))
+		{
+			continue;
+		}
+		const FString Path = FPaths::Combine(Folder, Name);
+		FMarkText Mark;
+		const bool bRead = ParseMark(Path, Mark);
+		const bool bTrusted = bRead && IsUnpackedFolder(Mark.Incoming, Root)
+			&& !Mark.PlaceAndTrash.ContainsByPredicate([&Root](const TPair<FString, FString>& Aside) { return !IsPlaceOfLibrary(Aside.Key, Root) || !IsTrashName(Aside.Value); });
+		if (bRead && !bTrusted)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[recover] the mark of an interrupted bundle import names folders its import could not have set aside; left as it is: %s"), *Path);
+			continue;
+		}
+		// One that cannot be read was cut off as it was written, before any folder went aside.
+		if (bRead && FPaths::DirectoryExists(Mark.Incoming))
+		{
+			for (int32 Index = Mark.PlaceAndTrash.Num() - 1; Index >= 0; --Index)
+			{
+				const FString& Place = Mark.PlaceAndTrash[Index].Key;
+				const FString Trash = FPaths::Combine(Folder, Mark.PlaceAndTrash[Index].Value);
+				if (!FPaths::DirectoryExists(Trash))
+				{
+					continue;
+				}
+				if (FPaths::DirectoryExists(Place) || !MoveFolder(Place, Trash))
+				{
+					UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not put back the entry folder that an interrupted bundle import had set aside: %s (it stays in %s)"),
+						*Place, *Trash);
+					continue;
+				}
+				++PutBack;
+				UE_LOG(LogOxtarra, Display, TEXT("[recover] put back the entry folder that an interrupted bundle import had set aside: %s -> %s"), *Trash, *Place);
+			}
+		}
+		else if (bRead && !Mark.PlaceAndTrash.IsEmpty())
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[recover] an interrupted bundle import had put the bundle in place; the folders it replaced stay under %s until the day-old sweep"),
+				*Folder);
+		}
+		if (IFileManager::Get().Delete(*Path, false, true, true))
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[recover] removed the mark of an interrupted bundle import: %s"), *Path);
+		}
+	}
+	return PutBack;
+}

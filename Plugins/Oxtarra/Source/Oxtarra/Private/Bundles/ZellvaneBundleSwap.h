@@ -1,0 +1,62 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+// A bundle import that replaces an entry swaps folders: it sets the entry's folder (and any other folder of the same
+// entry) aside into "_import_zip_tmp/trash_<guid>", kept a day, and then moves the unpacked bundle, whose record
+// already holds what the user gave the entry, into the entry's place. Before it sets the first folder aside it
+// writes a mark beside them, "_import_zip_tmp/swap_<guid>.oxtarra@<host>@<pid>@<start>.json", that names the
+// unpacked folder and each folder it sets aside with its place; the mark goes once the bundle is in place, or once
+// the folders are back after a failure. So a folder set aside goes back to its place only when the swap it served
+// was cut short: while the mark's unpacked folder is still there, the bundle never took the entry's place. A folder
+// of a swap that went through stays set aside until the day-old sweep, whatever happens to the entry afterwards.
+class OXTARRA_API FZellvaneBundleSwap
+{
+public:
+	FZellvaneBundleSwap(const FString& InLibraryRoot, const FString& InIncoming) : LibraryRoot(InLibraryRoot), Incoming(InIncoming) {}
+	~FZellvaneBundleSwap();
+
+	FZellvaneBundleSwap(const FZellvaneBundleSwap&) = delete;
+	FZellvaneBundleSwap& operator=(const FZellvaneBundleSwap&) = delete;
+
+	// A folder the bundle replaces: the entry's own at the bundle's place (bOwnPlace), or another folder of its id.
+	void Add(const FString& Folder, bool bOwnPlace);
+
+	// Writes the mark and sets every folder aside, in the order added. False, with the error, when the mark could not
+	// be written or a folder could not be moved: what was set aside is then back (see PutBack).
+	bool SetAside(FString& OutError);
+
+	// After a failure: moves what was set aside back to its place, the last first. True when all of it is back (the
+	// mark then goes); otherwise the mark stays, with a warning, for the next start to finish.
+	bool PutBack();
+
+	// The bundle is in place: logs the folders it replaced (now out of the library) and removes the mark.
+	void Commit();
+
+	// Whether a folder is still set aside (a put-back that could not put all of it back).
+	bool HasFoldersAside() const { return Folders.ContainsByPredicate([](const FAside& Folder) { return Folder.bMoved; }); }
+
+	// At the start, before the unpack folders of imports cut short are removed: settles each mark whose process is
+	// gone from this host. When the mark's unpacked folder is still there the swap was cut short, and each folder it
+	// names goes back to its place where that place is free; otherwise the bundle took the entry's place and the
+	// folders stay set aside. The mark then goes. Logs what it did; returns how many folders went back.
+	static int32 SettleInterrupted(const FString& LibraryRoot);
+
+private:
+	struct FAside
+	{
+		FString Place;
+		FString Trash;
+		bool bOwnPlace = false;
+		bool bMoved = false;
+	};
+
+	bool WriteMark(FString& OutError);
+	void RemoveMark();
+
+	FString LibraryRoot;
+	FString Incoming;
+	FString MarkPath;
+	TArray<FAside> Folders;
+	bool bSettled = false;
+};
