@@ -192,7 +192,7 @@ namespace ZellvaneSubsystem
 			const FDateTime Stamp = FileManager.GetTimeStamp(*Folder);
 			// An import of a running editor (or of another host, which cannot be asked) may still be filling it,
 			// however long ago it began.
-			if (Stamp.GetTicks() == 0 || Stamp > Cutoff || ZellvaneWorkMarker::HoldsLiveMarker(Folder))
+			if (Stamp.GetTicks() == 0 || Stamp > Cutoff || ZellvaneWorkMarker::HoldsLiveMarker(Folder, LibraryRoot))
 			{
 				continue;
 			}

@@ -157,8 +157,26 @@ namespace
 
 	FString OwnWorkFile(const FString& Root)
 	{
-		const FZellvaneProcessMark Own = FZellvaneProcessMark::Current();
-		return FPaths::Combine(WorkFolderOf(Root), FString::Printf(TEXT("%s-%u"), *ZellvanePaths::SanitizePathSegment(Own.Host), Own.ProcessId));
+		return FPaths::Combine(WorkFolderOf(Root), FZellvaneProcessMark::Current().ToName());
+	}
+
+	// Whose a mark is that an older version named "<host>-<pid>", its host made safe for a path: this machine's when
+	// the name says so, else another machine's that cannot be told.
+	bool ReadEarlierWorkMarkName(const FString& Name, FZellvaneProcessMark& Out)
+	{
+		FString Host;
+		FString Pid;
+		if (!Name.Split(TEXT("-"), &Host, &Pid, ESearchCase::CaseSensitive, ESearchDir::FromEnd) || Host.IsEmpty() || Pid.IsEmpty() || !Pid.IsNumeric()
+			|| Pid.Contains(TEXT(".")) || Pid.Contains(TEXT("-")))
+		{
+			return false;
+		}
+		Out = FZellvaneProcessMark();
+		Out.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
+		const bool bOwn = Host.Equals(ZellvanePaths::SanitizePathSegment(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase);
+		Out.Host = bOwn ? FString(FPlatformProcess::ComputerName()) : Host;
+		Out.bHostFolded = !bOwn;
+		return Out.ProcessId != 0;
 	}
 
 	// How the user clears a mark sooner than it clears by itself, for a refusal's message.
@@ -200,18 +218,23 @@ namespace
 			const FString Path = FPaths::Combine(Folder, File);
 			FString Text;
 			FZellvaneProcessMark Worker;
-			if (!FFileHelper::LoadFileToString(Text, *Path) || !FZellvaneProcessMark::FromText(Text, Worker))
+			if ((!FFileHelper::LoadFileToString(Text, *Path) || !FZellvaneProcessMark::FromText(Text, Worker))
+				&& !FZellvaneProcessMark::FromName(File, Worker) && !ReadEarlierWorkMarkName(File, Worker))
 			{
-				// A mark cut short as it was written: its name still says whose it was ("<host>-<id>").
-				FString Host;
-				FString Pid;
-				if (!File.Split(TEXT("-"), &Host, &Pid, ESearchCase::CaseSensitive, ESearchDir::FromEnd) || !Pid.IsNumeric()
-					|| !Host.Equals(ZellvanePaths::SanitizePathSegment(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase))
+				// Neither its text (being written, or held open by its writer) nor its name says whose it is: a save
+				// in flight while the file is young.
+				double QuietSeconds = 0.0;
+				if (!FZellvaneProcessMark::QuietSeconds(Path, Folder, QuietSeconds) || QuietSeconds <= FZellvaneMarkRefresher::AbandonedAfterSeconds)
 				{
+					Running = FString::Printf(TEXT("Another editor is saving into this library (its mark %s cannot be read yet): try again when it has finished."), *Path)
+						+ FString::Printf(TEXT(" If no editor is working on this library, delete that file to clear it; it also clears by itself once it has not been written for %d minutes."),
+							WholeMinutes(FZellvaneMarkRefresher::AbandonedAfterSeconds));
 					continue;
 				}
-				Worker.Host = FPlatformProcess::ComputerName();
-				Worker.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
+				UE_LOG(LogOxtarra, Warning, TEXT("[lock] removed a mark of a save that cannot be read and has not been written for %d minutes: %s"),
+					WholeMinutes(QuietSeconds), *Path);
+				IFileManager::Get().Delete(*Path, false, true, true);
+				continue;
 			}
 			if (Worker.IsCurrentProcess())
 			{
@@ -399,6 +422,11 @@ bool FZellvaneMarkRefresher::SecondsSinceWritten(const FString& File, double& Ou
 FString FZellvaneLibraryLock::LockFilePath(const FString& LibraryRoot)
 {
 	return FPaths::Combine(LibraryRoot, LibraryLockFileName);
+}
+
+FString FZellvaneLibraryLock::WorkMarksFolder(const FString& LibraryRoot)
+{
+	return WorkFolderOf(LibraryRoot);
 }
 
 TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& LibraryRoot, const FString& Operation, FString& OutError, const FString& Within)

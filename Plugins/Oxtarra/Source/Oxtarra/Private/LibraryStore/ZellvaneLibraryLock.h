@@ -40,6 +40,9 @@ class OXTARRA_API FZellvaneLibraryLock
 public:
 	// The lock file in a library root.
 	static FString LockFilePath(const FString& LibraryRoot);
+	// The folder of the marks of saves in flight in a library root ("_library.busy"); each is named by its process
+	// (FZellvaneProcessMark::ToName).
+	static FString WorkMarksFolder(const FString& LibraryRoot);
 
 	// Takes the lock of the library for an operation; null with a message for the user when another running
 	// process holds it (or the lock file cannot be read or made), or when a save of this process is still writing

@@ -57,7 +57,7 @@ namespace ZellvaneRecovery
 
 	// Removes the markers, among those given, that lie beside a record and whose process is gone: a save that had
 	// written its record and was cut short before it took its mark away. Returns how many went.
-	OXTARRA_API int32 RemoveAbandonedMarkers(const TArray<FString>& Markers);
+	OXTARRA_API int32 RemoveAbandonedMarkers(const FString& LibraryRoot, const TArray<FString>& Markers);
 
 	// The folder below the library root into which a removal first moves what it removes, in one rename.
 	inline const TCHAR* const RemovalFolderName = TEXT("_removing");
