@@ -575,6 +575,50 @@ namespace ZellvaneRecovery
 		return RolledBack;
 	}
 
+	FString FUpdateElsewhere::Describe() const
+	{
+		const FString Where = Worker.IsOfThisHost() ? FString::Printf(TEXT("in another editor (%s)"), *Worker.Describe())
+													: FString::Printf(TEXT("on another machine, %s (process %u)"), *Worker.Host, Worker.ProcessId);
+		return bAbandoned ? FString::Printf(TEXT("an update of it %s was cut short; the next start of an editor rolls it back from %s"), *Where, *Backup)
+						  : FString::Printf(TEXT("it is being changed %s: an update of it is under way there"), *Where);
+	}
+
+	TArray<FUpdateElsewhere> FindUpdatesElsewhere(const FString& LibraryRoot, const FString& EntryId)
+	{
+		TArray<FUpdateElsewhere> Found;
+		if (LibraryRoot.IsEmpty())
+		{
+			return Found;
+		}
+		const FString BackupsRoot = FPaths::Combine(LibraryRoot, TEXT("_save_backups"));
+		TArray<FString> Names;
+		// A backup is named "<the entry's short id>_<tag>".
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(BackupsRoot, EntryId.IsEmpty() ? FString(TEXT("*")) : ZellvanePaths::ShortId(EntryId) + TEXT("_*")), false, true);
+		for (const FString& Name : Names)
+		{
+			const FString Backup = FPaths::Combine(BackupsRoot, Name);
+			const TArray<ZellvaneWorkMarker::FMarker> Markers = ZellvaneWorkMarker::FindMarkers(Backup);
+			const ZellvaneWorkMarker::FMarker* Other = Markers.FindByPredicate([](const ZellvaneWorkMarker::FMarker& Marker) { return !ZellvaneWorkMarker::IsThisProcess(Marker); });
+			if (!Other)
+			{
+				continue;
+			}
+			// Made with its marker before the record is kept there: without a record, by its name.
+			FZellvaneEntry Before;
+			const bool bRecord = FZellvaneManager::ReadEntryJson(FPaths::Combine(Backup, TEXT("entry.json")), Before);
+			if (!EntryId.IsEmpty() && bRecord && !Before.Id.Equals(EntryId, ESearchCase::IgnoreCase))
+			{
+				continue;
+			}
+			FUpdateElsewhere& Update = Found.AddDefaulted_GetRef();
+			Update.EntryId = bRecord ? Before.Id : EntryId;
+			Update.Worker = Other->Process;
+			Update.bAbandoned = !JudgeWork(Markers, LibraryRoot).bLive;
+			Update.Backup = Backup;
+		}
+		return Found;
+	}
+
 	bool RemoveEntryFolder(const FString& LibraryRoot, const FString& Folder, FString& OutWhyNot)
 	{
 		OutWhyNot.Reset();
