@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -54,15 +55,34 @@ namespace
 		return FPaths::Combine(EntryFolder(Library, Index / FilesPerEntry), FString::Printf(TEXT("File%02d.uasset"), Index % FilesPerEntry));
 	}
 
-	// Each folder is an entry of the library: the manager's start clears up folders it cannot tell from a write cut
-	// short, and a pass over an emptied library would measure nothing.
+	// Each folder is an entry of the library whose record names its files: the manager's start clears up folders it
+	// cannot tell from a write cut short, and the pass touches only the files that records name, so a pass over
+	// folders or records without them would measure nothing.
 	void WriteEntryRecords(const FBenchLibrary& Library)
 	{
-		for (int32 Entry = 0; Entry * FilesPerEntry < FileCount; ++Entry)
+		for (int32 EntryIndex = 0; EntryIndex * FilesPerEntry < FileCount; ++EntryIndex)
 		{
-			FFileHelper::SaveStringToFile(FString::Printf(TEXT("{\"FormatVersion\": 1, \"Id\": \"%08X000000000000000000000000\", \"DisplayName\": \"Entry%04d\", \"Category\": \"Props\"}"),
-											  Entry, Entry),
-				*FPaths::Combine(EntryFolder(Library, Entry), TEXT("entry.json")));
+			FZellvaneEntry Entry;
+			Entry.Id = FString::Printf(TEXT("%08X000000000000000000000000"), EntryIndex);
+			Entry.DisplayName = FString::Printf(TEXT("Entry%04d"), EntryIndex);
+			Entry.Category = TEXT("Props");
+			Entry.EntryFolder = EntryFolder(Library, EntryIndex);
+			for (int32 Index = EntryIndex * FilesPerEntry; Index < FMath::Min((EntryIndex + 1) * FilesPerEntry, FileCount); ++Index)
+			{
+				FZellvaneFileRecord& Record = Entry.Files.AddDefaulted_GetRef();
+				Record.FileNameInEntry = FPaths::GetCleanFilename(EntryFile(Library, Index));
+				Record.PackageName = FString::Printf(TEXT("/Game/Props/%s/%s"), *Entry.DisplayName, *FPaths::GetBaseFilename(Record.FileNameInEntry));
+				Record.ClassName = TEXT("StaticMesh");
+				Record.RelativePath = FString::Printf(TEXT("Props/%s/%s"), *Entry.DisplayName, *Record.FileNameInEntry);
+				Record.SizeBytes = IFileManager::Get().FileSize(*EntryFile(Library, Index));
+			}
+			FString Error;
+			FDateTime Time;
+			int64 Size = 0;
+			if (!FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size))
+			{
+				fprintf(stderr, "DedupeBenchmark: could not write the record of %s: %s\n", TCHAR_TO_UTF8(*Entry.DisplayName), TCHAR_TO_UTF8(*Error));
+			}
 		}
 	}
 

@@ -312,6 +312,11 @@ int32 FHostEditor::RunEditorLoop()
 	{
 		ReadCommandsFromTerminal();
 	}
+	else if (!isatty(STDIN_FILENO))
+	{
+		// Commands piped in would otherwise vanish without a word.
+		UE_LOG(LogInit, Display, TEXT("stdin is not a terminal: no commands are read from it (give them with -ExecCmds=\"Cmd1; Cmd2\")"));
+	}
 	if (Arguments.bWindow)
 	{
 		OpenMainWindow();

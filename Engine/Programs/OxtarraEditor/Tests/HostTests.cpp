@@ -1,6 +1,7 @@
 #include "CoreMinimal.h"
 #include "HAL/PlatformProcess.h"
 #include "HostArguments.h"
+#include "Testing/FramePump.h"
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
@@ -14,6 +15,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,6 +258,57 @@ TEST_F(HostProgramTest, AtATerminalCommandsAreReadAfterTheExecCmds)
 	ASSERT_NE(Ended, 0) << "the host ignored QUIT_EDITOR typed after its -ExecCmds\n" << Output;
 	EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Output;
 	EXPECT_NE(Output.find("Executing console command: QUIT_EDITOR"), std::string::npos) << Output;
+	EXPECT_EQ(Output.find("stdin is not a terminal"), std::string::npos) << "a terminal is read, so nothing to say";
+}
+
+// Commands piped into the editor are not read (only a terminal is): the log says so, once, and the commands do
+// not run; the run ends by itself as a script's does.
+TEST_F(HostProgramTest, PipedCommandsAreNotReadAndTheLogSaysSoOnce)
+{
+	const std::string Host = TCHAR_TO_UTF8(*(HostDir + TEXT("OxtarraEditor")));
+	const std::string ProjectPath = (Root / "My Game" / "MyGame.uproject").string();
+	int Pipe[2];
+	ASSERT_EQ(pipe(Pipe), 0);
+	const pid_t Child = fork();
+	ASSERT_GE(Child, 0);
+	if (Child == 0)
+	{
+		dup2(Pipe[0], STDIN_FILENO);
+		const int Null = open("/dev/null", O_WRONLY);
+		dup2(Null, STDOUT_FILENO);
+		dup2(Null, STDERR_FILENO);
+		close(Pipe[0]);
+		close(Pipe[1]);
+		execl(Host.c_str(), Host.c_str(), ProjectPath.c_str(), "-ExecCmds=Log LogTemp Verbose", (char*)nullptr);
+		_exit(127);
+	}
+	close(Pipe[0]);
+	const char Piped[] = "Stat FPS\nQUIT_EDITOR\n";
+	ASSERT_EQ(write(Pipe[1], Piped, sizeof(Piped) - 1), (ssize_t)(sizeof(Piped) - 1));
+	close(Pipe[1]);
+	// The child's end is an event to wait on: its process file descriptor becomes readable when it exits.
+	const int ChildFd = (int)syscall(SYS_pidfd_open, Child, 0);
+	pollfd Poll{ChildFd, POLLIN, 0};
+	const bool bExited = ChildFd >= 0 && poll(&Poll, 1, (int)(FTestFrames::GenerousWaitSeconds * 1000.0)) == 1;
+	if (ChildFd >= 0)
+	{
+		close(ChildFd);
+	}
+	if (!bExited)
+	{
+		kill(Child, SIGKILL);
+	}
+	int Status = 0;
+	waitpid(Child, &Status, 0);
+	ASSERT_TRUE(bExited) << "the run with a pipe on stdin ended by itself";
+	EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+	const std::string Log = ReadFile(Root / "My Game" / "Saved" / "Logs" / "MyGame.log");
+	const std::string Note = "stdin is not a terminal: no commands are read from it";
+	const size_t First = Log.find(Note);
+	EXPECT_NE(First, std::string::npos) << Log;
+	EXPECT_EQ(Log.find(Note, First + 1), std::string::npos) << "said once";
+	EXPECT_NE(Log.find("Executing console command: Log LogTemp Verbose"), std::string::npos) << "the -ExecCmds still run";
+	EXPECT_EQ(Log.find("Executing console command: Stat FPS"), std::string::npos) << "the piped command did not run";
 }
 
 // What a commandlet process has registered once the plugin's modules are loaded: the plugin's commands and its

@@ -5,6 +5,7 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/App.h"
+#include "Testing/MessageDialogHooks.h"
 
 namespace
 {
@@ -318,6 +319,29 @@ TEST_F(FZellvaneStallMonitorTest, AFrameThatWaitedForItsTurnIsNotSlow)
 	UE::StandIn::RunFrame(0.2f, 0.05f);
 	EXPECT_EQ(ZellvaneSlowFrameCount, 1);
 	EXPECT_EQ(Log.Count(TEXT("[perf] STALL 150 ms")), 1) << "the 150 ms it worked, not the 200 ms since the last frame";
+}
+
+// The seconds a person reads a dialog of the panel are waited, not worked: the frame that held the dialog is no
+// stall, and the work beside the wait still counts.
+TEST_F(FZellvaneStallMonitorTest, TheTimeADialogWaitsForTheUserIsNotAStall)
+{
+	FMessageDialogTestHooks::Reset();
+	FMessageDialogTestHooks::SetPresenter([](EAppMsgType::Type, const FText&, const FText&) {
+		FTestClock::Advance(8.0);
+		return EAppReturnType::Ok;
+	});
+	FLogCapture Log;
+	Browser->ShowAboutLambda();
+	UE::StandIn::RunFrame(8.02f, 0.0f);
+	EXPECT_EQ(Log.Count(TEXT("[perf] STALL")), 0) << "eight seconds read, 20 ms worked";
+	EXPECT_EQ(Log.Count(TEXT("[perf] slow frames in the last second")), 0);
+
+	Browser->ShowAboutLambda();
+	UE::StandIn::RunFrame(8.15f, 0.0f);
+	FMessageDialogTestHooks::SetPresenter(nullptr);
+	EXPECT_EQ(FMessageDialogTestHooks::GetQuestions().Num(), 2) << "both dialogs were shown";
+	EXPECT_EQ(Log.Count(TEXT("[perf] STALL")), 1);
+	EXPECT_EQ(Log.Count(TEXT("[perf] STALL 150 ms")), 1) << "the 150 ms it worked beside the dialog";
 }
 
 TEST_F(FZellvaneStallMonitorTest, TheStartUpOneShotsRunOnceAtThreeAndTwentySeconds)

@@ -4,6 +4,7 @@
 #include "Testing/AppOverrides.h"
 #include "Testing/LogCapture.h"
 #include "Testing/SlateTestDriver.h"
+#include "Testing/TestClock.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 #include "Widgets/Notifications/SNotificationList.h"
@@ -352,6 +353,29 @@ TEST_F(SavePlanPreview, LabelsEngineLineShallowModeAndCancel)
 	FZellvaneSettings::Get().ShowSavePreview = false;
 	EXPECT_TRUE(BuildPlan({Asset(TEXT("/Game/Props/A_Mesh"))}, Options, Plan, Error)) << "the setting turns the preview off";
 	EXPECT_EQ(FMessageDialogTestHooks::GetQuestions().Num(), 1);
+}
+
+// The seconds a person spends reading the preview are not the plan's: its total and the preview's stage leave them
+// out. The clock stands still but for the half minute the dialog waits.
+TEST_F(SavePlanPreview, TheTimeThePreviewWaitsForTheUserIsNotCountedAsThePlans)
+{
+	const FAssetData Mesh = MakeSizedMesh(TEXT("SM_Read"), 4096);
+	FMessageDialogTestHooks::Reset();
+	FMessageDialogTestHooks::SetPresenter([](EAppMsgType::Type, const FText&, const FText&) {
+		FTestClock::Advance(30.0);
+		return EAppReturnType::Yes;
+	});
+	FTestClock::Freeze();
+	FLogCapture Log;
+	FZellvaneManager::FSavePlan Plan;
+	FText Error;
+	const bool bPlanned = BuildPlan({Mesh}, PreviewOptions(), Plan, Error);
+	FTestClock::Unfreeze();
+	FMessageDialogTestHooks::SetPresenter(nullptr);
+	ASSERT_TRUE(bPlanned) << TCHAR_TO_UTF8(*Error.ToString());
+	ASSERT_EQ(FMessageDialogTestHooks::GetQuestions().Num(), 1) << "the preview was shown";
+	EXPECT_TRUE(Log.Contains(TEXT("[perf] save-plan TOTAL: 0.0 ms (assets=1 items=1 jobs=2)")));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[perf]     %-26s %8.2f ms"), TEXT("plan: preview dialog"), 0.0)));
 }
 
 TEST_F(SavePlan, DirtyPackagesAreSavedBeforeTheCopy)

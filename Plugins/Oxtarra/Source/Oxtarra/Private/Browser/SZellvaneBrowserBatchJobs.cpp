@@ -6,6 +6,7 @@
 #include "SZellvaneNameDialog.h"
 #include "ZellvaneBatchJob.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
@@ -93,7 +94,7 @@ void SZellvaneBrowser::ConfirmBatchDeleteLambda()
 	}
 	const FText Question = FText::Format(LOCTEXT("ConfirmBatchDeleteFmt", "要从Oxtarra删除选中的 {0} 个条目吗？\n\n只会删除库里的副本，工程里已有的资产不受影响。"),
 		FText::AsNumber(Items.Num()));
-	if (FMessageDialog::Open(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
+	if (ZellvaneModalWait::Ask(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
 	{
 		return;
 	}
@@ -142,8 +143,10 @@ FReply SZellvaneBrowser::OnBatchExportZip()
 		return FReply::Handled();
 	}
 	FString Folder;
-	const bool bPicked = DesktopPlatform->OpenDirectoryDialog(GetDialogParentWindowHandle(), LOCTEXT("PickExportZipFolderTitle", "为导出的 .zip 选择一个文件夹").ToString(),
-		FPaths::GetPath(FPaths::GetProjectFilePath()), Folder);
+	const bool bPicked = ZellvaneModalWait::WhileWaiting([&] {
+		return DesktopPlatform->OpenDirectoryDialog(GetDialogParentWindowHandle(), LOCTEXT("PickExportZipFolderTitle", "为导出的 .zip 选择一个文件夹").ToString(),
+			FPaths::GetPath(FPaths::GetProjectFilePath()), Folder);
+	});
 	if (!bPicked || Folder.IsEmpty())
 	{
 		return FReply::Handled();

@@ -3,6 +3,7 @@
 #include "SZellvaneBrowser.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
@@ -31,8 +32,10 @@ namespace
 			return false;
 		}
 		const FString FileTypes = LOCTEXT("ZipFilterBundle", "Oxtarra分享包").ToString() + TEXT(" (*.zip)|*.zip");
-		const bool bPicked = DesktopPlatform->OpenFileDialog(ParentWindow, LOCTEXT("PickImportZipTitle", "导入分享包(选择本插件导出的 .zip)").ToString(),
-			FPaths::GetPath(FPaths::GetProjectFilePath()), FString(), FileTypes, EFileDialogFlags::Multiple, OutFiles);
+		const bool bPicked = ZellvaneModalWait::WhileWaiting([&] {
+			return DesktopPlatform->OpenFileDialog(ParentWindow, LOCTEXT("PickImportZipTitle", "导入分享包(选择本插件导出的 .zip)").ToString(),
+				FPaths::GetPath(FPaths::GetProjectFilePath()), FString(), FileTypes, EFileDialogFlags::Multiple, OutFiles);
+		});
 		return bPicked && OutFiles.Num() > 0;
 	}
 

@@ -2,6 +2,7 @@
 // asset (with the path lengths that cooking limits), the check of the entry's files on disk, and the file list.
 #include "SZellvaneBrowser.h"
 
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
@@ -170,7 +171,7 @@ FReply SZellvaneBrowser::ShowFileListPopup()
 	{
 		Lines.Add(FString::Printf(TEXT("%s   (%s)"), *File.RelativePath, *ZellvanePaths::FormatFileSize(File.SizeBytes)));
 	}
-	FMessageDialog::Open(EAppMsgType::Ok, FText::FromString(FString::Join(Lines, TEXT("\n"))));
+	ZellvaneModalWait::Ask(EAppMsgType::Ok, FText::FromString(FString::Join(Lines, TEXT("\n"))));
 	return FReply::Handled();
 }
 

@@ -1,6 +1,6 @@
 // The panel's left drawer: the library row, the own-library area with the category filter and tree above the
-// areas of open external projects, and the never-shown region that carries the tag panel box. Built once; later
-// changes arrive through bindings and through the boxes and lists it creates, which other code refills.
+// areas of open external projects, and the tag panel at the foot. Built once; later changes arrive through
+// bindings and through the boxes and lists it creates, which other code refills.
 #include "SZellvaneBrowser.h"
 
 #include "ZellvaneStyle.h"
@@ -30,53 +30,62 @@ namespace
 	{
 		return bExpanded ? SSplitter::FractionOfParent : SSplitter::SizeToContent;
 	}
+
+	// The tag area's share of the drawer's column, and its cap before the column has been laid out once.
+	constexpr float TagAreaShareOfColumn = 0.4f;
+	constexpr float TagAreaCapBeforeLayout = 200.0f;
+
+	float TagAreaMaxHeight(const TSharedPtr<SVerticalBox>& Column)
+	{
+		const float Height = Column.IsValid() ? (float)Column->GetCachedGeometry().GetLocalSize().Y : 0.0f;
+		return Height > 0.0f ? FMath::Max(Height * TagAreaShareOfColumn, 1.0f) : TagAreaCapBeforeLayout;
+	}
 }
 
 TSharedRef<SWidget> SZellvaneBrowser::BuildLeftDrawer()
 {
+	const TSharedRef<SVerticalBox> Column = SNew(SVerticalBox);
+	Column->AddSlot().AutoHeight().Padding(FMargin(2.0f, 5.0f))
+	[
+		SNew(SBox).HeightOverride(31.0f)
+		[
+			SNew(SHorizontalBox)
+			+ SHorizontalBox::Slot().FillWidth(1.0f)[SNew(SBox).MinDesiredWidth(90.0f)[BuildLibraryCombo()]]
+			+ SHorizontalBox::Slot().AutoWidth().Padding(FMargin(4.0f, 0.0f, 0.0f, 0.0f))[BuildLibraryOpsButton()]
+		]
+	];
+	Column->AddSlot().FillHeight(1.0f)
+	[
+		SNew(SSplitter).Orientation(Orient_Vertical)
+		+ SSplitter::Slot().Value(1.0f).SizeRule(TAttribute<SSplitter::ESizeRule>::CreateLambda([this]() { return DrawerSlotRule(bMineDrawerExpanded); }))
+		[
+			BuildMineDrawerArea()
+		]
+		+ SSplitter::Slot().Value(1.0f).SizeRule(TAttribute<SSplitter::ESizeRule>::CreateLambda([this]() { return DrawerSlotRule(bExternalDrawerExpanded); }))
+		[
+			SAssignNew(ExternalDrawerSplitter, SSplitter).Orientation(Orient_Vertical)
+		]
+	];
+	// The tag panel at the drawer's foot takes the height of its tags up to a share of the column, and scrolls
+	// past it: a library of many tags never pushes the category tree out of a short column.
+	const TWeakPtr<SVerticalBox> WeakColumn = Column;
+	Column->AddSlot().AutoHeight().MaxHeight(TAttribute<float>::CreateLambda([WeakColumn]() { return TagAreaMaxHeight(WeakColumn.Pin()); }))
+	[
+		SNew(SBorder)
+			.BorderImage(FZellvaneStyle::GetBrush("Zellvane.PanelBackground"))
+			.Padding(4.0f)
+			.Tag(TEXT("Zellvane.TagPanelRegion"))
+			[
+				SNew(SScrollBox)
+				+ SScrollBox::Slot()[SAssignNew(TagPanelBox, SVerticalBox)]
+			]
+	];
 	return SNew(SBorder)
 		.BorderImage(FZellvaneStyle::GetBrush("Zellvane.PanelBackground"))
 		.Padding(3.0f)
 		.Tag(TEXT("Zellvane.LeftDrawer"))
 		[
-			SNew(SVerticalBox)
-			+ SVerticalBox::Slot().AutoHeight().Padding(FMargin(2.0f, 5.0f))
-			[
-				SNew(SBox).HeightOverride(31.0f)
-				[
-					SNew(SHorizontalBox)
-					+ SHorizontalBox::Slot().FillWidth(1.0f)[SNew(SBox).MinDesiredWidth(90.0f)[BuildLibraryCombo()]]
-					+ SHorizontalBox::Slot().AutoWidth().Padding(FMargin(4.0f, 0.0f, 0.0f, 0.0f))[BuildLibraryOpsButton()]
-				]
-			]
-			+ SVerticalBox::Slot().FillHeight(1.0f)
-			[
-				SNew(SSplitter).Orientation(Orient_Vertical)
-				+ SSplitter::Slot().Value(1.0f).SizeRule(TAttribute<SSplitter::ESizeRule>::CreateLambda([this]() { return DrawerSlotRule(bMineDrawerExpanded); }))
-				[
-					BuildMineDrawerArea()
-				]
-				+ SSplitter::Slot().Value(1.0f).SizeRule(TAttribute<SSplitter::ESizeRule>::CreateLambda([this]() { return DrawerSlotRule(bExternalDrawerExpanded); }))
-				[
-					SAssignNew(ExternalDrawerSplitter, SSplitter).Orientation(Orient_Vertical)
-				]
-			]
-			// The tag panel at the drawer's foot, capped so that a library of many tags scrolls here instead of
-			// pushing the category tree away.
-			+ SVerticalBox::Slot().AutoHeight()
-			[
-				SNew(SBorder)
-					.BorderImage(FZellvaneStyle::GetBrush("Zellvane.PanelBackground"))
-					.Padding(4.0f)
-					.Tag(TEXT("Zellvane.TagPanelRegion"))
-					[
-						SNew(SBox).MaxDesiredHeight(320.0f)
-						[
-							SNew(SScrollBox)
-							+ SScrollBox::Slot()[SAssignNew(TagPanelBox, SVerticalBox)]
-						]
-					]
-			]
+			Column
 		];
 }
 

@@ -5,6 +5,7 @@
 
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
@@ -57,7 +58,7 @@ FReply SZellvaneBrowser::OnDeleteFromLibrary()
 	{
 		const FText Question = FText::Format(LOCTEXT("ConfirmDeleteFromLibraryFmt2", "把 \"{0}\" 从Oxtarra删除？\n\n只删库里的副本 —— 已经在工程里的资产不受影响。"),
 			FText::FromString(FocusedEntry->DisplayName));
-		if (FMessageDialog::Open(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
+		if (ZellvaneModalWait::Ask(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
 		{
 			return FReply::Handled();
 		}
@@ -106,8 +107,10 @@ void SZellvaneBrowser::PackZipLambda(FZellvaneEntryPtr Entry)
 	{
 		TArray<FString> Chosen;
 		const FString FileTypes = LOCTEXT("ZipFilterFiles", "Zip 文件").ToString() + TEXT(" (*.zip)|*.zip");
-		const bool bChosen = DesktopPlatform->SaveFileDialog(GetDialogParentWindowHandle(), LOCTEXT("SaveZipTitle", "保存可分享的 .zip").ToString(),
-			FPaths::ProjectSavedDir(), ShareZipFileName(Entry->DisplayName), FileTypes, EFileDialogFlags::None, Chosen);
+		const bool bChosen = ZellvaneModalWait::WhileWaiting([&] {
+			return DesktopPlatform->SaveFileDialog(GetDialogParentWindowHandle(), LOCTEXT("SaveZipTitle", "保存可分享的 .zip").ToString(),
+				FPaths::ProjectSavedDir(), ShareZipFileName(Entry->DisplayName), FileTypes, EFileDialogFlags::None, Chosen);
+		});
 		if (!bChosen || Chosen.Num() == 0 || Chosen[0].IsEmpty())
 		{
 			return;
@@ -224,13 +227,13 @@ FReply SZellvaneBrowser::OnHealthCleanDuplicates()
 	const FText Report = Manager.BuildHealthSummary(Duplicates, WastedBytes);
 	if (Duplicates.Num() == 0)
 	{
-		FMessageDialog::Open(EAppMsgType::Ok, Report);
+		ZellvaneModalWait::Ask(EAppMsgType::Ok, Report);
 		return FReply::Handled();
 	}
 	const int64 WastedMb = FMath::RoundToInt64((double)WastedBytes / ZellvaneByteUnits::BytesPerMegabyte);
 	const FText Question = FText::Format(
 		LOCTEXT("HealthCleanQuestionFmt", "{0}\n\n这些重复条目大约浪费 {1} MB。\n现在删除吗？（只删除已确认重复的，其余一律不动。）"), Report, FText::AsNumber(WastedMb));
-	if (FMessageDialog::Open(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
+	if (ZellvaneModalWait::Ask(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
 	{
 		return FReply::Handled();
 	}

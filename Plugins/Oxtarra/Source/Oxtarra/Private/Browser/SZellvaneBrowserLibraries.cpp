@@ -5,6 +5,7 @@
 
 #include "ZellvaneLog.h"
 #include "ZellvaneMenuChoice.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -199,8 +200,10 @@ void SZellvaneBrowser::ShowAddLibraryDialog()
 	}
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	FString Folder;
-	const bool bPicked = DesktopPlatform->OpenDirectoryDialog(GetDialogParentWindowHandle(),
-		LOCTEXT("PickLibraryFolderTitle", "选择要注册为另一个Oxtarra的文件夹").ToString(), Manager.GetLibraryRoot(), Folder);
+	const bool bPicked = ZellvaneModalWait::WhileWaiting([&] {
+		return DesktopPlatform->OpenDirectoryDialog(GetDialogParentWindowHandle(),
+			LOCTEXT("PickLibraryFolderTitle", "选择要注册为另一个Oxtarra的文件夹").ToString(), Manager.GetLibraryRoot(), Folder);
+	});
 	UE_LOG(LogOxtarra, Display, TEXT("[library] add dialog: picked=%d folder=\"%s\""), bPicked ? 1 : 0, *Folder);
 	if (!bPicked || Folder.IsEmpty())
 	{
@@ -227,8 +230,10 @@ void SZellvaneBrowser::ShowChangeLibraryRootDialog()
 	}
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	FString Folder;
-	const bool bPicked = DesktopPlatform->OpenDirectoryDialog(GetDialogParentWindowHandle(), LOCTEXT("PickLibraryRootTitle", "选择Oxtarra根目录").ToString(),
-		Manager.GetLibraryRoot(), Folder);
+	const bool bPicked = ZellvaneModalWait::WhileWaiting([&] {
+		return DesktopPlatform->OpenDirectoryDialog(GetDialogParentWindowHandle(), LOCTEXT("PickLibraryRootTitle", "选择Oxtarra根目录").ToString(),
+			Manager.GetLibraryRoot(), Folder);
+	});
 	UE_LOG(LogOxtarra, Display, TEXT("[library] change-root dialog: picked=%d folder=\"%s\""), bPicked ? 1 : 0, *Folder);
 	if (!bPicked || Folder.IsEmpty())
 	{
@@ -264,20 +269,20 @@ FReply SZellvaneBrowser::RemoveLibrary()
 	}
 	if (Libraries.Num() == 1)
 	{
-		FMessageDialog::Open(EAppMsgType::Ok, LOCTEXT("RemoveLibraryLastOnly", "至少要保留一个Oxtarra，最后一个不能删除。\n\n可以先用「新增Oxtarra…」注册一个新的，再删除这个。"));
+		ZellvaneModalWait::Ask(EAppMsgType::Ok, LOCTEXT("RemoveLibraryLastOnly", "至少要保留一个Oxtarra，最后一个不能删除。\n\n可以先用「新增Oxtarra…」注册一个新的，再删除这个。"));
 		return FReply::Handled();
 	}
 	const FString Name = Active->Name;
 	const FText Question = FText::Format(LOCTEXT("RemoveLibraryConfirmFmt",
 		"确定要删除Oxtarra「{0}」吗？\n\n目录：{1}\n\n只会从Oxtarra列表里移除，不会删除磁盘上的文件。\n删除后会自动切换到其他Oxtarra。"),
 		FText::FromString(Name), FText::FromString(Active->Path));
-	if (FMessageDialog::Open(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
+	if (ZellvaneModalWait::Ask(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
 	{
 		return FReply::Handled();
 	}
 	if (!Manager.RemoveLibrary(Name))
 	{
-		FMessageDialog::Open(EAppMsgType::Ok, LOCTEXT("RemoveLibraryFailed", "删除失败：至少要保留一个Oxtarra。"));
+		ZellvaneModalWait::Ask(EAppMsgType::Ok, LOCTEXT("RemoveLibraryFailed", "删除失败：至少要保留一个Oxtarra。"));
 		return FReply::Handled();
 	}
 	RebuildLibraryOptions();

@@ -3,6 +3,7 @@
 #include "ExternalProjectRuns.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneThumbnailCache.h"
@@ -24,6 +25,24 @@ namespace
 	constexpr int32 WarmEntryLimit = 60;
 	constexpr int32 WarmRequestsPerTick = 4;
 	constexpr float WarmTickSeconds = 0.02f;
+
+	// The time the editor waited for the user in this module's modal dialogs since the last frame: read once per
+	// frame, whichever panel's monitor asks first. A dialog opens from a click or a command, which run after the
+	// frame's tickers, so its wait falls into the next frame's time.
+	double ModalWaitOfThisFrame()
+	{
+		static uint64 Frame = MAX_uint64;
+		static double Seen = -1.0;
+		static double OfFrame = 0.0;
+		if (Frame != GFrameCounter)
+		{
+			const double Total = ZellvaneModalWait::TotalSeconds();
+			OfFrame = Seen >= 0.0 ? Total - Seen : 0.0;
+			Seen = Total;
+			Frame = GFrameCounter;
+		}
+		return OfFrame;
+	}
 
 	FDateTime GetFileTime(const FString& Path)
 	{
@@ -353,8 +372,8 @@ bool SZellvaneBrowser::TickStallMonitor(float DeltaTime)
 {
 	(void)DeltaTime;
 	// The time the frame worked: a loop that waited for its next frame (its frame rate, or idle throttling while
-	// nothing changes) was not slow, however long the wait.
-	const double FrameMs = FMath::Max(FApp::GetDeltaTime() - FApp::GetIdleTime(), 0.0) * 1000.0;
+	// nothing changes) was not slow, however long the wait, nor was one that waited for the user in a dialog.
+	const double FrameMs = FMath::Max(FApp::GetDeltaTime() - FApp::GetIdleTime() - ModalWaitOfThisFrame(), 0.0) * 1000.0;
 	const double Now = FPlatformTime::Seconds();
 	if (FrameMs > 33.0 && FApp::HasFocus())
 	{

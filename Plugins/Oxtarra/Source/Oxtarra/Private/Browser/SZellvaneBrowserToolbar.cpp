@@ -4,6 +4,7 @@
 #include "SZellvaneBrowser.h"
 
 #include "ZellvaneMenuChoice.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneStyle.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -270,7 +271,7 @@ FReply SZellvaneBrowser::CopyLibraryPathLambda()
 FReply SZellvaneBrowser::ShowAboutLambda()
 {
 	const FString About = FString::Printf(TEXT("Oxtarra Oxtarra\n\n%s"), *MakeVersionLine());
-	FMessageDialog::Open(EAppMsgType::Ok, FText::FromString(About));
+	ZellvaneModalWait::Ask(EAppMsgType::Ok, FText::FromString(About));
 	return FReply::Handled();
 }
 

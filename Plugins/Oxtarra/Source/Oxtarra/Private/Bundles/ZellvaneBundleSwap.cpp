@@ -238,7 +238,7 @@ int32 FZellvaneBundleSwap::SettleInterrupted(const FString& LibraryRoot)
 		FString Base;
 		ZellvaneWorkMarker::FMarker Writer;
 		if (!ZellvaneWorkMarker::ParseMarkedName(Name, SwapMarkSuffix, Base, Writer) || !Base.StartsWith(SwapMarkPrefix, ESearchCase::CaseSensitive)
-			|| !ZellvaneWorkMarker::IsAbandoned(Writer))
+			|| !ZellvaneWorkMarker::IsAbandoned(Writer, Root))
 		{
 			continue;
 		}

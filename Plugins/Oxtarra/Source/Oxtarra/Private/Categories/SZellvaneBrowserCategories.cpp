@@ -7,6 +7,7 @@
 #include "ZellvaneCategoryModel.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneStyle.h"
 #include "ZellvaneSubsystem.h"
@@ -83,7 +84,7 @@ namespace
 		return Children.Num();
 	}
 
-	bool AskYesNo(const FText& Question) { return FMessageDialog::Open(EAppMsgType::YesNo, Question) == EAppReturnType::Yes; }
+	bool AskYesNo(const FText& Question) { return ZellvaneModalWait::Ask(EAppMsgType::YesNo, Question) == EAppReturnType::Yes; }
 }
 
 TSharedPtr<SWidget> SZellvaneBrowser::OnCategoryContextMenuOpening()

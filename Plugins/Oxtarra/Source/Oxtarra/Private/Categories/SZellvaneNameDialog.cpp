@@ -1,5 +1,7 @@
 #include "SZellvaneNameDialog.h"
 
+#include "ZellvaneModalWait.h"
+
 #include "Framework/Application/SlateApplication.h"
 #include "Styling/AppStyle.h"
 #include "Widgets/Input/SButton.h"
@@ -117,7 +119,10 @@ bool SZellvaneNameDialog::OpenModal(const FText& Title, const FString& InitialTe
 	Dialog->Window = DialogWindow;
 	// The first keys typed belong in the box, not in the window around it.
 	DialogWindow->SetWidgetToFocusOnActivate(Dialog->GetNameBox());
-	FSlateApplication::Get().AddModalWindow(DialogWindow, nullptr);
+	{
+		FZellvaneModalWaitScope Wait;
+		FSlateApplication::Get().AddModalWindow(DialogWindow, nullptr);
+	}
 
 	const FString Trimmed = Dialog->Result.TrimStartAndEnd();
 	if (!IsAcceptedAnswer(Dialog->bConfirmed, Trimmed, Dialog->ParentPath))

@@ -1,6 +1,7 @@
 #include "ZellvaneZipPack.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
@@ -35,8 +36,10 @@ namespace
 	FString AskForZipTarget(IDesktopPlatform& Platform, const TArray<FAssetData>& Assets)
 	{
 		TArray<FString> Files;
-		const bool bChosen = Platform.SaveFileDialog(GetActiveWindowHandle(), TEXT("Save the shareable .zip"), FPaths::ProjectSavedDir(),
-			DefaultZipFileName(Assets), TEXT("Zip files (*.zip)|*.zip"), 0, Files);
+		const bool bChosen = ZellvaneModalWait::WhileWaiting([&] {
+			return Platform.SaveFileDialog(GetActiveWindowHandle(), TEXT("Save the shareable .zip"), FPaths::ProjectSavedDir(), DefaultZipFileName(Assets),
+				TEXT("Zip files (*.zip)|*.zip"), 0, Files);
+		});
 		return bChosen && !Files.IsEmpty() ? Files[0] : FString();
 	}
 

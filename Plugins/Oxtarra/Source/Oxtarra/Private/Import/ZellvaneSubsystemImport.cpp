@@ -3,6 +3,7 @@
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneImportJournal.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSelfContained.h"
 #include "ZellvaneUtils.h"
 
@@ -474,7 +475,7 @@ bool FZellvaneManager::ConfirmNewerEngineImport(const FZellvaneEntry& Entry, con
 	}
 	const FText Question = FText::FromString(FString::Printf(TEXT("这个素材保存时用的引擎版本是 %s，当前工程是 %s。\n\n强行导入会出现大量红色丢失引用。仍要继续吗？"),
 		*ZellvanePaths::FormatEngineVersionForDisplay(Entry.EngineVersion), *ZellvanePaths::FormatEngineVersionForDisplay(Running)));
-	if (FMessageDialog::Open(EAppMsgType::OkCancel, Question) == EAppReturnType::Ok)
+	if (ZellvaneModalWait::Ask(EAppMsgType::OkCancel, Question) == EAppReturnType::Ok)
 	{
 		return true;
 	}

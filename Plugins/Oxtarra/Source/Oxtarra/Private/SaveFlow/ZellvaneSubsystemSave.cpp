@@ -3,6 +3,7 @@
 #include "SAssetDependencyPicker.h"
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSaveMarksWhilePlanning.h"
 #include "ZellvaneSavesInFlight.h"
 #include "ZellvaneSettings.h"
@@ -48,7 +49,7 @@ namespace
 
 	double MillisecondsBetween(double From, double To)
 	{
-		return (To - From) * 1000.0;
+		return FMath::Max(To - From, 0.0) * 1000.0;
 	}
 
 	FString JoinSaveReasons(const TArray<FString>& Warnings)
@@ -131,7 +132,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		return;
 	}
 	RefreshIfSelectedEntriesMoved(Selection);
-	const double PlanStart = FPlatformTime::Seconds();
+	const double PlanStart = ZellvaneModalWait::WorkSeconds();
 	const TSharedRef<FSavePlan> Plan = MakeShared<FSavePlan>();
 	FText Error;
 	TUniquePtr<FZellvaneSaveMarksWhilePlanning> Marks;
@@ -169,7 +170,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 			OnFinished(Created, bCancelled);
 		}
 	};
-	const double CopyStart = FPlatformTime::Seconds();
+	const double CopyStart = ZellvaneModalWait::WorkSeconds();
 	const FText Title = FText::Format(LOCTEXT("SavingToLibraryAsyncFmt", "正在把 {0} 个素材存入本地Oxtarra…"), FText::AsNumber(Plan->Items.Num()));
 	// The completion owns the plan, the options and the callback until it has run.
 	FZellvaneCopyRunner::StartAsync(Title, Plan->Jobs, [Plan, Options, Finished, PlanStart, CopyStart](const FZellvaneCopyResult& Result) {
@@ -202,7 +203,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		return 0;
 	}
 	RefreshIfSelectedEntriesMoved(Selection);
-	const double PlanStart = FPlatformTime::Seconds();
+	const double PlanStart = ZellvaneModalWait::WorkSeconds();
 	FSavePlan Plan;
 	FText Error;
 	TUniquePtr<FZellvaneSaveMarksWhilePlanning> Marks;
@@ -230,14 +231,14 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		return 0;
 	}
 	const int32 InFlight = BeginSaveInFlight(Plan);
-	const double CopyStart = FPlatformTime::Seconds();
+	const double CopyStart = ZellvaneModalWait::WorkSeconds();
 	const FZellvaneCopyResult Result = bCopiedAhead ? FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(CopiedAhead))
 		: FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(Layout));
-	const double FinalizeStart = FPlatformTime::Seconds();
+	const double FinalizeStart = ZellvaneModalWait::WorkSeconds();
 	const int32 Created = FinalizeSavePlan(Plan, Options, Result, Result.bCancelled, OutEntries);
 	FZellvaneSavesInFlight::End(InFlight);
 	EndSaveWork(Root);
-	const double End = FPlatformTime::Seconds();
+	const double End = ZellvaneModalWait::WorkSeconds();
 	if (Created < 1)
 	{
 		LogSaveNotDone(FText::GetEmpty());

@@ -4,6 +4,7 @@
 #include "ZellvaneCommands.h"
 #include "ZellvaneEntryJsonOverMark.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSaveMarksWhilePlanning.h"
 #include "ZellvaneSettings.h"
@@ -911,10 +912,10 @@ void FZellvaneManager::CommitSavedItem(const FSavePlanItem& Item)
 void FZellvaneManager::OnSaveCopyFinished(const FZellvaneCopyResult& Result, const TSharedRef<FSavePlan>& Plan, const FZellvaneSaveOptions& Options,
 	const FOnSaveFinished& OnFinished, double PlanStartSeconds, double CopyStartSeconds)
 {
-	const double FinalizeStart = FPlatformTime::Seconds();
+	const double FinalizeStart = ZellvaneModalWait::WorkSeconds();
 	TArray<FZellvaneEntryPtr> Created;
 	const int32 Count = FinalizeSavePlan(*Plan, Options, Result, Result.bCancelled, Created);
-	const double End = FPlatformTime::Seconds();
+	const double End = ZellvaneModalWait::WorkSeconds();
 	SettleUnplacedEntries();
 	OnLibraryChanged.Broadcast();
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-to-library(async): plan=%.0f ms copy=%.0f ms finalize=%.0f ms total=%.0f ms (assets=%d created=%d jobs=%d)"),

@@ -1,5 +1,6 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSaveMarksWhilePlanning.h"
 
 #include "ZellvaneByteUnits.h"
@@ -240,8 +241,9 @@ FZellvaneSavePlanTimings& FZellvaneSavePlanTimings::Get()
 
 void FZellvaneManager::LogPlanStageTime(double& InOutMark, const TCHAR* Stage)
 {
-	const double Now = FPlatformTime::Seconds();
-	UE_LOG(LogOxtarra, Display, TEXT("[perf]     %-26s %8.2f ms"), Stage, (Now - InOutMark) * 1000.0);
+	// The plan's clock leaves out the time its prompts wait for the user.
+	const double Now = ZellvaneModalWait::WorkSeconds();
+	UE_LOG(LogOxtarra, Display, TEXT("[perf]     %-26s %8.2f ms"), Stage, FMath::Max(Now - InOutMark, 0.0) * 1000.0);
 	InOutMark = Now;
 }
 
@@ -436,7 +438,7 @@ bool FZellvaneManager::ConfirmMissingDependencies(const FZellvaneSaveOptions& Op
 		const FText Question = FText::Format(LOCTEXT("MissingDependenciesFmt",
 			"本次导出缺少 {0} 个依赖：\n\n{1}\n如果继续，导出的素材包可能不完整（在别的工程里材质/贴图/蓝图会显示成默认棋盘格）。\n\n仍要继续吗？"),
 			FText::AsNumber(Count), FText::FromString(MissingListText(Names)));
-		if (FMessageDialog::Open(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
+		if (ZellvaneModalWait::Ask(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
 		{
 			OutError = LOCTEXT("MissingDepsCancelled", "依赖缺失，导出已取消。请先保存/重新导入缺失的素材再试。");
 			return false;
@@ -476,7 +478,7 @@ bool FZellvaneManager::ConfirmSavePreview(const FSavePlan& Plan, const FZellvane
 		"即将保存到Oxtarra：{8}\n\n  新条目：{0}\n  更新的条目：{1}\n  要复制的文件：{2}（共 {3} MB；主体 {4} MB）\n  会被覆盖的文件：{5}\n{7}  依赖：{6}\n\n继续？"),
 		FText::AsNumber(NewEntries), FText::AsNumber(UpdatedEntries), FText::AsNumber(FileCount), FText::AsNumber(WholeMegabytes(TotalBytes)),
 		FText::AsNumber(WholeMegabytes(MainBytes)), FText::AsNumber(Overwritten), DependencyMode, EngineLine, FText::FromString(NamesLabel(Names)));
-	if (FMessageDialog::Open(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
+	if (ZellvaneModalWait::Ask(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
 	{
 		OutError = LOCTEXT("SaveCancelledPreview", "在预览里取消了 —— 没有写入任何东西。");
 		return false;
@@ -546,7 +548,7 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 	SavePlanSidecarCache.Reset();
 	SavePlanMissingPackages.Reset();
 	SavePlanExportFolders.Reset();
-	const double Start = FPlatformTime::Seconds();
+	const double Start = ZellvaneModalWait::WorkSeconds();
 	double Mark = Start;
 	const bool bExport = !Options.OverrideRootFolder.IsEmpty();
 
@@ -611,7 +613,7 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 		return false;
 	}
 	LogPlanStageTime(Mark, TEXT("plan: preview dialog"));
-	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-plan TOTAL: %.1f ms (assets=%d items=%d jobs=%d)"), (FPlatformTime::Seconds() - Start) * 1000.0,
+	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-plan TOTAL: %.1f ms (assets=%d items=%d jobs=%d)"), FMath::Max(ZellvaneModalWait::WorkSeconds() - Start, 0.0) * 1000.0,
 		Assets.Num(), OutPlan.Items.Num(), OutPlan.Jobs.Num());
 	return OutPlan.Items.Num() > 0;
 }

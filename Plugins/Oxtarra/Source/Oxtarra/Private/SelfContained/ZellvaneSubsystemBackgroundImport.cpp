@@ -4,6 +4,7 @@
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneImportJournal.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSelfContained.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneUtils.h"
@@ -165,7 +166,7 @@ void FZellvaneManager::OfferAutoUpgradeOnImport(FZellvaneEntry& Entry)
 			"Importing \"{0}\" for the first time needs to rewrite its package references so that the asset can live in Content/Oxtarra/<name>/.\n\n"
 			"The engine does this in one blocking step and it can take up to a minute for assets with heavy dependencies (the window will look frozen - it is working).\n\n"
 			"After this, importing this asset is instant.\n\nDo it now?"), FText::FromString(Entry.DisplayName));
-		const EAppReturnType::Type Answer = FMessageDialog::Open(EAppMsgType::YesNoYesAllNoAll, Question);
+		const EAppReturnType::Type Answer = ZellvaneModalWait::Ask(EAppMsgType::YesNoYesAllNoAll, Question);
 		if (Answer == EAppReturnType::YesAll)
 		{
 			Settings.AskAutoUpgrade = false;

@@ -4,6 +4,7 @@
 // refreshes from the library.
 #include "SZellvaneBrowser.h"
 #include "SZellvaneNameDialog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneStyle.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -147,7 +148,7 @@ namespace
 		DismissMenusBeforeAsking();
 		const FText Question = FText::Format(LOCTEXT("TagDeleteConfirmFmt", "从 {1} 个素材上删除标签\"{0}\"？\n\n此操作不可撤销。"), FText::FromString(Tag),
 			FText::AsNumber(CountAtOpening));
-		if (FMessageDialog::Open(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
+		if (ZellvaneModalWait::Ask(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
 		{
 			return;
 		}

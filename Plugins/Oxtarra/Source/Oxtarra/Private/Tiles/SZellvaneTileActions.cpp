@@ -1,6 +1,7 @@
 #include "SZellvaneTile.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
@@ -147,7 +148,7 @@ void SZellvaneTile::ConfirmAndDeleteEntry()
 	}
 	const FText Question = FText::Format(LOCTEXT("ConfirmDeleteFromLibraryFmt", "把 \"{0}\" 从Oxtarra删除？\n\n只删库里的副本 —— 已经在工程里的资产不受影响。"),
 		FText::FromString(Entry->DisplayName));
-	if (FMessageDialog::Open(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
+	if (ZellvaneModalWait::Ask(EAppMsgType::YesNo, Question) != EAppReturnType::Yes)
 	{
 		return;
 	}
