@@ -381,13 +381,12 @@ namespace
 		return bAll;
 	}
 
-	// The crate saved, with a large file of its own (several copy chunks) added to its entry, and gone from the
-	// project: the import brings all of it back, and says so.
-	void PrepareLargeImport(const FCrashSweepFolders& Folders)
+	// The crate saved, its mesh stored as the engine stores one: the header in the .uasset, the exports in the .uexp
+	// beside it.
+	void SaveSplitCrate(const FCrashSweepFolders& Folders)
 	{
 		MakeSharedMaterial();
 		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
-		// Stored as the engine stores a mesh: the header in the .uasset, the exports in the .uexp beside it.
 		const FString CrateFile = FPaths::Combine(Folders.Project, TEXT("Content/Props/Crate.uasset"));
 		TArray<uint8> Whole;
 		TArray<uint8> Header;
@@ -397,6 +396,17 @@ namespace
 		ASSERT_TRUE(UE::StandIn::SplitPackageBytes(Whole, Header, Exports, Error)) << CrashSweep::U8(Error);
 		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Exports, *FPaths::ChangeExtension(CrateFile, TEXT(".uexp"))) && FFileHelper::SaveArrayToFile(Header, *CrateFile));
 		SaveMeshes({TEXT("Crate")});
+	}
+
+	// The crate saved, with a large file of its own (several copy chunks) added to its entry, and gone from the
+	// project: the import brings all of it back, and says so.
+	void PrepareLargeImport(const FCrashSweepFolders& Folders)
+	{
+		SaveSplitCrate(Folders);
+		if (::testing::Test::HasFatalFailure())
+		{
+			return;
+		}
 		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
 		ASSERT_TRUE(Crate.IsValid());
 		TArray<uint8> Bytes;
@@ -430,17 +440,11 @@ namespace
 	// .uexp beside it), and then gone from the project: a double-click import brings it back.
 	void PrepareImportIntoEmptyProject(const FCrashSweepFolders& Folders)
 	{
-		MakeSharedMaterial();
-		MakeMesh(TEXT("Crate"), FLinearColor(0.8f, 0.2f, 0.1f, 1.0f), true);
-		const FString CrateFile = FPaths::Combine(Folders.Project, TEXT("Content/Props/Crate.uasset"));
-		TArray<uint8> Whole;
-		TArray<uint8> Header;
-		TArray<uint8> Exports;
-		FString Error;
-		ASSERT_TRUE(FFileHelper::LoadFileToArray(Whole, *CrateFile));
-		ASSERT_TRUE(UE::StandIn::SplitPackageBytes(Whole, Header, Exports, Error)) << CrashSweep::U8(Error);
-		ASSERT_TRUE(FFileHelper::SaveArrayToFile(Exports, *FPaths::ChangeExtension(CrateFile, TEXT(".uexp"))) && FFileHelper::SaveArrayToFile(Header, *CrateFile));
-		SaveMeshes({TEXT("Crate")});
+		SaveSplitCrate(Folders);
+		if (::testing::Test::HasFatalFailure())
+		{
+			return;
+		}
 		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Folders.Project, TEXT("Content"), TEXT("Props")), false, true);
 	}
 
