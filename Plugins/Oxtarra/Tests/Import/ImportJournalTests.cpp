@@ -74,7 +74,7 @@ TEST_F(FImportJournalTest, NamesItsProcessAndEveryTemporaryAndGoesWhenTheImportE
 	ASSERT_TRUE(ZellvaneWorkMarker::ParseMarkedName(FPaths::GetCleanFilename(Journal->GetPath()), TEXT(".journal"), Id, Writer))
 		<< "the name says whose it is, should the text be cut off";
 	EXPECT_TRUE(ZellvaneWorkMarker::IsThisProcess(Writer));
-	EXPECT_NE(Writer.StartTicks, 0) << "a later process given the same id is told apart";
+	EXPECT_NE(Writer.Process.StartTime, 0u) << "a later process given the same id is told apart";
 	const FString Text = ReadText(Journal->GetPath());
 	TArray<FString> Lines;
 	Text.ParseIntoArrayLines(Lines);

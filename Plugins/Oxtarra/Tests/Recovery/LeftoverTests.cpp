@@ -90,18 +90,36 @@ TEST(LeftoverNames, OnlyNamesWithTheirWritersMarkAreTheSystemsOwn)
 		EXPECT_EQ(ZellvaneRecovery::IsOwnTemporaryFileName(Case.Name), Case.bOwn) << TCHAR_TO_UTF8(Case.Name);
 		EXPECT_EQ(ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(Case.Name), Case.bEarlier) << TCHAR_TO_UTF8(Case.Name);
 	}
-	// What the name is for and whose it is come back whole, whatever dots and marks the two hold.
-	for (const TCHAR* Host : {TEXT("host.with.dots"), TEXT("x.oxtarra"), TEXT("BUILD_01")})
+	// What the name is for and whose it is come back whole, whatever dots and marks the two hold, and hosts that differ
+	// only in letters outside Latin stay apart; what stands for the host in a name is valid on every file system.
+	const int64 Started = FDateTime(2026, 1, 2, 3, 4, 5).GetTicks();
+	for (const TCHAR* Host : {TEXT("host.with.dots"), TEXT("x.oxtarra"), TEXT("BUILD_01"), TEXT("李四"), TEXT("张三"), TEXT("设计-PC"), TEXT("开发-PC"),
+			 TEXT("a@b%c d:é")})
 	{
-		const FString Name = ZellvaneWorkMarker::MarkedName(TEXT("T_Brick.oxtarra@x.uasset"), TEXT(".copytmp"), Host, 77, 1234567);
+		const FString Name = ZellvaneWorkMarker::MarkedName(TEXT("T_Brick.oxtarra@x.uasset"), TEXT(".copytmp"), Host, 77, Started);
 		FString Base;
 		ZellvaneWorkMarker::FMarker Marker;
 		ASSERT_TRUE(ZellvaneWorkMarker::ParseMarkedName(Name, TEXT(".copytmp"), Base, Marker)) << TCHAR_TO_UTF8(*Name);
 		EXPECT_EQ(Base, TEXT("T_Brick.oxtarra@x.uasset"));
-		EXPECT_EQ(Marker.Host, Host);
-		EXPECT_EQ(Marker.ProcessId, 77u);
-		EXPECT_EQ(Marker.StartTicks, 1234567);
+		EXPECT_EQ(Marker.Process.Host, Host);
+		EXPECT_FALSE(Marker.Process.bHostFolded);
+		EXPECT_EQ(Marker.Process.ProcessId, 77u);
+		EXPECT_EQ(Marker.Process.ToName(), Name.Mid(Base.Len() + 9, Name.Len() - Base.Len() - 9 - 8));
+		const FString Encoded = FZellvaneProcessMark::EncodeHost(Host);
+		for (const TCHAR Char : Encoded)
+		{
+			EXPECT_TRUE((FChar::IsAlnum(Char) && Char < 128) || Char == '-' || Char == '.' || Char == '%') << TCHAR_TO_UTF8(*Encoded);
+		}
 		EXPECT_FALSE(ZellvaneWorkMarker::ParseMarkedName(Name, TEXT(".tmp"), Base, Marker));
+	}
+	EXPECT_NE(ZellvaneWorkMarker::MarkerName(TEXT("李四"), 77, 0), ZellvaneWorkMarker::MarkerName(TEXT("张三"), 77, 0));
+	EXPECT_NE(ZellvaneWorkMarker::MarkerName(TEXT("设计-PC"), 77, 0), ZellvaneWorkMarker::MarkerName(TEXT("开发-PC"), 77, 0));
+	// Neither a half encoding nor one mixed with an older version's folding is a name of the system's.
+	ZellvaneWorkMarker::FMarker Marker;
+	for (const TCHAR* Name : {TEXT("_oxtarra_unfinished@%E6@77@0"), TEXT("_oxtarra_unfinished@%ZZ@77@0"), TEXT("_oxtarra_unfinished@%E6%9D%8E_@77@0"),
+			 TEXT("_oxtarra_unfinished@a b@77@0"), TEXT("_oxtarra_unfinished@@77@0")})
+	{
+		EXPECT_FALSE(ZellvaneWorkMarker::ParseMarkerName(Name, Marker)) << TCHAR_TO_UTF8(Name);
 	}
 	EXPECT_TRUE(ZellvaneRecovery::IsEntryFolderName(TEXT("Crate__0123abcd")));
 	EXPECT_FALSE(ZellvaneRecovery::IsEntryFolderName(TEXT("Crate__0123abc")));

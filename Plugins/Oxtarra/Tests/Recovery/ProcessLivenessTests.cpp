@@ -2,6 +2,7 @@
 #include "ZellvaneWorkMarker.h"
 
 #include "HAL/PlatformProcess.h"
+#include "Testing/PlatformProcessHooks.h"
 #include "Misc/DateTime.h"
 #include "Windows/WindowsHWrapper.h"
 
@@ -65,7 +66,7 @@ TEST(ProcessLiveness, LocksAndWorkMarkersAgreeOnWhetherTheirProcessRuns)
 	{
 		const FMarksOfOneProcess Marks(Pid, Case.Start);
 		EXPECT_EQ(Marks.Mark.IsRunning(), Case.bRunning) << Case.What;
-		EXPECT_EQ(ZellvaneWorkMarker::IsAbandoned(Marks.Marker), !Case.bRunning) << Case.What;
+		EXPECT_EQ(ZellvaneWorkMarker::IsAbandoned(Marks.Marker, FString()), !Case.bRunning) << Case.What;
 	}
 
 	FPlatformProcess::TerminateProc(Child);
@@ -73,20 +74,59 @@ TEST(ProcessLiveness, LocksAndWorkMarkersAgreeOnWhetherTheirProcessRuns)
 	FPlatformProcess::CloseProc(Child);
 	const FMarksOfOneProcess Ended(Pid, Start);
 	EXPECT_FALSE(Ended.Mark.IsRunning());
-	EXPECT_TRUE(ZellvaneWorkMarker::IsAbandoned(Ended.Marker));
+	EXPECT_TRUE(ZellvaneWorkMarker::IsAbandoned(Ended.Marker, FString()));
 
-	// Of another host nothing can be told: its editor may be at work.
+	// Of another host this process table tells nothing: its editor may be at work.
 	FMarksOfOneProcess Elsewhere(Pid, Start);
 	Elsewhere.Mark.Host = TEXT("another-host.example");
-	Elsewhere.Marker.Host = TEXT("another-host.example");
+	Elsewhere.Marker.Process.Host = TEXT("another-host.example");
 	EXPECT_TRUE(Elsewhere.Mark.IsRunning());
-	EXPECT_FALSE(ZellvaneWorkMarker::IsAbandoned(Elsewhere.Marker));
+	EXPECT_FALSE(ZellvaneWorkMarker::IsAbandoned(Elsewhere.Marker, FString()));
 
 	// This process's own marks, however they were written.
 	const FZellvaneProcessMark Own = FZellvaneProcessMark::Current();
 	EXPECT_TRUE(Own.IsRunning());
 	ZellvaneWorkMarker::FMarker OwnMarker;
 	ASSERT_TRUE(ZellvaneWorkMarker::ParseMarkerName(ZellvaneWorkMarker::OwnMarkerName(), OwnMarker));
-	EXPECT_FALSE(ZellvaneWorkMarker::IsAbandoned(OwnMarker));
-	EXPECT_EQ(OwnMarker.StartTicks, (int64)Own.StartTime + FDateTime(1601, 1, 1).GetTicks()) << "both record the same start";
+	EXPECT_FALSE(ZellvaneWorkMarker::IsAbandoned(OwnMarker, FString()));
+	EXPECT_EQ(OwnMarker.Process.StartTime, Own.StartTime) << "both record the same start";
+}
+
+// Older versions folded a host to letters, digits, '-' and '.' in names, so "李四" and "张三" both read "__". A name
+// written so is this machine's only where it reads exactly as this machine's name is written now; any other is
+// another machine's, which this process table never judges.
+TEST(ProcessLiveness, AHostAnOlderVersionFoldedIsNeverTakenForThisMachine)
+{
+	uint32 Ended = 0;
+	FProcHandle Done = FPlatformProcess::CreateProc(TEXT("/bin/true"), TEXT(""), false, true, true, &Ended, 0, nullptr, nullptr);
+	FPlatformProcess::WaitForProc(Done);
+	FPlatformProcess::CloseProc(Done);
+	struct FCase
+	{
+		const TCHAR* ThisMachine;
+		const TCHAR* HostInName;
+		bool bThisMachines;
+	};
+	const FCase Cases[] = {
+		{TEXT("李四"), TEXT("__"), false},
+		{TEXT("设计-PC"), TEXT("__-PC"), false},
+		{TEXT("box_1"), TEXT("box_1"), false},
+		{TEXT("DESKTOP-7.lan"), TEXT("DESKTOP-7.lan"), true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FPlatformProcessTestHooks::SetComputerName(Case.ThisMachine);
+		ZellvaneWorkMarker::FMarker Marker;
+		const FString Name = FString::Printf(TEXT("_oxtarra_unfinished@%s@%u@0"), Case.HostInName, Ended);
+		ASSERT_TRUE(ZellvaneWorkMarker::ParseMarkerName(Name, Marker)) << TCHAR_TO_UTF8(*Name);
+		EXPECT_EQ(Marker.Process.IsOfThisHost(), Case.bThisMachines) << TCHAR_TO_UTF8(*Name);
+		// Its process has ended: only this machine's process table can say so.
+		EXPECT_EQ(ZellvaneWorkMarker::IsAbandoned(Marker, FString()), Case.bThisMachines) << TCHAR_TO_UTF8(*Name);
+		// This machine's own marks name it as it is.
+		ZellvaneWorkMarker::FMarker Own;
+		ASSERT_TRUE(ZellvaneWorkMarker::ParseMarkerName(ZellvaneWorkMarker::OwnMarkerName(), Own));
+		EXPECT_TRUE(Own.Process.IsCurrentProcess()) << TCHAR_TO_UTF8(Case.ThisMachine);
+		EXPECT_EQ(Own.Process.Host, Case.ThisMachine);
+	}
+	FPlatformProcessTestHooks::SetComputerName(FString());
 }

@@ -4,6 +4,7 @@
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneLibraryLock.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneSavesInFlight.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
@@ -193,7 +194,7 @@ namespace ZellvaneSubsystem
 			const FDateTime Stamp = FileManager.GetTimeStamp(*Folder);
 			// An import of a running editor (or of another host, which cannot be asked) may still be filling it,
 			// however long ago it began.
-			if (Stamp.GetTicks() == 0 || Stamp > Cutoff || ZellvaneWorkMarker::HoldsLiveMarker(Folder))
+			if (Stamp.GetTicks() == 0 || Stamp > Cutoff || ZellvaneWorkMarker::HoldsLiveMarker(Folder, LibraryRoot))
 			{
 				continue;
 			}
@@ -764,6 +765,14 @@ bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& Zi
 	if (!FPaths::DirectoryExists(Folder))
 	{
 		OutError = FString::Printf(TEXT("entry folder not found: %s"), *Folder);
+		return false;
+	}
+	// An entry that another editor is updating may hold old and new files side by side: no bundle of it, and nothing
+	// written into its folder.
+	const TArray<ZellvaneRecovery::FUpdateElsewhere> Elsewhere = ZellvaneRecovery::FindUpdatesElsewhere(GetLibraryRoot(), Entry.Id);
+	if (!Elsewhere.IsEmpty())
+	{
+		OutError = FString::Printf(TEXT("\"%s\" was not packed: %s. Pack it once that has ended."), *Entry.DisplayName, *Elsewhere[0].Describe());
 		return false;
 	}
 	FExportSteps Steps;

@@ -3,6 +3,7 @@
 #include "SZellvaneBrowser.h"
 #include "Zellvane.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 
@@ -125,8 +126,22 @@ namespace ZellvaneCommands
 		UE_LOG(LogOxtarra, Display, TEXT("==== library integrity check (%d entries) ===="), List.Num());
 		int32 Incomplete = 0;
 		int32 MissingTotal = 0;
+		// An entry that another editor, here or on another machine, is updating may hold old and new files side by
+		// side until it ends: it is neither complete nor broken.
+		TMap<FString, ZellvaneRecovery::FUpdateElsewhere> Elsewhere;
+		for (ZellvaneRecovery::FUpdateElsewhere& Update : ZellvaneRecovery::FindUpdatesElsewhere(Manager.GetLibraryRoot()))
+		{
+			Elsewhere.Add(Update.EntryId, MoveTemp(Update));
+		}
+		int32 BeingChanged = 0;
 		for (const FZellvaneEntryPtr& Entry : List)
 		{
+			if (const ZellvaneRecovery::FUpdateElsewhere* Update = Entry.IsValid() ? Elsewhere.Find(Entry->Id) : nullptr)
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("  BEING CHANGED  \"%s\": %s"), *Entry->DisplayName, *Update->Describe());
+				++BeingChanged;
+				continue;
+			}
 			TArray<FString> Missing;
 			if (!Entry.IsValid() || Manager.VerifyEntryFiles(*Entry, Missing) == 0)
 			{
@@ -144,7 +159,11 @@ namespace ZellvaneCommands
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("  %d of %d entries incomplete, %d file(s) missing in total"), Incomplete, List.Num(), MissingTotal);
 		}
-		else
+		if (BeingChanged > 0)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("  %d of %d entries being changed by another editor: not checked; check again once that has ended"), BeingChanged, List.Num());
+		}
+		if (Incomplete == 0 && BeingChanged == 0)
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("  ALL COMPLETE - every entry has all its files"));
 		}

@@ -28,7 +28,7 @@ namespace
 
 	FString DescribeJournalWriter(const ZellvaneWorkMarker::FMarker& Writer)
 	{
-		return FString::Printf(TEXT("process %u on %s"), Writer.ProcessId, *Writer.Host);
+		return Writer.Process.Describe();
 	}
 
 	// A journal names only what its process may have written: the temporary name that very process gives a copy to a
@@ -38,7 +38,7 @@ namespace
 		FString Target;
 		ZellvaneWorkMarker::FMarker Copier;
 		return ZellvaneWorkMarker::ParseMarkedName(FPaths::GetCleanFilename(File), JournalCopySuffix, Target, Copier)
-			&& Copier.Host.Equals(Writer.Host, ESearchCase::IgnoreCase) && Copier.ProcessId == Writer.ProcessId && Copier.StartTicks == Writer.StartTicks
+			&& Copier.Process.IsSameProcess(Writer.Process) && Copier.Process.StartTime == Writer.Process.StartTime
 			&& !FPaths::IsRelative(File) && !ZellvanePaths::HasParentSegment(File) && ZellvaneSubsystem::IsInProjectFolder(File);
 	}
 
@@ -159,7 +159,8 @@ int32 FZellvaneImportJournal::SettleAbandoned()
 		const FString Path = FPaths::Combine(Folder, Name);
 		FString Id;
 		ZellvaneWorkMarker::FMarker Writer;
-		if (!ZellvaneWorkMarker::ParseMarkedName(Name, JournalSuffix, Id, Writer) || !ZellvaneWorkMarker::IsAbandoned(Writer))
+		// A project is one machine's: another machine's journal (or one whose host an older version folded) is left to it.
+		if (!ZellvaneWorkMarker::ParseMarkedName(Name, JournalSuffix, Id, Writer) || !Writer.Process.IsOfThisHost() || Writer.Process.IsRunning())
 		{
 			continue;
 		}

@@ -22,28 +22,6 @@ namespace
 {
 	const TCHAR* const LibraryLockFileName = TEXT("_library.lock");
 
-	// In file time units (100 ns).
-	constexpr uint64 SameStartTolerance = 30ull * 10000000ull;
-
-	uint64 LockFileTimeValue(const FILETIME& Time)
-	{
-		return ((uint64)Time.dwHighDateTime << 32) | Time.dwLowDateTime;
-	}
-
-	// 0 when the process cannot be asked.
-	uint64 LockProcessStartTime(uint32 ProcessId)
-	{
-		HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
-		if (!Process)
-		{
-			return 0;
-		}
-		FILETIME Created{}, Exited{}, Kernel{}, User{};
-		const bool bRead = GetProcessTimes(Process, &Created, &Exited, &Kernel, &User) != FALSE;
-		CloseHandle(Process);
-		return bRead ? LockFileTimeValue(Created) : 0;
-	}
-
 	// A library lock of this process: how many holders it has given out, for what, and whether the user has been
 	// told that it was lost.
 	struct FLockHeldHere
@@ -402,8 +380,26 @@ namespace
 
 	FString OwnWorkFile(const FString& Root)
 	{
-		const FZellvaneProcessMark Own = FZellvaneProcessMark::Current();
-		return FPaths::Combine(WorkFolderOf(Root), FString::Printf(TEXT("%s-%u"), *ZellvanePaths::SanitizePathSegment(Own.Host), Own.ProcessId));
+		return FPaths::Combine(WorkFolderOf(Root), FZellvaneProcessMark::Current().ToName());
+	}
+
+	// Whose a mark is that an older version named "<host>-<pid>", its host made safe for a path: this machine's when
+	// the name says so, else another machine's that cannot be told.
+	bool ReadEarlierWorkMarkName(const FString& Name, FZellvaneProcessMark& Out)
+	{
+		FString Host;
+		FString Pid;
+		if (!Name.Split(TEXT("-"), &Host, &Pid, ESearchCase::CaseSensitive, ESearchDir::FromEnd) || Host.IsEmpty() || Pid.IsEmpty() || !Pid.IsNumeric()
+			|| Pid.Contains(TEXT(".")) || Pid.Contains(TEXT("-")))
+		{
+			return false;
+		}
+		Out = FZellvaneProcessMark();
+		Out.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
+		const bool bOwn = Host.Equals(ZellvanePaths::SanitizePathSegment(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase);
+		Out.Host = bOwn ? FString(FPlatformProcess::ComputerName()) : Host;
+		Out.bHostFolded = !bOwn;
+		return Out.ProcessId != 0;
 	}
 
 	// Writes the mark of this process's work in the library again when what it says changed.
@@ -456,12 +452,14 @@ namespace
 	constexpr int32 OthersWorkLooks = 20;
 	constexpr float OthersWorkLookSeconds = 0.025f;
 
-	// A mark of another running process's work in flight, as read.
+	// A mark of another running process's work in flight, as read; one that cannot be read yet has no text, and a
+	// message of its own instead.
 	struct FOthersWork
 	{
 		FZellvaneProcessMark Worker;
 		FString Text;
 		FString Path;
+		FString Unread;
 	};
 
 	// Another running process's work in flight, described for the user (and each such mark in OutRunning); marks of
@@ -486,18 +484,27 @@ namespace
 			const FString Path = FPaths::Combine(Folder, File);
 			FString Text;
 			FZellvaneProcessMark Worker;
-			if (!FFileHelper::LoadFileToString(Text, *Path) || !FZellvaneProcessMark::FromText(Text, Worker))
+			if ((!FFileHelper::LoadFileToString(Text, *Path) || !FZellvaneProcessMark::FromText(Text, Worker))
+				&& !FZellvaneProcessMark::FromName(File, Worker) && !ReadEarlierWorkMarkName(File, Worker))
 			{
-				// A mark cut short as it was written: its name still says whose it was ("<host>-<id>").
-				FString Host;
-				FString Pid;
-				if (!File.Split(TEXT("-"), &Host, &Pid, ESearchCase::CaseSensitive, ESearchDir::FromEnd) || !Pid.IsNumeric()
-					|| !Host.Equals(ZellvanePaths::SanitizePathSegment(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase))
+				// Neither its text (being written, or held open by its writer) nor its name says whose it is: a save
+				// in flight while the file is young.
+				double QuietSeconds = 0.0;
+				if (!FZellvaneProcessMark::QuietSeconds(Path, Folder, QuietSeconds) || QuietSeconds <= FZellvaneMarkRefresher::AbandonedAfterSeconds)
 				{
+					Running = FString::Printf(TEXT("Another editor is saving into this library (its mark %s cannot be read yet): try again when it has finished."), *Path)
+						+ FString::Printf(TEXT(" If no editor is working on this library, delete that file to clear it; it also clears by itself once it has not been written for %d minutes."),
+							WholeMinutes(FZellvaneMarkRefresher::AbandonedAfterSeconds));
+					if (OutRunning)
+					{
+						OutRunning->Add(FOthersWork{FZellvaneProcessMark(), FString(), Path, Running});
+					}
 					continue;
 				}
-				Worker.Host = FPlatformProcess::ComputerName();
-				Worker.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
+				UE_LOG(LogOxtarra, Warning, TEXT("[lock] removed a mark of a save that cannot be read and has not been written for %d minutes: %s"),
+					WholeMinutes(QuietSeconds), *Path);
+				IFileManager::Get().Delete(*Path, false, true, true);
+				continue;
 			}
 			if (Worker.IsCurrentProcess())
 			{
@@ -511,7 +518,7 @@ namespace
 					+ HowToClear(Path, Worker);
 				if (OutRunning)
 				{
-					OutRunning->Add(FOthersWork{Worker, Text, Path});
+					OutRunning->Add(FOthersWork{Worker, Text, Path, FString()});
 				}
 				continue;
 			}
@@ -667,114 +674,6 @@ namespace
 	}
 }
 
-FZellvaneProcessMark FZellvaneProcessMark::Current()
-{
-	static const uint64 OwnStart = LockProcessStartTime(FPlatformProcess::GetCurrentProcessId());
-	FZellvaneProcessMark Mark;
-	Mark.Host = FPlatformProcess::ComputerName();
-	Mark.ProcessId = FPlatformProcess::GetCurrentProcessId();
-	Mark.StartTime = OwnStart;
-	return Mark;
-}
-
-bool FZellvaneProcessMark::IsCurrentProcess() const
-{
-	const FZellvaneProcessMark Own = Current();
-	return ProcessId == Own.ProcessId && Host.Equals(Own.Host, ESearchCase::IgnoreCase) && (StartTime == 0 || Own.StartTime == 0 || StartTime == Own.StartTime);
-}
-
-bool FZellvaneProcessMark::IsOfThisHost() const
-{
-	return Host.Equals(FPlatformProcess::ComputerName(), ESearchCase::IgnoreCase);
-}
-
-bool FZellvaneProcessMark::IsRunning() const
-{
-	if (!IsOfThisHost() || IsCurrentProcess())
-	{
-		return true;
-	}
-	HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessId);
-	if (!Process)
-	{
-		// A process that may not be asked still exists.
-		return GetLastError() == ERROR_ACCESS_DENIED;
-	}
-	DWORD Code = 0;
-	bool bRunning = GetExitCodeProcess(Process, &Code) == FALSE || Code == STILL_ACTIVE;
-	FILETIME Created{}, Exited{}, Kernel{}, User{};
-	if (bRunning && StartTime != 0 && GetProcessTimes(Process, &Created, &Exited, &Kernel, &User))
-	{
-		// The id was given to a later process. Start times read twice for one process agree, but where the system
-		// derives them from its clock, a step of that clock between the mark and the look moves them: only a start
-		// this far apart is taken for another process. A wrong "another" would take work under way for abandoned,
-		// a wrong "the same" only keeps a leftover a while longer.
-		const uint64 Running = LockFileTimeValue(Created);
-		const uint64 Apart = Running > StartTime ? Running - StartTime : StartTime - Running;
-		bRunning = Apart <= SameStartTolerance;
-	}
-	CloseHandle(Process);
-	return bRunning;
-}
-
-bool FZellvaneProcessMark::IsLeftBehind(const FString& MarkFile, double* OutQuietSeconds) const
-{
-	if (IsOfThisHost())
-	{
-		return !IsRunning();
-	}
-	double QuietSeconds = 0.0;
-	if (!FZellvaneMarkRefresher::SecondsSinceWritten(MarkFile, QuietSeconds))
-	{
-		return false;
-	}
-	if (OutQuietSeconds)
-	{
-		*OutQuietSeconds = QuietSeconds;
-	}
-	return QuietSeconds > FZellvaneMarkRefresher::AbandonedAfterSeconds;
-}
-
-FString FZellvaneProcessMark::Describe() const
-{
-	return FString::Printf(TEXT("process %u on %s"), ProcessId, *Host);
-}
-
-FString FZellvaneProcessMark::ToText() const
-{
-	return FString::Printf(TEXT("host=%s\npid=%u\nstarted=%llu\n"), *Host, ProcessId, (unsigned long long)StartTime);
-}
-
-FString FZellvaneProcessMark::ReadField(const FString& Text, const FString& Key)
-{
-	TArray<FString> Lines;
-	Text.ParseIntoArrayLines(Lines);
-	const FString Prefix = Key + TEXT("=");
-	for (const FString& Line : Lines)
-	{
-		if (Line.StartsWith(Prefix, ESearchCase::CaseSensitive))
-		{
-			return Line.RightChop(Prefix.Len()).TrimStartAndEnd();
-		}
-	}
-	return FString();
-}
-
-bool FZellvaneProcessMark::FromText(const FString& Text, FZellvaneProcessMark& Out)
-{
-	Out = FZellvaneProcessMark();
-	Out.Host = ReadField(Text, TEXT("host"));
-	const FString Pid = ReadField(Text, TEXT("pid"));
-	const FString Started = ReadField(Text, TEXT("started"));
-	if (Out.Host.IsEmpty() || Pid.IsEmpty() || !Pid.IsNumeric() || Pid.Contains(TEXT("-")) || Pid.Contains(TEXT(".")))
-	{
-		return false;
-	}
-	Out.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
-	Out.StartTime = Started.IsNumeric() ? FCString::Strtoui64(*Started, nullptr, 10) : 0;
-	return Out.ProcessId != 0;
-}
-
 void FZellvaneMarkRefresher::Hold(const FString& MarkFile)
 {
 	FLockMarkRefresh::Get().Hold(MarkFile);
@@ -819,6 +718,11 @@ bool FZellvaneMarkRefresher::SecondsSinceWritten(const FString& File, double& Ou
 FString FZellvaneLibraryLock::LockFilePath(const FString& LibraryRoot)
 {
 	return FPaths::Combine(LibraryRoot, LibraryLockFileName);
+}
+
+FString FZellvaneLibraryLock::WorkMarksFolder(const FString& LibraryRoot)
+{
+	return WorkFolderOf(LibraryRoot);
 }
 
 TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& LibraryRoot, const FString& Operation, FString& OutError, const FString& Within)
@@ -1090,6 +994,11 @@ bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, con
 	FPaths::NormalizeDirectoryName(Within);
 	for (const FOthersWork& Save : Running)
 	{
+		if (!Save.Unread.IsEmpty())
+		{
+			OutMessage = Save.Unread;
+			return true;
+		}
 		const FString Since = FZellvaneProcessMark::ReadField(Save.Text, TEXT("since"));
 		TArray<FString> Lines;
 		Save.Text.ParseIntoArrayLines(Lines);

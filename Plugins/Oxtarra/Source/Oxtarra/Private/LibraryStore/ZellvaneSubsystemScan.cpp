@@ -251,7 +251,7 @@ namespace
 		const TArray<FString>& EntryFoldersWithoutRecord, const TArray<FString>& WorkMarkers, TArray<FString>& OutNotEntries)
 	{
 		ZellvaneRecovery::SettleEntryFoldersWithoutRecord(Root, EntryFoldersWithoutRecord, OutNotEntries);
-		ZellvaneRecovery::RemoveAbandonedMarkers(WorkMarkers);
+		ZellvaneRecovery::RemoveAbandonedMarkers(Root, WorkMarkers);
 		const FFileStatData Thumbnails = IFileManager::Get().GetStatData(*FPaths::Combine(Root, TEXT("Thumbnails")));
 		const bool bThumbnailsChanged = Thumbnails.bIsValid
 			&& (!IndexStat.bIsValid || Thumbnails.ModificationTime >= IndexStat.ModificationTime - FTimespan::FromSeconds(3.0));

@@ -262,6 +262,42 @@ namespace
 		return bAll;
 	}
 
+	// Whether the work that markers mark (all of one folder, or the mark in a name) may still be under way, and whose
+	// it is when another machine left it.
+	struct FWorkState
+	{
+		bool bLive = false;
+		// The marks' process, when one is another machine's (the first such).
+		TOptional<FZellvaneProcessMark> OtherMachine;
+		double QuietSeconds = 0.0;
+	};
+
+	FWorkState JudgeWork(const TArray<ZellvaneWorkMarker::FMarker>& Markers, const FString& LibraryRoot)
+	{
+		FWorkState State;
+		for (const ZellvaneWorkMarker::FMarker& Marker : Markers)
+		{
+			double Quiet = 0.0;
+			State.bLive = State.bLive || !ZellvaneWorkMarker::IsAbandoned(Marker, LibraryRoot, &Quiet);
+			if (!Marker.Process.IsOfThisHost() && !State.OtherMachine.IsSet())
+			{
+				State.OtherMachine = Marker.Process;
+				State.QuietSeconds = Quiet;
+			}
+		}
+		return State;
+	}
+
+	// Another machine's work is settled here as this machine's own: said as a Warning that names the machine.
+	void WarnSettlingOtherMachinesWork(const FWorkState& State, const FString& What)
+	{
+		if (State.OtherMachine.IsSet())
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[recover] another machine stopped working on %s (%s): nothing of it was written for %d minutes, so it is settled here"),
+				*What, *State.OtherMachine->Describe(), (int32)(State.QuietSeconds / 60.0));
+		}
+	}
+
 	bool HoldsRecord(const FString& Folder)
 	{
 		return FPaths::FileExists(FPaths::Combine(Folder, TEXT("entry.json")));
@@ -291,7 +327,7 @@ namespace
 			bool* Live = Known.Find(Folder);
 			if (!Live)
 			{
-				Live = &Known.Add(Folder, ZellvaneWorkMarker::HoldsLiveMarker(Folder));
+				Live = &Known.Add(Folder, ZellvaneWorkMarker::HoldsLiveMarker(Folder, LibraryRoot));
 			}
 			if (*Live)
 			{
@@ -471,11 +507,21 @@ namespace ZellvaneRecovery
 				UE_LOG(LogOxtarra, Warning, TEXT("[recover] a backup of an update without the mark of its save (an older version's) is kept as it is: %s"), *Backup);
 				continue;
 			}
-			if (Markers.ContainsByPredicate([](const ZellvaneWorkMarker::FMarker& Marker) { return !ZellvaneWorkMarker::IsAbandoned(Marker); }))
+			const FWorkState Work = JudgeWork(Markers, LibraryRoot);
+			if (Work.bLive)
 			{
-				UE_LOG(LogOxtarra, Log, TEXT("[recover] the backup of an update still under way in another editor is left to it: %s"), *Backup);
+				if (Work.OtherMachine.IsSet())
+				{
+					UE_LOG(LogOxtarra, Log, TEXT("[recover] the backup of an update still under way on another machine (%s) is left to it: %s"),
+						*Work.OtherMachine->Describe(), *Backup);
+				}
+				else
+				{
+					UE_LOG(LogOxtarra, Log, TEXT("[recover] the backup of an update still under way in another editor is left to it: %s"), *Backup);
+				}
 				continue;
 			}
+			WarnSettlingOtherMachinesWork(Work, FString::Printf(TEXT("an update whose backup is %s"), *Backup));
 			const FString BackedUpRecord = FPaths::Combine(Backup, TEXT("entry.json"));
 			FZellvaneEntry Before;
 			// The record is copied first, before any file is replaced: without it, nothing was.
@@ -527,6 +573,50 @@ namespace ZellvaneRecovery
 			IFileManager::Get().DeleteDirectory(*BackupsRoot, false, false);
 		}
 		return RolledBack;
+	}
+
+	FString FUpdateElsewhere::Describe() const
+	{
+		const FString Where = Worker.IsOfThisHost() ? FString::Printf(TEXT("in another editor (%s)"), *Worker.Describe())
+													: FString::Printf(TEXT("on another machine, %s (process %u)"), *Worker.Host, Worker.ProcessId);
+		return bAbandoned ? FString::Printf(TEXT("an update of it %s was cut short; the next start of an editor rolls it back from %s"), *Where, *Backup)
+						  : FString::Printf(TEXT("it is being changed %s: an update of it is under way there"), *Where);
+	}
+
+	TArray<FUpdateElsewhere> FindUpdatesElsewhere(const FString& LibraryRoot, const FString& EntryId)
+	{
+		TArray<FUpdateElsewhere> Found;
+		if (LibraryRoot.IsEmpty())
+		{
+			return Found;
+		}
+		const FString BackupsRoot = FPaths::Combine(LibraryRoot, TEXT("_save_backups"));
+		TArray<FString> Names;
+		// A backup is named "<the entry's short id>_<tag>".
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(BackupsRoot, EntryId.IsEmpty() ? FString(TEXT("*")) : ZellvanePaths::ShortId(EntryId) + TEXT("_*")), false, true);
+		for (const FString& Name : Names)
+		{
+			const FString Backup = FPaths::Combine(BackupsRoot, Name);
+			const TArray<ZellvaneWorkMarker::FMarker> Markers = ZellvaneWorkMarker::FindMarkers(Backup);
+			const ZellvaneWorkMarker::FMarker* Other = Markers.FindByPredicate([](const ZellvaneWorkMarker::FMarker& Marker) { return !ZellvaneWorkMarker::IsThisProcess(Marker); });
+			if (!Other)
+			{
+				continue;
+			}
+			// Made with its marker before the record is kept there: without a record, by its name.
+			FZellvaneEntry Before;
+			const bool bRecord = FZellvaneManager::ReadEntryJson(FPaths::Combine(Backup, TEXT("entry.json")), Before);
+			if (!EntryId.IsEmpty() && bRecord && !Before.Id.Equals(EntryId, ESearchCase::IgnoreCase))
+			{
+				continue;
+			}
+			FUpdateElsewhere& Update = Found.AddDefaulted_GetRef();
+			Update.EntryId = bRecord ? Before.Id : EntryId;
+			Update.Worker = Other->Process;
+			Update.bAbandoned = !JudgeWork(Markers, LibraryRoot).bLive;
+			Update.Backup = Backup;
+		}
+		return Found;
 	}
 
 	bool RemoveEntryFolder(const FString& LibraryRoot, const FString& Folder, FString& OutWhyNot)
@@ -592,10 +682,13 @@ namespace ZellvaneRecovery
 			}
 			// A removal deletes what it set aside before it returns: one of this process found at its start is one
 			// whose deletion it gave up on.
-			if (!ZellvaneWorkMarker::IsAbandoned(Marker) && !ZellvaneWorkMarker::IsThisProcess(Marker))
+			Marker.File = Folder;
+			const FWorkState Work = JudgeWork({Marker}, LibraryRoot);
+			if (Work.bLive && !ZellvaneWorkMarker::IsThisProcess(Marker))
 			{
 				continue;
 			}
+			WarnSettlingOtherMachinesWork(Work, FString::Printf(TEXT("a removal of %s"), *Folder));
 			ZellvanePaths::ClearReadOnlyBelow(Folder);
 			if (IFileManager::Get().DeleteDirectory(*Folder, false, true))
 			{
@@ -631,12 +724,22 @@ namespace ZellvaneRecovery
 			// Either still under the marked name it was made with, or under its own with the marker inside.
 			ZellvaneWorkMarker::FMarker Made;
 			const bool bMadeMarked = ParseMarkedGuidFolderName(Name, Made);
-			const TArray<ZellvaneWorkMarker::FMarker> Markers = bMadeMarked || IsGuidFolderName(Name) ? ZellvaneWorkMarker::FindMarkers(Folder) : TArray<ZellvaneWorkMarker::FMarker>();
-			if ((bMadeMarked && !ZellvaneWorkMarker::IsAbandoned(Made)) || (!bMadeMarked && Markers.IsEmpty())
-				|| Markers.ContainsByPredicate([](const ZellvaneWorkMarker::FMarker& Marker) { return !ZellvaneWorkMarker::IsAbandoned(Marker); }))
+			TArray<ZellvaneWorkMarker::FMarker> Markers = bMadeMarked || IsGuidFolderName(Name) ? ZellvaneWorkMarker::FindMarkers(Folder) : TArray<ZellvaneWorkMarker::FMarker>();
+			if (!bMadeMarked && Markers.IsEmpty())
 			{
 				continue;
 			}
+			if (bMadeMarked)
+			{
+				Made.File = Folder;
+				Markers.Add(Made);
+			}
+			const FWorkState Work = JudgeWork(Markers, LibraryRoot);
+			if (Work.bLive)
+			{
+				continue;
+			}
+			WarnSettlingOtherMachinesWork(Work, FString::Printf(TEXT("a bundle import unpacked into %s"), *Folder));
 			ZellvanePaths::ClearReadOnlyBelow(Folder);
 			if (IFileManager::Get().DeleteDirectory(*Folder, false, true))
 			{
@@ -663,7 +766,7 @@ namespace ZellvaneRecovery
 			if (Name.EndsWith(UnfinishedBackupSuffix, ESearchCase::CaseSensitive))
 			{
 				// One still being copied by an editor that runs is that editor's.
-				if (!ZellvaneWorkMarker::HoldsLiveMarker(Backup) && IFileManager::Get().DeleteDirectory(*Backup, false, true))
+				if (!ZellvaneWorkMarker::HoldsLiveMarker(Backup, LibraryRoot) && IFileManager::Get().DeleteDirectory(*Backup, false, true))
 				{
 					UE_LOG(LogOxtarra, Display, TEXT("[recover] removed the unfinished backup of an interrupted self-contained conversion: %s"), *Backup);
 				}
@@ -678,7 +781,8 @@ namespace ZellvaneRecovery
 			// run that ended.
 			FString MarkerText;
 			FZellvaneProcessMark Converter;
-			if (FFileHelper::LoadFileToString(MarkerText, *Marker) && FZellvaneProcessMark::FromText(MarkerText, Converter) && Converter.IsRunning())
+			if (FFileHelper::LoadFileToString(MarkerText, *Marker) && FZellvaneProcessMark::FromText(MarkerText, Converter)
+				&& !Converter.IsAbandonedWork(LibraryRoot, Marker))
 			{
 				UE_LOG(LogOxtarra, Log, TEXT("[recover] a self-contained conversion is still under way (%s); its backup is left to it: %s"),
 					*Converter.Describe(), *Backup);
@@ -774,11 +878,13 @@ namespace ZellvaneRecovery
 				OutNotEntries.Add(Folder);
 				continue;
 			}
-			if (Markers.ContainsByPredicate([](const ZellvaneWorkMarker::FMarker& Marker) { return !ZellvaneWorkMarker::IsAbandoned(Marker); }))
+			const FWorkState Work = JudgeWork(Markers, LibraryRoot);
+			if (Work.bLive)
 			{
 				UE_LOG(LogOxtarra, Log, TEXT("[recover] an entry folder still being written by another editor is left to it: %s"), *Folder);
 				continue;
 			}
+			WarnSettlingOtherMachinesWork(Work, FString::Printf(TEXT("the new entry folder %s"), *Folder));
 			if (RemoveFolder(LibraryRoot, Folder))
 			{
 				++Removed;
@@ -799,14 +905,15 @@ namespace ZellvaneRecovery
 		return Records.IsEmpty() && FPaths::DirectoryExists(Folder) && ZellvaneWorkMarker::FindMarkers(Folder).IsEmpty();
 	}
 
-	int32 RemoveAbandonedMarkers(const TArray<FString>& Markers)
+	int32 RemoveAbandonedMarkers(const FString& LibraryRoot, const TArray<FString>& Markers)
 	{
 		int32 Removed = 0;
 		for (const FString& File : Markers)
 		{
 			ZellvaneWorkMarker::FMarker Marker;
+			Marker.File = File;
 			if (!ZellvaneWorkMarker::ParseMarkerName(FPaths::GetCleanFilename(File), Marker) || !HoldsRecord(FPaths::GetPath(File))
-				|| !ZellvaneWorkMarker::IsAbandoned(Marker) || !IFileManager::Get().Delete(*File, false, true, true))
+				|| !ZellvaneWorkMarker::IsAbandoned(Marker, LibraryRoot) || !IFileManager::Get().Delete(*File, false, true, true))
 			{
 				continue;
 			}
@@ -871,11 +978,17 @@ namespace ZellvaneRecovery
 				continue;
 			}
 			FString RecordFolder;
-			if (Root.IsEmpty() || !ZellvaneWorkMarker::IsAbandoned(Writer) || !IsWhereTemporaryIsWritten(File, TargetName, Suffix, Root, RecordFolder)
-				|| !FPaths::FileExists(File) || LiesInLiveWork(File, Root, LiveWork))
+			Writer.File = File;
+			if (Root.IsEmpty() || !IsWhereTemporaryIsWritten(File, TargetName, Suffix, Root, RecordFolder) || !FPaths::FileExists(File))
 			{
 				continue;
 			}
+			const FWorkState Work = JudgeWork({Writer}, Root);
+			if (Work.bLive || LiesInLiveWork(File, Root, LiveWork))
+			{
+				continue;
+			}
+			WarnSettlingOtherMachinesWork(Work, FString::Printf(TEXT("the temporary file %s"), *File));
 			// A deduplication's temporary file is a whole link to an identical copy: should the file it was to
 			// replace be gone, it takes that file's place rather than going.
 			const FString Target = FPaths::Combine(FPaths::GetPath(File), TargetName);

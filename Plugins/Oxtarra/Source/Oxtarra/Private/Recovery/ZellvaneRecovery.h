@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ZellvaneProcessMark.h"
 #include "ZellvaneTypes.h"
 
 class FZellvaneManager;
@@ -57,7 +58,7 @@ namespace ZellvaneRecovery
 
 	// Removes the markers, among those given, that lie beside a record and whose process is gone: a save that had
 	// written its record and was cut short before it took its mark away. Returns how many went.
-	OXTARRA_API int32 RemoveAbandonedMarkers(const TArray<FString>& Markers);
+	OXTARRA_API int32 RemoveAbandonedMarkers(const FString& LibraryRoot, const TArray<FString>& Markers);
 
 	// The folder below the library root into which a removal first moves what it removes, in one rename.
 	inline const TCHAR* const RemovalFolderName = TEXT("_removing");
@@ -106,6 +107,23 @@ namespace ZellvaneRecovery
 	// process may still run is left to it; one without a marker (an older version's) is kept as it is. Logs what it
 	// did; returns how many updates were rolled back.
 	OXTARRA_API int32 RollBackInterruptedUpdates(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
+
+	// An update of a listed entry that another editor (of this machine or another) has under way, or left cut short:
+	// its backup in "_save_backups" holds the marker of a process other than this one, so the entry's files may be
+	// part old and part new until that update ends or is rolled back.
+	struct FUpdateElsewhere
+	{
+		FString EntryId;
+		FZellvaneProcessMark Worker;
+		// Cut short (FZellvaneProcessMark::IsAbandonedWork): the next start of an editor rolls it back.
+		bool bAbandoned = false;
+		FString Backup;
+		// For a message: "an update of it is under way on 李四 (process 4242)", ...
+		FString Describe() const;
+	};
+
+	// Those updates, of every entry (EntryId empty) or of one. One look at "_save_backups".
+	OXTARRA_API TArray<FUpdateElsewhere> FindUpdatesElsewhere(const FString& LibraryRoot, const FString& EntryId = FString());
 
 	// The file a self-contained conversion puts in its backup folder ("_backup_before_selfcontained/<name>") once the
 	// backup is whole, before the first of the entry's files is replaced, and removes once the new "entry.json" is

@@ -15,54 +15,22 @@ namespace
 	// Between what a marked name is for and whose it is.
 	const TCHAR* const NameMarkPrefix = TEXT(".oxtarra@");
 
-	// Host names go into a file name: anything but letters, digits, '-' and '.' becomes '_'.
-	FString MarkerHostName(const FString& Host)
+	// A mark given its start as FDateTime ticks, as names hold it.
+	FZellvaneProcessMark MarkOf(const FString& Host, uint32 ProcessId, int64 StartTicks)
 	{
-		FString Clean = Host;
-		for (TCHAR& Char : Clean)
-		{
-			const bool bPlain = (Char >= 'a' && Char <= 'z') || (Char >= 'A' && Char <= 'Z') || (Char >= '0' && Char <= '9') || Char == '-' || Char == '.';
-			Char = bPlain ? Char : TEXT('_');
-		}
-		return Clean.IsEmpty() ? FString(TEXT("_")) : Clean;
-	}
-
-	// A marker keeps the start as FDateTime ticks, a process mark as a file time (100 ns since 1601).
-	int64 FileTimeEpochTicks()
-	{
-		static const int64 Epoch = FDateTime(1601, 1, 1).GetTicks();
-		return Epoch;
-	}
-
-	int64 OwnStartTicks()
-	{
-		const uint64 StartTime = FZellvaneProcessMark::Current().StartTime;
-		return StartTime != 0 ? FileTimeEpochTicks() + (int64)StartTime : 0;
-	}
-
-	// "<host>@<pid>@<start ticks>".
-	FString MarkFacts(const FString& Host, uint32 ProcessId, int64 StartTicks)
-	{
-		return FString::Printf(TEXT("%s@%u@%lld"), *MarkerHostName(Host), ProcessId, (long long)StartTicks);
-	}
-
-	bool IsPlainNumber(const FString& Text)
-	{
-		return !Text.IsEmpty() && Text.IsNumeric() && !Text.Contains(TEXT("-")) && !Text.Contains(TEXT(".")) && !Text.Contains(TEXT("+"));
+		FZellvaneProcessMark Mark;
+		Mark.Host = Host;
+		Mark.ProcessId = ProcessId;
+		FZellvaneProcessMark Read;
+		// Through the name's own reading, so that a start is converted one way only.
+		return FZellvaneProcessMark::FromName(FString::Printf(TEXT("%s@%u@%lld"), *FZellvaneProcessMark::EncodeHost(Host), ProcessId, (long long)StartTicks), Read)
+			? Read
+			: Mark;
 	}
 
 	bool ParseMarkFacts(const FString& Facts, ZellvaneWorkMarker::FMarker& OutMarker)
 	{
-		TArray<FString> Parts;
-		Facts.ParseIntoArray(Parts, TEXT("@"), false);
-		if (Parts.Num() != 3 || Parts[0].IsEmpty() || !IsPlainNumber(Parts[1]) || !IsPlainNumber(Parts[2]))
-		{
-			return false;
-		}
-		OutMarker.Host = Parts[0];
-		OutMarker.ProcessId = (uint32)FCString::Strtoui64(*Parts[1], nullptr, 10);
-		OutMarker.StartTicks = (int64)FCString::Strtoui64(*Parts[2], nullptr, 10);
-		return OutMarker.ProcessId != 0;
+		return FZellvaneProcessMark::FromName(Facts, OutMarker.Process);
 	}
 }
 
@@ -78,15 +46,20 @@ namespace ZellvaneWorkMarker
 		return IsMarkerName(Name) && ParseMarkFacts(Name.RightChop(FCString::Strlen(WorkMarkerPrefix)), OutMarker);
 	}
 
-	FString MarkerName(const FString& Host, uint32 ProcessId, int64 StartTicks)
+	FString MarkerName(const FZellvaneProcessMark& Process)
 	{
-		return WorkMarkerPrefix + MarkFacts(Host, ProcessId, StartTicks);
+		return WorkMarkerPrefix + Process.ToName();
 	}
 
+	FString MarkerName(const FString& Host, uint32 ProcessId, int64 StartTicks)
+	{
+		return MarkerName(MarkOf(Host, ProcessId, StartTicks));
+	}
+
+	// Not kept from one call to the next: a test plays another machine by changing this one's name.
 	FString OwnMarkerName()
 	{
-		static const FString Name = MarkerName(FPlatformProcess::ComputerName(), FPlatformProcess::GetCurrentProcessId(), OwnStartTicks());
-		return Name;
+		return MarkerName(FZellvaneProcessMark::Current());
 	}
 
 	// A save marks hundreds of new folders before it copies: a folder whose parent is there is made in one step, and
@@ -103,10 +76,10 @@ namespace ZellvaneWorkMarker
 	bool WriteMarker(const FString& Folder)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-		static const FString Text = FString::Printf(TEXT("Oxtarra is writing this folder (host %s, process %u). Once that editor has finished or is gone, ")
-															TEXT("this file goes; the next start of an editor removes what such a process left unfinished.\n"),
+		const FString Text = FString::Printf(TEXT("Oxtarra is writing this folder (host %s, process %u). Once that editor has finished or is gone, ")
+													TEXT("this file goes; the next start of an editor removes what such a process left unfinished.\n"),
 			FPlatformProcess::ComputerName(), FPlatformProcess::GetCurrentProcessId());
-		static const FTCHARToUTF8 Utf8(*Text);
+		const FTCHARToUTF8 Utf8(*Text);
 		const FString Path = FPaths::Combine(Folder, OwnMarkerName());
 		const TUniquePtr<IFileHandle> File(PlatformFile.OpenWrite(*Path));
 		if (!File || !File->Write((const uint8*)Utf8.Get(), Utf8.Length()))
@@ -143,41 +116,34 @@ namespace ZellvaneWorkMarker
 		return Found;
 	}
 
-	bool IsAbandoned(const FMarker& Marker)
+	bool IsAbandoned(const FMarker& Marker, const FString& LibraryRoot, double* OutQuietSeconds)
 	{
-		// The name holds the host as cleaned for a file name; a marker of another host is never abandoned.
-		if (!Marker.Host.Equals(MarkerHostName(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase))
-		{
-			return false;
-		}
-		FZellvaneProcessMark Maker;
-		Maker.Host = FPlatformProcess::ComputerName();
-		Maker.ProcessId = Marker.ProcessId;
-		// 0 says the start was not known; a start before the file times begin is still one no process has.
-		Maker.StartTime = Marker.StartTicks == 0 ? 0 : Marker.StartTicks > FileTimeEpochTicks() ? (uint64)(Marker.StartTicks - FileTimeEpochTicks()) : 1;
-		return !Maker.IsRunning();
+		return Marker.Process.IsAbandonedWork(LibraryRoot, Marker.File, OutQuietSeconds);
 	}
 
 	bool IsThisProcess(const FMarker& Marker)
 	{
-		return Marker.ProcessId == FPlatformProcess::GetCurrentProcessId() && Marker.StartTicks == OwnStartTicks()
-			&& Marker.Host.Equals(MarkerHostName(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase);
+		return Marker.Process.IsCurrentProcess() && Marker.Process.StartTime == FZellvaneProcessMark::Current().StartTime;
 	}
 
-	bool HoldsLiveMarker(const FString& Folder)
+	bool HoldsLiveMarker(const FString& Folder, const FString& LibraryRoot)
 	{
-		return FindMarkers(Folder).ContainsByPredicate([](const FMarker& Marker) { return !IsAbandoned(Marker); });
+		return FindMarkers(Folder).ContainsByPredicate([&LibraryRoot](const FMarker& Marker) { return !IsAbandoned(Marker, LibraryRoot); });
 	}
 
 	FString MarkedName(const FString& Base, const FString& Suffix)
 	{
-		static const FString OwnFacts = MarkFacts(FPlatformProcess::ComputerName(), FPlatformProcess::GetCurrentProcessId(), OwnStartTicks());
-		return Base + NameMarkPrefix + OwnFacts + Suffix;
+		return MarkedName(Base, Suffix, FZellvaneProcessMark::Current());
+	}
+
+	FString MarkedName(const FString& Base, const FString& Suffix, const FZellvaneProcessMark& Process)
+	{
+		return Base + NameMarkPrefix + Process.ToName() + Suffix;
 	}
 
 	FString MarkedName(const FString& Base, const FString& Suffix, const FString& Host, uint32 ProcessId, int64 StartTicks)
 	{
-		return Base + NameMarkPrefix + MarkFacts(Host, ProcessId, StartTicks) + Suffix;
+		return MarkedName(Base, Suffix, MarkOf(Host, ProcessId, StartTicks));
 	}
 
 	bool ParseMarkedName(const FString& Name, const FString& Suffix, FString& OutBase, FMarker& OutMarker)
@@ -186,7 +152,7 @@ namespace ZellvaneWorkMarker
 		{
 			return false;
 		}
-		// A host holds no "@", so the facts are the last three "@" parts; what comes before them ends in the prefix.
+		// An encoded host holds no "@", so the facts are the last three "@" parts; what comes before them ends in the prefix.
 		const FString Stem = Name.LeftChop(Suffix.Len());
 		int32 At = Stem.Len();
 		for (int32 Found = 0; Found < 3; ++Found)

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ZellvaneProcessMark.h"
 
 // Work in flight is marked, so that a clean-up can tell it from what a user, a sync tool or an older version left.
 // A folder the system is still filling (a new entry, an update's backup, an unpacked bundle) holds a marker file
-// whose name carries the host, the process id and that process's start time:
+// whose name carries the process that writes it (FZellvaneProcessMark::ToName: host, process id, start):
 //   "_oxtarra_unfinished@<host>@<pid>@<start ticks>"
 // The name is the whole fact (one create makes it, nothing can leave it half written); the file's text only says
-// what it is, for a user who finds one. A marker counts as abandoned only when it was made on this host and its
-// process is gone (no process of that id runs, or the one that runs started at another time, having been given
-// the id later). A marker of another host is never abandoned: that host's editor may still be at work.
+// what it is, for a user who finds one. Whether the work a marker marks is abandoned is FZellvaneProcessMark's
+// rule: of this machine once its process is gone, of another machine once nothing of that process in the library
+// has been written for the stale limit.
 // The same facts mark the names of what the system keeps only while it works: a file written beside its target
 // before it is moved over it, a folder set aside to be deleted, a folder on its way to its name:
 //   "<what it is for>.oxtarra@<host>@<pid>@<start ticks><suffix>"
@@ -18,10 +19,8 @@ namespace ZellvaneWorkMarker
 {
 	struct FMarker
 	{
-		FString Host;
-		uint32 ProcessId = 0;
-		int64 StartTicks = 0;
-		// Full path of the marker file.
+		FZellvaneProcessMark Process;
+		// Full path of the marker file, or of the file or folder whose name carries the mark.
 		FString File;
 	};
 
@@ -31,7 +30,8 @@ namespace ZellvaneWorkMarker
 	// Reads the facts from a marker's file name; false for any other name.
 	OXTARRA_API bool ParseMarkerName(const FString& Name, FMarker& OutMarker);
 
-	// The marker name for a process of a host.
+	// The marker name for a process (StartTicks: its start as FDateTime ticks, 0 when not known).
+	OXTARRA_API FString MarkerName(const FZellvaneProcessMark& Process);
 	OXTARRA_API FString MarkerName(const FString& Host, uint32 ProcessId, int64 StartTicks);
 
 	// The marker name of this process.
@@ -51,21 +51,23 @@ namespace ZellvaneWorkMarker
 	// The markers directly in a folder.
 	OXTARRA_API TArray<FMarker> FindMarkers(const FString& Folder);
 
-	// Whether the process that made the marker is gone from this host (see above; FZellvaneProcessMark decides).
-	OXTARRA_API bool IsAbandoned(const FMarker& Marker);
+	// Whether the work the marker (Marker.File) marks in the library was cut short and is to be settled
+	// (FZellvaneProcessMark::IsAbandonedWork). OutQuietSeconds as there.
+	OXTARRA_API bool IsAbandoned(const FMarker& Marker, const FString& LibraryRoot, double* OutQuietSeconds = nullptr);
 
 	// Whether the marker is this process's own.
 	OXTARRA_API bool IsThisProcess(const FMarker& Marker);
 
 	// Whether the folder holds a marker whose work may still be under way (not abandoned).
-	OXTARRA_API bool HoldsLiveMarker(const FString& Folder);
+	OXTARRA_API bool HoldsLiveMarker(const FString& Folder, const FString& LibraryRoot);
 
 	// "<Base>.oxtarra@<host>@<pid>@<start ticks><Suffix>" for this process, or for the process given.
 	OXTARRA_API FString MarkedName(const FString& Base, const FString& Suffix);
+	OXTARRA_API FString MarkedName(const FString& Base, const FString& Suffix, const FZellvaneProcessMark& Process);
 	OXTARRA_API FString MarkedName(const FString& Base, const FString& Suffix, const FString& Host, uint32 ProcessId, int64 StartTicks);
 
-	// Takes such a name apart: what it is for (OutBase, never empty) and whose it is. False for any other name, and
-	// for one that does not end in Suffix (compared in this case).
+	// Takes such a name apart: what it is for (OutBase, never empty) and whose it is (OutMarker.File is left empty).
+	// False for any other name, and for one that does not end in Suffix (compared in this case).
 	OXTARRA_API bool ParseMarkedName(const FString& Name, const FString& Suffix, FString& OutBase, FMarker& OutMarker);
 
 	// Where this process writes a file before it moves it over Target: "<Target>.oxtarra@...<Suffix>" beside it.

@@ -1,0 +1,198 @@
+#include "Maintenance/MaintenanceTestLibrary.h"
+#include "ZellvaneCommands.h"
+#include "ZellvaneLibraryLock.h"
+#include "ZellvaneManagerTestAccess.h"
+#include "ZellvaneRecovery.h"
+#include "ZellvaneWorkMarker.h"
+
+#include "HAL/PlatformProcess.h"
+#include "Testing/LogCapture.h"
+#include "Testing/PlatformProcessHooks.h"
+
+// Two editors on one library from two machines, played by this test process under two computer names. What the
+// other machine left is written here under its name; its age is set through the files' times.
+class OtherMachine : public FMaintenanceTest
+{
+protected:
+	static constexpr uint32 OtherPid = 4242;
+
+	void TearDown() override
+	{
+		FPlatformProcessTestHooks::SetComputerName(FString());
+		FMaintenanceTest::TearDown();
+	}
+
+	void StartAs(const TCHAR* Machine)
+	{
+		FPlatformProcessTestHooks::SetComputerName(Machine);
+		FZellvaneManagerTestAccess::Restart(DefaultSettings());
+	}
+
+	static FZellvaneProcessMark Of(const TCHAR* Machine)
+	{
+		FZellvaneProcessMark Mark;
+		Mark.Host = Machine;
+		Mark.ProcessId = OtherPid;
+		Mark.StartTime = 133000000000000000ull;
+		return Mark;
+	}
+
+	FString BusyMark(const FZellvaneProcessMark& Mark) const { return FPaths::Combine(LibraryDir, TEXT("_library.busy"), Mark.ToName()); }
+
+	static void SetBack(const FString& File, double Minutes)
+	{
+		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*File, IFileManager::Get().GetTimeStamp(*File) - FTimespan::FromMinutes(Minutes))) << TCHAR_TO_UTF8(*File);
+	}
+
+	// The entry's record, its replaced file and the update's mark kept in a backup marked by Worker, and the entry's
+	// new file written over the old one: an update cut off half way.
+	FString UpdateHalfWay(const FZellvaneEntry& Entry, const FZellvaneProcessMark& Worker, const FString& File, const FString& NewText)
+	{
+		const FString Backup = FPaths::Combine(LibraryDir, TEXT("_save_backups"), Entry.Id.Left(8) + TEXT("_AAAAAAAA"));
+		IFileManager::Get().Copy(*FPaths::Combine(Backup, TEXT("entry.json")), *FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+		EXPECT_TRUE(ZellvaneRecovery::MarkUpdateUnfinished(Backup, {}));
+		WriteText(FPaths::Combine(Backup, ZellvaneWorkMarker::MarkerName(Worker)), TEXT("marker"));
+		IFileManager::Get().Copy(*FPaths::Combine(Backup, File), *FPaths::Combine(Entry.EntryFolder, File));
+		WriteText(FPaths::Combine(Entry.EntryFolder, File), NewText);
+		return Backup;
+	}
+};
+
+// Computers named "李四" and "张三" (or "设计-PC" and "开发-PC") are two machines: an editor that starts on the one
+// leaves alone what a save on the other is writing, whose process it cannot ask about, even where that process's id
+// is free here.
+TEST_F(OtherMachine, MachinesWhoseNamesDifferOnlyInNonLatinLettersKeepTheirWorkApart)
+{
+	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("mesh")}, {TEXT("Crate.uexp"), TEXT("old bulk")}});
+	ASSERT_TRUE(Crate.IsValid());
+	for (const TPair<const TCHAR*, const TCHAR*>& Machines : {TPair<const TCHAR*, const TCHAR*>(TEXT("李四"), TEXT("张三")), {TEXT("设计-PC"), TEXT("开发-PC")}})
+	{
+		// A process id no process of this machine has: were the marks taken for this machine's, they would go.
+		const FZellvaneProcessMark Saving = Of(Machines.Key);
+		const FString NewEntry = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__0000000A"));
+		WriteText(FPaths::Combine(NewEntry, TEXT("Lamp.uasset")), TEXT("lamp"));
+		WriteText(FPaths::Combine(NewEntry, ZellvaneWorkMarker::MarkerName(Saving)), TEXT("marker"));
+		const FString Record = ZellvaneWorkMarker::MarkedName(FPaths::Combine(Crate->EntryFolder, TEXT("entry.json")), TEXT(".tmp"), Saving);
+		WriteText(Record, TEXT("{\"half\": "));
+		const FString Backup = UpdateHalfWay(*Crate, Saving, TEXT("Crate.uexp"), TEXT("new bulk, longer"));
+
+		FLogCapture Log;
+		StartAs(Machines.Value);
+		EXPECT_EQ(ReadText(FPaths::Combine(NewEntry, TEXT("Lamp.uasset"))), TEXT("lamp")) << TCHAR_TO_UTF8(Machines.Key);
+		EXPECT_TRUE(FPaths::FileExists(Record)) << TCHAR_TO_UTF8(Machines.Key);
+		EXPECT_TRUE(FPaths::DirectoryExists(Backup)) << TCHAR_TO_UTF8(Machines.Key);
+		EXPECT_EQ(ReadText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uexp"))), TEXT("new bulk, longer")) << "the update is left to its machine";
+		EXPECT_FALSE(Log.Contains(TEXT("[recover] removed")));
+		EXPECT_FALSE(Log.Contains(TEXT("was rolled back")));
+
+		// Back to where it was, for the next pair.
+		IFileManager::Get().Move(*FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uexp")), *FPaths::Combine(Backup, TEXT("Crate.uexp")));
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryDir, TEXT("_save_backups")), false, true);
+		IFileManager::Get().DeleteDirectory(*NewEntry, false, true);
+		IFileManager::Get().Delete(*Record);
+	}
+}
+
+// Another machine's update, new entry, unpacked bundle and temporary file are left alone while anything of its
+// process in the library is fresh; meanwhile the check and the pack say that the entry is being changed there. Once
+// nothing of it has been written for the stale limit, the next start settles all of it as this machine settles its
+// own work cut short, with a Warning naming the machine.
+TEST_F(OtherMachine, AnotherMachinesWorkIsLeftWhileFreshAndSettledOnceStale)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("mesh")}, {TEXT("Crate.uexp"), TEXT("old bulk")}});
+	const FZellvaneEntryPtr Chair = AddEntry(TEXT("Chair"), 2, {{TEXT("Chair.uasset"), TEXT("chair")}});
+	ASSERT_TRUE(Crate.IsValid() && Chair.IsValid());
+	const FZellvaneProcessMark Li = Of(TEXT("李四"));
+	WriteText(BusyMark(Li), Li.ToText() + TEXT("since=2026-01-02T03:04:05Z\n"));
+	const FString Backup = UpdateHalfWay(*Crate, Li, TEXT("Crate.uexp"), TEXT("new bulk, longer"));
+	const FString NewEntry = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__0000000A"));
+	WriteText(FPaths::Combine(NewEntry, TEXT("Lamp.uasset")), TEXT("lamp"));
+	WriteText(FPaths::Combine(NewEntry, ZellvaneWorkMarker::MarkerName(Li)), TEXT("marker"));
+	const FString Unpacked = FPaths::Combine(LibraryDir, TEXT("_import_zip_tmp"), TEXT("11111111111111111111111111111111"));
+	WriteText(FPaths::Combine(Unpacked, TEXT("Crate"), TEXT("Crate.uasset")), TEXT("unpacked"));
+	WriteText(FPaths::Combine(Unpacked, ZellvaneWorkMarker::MarkerName(Li)), TEXT("marker"));
+	const FString Temporary = ZellvaneWorkMarker::MarkedName(FPaths::Combine(Chair->EntryFolder, TEXT("entry.json")), TEXT(".tmp"), Li);
+	WriteText(Temporary, TEXT("{\"half\": "));
+	const TArray<FString> Marked = {FPaths::Combine(Backup, ZellvaneWorkMarker::MarkerName(Li)), FPaths::Combine(NewEntry, ZellvaneWorkMarker::MarkerName(Li)),
+		FPaths::Combine(Unpacked, ZellvaneWorkMarker::MarkerName(Li)), Temporary};
+	const auto Untouched = [&]() {
+		EXPECT_TRUE(FPaths::DirectoryExists(Backup));
+		EXPECT_EQ(ReadText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uexp"))), TEXT("new bulk, longer"));
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(NewEntry, TEXT("Lamp.uasset"))));
+		EXPECT_TRUE(FPaths::DirectoryExists(Unpacked));
+		EXPECT_TRUE(FPaths::FileExists(Temporary));
+	};
+
+	// Fresh, and then with only its save's mark fresh: that machine is at work.
+	for (const bool bMarksOld : {false, true})
+	{
+		if (bMarksOld)
+		{
+			for (const FString& File : Marked)
+			{
+				SetBack(File, 11.0);
+			}
+		}
+		FLogCapture Log;
+		StartAs(TEXT("张三"));
+		Untouched();
+		EXPECT_TRUE(Log.Contains(TEXT("[recover] the backup of an update still under way on another machine (process 4242 on 李四) is left to it: ") + Backup));
+		Log.Clear();
+		ZellvaneCommands::HandleVerifyLibrary();
+		EXPECT_TRUE(Log.Contains(TEXT("  BEING CHANGED  \"Crate\": it is being changed on another machine, 李四 (process 4242): an update of it is under way there")))
+			<< bMarksOld;
+		EXPECT_FALSE(Log.Contains(TEXT("ALL COMPLETE")));
+		FString Error;
+		const FString Zip = FPaths::Combine(RootDir, TEXT("Crate.zip"));
+		EXPECT_FALSE(Manager.ExportEntryToZip(*Manager.FindEntryById(Crate->Id), Zip, Error));
+		EXPECT_EQ(Error, TEXT("\"Crate\" was not packed: it is being changed on another machine, 李四 (process 4242): an update of it is under way there. ")
+						 TEXT("Pack it once that has ended."));
+		EXPECT_FALSE(FPaths::FileExists(Zip));
+		EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Crate->EntryFolder, TEXT("thumbnail.png")))) << "nothing is written into the entry";
+	}
+
+	// Nothing of it written for eleven minutes: any machine settles it.
+	SetBack(BusyMark(Li), 11.0);
+	FLogCapture Log;
+	StartAs(TEXT("张三"));
+	EXPECT_FALSE(FPaths::DirectoryExists(Backup));
+	EXPECT_EQ(ReadText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uexp"))), TEXT("old bulk"));
+	EXPECT_FALSE(FPaths::DirectoryExists(NewEntry));
+	EXPECT_FALSE(FPaths::DirectoryExists(Unpacked));
+	EXPECT_FALSE(FPaths::FileExists(Temporary));
+	EXPECT_FALSE(FPaths::FileExists(BusyMark(Li)));
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] an interrupted update of \"Crate\" was rolled back: 1 replaced file(s) put back from ")));
+	for (const FString& What : {TEXT("an update whose backup is ") + Backup, TEXT("the new entry folder ") + NewEntry, TEXT("a bundle import unpacked into ") + Unpacked,
+			 TEXT("the temporary file ") + Temporary})
+	{
+		EXPECT_TRUE(Log.Contains(TEXT("[recover] another machine stopped working on ") + What + TEXT(" (process 4242 on 李四): nothing of it was written for 11 minutes")))
+			<< TCHAR_TO_UTF8(*What);
+	}
+	Log.Clear();
+	ZellvaneCommands::HandleVerifyLibrary();
+	EXPECT_TRUE(Log.Contains(TEXT("ALL COMPLETE")));
+	EXPECT_TRUE(ZellvaneRecovery::FindUpdatesElsewhere(LibraryDir).IsEmpty());
+}
+
+// A save's mark that cannot be read (being written, or held open by its writer) and whose name says nothing of whose
+// it is holds a reorganisation off while its file is young; once it has not been written for the stale limit, it goes.
+TEST_F(OtherMachine, AMarkThatCannotBeReadHoldsOffWhileItIsYoung)
+{
+	StartAs(TEXT("张三"));
+	const FZellvaneProcessMark Li = Of(TEXT("李四"));
+	for (const FString& Mark : {BusyMark(Li), FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("a name of no one"))})
+	{
+		WriteText(Mark, TEXT("host=李"));
+		FString Error;
+		EXPECT_FALSE(FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error).IsValid()) << TCHAR_TO_UTF8(*Mark);
+		EXPECT_TRUE(Error.StartsWith(TEXT("Another editor is saving into this library"))) << TCHAR_TO_UTF8(*Error);
+		EXPECT_TRUE(FPaths::FileExists(Mark));
+
+		SetBack(Mark, 11.0);
+		FLogCapture Log;
+		EXPECT_TRUE(FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error).IsValid()) << TCHAR_TO_UTF8(*Error);
+		EXPECT_FALSE(FPaths::FileExists(Mark));
+		EXPECT_TRUE(Log.Contains(TEXT("[lock] removed"))) << TCHAR_TO_UTF8(*Mark);
+	}
+}
