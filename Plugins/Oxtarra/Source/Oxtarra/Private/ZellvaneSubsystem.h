@@ -507,9 +507,8 @@ private:
 	// entry's folder is deleted.
 	void RollBackSaveItem(const FSavePlanItem& Item);
 	// Before a save writes its records: true when its mark in the library is still this editor's (FZellvaneLibraryLock::
-	// CheckWorkMark). Otherwise the save stops there, says why, and takes Items (listed or not yet) off the list: rolled
-	// back when the mark was only not kept fresh; when another editor broke it, their folders are left as they are,
-	// for that editor or the next start to settle as the work of a save that stopped.
+	// CheckWorkMark). Otherwise the save stops there, says why, takes Items (listed or not yet) off the list and rolls
+	// back each whose folder still carries this save's marker (one another editor settled or moved is left to it).
 	bool SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries);
 	// Before a save copies anything: marks each entry folder it writes and each update's backup folder as work in
 	// flight, and keeps each updated entry's record in its backup. False (nothing left marked) when that fails.

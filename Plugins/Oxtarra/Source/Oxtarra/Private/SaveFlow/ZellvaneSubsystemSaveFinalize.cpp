@@ -843,10 +843,7 @@ bool FZellvaneManager::SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TA
 	{
 		return true;
 	}
-	const bool bRollBack = State == FZellvaneMarkRefresher::EHeldState::NotKeptFresh;
-	const FString Message = FString::Printf(TEXT("Saving stopped before its records were written: %s. %s"), *Why,
-		bRollBack ? TEXT("The library keeps its entries as they were.")
-				  : TEXT("What it copied is left as it is, for that editor or the next start to settle as the work of a save that stopped."));
+	const FString Message = FString::Printf(TEXT("Saving stopped before its records were written: %s. The library keeps its entries as they were."), *Why);
 	UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
 	AddWarning(Message);
 	ZellvaneNotify::Warning(FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkLostFmt", "这次保存没有完成：{0}"), FText::FromString(Message)), 12.0f);
@@ -860,11 +857,15 @@ bool FZellvaneManager::SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TA
 		{
 			UnlistSavedEntry(*Item, OutEntries);
 		}
-		if (bRollBack)
+		// Put back only where the folder still carries this save's marker: one that another editor settled or moved
+		// meanwhile is that editor's now.
+		const FString& Folder = Item->Entry->EntryFolder;
+		if (ZellvaneWorkMarker::FindMarkers(Folder).ContainsByPredicate([](const ZellvaneWorkMarker::FMarker& Marker) { return ZellvaneWorkMarker::IsThisProcess(Marker); }))
 		{
 			RollBackSaveItem(*Item);
 			continue;
 		}
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] \"%s\" is left as it is: its folder no longer carries this save's marker (%s)"), *Item->Entry->DisplayName, *Folder);
 		const FZellvaneEntryPtr& Record = Item->Entry;
 		ThumbnailQueue.RemoveAll([&Record](const FZellvaneEntryPtr& Queued) { return Queued == Record; });
 		PutBackReplacedThumbnail(SaveReplacedThumbnails, GetLibraryRoot(), Record->Id);
