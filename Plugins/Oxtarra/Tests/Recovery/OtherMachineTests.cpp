@@ -8,6 +8,7 @@
 #include "HAL/PlatformProcess.h"
 #include "Testing/LogCapture.h"
 #include "Testing/PlatformProcessHooks.h"
+#include "Testing/TestClock.h"
 
 // Two editors on one library from two machines, played by this test process under two computer names. What the
 // other machine left is written here under its name; its age is set through the files' times.
@@ -18,6 +19,10 @@ protected:
 
 	void TearDown() override
 	{
+		if (FTestClock::IsFrozen())
+		{
+			FTestClock::Unfreeze();
+		}
 		FPlatformProcessTestHooks::SetComputerName(FString());
 		FMaintenanceTest::TearDown();
 	}
@@ -195,4 +200,36 @@ TEST_F(OtherMachine, AMarkThatCannotBeReadHoldsOffWhileItIsYoung)
 		EXPECT_FALSE(FPaths::FileExists(Mark));
 		EXPECT_TRUE(Log.Contains(TEXT("[lock] removed"))) << TCHAR_TO_UTF8(*Mark);
 	}
+}
+
+// A machine whose clock runs ahead stamps its files in the file system's future. Such a file counts as written when
+// this editor first saw it, and is judged by the stale limit from then: its work is settled ten minutes later, not
+// only once the file system's clock has caught up with it.
+TEST_F(OtherMachine, AFileStampedInTheFutureAgesFromWhenItWasFirstSeen)
+{
+	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("mesh")}, {TEXT("Crate.uexp"), TEXT("old bulk")}});
+	ASSERT_TRUE(Crate.IsValid());
+	const FZellvaneProcessMark Li = Of(TEXT("李四"));
+	WriteText(BusyMark(Li), Li.ToText());
+	const FString Backup = UpdateHalfWay(*Crate, Li, TEXT("Crate.uexp"), TEXT("new bulk, longer"));
+	for (const FString& File : {BusyMark(Li), FPaths::Combine(Backup, ZellvaneWorkMarker::MarkerName(Li))})
+	{
+		SetBack(File, -24 * 60.0);
+	}
+	FTestClock::Freeze();
+	StartAs(TEXT("张三"));
+	EXPECT_TRUE(FPaths::DirectoryExists(Backup));
+	FString Error;
+	EXPECT_FALSE(FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error).IsValid());
+
+	FTestClock::Advance(9 * 60.0);
+	StartAs(TEXT("张三"));
+	EXPECT_TRUE(FPaths::DirectoryExists(Backup));
+
+	FTestClock::Advance(2 * 60.0);
+	FLogCapture Log;
+	StartAs(TEXT("张三"));
+	EXPECT_FALSE(FPaths::DirectoryExists(Backup));
+	EXPECT_EQ(ReadText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uexp"))), TEXT("old bulk"));
+	EXPECT_TRUE(Log.Contains(TEXT("[lock] removed the mark of a save of another machine that has not refreshed it for 11 minutes (process 4242 on 李四")));
 }

@@ -5,7 +5,9 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/FileHelper.h"
+#include "Misc/ScopeLock.h"
 #include "Misc/Paths.h"
 #include "Windows/WindowsHWrapper.h"
 
@@ -83,6 +85,29 @@ namespace
 		OutNow = bProbed ? IFileManager::Get().GetStatData(*Probe).ModificationTime : FDateTime::MinValue();
 		IFileManager::Get().Delete(*Probe, false, true, true);
 		return OutNow != FDateTime::MinValue() && OutNow.GetTicks() != 0;
+	}
+
+	// A file time ahead of the file system's present (stamped by a machine whose clock runs ahead) counts as written
+	// when this process first saw it so, and ages from then like any other: a clock set ahead never holds work off
+	// for ever. The seconds since that first look, 0 at it.
+	double SecondsSinceSeenAhead(const FString& File, const FDateTime& Written)
+	{
+		static FCriticalSection Guard;
+		static TMap<FString, TPair<int64, double>> Seen;
+		const double Now = FPlatformTime::Seconds();
+		FScopeLock Lock(&Guard);
+		TPair<int64, double>& First = Seen.FindOrAdd(File, TPair<int64, double>(Written.GetTicks(), Now));
+		if (First.Key != Written.GetTicks())
+		{
+			First = TPair<int64, double>(Written.GetTicks(), Now);
+		}
+		return Now - First.Value;
+	}
+
+	double SecondsQuiet(const FString& File, const FDateTime& Written, const FDateTime& Now)
+	{
+		const double Seconds = (Now - Written).GetTotalSeconds();
+		return Seconds >= 0.0 ? Seconds : SecondsSinceSeenAhead(File, Written);
 	}
 
 	// When File (or folder) was last written; false when it is not there.
@@ -170,6 +195,11 @@ bool FZellvaneProcessMark::IsLeftBehind(const FString& MarkFile, double* OutQuie
 	{
 		return false;
 	}
+	FDateTime Written;
+	if (QuietSeconds < 0.0 && LastWritten(MarkFile, Written))
+	{
+		QuietSeconds = SecondsSinceSeenAhead(MarkFile, Written);
+	}
 	if (OutQuietSeconds)
 	{
 		*OutQuietSeconds = QuietSeconds;
@@ -184,17 +214,20 @@ bool FZellvaneProcessMark::IsAbandonedWork(const FString& LibraryRoot, const FSt
 		return !IsRunning();
 	}
 	FDateTime Newest = FDateTime::MinValue();
+	FString NewestFile;
 	FDateTime Written;
 	if (LastWritten(WorkFile, Written))
 	{
 		Newest = Written;
+		NewestFile = WorkFile;
 	}
 	// The files the process keeps fresh while it works in the library: a save's mark, a reorganisation's lock.
-	const auto NoteIfItsMark = [this, &Newest](const FString& File, const FZellvaneProcessMark& Writer) {
+	const auto NoteIfItsMark = [this, &Newest, &NewestFile](const FString& File, const FZellvaneProcessMark& Writer) {
 		FDateTime MarkWritten;
 		if (IsSameProcess(Writer) && LastWritten(File, MarkWritten) && MarkWritten > Newest)
 		{
 			Newest = MarkWritten;
+			NewestFile = File;
 		}
 	};
 	FZellvaneProcessMark Holder;
@@ -223,8 +256,7 @@ bool FZellvaneProcessMark::IsAbandonedWork(const FString& LibraryRoot, const FSt
 	{
 		return false;
 	}
-	// A time ahead of the file system's present counts as that present.
-	const double Quiet = FMath::Max(0.0, (Now - Newest).GetTotalSeconds());
+	const double Quiet = SecondsQuiet(NewestFile, Newest, Now);
 	if (OutQuietSeconds)
 	{
 		*OutQuietSeconds = Quiet;
@@ -240,7 +272,7 @@ bool FZellvaneProcessMark::QuietSeconds(const FString& File, const FString& Prob
 	{
 		return false;
 	}
-	OutSeconds = FMath::Max(0.0, (Now - Written).GetTotalSeconds());
+	OutSeconds = SecondsQuiet(File, Written, Now);
 	return true;
 }
 

@@ -28,8 +28,8 @@
 //   machine: once its process no longer runs. Of another machine: once neither the file that marks the work nor any
 //   file the process keeps fresh in that library (its lock, its mark in "_library.busy") has been written for that
 //   time, by the clock of the file system that holds the library.
-// A time in the future counts as now, so a clock set ahead never holds work for ever; a file whose age cannot be
-// told is fresh.
+// A file time ahead of the file system's present counts as written when this process first saw it so, and ages from
+// then: a clock set ahead never holds work off for ever. A file whose age cannot be told is fresh.
 struct OXTARRA_API FZellvaneProcessMark
 {
 	FString Host;
@@ -72,7 +72,7 @@ struct OXTARRA_API FZellvaneProcessMark
 	static bool DecodeHost(const FString& Encoded, FString& OutHost, bool& bOutFolded);
 
 	// How long ago File (or folder) was last written, by the clock of the file system that holds it, read through a
-	// probe written into ProbeFolder on that file system; a time in the future counts as now. False when it cannot be
-	// told (the file is gone, or the probe cannot be written).
+	// probe written into ProbeFolder on that file system (a time ahead of it as above). False when it cannot be told
+	// (the file is gone, or the probe cannot be written).
 	static bool QuietSeconds(const FString& File, const FString& ProbeFolder, double& OutSeconds);
 };
