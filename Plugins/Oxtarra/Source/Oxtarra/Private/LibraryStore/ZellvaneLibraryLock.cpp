@@ -732,7 +732,7 @@ TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& Li
 	if (FLockHeldHere* Held = LocksHeldHere().Find(Key))
 	{
 		// An operation inside another: not on a lock that is no longer this process's.
-		if (!StillHeldBefore(Key, Operation))
+		if (!StillHeldBefore(Key, TEXT("starting ") + Operation))
 		{
 			OutError = FString::Printf(TEXT("this editor's lock of the library is no longer its own (%s stopped)"), *Held->Operation);
 			return nullptr;
@@ -1064,7 +1064,8 @@ bool FZellvaneLibraryLock::StillHeldBefore(const FString& LibraryRoot, const FSt
 	const FString Path = LockFilePath(Key);
 	double Since = 0.0;
 	const FZellvaneMarkRefresher::EHeldState State = FZellvaneMarkRefresher::Check(Path, &Since);
-	if (State == FZellvaneMarkRefresher::EHeldState::Kept)
+	// Not held: the refresher could not read the file it was given, and said so then; nothing here knows better.
+	if (State == FZellvaneMarkRefresher::EHeldState::Kept || State == FZellvaneMarkRefresher::EHeldState::NotHeld)
 	{
 		return true;
 	}
