@@ -5,6 +5,7 @@
 
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/IConsoleManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "Input/DragAndDrop.h"
@@ -16,6 +17,11 @@
 #include "Widgets/Notifications/SNotificationList.h"
 #include "Widgets/SCompoundWidget.h"
 #include "Windows/WindowsHWrapper.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Misc/FileHelper.h"
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -383,6 +389,184 @@ TEST_F(Migrations, HolderKeepsItsLockAndMarkFreshThroughALongStep)
 	FZellvaneLibraryLock::EndWork(LibraryDir);
 	Lock.Reset();
 	EXPECT_FALSE(FPaths::FileExists(LockFile()) || FPaths::FileExists(Files[1])) << "both go with their holder";
+	FTestClock::Unfreeze();
+}
+
+namespace
+{
+	// Another machine at a chosen point of this editor's work: BreakAt says which move it comes before (a path the
+	// move leaves), Break what it does there; then the move is made.
+	class FOtherMachineAtMove : public FFaultInjectingPlatformFile
+	{
+	public:
+		FOtherMachineAtMove(const FString& InBreakAt, TFunction<void()> InBreak) : BreakAt(InBreakAt), Break(MoveTemp(InBreak)) {}
+
+		bool MoveFile(const TCHAR* To, const TCHAR* From) override
+		{
+			if (!bDone && FString(From).Contains(BreakAt))
+			{
+				bDone = true;
+				Break();
+			}
+			return FFaultInjectingPlatformFile::MoveFile(To, From);
+		}
+
+		const FString BreakAt;
+		const TFunction<void()> Break;
+		bool bDone = false;
+	};
+
+	// The folders of the library whose record has the id.
+	int32 FoldersWithRecordOf(const FString& Assets, const FString& Id)
+	{
+		TArray<FString> Records;
+		IFileManager::Get().FindFilesRecursive(Records, *Assets, TEXT("entry.json"), true, false);
+		int32 Count = 0;
+		for (const FString& Record : Records)
+		{
+			FZellvaneEntry Read;
+			Count += FZellvaneManager::ReadEntryJson(Record, Read) && Read.Id == Id ? 1 : 0;
+		}
+		return Count;
+	}
+}
+
+// This machine slept for eleven minutes in the middle of a folder migration; another machine found the lock not
+// refreshed for that long, broke it and took the library itself. On waking the migration stops before its next move
+// (it once went on and renamed folders under the other machine's work), leaves the other machine's lock in place, and
+// every entry keeps one folder with its record.
+TEST_F(Migrations, AMigrationWhoseLockAnotherMachineBrokeStopsBeforeItsNextMove)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Chair = AddOlderEntry(TEXT("Chair"), 1, {});
+	const FZellvaneEntryPtr Lamp = AddOlderEntry(TEXT("Lamp"), 2, {});
+	const TArray<FString> Ids = {Chair->Id, Lamp->Id};
+	const FString Theirs = TEXT("host=张三\npid=4242\nstarted=1\noperation=Oxtarra.DedupeLibrary\nsince=2026-01-02T03:04:05Z\n");
+	// After the first entry's move, as the next one is about to go.
+	FOtherMachineAtMove OtherMachine(TEXT("/Assets/Props/"), [this, &Theirs]() {
+		IFileManager::Get().SetTimeStamp(*LockFile(), IFileManager::Get().GetTimeStamp(*LockFile()) - FTimespan::FromMinutes(11.0));
+		const FString Aside = LockFile() + TEXT(".broken-by-zhangsan");
+		IFileManager::Get().Move(*Aside, *LockFile());
+		IFileManager::Get().Delete(*Aside);
+		WriteText(LockFile(), Theirs);
+	});
+	FLogCapture Log;
+	TArray<FString> Lines;
+	EXPECT_EQ(Manager.MigrateEntryFoldersToStableNames(false, Lines), 1) << TCHAR_TO_UTF8(*Joined(Lines));
+	ASSERT_TRUE(OtherMachine.bDone);
+	EXPECT_TRUE(Lines.Contains(TEXT("stopped: the library's lock is no longer this editor's; nothing more was moved"))) << TCHAR_TO_UTF8(*Joined(Lines));
+	EXPECT_TRUE(Log.Contains(TEXT("[lock] Oxtarra.MigrateEntryFolders stopped before moving ")));
+	EXPECT_TRUE(Log.Contains(TEXT("the library's lock (") + LockFile()
+		+ TEXT(") is no longer this editor's: another editor took it for left behind and broke it (this machine may have been asleep, or this editor held ")
+		  TEXT("up, for more than 10 minutes). What it did until then stays as it is; run it again when the library is free.")));
+	int32 StillOld = 0;
+	for (const FZellvaneEntryPtr& Entry : {Chair, Lamp})
+	{
+		StillOld += FPaths::DirectoryExists(FPaths::Combine(AssetsDir(), TEXT("Props"), Entry->DisplayName)) ? 1 : 0;
+	}
+	EXPECT_EQ(StillOld, 1) << "one entry moved before the lock was lost, the other stayed";
+	for (const FString& Id : Ids)
+	{
+		EXPECT_EQ(FoldersWithRecordOf(AssetsDir(), Id), 1) << TCHAR_TO_UTF8(*Id);
+	}
+	FString Left;
+	EXPECT_TRUE(FFileHelper::LoadFileToString(Left, *LockFile()) && Left == Theirs) << "the other machine's lock stays";
+}
+
+// Breaking a lock left behind first moves it aside. Should the file moved be another lock, taken as the old one was
+// let go, it is not put back (it once was): its holder may have let it go meanwhile, and a lock put back then would
+// stand with nobody to remove it. The lock is not taken this time; the next look finds it free.
+TEST_F(Migrations, BreakingALockLeftBehindNeverPutsBackOneThatTookItsPlace)
+{
+	WriteLock(TEXT("张三"), 4242, 1);
+	IFileManager::Get().SetTimeStamp(*LockFile(), IFileManager::Get().GetTimeStamp(*LockFile()) - FTimespan::FromMinutes(11.0));
+	FOtherMachineAtMove Newer(FZellvaneLibraryLock::LockFilePath(LibraryDir), [this]() {
+		// 李四 takes the lock as 张三's is broken, and lets it go again while it is aside.
+		WriteLock(TEXT("李四"), 77, 1);
+	});
+	FLogCapture Log;
+	FString Error;
+	EXPECT_FALSE(FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error).IsValid());
+	ASSERT_TRUE(Newer.bDone);
+	EXPECT_TRUE(Error.StartsWith(TEXT("Another editor is reorganising this library (process 77 on 李四, Oxtarra.UpgradeLibrary, since 2026-01-02T03:04:05Z)")))
+		<< TCHAR_TO_UTF8(*Error);
+	EXPECT_TRUE(Log.Contains(TEXT("[lock] another lock took the place of the one left behind as it was broken, and went with it (host=李四 pid=77")));
+	EXPECT_FALSE(FPaths::FileExists(LockFile())) << "nothing put back";
+	TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error);
+	EXPECT_TRUE(Lock.IsValid()) << TCHAR_TO_UTF8(*Error);
+}
+
+// What a holder counts on: its file as it wrote it, and kept fresh. Removed or rewritten by another process, the file is
+// lost to it for good and never written again; where the refresher cannot write it for five minutes, the holder no longer
+// counts on it either, though it still holds its text.
+TEST_F(Migrations, AHeldFileBrokenByAnotherOrNotKeptFreshNoLongerCounts)
+{
+	using EHeld = FZellvaneMarkRefresher::EHeldState;
+	FTestClock::Freeze();
+	const FString Removed = FPaths::Combine(LibraryDir, TEXT("removed.mark"));
+	const FString Replaced = FPaths::Combine(LibraryDir, TEXT("replaced.mark"));
+	const FString Unwritable = FPaths::Combine(LibraryDir, TEXT("unwritable.mark"));
+	for (const FString& File : {Removed, Replaced, Unwritable})
+	{
+		WriteText(File, TEXT("host=李四\npid=7\nstarted=1\n"));
+		FZellvaneMarkRefresher::Hold(File);
+		EXPECT_EQ(FZellvaneMarkRefresher::Check(File), EHeld::Kept) << TCHAR_TO_UTF8(*File);
+	}
+	EXPECT_EQ(FZellvaneMarkRefresher::Check(FPaths::Combine(LibraryDir, TEXT("other.mark"))), EHeld::NotHeld);
+	IFileManager::Get().Delete(*Removed);
+	WriteText(Replaced, TEXT("host=张三\npid=8\nstarted=1\n"));
+	FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Unwritable, true);
+
+	FLogCapture Log;
+	FTestClock::Advance(FZellvaneMarkRefresher::RefreshSeconds);
+	EXPECT_TRUE(FTestFrames::PumpUntil([&Log, &Removed]() { return Log.Contains(TEXT("[lock] ") + Removed + TEXT(" is no longer this editor's")); },
+		FTestFrames::GenerousWaitSeconds, 0.01));
+	EXPECT_TRUE(FTestFrames::PumpUntil([&Log, &Unwritable]() { return Log.Contains(TEXT("[lock] could not keep ") + Unwritable + TEXT(" fresh")); },
+		FTestFrames::GenerousWaitSeconds, 0.01));
+	EXPECT_FALSE(FPaths::FileExists(Removed)) << "not made again";
+	FString Text;
+	EXPECT_TRUE(FFileHelper::LoadFileToString(Text, *Replaced) && Text.Contains(TEXT("张三"))) << "not written over";
+	EXPECT_EQ(FZellvaneMarkRefresher::Check(Removed), EHeld::TakenAway);
+	EXPECT_EQ(FZellvaneMarkRefresher::Check(Replaced), EHeld::TakenAway);
+	EXPECT_EQ(FZellvaneMarkRefresher::Check(Unwritable), EHeld::Kept) << "one refresh missed";
+	FTestClock::Advance(FZellvaneMarkRefresher::UnsafeAfterSeconds);
+	EXPECT_EQ(FZellvaneMarkRefresher::Check(Unwritable), EHeld::NotKeptFresh);
+	WriteText(Removed, TEXT("host=李四\npid=7\nstarted=1\n"));
+	EXPECT_EQ(FZellvaneMarkRefresher::Check(Removed), EHeld::TakenAway) << "once lost, lost for good";
+	for (const FString& File : {Removed, Replaced, Unwritable})
+	{
+		FZellvaneMarkRefresher::Release(File);
+	}
+	FPlatformFileManager::Get().GetPlatformFile().SetReadOnly(*Unwritable, false);
+	FTestClock::Unfreeze();
+}
+
+// The refresher's rewrite of a file on a stalled network folder holds up its own thread only: a holder lets go of the
+// file (a save at its end) without waiting for it, and looks at another file it holds meanwhile.
+TEST_F(Migrations, ARewriteStalledOnTheFolderNeverHoldsTheHolderUp)
+{
+	FTestClock::Freeze();
+	const FString Stalled = FPaths::Combine(LibraryDir, TEXT("stalled.mark"));
+	const FString Other = FPaths::Combine(LibraryDir, TEXT("other.mark"));
+	FFaultInjectingPlatformFile Folder;
+	for (const FString& File : {Stalled, Other})
+	{
+		WriteText(File, TEXT("host=李四\npid=7\nstarted=1\n"));
+		FZellvaneMarkRefresher::Hold(File);
+	}
+	Folder.HoldNth(EFileFault::Write, 1);
+	FTestClock::Advance(FZellvaneMarkRefresher::RefreshSeconds);
+	ASSERT_TRUE(FTestFrames::PumpUntil([&Folder]() { return Folder.IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001));
+	std::atomic<bool> bReleased{false};
+	std::thread Holder([&]() {
+		FZellvaneMarkRefresher::Release(Stalled);
+		bReleased = true;
+	});
+	EXPECT_TRUE(FTestFrames::PumpUntil([&bReleased]() { return bReleased.load(); }, FTestFrames::GenerousWaitSeconds, 0.001)) << "let go while the rewrite stalls";
+	EXPECT_EQ(FZellvaneMarkRefresher::Check(Other), FZellvaneMarkRefresher::EHeldState::Kept);
+	Folder.ReleaseHeld();
+	Holder.join();
+	FZellvaneMarkRefresher::Release(Other);
 	FTestClock::Unfreeze();
 }
 

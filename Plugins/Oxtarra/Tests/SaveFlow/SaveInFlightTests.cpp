@@ -2,6 +2,9 @@
 #include "ZellvaneDedupe.h"
 #include "ZellvaneLibraryLock.h"
 
+#include "Misc/FileHelper.h"
+#include "Testing/PlatformProcessHooks.h"
+
 // A save copies in the background while the editor goes on. What the user does meanwhile to the entry it updates is
 // kept in the record the save writes, and nothing of this editor moves or removes a folder the save writes into; a
 // save does not start while this editor reorganises the library.
@@ -197,4 +200,165 @@ TEST_F(SaveInFlight, ReorganisationsAndSavesOfOneEditorStandBackForEachOther)
 	EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Saved), 0);
 	EXPECT_TRUE(HasWarning(TEXT("This editor is reorganising this library. Saving waits until it has finished: try again in a moment.")));
 	EXPECT_TRUE(FilesBelow(FPaths::Combine(LibraryDir, TEXT("_save_backups"))).IsEmpty()) << "nothing was marked";
+}
+
+namespace
+{
+	FString BusyFolderOf(const FString& Library) { return FPaths::Combine(Library, TEXT("_library.busy")); }
+
+	// The marks of saves in flight in the library, by path.
+	TArray<FString> BusyMarks(const FString& Library)
+	{
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(BusyFolderOf(Library), TEXT("*")), true, false);
+		TArray<FString> Paths;
+		for (const FString& Name : Names)
+		{
+			Paths.Add(FPaths::Combine(BusyFolderOf(Library), Name));
+		}
+		return Paths;
+	}
+
+	int32 FoldersWithRecordOf(const FString& Library, const FString& Id)
+	{
+		TArray<FString> Records;
+		IFileManager::Get().FindFilesRecursive(Records, *FPaths::Combine(Library, TEXT("Assets")), TEXT("entry.json"), true, false);
+		int32 Count = 0;
+		for (const FString& Record : Records)
+		{
+			FZellvaneEntry Read;
+			Count += FZellvaneManager::ReadEntryJson(Record, Read) && Read.Id == Id ? 1 : 0;
+		}
+		return Count;
+	}
+}
+
+// A save's mark in the library names the entries it writes into. While another editor's save says it writes into
+// SM_Crate, SM_Crate is neither deleted, renamed, moved nor replaced by a bundle here (they once went ahead and moved
+// the folder that save wrote into), with a message naming that editor, what it saves and since when, while SM_Lamp
+// changes as usual. A mark that does not name its entries (an older editor's, or a save still planning) holds every
+// such change off.
+TEST_F(SaveInFlight, AnotherEditorsSaveHoldsOffChangesOfTheEntriesItNames)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Bundle = FPaths::Combine(RootDir, TEXT("SM_Crate.zip"));
+	FString Error;
+	ASSERT_TRUE(Manager.ExportEntryToZip(*Crate, Bundle, Error)) << TCHAR_TO_UTF8(*Error);
+	StartHeldUpdate();
+	const TArray<FString> Own = BusyMarks(LibraryDir);
+	ASSERT_EQ(Own.Num(), 1);
+	FString OwnText;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(OwnText, *Own[0]));
+	const FString Relative = Crate->EntryFolder.RightChop(LibraryDir.Len() + 1);
+	const FString Saving = FString::Printf(TEXT("saving=%s %s\n"), *Crate->Id, *Relative);
+	EXPECT_TRUE(OwnText.Contains(Saving + TEXT("items=1\n"))) << TCHAR_TO_UTF8(*OwnText);
+	FinishHeldUpdate();
+	EXPECT_TRUE(BusyMarks(LibraryDir).IsEmpty());
+
+	const FString Mark = FPaths::Combine(BusyFolderOf(LibraryDir), TEXT("otherbox-4242"));
+	const FString Head = TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\n");
+	const FString Clear = TEXT(" If that editor is no longer working on this library (for example its machine crashed), delete ") + Mark
+		+ TEXT(" to clear it. It also clears by itself once its machine has not refreshed it for 10 minutes.");
+	struct FCase
+	{
+		const char* What;
+		FString Text;
+		FString Refusal;
+		bool bLampChanges;
+	};
+	const FCase Cases[] = {
+		{"a mark naming SM_Crate's folder", Head + Saving + TEXT("items=1\n"),
+			TEXT("Another editor is saving into this entry's folder (process 4242 on otherbox, saving ") + Relative
+				+ TEXT(", since 2026-01-02T03:04:05Z). The entry is left as it is until that save has finished: try again in a moment.") + Clear,
+			true},
+		{"a mark that names no entries", Head,
+			TEXT("Another editor is saving into this library (process 4242 on otherbox, a save whose mark does not say into which entries, since ")
+				TEXT("2026-01-02T03:04:05Z). Entries are not deleted, renamed or moved until it has finished: try again in a moment.") + Clear,
+			false},
+	};
+	int32 Renamed = 0;
+	for (const FCase& Case : Cases)
+	{
+		WriteText(Mark, Case.Text);
+		const FZellvaneEntryPtr Listed = Manager.FindEntryById(Crate->Id);
+		ASSERT_TRUE(Listed.IsValid());
+		const FString Folder = Listed->EntryFolder;
+		const TArray<TPair<const TCHAR*, TFunction<bool()>>> Edits = {
+			{TEXT("delete"), [&]() { return Manager.DeleteEntry(*Listed); }},
+			{TEXT("rename"), [&]() { return Manager.RenameEntry(*Listed, TEXT("SM_Box")); }},
+			{TEXT("move"), [&]() { return Manager.MoveEntryToCategory(*Listed, TEXT("Moved")); }},
+			{TEXT("bundle"), [&]() {
+				 FString Name;
+				 FString Version;
+				 const bool bImported = Manager.ImportZipBundle(Bundle, Name, Version, Error);
+				 EXPECT_EQ(Error, Case.Refusal) << Case.What;
+				 return bImported;
+			 }},
+		};
+		for (const TPair<const TCHAR*, TFunction<bool()>>& Edit : Edits)
+		{
+			FLogCapture Log;
+			EXPECT_FALSE(Edit.Value()) << Case.What << ": " << TCHAR_TO_UTF8(Edit.Key);
+			EXPECT_TRUE(Log.Contains(Case.Refusal)) << Case.What << ": " << TCHAR_TO_UTF8(Edit.Key);
+			EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Folder, TEXT("entry.json")))) << Case.What << ": " << TCHAR_TO_UTF8(Edit.Key);
+		}
+		EXPECT_EQ(Listed->DisplayName, TEXT("SM_Crate")) << Case.What;
+		const FString NewName = FString::Printf(TEXT("SM_Lantern%d"), ++Renamed);
+		EXPECT_EQ(Manager.RenameEntry(*Lamp, NewName), Case.bLampChanges) << Case.What;
+	}
+	IFileManager::Get().Delete(*Mark);
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Crate->Id);
+	ASSERT_TRUE(Listed.IsValid());
+	EXPECT_TRUE(Manager.RenameEntry(*Listed, TEXT("SM_Box"))) << "once that save has finished";
+}
+
+// This machine slept for eleven minutes while its update of SM_Crate copied; another machine (张三) found the save's
+// mark not refreshed for that long and removed it, as it may. On waking the save stops before it writes its record
+// (it once wrote it, into a folder the other machine was by then free to move) and puts the entry back as it was:
+// nothing of it is lost, the library keeps one folder for it, and the user is told why.
+TEST_F(SaveInFlight, ASaveWhoseMarkAnotherMachineBrokeStopsBeforeItsRecord)
+{
+	FPlatformProcessTestHooks::SetComputerName(TEXT("李四"));
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Id = Crate->Id;
+	const FString Record = FPaths::Combine(Crate->EntryFolder, TEXT("entry.json"));
+	const TArray<uint8> RecordBefore = ReadBytes(Record);
+	TMap<FString, TArray<uint8>> FilesBefore;
+	for (const FZellvaneFileRecord& File : Crate->Files)
+	{
+		FilesBefore.Add(File.FileNameInEntry, ReadBytes(FPaths::Combine(Crate->EntryFolder, File.FileNameInEntry)));
+	}
+	StartHeldUpdate();
+	const TArray<FString> Marks = BusyMarks(LibraryDir);
+	ASSERT_EQ(Marks.Num(), 1);
+	IFileManager::Get().SetTimeStamp(*Marks[0], IFileManager::Get().GetTimeStamp(*Marks[0]) - FTimespan::FromMinutes(11.0));
+	FPlatformProcessTestHooks::SetComputerName(TEXT("张三"));
+	FLogCapture Log;
+	FZellvaneLibraryLock::SettleLeftovers(LibraryDir);
+	EXPECT_FALSE(FPaths::FileExists(Marks[0])) << "the other machine removed the mark";
+	FPlatformProcessTestHooks::SetComputerName(TEXT("李四"));
+
+	Held->ReleaseHeld();
+	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02));
+	Held.Reset();
+	EXPECT_EQ(Created, 0);
+	const FString Stopped = TEXT("Saving stopped before its records were written: the mark of this editor's saves (") + Marks[0]
+		+ TEXT(") is no longer this editor's: another editor took it for left behind and broke it");
+	EXPECT_TRUE(Log.Contains(TEXT("[lock] ") + Stopped));
+	EXPECT_TRUE(HasWarning(Stopped + TEXT(" (this machine may have been asleep, or this editor held up, for more than 10 minutes). The library keeps its entries as they were.")));
+	EXPECT_EQ(ReadBytes(Record), RecordBefore);
+	for (const TPair<FString, TArray<uint8>>& File : FilesBefore)
+	{
+		EXPECT_EQ(ReadBytes(FPaths::Combine(Crate->EntryFolder, File.Key)), File.Value) << TCHAR_TO_UTF8(*File.Key);
+	}
+	EXPECT_EQ(FoldersWithRecordOf(LibraryDir, Id), 1);
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Id);
+	ASSERT_TRUE(Listed.IsValid());
+	EXPECT_EQ(Listed->Tags, (TArray<FString>{TEXT("crate"), TEXT("old")}));
+	EXPECT_TRUE(BusyMarks(LibraryDir).IsEmpty());
+	FPlatformProcessTestHooks::SetComputerName(FString());
 }

@@ -206,9 +206,14 @@ public:
 	// True when another editor holds the library's lock (it is moving or rewriting many entry folders): the caller's
 	// save or edit must not go ahead. Says so to the user (a notification, the warning list, the log).
 	bool RefuseWhileLibraryLocked();
-	// True when a save of this editor is still writing into the entry's folder (see FZellvaneSavesInFlight): the
-	// caller must not move or remove that folder now. Says so to the user as above.
+	// True when a save of this editor is still writing into the entry's folder (see FZellvaneSavesInFlight), or one of
+	// another editor (RefuseWhileAnotherEditorSaves): the caller must not move or remove that folder now. Says so to
+	// the user as above.
 	bool RefuseWhileEntryIsBeingSaved(const FZellvaneEntry& Entry);
+	// True when another editor's save in flight writes into the entry's folder, or does not say where it writes (by
+	// its mark in the library, FZellvaneLibraryLock::IsEntrySavedByAnother); or, inside an operation of this editor
+	// that holds the library's lock, when that lock is no longer this editor's (FZellvaneLibraryLock::StillHeldBefore).
+	bool RefuseWhileAnotherEditorSaves(const FZellvaneEntry& Entry);
 	// A save's work in the active library from its plan to its record (FZellvaneLibraryLock::BeginWork): false, said
 	// to the user as above, when another editor holds the lock, or when the save's mark cannot be written (the log, the
 	// warning list and a notification of its own). Each true is matched by one EndSaveWork of the same root.
@@ -508,6 +513,10 @@ private:
 	// Gives an updated entry back whole (replaced files from their backups, added files removed); a new
 	// entry's folder is deleted.
 	void RollBackSaveItem(const FSavePlanItem& Item);
+	// Before a save writes its records: true when its mark in the library is still this editor's (FZellvaneLibraryLock::
+	// CheckWorkMark). Otherwise the save stops there, says why, takes Items (listed or not yet) off the list and rolls
+	// back each whose folder still carries this save's marker (one another editor settled or moved is left to it).
+	bool SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries);
 	// Before a save copies anything: marks each entry folder it writes and each update's backup folder as work in
 	// flight, and keeps each updated entry's record in its backup. False (nothing left marked) when that fails.
 	// MarkedWhilePlanning: the marks made while the plan was built, for its items in order (null: none were).
@@ -536,7 +545,9 @@ private:
 	void CarryEditsMadeDuringSave(FSavePlanItem& Item) const;
 	// The items of a save whose folders are marked, noted as a save of this editor in flight (FZellvaneSavesInFlight)
 	// until the ticket given back ends it, after the save's finalisation.
-	static int32 BeginSaveInFlight(const FSavePlan& Plan);
+	static int32 BeginSaveInFlight(const FString& LibraryRoot, const FSavePlan& Plan);
+	// Ends what BeginSaveInFlight and BeginSaveWork began.
+	static void EndSaveInFlight(const FString& LibraryRoot, int32 Ticket);
 	void MakeSaveTimeThumbnail(const FZellvaneEntryPtr& Entry, int32 ThumbnailSize, int32 PlanItemCount);
 	static void OnDependencyPickerClosed(bool bConfirmed, const TSet<FString>& ExcludedPackages, const TArray<FAssetData>& Selection,
 		const FZellvaneSaveOptions& Options, int32 Requested);

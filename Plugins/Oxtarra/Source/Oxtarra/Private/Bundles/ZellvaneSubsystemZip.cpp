@@ -4,6 +4,7 @@
 #include "ZellvaneBundleSwap.h"
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSavesInFlight.h"
 #include "ZellvaneThumbnails.h"
@@ -494,6 +495,13 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 	if (Saving)
 	{
 		OutError = FZellvaneSavesInFlight::Describe(*Saving) + TEXT(": try again when that save has finished.");
+		DeleteFolderTree(Bundle.TempDir);
+		return false;
+	}
+	// Or one of another editor, by its mark in the library.
+	if (FZellvaneLibraryLock::IsEntrySavedByAnother(Root, Target, Record.Id, OutError))
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] the bundle was not imported: %s"), *OutError);
 		DeleteFolderTree(Bundle.TempDir);
 		return false;
 	}

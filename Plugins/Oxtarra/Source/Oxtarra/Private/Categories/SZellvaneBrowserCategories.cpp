@@ -280,6 +280,10 @@ void SZellvaneBrowser::DeleteCategory(const FString& Path)
 	int32 Moved = 0;
 	for (const FZellvaneEntryPtr& Entry : Inside)
 	{
+		if (!FZellvaneLibraryLock::StillHeldBefore(FZellvaneManager::Get().GetLibraryRoot(), FString::Printf(TEXT("moving \"%s\""), *Entry->DisplayName)))
+		{
+			break;
+		}
 		Moved += FZellvaneManager::Get().MoveEntryToCategory(*Entry, Target) ? 1 : 0;
 	}
 	if (Moved < Inside.Num())

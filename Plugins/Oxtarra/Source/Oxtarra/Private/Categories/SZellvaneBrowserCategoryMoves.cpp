@@ -104,6 +104,10 @@ SZellvaneBrowser::FCategoryMoveOutcome SZellvaneBrowser::ApplyCategoryMove(const
 	int32 Moved = 0;
 	for (const FZellvaneEntryPtr& Entry : Inside)
 	{
+		if (!FZellvaneLibraryLock::StillHeldBefore(FZellvaneManager::Get().GetLibraryRoot(), FString::Printf(TEXT("moving \"%s\""), *Entry->DisplayName)))
+		{
+			break;
+		}
 		const FString Stored = ZellvaneCategoryFolders::CleanStoredCategory(*Entry);
 		const FString Target = Stored.Equals(Old, ESearchCase::IgnoreCase) ? New : New + TEXT("/") + Stored.Mid(Old.Len() + 1);
 		Moved += FZellvaneManager::Get().MoveEntryToCategory(*Entry, CanonicalCategoryName(Target)) ? 1 : 0;
@@ -116,7 +120,9 @@ SZellvaneBrowser::FCategoryMoveOutcome SZellvaneBrowser::ApplyCategoryMove(const
 	Outcome.FailedEntries = Inside.Num() - Moved;
 	// Entries that stayed keep their folders where their records say they are, so the old folder moves as a whole
 	// only for a category that held none.
-	const bool bFolderMoved = Inside.Num() == 0 && MoveFolderWithoutEntries(Root, OldFolder, NewFolderBefore);
+	const bool bFolderMoved = Inside.Num() == 0
+		&& FZellvaneLibraryLock::StillHeldBefore(FZellvaneManager::Get().GetLibraryRoot(), FString::Printf(TEXT("moving %s"), *OldFolder))
+		&& MoveFolderWithoutEntries(Root, OldFolder, NewFolderBefore);
 	if (Moved == 0 && !bFolderMoved)
 	{
 		RemoveFoldersMadeInVain(NewFoldersMissing);

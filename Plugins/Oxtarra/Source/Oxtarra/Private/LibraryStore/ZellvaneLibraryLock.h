@@ -9,19 +9,44 @@
 // that a crash left behind. A thread of its own rewrites each file's bytes over themselves every RefreshSeconds of the
 // engine's clock, and the file system stamps each rewrite with its own clock: the game thread may be held for minutes
 // by one synchronous step (a copy, the hashing of a deduplication), during which neither the core ticker nor the
-// frame runs, and the copy's workers live only as long as their copy. The file stays open from Hold to Release, so a
-// rewrite only ever reaches the file this process made, even once another process has broken it. Game thread.
+// frame runs, and the copy's workers live only as long as their copy. Each rewrite opens the file, writes and closes
+// it (a file held open for writing cannot be read by another process on some systems), and only when the file still
+// holds what this process wrote, before and after: a file that another process broke (removed, or replaced by its
+// own) is never written again, and counts as lost. The rewrites happen outside the guard that Hold and Release take,
+// so a stalled network folder holds up the thread, never the caller. Hold, Release and the checks: game thread.
 class OXTARRA_API FZellvaneMarkRefresher
 {
 public:
 	static constexpr double RefreshSeconds = 60.0;
 	// Ten refreshes missed: far beyond the delays of a slow network drive.
 	static constexpr double AbandonedAfterSeconds = 600.0;
+	// A holder whose file has not been rewritten for this long (by the engine's clock) may soon be taken for left
+	// behind by another machine: it no longer counts on what the file claims for it.
+	static constexpr double UnsafeAfterSeconds = AbandonedAfterSeconds / 2.0;
 
 	// Starts keeping MarkFile, which this process has just written, fresh. Each Hold is matched by one Release before
 	// the file is removed.
 	static void Hold(const FString& MarkFile);
 	static void Release(const FString& MarkFile);
+
+	// Gives a held file a new text, in place, when it still holds what this process wrote (never making it again);
+	// the refreshes go on with the new text. False when the file is lost or could not be written.
+	static bool Rewrite(const FString& MarkFile, const FString& NewText);
+
+	enum class EHeldState : uint8
+	{
+		// The file holds what this process wrote and was rewritten less than UnsafeAfterSeconds ago.
+		Kept,
+		// The file may still hold it, but no rewrite succeeded for UnsafeAfterSeconds.
+		NotKeptFresh,
+		// The file is gone or holds something else: another process broke it.
+		TakenAway,
+		// This process does not hold the file.
+		NotHeld
+	};
+	// Whether a held file is still this process's: a look at its text (one small read) and at its last rewrite.
+	// Once taken away, a file stays so for this holder. OutSecondsSinceRewritten: by the engine's clock.
+	static EHeldState Check(const FString& MarkFile, double* OutSecondsSinceRewritten = nullptr);
 
 	// How long ago something last wrote to File, by the clock of the file system that holds it: a file that this
 	// process writes beside it gives that clock's present, so neither machine's own clock takes part (on a network
@@ -69,6 +94,33 @@ public:
 	// the mark cannot be written (bOutNotMarked then true): a save must not go ahead unmarked. Game thread.
 	static bool BeginWork(const FString& LibraryRoot, FString& OutMessage, bool* bOutNotMarked = nullptr);
 	static void EndWork(const FString& LibraryRoot);
+
+	// The entry folders of this process's saves in flight in the library, for its mark, once they are known (the
+	// ticket of FZellvaneSavesInFlight); another editor then refuses to delete, rename or move only those entries,
+	// rather than any while a save of this one is in flight. Forgotten at the save's end. Game thread.
+	static void NoteWorkItems(const FString& LibraryRoot, int32 Ticket, const TArray<FString>& Ids, const TArray<FString>& Folders);
+	static void ForgetWorkItems(const FString& LibraryRoot, int32 Ticket);
+
+	// Whether a save of another running editor is writing into Folder (the entry's folder, or one below it) or
+	// updates the entry Id, by what its mark in "_library.busy" says; a mark that does not say which folders (of an
+	// older version, or of a save still planning) counts for every entry. OutMessage then names that editor, its save
+	// and since when, for the user. Marks left behind go, as for the lock. One look at the marks' folder.
+	static bool IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage);
+
+	// Whether this process holds the library's lock (an operation of its own reorganises it).
+	static bool IsHeldHere(const FString& LibraryRoot);
+
+	// Before each step that commits (a folder move, a record write, an entry's rename, move or delete) of an operation
+	// that holds the library's lock: false when the lock is no longer this process's (another editor broke it, its
+	// machine having been asleep, say) or could not be kept fresh, so the operation stops there. The first such look
+	// of a lock tells the user (a warning notification and the log), naming the operation and Step. True when this
+	// process holds no lock of the library.
+	static bool StillHeldBefore(const FString& LibraryRoot, const FString& Step);
+
+	// The same look at the mark of this process's saves in flight, before a save writes its records: Kept, or why
+	// not (TakenAway: another editor broke the mark and may settle the save's work as left behind). OutMessage says
+	// why, for the user.
+	static FZellvaneMarkRefresher::EHeldState CheckWorkMark(const FString& LibraryRoot, FString& OutMessage);
 
 	// At a start: breaks a lock and removes marks of work that processes which ended, or other machines that stopped
 	// refreshing them, left (each with a log line). One look at the lock file and at the marks' folder.

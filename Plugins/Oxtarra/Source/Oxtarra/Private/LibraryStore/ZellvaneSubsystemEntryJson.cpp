@@ -491,10 +491,30 @@ bool FZellvaneManager::RefuseWhileEntryIsBeingSaved(const FZellvaneEntry& Entry)
 	}
 	if (!Saving)
 	{
-		return false;
+		return RefuseWhileAnotherEditorSaves(Entry);
 	}
 	const FString Message = FZellvaneSavesInFlight::Describe(*Saving) + TEXT(": try again when that save has finished.");
 	TellHeldOff(Message, FText::Format(LOCTEXT("EntryBeingSavedFmt", "“{0}”正在保存，这次修改没有执行：{1}"), FText::FromString(Entry.DisplayName),
+		FText::FromString(Message)));
+	return true;
+}
+
+bool FZellvaneManager::RefuseWhileAnotherEditorSaves(const FZellvaneEntry& Entry)
+{
+	const FString Root = GetLibraryRoot();
+	const FString Folder = GetEntryFolder(Entry);
+	// Inside an operation of this editor that holds the library's lock, the lock keeps other editors' saves off; it
+	// has to be this editor's still.
+	if (FZellvaneLibraryLock::IsHeldHere(Root))
+	{
+		return !FZellvaneLibraryLock::StillHeldBefore(Root, FString::Printf(TEXT("changing \"%s\" (%s)"), *Entry.DisplayName, *Folder));
+	}
+	FString Message;
+	if (!FZellvaneLibraryLock::IsEntrySavedByAnother(Root, Folder, Entry.Id, Message))
+	{
+		return false;
+	}
+	TellHeldOff(Message, FText::Format(LOCTEXT("OtherEditorSavingFmt", "另一个编辑器正在往这个库里保存，“{0}”这次没有改动：{1}"), FText::FromString(Entry.DisplayName),
 		FText::FromString(Message)));
 	return true;
 }

@@ -93,6 +93,10 @@ namespace
 				UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (its folder holds other entries: %s)"), *Row.Entry->DisplayName, *Folder);
 				continue;
 			}
+			if (!FZellvaneLibraryLock::StillHeldBefore(Root, FString::Printf(TEXT("deleting %s"), *Folder)))
+			{
+				break;
+			}
 			// Through the manager: the entry's thumbnail goes with it and the folder is remembered as deleted,
 			// so nothing writes into it again during this session.
 			if (!FZellvaneManager::Get().DeleteEntry(*Row.Entry))

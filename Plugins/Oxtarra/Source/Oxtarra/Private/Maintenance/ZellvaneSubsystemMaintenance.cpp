@@ -262,6 +262,10 @@ int32 FZellvaneManager::RemoveDuplicateEntries()
 			UE_LOG(LogOxtarra, Warning, TEXT("health clean: SKIPPED \"%s\" - its folder holds other entries (%s)"), *Name, *Folder);
 			continue;
 		}
+		if (!FZellvaneLibraryLock::StillHeldBefore(Root, FString::Printf(TEXT("deleting \"%s\" (%s)"), *Name, *Folder)))
+		{
+			break;
+		}
 		UE_LOG(LogOxtarra, Warning, TEXT("health clean: deleting duplicate \"%s\" (%s)"), *Name, *Folder);
 		FString WhyNot;
 		if (ZellvaneRecovery::RemoveEntryFolder(Root, Folder, WhyNot))
@@ -283,8 +287,12 @@ int32 FZellvaneManager::RemoveDuplicateEntries()
 
 namespace
 {
-	// Moves one entry folder to its stable name; true when it counts (moved, or would be in a dry run).
-	bool MigrateEntryFolder(FZellvaneManager& Manager, FZellvaneEntry& Entry, const FString& Root, bool bDryRun, TArray<FString>& Lines, TArray<FString>& Failures)
+	const TCHAR* const StoppedLine = TEXT("stopped: the library's lock is no longer this editor's; nothing more was moved");
+
+	// Moves one entry folder to its stable name; true when it counts (moved, or would be in a dry run). bOutStopped:
+	// the library's lock was lost before the move, which did not happen; nothing more may move.
+	bool MigrateEntryFolder(FZellvaneManager& Manager, FZellvaneEntry& Entry, const FString& Root, bool bDryRun, TArray<FString>& Lines, TArray<FString>& Failures,
+		bool& bOutStopped)
 	{
 		const FString Current = FPaths::ConvertRelativePathToFull(Manager.GetEntryFolder(Entry));
 		const FString Target = FPaths::ConvertRelativePathToFull(Manager.MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id));
@@ -310,6 +318,12 @@ namespace
 		if (FPaths::DirectoryExists(Target) || FPaths::FileExists(Target))
 		{
 			Lines.Add(FString::Printf(TEXT("skipped (target already exists, NOT overwritten): %s"), *Target));
+			return false;
+		}
+		if (!FZellvaneLibraryLock::StillHeldBefore(Root, FString::Printf(TEXT("moving %s -> %s"), *Current, *Target)))
+		{
+			Lines.Add(StoppedLine);
+			bOutStopped = true;
 			return false;
 		}
 		IFileManager& FileManager = IFileManager::Get();
@@ -414,13 +428,14 @@ namespace
 	}
 
 	// The files are copied to their new places and the record is written before the older copies go: an upgrade
-	// cut short at any point (a failure, a crash) leaves an "entry.json" whose every file is where it says.
-	void UpgradeEntryLayout(FZellvaneManager& Manager, FZellvaneEntry& Entry, const FString& Folder, TArray<FString>& Lines)
+	// cut short at any point (a failure, a crash) leaves an "entry.json" whose every file is where it says. False when
+	// the library's lock was lost before the record: nothing more may change.
+	bool UpgradeEntryLayout(FZellvaneManager& Manager, FZellvaneEntry& Entry, const FString& Folder, TArray<FString>& Lines)
 	{
 		TSet<FString> Used;
 		if (!CheckUpgradeSources(Entry, Folder, Used, Lines))
 		{
-			return;
+			return true;
 		}
 		const TArray<FZellvaneFileRecord> Before = Entry.Files;
 		TArray<FString> Copies;
@@ -437,17 +452,23 @@ namespace
 			if (IsOlderLayoutRecord(File) && !CopyOlderLayoutFile(Entry, File, Folder, Used, Copies))
 			{
 				GiveUp(FString::Printf(TEXT("%s: could not move %s"), *Entry.DisplayName, *File.RelativePath));
-				return;
+				return true;
 			}
+		}
+		if (!FZellvaneLibraryLock::StillHeldBefore(Manager.GetLibraryRoot(), FString::Printf(TEXT("writing the record of %s"), *Folder)))
+		{
+			GiveUp(StoppedLine);
+			return false;
 		}
 		if (!Manager.SaveEntryMetadata(Entry))
 		{
 			GiveUp(FString::Printf(TEXT("%s: files moved but entry.json could not be written"), *Entry.DisplayName));
-			return;
+			return true;
 		}
 		IFileManager::Get().DeleteDirectory(*FPaths::Combine(Folder, TEXT("Files")), false, true);
 		Lines.Add(FString::Printf(TEXT("upgraded: %s (%d file(s) moved) - %s"), *Entry.DisplayName, Copies.Num(), *Folder));
 		UE_LOG(LogOxtarra, Log, TEXT("Upgraded library entry layout: %s (%d file(s))"), *Entry.DisplayName, Copies.Num());
+		return true;
 	}
 }
 
@@ -470,9 +491,10 @@ int32 FZellvaneManager::MigrateEntryFoldersToStableNames(bool bDryRun, TArray<FS
 	// The list is walked over a copy of its pointers: each save announces a change, and listeners may
 	// touch the list.
 	const TArray<FZellvaneEntryPtr> List = Entries;
-	for (const FZellvaneEntryPtr& Entry : List)
+	bool bStopped = false;
+	for (int32 Index = 0; Index < List.Num() && !bStopped; ++Index)
 	{
-		if (Entry.IsValid() && MigrateEntryFolder(*this, *Entry, Root, bDryRun, OutLines, Failures))
+		if (List[Index].IsValid() && MigrateEntryFolder(*this, *List[Index], Root, bDryRun, OutLines, Failures, bStopped))
 		{
 			++Count;
 		}
@@ -520,7 +542,10 @@ int32 FZellvaneManager::UpgradeLibraryLayout(bool bDryRun, TArray<FString>& OutL
 			OutLines.Add(FString::Printf(TEXT("would upgrade: %s (%d file(s)) - %s"), *Entry->DisplayName, Entry->Files.Num(), *Folder));
 			continue;
 		}
-		UpgradeEntryLayout(*this, *Entry, Folder, OutLines);
+		if (!UpgradeEntryLayout(*this, *Entry, Folder, OutLines))
+		{
+			break;
+		}
 	}
 	return Count;
 }

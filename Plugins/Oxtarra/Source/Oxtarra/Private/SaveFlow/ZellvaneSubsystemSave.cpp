@@ -2,6 +2,7 @@
 
 #include "SAssetDependencyPicker.h"
 #include "ZellvaneCopyRunner.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneModalWait.h"
 #include "ZellvaneSaveMarksWhilePlanning.h"
@@ -161,10 +162,9 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		return;
 	}
 	// From here until its records are written, the save's folders are not this editor's to move (nor another's).
-	const int32 InFlight = BeginSaveInFlight(*Plan);
+	const int32 InFlight = BeginSaveInFlight(Root, *Plan);
 	const FOnSaveFinished Finished = [OnFinished, InFlight, Root](int32 Created, bool bCancelled) {
-		FZellvaneSavesInFlight::End(InFlight);
-		EndSaveWork(Root);
+		EndSaveInFlight(Root, InFlight);
 		if (OnFinished)
 		{
 			OnFinished(Created, bCancelled);
@@ -178,18 +178,32 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	});
 }
 
-int32 FZellvaneManager::BeginSaveInFlight(const FSavePlan& Plan)
+int32 FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, const FSavePlan& Plan)
 {
 	TArray<FZellvaneSavesInFlight::FItem> Items;
 	Items.Reserve(Plan.Items.Num());
+	TArray<FString> Ids;
+	TArray<FString> Folders;
 	for (const FSavePlanItem& Item : Plan.Items)
 	{
 		if (Item.Entry.IsValid())
 		{
 			Items.Add(FZellvaneSavesInFlight::FItem{Item.Entry->EntryFolder, Item.Entry->Id, Item.Entry->DisplayName, Item.IsUpdate()});
+			Ids.Add(Item.Entry->Id);
+			Folders.Add(Item.Entry->EntryFolder);
 		}
 	}
-	return FZellvaneSavesInFlight::Begin(MoveTemp(Items));
+	const int32 Ticket = FZellvaneSavesInFlight::Begin(MoveTemp(Items));
+	// Other editors now see which entries this save writes into, and leave only those alone.
+	FZellvaneLibraryLock::NoteWorkItems(LibraryRoot, Ticket, Ids, Folders);
+	return Ticket;
+}
+
+void FZellvaneManager::EndSaveInFlight(const FString& LibraryRoot, int32 Ticket)
+{
+	FZellvaneSavesInFlight::End(Ticket);
+	FZellvaneLibraryLock::ForgetWorkItems(LibraryRoot, Ticket);
+	EndSaveWork(LibraryRoot);
 }
 
 int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, TArray<FZellvaneEntryPtr>& OutEntries)
@@ -230,14 +244,13 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		ZellvaneNotify::Warning(Error, 9.0f);
 		return 0;
 	}
-	const int32 InFlight = BeginSaveInFlight(Plan);
+	const int32 InFlight = BeginSaveInFlight(Root, Plan);
 	const double CopyStart = ZellvaneModalWait::WorkSeconds();
 	const FZellvaneCopyResult Result = bCopiedAhead ? FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(CopiedAhead))
 		: FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(Layout));
 	const double FinalizeStart = ZellvaneModalWait::WorkSeconds();
 	const int32 Created = FinalizeSavePlan(Plan, Options, Result, Result.bCancelled, OutEntries);
-	FZellvaneSavesInFlight::End(InFlight);
-	EndSaveWork(Root);
+	EndSaveInFlight(Root, InFlight);
 	const double End = ZellvaneModalWait::WorkSeconds();
 	if (Created < 1)
 	{

@@ -3,6 +3,7 @@
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneEntryJsonOverMark.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneModalWait.h"
 #include "ZellvaneRecovery.h"
@@ -445,6 +446,18 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		LogHeavyAssets(Plan);
 	}
 	const int32 ItemCount = Plan.Items.Num();
+	if (!bCancelled)
+	{
+		TArray<FSavePlanItem*> All;
+		for (FSavePlanItem& Item : Plan.Items)
+		{
+			All.Add(&Item);
+		}
+		if (!SaveMarkStillOurs(All, OutEntries))
+		{
+			return 0;
+		}
+	}
 	double FilterSeconds = 0.0;
 	double ThumbnailSeconds = 0.0;
 	const double FillStart = FPlatformTime::Seconds();
@@ -474,6 +487,17 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		}
 	}
 
+	// The thumbnails took their time: the mark is looked at again right before the records.
+	TArray<FSavePlanItem*> Listed;
+	for (const FSavedEntry& Each : Saved)
+	{
+		Listed.Add(Each.Item);
+	}
+	if (!Listed.IsEmpty() && !SaveMarkStillOurs(Listed, OutEntries))
+	{
+		SaveReplacedThumbnails.Reset();
+		return 0;
+	}
 	const int32 Writers = ChooseEntryJsonWriterCount(Saved.Num());
 	const double WriteStart = FPlatformTime::Seconds();
 	WriteEntryJsonFiles(Saved, Writers);
@@ -810,6 +834,44 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 	Item.ExistingEntry->MarkChanged();
 	UE_LOG(LogOxtarra, Log, TEXT("Update of \"%s\" rolled back: %d replaced file(s) restored, %d added file(s) removed (%s)"), *Item.Entry->DisplayName, Restored,
 		Removed, *Folder);
+}
+
+bool FZellvaneManager::SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries)
+{
+	FString Why;
+	const FZellvaneMarkRefresher::EHeldState State = FZellvaneLibraryLock::CheckWorkMark(GetLibraryRoot(), Why);
+	if (State == FZellvaneMarkRefresher::EHeldState::Kept || State == FZellvaneMarkRefresher::EHeldState::NotHeld)
+	{
+		return true;
+	}
+	const FString Message = FString::Printf(TEXT("Saving stopped before its records were written: %s. The library keeps its entries as they were."), *Why);
+	UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
+	AddWarning(Message);
+	ZellvaneNotify::Warning(FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkLostFmt", "这次保存没有完成：{0}"), FText::FromString(Message)), 12.0f);
+	for (FSavePlanItem* Item : Items)
+	{
+		if (!Item || !Item->Entry.IsValid())
+		{
+			continue;
+		}
+		if (FindEntryById(Item->Entry->Id) == Item->Entry)
+		{
+			UnlistSavedEntry(*Item, OutEntries);
+		}
+		// Put back only where the folder still carries this save's marker: one that another editor settled or moved
+		// meanwhile is that editor's now.
+		const FString& Folder = Item->Entry->EntryFolder;
+		if (ZellvaneWorkMarker::FindMarkers(Folder).ContainsByPredicate([](const ZellvaneWorkMarker::FMarker& Marker) { return ZellvaneWorkMarker::IsThisProcess(Marker); }))
+		{
+			RollBackSaveItem(*Item);
+			continue;
+		}
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] \"%s\" is left as it is: its folder no longer carries this save's marker (%s)"), *Item->Entry->DisplayName, *Folder);
+		const FZellvaneEntryPtr& Record = Item->Entry;
+		ThumbnailQueue.RemoveAll([&Record](const FZellvaneEntryPtr& Queued) { return Queued == Record; });
+		PutBackReplacedThumbnail(SaveReplacedThumbnails, GetLibraryRoot(), Record->Id);
+	}
+	return false;
 }
 
 bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZellvaneSaveMarksWhilePlanning* MarkedWhilePlanning,
