@@ -147,8 +147,9 @@ protected:
 		Manager.WaitForLibraryIndexSave();
 	}
 
-	// Starts the other editor on this library and pumps this one's frames until it has ended; the number it reported.
-	int32 RunOtherEditor(const FString& Operation)
+	// Starts the other editor on this library and waits until it has ended, pumping this one's frames meanwhile when
+	// asked (else this editor's tickers wait for it); the number it reported.
+	int32 RunOtherEditor(const FString& Operation, bool bPumpMeanwhile = true)
 	{
 		const FString Result = FPaths::Combine(RootDir, TEXT("other-editor-") + Operation + TEXT(".txt"));
 		FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(OtherLibraryVariable), *LibraryDir);
@@ -161,7 +162,14 @@ protected:
 			FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(Name), TEXT(""));
 		}
 		EXPECT_TRUE(Other.IsValid());
-		EXPECT_TRUE(FTestFrames::PumpUntil([&Other]() { return !FPlatformProcess::IsProcRunning(Other); })) << "the other editor did not end";
+		if (bPumpMeanwhile)
+		{
+			EXPECT_TRUE(FTestFrames::PumpUntil([&Other]() { return !FPlatformProcess::IsProcRunning(Other); })) << "the other editor did not end";
+		}
+		else
+		{
+			FPlatformProcess::WaitForProc(Other);
+		}
 		int32 Code = -1;
 		EXPECT_TRUE(FPlatformProcess::GetProcReturnCode(Other, &Code) && Code == 0) << TCHAR_TO_UTF8(*Operation) << " ended with " << Code;
 		FPlatformProcess::CloseProc(Other);
@@ -213,17 +221,21 @@ TEST_F(FTwoEditorsOnOneLibraryTest, AnotherEditorsChangesShowWithinTheWatchTakin
 }
 
 // Two editors start on a library without an index and both write it: neither takes its own write, nor the other's
-// (noted before it), for a change from outside, and neither reads the library again.
+// (noted before it), for a change from outside, and neither reads the library again. This editor's frames wait while
+// the other runs, so that the other starts without an index and writes it while this one's panel is open on none.
 TEST_F(FTwoEditorsOnOneLibraryTest, NeitherEditorTakesItsOwnOrTheOthersIndexWriteForAChange)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	ASSERT_TRUE(IFileManager::Get().Delete(*Manager.GetLibraryIndexFilePath()));
 	Manager.RefreshLibrary();
-	ASSERT_FALSE(FPaths::FileExists(Manager.GetLibraryIndexFilePath()));
 	FLogCapture Log;
 	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
-	const int32 OtherWholeReloads = RunOtherEditor(TEXT("start"));
-	EXPECT_TRUE(PumpTestSecondsUntil([&Manager]() { return FPaths::FileExists(Manager.GetLibraryIndexFilePath()) && !Manager.IsLibraryIndexSaveRunning(); }, 3.0));
+	ASSERT_FALSE(FPaths::FileExists(Manager.GetLibraryIndexFilePath()));
+	const int32 OtherWholeReloads = RunOtherEditor(TEXT("start"), false);
+	ASSERT_TRUE(FPaths::FileExists(Manager.GetLibraryIndexFilePath())) << "the other editor wrote the index";
+	const FDateTime Others = IFileManager::Get().GetTimeStamp(*Manager.GetLibraryIndexFilePath());
+	EXPECT_TRUE(PumpTestSecondsUntil([&]() { return IFileManager::Get().GetTimeStamp(*Manager.GetLibraryIndexFilePath()) != Others && !Manager.IsLibraryIndexSaveRunning(); }, 3.0))
+		<< "this editor wrote it too";
 	FTestFrames::Pump(200);
 	EXPECT_EQ(OtherWholeReloads, 0) << "the other editor, after writing the index it started without";
 	EXPECT_EQ(Log.Count(WholeReloadLine), 0) << "this editor";
