@@ -225,8 +225,9 @@ namespace ZellvaneChangeNotes
 			{
 				continue;
 			}
+			// Records written elsewhere in the library (a bundle unpacked beside it) are none of the entries'.
 			const FString Relative = Path.RightChop(Prefix.Len());
-			if (IsNotedFieldPlain(Note.Id) && IsNotedFieldPlain(Relative))
+			if (IsNotedFieldPlain(Note.Id) && IsNotedFieldPlain(Relative) && IsNotedRecordPathSafe(Relative))
 			{
 				Lines += FString::Printf(TEXT("e\t%s\t%s\n"), *Note.Id, *Relative);
 			}

@@ -18,6 +18,11 @@ namespace
 
 bool FZellvaneManager::TakeUpNotedRecord(const FString& Id, const FString& JsonPath, int32& InOutReread, int32& InOutRemoved)
 {
+	// A record the scan would not list (below a folder set aside, or one of work under way) is none of the list's.
+	if (ZellvaneSubsystem::IsSkippedLibraryPath(FPaths::Combine(GetLibraryRoot(), TEXT("Assets")), JsonPath))
+	{
+		return false;
+	}
 	const FString Folder = FPaths::GetPath(JsonPath);
 	const FFileStatData Stat = IFileManager::Get().GetStatData(*JsonPath);
 	const FZellvaneEntryPtr Listed = Id.IsEmpty() ? FZellvaneEntryPtr() : FindEntryById(Id);
