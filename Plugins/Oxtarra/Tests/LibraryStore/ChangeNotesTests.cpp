@@ -118,7 +118,7 @@ TEST_F(FChangeNotesTest, NotesOfAnEditorOfThisMachineThatEndedLongAgoAreRemoved)
 		WriteText(Path, TEXT("i\t100\n"));
 		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Path, FDateTime::UtcNow() - FTimespan::FromMinutes(Case.AgeMinutes)));
 	}
-	FZellvaneManager::Get().RefreshLibrary();
+	FZellvaneManager::Get().ApplyOtherEditorsChanges();
 	for (const auto& Case : Cases)
 	{
 		EXPECT_EQ(FPaths::FileExists(FPaths::Combine(Folder, Case.Name)), Case.bKept) << TCHAR_TO_UTF8(*Case.Name);

@@ -93,8 +93,11 @@ namespace
 
 	bool IsNotedFieldPlain(const FString& Field) { return !Field.Contains(TEXT("\t")) && !Field.Contains(TEXT("\n")) && !Field.Contains(TEXT("\r")); }
 
+	// Any thread: the game thread's notes of records and an index save's note on its worker go one after the other.
 	void AppendChangeNotes(const FString& Root, const FString& Lines)
 	{
+		static FCriticalSection AppendLock;
+		FScopeLock Lock(&AppendLock);
 		static TSet<FString> ToldFailed;
 		const FString Folder = ZellvaneChangeNotes::FolderOf(Root);
 		IFileManager::Get().MakeDirectory(*Folder, true);
@@ -252,28 +255,30 @@ namespace ZellvaneChangeNotes
 
 void FZellvaneChangeNotesReader::Start(const FString& InRoot)
 {
-	Root = ChangeNotesRootOf(InRoot);
-	ReadUpTo.Reset();
-	NotedIndexBytes.Reset();
-	if (Root.IsEmpty())
+	const FString NewRoot = ChangeNotesRootOf(InRoot);
+	if (!NewRoot.Equals(Root, ESearchCase::CaseSensitive))
 	{
+		// Another library: every editor's notes are new to this one, and are read whole at the next look (a note
+		// taken up twice changes nothing).
+		Root = NewRoot;
+		ReadUpTo.Reset();
+		NotedIndexBytes.Reset();
 		return;
 	}
-	const FDateTime Now = FDateTime::UtcNow();
-	for (const FChangeNotesFile& File : ListOtherEditorsNotes(Root))
+	// The notes this editor follows are taken as read up to where they end now, each looked at alone: the start
+	// lists no folder. The index another editor writes may land after this, its note before it.
+	for (auto It = ReadUpTo.CreateIterator(); It; ++It)
 	{
-		// An editor of this machine that ended long ago: every editor open since has read its notes, and the scan of
-		// any later start takes up what they say.
-		if (ZellvaneWorkMarker::IsAbandoned(File.Marker) && (Now - File.Stat.ModificationTime).GetTotalSeconds() > EndedEditorNotesKeptSeconds)
+		const FString Path = FPaths::Combine(ZellvaneChangeNotes::FolderOf(Root), It.Key());
+		const FFileStatData Stat = IFileManager::Get().GetStatData(*Path);
+		if (!Stat.bIsValid || Stat.bIsDirectory)
 		{
-			IFileManager::Get().Delete(*File.Path, false, true, true);
+			It.RemoveCurrent();
 			continue;
 		}
-		ReadUpTo.Add(File.Name, File.Stat.FileSize);
-		// The index another editor writes may land after this start, its note before it.
-		const int64 Tail = FMath::Min(File.Stat.FileSize, IndexNoteTailBytes);
+		const int64 Tail = FMath::Min(Stat.FileSize, IndexNoteTailBytes);
 		TArray<uint8> Bytes;
-		if (Tail > 0 && ReadChangeNotesBytes(File.Path, File.Stat.FileSize - Tail, Tail, Bytes))
+		if (Tail > 0 && Stat.FileSize > It.Value() && ReadChangeNotesBytes(Path, Stat.FileSize - Tail, Tail, Bytes))
 		{
 			FZellvaneOtherEditorsNotes Notes;
 			int64 Consumed = 0;
@@ -283,6 +288,7 @@ void FZellvaneChangeNotesReader::Start(const FString& InRoot)
 				KeepIndexBytes(Size);
 			}
 		}
+		It.Value() = Stat.FileSize;
 	}
 }
 
@@ -293,12 +299,20 @@ FZellvaneOtherEditorsNotes FZellvaneChangeNotesReader::ReadNew()
 	{
 		return Out;
 	}
+	const FDateTime Now = FDateTime::UtcNow();
 	TSet<FString> Present;
 	for (const FChangeNotesFile& File : ListOtherEditorsNotes(Root))
 	{
-		Present.Add(File.Name);
 		const int64* Known = ReadUpTo.Find(File.Name);
-		// A file this editor has not seen is read from its start; one shorter than what was read began anew.
+		// An editor of this machine that ended long ago: every editor open since has read its notes, and the scan of
+		// any later start takes up what they say.
+		if (!Known && ZellvaneWorkMarker::IsAbandoned(File.Marker) && (Now - File.Stat.ModificationTime).GetTotalSeconds() > EndedEditorNotesKeptSeconds)
+		{
+			IFileManager::Get().Delete(*File.Path, false, true, true);
+			continue;
+		}
+		Present.Add(File.Name);
+		// A file this editor has not followed is read from its start; one shorter than what was read began anew.
 		int64 From = Known ? *Known : 0;
 		if (File.Stat.FileSize < From)
 		{

@@ -16,7 +16,7 @@ namespace ZellvaneChangeNotes
 	// library's notes on the game thread's next frame (or at the next Flush); notes of a path outside it are dropped.
 	OXTARRA_API void NoteEntryRecord(const FString& Id, const FString& JsonPath);
 
-	// Game thread: this editor is about to write the library's index at Root with that many bytes. Written at once,
+	// Any thread: this editor is about to write the library's index at Root with that many bytes. Written at once,
 	// before the index: an editor that sees the new index has the note to tell it from another tool's.
 	OXTARRA_API void NoteIndexWrite(const FString& Root, int64 Bytes);
 
@@ -42,12 +42,14 @@ struct FZellvaneOtherEditorsNotes
 class OXTARRA_API FZellvaneChangeNotesReader
 {
 public:
-	// From now on for the library at Root: every note already written counts as read (the scan that follows takes
-	// up what they say), except that the index sizes they name are kept. Removes the notes of editors of this
-	// machine that ended long ago.
+	// From now on for the library at Root (a scan follows, which takes up what the notes said so far): the notes
+	// this editor follows count as read up to where they end now, the index sizes they name kept. Notes it did not
+	// follow yet (another library's reader, another editor's new file) are read whole at the next look. No folder is
+	// listed: a start that finds the library unchanged lists none.
 	void Start(const FString& InRoot);
 
-	// The notes of other editors written since the last look.
+	// The notes of other editors written since the last look. Removes the notes of editors of this machine that
+	// ended long ago.
 	FZellvaneOtherEditorsNotes ReadNew();
 
 	const FString& GetRoot() const { return Root; }

@@ -630,17 +630,17 @@ void FZellvaneManager::StartIndexSave(const FString& LibraryRoot, const TArray<F
 	MakeIndexBytes(List, Job->PluginVersion, *Job);
 	UE_LOG(LogOxtarra, Display, TEXT("[perf]   index save started: %d of %d record(s) made anew, %.2f ms"), Job->MadeRecords, Job->Count,
 		(FPlatformTime::Seconds() - Start) * 1000.0);
-	// Noted before the file lands: an editor that sees the new index then finds the note that tells it from another
-	// tool's write.
 	int64 Bytes = Job->Header.Num();
 	for (const TSharedPtr<const FZellvaneIndexRecordBlock, ESPMode::ThreadSafe>& Record : Job->Records)
 	{
 		Bytes += Record->Bytes.Num();
 	}
-	ZellvaneChangeNotes::NoteIndexWrite(LibraryRoot, Bytes);
 	// The task holds the job, so its bytes outlive a manager that stops waiting for it. It lets go of the records
 	// once they are written, so that the game thread, which finishes the job, does not release them one by one.
-	Job->Done = Async(EAsyncExecution::ThreadPool, [Job]() {
+	Job->Done = Async(EAsyncExecution::ThreadPool, [Job, Bytes]() {
+		// Noted before the file lands: an editor that sees the new index then finds the note that tells it from
+		// another tool's write.
+		ZellvaneChangeNotes::NoteIndexWrite(Job->LibraryRoot, Bytes);
 		const FZellvaneIndexSaveOutcome Outcome = WriteIndexFile(*Job);
 		Job->Records.Empty();
 		return Outcome;
@@ -684,11 +684,6 @@ void FZellvaneManager::FinishIndexSave(const FZellvaneIndexSaveJob& Job, const F
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("could not write the binary library index: %s"), *Job.Path);
 	}
-	else if (Outcome.Stat.bIsValid)
-	{
-		OwnIndexWriteTime = Outcome.Stat.ModificationTime;
-		OwnIndexWriteSize = Outcome.Stat.FileSize;
-	}
 	else if (Outcome.bChecked && (Outcome.CheckedEntries != Job.Count || Outcome.CheckedFiles != Job.FileRecords))
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("binary index self-check FAILED (entries %d -> %d, files %d -> %d) - keeping the old JSON index as a fallback"),
@@ -698,6 +693,13 @@ void FZellvaneManager::FinishIndexSave(const FZellvaneIndexSaveJob& Job, const F
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("binary index self-check OK (%d entries, %d files)"), Outcome.CheckedEntries, Outcome.CheckedFiles);
 		GIndexSelfCheckPassed = true;
+	}
+	// Whatever the self-check found, the file on disk is this process's write: its watch must not take it for
+	// another's.
+	if (Outcome.bWritten && Outcome.Stat.bIsValid)
+	{
+		OwnIndexWriteTime = Outcome.Stat.ModificationTime;
+		OwnIndexWriteSize = Outcome.Stat.FileSize;
 	}
 	if (Job.bRecordAsKnown)
 	{

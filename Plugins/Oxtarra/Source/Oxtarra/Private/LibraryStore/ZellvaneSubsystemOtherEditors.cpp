@@ -70,9 +70,7 @@ bool FZellvaneManager::ApplyOtherEditorsChanges()
 	}
 	if (!FPaths::IsSamePath(OtherEditorsNotes.GetRoot(), Root))
 	{
-		// Not read in this library yet: the list came from a scan of it, which took up what was noted before.
 		OtherEditorsNotes.Start(Root);
-		return false;
 	}
 	const FZellvaneOtherEditorsNotes Notes = OtherEditorsNotes.ReadNew();
 	if (Notes.Records.IsEmpty())
