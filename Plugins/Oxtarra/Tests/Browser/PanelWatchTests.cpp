@@ -90,11 +90,13 @@ TEST_F(FZellvanePanelWatchTest, NewThumbnailsAloneDoNotReload)
 	EXPECT_EQ(Browser->LastThumbnailsDirTime, Touched) << "the folder time is only stored";
 }
 
-// A missing index has no time, which is compared and stored like any other.
+// A missing index has no time, which is compared and stored like any other. The index that appears is another
+// tool's (a later time than this editor's own write): the one this editor wrote is no change from outside.
 TEST_F(FZellvanePanelWatchTest, AnIndexThatAppearsOrDisappearsReloadsOnce)
 {
 	const FString Aside = IndexFile + TEXT(".aside");
 	ASSERT_TRUE(IFileManager::Get().Move(*Aside, *IndexFile));
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Aside, IFileManager::Get().GetTimeStamp(*Aside) + FTimespan::FromSeconds(30.0)));
 	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
 	FLogCapture Log;
 	PumpSeconds(1.5);

@@ -357,3 +357,37 @@ TEST_F(FZellvaneModuleTest, ATabThatCannotBeInvokedOnlyLogsAWarning)
 	EXPECT_EQ(Lines[0].Verbosity, ELogVerbosity::Warning);
 	EXPECT_EQ(Driver->GetNotifications().Num(), 0);
 }
+
+// Opening the panel again shows the library as the disk holds it: an entry folder put there meanwhile by another
+// tool (or by hand, as a bundle's readme tells a user without the plugin) is listed.
+TEST_F(FZellvaneModuleTest, ReopeningThePanelShowsAnEntryPutIntoTheLibraryMeanwhile)
+{
+	FModuleManager::Get().LoadModule("LevelEditor");
+	Start();
+	const auto OpenedPanel = [this]() {
+		FZellvaneModule::OpenPanel();
+		Driver->Frame();
+		const TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext"));
+		return Tab.IsValid() ? StaticCastSharedRef<SZellvaneBrowserNext>(Tab->GetContent())->Browser : nullptr;
+	};
+	TSharedPtr<SZellvaneBrowser> Browser = OpenedPanel();
+	ASSERT_TRUE(Browser.IsValid());
+	EXPECT_EQ(Browser->AllEntries.Num(), 0);
+	ASSERT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext"))->RequestCloseTab());
+	Browser.Reset();
+	Driver->Frame();
+
+	FZellvaneEntry Entry;
+	Entry.Id = TEXT("CCCCCCCC000000000000000000000003");
+	Entry.DisplayName = TEXT("Unzipped");
+	Entry.Category = TEXT("Props");
+	Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+	IFileManager::Get().MakeDirectory(*Entry.EntryFolder, true);
+	const FString Record = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(FString::Printf(TEXT("{\"Id\": \"%s\", \"DisplayName\": \"Unzipped\", \"Category\": \"Props\"}"), *Entry.Id), *Record));
+
+	Browser = OpenedPanel();
+	ASSERT_TRUE(Browser.IsValid());
+	ASSERT_EQ(Browser->AllEntries.Num(), 1);
+	EXPECT_EQ(Browser->AllEntries[0]->DisplayName, TEXT("Unzipped"));
+}

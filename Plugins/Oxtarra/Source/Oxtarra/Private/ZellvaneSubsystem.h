@@ -13,6 +13,7 @@
 #include "ZellvaneEntryQueue.h"
 #include "ZellvaneKnownEntries.h"
 #include "ZellvaneRefreshMemo.h"
+#include "ZellvaneChangeNotes.h"
 #include "ZellvaneUtils.h"
 
 class FZellvaneSaveMarksWhilePlanning;
@@ -130,6 +131,14 @@ public:
 	// read (the same time and size): the list in memory already stands for what it says.
 	bool IsLibraryIndexFileOwn() const;
 	bool TickDeferredIndexSave(float DeltaTime);
+	// Whether the library's index file on disk is explained by an editor's own work: the index this process wrote
+	// last (its time and size), or one another editor noted it was writing. A changed index explained so tells of no
+	// change this editor has not taken up (its own, or the other editor's through its notes).
+	bool IsLibraryIndexChangeExplained();
+	// Takes up the changes other editors made to the active library since the last look (see ZellvaneChangeNotes):
+	// each record they noted is looked at again, read when it changed and taken off the list when it went. Costs
+	// what they changed, not the library's size. Announces a change when the list changed; true then.
+	bool ApplyOtherEditorsChanges();
 	// Writes a pending deferred index save, and finishes one running, before it returns (shut-down, a library
 	// switch, or a step that must not see its own rewrite later); false when none was pending.
 	bool FlushDeferredIndexSave();
@@ -575,6 +584,13 @@ private:
 	// The index save a worker is writing (null: none), and the ticker that finishes it when it is done.
 	TSharedPtr<struct FZellvaneIndexSaveJob, ESPMode::ThreadSafe> RunningIndexSave;
 	FTSTicker::FDelegateHandle IndexSaveDoneTickerHandle;
+	// The index file as this process last wrote it (time and size; size -1: none written).
+	FDateTime OwnIndexWriteTime = FDateTime(0);
+	int64 OwnIndexWriteSize = -1;
+	// What this editor has read of the other editors' notes of changes in the active library.
+	FZellvaneChangeNotesReader OtherEditorsNotes;
+	// Takes up one noted record (the entry Id's "entry.json" at JsonPath); true when the list changed.
+	bool TakeUpNotedRecord(const FString& Id, const FString& JsonPath, int32& InOutReread, int32& InOutRemoved);
 
 	// Mutable: reading the list settles the places of entries a metadata save changed (see GetEntries).
 	mutable TArray<FZellvaneEntryPtr> Entries;

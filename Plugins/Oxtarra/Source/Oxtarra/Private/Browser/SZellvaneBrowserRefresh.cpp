@@ -293,6 +293,8 @@ bool SZellvaneBrowser::TickLibraryWatch(float DeltaTime)
 {
 	(void)DeltaTime;
 	FZellvaneManager& Manager = FZellvaneManager::Get();
+	// What other editors noted they changed is taken up entry by entry; its announcement refreshes the panel.
+	Manager.ApplyOtherEditorsChanges();
 	const FString IndexFile = Manager.GetLibraryIndexFilePath();
 	const FString ThumbnailsDir = FPaths::Combine(Manager.GetLibraryRoot(), TEXT("Thumbnails"));
 	const FDateTime IndexTime = GetFileTime(IndexFile);
@@ -308,12 +310,11 @@ bool SZellvaneBrowser::TickLibraryWatch(float DeltaTime)
 	{
 		return true;
 	}
-	const bool bIndexWasThere = LastIndexFileTime != FDateTime::MinValue();
 	LastIndexFileTime = IndexTime;
 	LastThumbnailsDirTime = ThumbnailsTime;
-	// The index rewritten by this process's own deferred save (after its own edits, which the panel has already
-	// shown) is no change from outside; one that appears where there was none is looked at like any other.
-	if (bIndexWasThere && Manager.IsLibraryIndexFileOwn())
+	// The index this process wrote (after its own changes, or the first of a library that had none), or one that
+	// another editor noted it was writing (whose changes came through its notes), is no change from outside.
+	if (Manager.IsLibraryIndexChangeExplained())
 	{
 		return true;
 	}

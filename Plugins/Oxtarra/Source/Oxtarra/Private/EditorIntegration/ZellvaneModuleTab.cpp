@@ -3,6 +3,7 @@
 #include "SZellvaneBrowserNext.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneStyle.h"
+#include "ZellvaneSubsystem.h"
 
 #include "Framework/Docking/TabManager.h"
 #include "Textures/SlateIcon.h"
@@ -37,6 +38,12 @@ void FZellvaneModule::RegisterBrowserTab()
 TSharedRef<SDockTab> FZellvaneModule::SpawnBrowserTab(const FSpawnTabArgs& Args)
 {
 	(void)Args;
+	// The panel opens on the library as the disk holds it now, with entry folders put there by hand or by another
+	// tool (a bundle's readme says so). A manager made for this panel has just scanned it.
+	if (FZellvaneManager* Manager = FZellvaneManager::GetIfCreated())
+	{
+		Manager->RefreshLibrary();
+	}
 	return SNew(SDockTab).TabRole(ETabRole::NomadTab)[SNew(SZellvaneBrowserNext)];
 }
 

@@ -125,6 +125,7 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 	if (!FullFolder.IsEmpty())
 	{
 		DeletedEntryFolders.Add(FullFolder);
+		ZellvaneChangeNotes::NoteEntryRecord(Entry.Id, FPaths::Combine(FullFolder, TEXT("entry.json")));
 	}
 	const FString Id = Entry.Id;
 	ThumbnailQueue.RemoveAll([&Id](const FZellvaneEntryPtr& Queued) { return Queued.IsValid() && Queued->Id.Equals(Id, ESearchCase::IgnoreCase); });

@@ -301,6 +301,19 @@ bool FZellvaneManager::ReadEntryJsonFields(const FString& JsonPath, FZellvaneEnt
 	return true;
 }
 
+namespace
+{
+	// A record written is noted for the other editors on the library (see ZellvaneChangeNotes).
+	bool NoteRecordForOtherEditors(const FZellvaneEntry& Entry, bool bWritten)
+	{
+		if (bWritten)
+		{
+			ZellvaneChangeNotes::NoteEntryRecord(Entry.Id, FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+		}
+		return bWritten;
+	}
+}
+
 bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize)
 {
 	BeginEntryJsonWrite(Entry, OutError, OutTimestamp, OutSize);
@@ -312,7 +325,7 @@ bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& 
 	}
 	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
 	const bool bReplace = FPlatformFileManager::Get().GetPlatformFile().FileExists(*Target);
-	return PutEntryJsonText(Entry.EntryFolder, Text, Target, bReplace, OutError, OutTimestamp, OutSize);
+	return NoteRecordForOtherEditors(Entry, PutEntryJsonText(Entry.EntryFolder, Text, Target, bReplace, OutError, OutTimestamp, OutSize));
 }
 
 bool ZellvaneEntryJsonWrite::WriteEndingMark(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize, bool& bOutMarkGone)
@@ -329,7 +342,7 @@ bool ZellvaneEntryJsonWrite::WriteEndingMark(const FZellvaneEntry& Entry, FStrin
 	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
 	if (PlatformFile.FileExists(*Target))
 	{
-		return PutEntryJsonText(Entry.EntryFolder, Text, Target, true, OutError, OutTimestamp, OutSize);
+		return NoteRecordForOtherEditors(Entry, PutEntryJsonText(Entry.EntryFolder, Text, Target, true, OutError, OutTimestamp, OutSize));
 	}
 	// The mark is a temporary name like any other: until the rename, the folder is marked whatever the mark holds
 	// (a clean-up reads only its name), and a rename that does not happen leaves it marked. This spares each new
@@ -348,9 +361,10 @@ bool ZellvaneEntryJsonWrite::WriteEndingMark(const FZellvaneEntry& Entry, FStrin
 	}
 	if (!bWritten || !PlatformFile.MoveFile(*Target, *Mark))
 	{
-		return PutEntryJsonText(Entry.EntryFolder, Text, Target, PlatformFile.FileExists(*Target), OutError, OutTimestamp, OutSize);
+		return NoteRecordForOtherEditors(Entry, PutEntryJsonText(Entry.EntryFolder, Text, Target, PlatformFile.FileExists(*Target), OutError, OutTimestamp, OutSize));
 	}
 	bOutMarkGone = true;
+	NoteRecordForOtherEditors(Entry, true);
 	const FFileStatData Stat = IFileManager::Get().GetStatData(*Target);
 	OutTimestamp = Stat.ModificationTime;
 	OutSize = Stat.FileSize;
@@ -375,7 +389,8 @@ bool ZellvaneEntryJsonWrite::WriteUpdateRecord(const FZellvaneEntry& Entry, cons
 		UE_LOG(LogOxtarra, Warning, TEXT("could not note the new record in the update's mark (%s)"), *MarkError);
 	}
 	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
-	return PutEntryJsonText(Entry.EntryFolder, Text, Target, FPlatformFileManager::Get().GetPlatformFile().FileExists(*Target), OutError, OutTimestamp, OutSize);
+	return NoteRecordForOtherEditors(Entry,
+		PutEntryJsonText(Entry.EntryFolder, Text, Target, FPlatformFileManager::Get().GetPlatformFile().FileExists(*Target), OutError, OutTimestamp, OutSize));
 }
 
 bool FZellvaneManager::IsEntryFolderDeleted(const FString& Folder) const

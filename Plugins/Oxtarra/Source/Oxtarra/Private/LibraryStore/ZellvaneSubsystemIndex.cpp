@@ -630,9 +630,17 @@ void FZellvaneManager::StartIndexSave(const FString& LibraryRoot, const TArray<F
 	MakeIndexBytes(List, Job->PluginVersion, *Job);
 	UE_LOG(LogOxtarra, Display, TEXT("[perf]   index save started: %d of %d record(s) made anew, %.2f ms"), Job->MadeRecords, Job->Count,
 		(FPlatformTime::Seconds() - Start) * 1000.0);
+	int64 Bytes = Job->Header.Num();
+	for (const TSharedPtr<const FZellvaneIndexRecordBlock, ESPMode::ThreadSafe>& Record : Job->Records)
+	{
+		Bytes += Record->Bytes.Num();
+	}
 	// The task holds the job, so its bytes outlive a manager that stops waiting for it. It lets go of the records
 	// once they are written, so that the game thread, which finishes the job, does not release them one by one.
-	Job->Done = Async(EAsyncExecution::ThreadPool, [Job]() {
+	Job->Done = Async(EAsyncExecution::ThreadPool, [Job, Bytes]() {
+		// Noted before the file lands: an editor that sees the new index then finds the note that tells it from
+		// another tool's write.
+		ZellvaneChangeNotes::NoteIndexWrite(Job->LibraryRoot, Bytes);
 		const FZellvaneIndexSaveOutcome Outcome = WriteIndexFile(*Job);
 		Job->Records.Empty();
 		return Outcome;
@@ -686,6 +694,13 @@ void FZellvaneManager::FinishIndexSave(const FZellvaneIndexSaveJob& Job, const F
 		UE_LOG(LogOxtarra, Display, TEXT("binary index self-check OK (%d entries, %d files)"), Outcome.CheckedEntries, Outcome.CheckedFiles);
 		GIndexSelfCheckPassed = true;
 	}
+	// Whatever the self-check found, the file on disk is this process's write: its watch must not take it for
+	// another's.
+	if (Outcome.bWritten && Outcome.Stat.bIsValid)
+	{
+		OwnIndexWriteTime = Outcome.Stat.ModificationTime;
+		OwnIndexWriteSize = Outcome.Stat.FileSize;
+	}
 	if (Job.bRecordAsKnown)
 	{
 		const FFileStatData Stat = Outcome.bWritten ? Outcome.Stat : IFileManager::Get().GetStatData(*Job.Path);
@@ -699,6 +714,22 @@ bool FZellvaneManager::IsLibraryIndexFileOwn() const
 {
 	const FFileStatData Stat = IFileManager::Get().GetStatData(*GetLibraryIndexFilePath());
 	return Stat.bIsValid && Stat.ModificationTime == IndexFileTimestamp && Stat.FileSize == IndexFileSize;
+}
+
+bool FZellvaneManager::IsLibraryIndexChangeExplained()
+{
+	const FFileStatData Stat = IFileManager::Get().GetStatData(*GetLibraryIndexFilePath());
+	if (!Stat.bIsValid || Stat.bIsDirectory)
+	{
+		return false;
+	}
+	if (Stat.ModificationTime == OwnIndexWriteTime && Stat.FileSize == OwnIndexWriteSize)
+	{
+		return true;
+	}
+	// The other editors' notes up to now: the note of an index comes before the index.
+	ApplyOtherEditorsChanges();
+	return OtherEditorsNotes.IsIndexWriteNoted(Stat.FileSize);
 }
 
 void FZellvaneManager::ArmDeferredIndexSave()
@@ -736,6 +767,8 @@ bool FZellvaneManager::TickDeferredIndexSave(float DeltaTime)
 
 bool FZellvaneManager::FlushDeferredIndexSave()
 {
+	// Whatever this editor changed reaches the other editors too.
+	ZellvaneChangeNotes::Flush(GetLibraryRoot());
 	const bool bWasDirty = bIndexDirty;
 	if (bWasDirty)
 	{

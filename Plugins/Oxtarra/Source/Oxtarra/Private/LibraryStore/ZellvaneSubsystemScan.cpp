@@ -848,6 +848,9 @@ void FZellvaneManager::RefreshLibrary()
 	InvalidateIntegrityCache();
 	FStageTimer Timer;
 	const FString Root = GetLibraryRoot();
+	// Before anything is read: what other editors note from now on is taken up after the scan, what they noted
+	// before is on the disk the scan reads.
+	OtherEditorsNotes.Start(Root);
 	const FString WalkBase = FPaths::Combine(Root, TEXT("Assets"));
 
 	FZellvaneKnownEntries Known;
@@ -1209,6 +1212,8 @@ bool FZellvaneManager::AddEntryIncremental(const FZellvaneEntry& Written)
 	bAvailabilityDirty = true;
 	InvalidateIntegrityCache();
 	ArmDeferredIndexSave();
+	// Other editors take the entry up from its record (a bundle's was written before its folder took its place).
+	ZellvaneChangeNotes::NoteEntryRecord(NewEntry->Id, JsonPathOf(*NewEntry));
 	ProbeLibraryWritability(GetLibraryRoot(), false);
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] incremental library add: %.2f ms (entries %d -> %d, replaced by id=%d folder=%d)"),
 		(FPlatformTime::Seconds() - Start) * 1000.0, AfterRemoval, Entries.Num(), ReplacedById, ReplacedByFolder);

@@ -533,6 +533,8 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		MillisecondsSince(Start), Saved.Num() - Failures, FilterSeconds * 1000.0, ThumbnailSeconds * 1000.0, WriteMilliseconds);
 	SaveReplacedThumbnails.Reset();
 	ThumbnailOfferCount = ScheduleThumbnailRepair(OutEntries);
+	// The other editors on the library hear of the saved entries now, not a frame later.
+	ZellvaneChangeNotes::Flush(GetLibraryRoot());
 	return Created;
 }
 

@@ -1,0 +1,107 @@
+#include "ZellvaneSubsystem.h"
+
+#include "ZellvaneLog.h"
+#include "ZellvaneThumbnailCache.h"
+
+#include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
+#include "Misc/Paths.h"
+
+namespace
+{
+	bool IsNotedRecordListedAsIs(const FZellvaneEntry& Listed, const FString& Folder, const FFileStatData& Stat)
+	{
+		return FPaths::IsSamePath(Listed.EntryFolder, Folder) && Listed.EntryJsonSize == Stat.FileSize
+			&& ZellvanePaths::IsSameFileTime(Listed.EntryJsonTimestamp, Stat.ModificationTime);
+	}
+}
+
+bool FZellvaneManager::TakeUpNotedRecord(const FString& Id, const FString& JsonPath, int32& InOutReread, int32& InOutRemoved)
+{
+	// A record the scan would not list (below a folder set aside, or one of work under way) is none of the list's.
+	if (ZellvaneSubsystem::IsSkippedLibraryPath(FPaths::Combine(GetLibraryRoot(), TEXT("Assets")), JsonPath))
+	{
+		return false;
+	}
+	const FString Folder = FPaths::GetPath(JsonPath);
+	const FFileStatData Stat = IFileManager::Get().GetStatData(*JsonPath);
+	const FZellvaneEntryPtr Listed = Id.IsEmpty() ? FZellvaneEntryPtr() : FindEntryById(Id);
+	if (!Stat.bIsValid || Stat.bIsDirectory)
+	{
+		// Gone from there: the entry leaves the list unless it is listed at another folder now (moved, and the
+		// note of its new place says so).
+		if (!Listed.IsValid() || !FPaths::IsSamePath(Listed->EntryFolder, Folder))
+		{
+			return false;
+		}
+		FZellvaneThumbnailCache::Get().Invalidate(Listed->ThumbnailFile);
+		UnlistEntry(Listed.Get());
+		++InOutRemoved;
+		return true;
+	}
+	if (Listed.IsValid() && IsNotedRecordListedAsIs(*Listed, Folder, Stat))
+	{
+		return false;
+	}
+	// The record as it is now; one that cannot be read (the reader says why) leaves the list as it is.
+	const FZellvaneEntryPtr Fresh = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+	if (!ReadEntryJson(JsonPath, Stat, *Fresh))
+	{
+		return false;
+	}
+	Fresh->RefreshRuntimeFields();
+	if (const FZellvaneEntryPtr Before = FindEntryById(Fresh->Id))
+	{
+		FZellvaneThumbnailCache::Get().Invalidate(Before->ThumbnailFile);
+	}
+	UnlistEntriesWithId(Fresh->Id);
+	FZellvaneThumbnailCache::Get().Invalidate(Fresh->ThumbnailFile);
+	InsertEntryInOrder(Fresh);
+	++InOutReread;
+	return true;
+}
+
+bool FZellvaneManager::ApplyOtherEditorsChanges()
+{
+	const FString Root = GetLibraryRoot();
+	if (Root.IsEmpty())
+	{
+		return false;
+	}
+	if (!FPaths::IsSamePath(OtherEditorsNotes.GetRoot(), Root))
+	{
+		OtherEditorsNotes.Start(Root);
+	}
+	const FZellvaneOtherEditorsNotes Notes = OtherEditorsNotes.ReadNew();
+	if (Notes.Records.IsEmpty())
+	{
+		return false;
+	}
+	const double Start = FPlatformTime::Seconds();
+	// A record noted several times is looked at once.
+	TSet<FString> Looked;
+	int32 Reread = 0;
+	int32 Removed = 0;
+	bool bChanged = false;
+	for (int32 Index = Notes.Records.Num() - 1; Index >= 0; --Index)
+	{
+		const TPair<FString, FString>& Note = Notes.Records[Index];
+		bool bLooked = false;
+		Looked.Add(Note.Value, &bLooked);
+		if (!bLooked)
+		{
+			bChanged |= TakeUpNotedRecord(Note.Key, Note.Value, Reread, Removed);
+		}
+	}
+	if (!bChanged)
+	{
+		return false;
+	}
+	bAvailabilityDirty = true;
+	InvalidateIntegrityCache();
+	NoteLibraryChanged();
+	UE_LOG(LogOxtarra, Display, TEXT("[watch] other editors changed %d entry record(s): %d read again, %d gone (%.2f ms, %d entries)"), Looked.Num(), Reread, Removed,
+		(FPlatformTime::Seconds() - Start) * 1000.0, Entries.Num());
+	OnLibraryChanged.Broadcast();
+	return true;
+}
