@@ -305,8 +305,8 @@ FZellvaneOtherEditorsNotes FZellvaneChangeNotesReader::ReadNew()
 	{
 		const int64* Known = ReadUpTo.Find(File.Name);
 		// An editor of this machine that ended long ago: every editor open since has read its notes, and the scan of
-		// any later start takes up what they say.
-		if (!Known && ZellvaneWorkMarker::IsAbandoned(File.Marker) && (Now - File.Stat.ModificationTime).GetTotalSeconds() > EndedEditorNotesKeptSeconds)
+		// any later start takes up what they say. Another machine's notes are that machine's to remove.
+		if (!Known && File.Marker.Process.IsOfThisHost() && !File.Marker.Process.IsRunning() && (Now - File.Stat.ModificationTime).GetTotalSeconds() > EndedEditorNotesKeptSeconds)
 		{
 			IFileManager::Get().Delete(*File.Path, false, true, true);
 			continue;
