@@ -117,8 +117,9 @@ TEST_F(SampleBundles, EverySampleAssetShowsItsPictureAndPacksAsZipInAProjectThat
 		EXPECT_FALSE(Entry->bThumbnailIsPlaceholder) << Name;
 		Cache.LoadNow(*Entry, Manager.GetLibraryRoot());
 		const FZellvaneThumbnailRecord* Record = Cache.FindRecord(Entry->ThumbnailFile);
-		EXPECT_TRUE(Record && Record->Brush.IsValid()) << "its tile shows a picture: " << Name;
-		EXPECT_FALSE(Cache.UsesTypeIcon(*Entry)) << Name;
+		EXPECT_TRUE(Record && Record->Brush.IsValid()) << "its picture decodes: " << Name;
+		// A level's tile keeps the type icon; its picture still goes into its bundle.
+		EXPECT_EQ(Cache.UsesTypeIcon(*Entry), Entry->PrimaryClass == TEXT("World")) << Name;
 
 		TSet<FString> Used;
 		FString Zip, Error;

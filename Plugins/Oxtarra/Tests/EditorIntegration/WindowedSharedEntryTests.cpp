@@ -47,8 +47,8 @@ namespace
 			return Found ? *Found : nullptr;
 		}
 
-		// The tile is on screen with the entry's picture, not its type icon.
-		bool TileShowsItsPicture(const FString& Name) const
+		// The tile is on screen and the entry's picture decoded; the tile draws it, or its type icon where its kind keeps one.
+		bool TileIsDrawn(const FString& Name, bool bTypeIcon) const
 		{
 			const FZellvaneEntryPtr Entry = EntryNamed(Name);
 			if (!Entry.IsValid() || !PanelTile(Name).IsValid() || Entry->bThumbnailIsPlaceholder)
@@ -57,7 +57,7 @@ namespace
 			}
 			FZellvaneThumbnailCache& Cache = FZellvaneThumbnailCache::Get();
 			const FZellvaneThumbnailRecord* Record = Cache.FindRecord(Entry->ThumbnailFile);
-			return Record && Record->Brush.IsValid() && !Cache.UsesTypeIcon(*Entry);
+			return Record && Record->Brush.IsValid() && Cache.UsesTypeIcon(*Entry) == bTypeIcon;
 		}
 
 		TSharedPtr<SWidget> ShownText(const FString& Text) const
@@ -79,9 +79,9 @@ namespace
 	};
 }
 
-// The texture's picture (the glow over the checker) and the level's (a view of its actors) show on their tiles in a
-// project that holds neither asset, and each packs as a .zip from its tile's menu.
-TEST_F(FWindowedSharedEntryTest, ATextureAndALevelShowTheirPicturesAndPackInAProjectWithoutThem)
+// The texture's picture (the glow over the checker) shows on its tile in a project that holds neither asset, the
+// level's tile its type icon; both have pictures of their own, and each packs as a .zip from its tile's menu.
+TEST_F(FWindowedSharedEntryTest, ATextureAndALevelShowOnTheirTilesAndPackInAProjectWithoutThem)
 {
 	TArray<FAssetData> InProject;
 	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().GetAssetsByPath(FName(TEXT("/Game")), InProject, true);
@@ -89,8 +89,8 @@ TEST_F(FWindowedSharedEntryTest, ATextureAndALevelShowTheirPicturesAndPackInAPro
 	ASSERT_TRUE(FGlobalTabmanager::Get()->TryInvokeTab(FTabId(FLevelEditorModule::LevelEditorTabName)).IsValid());
 	RunHostFrames(3);
 	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
-	EXPECT_TRUE(RunHostFramesUntil([this]() { return TileShowsItsPicture(TEXT("T_Glow")) && TileShowsItsPicture(TEXT("L_Showroom")); }, 60.0))
-		<< "both tiles with their pictures";
+	EXPECT_TRUE(RunHostFramesUntil([this]() { return TileIsDrawn(TEXT("T_Glow"), false) && TileIsDrawn(TEXT("L_Showroom"), true); }, 60.0))
+		<< "the texture's tile with its picture, the level's with its type icon over a picture of its own";
 	RunHostFrames(3);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("SharedEntries0_Tiles.png")));
 

@@ -275,16 +275,22 @@ TEST_F(ThumbnailCache, EveryTwentiethDecodeIsLogged)
 	EXPECT_EQ(DecodedEvents, 41);
 }
 
-TEST_F(ThumbnailCache, SequencesAlwaysUseTheTypeIconAndMapsShowTheirPicture)
+// Levels, sequences and animation Blueprints keep their type icon on tiles even with a decoded picture; the test is a
+// substring test on the class, in any letter case.
+TEST_F(ThumbnailCache, LevelsSequencesAndAnimBlueprintsAlwaysUseTheTypeIcon)
 {
 	struct FCase
 	{
 		const TCHAR* Class;
 		bool bTypeIcon;
 	};
-	for (const FCase& Case : {FCase{TEXT("LevelSequence"), true}, FCase{TEXT("AnimBlueprint"), true}, FCase{TEXT("World"), false}})
+	int32 Seen = 0;
+	for (const FCase& Case : {FCase{TEXT("World"), true}, FCase{TEXT("WorldSettings"), true}, FCase{TEXT("world"), true},
+			 FCase{TEXT("LevelSequence"), true}, FCase{TEXT("levelsequence"), true}, FCase{TEXT("AnimBlueprint"), true},
+			 FCase{TEXT("StaticMesh"), false}, FCase{TEXT("Blueprint"), false}})
 	{
-		const FZellvaneEntry Entry = MakeEntry(FString(TEXT("W_")) + Case.Class, Case.Class);
+		// Keys ignore case: each class gets an id of its own.
+		const FZellvaneEntry Entry = MakeEntry(FString::Printf(TEXT("W%d_%s"), Seen++, Case.Class), Case.Class);
 		WritePicture(FileOf(Entry), FColor::Cyan);
 		Cache().GetBrushForEntry(Entry, Root);
 		ASSERT_TRUE(WaitForRecord(Entry.ThumbnailFile));

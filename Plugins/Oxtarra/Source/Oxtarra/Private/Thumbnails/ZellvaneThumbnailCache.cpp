@@ -400,11 +400,11 @@ bool FZellvaneThumbnailCache::HasFailedFiles() const
 
 bool FZellvaneThumbnailCache::UsesTypeIcon(const FZellvaneEntry& Entry) const
 {
-	// Sequences and animation Blueprints have no picture worth showing. A map's picture is a view of its actors, which
-	// tells one level from another, so it shows as any other picture does.
-	for (const TCHAR* Kind : {TEXT("LevelSequence"), TEXT("AnimBlueprint")})
+	// Levels, sequences and animation Blueprints keep their type icon on tiles whatever picture they have (a level's
+	// picture still goes into its bundle). A substring test, so WorldSettings and the like match too.
+	for (const TCHAR* Kind : {TEXT("LevelSequence"), TEXT("World"), TEXT("AnimBlueprint")})
 	{
-		if (Entry.PrimaryClass.Contains(Kind))
+		if (Entry.PrimaryClass.Contains(Kind, ESearchCase::IgnoreCase))
 		{
 			return true;
 		}
