@@ -220,6 +220,51 @@ TEST_F(ThumbnailRender, BlankTestLooksPastTheCheckerUnderTextures)
 	}
 }
 
+// Only the backdrop checker itself (its two greys, eight cells across) is blank: a texture that is a checker of other
+// tones or cells, as a UV test texture is, is a picture, on its own and as the renderer draws it.
+TEST_F(ThumbnailRender, AChequeredTextureIsAPictureUnlikeTheBackdrop)
+{
+	const auto Grey = [](int32 V) { return FColor((uint8)V, (uint8)V, (uint8)V, 255); };
+	const auto Checker = [](int32 Cell, FColor Even, FColor Odd) {
+		return [=](int32 X, int32 Y) { return (X / Cell + Y / Cell) % 2 ? Odd : Even; };
+	};
+	struct FCase
+	{
+		const char* Name;
+		int32 Size;
+		TFunction<FColor(int32, int32)> Colour;
+		bool bBlank;
+	};
+	const FCase Cases[] = {
+		{"the backdrop", 256, Checker(32, Grey(204), Grey(128)), true},
+		{"the backdrop of a 100 pixel thumbnail", 100, Checker(12, Grey(204), Grey(128)), true},
+		{"black and white in the backdrop's cells", 256, Checker(32, Grey(0), Grey(255)), false},
+		{"red and blue in the backdrop's cells", 256, Checker(32, FColor(200, 40, 40, 255), FColor(40, 40, 200, 255)), false},
+		{"two other greys in the backdrop's cells", 256, Checker(32, Grey(100), Grey(200)), false},
+		{"the backdrop's greys in cells of 16", 256, Checker(16, Grey(204), Grey(128)), false},
+		{"the backdrop's greys in cells of 64", 256, Checker(64, Grey(204), Grey(128)), false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const TArray<uint8> Bgra = Fill(Case.Size, Case.Size, Case.Colour);
+		EXPECT_EQ(ZellvaneThumbnails::IsBlankPixels(Bgra.GetData(), Case.Size, Case.Size, 4 * Case.Size), Case.bBlank) << Case.Name;
+	}
+
+	// UV test textures, rendered as a texture's thumbnail is (over the backdrop, which a square picture covers).
+	const TArray<uint8> BlackWhite = Fill(64, 64, Checker(8, Grey(0), Grey(255)));
+	const TArray<uint8> SmallGreyCells = Fill(64, 64, Checker(4, Grey(204), Grey(128)));
+	const TArray<uint8> Wide = Fill(64, 32, Checker(8, FColor(230, 60, 20, 255), FColor(20, 60, 230, 255)));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvBlackWhite"), 64, 64, BlackWhite, true));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvGreyCells"), 64, 64, SmallGreyCells, true));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvWide"), 64, 32, Wide, true));
+	for (const TCHAR* ObjectPath : {TEXT("/Game/T/T_UvBlackWhite.T_UvBlackWhite"), TEXT("/Game/T/T_UvGreyCells.T_UvGreyCells"), TEXT("/Game/T/T_UvWide.T_UvWide")})
+	{
+		TArray<uint8> Png;
+		ASSERT_TRUE(ZellvaneThumbnails::RenderAssetThumbnailPng(ZellvaneThumbnails::LoadAssetByObjectPath(ObjectPath), 256, Png)) << TCHAR_TO_UTF8(ObjectPath);
+		EXPECT_FALSE(ZellvaneThumbnails::LooksLikeBlankPng(Png)) << TCHAR_TO_UTF8(ObjectPath);
+	}
+}
+
 TEST_F(ThumbnailRender, LoadingSkipsPackagesNotOnDisk)
 {
 	EXPECT_EQ(ZellvaneThumbnails::LoadAssetByObjectPath(TEXT("/Game/Missing/SM_Gone.SM_Gone")), nullptr);

@@ -94,7 +94,7 @@ namespace
 
 	// Textures are drawn over a checkerboard of two tones (square cells from the top-left corner) that shows through
 	// their alpha and around a picture that is not square. Such a picture has two tone bands as well, and the checker
-	// must not make it pass for a backdrop without a subject; only the checker on its own is blank.
+	// must not make it pass for a backdrop without a subject; only that checker on its own is blank.
 	constexpr int32 CheckerMinStep = 6;
 
 	struct FCheckerVotes
@@ -189,6 +189,40 @@ namespace
 		return Max[0] - Min[0] <= 6 && Max[1] - Min[1] <= 6;
 	}
 
+	// The backdrop the engine draws under a texture's picture: eight cells across the thumbnail, light grey in the
+	// top-left cell and those of its parity, darker grey in the others.
+	constexpr int32 BackdropCellsAcross = 8;
+	constexpr uint8 BackdropLightGrey = 204;
+	constexpr uint8 BackdropDarkGrey = 128;
+	constexpr int32 BackdropToneTolerance = 3;
+
+	// Whether a plain checker of this cell size is that backdrop: its cells and its two greys. A texture that is itself
+	// a checker of other tones or cells (a UV test texture) is a picture.
+	bool IsBackdropChecker(const uint8* Bgra, int32 Width, int32 Height, int32 Stride, int32 Cell)
+	{
+		if (Cell != FMath::Max(Width / BackdropCellsAcross, 1))
+		{
+			return false;
+		}
+		const int32 Step = FMath::Max(1, Width / 64);
+		for (int32 Y = 0; Y < Height; Y += Step)
+		{
+			for (int32 X = 0; X < Width; X += Step)
+			{
+				const uint8* P = Bgra + (SIZE_T)Y * Stride + (SIZE_T)X * 4;
+				const int32 Grey = ((X / Cell + Y / Cell) & 1) == 0 ? BackdropLightGrey : BackdropDarkGrey;
+				for (int32 Channel = 0; Channel < 3; ++Channel)
+				{
+					if (FMath::Abs((int32)P[Channel] - Grey) > BackdropToneTolerance)
+					{
+						return false;
+					}
+				}
+			}
+		}
+		return true;
+	}
+
 	// From the square's edge (r) down to 1 at the inner end of a corner zone; 0 between the corner zones.
 	int32 CornerDistance(int32 X, int32 F, int32 G, int32 R)
 	{
@@ -279,8 +313,10 @@ namespace ZellvaneThumbnails
 		{
 			return false;
 		}
+		// Two flat tones with no checker in them are a backdrop; a checker is one only when it is the backdrop drawn
+		// under textures, with nothing over it.
 		const int32 Cell = FindCheckerCell(Bgra, Width, Height, Stride);
-		return Cell == 0 || IsPlainChecker(Bgra, Width, Height, Stride, Cell);
+		return Cell == 0 || (IsPlainChecker(Bgra, Width, Height, Stride, Cell) && IsBackdropChecker(Bgra, Width, Height, Stride, Cell));
 	}
 
 	bool LooksLikeBlankPng(const TArray<uint8>& Png)
