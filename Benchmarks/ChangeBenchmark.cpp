@@ -15,6 +15,8 @@
 #include "BenchmarkLibrarySandbox.h"
 #include "CoreMinimal.h"
 #include "SZellvaneBrowser.h"
+#include "ZellvaneChangeNotes.h"
+#include "ZellvaneWorkMarker.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
@@ -22,6 +24,8 @@
 
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Testing/StandInTestAssetFactory.h"
 
@@ -330,13 +334,67 @@ static void BM_Move(benchmark::State& State)
 	RunChange(State, EChange::Move);
 }
 
+// The first change another editor makes that this editor takes up after a scan (a rescan of the unchanged library,
+// untimed, as the editor's start or a refresh makes it): the record written and noted by the other editor, then the
+// take-up timed, as the library watch runs it on the game thread. "rescan_ms" is the mean of the rescans before.
+static void BM_FirstChangeFromAnotherEditor(benchmark::State& State)
+{
+	FChangeLibrary& Bench = ChangeLibrary((int32)State.range(0));
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Root = Manager.GetLibraryRoot();
+	const FString Notes = FPaths::Combine(ZellvaneChangeNotes::FolderOf(Root),
+		ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), TEXT("other-host"), 4242, 5260000000));
+	IFileManager::Get().MakeDirectory(*FPaths::GetPath(Notes), true);
+	double RescanSeconds = 0.0;
+	int64 Round = 0;
+	for (auto _ : State)
+	{
+		auto Start = std::chrono::steady_clock::now();
+		Manager.RefreshLibrary();
+		RescanSeconds += SecondsSince(Start);
+		const FZellvaneEntryPtr Listed = Manager.GetEntries().Num() > 0 ? Manager.GetEntries()[Manager.GetEntries().Num() / 2] : nullptr;
+		if (!Listed.IsValid())
+		{
+			State.SkipWithError("the library lists no entry");
+			break;
+		}
+		// The other editor's record of that entry, its size differing from the listed one's every round.
+		FZellvaneEntry Changed = *Listed;
+		Changed.Description = Round++ % 2 == 0 ? TEXT("noted elsewhere") : TEXT("noted elsewhere, again");
+		FString Error;
+		FDateTime Time;
+		int64 Size = 0;
+		const FString Relative = FPaths::Combine(Changed.EntryFolder, TEXT("entry.json")).RightChop(Root.Len() + 1);
+		if (!FZellvaneManager::WriteEntryJsonFile(Changed, Error, Time, Size)
+			|| !FFileHelper::SaveStringToFile(FString::Printf(TEXT("e\t%s\t%s\n"), *Changed.Id, *Relative), *Notes,
+				FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM, &IFileManager::Get(), FILEWRITE_Append))
+		{
+			State.SkipWithError("the other editor's record or note could not be written");
+			break;
+		}
+		RunFramesBetweenChanges();
+		Start = std::chrono::steady_clock::now();
+		const bool bTaken = Manager.ApplyOtherEditorsChanges();
+		State.SetIterationTime(SecondsSince(Start));
+		const FZellvaneEntryPtr Now = Manager.FindEntryById(Changed.Id);
+		if (!bTaken || !Now.IsValid() || Now->Description != Changed.Description)
+		{
+			State.SkipWithError("the other editor's change was not taken up");
+			break;
+		}
+	}
+	State.counters["entries"] = Bench.NumEntries;
+	State.counters["rescan_ms"] = RescanSeconds * 1000.0 / (double)FMath::Max<int64>(1, State.iterations());
+}
+
 // Grouped by size, so each library is made once; size 0 is every change's floor.
 #define OXTARRA_CHANGE_BENCHMARKS(Size, Rounds)                                                               \
 	BENCHMARK(BM_SaveOneMesh)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds); \
 	BENCHMARK(BM_TagEdit)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);     \
 	BENCHMARK(BM_Note)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);        \
 	BENCHMARK(BM_Favourite)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);   \
-	BENCHMARK(BM_Move)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds)
+	BENCHMARK(BM_Move)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Rounds);   \
+	BENCHMARK(BM_FirstChangeFromAnotherEditor)->Arg(Size)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)
 
 OXTARRA_CHANGE_BENCHMARKS(0, 30);
 OXTARRA_CHANGE_BENCHMARKS(1000, 30);

@@ -42,6 +42,9 @@ struct FZellvaneManagerTestAccess
 	// The list's own add of an entry just written, as the end of a save or a bundle import makes it.
 	static bool AddEntryIncremental(const FZellvaneEntry& Written) { return FZellvaneManager::Get().AddEntryIncremental(Written); }
 	static uint64 EntryOrderCompareCount() { return FZellvaneManager::GetEntryOrderCompareCount(); }
+	// How often the lookups by id and package were made from the whole list when asked.
+	static uint64 EntryLookupRebuildCount() { return FZellvaneManager::GetEntryLookupRebuildCount(); }
+	static FZellvaneEntryPtr FindEntryByPrimaryPackage(const FString& Package) { return FZellvaneManager::Get().FindEntryByPrimaryPackage(Package); }
 	// How often the kept category folders were listed from the disk since they were taken from a scan.
 	static int32 CategoryFolderListings() { return FZellvaneManager::Get().CategoryFolders.GetNumListings(); }
 	static void SetReadOnly(const FString& Reason)

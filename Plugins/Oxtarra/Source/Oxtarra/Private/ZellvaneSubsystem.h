@@ -11,6 +11,7 @@
 #include "ZellvaneLibraryListing.h"
 #include "ZellvaneCategoryFolderTree.h"
 #include "ZellvaneEntryQueue.h"
+#include "ZellvaneEntryLookup.h"
 #include "ZellvaneKnownEntries.h"
 #include "ZellvaneRefreshMemo.h"
 #include "ZellvaneChangeNotes.h"
@@ -370,8 +371,14 @@ private:
 	// The list was replaced or reordered as a whole: the id lookup is made again when next asked.
 	void NoteEntryListReplaced();
 	void RebuildEntriesById() const;
+	// The lookups by id and by package made from the whole list, as a scan makes them with the list it made.
+	void BuildEntryLookups() const;
+	// An entry left the list: the lookups no longer give it.
+	void ForgetListedEntry(const FZellvaneEntryPtr& Removed) const;
 	// How many times the list's order was compared since the process started (tests count a change's cost by it).
 	static uint64 GetEntryOrderCompareCount();
+	// How many times a lookup by id or package found the lookups stale and made them from the whole list.
+	static uint64 GetEntryLookupRebuildCount();
 	// The list in memory as the known entries, when the index on disk (IndexStat) is the one this process last
 	// wrote or read: true. Else LoadKnownEntriesFromIndex reads that index.
 	bool TakeKnownEntriesFromList(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out);
@@ -596,14 +603,13 @@ private:
 	mutable TArray<FZellvaneEntryPtr> Entries;
 	// Listed entries whose place in the order may have changed since they were placed.
 	mutable TArray<FZellvaneEntryPtr> UnplacedEntries;
-	// The first listed entry of each id, kept with the list; made again from the list when stale.
-	mutable TMap<FString, FZellvaneEntryPtr> EntriesById;
+	// The first listed entry of each id, kept with the list: made by the scan with the list it made, kept up by each
+	// change, made again from the list only when stale. An id listed more than once (two folders holding one entry)
+	// makes removals by id walk the list.
+	mutable FZellvaneEntryLookup EntriesById{[](const FZellvaneEntry& Entry) -> const FString& { return Entry.Id; }};
 	mutable bool bEntriesByIdStale = true;
-	// Some id is listed more than once (two folders holding one entry): removals by id then walk the list.
-	mutable bool bListedIdsRepeat = false;
 	// The same for primary packages, which a save looks its earlier entry up by.
-	mutable TMap<FString, FZellvaneEntryPtr> EntriesByPackage;
-	mutable bool bListedPackagesRepeat = false;
+	mutable FZellvaneEntryLookup EntriesByPackage{[](const FZellvaneEntry& Entry) -> const FString& { return Entry.PrimaryPackage; }};
 	// What the last scan's walk listed, so an unchanged library is not walked again.
 	FZellvaneLibraryListing LibraryListing;
 	// The generation of LibraryListing that the library's folders file holds (0: none known).

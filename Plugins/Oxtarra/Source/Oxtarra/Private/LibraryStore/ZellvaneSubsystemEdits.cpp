@@ -138,10 +138,21 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 		return Listed->EntryFolder.IsEmpty() || FPaths::ConvertRelativePathToFull(Listed->EntryFolder).Equals(FullFolder, ESearchCase::IgnoreCase);
 	};
 	RebuildEntriesById();
-	if (bListedIdsRepeat)
+	if (EntriesById.HasRepeats())
 	{
-		Entries.RemoveAll(IsTheDeletedEntry);
-		NoteEntryListReplaced();
+		TArray<FZellvaneEntryPtr> Removed;
+		Entries.RemoveAll([&IsTheDeletedEntry, &Removed](const FZellvaneEntryPtr& Listed) {
+			const bool bRemoved = IsTheDeletedEntry(Listed);
+			if (bRemoved)
+			{
+				Removed.Add(Listed);
+			}
+			return bRemoved;
+		});
+		for (const FZellvaneEntryPtr& Each : Removed)
+		{
+			ForgetListedEntry(Each);
+		}
 	}
 	else if (const FZellvaneEntryPtr Listed = FindEntryById(Id); IsTheDeletedEntry(Listed))
 	{

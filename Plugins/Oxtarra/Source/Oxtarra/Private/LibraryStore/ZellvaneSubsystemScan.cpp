@@ -611,12 +611,19 @@ void FZellvaneManager::InsertEntryInOrder(const FZellvaneEntryPtr& Entry) const
 	}
 	if (!bEntriesByIdStale && Entry.IsValid())
 	{
-		FZellvaneEntryPtr& Listed = EntriesById.FindOrAdd(Entry->Id);
-		bListedIdsRepeat |= Listed.IsValid() && Listed != Entry;
-		Listed = Entry;
-		FZellvaneEntryPtr& OfPackage = EntriesByPackage.FindOrAdd(Entry->PrimaryPackage);
-		bListedPackagesRepeat |= OfPackage.IsValid() && OfPackage != Entry;
-		OfPackage = Entry;
+		EntriesById.Add(Entry);
+		EntriesByPackage.Add(Entry);
+	}
+}
+
+void FZellvaneManager::ForgetListedEntry(const FZellvaneEntryPtr& Removed) const
+{
+	UnplacedEntries.Remove(Removed);
+	if (!bEntriesByIdStale && Removed.IsValid())
+	{
+		// Another entry of the same id or package may be listed further on: it becomes the one found.
+		EntriesById.Remove(Removed, Entries);
+		EntriesByPackage.Remove(Removed, Entries);
 	}
 }
 
@@ -630,22 +637,7 @@ bool FZellvaneManager::UnlistEntry(const FZellvaneEntry* Entry) const
 	}
 	const FZellvaneEntryPtr Removed = MoveTemp(Entries[Index]);
 	Entries.RemoveAt(Index);
-	UnplacedEntries.Remove(Removed);
-	if (!bEntriesByIdStale && Removed.IsValid())
-	{
-		const FZellvaneEntryPtr* Listed = EntriesById.Find(Removed->Id);
-		if (Listed && *Listed == Removed)
-		{
-			EntriesById.Remove(Removed->Id);
-		}
-		const FZellvaneEntryPtr* OfPackage = EntriesByPackage.Find(Removed->PrimaryPackage);
-		if (OfPackage && *OfPackage == Removed)
-		{
-			EntriesByPackage.Remove(Removed->PrimaryPackage);
-		}
-		// Another entry of the same id or package may be listed further on: it becomes the one found.
-		bEntriesByIdStale = bListedIdsRepeat || bListedPackagesRepeat;
-	}
+	ForgetListedEntry(Removed);
 	NoteLibraryChanged();
 	return true;
 }
@@ -657,12 +649,23 @@ int32 FZellvaneManager::UnlistEntriesWithId(const FString& Id)
 		return 0;
 	}
 	RebuildEntriesById();
-	if (bListedIdsRepeat)
+	if (EntriesById.HasRepeats())
 	{
-		const int32 Removed = Entries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return Listed.IsValid() && Listed->Id.Equals(Id, ESearchCase::IgnoreCase); });
-		UnplacedEntries.RemoveAll([&Id](const FZellvaneEntryPtr& Listed) { return Listed.IsValid() && Listed->Id.Equals(Id, ESearchCase::IgnoreCase); });
-		NoteEntryListReplaced();
-		return Removed;
+		TArray<FZellvaneEntryPtr> Removed;
+		Entries.RemoveAll([&Id, &Removed](const FZellvaneEntryPtr& Listed) {
+			const bool bRemoved = Listed.IsValid() && Listed->Id.Equals(Id, ESearchCase::IgnoreCase);
+			if (bRemoved)
+			{
+				Removed.Add(Listed);
+			}
+			return bRemoved;
+		});
+		for (const FZellvaneEntryPtr& Each : Removed)
+		{
+			ForgetListedEntry(Each);
+		}
+		NoteLibraryChanged();
+		return Removed.Num();
 	}
 	const FZellvaneEntryPtr* Listed = EntriesById.Find(Id);
 	return Listed && UnlistEntry(Listed->Get()) ? 1 : 0;
@@ -677,12 +680,7 @@ void FZellvaneManager::NoteEntryOrderChanged(const FZellvaneEntry& Entry)
 	}
 	UnplacedEntries.AddUnique(Listed);
 	// A conversion of the entry may have given it another primary package; the one it had is checked at lookup.
-	FZellvaneEntryPtr& OfPackage = EntriesByPackage.FindOrAdd(Entry.PrimaryPackage);
-	bListedPackagesRepeat |= OfPackage.IsValid() && OfPackage != Listed;
-	if (!OfPackage.IsValid())
-	{
-		OfPackage = Listed;
-	}
+	EntriesByPackage.AddUnlessTaken(Listed);
 }
 
 void FZellvaneManager::SettleUnplacedEntries() const
@@ -716,40 +714,31 @@ void FZellvaneManager::NoteEntryListReplaced()
 	UnplacedEntries.Reset();
 }
 
+namespace
+{
+	uint64 GEntryLookupRebuilds = 0;
+}
+
 void FZellvaneManager::RebuildEntriesById() const
 {
 	if (!bEntriesByIdStale)
 	{
 		return;
 	}
-	// With room for the entries later saves add: the first one past an exact fit would move the whole map.
-	const int32 Room = Entries.Num() + Entries.Num() / 16 + 64;
-	EntriesById.Reset();
-	EntriesById.Reserve(Room);
-	EntriesByPackage.Reset();
-	EntriesByPackage.Reserve(Room);
-	bListedIdsRepeat = false;
-	bListedPackagesRepeat = false;
-	for (const FZellvaneEntryPtr& Entry : Entries)
-	{
-		if (!Entry.IsValid())
-		{
-			continue;
-		}
-		FZellvaneEntryPtr& Listed = EntriesById.FindOrAdd(Entry->Id);
-		bListedIdsRepeat |= Listed.IsValid();
-		if (!Listed.IsValid())
-		{
-			Listed = Entry;
-		}
-		FZellvaneEntryPtr& OfPackage = EntriesByPackage.FindOrAdd(Entry->PrimaryPackage);
-		bListedPackagesRepeat |= OfPackage.IsValid();
-		if (!OfPackage.IsValid())
-		{
-			OfPackage = Entry;
-		}
-	}
+	++GEntryLookupRebuilds;
+	BuildEntryLookups();
+}
+
+void FZellvaneManager::BuildEntryLookups() const
+{
+	EntriesById.Build(Entries);
+	EntriesByPackage.Build(Entries);
 	bEntriesByIdStale = false;
+}
+
+uint64 FZellvaneManager::GetEntryLookupRebuildCount()
+{
+	return GEntryLookupRebuilds;
 }
 
 namespace ZellvaneSubsystem
@@ -959,6 +948,9 @@ void FZellvaneManager::RefreshLibrary()
 	{
 		SortScannedEntries();
 	}
+	// The lookups by id and package are made with the list, side by side on the pool: the first change taken up
+	// after the scan finds its entry at once rather than making them on the game thread then.
+	BuildEntryLookups();
 	// After the sort: the memo of the last one let go of the entries it held too.
 	LetGoOnPool(MoveTemp(Replaced));
 	// The map of known entries holds a path text per entry, needed no more.
@@ -1188,6 +1180,7 @@ bool FZellvaneManager::AddEntryIncremental(const FZellvaneEntry& Written)
 	const FString Folder = FPaths::ConvertRelativePathToFull(NewEntry->EntryFolder);
 	int32 ReplacedById = 0;
 	int32 ReplacedByFolder = 0;
+	TArray<FZellvaneEntryPtr> Replaced;
 	Entries.RemoveAll([&](const FZellvaneEntryPtr& Entry) {
 		if (!Entry.IsValid())
 		{
@@ -1196,16 +1189,22 @@ bool FZellvaneManager::AddEntryIncremental(const FZellvaneEntry& Written)
 		if (!NewEntry->Id.IsEmpty() && Entry->Id.Equals(NewEntry->Id, ESearchCase::IgnoreCase))
 		{
 			++ReplacedById;
+			Replaced.Add(Entry);
 			return true;
 		}
 		if (!Entry->EntryFolder.IsEmpty() && FPaths::ConvertRelativePathToFull(Entry->EntryFolder).Equals(Folder, ESearchCase::IgnoreCase))
 		{
 			++ReplacedByFolder;
+			Replaced.Add(Entry);
 			return true;
 		}
 		return false;
 	});
-	NoteEntryListReplaced();
+	// The lookups lose the replaced entries one by one: they are not made again from the whole list.
+	for (const FZellvaneEntryPtr& Each : Replaced)
+	{
+		ForgetListedEntry(Each);
+	}
 	const int32 AfterRemoval = Entries.Num();
 	InsertEntryInOrder(NewEntry);
 	NoteLibraryChanged();

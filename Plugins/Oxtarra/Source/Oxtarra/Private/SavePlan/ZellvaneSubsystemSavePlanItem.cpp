@@ -382,8 +382,9 @@ FZellvaneEntryPtr FZellvaneManager::MakeSaveEntryRecord(const TArray<FAssetData>
 FZellvaneEntryPtr FZellvaneManager::FindEntryByPrimaryPackage(const FString& PrimaryPackage) const
 {
 	RebuildEntriesById();
-	const FZellvaneEntryPtr* Found = bListedPackagesRepeat ? nullptr : EntriesByPackage.Find(PrimaryPackage);
-	if (!bListedPackagesRepeat && (!Found || (*Found)->PrimaryPackage.Equals(PrimaryPackage, ESearchCase::IgnoreCase)))
+	const bool bPackagesRepeat = EntriesByPackage.HasRepeats();
+	const FZellvaneEntryPtr* Found = bPackagesRepeat ? nullptr : EntriesByPackage.Find(PrimaryPackage);
+	if (!bPackagesRepeat && (!Found || (*Found)->PrimaryPackage.Equals(PrimaryPackage, ESearchCase::IgnoreCase)))
 	{
 		return Found ? *Found : nullptr;
 	}

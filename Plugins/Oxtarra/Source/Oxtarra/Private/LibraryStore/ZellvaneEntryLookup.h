@@ -1,0 +1,39 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "ZellvaneTypes.h"
+
+// Listed entries by a text of theirs (the id, the primary package), compared without regard to case as the engine's
+// string maps compare. A key gives the first listed entry with it; the keys that more than one listed entry has are
+// kept apart, so that when one of those leaves the list, the key goes on to the next (found by a walk over the list
+// for that key alone). The map is kept in shards by the key's hash: a whole list is taken in on the thread pool, each
+// shard on its own thread, so a scan of a large library has it ready without a long wait on the game thread.
+class FZellvaneEntryLookup
+{
+public:
+	using FKeyOf = const FString& (*)(const FZellvaneEntry&);
+
+	explicit FZellvaneEntryLookup(FKeyOf InKeyOf) : KeyOf(InKeyOf) {}
+
+	const FZellvaneEntryPtr* Find(const FString& Key) const;
+	// Takes in every valid entry of the list, in its order; what was held before is let go.
+	void Build(const TArray<FZellvaneEntryPtr>& List);
+	void Reset();
+	// A newly listed entry becomes the one its key gives.
+	void Add(const FZellvaneEntryPtr& Entry);
+	// A listed entry now has this key too: it is given by it unless another listed entry already is.
+	void AddUnlessTaken(const FZellvaneEntryPtr& Entry);
+	// The entry left List (which no longer holds it): its key gives the next listed entry with it, or none.
+	void Remove(const FZellvaneEntryPtr& Entry, const TArray<FZellvaneEntryPtr>& List);
+	// Some key is had by more than one listed entry.
+	bool HasRepeats() const { return Repeated.Num() > 0; }
+	int32 Num() const;
+
+private:
+	static constexpr int32 NumShards = 64;
+	static int32 ShardOf(uint32 Hash) { return (int32)((Hash ^ (Hash >> 16)) % NumShards); }
+
+	FKeyOf KeyOf;
+	TMap<FString, FZellvaneEntryPtr> Shards[NumShards];
+	TSet<FString> Repeated;
+};

@@ -1,0 +1,119 @@
+#include "OneLibraryTestEnvironment.h"
+
+#include "ZellvaneChangeNotes.h"
+#include "ZellvaneManagerTestAccess.h"
+#include "ZellvaneSubsystem.h"
+#include "ZellvaneWorkMarker.h"
+
+#include "HAL/FileManager.h"
+
+// The lookups of listed entries by id and by primary package are made by the scan with the list, and each change
+// after it (one taken up from another editor, a save, a bundle's add, a rename, a delete) keeps them right without
+// making them again from the whole list on the game thread.
+class FEntryLookupTest : public FOneLibraryTestEnvironment
+{
+protected:
+	FZellvaneEntry MakeEntry(const TCHAR* Id, const TCHAR* Name, const TCHAR* Folder = nullptr) const
+	{
+		FZellvaneEntry Entry;
+		Entry.Id = Id;
+		Entry.DisplayName = Name;
+		Entry.Category = TEXT("Props");
+		Entry.PrimaryPackage = FString(TEXT("/Game/Props/")) + Name;
+		Entry.UpdatedUtc = TEXT("2026-01-01T00:00:00Z");
+		Entry.EntryFolder = Folder ? FPaths::Combine(LibraryDir, TEXT("Assets/Props"), Folder) : FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+		return Entry;
+	}
+
+	static void Write(const FZellvaneEntry& Entry)
+	{
+		FString Error;
+		FDateTime Time;
+		int64 Size = 0;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+	}
+
+	// A record another editor (of another machine) wrote, with its note.
+	void NoteFromOtherEditor(const FZellvaneEntry& Entry) const
+	{
+		const FString Notes = FPaths::Combine(ZellvaneChangeNotes::FolderOf(LibraryDir),
+			ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), TEXT("other-host"), 4242, 5260000000));
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(Notes), true);
+		const FString Relative = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")).RightChop(LibraryDir.Len() + 1);
+		ASSERT_TRUE(FFileHelper::SaveStringToFile(FString::Printf(TEXT("e\t%s\t%s\n"), *Entry.Id, *Relative), *Notes,
+			FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM, &IFileManager::Get(), FILEWRITE_Append));
+	}
+
+	// Each listed id and package gives the first listed entry that has it; a key no entry has gives none.
+	static void ExpectLookupsMatchTheList(const char* After)
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		const TArray<FZellvaneEntryPtr> Listed = Manager.GetEntries();
+		for (const FZellvaneEntryPtr& Entry : Listed)
+		{
+			const FZellvaneEntryPtr* FirstById = Listed.FindByPredicate([&Entry](const FZellvaneEntryPtr& Each) { return Each->Id.Equals(Entry->Id, ESearchCase::IgnoreCase); });
+			const FZellvaneEntryPtr* FirstByPackage = Listed.FindByPredicate([&Entry](const FZellvaneEntryPtr& Each) {
+				return Each->PrimaryPackage.Equals(Entry->PrimaryPackage, ESearchCase::IgnoreCase);
+			});
+			EXPECT_EQ(Manager.FindEntryById(Entry->Id), *FirstById) << After << ": " << TCHAR_TO_UTF8(*Entry->Id);
+			EXPECT_EQ(FZellvaneManagerTestAccess::FindEntryByPrimaryPackage(Entry->PrimaryPackage), *FirstByPackage) << After << ": " << TCHAR_TO_UTF8(*Entry->PrimaryPackage);
+		}
+	}
+};
+
+TEST_F(FEntryLookupTest, TheScanMakesTheLookupsAndEachChangeKeepsThemWithoutMakingThemAgain)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntry Chair = MakeEntry(TEXT("AAAAAAAA000000000000000000000001"), TEXT("Chair"));
+	const FZellvaneEntry Lamp = MakeEntry(TEXT("BBBBBBBB000000000000000000000002"), TEXT("Lamp"));
+	const FZellvaneEntry Rock = MakeEntry(TEXT("CCCCCCCC000000000000000000000003"), TEXT("Rock"));
+	// One entry held by two folders (a copy made outside the editor): its id and package are listed twice.
+	const FZellvaneEntry Crate = MakeEntry(TEXT("DDDDDDDD000000000000000000000004"), TEXT("Crate"), TEXT("Crate__DDDDDDDD"));
+	const FZellvaneEntry CrateCopy = MakeEntry(TEXT("DDDDDDDD000000000000000000000004"), TEXT("Crate"), TEXT("Crate copy__DDDDDDDD"));
+	for (const FZellvaneEntry* Entry : {&Chair, &Lamp, &Rock, &Crate, &CrateCopy})
+	{
+		Write(*Entry);
+	}
+	Manager.RefreshLibrary();
+	ASSERT_EQ(Manager.GetEntries().Num(), 5);
+	const uint64 Rebuilds = FZellvaneManagerTestAccess::EntryLookupRebuildCount();
+	ExpectLookupsMatchTheList("the scan");
+
+	// Another editor changed the lamp's record: the first change taken up in the session.
+	FZellvaneEntry Changed = Lamp;
+	Changed.Description = TEXT("noted by the other editor");
+	Write(Changed);
+	NoteFromOtherEditor(Changed);
+	ASSERT_TRUE(Manager.ApplyOtherEditorsChanges());
+	ASSERT_TRUE(Manager.FindEntryById(Lamp.Id).IsValid());
+	EXPECT_EQ(Manager.FindEntryById(Lamp.Id)->Description, TEXT("noted by the other editor"));
+	ExpectLookupsMatchTheList("a change from another editor");
+
+	// A bundle's add of a new entry, and of one whose folder a listed entry held.
+	const FZellvaneEntry Table = MakeEntry(TEXT("EEEEEEEE000000000000000000000005"), TEXT("Table"));
+	Write(Table);
+	ASSERT_TRUE(FZellvaneManagerTestAccess::AddEntryIncremental(Table));
+	FZellvaneEntry Stool = MakeEntry(TEXT("FFFFFFFF000000000000000000000006"), TEXT("Stool"));
+	Stool.EntryFolder = Rock.EntryFolder;
+	Write(Stool);
+	ASSERT_TRUE(FZellvaneManagerTestAccess::AddEntryIncremental(Stool));
+	EXPECT_FALSE(Manager.FindEntryById(Rock.Id).IsValid()) << "the entry the folder held before is gone";
+	EXPECT_EQ(FZellvaneManagerTestAccess::FindEntryByPrimaryPackage(Rock.PrimaryPackage), nullptr);
+	ExpectLookupsMatchTheList("a bundle's add");
+
+	// A rename, and the delete of one folder of the entry listed twice: its other folder is found from then on.
+	ASSERT_TRUE(Manager.RenameEntry(*Manager.FindEntryById(Chair.Id), TEXT("Armchair")));
+	EXPECT_EQ(Manager.FindEntryById(Chair.Id)->DisplayName, TEXT("Armchair"));
+	const FZellvaneEntryPtr FirstCrate = Manager.FindEntryById(Crate.Id);
+	ASSERT_TRUE(Manager.DeleteEntry(*FirstCrate));
+	ASSERT_EQ(Manager.GetEntries().Num(), 5);
+	ASSERT_TRUE(Manager.FindEntryById(Crate.Id).IsValid());
+	EXPECT_NE(Manager.FindEntryById(Crate.Id), FirstCrate);
+	ExpectLookupsMatchTheList("a rename and a delete");
+	ASSERT_TRUE(Manager.DeleteEntry(*Manager.FindEntryById(Crate.Id)));
+	EXPECT_FALSE(Manager.FindEntryById(Crate.Id).IsValid());
+	EXPECT_EQ(FZellvaneManagerTestAccess::FindEntryByPrimaryPackage(Crate.PrimaryPackage), nullptr);
+	ExpectLookupsMatchTheList("the delete of the last folder");
+
+	EXPECT_EQ(FZellvaneManagerTestAccess::EntryLookupRebuildCount(), Rebuilds) << "no lookup was made again from the whole list";
+}
