@@ -250,13 +250,14 @@ TEST_F(ThumbnailRender, AChequeredTextureIsAPictureUnlikeTheBackdrop)
 		EXPECT_EQ(ZellvaneThumbnails::IsBlankPixels(Bgra.GetData(), Case.Size, Case.Size, 4 * Case.Size), Case.bBlank) << Case.Name;
 	}
 
-	// UV test textures, rendered as a texture's thumbnail is (over the backdrop, which a square picture covers).
-	const TArray<uint8> BlackWhite = Fill(64, 64, Checker(8, Grey(0), Grey(255)));
-	const TArray<uint8> SmallGreyCells = Fill(64, 64, Checker(4, Grey(204), Grey(128)));
-	const TArray<uint8> Wide = Fill(64, 32, Checker(8, FColor(230, 60, 20, 255), FColor(20, 60, 230, 255)));
-	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvBlackWhite"), 64, 64, BlackWhite, true));
-	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvGreyCells"), 64, 64, SmallGreyCells, true));
-	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvWide"), 64, 32, Wide, true));
+	// UV test textures, rendered as a texture's thumbnail is (over the backdrop, which a square picture covers; at
+	// the thumbnail's own size, so their cells stay sharp).
+	const TArray<uint8> BlackWhite = Fill(256, 256, Checker(32, Grey(0), Grey(255)));
+	const TArray<uint8> GreyCells = Fill(256, 256, Checker(16, Grey(204), Grey(128)));
+	const TArray<uint8> Wide = Fill(256, 128, Checker(32, FColor(230, 60, 20, 255), FColor(20, 60, 230, 255)));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvBlackWhite"), 256, 256, BlackWhite, true));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvGreyCells"), 256, 256, GreyCells, true));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvWide"), 256, 128, Wide, true));
 	for (const TCHAR* ObjectPath : {TEXT("/Game/T/T_UvBlackWhite.T_UvBlackWhite"), TEXT("/Game/T/T_UvGreyCells.T_UvGreyCells"), TEXT("/Game/T/T_UvWide.T_UvWide")})
 	{
 		TArray<uint8> Png;
