@@ -239,7 +239,7 @@ TEST_F(ThumbnailRender, AChequeredTextureIsAPictureUnlikeTheBackdrop)
 		{"the backdrop", 256, Checker(32, Grey(204), Grey(128)), true},
 		{"the backdrop of a 100 pixel thumbnail", 100, Checker(12, Grey(204), Grey(128)), true},
 		{"black and white in the backdrop's cells", 256, Checker(32, Grey(0), Grey(255)), false},
-		{"red and blue in the backdrop's cells", 256, Checker(32, FColor(200, 40, 40, 255), FColor(40, 40, 200, 255)), false},
+		{"red and dark blue in the backdrop's cells", 256, Checker(32, FColor(220, 40, 40, 255), FColor(30, 30, 120, 255)), false},
 		{"two other greys in the backdrop's cells", 256, Checker(32, Grey(100), Grey(200)), false},
 		{"the backdrop's greys in cells of 16", 256, Checker(16, Grey(204), Grey(128)), false},
 		{"the backdrop's greys in cells of 64", 256, Checker(64, Grey(204), Grey(128)), false},
