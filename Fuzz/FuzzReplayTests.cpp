@@ -75,11 +75,12 @@ TEST(FuzzReplay, PackageReader) { ReplayAll("PackageReader"); }
 TEST(FuzzReplay, PngImage) { ReplayAll("PngImage"); }
 TEST(FuzzReplay, JpegImage) { ReplayAll("JpegImage"); }
 TEST(FuzzReplay, ExternalDump) { ReplayAll("ExternalDump"); }
+TEST(FuzzReplay, ImportJournal) { ReplayAll("ImportJournal"); }
 
 TEST(FuzzReplay, EveryTargetIsReplayed)
 {
-	const std::vector<std::string> Replayed = {"BundleRecord", "EntryJson", "ExternalDump", "JpegImage", "LibraryIndex", "PackageReader",
-		"PngImage", "Settings", "ZipReader"};
+	const std::vector<std::string> Replayed = {"BundleRecord", "EntryJson", "ExternalDump", "ImportJournal", "JpegImage", "LibraryIndex",
+		"PackageReader", "PngImage", "Settings", "ZipReader"};
 	EXPECT_EQ(OxtarraFuzz::GetTargetNames(), Replayed) << "a new target needs its replay test above";
 }
 

@@ -139,8 +139,34 @@ def dumps():
     out("ExternalDump", "not-ready.tsv", "PROJECT\tOther\t/work/Other/Other.uproject\n/Script/Engine.StaticMesh\t/Game/A")
 
 
+def import_journals():
+    # ${PROJECT}, ${OUTSIDE} and ${MARK} stand for the sandbox's project, a folder outside it and the writer's mark
+    # (the target puts them in); the project holds Content/Props/Chair.uasset (7 bytes) without its .uexp.
+    props = "${PROJECT}/Content/Props/"
+    whole = ("entry=Chair\n"
+             "temporary=" + props + "Chair.ubulk${MARK}.copytmp\n"
+             "temporary=" + props + "Chair.uexp${MARK}.copytmp\n"
+             "package=/Game/Props/Chair\n"
+             "placed=7 " + props + "Chair.uasset\n"
+             "placed=7 " + props + "Chair.uexp\n"
+             "package=/Game/Props/Table\n"
+             "had=" + props + "Table.uasset\n"
+             "placed=7 " + props + "Table.uexp\n")
+    out("ImportJournal", "whole.txt", whole + "end\n")
+    out("ImportJournal", "cut-off.txt", whole)
+    out("ImportJournal", "crlf.txt", (whole + "end\n").replace("\n", "\r\n"))
+    out("ImportJournal", "outside.txt", "entry=Chair\ntemporary=${OUTSIDE}/Props/Chair.ubulk${MARK}.copytmp\n"
+        "package=/Game/Props/Chair\nplaced=7 ${OUTSIDE}/Props/Chair.uasset\nend\n")
+    out("ImportJournal", "parent.txt", "entry=Chair\npackage=/Game/Props/Chair\n"
+        "placed=7 " + props + "../../../Props/Chair.uasset\nplaced=7 " + props + "Missing.uexp\nend\n")
+    out("ImportJournal", "another-process.txt", "entry=Chair\ntemporary=" + props + "Other.uasset.oxtarra@host@1@0.copytmp\nend\n")
+    out("ImportJournal", "bad-size.txt", "entry=椅子\npackage=/Game/Props/Chair\nplaced=x7 " + props + "Chair.uasset\nend\n")
+    out("ImportJournal", "empty.txt", "")
+
+
 if __name__ == "__main__":
-    for target in ("ZipReader", "BundleRecord", "EntryJson", "Settings", "PackageReader", "PngImage", "JpegImage", "ExternalDump"):
+    for target in ("ZipReader", "BundleRecord", "EntryJson", "Settings", "PackageReader", "PngImage", "JpegImage", "ExternalDump",
+                   "ImportJournal"):
         os.makedirs(os.path.join(HERE, "Corpus", target), exist_ok=True)
     entries()
     settings()
@@ -149,3 +175,4 @@ if __name__ == "__main__":
     images()
     jpegs()
     dumps()
+    import_journals()

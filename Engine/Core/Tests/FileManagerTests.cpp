@@ -662,6 +662,24 @@ TEST_F(FileManagerTest, FaultLayerFailsFlushAndOpen)
 	EXPECT_EQ(FM.CreateFileWriter(*P(TEXT("h.txt"))), nullptr);
 }
 
+// A writer's close only hands its bytes to the system; a full flush of a handle takes them to the device, and the
+// layer names the file it did so for.
+TEST_F(FileManagerTest, FaultLayerNamesTheFilesFlushedToTheDevice)
+{
+	FFaultInjectingPlatformFile Faults;
+	ASSERT_TRUE(WriteText(P(TEXT("closed.txt")), "c"));
+	{
+		TUniquePtr<IFileHandle> Handle(FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*P(TEXT("synced.txt"))));
+		ASSERT_TRUE(Handle);
+		ASSERT_TRUE(Handle->Write(reinterpret_cast<const uint8*>("s"), 1));
+		EXPECT_TRUE(Handle->Flush());
+		EXPECT_TRUE(Faults.GetFullyFlushedFiles().IsEmpty());
+		EXPECT_TRUE(Handle->Flush(true));
+	}
+	EXPECT_EQ(Faults.GetFullyFlushedFiles(), TArray<FString>{P(TEXT("synced.txt"))});
+	EXPECT_EQ(ReadText(P(TEXT("synced.txt"))), "s");
+}
+
 TEST_F(FileManagerTest, MappedRegionsHoldTheFileBytesAtAnyOffset)
 {
 	// Three pages and a bit, each byte telling its place, so a region that starts or ends at the wrong byte shows.

@@ -90,6 +90,14 @@ struct FFaultInjectingPlatformFile::FState
 	int32 AbortAtMutation = 0;
 	// Bytes that may still be written; negative = no limit.
 	int64 FreeSpace = -1;
+	// Files whose handles were flushed to the storage device, in the order of those flushes.
+	TArray<FString> FullyFlushed;
+
+	void NoteFullFlush(const FString& Path)
+	{
+		std::lock_guard<std::mutex> Lock(Mutex);
+		FullyFlushed.Add(Path);
+	}
 
 	// Takes up to Bytes of the free space; returns how many may be written.
 	int64 TakeSpace(int64 Bytes)
@@ -157,7 +165,12 @@ namespace
 				LogFault(EFileFault::Flush, *Path);
 				return false;
 			}
-			return Inner->Flush(bFullFlush);
+			const bool bFlushed = Inner->Flush(bFullFlush);
+			if (bFlushed && bFullFlush)
+			{
+				State->NoteFullFlush(Path);
+			}
+			return bFlushed;
 		}
 		bool Truncate(int64 NewSize) override { return Inner->Truncate(NewSize); }
 		int64 Size() override { return Inner->Size(); }
@@ -279,6 +292,12 @@ int64 FFaultInjectingPlatformFile::GetFreeSpace() const
 {
 	std::lock_guard<std::mutex> Lock(State->Mutex);
 	return State->FreeSpace;
+}
+
+TArray<FString> FFaultInjectingPlatformFile::GetFullyFlushedFiles() const
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	return State->FullyFlushed;
 }
 
 void FFaultInjectingPlatformFile::RunAtNthMutation(int32 N, TFunction<void()> Action)

@@ -82,6 +82,9 @@ public:
 	void RunAtNthMutation(int32 N, TFunction<void()> Action);
 	// Calls that change the file system since the layer was installed.
 	int32 GetMutationCount() const;
+	// The files that handles opened through the layer flushed to the storage device (a full flush), in the order of
+	// those flushes; a file flushed twice is named twice.
+	TArray<FString> GetFullyFlushedFiles() const;
 	// The child side of a crash-point run: when OXTARRA_ABORT_AT_FILE_OP holds a number N > 0, puts a layer for
 	// the rest of the process on the chain that ends the process at its N-th change of the file system, counted
 	// from this call. When the variable holds 0 the layer only counts. Returns the layer, or null when unset.

@@ -53,6 +53,34 @@ TEST_F(FImportEntryTest, CopiesThePackageAndReturnsItsAssetsThenKeepsItUnderSkip
 	EXPECT_EQ(Notes()[0], TEXT("1 asset(s) were skipped because they already exist (safe default). To overwrite, set ImportConflictPolicy to OverwriteWithBackup in settings.json"));
 }
 
+// The library's chair has a companion file; the project holds the user's own chair saved as one file. Under Skip
+// that package is the user's and whole: kept as it is, given nothing, and the import succeeds with its assets.
+TEST_F(FImportEntryTest, SkipKeepsAUsersOneFilePackageWholeAndSucceeds)
+{
+	FZellvaneFileRecord& Companion = Entry.Files.AddDefaulted_GetRef();
+	Companion.PackageName = TEXT("/Game/Props/Chair");
+	Companion.RelativePath = TEXT("Game/Props/Chair.uexp");
+	Companion.FileNameInEntry = Companion.RelativePath;
+	WriteText(LibraryFile(Entry, Companion.RelativePath), TEXT("the library's exports"));
+	Companion.SizeBytes = IFileManager::Get().FileSize(*LibraryFile(Entry, Companion.RelativePath));
+	const FString UsersChair = ContentFile(TEXT("Props/Chair.uasset"));
+	IFileManager::Get().MakeDirectory(*FPaths::GetPath(UsersChair), true);
+	ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/Chair"), {TEXT("/Game/M/M_Own.M_Own")}, UsersChair));
+	TArray<uint8> Before;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Before, *UsersChair));
+
+	FLogCapture Log;
+	TArray<FAssetData> Assets;
+	EXPECT_TRUE(Import(EZellvaneImportConflictPolicy::Skip, Assets));
+	EXPECT_EQ(Assets.Num(), 1);
+	TArray<uint8> After;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(After, *UsersChair));
+	EXPECT_EQ(After, Before);
+	EXPECT_FALSE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uexp")))) << "a kept package gets no companion";
+	EXPECT_TRUE(Log.Contains(TEXT("/Game/Props/Chair already exists in this project - kept as is (safe default, nothing was overwritten)")));
+	EXPECT_EQ(Notes(), TArray<FString>{TEXT("1 asset(s) were skipped because they already exist (safe default). To overwrite, set ImportConflictPolicy to OverwriteWithBackup in settings.json")});
+}
+
 TEST_F(FImportEntryTest, OverwriteKeepsTheOldFileInTheBackupFolder)
 {
 	WriteText(ContentFile(TEXT("Props/Chair.uasset")), TEXT("the project's own chair"));

@@ -152,7 +152,7 @@ TEST_F(FImportJournalTest, TheStartRemovesWhatADeadImportLeftAndNothingElse)
 }
 
 // The journal is on disk before the first temporary is, names it, and goes once the import has finished.
-TEST_F(FImportJournalTest, ABackgroundImportKeepsItsJournalWhileItCopies)
+TEST_F(FImportJournalTest, ABackgroundImportKeepsItsJournalOnTheDeviceWhileItCopies)
 {
 	AddChair();
 	FFaultInjectingPlatformFile Faults;
@@ -166,6 +166,10 @@ TEST_F(FImportJournalTest, ABackgroundImportKeepsItsJournalWhileItCopies)
 	const TArray<FString> During = Journals();
 	ASSERT_EQ(During.Num(), 1);
 	EXPECT_TRUE(ReadText(FPaths::Combine(FZellvaneImportJournal::GetFolder(), During[0])).Contains(TEXT("temporary=") + Held + TEXT("\n")));
+	// On the storage device before anything it names was written, not only handed to the system.
+	const TArray<FString> OnDevice = Faults.GetFullyFlushedFiles();
+	ASSERT_FALSE(OnDevice.IsEmpty());
+	EXPECT_EQ(OnDevice[0], FPaths::Combine(FZellvaneImportJournal::GetFolder(), During[0]));
 
 	Faults.ReleaseHeld();
 	ASSERT_TRUE(FTestFrames::PumpUntil([&bDone]() { return bDone; }));

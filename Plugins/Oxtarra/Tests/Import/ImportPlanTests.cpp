@@ -49,24 +49,20 @@ TEST_F(FImportProject, SkipKeepsAnExistingPackageWholeAndPlansAMissingOneWhole)
 	}
 }
 
-// Under Skip a package counts as there only with all its files. Half a package whose files there are the library's
-// own (an import cut short between them) is completed with the files it lacks; one whose files there are not the
-// library's is left as it is, said, and the import does not count as done.
-TEST_F(FImportProject, APackageWithoutAllItsFilesIsCompletedOnlyFromTheLibrarysOwn)
+// Under Skip a package whose main file is there is kept whole, whatever it lacks: a user's package saved as one file
+// is whole. Only our own copy cut short (its files there each the library's, byte for byte) gets what it lacks.
+TEST_F(FImportProject, SkipCompletesOnlyAPackageWhoseFilesThereAreTheLibrarysOwn)
 {
 	struct FCase
 	{
 		const TCHAR* Label;
 		const TCHAR* MainInProject;
-		const TCHAR* SidecarInProject;
 		int32 Jobs;
 		int32 Kept;
-		int32 LeftIncomplete;
-		bool bImported;
 	};
 	const FCase Cases[] = {
-		{TEXT("the library's main file without its sidecar"), TEXT("library"), nullptr, 1, 0, 0, true},
-		{TEXT("the user's main file without its sidecar"), TEXT("project"), nullptr, 0, 0, 1, false},
+		{TEXT("the library's main file without its sidecar"), TEXT("library"), 1, 0},
+		{TEXT("the user's main file without its sidecar"), TEXT("project"), 0, 1},
 	};
 	AddChair();
 	for (const FCase& Case : Cases)
@@ -74,25 +70,21 @@ TEST_F(FImportProject, APackageWithoutAllItsFilesIsCompletedOnlyFromTheLibrarysO
 		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Label));
 		IFileManager::Get().DeleteDirectory(*ContentFile(TEXT("Props")), false, true);
 		WriteText(ContentFile(TEXT("Props/Chair.uasset")), Case.MainInProject);
-		if (Case.SidecarInProject)
-		{
-			WriteText(ContentFile(TEXT("Props/Chair.uexp")), Case.SidecarInProject);
-		}
 		const FZellvaneImportPlan Plan = FZellvaneManagerTestAccess::Plan(Entry, Options(EZellvaneImportConflictPolicy::Skip));
 		ASSERT_EQ(Plan.Jobs.Num(), Case.Jobs);
 		EXPECT_EQ(Plan.KeptCount, Case.Kept);
-		EXPECT_EQ(Plan.LeftIncompleteCount, Case.LeftIncomplete);
 		if (Case.Jobs > 0)
 		{
 			EXPECT_EQ(Plan.Jobs[0].DestFile, FPaths::Combine(FZellvaneManagerTestAccess::ContentDir(), TEXT("Props/Chair.uexp")));
 			EXPECT_TRUE(Plan.Jobs[0].BackupFile.IsEmpty());
 		}
-		EXPECT_EQ(Notes().ContainsByPredicate([](const FString& Note) { return Note.Contains(TEXT("without all its files")); }), Case.LeftIncomplete > 0);
 
 		TArray<FAssetData> Assets;
-		EXPECT_EQ(FZellvaneManager::Get().ImportEntry(Entry, Options(EZellvaneImportConflictPolicy::Skip), Assets), Case.bImported);
+		FZellvaneManager::Get().ImportEntry(Entry, Options(EZellvaneImportConflictPolicy::Skip), Assets);
 		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uasset"))), Case.MainInProject) << "the main file there is never replaced";
-		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), Case.SidecarInProject ? Case.SidecarInProject : (Case.bImported ? TEXT("library") : TEXT("")));
+		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), Case.Kept > 0 ? TEXT("") : TEXT("library")) << "a kept package gets no companion";
+		EXPECT_EQ(Notes().Contains(TEXT("1 asset(s) were skipped because they already exist (safe default). To overwrite, set ImportConflictPolicy to OverwriteWithBackup in settings.json")),
+			Case.Kept > 0);
 	}
 }
 

@@ -290,6 +290,102 @@ TEST_F(SaveEntryPoints, TemporarySaveForZipNamesTheEntriesThatExistedBefore)
 	EXPECT_EQ(Error, TEXT("保存到Oxtarra失败（详见 Output Log 里的 [dep-survey]/warning）"));
 }
 
+// Saving an asset again, from the menu or to pack it, updates its entry with what the user gave it kept: the
+// favourite mark as well as the tags and notes.
+TEST_F(SaveEntryPoints, SavingAnEntryAgainKeepsItsFavouriteTagsAndNotes)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_Fav"), 1);
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Save(Assets, Saved), 1);
+	const FString Id = Saved[0]->Id;
+	ASSERT_TRUE(Manager.ToggleFavorite(*Manager.FindEntryById(Id)));
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Id);
+	Listed->Tags = {TEXT("mine")};
+	Listed->Description = TEXT("my notes");
+	ASSERT_TRUE(Manager.SaveEntryMetadata(*Listed));
+	ASSERT_TRUE(Manager.FindEntryById(Id)->bFavorite);
+
+	struct FCase
+	{
+		const char* What;
+		TFunction<void()> SaveAgain;
+	};
+	const FCase Cases[] = {
+		{"a save to the library", [&] { TArray<FZellvaneEntryPtr> Again; ASSERT_EQ(Save(Assets, Again), 1); }},
+		{"the save before packing a zip", [&] {
+			 TArray<FZellvaneEntryPtr> Produced;
+			 TSet<FString> Existing;
+			 FString Error;
+			 ASSERT_EQ(Manager.SaveAssetsTemporaryForZip(Assets, Produced, Existing, Error), 1) << TCHAR_TO_UTF8(*Error);
+		 }},
+	};
+	for (const FCase& Case : Cases)
+	{
+		Case.SaveAgain();
+		const FZellvaneEntryPtr After = Manager.FindEntryById(Id);
+		ASSERT_TRUE(After.IsValid()) << Case.What;
+		FZellvaneEntry OnDisk;
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(After->EntryFolder, TEXT("entry.json")), OnDisk)) << Case.What;
+		for (const FZellvaneEntry* Entry : {After.Get(), &OnDisk})
+		{
+			EXPECT_TRUE(Entry->bFavorite) << Case.What;
+			EXPECT_EQ(Entry->Tags, TArray<FString>{TEXT("mine")}) << Case.What;
+			EXPECT_EQ(Entry->Description, TEXT("my notes")) << Case.What;
+		}
+	}
+}
+
+// A library that cannot be written says so, once, in the plan's words, and nothing is tried in it first (the save's
+// mark in the library included): from the menu, the synchronous save and the save before packing a zip.
+TEST_F(SaveEntryPoints, ASaveIntoALibraryThatCannotBeWrittenSaysItIsReadOnlyOnce)
+{
+	WriteInteractiveSettings(false);
+	FZellvaneSettings::Get().bShowDependencyPicker = false;
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const TArray<FAssetData> Assets = MakeMeshes(TEXT("SM_RO"), 1);
+	const FString Reason = TEXT("could not write a file into it (read-only or no permission)");
+	const FString ReadOnly = FString::Printf(TEXT("这个Oxtarra是只读的（%s）—— 请在面板里切换到别的库，或修复目录权限。"), *Reason);
+	struct FCase
+	{
+		const char* What;
+		TFunction<void()> Save;
+		bool bReasonAmongWarnings;
+	};
+	const FCase Cases[] = {
+		{"the menu's save", [&] { Manager.SaveAssetsAndNotify(Assets); }, false},
+		{"the synchronous save", [&] { TArray<FZellvaneEntryPtr> Saved; EXPECT_EQ(Save(Assets, Saved), 0); }, true},
+		{"the save before packing a zip", [&] {
+			 TArray<FZellvaneEntryPtr> Produced;
+			 TSet<FString> Existing;
+			 FString Error;
+			 EXPECT_EQ(Manager.SaveAssetsTemporaryForZip(Assets, Produced, Existing, Error), 0);
+		 }, true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FSlateTestDriver Driver;
+		{
+			// The library as the write probe found it: no file can be made in it.
+			FFaultInjectingPlatformFile Faults;
+			Faults.FailAll(EFileFault::OpenWrite);
+			Faults.FailAll(EFileFault::CreateDirectory);
+			FZellvaneManagerTestAccess::SetReadOnly(Reason);
+			Case.Save();
+			EXPECT_EQ(Faults.GetCount(EFileFault::OpenWrite), 0) << Case.What << ": nothing is tried in a read-only library";
+		}
+		TArray<FString> Texts;
+		for (const TSharedRef<SNotificationItem>& Note : Driver.GetNotifications())
+		{
+			Texts.Add(Note->GetText().ToString());
+		}
+		EXPECT_EQ(Texts.FilterByPredicate([&](const FString& Text) { return Text.Contains(ReadOnly); }).Num(), 1) << Case.What << ": " << TCHAR_TO_UTF8(*FString::Join(Texts, TEXT(" | ")));
+		EXPECT_FALSE(Texts.ContainsByPredicate([](const FString& Text) { return Text.Contains(TEXT("_library.busy")); })) << Case.What;
+		EXPECT_EQ(Manager.GetLastWarnings(), Case.bReasonAmongWarnings ? TArray<FString>{ReadOnly} : TArray<FString>()) << Case.What;
+	}
+	EXPECT_TRUE(Manager.GetEntries().IsEmpty());
+}
+
 // Commands on the command line, nobody at the screen: neither the picker nor the preview is shown (an unanswered
 // question would be a No), the save takes every dependency, and a save that does not happen says why in a Warning.
 TEST_F(SaveEntryPoints, UnattendedSavesAskNothingAndTakeEveryDependency)

@@ -10,6 +10,7 @@
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Widgets/Layout/SBox.h"
 
+#include "Testing/AppOverrides.h"
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 #include "Testing/MessageDialogHooks.h"
@@ -129,12 +130,15 @@ TEST_F(FSelfContainedTest, AutoUpgradeAnswersDecideAndAreRemembered)
 		bool bAutoUpgradeAfter;
 		bool bAskAfter;
 		bool bOffNotice;
+		// Nobody at the screen: the question is not asked, and its unseen default answer ("No to all") changes nothing.
+		bool bUnattended = false;
 	};
 	const FCase Cases[] = {
 		{TEXT("Yes"), EAppReturnType::Yes, true, true, true, false},
 		{TEXT("Yes to all"), EAppReturnType::YesAll, true, true, false, false},
 		{TEXT("No"), EAppReturnType::No, false, true, true, false},
 		{TEXT("No to all"), EAppReturnType::NoAll, false, false, true, true},
+		{TEXT("nobody to answer"), EAppReturnType::NoAll, false, true, true, false, true},
 	};
 	int32 Number = 1;
 	for (const FCase& Case : Cases)
@@ -147,17 +151,28 @@ TEST_F(FSelfContainedTest, AutoUpgradeAnswersDecideAndAreRemembered)
 		const FString Name = FString::Printf(TEXT("Prop%d"), Number);
 		const FZellvaneEntryPtr Listed = AddMeshEntry(Name, Number++);
 		FMessageDialogTestHooks::Reset();
-		FMessageDialogTestHooks::PushAnswer(Case.Answer);
+		if (Case.bUnattended)
+		{
+			FAppOverrides::SetUnattended(true);
+		}
+		else
+		{
+			FMessageDialogTestHooks::PushAnswer(Case.Answer);
+		}
 		FZellvaneImportOptions Options = SkipOptions();
 		Options.bInteractive = false;
 		FImportOutcome Outcome;
 		FZellvaneManager::Get().ImportEntryAsync(*Listed, Options, Record(Outcome));
 		ASSERT_TRUE(FTestFrames::PumpUntil([&Outcome]() { return Outcome.Calls > 0; }));
+		FAppOverrides::ClearUnattended();
 
 		const TArray<FRecordedMessageDialog> Questions = FMessageDialogTestHooks::GetQuestions();
-		ASSERT_EQ(Questions.Num(), 1) << "asked whatever bInteractive says";
-		EXPECT_EQ(Questions[0].Type, EAppMsgType::YesNoYesAllNoAll);
-		EXPECT_TRUE(Questions[0].Message.ToString().StartsWith(FString::Printf(TEXT("Importing \"%s\" for the first time"), *Name)));
+		ASSERT_EQ(Questions.Num(), Case.bUnattended ? 0 : 1) << "asked whatever bInteractive says, when someone can answer";
+		if (!Case.bUnattended)
+		{
+			EXPECT_EQ(Questions[0].Type, EAppMsgType::YesNoYesAllNoAll);
+			EXPECT_TRUE(Questions[0].Message.ToString().StartsWith(FString::Printf(TEXT("Importing \"%s\" for the first time"), *Name)));
+		}
 		EXPECT_EQ(FZellvaneManager::Get().IsEntrySelfContained(*FZellvaneManager::Get().FindEntryById(Listed->Id)), Case.bUpgraded);
 		EXPECT_TRUE(Outcome.bSucceeded);
 		FZellvaneSettings OnDisk = FZellvaneSettings::Get();

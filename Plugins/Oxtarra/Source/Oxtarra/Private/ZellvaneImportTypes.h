@@ -22,9 +22,6 @@ struct FZellvaneImportPlan
 	TArray<FZellvaneCopyJob> Jobs;
 	// Packages kept because they already exist (Skip only).
 	int32 KeptCount = 0;
-	// Packages that are in the project without all their files and that the import left so (Skip only, when a file
-	// there is not the library's): the import does not count as done.
-	int32 LeftIncompleteCount = 0;
 	// Reserved for this import alone, whatever the policy.
 	FString BackupFolder;
 };

@@ -544,6 +544,9 @@ private:
 	void RemoveFoldersCopiedAhead(const FSavePlan& Plan, FZellvaneSaveMarksWhilePlanning& Marks);
 	// Takes every mark of the plan's items away again, with the backups and the new folders that hold nothing else.
 	void UnmarkSaveWork(const FSavePlan& Plan);
+	// True, with the plan's read-only text in OutError (and logged), when a library save is to stop before anything is
+	// written because the active library cannot be written.
+	bool IsSaveRefusedAsReadOnly(const FZellvaneSaveOptions& Options, FText& OutError);
 	// BuildSavePlan, with the items marked as they are planned when nothing will be asked (OutMarks then holds them;
 	// a plan that fails leaves no mark).
 	// bCopyAhead: the files of new entries are also copied as their folders are marked (a save whose copy cannot be

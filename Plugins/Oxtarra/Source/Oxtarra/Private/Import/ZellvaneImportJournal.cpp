@@ -7,6 +7,7 @@
 #include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
@@ -184,6 +185,16 @@ namespace
 			}
 		}
 	}
+
+	// The journal has to be on the storage device before the first copy it describes begins: after a power cut, a
+	// journal still in the system's cache is lost while the copies that went out after it may not be.
+	bool WriteJournalToDevice(const FString& Path, const FString& Text)
+	{
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(Path), true);
+		const TUniquePtr<IFileHandle> Handle(FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*Path));
+		const FTCHARToUTF8 Utf8(*Text);
+		return Handle.IsValid() && Handle->Write(reinterpret_cast<const uint8*>(Utf8.Get()), Utf8.Length()) && Handle->Flush(true);
+	}
 }
 
 FString FZellvaneImportJournal::GetFolder()
@@ -234,7 +245,7 @@ TUniquePtr<FZellvaneImportJournal> FZellvaneImportJournal::Begin(const FString& 
 	}
 	Text += FString(JournalEndLine) + TEXT("\n");
 	const FString Path = FPaths::Combine(GetFolder(), ZellvaneWorkMarker::MarkedName(FGuid::NewGuid().ToString(EGuidFormats::Digits), JournalSuffix));
-	if (!FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+	if (!WriteJournalToDevice(Path, Text))
 	{
 		IFileManager::Get().Delete(*Path, false, true, true);
 		UE_LOG(LogOxtarra, Warning,

@@ -145,8 +145,9 @@ void FZellvaneManager::PlanImportPackage(const FZellvaneEntry& Entry, const FZel
 	{
 		if (!bOverwrite)
 		{
-			// A package is there only with all its files: its main file alone (an import cut short between its
-			// files, say) is half a package, which the editor cannot load.
+			// The package there is kept whole, whatever it lacks (a user's package saved as one file is whole). Only
+			// one whose files there are each the library's own, byte for byte, is our own copy cut short: it gets the
+			// files it lacks, and nothing there is replaced.
 			TArray<const FZellvaneFileRecord*> Missing;
 			for (const FZellvaneFileRecord* Record : Safe)
 			{
@@ -155,23 +156,14 @@ void FZellvaneManager::PlanImportPackage(const FZellvaneEntry& Entry, const FZel
 					Missing.Add(Record);
 				}
 			}
-			if (Missing.IsEmpty())
-			{
-				UE_LOG(LogOxtarra, Log, TEXT("%s already exists in this project - kept as is (safe default, nothing was overwritten)"), *PackageName);
-				++OutPlan.KeptCount;
-				return;
-			}
-			// The files that are there are completed only when each is the library's own, byte for byte: nothing of
-			// the user's is replaced, and the package becomes the entry's whole.
-			const bool bTheLibrarys = !Safe.ContainsByPredicate([&](const FZellvaneFileRecord* Record) {
+			const bool bOurCutShortCopy = !Missing.IsEmpty() && !Safe.ContainsByPredicate([&](const FZellvaneFileRecord* Record) {
 				const FString Target = TargetOf(ContentFolder, Root, *Record);
 				return FPaths::FileExists(Target) && !ZellvaneSubsystem::AreFilesIdentical(LibraryFileOf(EntryFolder, *Record), Target);
 			});
-			if (!bTheLibrarys)
+			if (!bOurCutShortCopy)
 			{
-				++OutPlan.LeftIncompleteCount;
-				AddWarning(FString::Printf(TEXT("%s is in this project without all its files (%s is missing), and the files it has there differ from the library's, so it was left as it is: to replace it, set ImportConflictPolicy to OverwriteWithBackup in settings.json"),
-					*PackageName, *TargetOf(ContentFolder, Root, *Missing[0])));
+				UE_LOG(LogOxtarra, Log, TEXT("%s already exists in this project - kept as is (safe default, nothing was overwritten)"), *PackageName);
+				++OutPlan.KeptCount;
 				return;
 			}
 			UE_LOG(LogOxtarra, Display, TEXT("%s is in this project without all its files: the %d missing file(s) are copied beside the ones there, which are the library's own"),
@@ -457,8 +449,7 @@ bool FZellvaneManager::FinishImport(const FZellvaneEntry& Entry, const FZellvane
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("Import of %s finished with %d note(s)"), *Entry.DisplayName, LastWarnings.Num());
 	}
-	// Half a package in the project is no import done, whatever the registry makes of its main file.
-	return (bFound || Settled.CopiedCount >= 1) && Plan.LeftIncompleteCount == 0;
+	return bFound || Settled.CopiedCount >= 1;
 }
 
 bool FZellvaneManager::ConfirmNewerEngineImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options)

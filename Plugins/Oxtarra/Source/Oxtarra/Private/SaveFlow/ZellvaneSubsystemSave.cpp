@@ -122,6 +122,16 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
 	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] SaveAssetsToLibraryAsync: assets=%d excluded=%d"), Selection.Num(), Options.ExcludedPackages.Num());
+	FText Error;
+	if (IsSaveRefusedAsReadOnly(Options, Error))
+	{
+		ZellvaneNotify::Warning(Error, 9.0f);
+		if (OnFinished)
+		{
+			OnFinished(0, false);
+		}
+		return;
+	}
 	// Marked from the plan to the record, so that another editor does not move the folders this save writes into.
 	const FString Root = GetLibraryRoot();
 	if (!BeginSaveWork(Root))
@@ -135,7 +145,6 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	RefreshIfSelectedEntriesMoved(Selection);
 	const double PlanStart = ZellvaneModalWait::WorkSeconds();
 	const TSharedRef<FSavePlan> Plan = MakeShared<FSavePlan>();
-	FText Error;
 	TUniquePtr<FZellvaneSaveMarksWhilePlanning> Marks;
 	if (!BuildSavePlanMarkingItems(Selection, Options, *Plan, Error, Marks))
 	{
@@ -211,6 +220,13 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	OutEntries.Reset();
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
+	FText Error;
+	if (IsSaveRefusedAsReadOnly(Options, Error))
+	{
+		ZellvaneNotify::Warning(Error, 9.0f);
+		AddWarning(Error.ToString());
+		return 0;
+	}
 	const FString Root = GetLibraryRoot();
 	if (!BeginSaveWork(Root))
 	{
@@ -219,7 +235,6 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	RefreshIfSelectedEntriesMoved(Selection);
 	const double PlanStart = ZellvaneModalWait::WorkSeconds();
 	FSavePlan Plan;
-	FText Error;
 	TUniquePtr<FZellvaneSaveMarksWhilePlanning> Marks;
 	if (!BuildSavePlanMarkingItems(Selection, Options, Plan, Error, Marks, bSaveCopiesWhilePlanning))
 	{
@@ -262,6 +277,18 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		MillisecondsBetween(PlanStart, CopyStart), MillisecondsBetween(CopyStart, FinalizeStart), MillisecondsBetween(FinalizeStart, End),
 		MillisecondsBetween(PlanStart, End), Selection.Num(), Created, Plan.Jobs.Num());
 	return Created;
+}
+
+// The plan's own check of the library, made before the save's mark is written: a library that cannot be written
+// is said to be read-only, once, rather than as a mark that could not be written there.
+bool FZellvaneManager::IsSaveRefusedAsReadOnly(const FZellvaneSaveOptions& Options, FText& OutError)
+{
+	if (!Options.OverrideRootFolder.IsEmpty() || IsActiveLibraryWritableForSave(OutError))
+	{
+		return false;
+	}
+	LogSaveNotDone(OutError);
+	return true;
 }
 
 bool FZellvaneManager::BuildSavePlanMarkingItems(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError,

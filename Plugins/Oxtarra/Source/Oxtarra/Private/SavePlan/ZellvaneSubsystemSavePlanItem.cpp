@@ -444,6 +444,8 @@ void FZellvaneManager::DecideUpdatedEntryFields(FZellvaneEntry& Entry, const FZe
 	{
 		Entry.Description = Existing.Description;
 	}
+	// The favourite mark is the user's own, as the notes are; a save has none of its own to give.
+	Entry.bFavorite = Existing.bFavorite;
 	if (!bKeepCategory && !Entry.Category.Equals(Existing.Category, ESearchCase::IgnoreCase) && !Existing.EntryFolder.IsEmpty())
 	{
 		MoveUpdatedEntryToCategory(Entry, Existing);

@@ -11,10 +11,12 @@
 
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "Framework/Application/SlateApplication.h"
 #include "GenericPlatform/GenericPlatformFile.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformTime.h"
+#include "Misc/App.h"
 #include "Misc/MessageDialog.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
@@ -158,6 +160,14 @@ void FZellvaneManager::OfferAutoUpgradeOnImport(FZellvaneEntry& Entry)
 	FZellvaneSettings& Settings = FZellvaneSettings::Get();
 	if (IsEntrySelfContained(Entry) || !Settings.AutoUpgradeOnImport)
 	{
+		return;
+	}
+	if (Settings.AskAutoUpgrade && (FApp::IsUnattended() || IsRunningCommandlet() || !FSlateApplication::IsInitialized()))
+	{
+		// Nobody could answer: this import stays as it is, and the user's settings too (an unanswered question is no
+		// "No to all").
+		UE_LOG(LogOxtarra, Display, TEXT("[selfcontained] auto-upgrade of \"%s\" not asked: nobody can answer here (unattended or no window); importing the usual way"),
+			*Entry.DisplayName);
 		return;
 	}
 	if (Settings.AskAutoUpgrade)
