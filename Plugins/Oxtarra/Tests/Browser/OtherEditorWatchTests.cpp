@@ -3,6 +3,7 @@
 
 #include "ZellvaneChangeNotes.h"
 
+#include "Framework/Application/SlateApplication.h"
 #include "HAL/FileManager.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/Views/STileView.h"
@@ -241,6 +242,9 @@ TEST_F(FTwoEditorsOnOneLibraryTest, NotesTypedHereAreRefusedRatherThanWrittenOve
 	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
 	Browser->TileView->SetSelection(Manager.FindEntryById(ChairId), ESelectInfo::OnMouseClick);
 	ASSERT_TRUE(Browser->NotesTextBox.IsValid());
+	// Typed into the editor, which keeps the keyboard focus: nothing is written yet.
+	FSlateApplication::Get().SetKeyboardFocus(Browser->NotesTextBox);
+	Browser->NotesTextBox->SetText(FText::FromString(TEXT("typed here")));
 	Browser->OnNotesTextChangedLambda(FText::FromString(TEXT("typed here")));
 
 	RunOtherEditor(TEXT("note"));

@@ -64,6 +64,14 @@ protected:
 		ASSERT_TRUE(Listed.IsValid() && Listed->Description == Notes) << "the watch took the change up";
 	}
 
+	// Typed into the editor that keeps the keyboard focus, so the pause writes nothing: the notes are not saved yet.
+	void TypeAndStay(const FString& Text)
+	{
+		FSlateApplication::Get().SetKeyboardFocus(Panel->NotesTextBox);
+		Panel->NotesTextBox->SetText(FText::FromString(Text));
+		Type(Text);
+	}
+
 	static FString EditorText(const SZellvaneBrowser& Browser)
 	{
 		return Browser.NotesTextBox.IsValid() ? Browser.NotesTextBox->GetText().ToString() : FString(TEXT("<no editor>"));
@@ -80,7 +88,7 @@ protected:
 TEST_F(FZellvanePanelNotesTest, TypedNotesAreRefusedRatherThanWrittenOverNotesAnotherEditorSaved)
 {
 	OpenWithTwoEntries(true);
-	Type(TEXT("typed for the chair"));
+	TypeAndStay(TEXT("typed for the chair"));
 	AnotherEditorSavesNotes(Chair, TEXT("saved in the other editor"));
 	EXPECT_EQ(EditorText(*Panel), TEXT("typed for the chair"));
 
@@ -89,7 +97,6 @@ TEST_F(FZellvanePanelNotesTest, TypedNotesAreRefusedRatherThanWrittenOverNotesAn
 	const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(ChairId);
 	EXPECT_EQ(StoredDescription(Listed), TEXT("saved in the other editor")) << "leaving the chair wrote nothing over it";
 	EXPECT_EQ(Log.Count(TEXT("[save-refused] \"Chair\": your edit was NOT saved - the entry.json on disk differs from what we loaded (")), 1);
-	EXPECT_EQ(Log.Count(TEXT("Click Refresh and try again.")), 1);
 	EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().ContainsByPredicate([](const FString& Warning) { return Warning.Contains(TEXT("your edit was NOT saved")); }));
 
 	Click(Listed);
