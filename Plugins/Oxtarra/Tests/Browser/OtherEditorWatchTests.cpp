@@ -1,12 +1,12 @@
+#include "OtherEditorProcess.h"
 #include "PanelActionTestSupport.h"
 
 #include "ZellvaneChangeNotes.h"
 
+#include "Framework/Application/SlateApplication.h"
 #include "HAL/FileManager.h"
-#include "HAL/PlatformMisc.h"
-#include "HAL/PlatformProcess.h"
-
-#include <cstdlib>
+#include "Widgets/Input/SMultiLineEditableTextBox.h"
+#include "Widgets/Views/STileView.h"
 
 // Two editors open on one library: this test program is started a second time as the other editor
 // (OtherEditorOnLibrary below), which opens the same library, changes it and ends as an editor does.
@@ -14,15 +14,7 @@ namespace
 {
 	const TCHAR* const WholeReloadLine = TEXT("[watch] 库在外部变了");
 	const TCHAR* const ChairId = TEXT("AAAAAAAA000000000000000000000001");
-	const char* const OtherLibraryVariable = "OXTARRA_OTHER_EDITOR_LIBRARY";
-	const char* const OtherOperationVariable = "OXTARRA_OTHER_EDITOR_OPERATION";
-	const char* const OtherResultVariable = "OXTARRA_OTHER_EDITOR_RESULT";
-
-	FString OtherEditorVariable(const char* Name)
-	{
-		const char* Value = std::getenv(Name);
-		return Value ? FString(UTF8_TO_TCHAR(Value)) : FString();
-	}
+	const TCHAR* const OtherEditorsNote = TEXT("noted in the other editor");
 
 	// Frames of the test clock until the condition holds, for at most that many seconds of it.
 	bool PumpTestSecondsUntil(TFunctionRef<bool()> Done, double Seconds)
@@ -52,7 +44,7 @@ protected:
 	void SetUp() override
 	{
 		FZellvanePanelActionTest::SetUp();
-		Library = OtherEditorVariable(OtherLibraryVariable);
+		Library = OtherEditorProcess::Variable(OtherEditorProcess::LibraryVariable);
 		if (Library.IsEmpty())
 		{
 			GTEST_SKIP() << "started by the two-editor tests only";
@@ -93,8 +85,9 @@ protected:
 TEST_F(OtherEditorOnLibrary, RunsTheOperationItIsGiven)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
-	const FString Operation = OtherEditorVariable(OtherOperationVariable);
-	const FZellvaneEntryPtr Chair = Manager.FindEntryById(ChairId);
+	const FString Operation = OtherEditorProcess::Variable(OtherEditorProcess::OperationVariable);
+	const FString EntryId = OtherEditorProcess::Variable(OtherEditorProcess::EntryVariable);
+	const FZellvaneEntryPtr Chair = Manager.FindEntryById(EntryId.IsEmpty() ? FString(ChairId) : EntryId);
 	int32 WholeReloads = 0;
 	if (Operation == TEXT("save"))
 	{
@@ -104,6 +97,12 @@ TEST_F(OtherEditorOnLibrary, RunsTheOperationItIsGiven)
 	{
 		ASSERT_TRUE(Chair.IsValid());
 		ASSERT_TRUE(Manager.ToggleFavorite(*Chair));
+	}
+	else if (Operation == TEXT("note"))
+	{
+		ASSERT_TRUE(Chair.IsValid());
+		Chair->Description = OtherEditorsNote;
+		ASSERT_TRUE(Manager.SaveEntryMetadata(*Chair));
 	}
 	else if (Operation == TEXT("bundle"))
 	{
@@ -129,7 +128,7 @@ TEST_F(OtherEditorOnLibrary, RunsTheOperationItIsGiven)
 	// As an editor goes on with its frames, and as it ends.
 	ASSERT_TRUE(PumpUntil([]() { return !ZellvaneChangeNotes::HasPending(); }));
 	Manager.FlushDeferredIndexSave();
-	WriteText(OtherEditorVariable(OtherResultVariable), FString::FromInt(WholeReloads));
+	WriteText(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), FString::FromInt(WholeReloads));
 }
 
 // This editor, with the panel open on the library the other editor changes.
@@ -152,15 +151,7 @@ protected:
 	int32 RunOtherEditor(const FString& Operation, bool bPumpMeanwhile = true)
 	{
 		const FString Result = FPaths::Combine(RootDir, TEXT("other-editor-") + Operation + TEXT(".txt"));
-		FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(OtherLibraryVariable), *LibraryDir);
-		FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(OtherOperationVariable), *Operation);
-		FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(OtherResultVariable), *Result);
-		FProcHandle Other = FPlatformProcess::CreateProc(FPlatformProcess::ExecutablePath(), TEXT("--gtest_filter=OtherEditorOnLibrary.*"), false, true, true, nullptr, 0,
-			nullptr, nullptr);
-		for (const char* Name : {OtherLibraryVariable, OtherOperationVariable, OtherResultVariable})
-		{
-			FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(Name), TEXT(""));
-		}
+		FProcHandle Other = OtherEditorProcess::Start(LibraryDir, Operation, Result);
 		EXPECT_TRUE(Other.IsValid());
 		if (bPumpMeanwhile)
 		{
@@ -240,4 +231,36 @@ TEST_F(FTwoEditorsOnOneLibraryTest, NeitherEditorTakesItsOwnOrTheOthersIndexWrit
 	EXPECT_EQ(OtherWholeReloads, 0) << "the other editor, after writing the index it started without";
 	EXPECT_EQ(Log.Count(WholeReloadLine), 0) << "this editor";
 	EXPECT_EQ(Browser->AllEntries.Num(), 1);
+}
+
+// Notes typed here and not saved yet while the other editor saves its own notes of the same entry: the watch shows
+// the other editor's record, the editor here keeps what was typed, and the typed notes are refused rather than
+// written over the other editor's. After a refresh the user tries again and they are written.
+TEST_F(FTwoEditorsOnOneLibraryTest, NotesTypedHereAreRefusedRatherThanWrittenOverTheOtherEditorsNotes)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	Browser->TileView->SetSelection(Manager.FindEntryById(ChairId), ESelectInfo::OnMouseClick);
+	ASSERT_TRUE(Browser->NotesTextBox.IsValid());
+	// Typed into the editor, which keeps the keyboard focus: nothing is written yet.
+	FSlateApplication::Get().SetKeyboardFocus(Browser->NotesTextBox);
+	Browser->NotesTextBox->SetText(FText::FromString(TEXT("typed here")));
+	Browser->OnNotesTextChangedLambda(FText::FromString(TEXT("typed here")));
+
+	RunOtherEditor(TEXT("note"));
+	EXPECT_TRUE(PumpTestSecondsUntil([&]() { return Manager.FindEntryById(ChairId)->Description == OtherEditorsNote; }, 3.0)) << "the watch took it up";
+	FTestFrames::Pump(2);
+	EXPECT_EQ(Browser->NotesTextBox->GetText().ToString(), TEXT("typed here"));
+
+	FLogCapture Log;
+	Browser->OnSaveNotesClicked();
+	EXPECT_EQ(StoredDescription(Manager.FindEntryById(ChairId)), OtherEditorsNote) << "the other editor's notes stay";
+	EXPECT_EQ(Log.Count(TEXT("[save-refused] \"Chair\": your edit was NOT saved - the entry.json on disk differs from what we loaded")), 1);
+	EXPECT_EQ(Browser->NotesTextBox->GetText().ToString(), TEXT("typed here")) << "nothing typed is lost";
+
+	Browser->RefreshMenuLambda();
+	FTestFrames::Pump(2);
+	EXPECT_EQ(Browser->NotesTextBox->GetText().ToString(), TEXT("typed here"));
+	Browser->OnSaveNotesClicked();
+	EXPECT_EQ(StoredDescription(Manager.FindEntryById(ChairId)), TEXT("typed here")) << "tried again after the refresh";
 }

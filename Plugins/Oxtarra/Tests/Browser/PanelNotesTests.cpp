@@ -1,6 +1,10 @@
 #include "PanelLibraryTestSupport.h"
 
+#include "ZellvaneChangeNotes.h"
+#include "ZellvaneWorkMarker.h"
+
 #include "Framework/Application/SlateApplication.h"
+#include "HAL/FileManager.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/Views/STileView.h"
 
@@ -37,9 +41,78 @@ protected:
 		Panel->OnNotesTextChangedLambda(FText::FromString(Text));
 	}
 
+	// Another editor, on another machine, saves the entry's record with these notes and notes the change for the
+	// editors on the library; this panel's watch then looks once.
+	void AnotherEditorSavesNotes(const FZellvaneEntryPtr& Entry, const FString& Notes)
+	{
+		const FString Json = FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Entry), TEXT("entry.json"));
+		FZellvaneEntry Theirs;
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Json, Theirs));
+		Theirs.Description = Notes;
+		FString Error;
+		FDateTime Time;
+		int64 Size = 0;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Theirs, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+		const FString NotesFile = FPaths::Combine(ZellvaneChangeNotes::FolderOf(LibraryDir),
+			ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), TEXT("other-host"), 4242, 5260000000));
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(NotesFile), true);
+		const FString Line = FString::Printf(TEXT("e\t%s\t%s\n"), *Entry->Id, *Json.RightChop(LibraryDir.Len() + 1));
+		ASSERT_TRUE(FFileHelper::SaveStringToFile(Line, *NotesFile, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM, &IFileManager::Get(), FILEWRITE_Append));
+		Panel->TickLibraryWatch(0.0f);
+		FTestFrames::Pump(2);
+		const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Entry->Id);
+		ASSERT_TRUE(Listed.IsValid() && Listed->Description == Notes) << "the watch took the change up";
+	}
+
+	// Typed into the editor that keeps the keyboard focus, so the pause writes nothing: the notes are not saved yet.
+	void TypeAndStay(const FString& Text)
+	{
+		FSlateApplication::Get().SetKeyboardFocus(Panel->NotesTextBox);
+		Panel->NotesTextBox->SetText(FText::FromString(Text));
+		Type(Text);
+	}
+
+	static FString EditorText(const SZellvaneBrowser& Browser)
+	{
+		return Browser.NotesTextBox.IsValid() ? Browser.NotesTextBox->GetText().ToString() : FString(TEXT("<no editor>"));
+	}
+
 	FZellvaneEntryPtr Chair;
 	FZellvaneEntryPtr Table;
 };
+
+// Notes typed here, not saved yet, while another editor saves its notes of the same entry: the watch shows the other
+// editor's record and the editor here keeps the typed text. Leaving the entry, or the save button, is refused with
+// the warning instead of writing over the other editor's notes, and nothing typed is lost; after a refresh the user
+// tries again and the typed notes are written.
+TEST_F(FZellvanePanelNotesTest, TypedNotesAreRefusedRatherThanWrittenOverNotesAnotherEditorSaved)
+{
+	OpenWithTwoEntries(true);
+	TypeAndStay(TEXT("typed for the chair"));
+	AnotherEditorSavesNotes(Chair, TEXT("saved in the other editor"));
+	EXPECT_EQ(EditorText(*Panel), TEXT("typed for the chair"));
+
+	FLogCapture Log;
+	Click(Table);
+	const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(ChairId);
+	EXPECT_EQ(StoredDescription(Listed), TEXT("saved in the other editor")) << "leaving the chair wrote nothing over it";
+	EXPECT_EQ(Log.Count(TEXT("[save-refused] \"Chair\": your edit was NOT saved - the entry.json on disk differs from what we loaded (")), 1);
+	EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().ContainsByPredicate([](const FString& Warning) { return Warning.Contains(TEXT("your edit was NOT saved")); }));
+
+	Click(Listed);
+	EXPECT_EQ(EditorText(*Panel), TEXT("typed for the chair")) << "nothing typed is lost";
+	Panel->OnSaveNotesClicked();
+	EXPECT_EQ(StoredDescription(Listed), TEXT("saved in the other editor")) << "not refreshed yet: refused again";
+	EXPECT_EQ(Log.Count(TEXT("[save-refused] \"Chair\"")), 2);
+	EXPECT_EQ(EditorText(*Panel), TEXT("typed for the chair"));
+
+	Panel->RefreshMenuLambda();
+	FTestFrames::Pump(2);
+	EXPECT_EQ(EditorText(*Panel), TEXT("typed for the chair")) << "the refresh keeps the typed notes";
+	Panel->OnSaveNotesClicked();
+	EXPECT_EQ(StoredDescription(Chair), TEXT("typed for the chair")) << "tried again after the refresh";
+	EXPECT_EQ(StoredDescription(Table), TEXT("table notes"));
+}
 
 TEST_F(FZellvanePanelNotesTest, ClickingAnotherTileSavesTheNotesForTheEntryTheyWereTypedFor)
 {
@@ -232,4 +305,42 @@ TEST_F(FZellvanePanelLibraryTest, TheFirstSelectionCallbackHasNoPredecessor)
 	Browser->OnTileSelectionChanged(nullptr, ESelectInfo::Direct);
 	EXPECT_TRUE(Log.Contains(TEXT("[perf] click: selection callback (suppressed=0, since-last=-1.0 ms, (none))")));
 	EXPECT_TRUE(Log.Contains(TEXT("[perf] select: fields ")));
+}
+
+// The same for the fields the pane edits (classic layout): a name, category and tag line given but not applied while
+// another editor saves the entry. The apply is refused whole (no folder moved or renamed for it), the typed fields
+// stay, and after a refresh the apply writes them beside the other editor's notes.
+TEST_F(FZellvanePanelNotesTest, AnApplyOverARecordAnotherEditorChangedIsRefusedWholeAndKeepsTheTypedFields)
+{
+	OpenWithTwoEntries(false);
+	Panel->OnDetailsNameCommitted(FText::FromString(TEXT("Armchair")), ETextCommit::OnUserMovedFocus);
+	Panel->OnDetailsCategoryCommitted(FText::FromString(TEXT("Furniture")), ETextCommit::OnUserMovedFocus);
+	Panel->OnDetailsTagsLineCommitted(FText::FromString(TEXT("red, wood")), ETextCommit::OnUserMovedFocus);
+	const FString Folder = FZellvaneManager::Get().GetEntryFolder(*Chair);
+	AnotherEditorSavesNotes(Chair, TEXT("saved in the other editor"));
+
+	FLogCapture Log;
+	Panel->OnApplyDetailsClicked();
+	FZellvaneEntry Stored;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Folder, TEXT("entry.json")), Stored)) << "the folder stays where it was";
+	EXPECT_EQ(Stored.DisplayName, TEXT("Chair"));
+	EXPECT_EQ(Stored.Category, TEXT("Props"));
+	EXPECT_TRUE(Stored.Tags.IsEmpty());
+	EXPECT_EQ(Stored.Description, TEXT("saved in the other editor"));
+	EXPECT_EQ(Log.Count(TEXT("[save-refused] \"Chair\": your edit was NOT saved")), 1) << "one refusal: nothing moved or renamed first";
+	EXPECT_EQ(Panel->PendingName, TEXT("Armchair"));
+	EXPECT_EQ(Panel->PendingCategory, TEXT("Furniture"));
+	EXPECT_EQ(Panel->PendingTags, TEXT("red, wood"));
+
+	Panel->RefreshMenuLambda();
+	FTestFrames::Pump(2);
+	EXPECT_EQ(Panel->PendingName, TEXT("Armchair")) << "the refresh keeps the typed fields";
+	Panel->OnApplyDetailsClicked();
+	const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(ChairId);
+	ASSERT_TRUE(Listed.IsValid());
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Listed), TEXT("entry.json")), Stored));
+	EXPECT_EQ(Stored.DisplayName, TEXT("Armchair"));
+	EXPECT_EQ(Stored.Category, TEXT("Furniture"));
+	EXPECT_EQ(Stored.Tags, TArray<FString>({TEXT("red"), TEXT("wood")}));
+	EXPECT_EQ(Stored.Description, TEXT("saved in the other editor")) << "notes nobody typed here are not written back";
 }

@@ -1,4 +1,5 @@
 #include "EditorIntegration/WindowedEditorFixture.h"
+#include "OtherEditorProcess.h"
 #include "SZellvaneBrowser.h"
 #include "SZellvaneTile.h"
 #include "ZellvaneSaveTypes.h"
@@ -230,4 +231,67 @@ TEST_F(FWindowedDetailsTest, ABundleImportedOverItsEntryKeepsTheNotesTagAndFavou
 	EXPECT_EQ(StoredDescription(Wood()), TEXT("use for the floor"));
 	EXPECT_TRUE(Wood()->Tags.Contains(TEXT("Floor")));
 	EXPECT_TRUE(Wood()->bFavorite);
+}
+
+// Two editors on one library, this one in the window: notes typed here with real clicks and keys while the other
+// editor (a process of its own) saves its notes of the same entry. The watch shows the other editor's record, the
+// editor here keeps the typed text; leaving the entry is refused with the warning instead of writing over the other
+// editor's notes, and the typed notes are back in the editor when the entry is shown again.
+TEST_F(FWindowedDetailsTest, NotesTypedHereAreRefusedRatherThanWrittenOverNotesAnotherEditorSaved)
+{
+	TArray<FZellvaneEntryPtr> Saved;
+	SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp")}, true, Saved);
+	ASSERT_EQ(Saved.Num(), 2);
+	const FString CrateId = Saved[0]->Id;
+	const FZellvaneEntryPtr Lamp = Saved[1];
+	const auto Crate = [&CrateId] { return FZellvaneManager::Get().FindEntryById(CrateId); };
+
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	ASSERT_TRUE(RunHostFramesUntil([this, &Crate, &Lamp] { return TileOf(Crate()).IsValid() && TileOf(Lamp).IsValid(); }));
+	RunHostFrames(2);
+	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
+	ASSERT_TRUE(Panel.IsValid());
+	const auto Focused = [&Panel](const FString& Id) { return Panel->FocusedEntry.IsValid() && Panel->FocusedEntry->Id == Id; };
+	const auto NotesShown = [this]
+	{
+		const TSharedPtr<SMultiLineEditableTextBox> Editor = StaticCastSharedPtr<SMultiLineEditableTextBox>(InDetails("Zellvane.NotesEditor"));
+		return Editor.IsValid() ? Editor->GetText().ToString() : FString(TEXT("<no editor>"));
+	};
+	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Crate())));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Focused(CrateId) && InDetails("Zellvane.NotesEditor").IsValid(); }));
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.NotesEditor")));
+	ASSERT_TRUE(TypeThroughHost(TEXT("typed in this editor")));
+	ASSERT_TRUE(RunHostFramesUntil([&Panel] { return Panel->PendingNotes == TEXT("typed in this editor"); })) << TCHAR_TO_UTF8(*Panel->PendingNotes);
+
+	const FString Result = FPaths::Combine(RootDir, TEXT("other-editor-note.txt"));
+	FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("note"), Result, CrateId);
+	ASSERT_TRUE(Other.IsValid());
+	FPlatformProcess::WaitForProc(Other);
+	int32 Code = -1;
+	EXPECT_TRUE(FPlatformProcess::GetProcReturnCode(Other, &Code) && Code == 0) << "the other editor ended with " << Code;
+	FPlatformProcess::CloseProc(Other);
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Crate()->Description == TEXT("noted in the other editor"); })) << "the watch took the other editor's notes up";
+	RunHostFrames(2);
+	EXPECT_EQ(NotesShown(), TEXT("typed in this editor"));
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedOtherEditorSavedNotes.png")));
+
+	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Lamp)));
+	EXPECT_TRUE(RunHostFramesUntil([&] { return Focused(Lamp->Id); }));
+	const auto Warned = [this]
+	{
+		return Driver->GetNotifications().ContainsByPredicate([](const TSharedRef<SNotificationItem>& Item)
+		{
+			return Item->GetText().ToString().StartsWith(TEXT("修改没有保存成功：SM_Crate 在磁盘上已被改动（"));
+		});
+	};
+	EXPECT_TRUE(RunHostFramesUntil(Warned)) << "the refusal is shown";
+	EXPECT_EQ(StoredDescription(Crate()), TEXT("noted in the other editor")) << "leaving the crate wrote nothing over the other editor's notes";
+	RunHostFrames(2);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTypedNotesRefused.png")));
+
+	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Crate())));
+	EXPECT_TRUE(RunHostFramesUntil([&] { return Focused(CrateId) && NotesShown() == TEXT("typed in this editor"); })) << "nothing typed is lost: " << TCHAR_TO_UTF8(*NotesShown());
+	RunHostFrames(2);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTypedNotesKept.png")));
+	EXPECT_EQ(StoredDescription(Crate()), TEXT("noted in the other editor"));
 }

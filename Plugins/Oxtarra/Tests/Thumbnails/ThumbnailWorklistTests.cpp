@@ -128,3 +128,28 @@ TEST_F(ThumbnailWorklist, FailedRenderWaitsSixtySecondsWhateverTheMaximum)
 	EXPECT_EQ(Manager.GenerateMissingThumbnails(1), 1);
 	EXPECT_TRUE(FPaths::FileExists(ThumbnailPath(*Entries[0])));
 }
+
+// A thumbnail written by itself into an entry whose record another editor rewrote meanwhile: nobody made that write
+// by hand, so the record is left to the other editor with a log line and nobody is told that an edit was not
+// saved. So is the use an import records. An edit by hand on the same record is still refused with the warning.
+TEST_F(ThumbnailWorklist, AnAutomaticRecordWriteOverAChangedRecordIsLoggedAndLeftWithoutATellingOff)
+{
+	const FString Mesh = MakeMesh(TEXT("SM_Box"));
+	const TArray<FZellvaneEntryPtr> Entries = AddEntries({{TEXT("Crate"), Mesh}});
+	const FString Json = FPaths::Combine(Entries[0]->EntryFolder, TEXT("entry.json"));
+	const FString Theirs = ReadEntryJson(*Entries[0]) + TEXT(" ");
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(Theirs, *Json, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM)) << "another editor's write";
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FLogCapture Log;
+	EXPECT_EQ(Manager.GenerateMissingThumbnails(1), 1);
+	EXPECT_TRUE(FPaths::FileExists(ThumbnailPath(*Entries[0])));
+	Manager.MarkEntryUsed(*Entries[0]);
+	EXPECT_EQ(Log.Count(TEXT("[save-left] \"Crate\": automatic record write left undone - the entry.json on disk differs from what we loaded (")), 2);
+	EXPECT_EQ(Log.Count(TEXT("NOT saved")), 0);
+	EXPECT_FALSE(Manager.GetLastWarnings().ContainsByPredicate([](const FString& Warning) { return Warning.Contains(TEXT("NOT saved")); }));
+	EXPECT_EQ(ReadEntryJson(*Entries[0]), Theirs) << "the other editor's record stays";
+
+	Manager.ToggleFavorite(*Entries[0]);
+	EXPECT_EQ(Log.Count(TEXT("[save-refused] \"Crate\": your edit was NOT saved")), 1);
+	EXPECT_EQ(ReadEntryJson(*Entries[0]), Theirs);
+}

@@ -212,7 +212,22 @@ public:
 	static bool WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize);
 	bool WriteEntryJson(const FZellvaneEntry& Entry);
 	bool HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FString& OutReason) const;
-	bool SaveEntryMetadata(FZellvaneEntry& Entry);
+	// Who asks for a metadata save: the user's edit, or a record write the system makes by itself (a thumbnail
+	// recorded, a use noted). An automatic write that meets a changed "entry.json" is logged and left: nobody made it
+	// by hand, so nobody is told that an edit was not saved.
+	enum class ERecordWrite : uint8
+	{
+		UserEdit,
+		Automatic,
+	};
+	bool SaveEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kind = ERecordWrite::UserEdit);
+	// An edit of the entry (by id) that a panel holds typed and not yet written. While it is held, a re-read of the
+	// entry for another editor's change keeps the on-disk state the entry remembered, the one the edit was made on:
+	// the edit's save then meets that change and is refused (Click Refresh) instead of going over it. Holds are
+	// counted, one per holder; the refresh the user asks for is taken after the panel let go of its holds.
+	void HoldEditBase(const FString& Id);
+	void ReleaseEditBase(const FString& Id);
+	bool IsEditBaseHeld(const FString& Id) const { return HeldEditBases.Contains(Id); }
 	// True when another editor holds the library's lock (it is moving or rewriting many entry folders): the caller's
 	// save or edit must not go ahead. Says so to the user (a notification, the warning list, the log).
 	bool RefuseWhileLibraryLocked();
@@ -601,6 +616,13 @@ private:
 	FZellvaneChangeNotesReader OtherEditorsNotes;
 	// Takes up one noted record (the entry Id's "entry.json" at JsonPath); true when the list changed.
 	bool TakeUpNotedRecord(const FString& Id, const FString& JsonPath, int32& InOutReread, int32& InOutRemoved);
+	// Held edits by entry id, with the number of holders (see HoldEditBase).
+	TMap<FString, int32> HeldEditBases;
+	// A re-read Fresh of a listed entry Before whose edit is held keeps the on-disk state Before remembered.
+	void KeepHeldEditBase(const FZellvaneEntry& Before, FZellvaneEntry& Fresh) const;
+	// Around a scan: the held entries as listed before it, and their remembered state given to their re-read objects.
+	TArray<FZellvaneEntryPtr> ListHeldEditEntries() const;
+	void KeepHeldEditBases(const TArray<FZellvaneEntryPtr>& HeldBefore) const;
 
 	// Mutable: reading the list settles the places of entries a metadata save changed (see GetEntries).
 	mutable TArray<FZellvaneEntryPtr> Entries;

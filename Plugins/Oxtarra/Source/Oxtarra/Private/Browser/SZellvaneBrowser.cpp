@@ -50,6 +50,7 @@ SZellvaneBrowser::~SZellvaneBrowser()
 	{
 		FlushPendingNotes(PendingNotes);
 	}
+	ReleaseEditHolds();
 	FZellvaneManager::Get().OnLibraryChanged.Remove(LibraryChangedHandle);
 	FZellvaneManager::Get().OnTagEdited.Remove(TagEditedHandle);
 	if (LibraryWatchTicker.IsValid())

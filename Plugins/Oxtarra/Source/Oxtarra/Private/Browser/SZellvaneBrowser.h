@@ -280,6 +280,14 @@ public:
 	void FlushPendingNotes(const FString& Text);
 	static bool SaveNotesLambda(FZellvaneEntryPtr Entry, FString Text);
 	FReply OnSaveNotesClicked();
+	// Writes the notes into the entry; true when saved. A refused save keeps them as the entry's unsaved notes.
+	bool WriteNotesInto(const FZellvaneEntryPtr& Entry, const FString& Text);
+	// The holds of the library made to match the edits of this pane that are not written (typed notes, pending
+	// fields, refused notes); ReleaseEditHolds lets go of all of them.
+	void SyncEditHolds();
+	void ReleaseEditHolds();
+	// bFieldsEdited set from the pending name, category and tag line against the focused entry's, and the holds synced.
+	void NoteFieldsEdited();
 
 	TSharedRef<SWidget> BuildDetailsPanel();
 	void RebuildDetails();
@@ -734,6 +742,14 @@ public:
 	// The user typed into the notes editor since PendingNotes was last loaded from an entry or written: only such
 	// text is ever written by a flush, so a text the pane merely shows can never go back over newer data.
 	bool bNotesEdited = false;
+	// A name, category or tag line given in the pane and not applied yet (they apply together).
+	bool bFieldsEdited = false;
+	// Notes whose save was refused (their entry.json changed on disk since it was loaded), by entry id, until they
+	// are written: whenever that entry's notes are loaded again they come back into the editor, still unsaved.
+	TMap<FString, FString> UnsavedNotes;
+	// The entries whose edits this pane has not written; the library holds what each was made on (see
+	// FZellvaneManager::HoldEditBase).
+	TSet<FString> HeldEditIds;
 	bool bTagsSectionExpanded = true;
 	bool bNotesSectionExpanded = true;
 	bool bAssetInfoSectionExpanded = true;
@@ -782,6 +798,7 @@ private:
 	// Refresh steps: the focused and notes entries found again by Id, the details after a reload, a slow frame.
 	void RebindEditedEntries();
 	void RefreshDetailsAfterReload();
+	void FollowUneditedFields();
 	// Whether what the details body shows may be older than the focused entry: another entry, another object for
 	// it, or a library change since the body was built (unless the user is in one of its editors).
 	bool AreDetailsStale() const;

@@ -43,16 +43,34 @@ FReply SZellvaneBrowser::OnApplyDetailsClicked()
 	const FString Category = PendingCategory.TrimStartAndEnd();
 	Entry->Tags = SplitPendingTags(PendingTags);
 	Entry->Description = PendingNotes;
-	bNotesEdited = false;
-	if (!Category.IsEmpty() && !NormalizeCategoryPath(Category).Equals(NormalizeCategoryPath(Entry->Category), ESearchCase::IgnoreCase))
+	// A record changed on disk since the pane's edits were made on it takes none of them: the save below refuses
+	// and says so, and no folder is moved or renamed for an apply that cannot be written.
+	FString ChangedOnDisk;
+	const bool bRecordChanged = Manager.HasEntryChangedOnDisk(*Entry, ChangedOnDisk);
+	if (!bRecordChanged && !Category.IsEmpty() && !NormalizeCategoryPath(Category).Equals(NormalizeCategoryPath(Entry->Category), ESearchCase::IgnoreCase))
 	{
 		Manager.MoveEntryToCategory(*Entry, CanonicalCategoryName(Category));
 	}
-	if (!Name.IsEmpty() && !Name.Equals(Entry->DisplayName, ESearchCase::IgnoreCase))
+	if (!bRecordChanged && !Name.IsEmpty() && !Name.Equals(Entry->DisplayName, ESearchCase::IgnoreCase))
 	{
 		Manager.RenameEntry(*Entry, Name);
 	}
-	Manager.SaveEntryMetadata(*Entry);
+	if (Manager.SaveEntryMetadata(*Entry))
+	{
+		bNotesEdited = false;
+		bFieldsEdited = false;
+		UnsavedNotes.Remove(Entry->Id);
+	}
+	else
+	{
+		// Nothing typed is lost: the pending texts stay, and typed notes come back whenever the entry is shown.
+		bFieldsEdited = true;
+		if (bNotesEdited && NotesEntry == Entry)
+		{
+			UnsavedNotes.Add(Entry->Id, PendingNotes);
+		}
+	}
+	SyncEditHolds();
 	RebuildCategoryTree();
 	RebuildEngineVersionOptions();
 	RebuildTagFilterBar();

@@ -64,13 +64,20 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsPanel()
 	}
 	// After the flush, whose write is a change of the library that this build already shows.
 	DetailsBuiltAtLibrarySerial = FZellvaneManager::GetLibraryChangeSerial();
-	const bool bOwnsUnsavedNotes = bNotesEdited && NotesEntry == Entry && !NotesTextsMatch(PendingNotes, Entry->Description);
+	const bool bOwnsUnsavedNotes = bNotesEdited && NotesEntry == Entry && (!NotesTextsMatch(PendingNotes, Entry->Description) || UnsavedNotes.Contains(Entry->Id));
 	NotesEntry = Entry;
 	if (!bOwnsUnsavedNotes)
 	{
 		PendingNotes = Entry->Description;
 		bNotesEdited = false;
+		// Notes whose save was refused stay what the editor shows, still to be written.
+		if (const FString* Unsaved = UnsavedNotes.Find(Entry->Id))
+		{
+			PendingNotes = *Unsaved;
+			bNotesEdited = true;
+		}
 	}
+	SyncEditHolds();
 	const TSharedRef<SVerticalBox> EditColumn = BuildDetailsEditColumn(Entry);
 	const TSharedRef<SVerticalBox> InfoColumn = BuildDetailsInfoColumn(Entry);
 	if (!bNextLayout)

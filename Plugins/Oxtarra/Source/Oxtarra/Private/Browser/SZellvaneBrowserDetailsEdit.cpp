@@ -159,9 +159,20 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsCategoryTagRow()
 		];
 }
 
+void SZellvaneBrowser::NoteFieldsEdited()
+{
+	const FString Name = PendingName.TrimStartAndEnd();
+	bFieldsEdited = FocusedEntry.IsValid()
+		&& ((!Name.IsEmpty() && !Name.Equals(FocusedEntry->DisplayName, ESearchCase::IgnoreCase))
+			|| !NormalizeCategoryPath(PendingCategory).Equals(NormalizeCategoryPath(FocusedEntry->Category), ESearchCase::IgnoreCase)
+			|| !PendingTags.Equals(FString::Join(FocusedEntry->Tags, TEXT(", ")), ESearchCase::CaseSensitive));
+	SyncEditHolds();
+}
+
 void SZellvaneBrowser::OnDetailsNameCommitted(const FText& NewText, ETextCommit::Type CommitType)
 {
 	PendingName = NewText.ToString();
+	NoteFieldsEdited();
 	if (CommitType == ETextCommit::OnEnter)
 	{
 		OnApplyDetailsClicked();
@@ -171,6 +182,7 @@ void SZellvaneBrowser::OnDetailsNameCommitted(const FText& NewText, ETextCommit:
 void SZellvaneBrowser::OnDetailsCategoryCommitted(const FText& NewText, ETextCommit::Type CommitType)
 {
 	PendingCategory = NormalizeCategoryPath(NewText.ToString());
+	NoteFieldsEdited();
 	if (CommitType == ETextCommit::OnEnter)
 	{
 		OnApplyDetailsClicked();

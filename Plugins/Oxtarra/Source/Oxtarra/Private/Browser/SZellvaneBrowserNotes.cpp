@@ -43,6 +43,7 @@ void SZellvaneBrowser::TakeTypedNotes(const FString& Text)
 		bNotesEdited = true;
 	}
 	PendingNotes = Text;
+	SyncEditHolds();
 }
 
 void SZellvaneBrowser::OnNotesTextChangedLambda(const FText& NewText)
@@ -112,7 +113,8 @@ void SZellvaneBrowser::FlushPendingNotes(const FString& Text)
 		UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush skipped: refusing to overwrite non-empty note with empty text (owner=%s)"), *Owner->DisplayName);
 		return;
 	}
-	const bool bUnchanged = Owner.IsValid() && NotesTextsMatch(ToWrite, Owner->Description);
+	// Notes whose save was refused are in the entry's memory only: the same text is still to be written.
+	const bool bUnchanged = Owner.IsValid() && NotesTextsMatch(ToWrite, Owner->Description) && !UnsavedNotes.Contains(Owner->Id);
 	if (!Owner.IsValid() || bUnchanged)
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush skipped: ownerValid=%d unchanged=%d text=[%s]"), Owner.IsValid() ? 1 : 0, bUnchanged ? 1 : 0, *FirstChars(ToWrite));
@@ -120,8 +122,11 @@ void SZellvaneBrowser::FlushPendingNotes(const FString& Text)
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush -> saving \"%s\" (%d chars)"), *FirstChars(ToWrite), ToWrite.Len());
 	PendingNotes = ToWrite;
-	bNotesEdited = false;
-	SaveNotesLambda(Owner, ToWrite);
+	const bool bOk = WriteNotesInto(Owner, ToWrite);
+	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes save: ok=%d file=%s"), bOk ? 1 : 0, *FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Owner), TEXT("entry.json")));
+	// A refused save leaves the text typed and unsaved: it stays in the editor and a later try writes it.
+	bNotesEdited = !bOk;
+	SyncEditHolds();
 }
 
 bool SZellvaneBrowser::SaveNotesLambda(FZellvaneEntryPtr Entry, FString Text)
@@ -137,6 +142,60 @@ bool SZellvaneBrowser::SaveNotesLambda(FZellvaneEntryPtr Entry, FString Text)
 	return false;
 }
 
+// The entry keeps the text in memory whether or not the save goes through (as every refused edit does).
+bool SZellvaneBrowser::WriteNotesInto(const FZellvaneEntryPtr& Entry, const FString& Text)
+{
+	Entry->Description = Text;
+	if (FZellvaneManager::Get().SaveEntryMetadata(*Entry))
+	{
+		UnsavedNotes.Remove(Entry->Id);
+		return true;
+	}
+	UnsavedNotes.Add(Entry->Id, Text);
+	return false;
+}
+
+// The ids held are those of the entries with typed notes, pending fields or refused notes; holds no longer wanted
+// are let go, new ones taken.
+void SZellvaneBrowser::SyncEditHolds()
+{
+	TSet<FString> Wanted;
+	for (const TPair<FString, FString>& Refused : UnsavedNotes)
+	{
+		Wanted.Add(Refused.Key);
+	}
+	if (bNotesEdited && NotesEntry.IsValid())
+	{
+		Wanted.Add(NotesEntry->Id);
+	}
+	if (bFieldsEdited && FocusedEntry.IsValid())
+	{
+		Wanted.Add(FocusedEntry->Id);
+	}
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	for (const FString& Id : HeldEditIds.Difference(Wanted))
+	{
+		Manager.ReleaseEditBase(Id);
+	}
+	for (const FString& Id : Wanted.Difference(HeldEditIds))
+	{
+		Manager.HoldEditBase(Id);
+	}
+	HeldEditIds = MoveTemp(Wanted);
+}
+
+void SZellvaneBrowser::ReleaseEditHolds()
+{
+	if (FZellvaneManager* Manager = FZellvaneManager::GetIfCreated())
+	{
+		for (const FString& Id : HeldEditIds)
+		{
+			Manager->ReleaseEditBase(Id);
+		}
+	}
+	HeldEditIds.Reset();
+}
+
 // The button writes the pending notes into the entry they were typed for, also when that clears them.
 FReply SZellvaneBrowser::OnSaveNotesClicked()
 {
@@ -146,14 +205,15 @@ FReply SZellvaneBrowser::OnSaveNotesClicked()
 		ZellvaneNotify::Post(LOCTEXT("SaveNotesNoTarget", "请先在素材墙里选一个素材"), 9.0f, SNotificationItem::CS_None);
 		return FReply::Handled();
 	}
-	if (NotesTextsMatch(Target->Description, PendingNotes))
+	if (NotesTextsMatch(Target->Description, PendingNotes) && !UnsavedNotes.Contains(Target->Id))
 	{
 		ZellvaneNotify::Post(LOCTEXT("SaveNotesUnchanged", "备注没有变化"), 5.0f, SNotificationItem::CS_None);
 		return FReply::Handled();
 	}
-	Target->Description = PendingNotes;
-	bNotesEdited = false;
-	const bool bOk = FZellvaneManager::Get().SaveEntryMetadata(*Target);
+	const bool bOk = WriteNotesInto(Target, PendingNotes);
+	// A refused save keeps the text typed and unsaved, in the editor, for the try after a refresh.
+	bNotesEdited = !bOk;
+	SyncEditHolds();
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes button-save: ok=%d chars=%d text=%s"), bOk ? 1 : 0, PendingNotes.Len(), *FirstChars(PendingNotes));
 	if (bOk)
 	{

@@ -12,6 +12,8 @@
 #include "HAL/PlatformTime.h"
 #include "Misc/App.h"
 #include "Misc/Paths.h"
+#include "Widgets/Input/SEditableTextBox.h"
+#include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/Layout/SBox.h"
 #include "Widgets/Views/STileView.h"
 
@@ -130,6 +132,34 @@ void SZellvaneBrowser::RebindEditedEntries()
 	}
 }
 
+// The details stay for an edit not written; the pending texts nobody edited follow the entry as it is now, so that
+// an apply (which every category pick runs) never writes back what the entry held before another editor changed it.
+void SZellvaneBrowser::FollowUneditedFields()
+{
+	if (!bFieldsEdited)
+	{
+		PendingName = FocusedEntry->DisplayName;
+		PendingCategory = NormalizeCategoryPath(FocusedEntry->Category);
+		PendingTags = FString::Join(FocusedEntry->Tags, TEXT(", "));
+		if (DetailsCategoryTextBox.IsValid())
+		{
+			DetailsCategoryTextBox->SetText(FText::FromString(PendingCategory));
+		}
+		if (DetailsTagsTextBox.IsValid())
+		{
+			DetailsTagsTextBox->SetText(FText::FromString(PendingTags));
+		}
+	}
+	if (!bNotesEdited && NotesEntry == FocusedEntry)
+	{
+		PendingNotes = FocusedEntry->Description;
+		if (NotesTextBox.IsValid())
+		{
+			NotesTextBox->SetText(FText::FromString(PendingNotes));
+		}
+	}
+}
+
 bool SZellvaneBrowser::AreDetailsStale() const
 {
 	const FString FocusedId = FocusedEntry.IsValid() ? FocusedEntry->Id : FString();
@@ -151,12 +181,14 @@ bool SZellvaneBrowser::AreDetailsStale() const
 }
 
 // After a library change the details show the focused entry as it is now, with the pending texts loaded from
-// it; only notes the user typed and that are not yet written keep the details as they are (a rebuild would
-// reload the editor from the stored text). Unchanged details are not rebuilt.
+// it; only edits the user made and that are not yet written (typed notes, a name, category or tag line not
+// applied) keep the details as they are (a rebuild would reload the editors from the stored texts). Unchanged
+// details are not rebuilt.
 void SZellvaneBrowser::RefreshDetailsAfterReload()
 {
 	const bool bUnsavedNotes = bNotesEdited && NotesEntry.IsValid() && NotesEntry == FocusedEntry && !NotesTextsMatch(PendingNotes, NotesEntry->Description);
-	if (!bUnsavedNotes && AreDetailsStale())
+	const bool bUnsavedFields = bFieldsEdited && FocusedEntry.IsValid();
+	if (!bUnsavedNotes && !bUnsavedFields && AreDetailsStale())
 	{
 		// Notes typed for an entry that no longer has the focus go to it before the fields are loaded.
 		if (bNotesEdited)
@@ -170,7 +202,13 @@ void SZellvaneBrowser::RefreshDetailsAfterReload()
 		DetailsEntryId = FocusedEntry.IsValid() ? FocusedEntry->Id : FString();
 		DetailsBox->SetContent(BuildDetailsPanel());
 	}
+	else if (bUnsavedNotes || bUnsavedFields)
+	{
+		FollowUneditedFields();
+	}
 	BuildDetailsTagsSection(nullptr);
+	// The focused entry may have gone with the reload, and with it what its pending fields were.
+	SyncEditHolds();
 }
 
 void SZellvaneBrowser::RefreshFromLibraryIfChanged()

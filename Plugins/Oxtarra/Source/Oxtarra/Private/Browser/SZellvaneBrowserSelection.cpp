@@ -14,6 +14,14 @@ void SZellvaneBrowser::LoadPendingFields(const FZellvaneEntryPtr& Entry)
 	PendingNotes = Entry->Description;
 	NotesEntry = Entry;
 	bNotesEdited = false;
+	bFieldsEdited = false;
+	// Notes of this entry whose save was refused come back into the editor, still to be written.
+	if (const FString* Unsaved = UnsavedNotes.Find(Entry->Id))
+	{
+		PendingNotes = *Unsaved;
+		bNotesEdited = true;
+	}
+	SyncEditHolds();
 }
 
 void SZellvaneBrowser::OnTileSelectionChanged(FZellvaneEntryPtr Item, ESelectInfo::Type SelectInfo)
@@ -38,6 +46,7 @@ void SZellvaneBrowser::OnTileSelectionChanged(FZellvaneEntryPtr Item, ESelectInf
 	{
 		LoadPendingFields(Item);
 	}
+	SyncEditHolds();
 	const double T1 = FPlatformTime::Seconds();
 	if (DetailsBox.IsValid())
 	{

@@ -253,10 +253,14 @@ FReply SZellvaneBrowser::ZoomRowClickedLambda(int32 Level)
 	return FReply::Handled();
 }
 
+// The refresh the user asks for reads every changed record as it is: the edits of this pane not written yet are
+// made on it from now on (their texts stay), so that a refused edit can be tried again.
 FReply SZellvaneBrowser::RefreshMenuLambda()
 {
+	ReleaseEditHolds();
 	FZellvaneManager::Get().RefreshLibrary();
 	RefreshFromLibrary();
+	SyncEditHolds();
 	return FReply::Handled();
 }
 

@@ -650,7 +650,7 @@ namespace
 		{
 			Entry.ThumbnailFile = Relative;
 			Entry.bThumbnailIsPlaceholder = false;
-			Manager.SaveEntryMetadata(Entry);
+			Manager.SaveEntryMetadata(Entry, FZellvaneManager::ERecordWrite::Automatic);
 		}
 	}
 
@@ -724,7 +724,7 @@ namespace
 		{
 			Entry.ThumbnailFile.Reset();
 			Entry.bThumbnailIsPlaceholder = false;
-			Manager.SaveEntryMetadata(Entry);
+			Manager.SaveEntryMetadata(Entry, FZellvaneManager::ERecordWrite::Automatic);
 			return false;
 		}
 		return !File.IsEmpty() && !Entry.bThumbnailIsPlaceholder && ReadFileBytes(File, OutPng) && ZellvaneSubsystem::IsRealThumbnailPng(OutPng);

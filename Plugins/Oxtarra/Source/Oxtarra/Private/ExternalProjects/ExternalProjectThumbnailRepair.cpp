@@ -169,7 +169,7 @@ namespace
 		{
 			const FString Previous = Entry.ThumbnailFile;
 			Entry.ThumbnailFile = Relative;
-			if (!Manager.SaveEntryMetadata(Entry))
+			if (!Manager.SaveEntryMetadata(Entry, FZellvaneManager::ERecordWrite::Automatic))
 			{
 				Entry.ThumbnailFile = Previous;
 				return;

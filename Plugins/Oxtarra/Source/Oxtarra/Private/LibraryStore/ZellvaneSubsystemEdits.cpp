@@ -259,7 +259,8 @@ void FZellvaneManager::MarkEntryUsed(const FZellvaneEntry& Entry)
 		return;
 	}
 	Listed->LastUsedUtc = Now;
-	SaveEntryMetadata(*Listed);
+	// Noted by the system, not edited by the user: a changed record leaves it to the next use.
+	SaveEntryMetadata(*Listed, ERecordWrite::Automatic);
 }
 
 #undef LOCTEXT_NAMESPACE

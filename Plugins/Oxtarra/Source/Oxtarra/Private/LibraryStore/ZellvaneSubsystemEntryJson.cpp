@@ -551,7 +551,7 @@ void FZellvaneManager::TellHeldOff(const FString& Message, const FText& Notice)
 	}
 }
 
-bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry)
+bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kind)
 {
 	// Also when the save is refused: the caller's edit stays in memory and is shown.
 	NoteLibraryChanged();
@@ -573,6 +573,14 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry)
 	FString Reason;
 	if (HasEntryChangedOnDisk(Entry, Reason))
 	{
+		if (Kind == ERecordWrite::Automatic)
+		{
+			// The other writer's record stays; the entry is read again with it (the watch, the next scan), and what
+			// this write recorded is made again from there where it is still missing.
+			UE_LOG(LogOxtarra, Display, TEXT("[save-left] \"%s\": automatic record write left undone - the entry.json on disk differs from what we loaded (%s)"),
+				*Entry.DisplayName, *Reason);
+			return false;
+		}
 		const FString Message = FString::Printf(
 			TEXT("\"%s\": your edit was NOT saved - the entry.json on disk differs from what we loaded (%s). Click Refresh and try again."),
 			*Entry.DisplayName, *Reason);

@@ -53,6 +53,7 @@ bool FZellvaneManager::TakeUpNotedRecord(const FString& Id, const FString& JsonP
 	if (const FZellvaneEntryPtr Before = FindEntryById(Fresh->Id))
 	{
 		FZellvaneThumbnailCache::Get().Invalidate(Before->ThumbnailFile);
+		KeepHeldEditBase(*Before, *Fresh);
 	}
 	UnlistEntriesWithId(Fresh->Id);
 	FZellvaneThumbnailCache::Get().Invalidate(Fresh->ThumbnailFile);
@@ -104,4 +105,59 @@ bool FZellvaneManager::ApplyOtherEditorsChanges()
 		(FPlatformTime::Seconds() - Start) * 1000.0, Entries.Num());
 	OnLibraryChanged.Broadcast();
 	return true;
+}
+
+void FZellvaneManager::HoldEditBase(const FString& Id)
+{
+	if (!Id.IsEmpty())
+	{
+		++HeldEditBases.FindOrAdd(Id);
+	}
+}
+
+void FZellvaneManager::ReleaseEditBase(const FString& Id)
+{
+	int32* Holders = HeldEditBases.Find(Id);
+	if (Holders != nullptr && --*Holders <= 0)
+	{
+		HeldEditBases.Remove(Id);
+	}
+}
+
+// The re-read shows the other editor's change; only what the entry remembers of its file stays what the unsaved edit
+// was made on, so that the edit's save is measured against that.
+void FZellvaneManager::KeepHeldEditBase(const FZellvaneEntry& Before, FZellvaneEntry& Fresh) const
+{
+	if (&Before == &Fresh || !IsEditBaseHeld(Fresh.Id))
+	{
+		return;
+	}
+	Fresh.EntryJsonTimestamp = Before.EntryJsonTimestamp;
+	Fresh.EntryJsonSize = Before.EntryJsonSize;
+	UE_LOG(LogOxtarra, Display, TEXT("[watch] \"%s\" was changed by another editor while an edit of it is not saved here: that edit stays on the record it was made on"),
+		*Fresh.DisplayName);
+}
+
+TArray<FZellvaneEntryPtr> FZellvaneManager::ListHeldEditEntries() const
+{
+	TArray<FZellvaneEntryPtr> Held;
+	for (const TPair<FString, int32>& Each : HeldEditBases)
+	{
+		if (const FZellvaneEntryPtr Listed = FindEntryById(Each.Key))
+		{
+			Held.Add(Listed);
+		}
+	}
+	return Held;
+}
+
+void FZellvaneManager::KeepHeldEditBases(const TArray<FZellvaneEntryPtr>& HeldBefore) const
+{
+	for (const FZellvaneEntryPtr& Before : HeldBefore)
+	{
+		if (const FZellvaneEntryPtr Fresh = FindEntryById(Before->Id))
+		{
+			KeepHeldEditBase(*Before, *Fresh);
+		}
+	}
 }

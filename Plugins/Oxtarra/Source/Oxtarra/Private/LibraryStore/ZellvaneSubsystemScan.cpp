@@ -834,6 +834,8 @@ void FZellvaneManager::RefreshLibrary()
 {
 	// The scan compares the index on disk with the one this process wrote: a save in flight lands first.
 	WaitForLibraryIndexSave();
+	// Entries with an edit held unsaved keep, when they are read again, what that edit was made on.
+	const TArray<FZellvaneEntryPtr> HeldEditEntries = ListHeldEditEntries();
 	InvalidateIntegrityCache();
 	FStageTimer Timer;
 	const FString Root = GetLibraryRoot();
@@ -977,6 +979,7 @@ void FZellvaneManager::RefreshLibrary()
 	Timer.Stage(TEXT("adopt local thumbnails"));
 	QueueMissingThumbnails();
 	Timer.Stage(TEXT("queue missing thumbnails"));
+	KeepHeldEditBases(HeldEditEntries);
 	OnLibraryChanged.Broadcast();
 	Timer.Stage(TEXT("library changed listeners"));
 }

@@ -84,6 +84,7 @@ void SZellvaneBrowser::RebuildTagFilterBar()
 void SZellvaneBrowser::OnDetailsTagsLineCommitted(const FText& NewText, ETextCommit::Type CommitType)
 {
 	PendingTags = NewText.ToString();
+	NoteFieldsEdited();
 	if (CommitType == ETextCommit::OnEnter)
 	{
 		OnApplyDetailsClicked();

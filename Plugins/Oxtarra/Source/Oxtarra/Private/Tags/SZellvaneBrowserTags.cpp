@@ -127,6 +127,7 @@ void SZellvaneBrowser::OnDetailsTagPicked(TSharedPtr<FString> Option, ESelectInf
 		Items.Add(*Option);
 	}
 	ShowPendingTags(*this, FString::Join(Items, TEXT(", ")));
+	NoteFieldsEdited();
 }
 
 FReply SZellvaneBrowser::NewTagDialogLambda()

@@ -173,7 +173,7 @@ namespace
 		FZellvaneThumbnailCache::Get().Invalidate(Relative);
 		Entry->ThumbnailFile = Relative;
 		Entry->bThumbnailIsPlaceholder = false;
-		FZellvaneManager::Get().SaveEntryMetadata(*Entry);
+		FZellvaneManager::Get().SaveEntryMetadata(*Entry, FZellvaneManager::ERecordWrite::Automatic);
 		++Pass.Fixed;
 		++Pass.Done;
 		UE_LOG(LogOxtarra, Display, TEXT("[auto-repair] %d/%d \"%s\" -> %s (%.0f ms)"), Pass.Done, Pass.Total, *Entry->DisplayName, *Tag, Milliseconds);

@@ -251,7 +251,7 @@ bool FZellvaneManager::RenderQueuedThumbnail(const FZellvaneEntryPtr& Entry)
 		}
 		Entry->ThumbnailFile = Relative;
 		Entry->bThumbnailIsPlaceholder = false;
-		SaveEntryMetadata(*Entry);
+		SaveEntryMetadata(*Entry, ERecordWrite::Automatic);
 		FZellvaneThumbnailCache::Get().Invalidate(Relative);
 		UE_LOG(LogOxtarra, Display, TEXT("[diag] load+render thumbnail: %.1f ms"), (FPlatformTime::Seconds() - Start) * 1000.0);
 		UE_LOG(LogOxtarra, Display, TEXT("thumbnail generated for \"%s\" (queue left: %d)"), *Entry->DisplayName, ThumbnailQueue.Num());
@@ -274,7 +274,7 @@ void FZellvaneManager::WriteQueuedThumbnailFallbacks(const FZellvaneEntryPtr& En
 		&& ZellvaneThumbnails::WritePngFile(Embedded, FPaths::Combine(GetLibraryRoot(), Relative)))
 	{
 		Entry->ThumbnailFile = Relative;
-		SaveEntryMetadata(*Entry);
+		SaveEntryMetadata(*Entry, ERecordWrite::Automatic);
 		FZellvaneThumbnailCache::Get().Invalidate(Relative);
 		UE_LOG(LogOxtarra, Display, TEXT("[thumb] \"%s\" -> entry-embedded thumbnail fallback"), *Entry->DisplayName);
 		return;
@@ -297,7 +297,7 @@ bool FZellvaneManager::WriteQueuedPlaceholder(const FZellvaneEntryPtr& Entry)
 	}
 	Entry->ThumbnailFile = Relative;
 	Entry->bThumbnailIsPlaceholder = true;
-	SaveEntryMetadata(*Entry);
+	SaveEntryMetadata(*Entry, ERecordWrite::Automatic);
 	FZellvaneThumbnailCache::Get().Invalidate(Relative);
 	return true;
 }

@@ -120,7 +120,7 @@ int32 FZellvaneManager::GenerateMissingThumbnails(int32 MaxCount)
 		Entry->ThumbnailFile = Relative;
 		// A real render replaces any placeholder; a flag left set would keep the type icon up and the entry queued.
 		Entry->bThumbnailIsPlaceholder = false;
-		SaveEntryMetadata(*Entry);
+		SaveEntryMetadata(*Entry, ERecordWrite::Automatic);
 		FZellvaneThumbnailCache::Get().Invalidate(Relative);
 		++Written;
 		UE_LOG(LogOxtarra, Log, TEXT("auto thumbnail: generated for \"%s\""), *Entry->DisplayName);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "HAL/PlatformMisc.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/Paths.h"
+
+#include <cstdlib>
+
+// Another editor on the same library: this test program started a second time, running only the
+// OtherEditorOnLibrary test (OtherEditorWatchTests.cpp), which opens the library, does one operation there and ends
+// as an editor does. What it is given travels in these environment variables.
+namespace OtherEditorProcess
+{
+	inline const char* const LibraryVariable = "OXTARRA_OTHER_EDITOR_LIBRARY";
+	inline const char* const OperationVariable = "OXTARRA_OTHER_EDITOR_OPERATION";
+	inline const char* const ResultVariable = "OXTARRA_OTHER_EDITOR_RESULT";
+	// The id of the entry the operation changes (empty: the tests' chair).
+	inline const char* const EntryVariable = "OXTARRA_OTHER_EDITOR_ENTRY";
+
+	inline FString Variable(const char* Name)
+	{
+		const char* Value = std::getenv(Name);
+		return Value ? FString(UTF8_TO_TCHAR(Value)) : FString();
+	}
+
+	// Started, not waited for; the variables are cleared again once the child has them.
+	inline FProcHandle Start(const FString& Library, const FString& Operation, const FString& ResultFile, const FString& EntryId = FString())
+	{
+		const TPair<const char*, FString> Given[] = {{LibraryVariable, Library}, {OperationVariable, Operation}, {ResultVariable, ResultFile}, {EntryVariable, EntryId}};
+		for (const TPair<const char*, FString>& Each : Given)
+		{
+			FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(Each.Key), *Each.Value);
+		}
+		FProcHandle Other = FPlatformProcess::CreateProc(FPlatformProcess::ExecutablePath(), TEXT("--gtest_filter=OtherEditorOnLibrary.*"), false, true, true, nullptr, 0,
+			nullptr, nullptr);
+		for (const TPair<const char*, FString>& Each : Given)
+		{
+			FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(Each.Key), TEXT(""));
+		}
+		return Other;
+	}
+}
