@@ -1,6 +1,7 @@
 #include "ZellvaneProcessMark.h"
 
-#include "ZellvaneLibraryLock.h"
+#include "ZellvaneKeptFreshFiles.h"
+#include "ZellvaneMarkRefresher.h"
 #include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
@@ -230,26 +231,9 @@ bool FZellvaneProcessMark::IsAbandonedWork(const FString& LibraryRoot, const FSt
 			NewestFile = File;
 		}
 	};
-	FZellvaneProcessMark Holder;
-	FString Text;
-	const FString Lock = FZellvaneLibraryLock::LockFilePath(LibraryRoot);
-	if (!LibraryRoot.IsEmpty() && FFileHelper::LoadFileToString(Text, *Lock) && FromText(Text, Holder))
+	if (!LibraryRoot.IsEmpty())
 	{
-		NoteIfItsMark(Lock, Holder);
-	}
-	const FString Marks = FZellvaneLibraryLock::WorkMarksFolder(LibraryRoot);
-	if (!LibraryRoot.IsEmpty() && FPaths::DirectoryExists(Marks))
-	{
-		IFileManager::Get().IterateDirectory(*Marks, [&NoteIfItsMark](const TCHAR* Path, bool bIsDirectory) {
-			FZellvaneProcessMark Writer;
-			FString MarkText;
-			if (!bIsDirectory
-				&& (FromName(FPaths::GetCleanFilename(Path), Writer) || (FFileHelper::LoadFileToString(MarkText, Path) && FromText(MarkText, Writer))))
-			{
-				NoteIfItsMark(Path, Writer);
-			}
-			return true;
-		});
+		ZellvaneKeptFreshFiles::ForEach(LibraryRoot, NoteIfItsMark);
 	}
 	FDateTime Now;
 	if (Newest == FDateTime::MinValue() || !FileSystemNow(LibraryRoot.IsEmpty() ? FPaths::GetPath(WorkFile) : LibraryRoot, Now))
