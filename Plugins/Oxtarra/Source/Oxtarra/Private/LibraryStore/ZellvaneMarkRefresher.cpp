@@ -2,7 +2,7 @@
 
 #include "ZellvaneLockMessages.h"
 #include "ZellvaneLog.h"
-#include "ZellvaneWorkMarker.h"
+#include "ZellvaneProcessMark.h"
 
 #include "Async/Async.h"
 #include "HAL/Event.h"
@@ -338,21 +338,5 @@ FZellvaneMarkRefresher::EHeldState FZellvaneMarkRefresher::Check(const FString& 
 
 bool FZellvaneMarkRefresher::SecondsSinceWritten(const FString& File, double& OutSeconds)
 {
-	const FFileStatData Written = IFileManager::Get().GetStatData(*File);
-	if (!Written.bIsValid || Written.bIsDirectory)
-	{
-		return false;
-	}
-	// Named after the file with this process's mark, as the lock's own text on its way in is, so that a probe left by
-	// a kill is known for this process's at the next start.
-	const FString Probe = ZellvaneWorkMarker::TemporaryPathFor(File);
-	const bool bProbed = FFileHelper::SaveStringToFile(FZellvaneProcessMark::Current().ToText(), *Probe, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM);
-	const FDateTime Now = bProbed ? IFileManager::Get().GetTimeStamp(*Probe) : FDateTime::MinValue();
-	IFileManager::Get().Delete(*Probe, false, true, true);
-	if (Now == FDateTime::MinValue())
-	{
-		return false;
-	}
-	OutSeconds = (Now - Written.ModificationTime).GetTotalSeconds();
-	return true;
+	return FZellvaneProcessMark::QuietSeconds(File, FPaths::GetPath(File), OutSeconds);
 }

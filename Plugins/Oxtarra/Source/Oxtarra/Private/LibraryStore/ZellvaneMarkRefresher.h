@@ -48,7 +48,7 @@ public:
 
 	// How long ago something last wrote to File, by the clock of the file system that holds it: a file that this
 	// process writes beside it gives that clock's present, so neither machine's own clock takes part (on a network
-	// drive both times are the server's). False when it cannot be told (the file is gone, or its folder takes no
-	// file).
+	// drive both times are the server's; FZellvaneProcessMark::QuietSeconds, the one look at that clock). False when it
+	// cannot be told (the file is gone, or its folder takes no file).
 	static bool SecondsSinceWritten(const FString& File, double& OutSeconds);
 };

@@ -191,21 +191,16 @@ bool FZellvaneProcessMark::IsLeftBehind(const FString& MarkFile, double* OutQuie
 	{
 		return !IsRunning();
 	}
-	double QuietSeconds = 0.0;
-	if (!FZellvaneMarkRefresher::SecondsSinceWritten(MarkFile, QuietSeconds))
+	double Quiet = 0.0;
+	if (!QuietSeconds(MarkFile, FPaths::GetPath(MarkFile), Quiet))
 	{
 		return false;
 	}
-	FDateTime Written;
-	if (QuietSeconds < 0.0 && LastWritten(MarkFile, Written))
-	{
-		QuietSeconds = SecondsSinceSeenAhead(MarkFile, Written);
-	}
 	if (OutQuietSeconds)
 	{
-		*OutQuietSeconds = QuietSeconds;
+		*OutQuietSeconds = Quiet;
 	}
-	return QuietSeconds > FZellvaneMarkRefresher::AbandonedAfterSeconds;
+	return Quiet > FZellvaneMarkRefresher::AbandonedAfterSeconds;
 }
 
 bool FZellvaneProcessMark::IsAbandonedWork(const FString& LibraryRoot, const FString& WorkFile, double* OutQuietSeconds) const
