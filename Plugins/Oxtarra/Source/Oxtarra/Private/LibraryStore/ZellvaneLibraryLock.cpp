@@ -58,23 +58,13 @@ namespace
 		return bMade;
 	}
 
-	// Removes the lock a process that has ended, or another machine that stopped refreshing it, left behind: true
-	// when the lock is then free. It is first moved to a name of this process and read there. Should that be another
-	// lock, taken as the one left behind was let go, it is not put back: its holder may have let it go too in the
-	// meantime, and a lock put back then would stay with nobody to remove it. Its holder finds it gone before its next
-	// step and stops (StillHeldBefore); OutText then holds it, and the lock is not free this time.
-	bool BreakLibraryLock(const FString& Path, const FString& Text, const FZellvaneProcessMark& Holder, double QuietSeconds, FString& OutText)
+	// Moves the lock at Path (whose text was Text) aside to a name of this process and removes it there: true when the
+	// lock is then free. Should the file moved be another lock, taken as the one looked at was let go, it is not put
+	// back: its holder may have let it go too in the meantime, and a lock put back then would stay with nobody to
+	// remove it. Its holder finds it gone before its next step and stops (StillHeldBefore); OutText then holds it, and
+	// the lock is not free this time.
+	bool MoveLockAsideAndRemove(const FString& Path, const FString& Text, FString& OutText)
 	{
-		if (Holder.IsOfThisHost())
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[lock] breaking the library lock of a process that is no longer running (%s): %s"), *ZellvaneLockMessages::DescribeLockHolder(Text, Holder),
-				*Path);
-		}
-		else
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[lock] breaking the library lock of another machine that has not refreshed it for %d minutes (%s): %s"),
-				ZellvaneLockMessages::WholeMinutes(QuietSeconds), *ZellvaneLockMessages::DescribeLockHolder(Text, Holder), *Path);
-		}
 		const FString Aside = ZellvaneWorkMarker::TemporaryPathFor(Path + TEXT(".broken"));
 		IFileManager::Get().Delete(*Aside, false, true, true);
 		if (!IFileManager::Get().Move(*Aside, *Path, true, true))
@@ -94,6 +84,23 @@ namespace
 		return false;
 	}
 
+	// Removes the lock a process that has ended, or another machine that stopped refreshing it, left behind: true
+	// when the lock is then free (MoveLockAsideAndRemove).
+	bool BreakLibraryLock(const FString& Path, const FString& Text, const FZellvaneProcessMark& Holder, double QuietSeconds, FString& OutText)
+	{
+		if (Holder.IsOfThisHost())
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[lock] breaking the library lock of a process that is no longer running (%s): %s"), *ZellvaneLockMessages::DescribeLockHolder(Text, Holder),
+				*Path);
+		}
+		else
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[lock] breaking the library lock of another machine that has not refreshed it for %d minutes (%s): %s"),
+				ZellvaneLockMessages::WholeMinutes(QuietSeconds), *ZellvaneLockMessages::DescribeLockHolder(Text, Holder), *Path);
+		}
+		return MoveLockAsideAndRemove(Path, Text, OutText);
+	}
+
 	enum class ELockState
 	{
 		Free,
@@ -102,20 +109,37 @@ namespace
 		Unreadable
 	};
 
-	// Looks at the lock file; breaks one left behind (the lock is then free).
+	// Looks at the lock file; breaks one left behind, and one that cannot be read once it has not been written for the
+	// stale limit (the lock is then free).
 	ELockState InspectLibraryLock(const FString& Path, FString& OutText, FZellvaneProcessMark& OutHolder)
 	{
 		if (!FPaths::FileExists(Path))
 		{
 			return ELockState::Free;
 		}
-		if (!FFileHelper::LoadFileToString(OutText, *Path))
+		const bool bRead = FFileHelper::LoadFileToString(OutText, *Path);
+		if (!bRead && !FPaths::FileExists(Path))
 		{
-			return FPaths::FileExists(Path) ? ELockState::Unreadable : ELockState::Free;
+			return ELockState::Free;
 		}
-		if (!FZellvaneProcessMark::FromText(OutText, OutHolder))
+		if (!bRead || !FZellvaneProcessMark::FromText(OutText, OutHolder))
 		{
-			return ELockState::Unreadable;
+			// Empty, cut off or no lock at all: it ages out by its file time, as an unreadable mark of a save does.
+			OutText = bRead ? OutText : FString();
+			double QuietSeconds = 0.0;
+			if (!FZellvaneProcessMark::QuietSeconds(Path, FPaths::GetPath(Path), QuietSeconds) || QuietSeconds <= FZellvaneMarkRefresher::AbandonedAfterSeconds)
+			{
+				return ELockState::Unreadable;
+			}
+			UE_LOG(LogOxtarra, Warning, TEXT("[lock] removing a library lock that cannot be read and has not been written for %d minutes: %s"),
+				ZellvaneLockMessages::WholeMinutes(QuietSeconds), *Path);
+			FString Newer;
+			if (MoveLockAsideAndRemove(Path, OutText, Newer))
+			{
+				return ELockState::Free;
+			}
+			OutText = Newer;
+			return FZellvaneProcessMark::FromText(OutText, OutHolder) ? ELockState::HeldByAnother : ELockState::Unreadable;
 		}
 		if (OutHolder.IsCurrentProcess())
 		{
@@ -178,8 +202,9 @@ TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& Li
 		if (CreateLibraryLockFile(Path, Text))
 		{
 			LocksHeldHere().Add(Key, FLockHeldHere{1, Operation, false});
-			FZellvaneMarkRefresher::Hold(Path);
+			FZellvaneMarkRefresher::Hold(Path, Text);
 			TUniquePtr<FZellvaneLibraryLock> Lock(new FZellvaneLibraryLock(Key));
+			ZellvaneWorkMarks::SettleLeftWork(Key);
 			OutError = ZellvaneWorkMarks::FindOthersWorkInFlight(Key);
 			// A save that another editor began as this lock was made sees the lock and stands back at once, taking
 			// its mark away within moments: give it those moments (a bounded number of short looks, by no clock)
@@ -266,7 +291,7 @@ void FZellvaneLibraryLock::SettleLeftovers(const FString& LibraryRoot)
 	}
 	FString Message;
 	IsHeldByAnother(LibraryRoot, Message);
-	ZellvaneWorkMarks::FindOthersWorkInFlight(LibraryKey(LibraryRoot));
+	ZellvaneWorkMarks::SettleLeftWork(LibraryKey(LibraryRoot));
 }
 
 FZellvaneLibraryLock::~FZellvaneLibraryLock()
@@ -278,15 +303,9 @@ FZellvaneLibraryLock::~FZellvaneLibraryLock()
 	}
 	LocksHeldHere().Remove(Root);
 	const FString Path = LockFilePath(Root);
-	FZellvaneMarkRefresher::Release(Path);
-	FString Text;
-	FZellvaneProcessMark Holder;
-	// Only a lock that is still this process's goes.
-	if (FFileHelper::LoadFileToString(Text, *Path) && FZellvaneProcessMark::FromText(Text, Holder) && Holder.IsCurrentProcess())
-	{
-		IFileManager::Get().Delete(*Path, false, true, true);
-		UE_LOG(LogOxtarra, Log, TEXT("[lock] library unlocked: %s"), *Path);
-	}
+	// Only a lock that still holds what this process wrote goes.
+	FZellvaneMarkRefresher::ReleaseAndRemove(Path);
+	UE_LOG(LogOxtarra, Log, TEXT("[lock] library unlocked: %s"), *Path);
 }
 
 bool FZellvaneLibraryLock::IsHeldHere(const FString& LibraryRoot)
@@ -309,8 +328,7 @@ bool FZellvaneLibraryLock::StillHeldBefore(const FString& LibraryRoot, const FSt
 	const FString Path = LockFilePath(Key);
 	double Since = 0.0;
 	const FZellvaneMarkRefresher::EHeldState State = FZellvaneMarkRefresher::Check(Path, &Since);
-	// Not held: the refresher could not read the file it was given, and said so then; nothing here knows better.
-	if (State == FZellvaneMarkRefresher::EHeldState::Kept || State == FZellvaneMarkRefresher::EHeldState::NotHeld)
+	if (State == FZellvaneMarkRefresher::EHeldState::Kept)
 	{
 		return true;
 	}

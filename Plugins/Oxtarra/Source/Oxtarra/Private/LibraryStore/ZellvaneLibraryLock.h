@@ -26,7 +26,7 @@ public:
 	static FString WorkMarksFolder(const FString& LibraryRoot);
 
 	// Takes the lock of the library for an operation; null with a message for the user when another running
-	// process holds it (or the lock file cannot be read or made), or when a save of this process is still writing
+	// process holds it (or the lock file cannot be read, while it is young, or made), or when a save of this process is still writing
 	// into a folder the operation moves (Within: the folder it works on, the whole library when empty; see
 	// FZellvaneSavesInFlight). The same process may take it again while it holds it (an operation that calls
 	// another). Released when the object goes.
@@ -60,7 +60,8 @@ public:
 	// Whether a save of another running editor is writing into Folder (the entry's folder, or one below it) or
 	// updates the entry Id, by what its mark in "_library.busy" says; a mark that does not say which folders (of an
 	// older version, or of a save still planning) counts for every entry. OutMessage then names that editor, its save
-	// and since when, for the user. Marks left behind go, as for the lock. One look at the marks' folder.
+	// and since when, for the user. Marks left behind do not count; the look removes none (a start or a taking of the
+	// lock does). One look at the marks' folder.
 	static bool IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage);
 
 	// Whether this process holds the library's lock (an operation of its own reorganises it).
@@ -79,7 +80,8 @@ public:
 	static FZellvaneMarkRefresher::EHeldState CheckWorkMark(const FString& LibraryRoot, FString& OutMessage);
 
 	// At a start: breaks a lock and removes marks of work that processes which ended, or other machines that stopped
-	// refreshing them, left (each with a log line). One look at the lock file and at the marks' folder.
+	// refreshing them, left, and the probes of the file system's clock that such processes left beside the marks
+	// (each with a log line). One look at the lock file and at the marks' folder.
 	static void SettleLeftovers(const FString& LibraryRoot);
 
 	~FZellvaneLibraryLock();

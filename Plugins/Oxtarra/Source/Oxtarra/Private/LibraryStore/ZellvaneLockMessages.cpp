@@ -8,14 +8,24 @@ namespace ZellvaneLockMessages
 {
 	int32 WholeMinutes(double Seconds) { return (int32)(Seconds / 60.0); }
 
+	FString SinceOf(const FString& Text)
+	{
+		const FString Since = FZellvaneProcessMark::ReadField(Text, TEXT("since"));
+		return Since.IsEmpty() ? FString(TEXT("a time it does not record")) : Since;
+	}
+
 	FString DescribeLockHolder(const FString& Text, const FZellvaneProcessMark& Holder)
 	{
-		return FString::Printf(TEXT("%s, %s, since %s"), *Holder.Describe(), *FZellvaneProcessMark::ReadField(Text, TEXT("operation")),
-			*FZellvaneProcessMark::ReadField(Text, TEXT("since")));
+		const FString Operation = FZellvaneProcessMark::ReadField(Text, TEXT("operation"));
+		return FString::Printf(TEXT("%s, %s, since %s"), *Holder.Describe(), Operation.IsEmpty() ? TEXT("an operation it does not name") : *Operation, *SinceOf(Text));
 	}
 
 	FString LostHoldMessage(FZellvaneMarkRefresher::EHeldState State, const TCHAR* What, const FString& Path, double SecondsSinceRewritten)
 	{
+		if (State == FZellvaneMarkRefresher::EHeldState::Unreadable)
+		{
+			return FString::Printf(TEXT("this editor cannot read %s (%s) back, so it cannot show that it is still its own"), What, *Path);
+		}
 		if (State == FZellvaneMarkRefresher::EHeldState::TakenAway)
 		{
 			return FString::Printf(TEXT("%s (%s) is no longer this editor's: another editor took it for left behind and broke it (this machine may have ")

@@ -10,6 +10,9 @@ namespace ZellvaneLockMessages
 {
 	int32 WholeMinutes(double Seconds);
 
+	// The "since=" of a lock's or mark's text, for a message; never empty (a text of an older version may lack it).
+	FString SinceOf(const FString& Text);
+
 	// "<process>, <operation>, since <time>" of a lock's text.
 	FString DescribeLockHolder(const FString& Text, const FZellvaneProcessMark& Holder);
 

@@ -104,13 +104,32 @@ namespace
 
 		~FLockMarkRefresh() { StopThread(); }
 
-		void Hold(const FString& File)
+		// Bytes: what this process wrote, when it says so; else what the file holds now. Held even when the file cannot
+		// be read back: the checks then say that it cannot be shown to be this process's, and the refreshes go on
+		// trying. A file already gone, or holding something else, was broken between its making and this look.
+		void Hold(const FString& File, const TArray<uint8>* Bytes)
 		{
 			FHeldMark Mark;
-			if (!FFileHelper::LoadFileToArray(Mark.Bytes, *File, FILEREAD_Silent) || Mark.Bytes.Num() == 0)
+			TArray<uint8> Seen;
+			const bool bRead = FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent);
+			if (Bytes)
 			{
-				WarnNotKeptFresh(File);
-				return;
+				Mark.Bytes = *Bytes;
+				Mark.bTakenAway = bRead ? Seen != *Bytes : !FPaths::FileExists(File);
+			}
+			else
+			{
+				Mark.Bytes = MoveTemp(Seen);
+				Mark.bBytesKnown = bRead && Mark.Bytes.Num() > 0;
+			}
+			if (Mark.bTakenAway)
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s was taken away as soon as this editor made it (another editor broke it); it is not written again"), *File);
+			}
+			else if (!bRead || !Mark.bBytesKnown)
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[lock] could not read back %s, which this editor has just written: until it reads back as written, this editor cannot show that it is its own"),
+					*File);
 			}
 			Mark.LastGoodSeconds = FPlatformTime::Seconds();
 			Mark.LastTriedSeconds = Mark.LastGoodSeconds;
@@ -118,6 +137,8 @@ namespace
 				FScopeLock Lock(&Guard);
 				Mark.Generation = ++LastGeneration;
 				Held.Add(File, MoveTemp(Mark));
+				// Held again: a removal left for after a rewrite of an earlier holding no longer applies.
+				RemoveWhenRewritten.Remove(File);
 			}
 			if (!Thread.IsValid())
 			{
@@ -134,6 +155,29 @@ namespace
 			Held.Remove(File);
 		}
 
+		// Lets go of the file and removes it while it holds what this process wrote: now, or, when the thread is
+		// rewriting it just then, as soon as that rewrite has ended (never waiting for it). Either way no rewrite
+		// opens the file once it has been let go, so a released file is never made again.
+		void ReleaseAndRemove(const FString& File)
+		{
+			TArray<uint8> Expected;
+			{
+				FScopeLock Lock(&Guard);
+				FHeldMark Mark;
+				if (!Held.RemoveAndCopyValue(File, Mark) || Mark.bTakenAway || !Mark.bBytesKnown)
+				{
+					return;
+				}
+				if (Rewriting.Contains(File))
+				{
+					RemoveWhenRewritten.Add(File, MoveTemp(Mark.Bytes));
+					return;
+				}
+				Expected = MoveTemp(Mark.Bytes);
+			}
+			RemoveIfStill(File, Expected);
+		}
+
 		bool Rewrite(const FString& File, const FString& NewText)
 		{
 			TArray<uint8> Expected;
@@ -141,7 +185,7 @@ namespace
 			{
 				FScopeLock Lock(&Guard);
 				const FHeldMark* Mark = Held.Find(File);
-				if (!Mark || Mark->bTakenAway)
+				if (!Mark || Mark->bTakenAway || !Mark->bBytesKnown)
 				{
 					return false;
 				}
@@ -189,6 +233,10 @@ namespace
 				{
 					return FZellvaneMarkRefresher::EHeldState::TakenAway;
 				}
+				if (!Mark->bBytesKnown)
+				{
+					return FZellvaneMarkRefresher::EHeldState::Unreadable;
+				}
 				Expected = Mark->Bytes;
 				LastGood = Mark->LastGoodSeconds;
 				Generation = Mark->Generation;
@@ -199,8 +247,15 @@ namespace
 				*OutSecondsSinceRewritten = Since;
 			}
 			TArray<uint8> Seen;
-			const bool bRead = FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent);
-			if ((bRead && Seen != Expected) || (!bRead && !FPaths::FileExists(File)))
+			bool bRead = FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent);
+			// Once more at once: one failed read is no reason to stop the work.
+			bRead = bRead || FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent);
+			if (!bRead && FPaths::FileExists(File))
+			{
+				// Still there, but what it holds cannot be seen: nothing shows that it is still this process's.
+				return FZellvaneMarkRefresher::EHeldState::Unreadable;
+			}
+			if ((bRead && Seen != Expected) || !bRead)
 			{
 				FScopeLock Lock(&Guard);
 				FHeldMark* Mark = Held.Find(File);
@@ -225,6 +280,9 @@ namespace
 			double LastTriedSeconds = 0.0;
 			// Another process broke the file: it is not written again.
 			bool bTakenAway = false;
+			// What this process wrote is known (else the file could not be read when it was held, and nothing can
+			// show that it holds this process's text).
+			bool bBytesKnown = true;
 			// Tells this holding, and this text of it, from an earlier one of the same file.
 			uint64 Generation = 0;
 		};
@@ -257,7 +315,7 @@ namespace
 				for (TPair<FString, FHeldMark>& Pair : Held)
 				{
 					FHeldMark& Mark = Pair.Value;
-					if (!Mark.bTakenAway && Now - Mark.LastTriedSeconds >= FZellvaneMarkRefresher::RefreshSeconds)
+					if (!Mark.bTakenAway && Mark.bBytesKnown && Now - Mark.LastTriedSeconds >= FZellvaneMarkRefresher::RefreshSeconds)
 					{
 						Mark.LastTriedSeconds = Now;
 						Due.Add(FDue{Pair.Key, Mark.Bytes, Mark.Generation});
@@ -266,11 +324,34 @@ namespace
 			}
 			for (const FDue& Each : Due)
 			{
+				{
+					// Not a file let go meanwhile: its holder may have removed it, and the opening would make it again.
+					FScopeLock Lock(&Guard);
+					const FHeldMark* Mark = Held.Find(Each.File);
+					if (!Mark || Mark->Generation != Each.Generation)
+					{
+						continue;
+					}
+					Rewriting.Add(Each.File);
+				}
 				ERewrite Outcome = ERewrite::Failed;
 				{
 					// The same bytes over themselves: a rewrite cut short leaves the file as it was.
 					FScopeLock Writing(&FileWork);
 					Outcome = RewriteInPlace(Each.File, Each.Bytes, Each.Bytes);
+				}
+				TArray<uint8> ToRemove;
+				bool bRemove = false;
+				{
+					FScopeLock Lock(&Guard);
+					Rewriting.Remove(Each.File);
+					bRemove = RemoveWhenRewritten.RemoveAndCopyValue(Each.File, ToRemove);
+				}
+				if (bRemove)
+				{
+					FScopeLock Writing(&FileWork);
+					RemoveIfStill(Each.File, ToRemove);
+					continue;
 				}
 				FScopeLock Lock(&Guard);
 				FHeldMark* Mark = Held.Find(Each.File);
@@ -305,10 +386,22 @@ namespace
 			Thread = TFuture<void>();
 		}
 
+		static void RemoveIfStill(const FString& File, const TArray<uint8>& Expected)
+		{
+			TArray<uint8> Seen;
+			if (FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent) && Seen == Expected)
+			{
+				IFileManager::Get().Delete(*File, false, true, true);
+			}
+		}
+
 		FCriticalSection Guard;
 		// Taken by each rewrite, which touches the file: never by Hold, Release or Check.
 		FCriticalSection FileWork;
 		TMap<FString, FHeldMark> Held;
+		// The file the thread is rewriting just now, and files let go meanwhile that go once that rewrite has ended.
+		TSet<FString> Rewriting;
+		TMap<FString, TArray<uint8>> RemoveWhenRewritten;
 		uint64 LastGeneration = 0;
 		FEventRef Wake;
 		std::atomic<bool> bStop{false};
@@ -318,12 +411,23 @@ namespace
 
 void FZellvaneMarkRefresher::Hold(const FString& MarkFile)
 {
-	FLockMarkRefresh::Get().Hold(MarkFile);
+	FLockMarkRefresh::Get().Hold(MarkFile, nullptr);
+}
+
+void FZellvaneMarkRefresher::Hold(const FString& MarkFile, const FString& WrittenText)
+{
+	const TArray<uint8> Bytes = Utf8BytesOf(WrittenText);
+	FLockMarkRefresh::Get().Hold(MarkFile, &Bytes);
 }
 
 void FZellvaneMarkRefresher::Release(const FString& MarkFile)
 {
 	FLockMarkRefresh::Get().Release(MarkFile);
+}
+
+void FZellvaneMarkRefresher::ReleaseAndRemove(const FString& MarkFile)
+{
+	FLockMarkRefresh::Get().ReleaseAndRemove(MarkFile);
 }
 
 bool FZellvaneMarkRefresher::Rewrite(const FString& MarkFile, const FString& NewText)

@@ -25,7 +25,14 @@ public:
 	// Starts keeping MarkFile, which this process has just written, fresh. Each Hold is matched by one Release before
 	// the file is removed.
 	static void Hold(const FString& MarkFile);
+	// The same, given the text this process wrote: the file is held even when it cannot be read back at once (the
+	// checks then say so until it reads back as written), and one that another process broke before this look counts
+	// as taken away from the start.
+	static void Hold(const FString& MarkFile, const FString& WrittenText);
 	static void Release(const FString& MarkFile);
+	// Release, and the file goes while it holds what this process wrote. A rewrite of the thread under way just then
+	// is not waited for: the file goes as soon as it has ended, and no rewrite makes a released file again.
+	static void ReleaseAndRemove(const FString& MarkFile);
 
 	// Gives a held file a new text, in place, when it still holds what this process wrote (never making it again);
 	// the refreshes go on with the new text. False when the file is lost or could not be written.
@@ -39,6 +46,9 @@ public:
 		NotKeptFresh,
 		// The file is gone or holds something else: another process broke it.
 		TakenAway,
+		// The file is there but cannot be read (twice in a row, or not since it was held), so nothing shows that it
+		// still holds what this process wrote.
+		Unreadable,
 		// This process does not hold the file.
 		NotHeld
 	};

@@ -5,6 +5,7 @@
 #include "ZellvaneLockMessages.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
@@ -77,24 +78,131 @@ namespace
 		return Out.ProcessId != 0;
 	}
 
-	// Writes the mark of this process's work in the library again when what it says changed.
-	void RewriteWorkMark(const FString& Key)
+	constexpr int32 WorkMarkRewriteAttempts = 3;
+
+	// Writes the mark of this process's work in the library again when what it says changed; a rewrite that fails is
+	// tried again. False when the mark does not say it: it still says what it said before, or, when a rewrite failed
+	// part way, something that the saves' checks no longer take for this process's (they stop). A mark another
+	// editor broke is not made again: the saves find it gone before they write.
+	bool RewriteWorkMark(const FString& Key)
 	{
 		FWorkHere* Work = WorkInFlightHere().Find(Key);
 		if (!Work || Work->Count <= 0)
 		{
-			return;
+			return true;
 		}
 		const FString Text = WorkMarkText(*Work);
 		if (Text.Equals(Work->WrittenText, ESearchCase::CaseSensitive))
 		{
-			return;
+			return true;
 		}
-		// A mark another editor broke is not made again: the save finds it gone before it writes its records.
-		if (FZellvaneMarkRefresher::Rewrite(OwnWorkFile(Key), Text))
+		const FString Own = OwnWorkFile(Key);
+		for (int32 Attempt = 0; Attempt < WorkMarkRewriteAttempts; ++Attempt)
 		{
-			Work->WrittenText = Text;
+			if (FZellvaneMarkRefresher::Rewrite(Own, Text))
+			{
+				Work->WrittenText = Text;
+				return true;
+			}
+			if (FZellvaneMarkRefresher::Check(Own) == FZellvaneMarkRefresher::EHeldState::TakenAway)
+			{
+				break;
+			}
 		}
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] could not write the mark of this editor's saves again: %s"), *Own);
+		return false;
+	}
+}
+
+namespace
+{
+	// What one file of the marks' folder is, as a look that changes nothing finds it.
+	enum class EMarkSeen : uint8
+	{
+		// Not a mark, nor anything this system writes there.
+		Other,
+		// This process's own mark.
+		Own,
+		// Another process's work in flight, whose mark says whose it is.
+		Running,
+		// A mark that cannot be read yet, whose file is young: work in flight as far as anyone can tell.
+		Unread,
+		// A mark that cannot be read and has not been written for the stale limit.
+		UnreadLeft,
+		// The mark of a process that ended, or of another machine that stopped refreshing it.
+		LeftBehind,
+		// The probe of the file system's clock that a look at a mark writes beside it for a moment, of a process that
+		// is no longer at work there.
+		ProbeLeft
+	};
+
+	struct FMarkSeen
+	{
+		EMarkSeen State = EMarkSeen::Other;
+		FString Path;
+		FZellvaneProcessMark Worker;
+		FString Text;
+		double QuietSeconds = 0.0;
+	};
+
+	FMarkSeen LookAtWorkMark(const FString& Root, const FString& Folder, const FString& File)
+	{
+		FMarkSeen Seen;
+		Seen.Path = FPaths::Combine(Folder, File);
+		// Only regular files are opened: a pipe or a device put there would hold the reader up for good.
+		if (!IFileManager::Get().FileExists(*Seen.Path))
+		{
+			return Seen;
+		}
+		if (File.EndsWith(TEXT(".tmp"), ESearchCase::CaseSensitive))
+		{
+			FString Base;
+			ZellvaneWorkMarker::FMarker Probe;
+			if (ZellvaneWorkMarker::ParseMarkedName(File, TEXT(".tmp"), Base, Probe))
+			{
+				Probe.File = Seen.Path;
+				Seen.Worker = Probe.Process;
+				if (ZellvaneWorkMarker::IsAbandoned(Probe, Root, &Seen.QuietSeconds))
+				{
+					Seen.State = EMarkSeen::ProbeLeft;
+				}
+			}
+			return Seen;
+		}
+		if ((!FFileHelper::LoadFileToString(Seen.Text, *Seen.Path) || !FZellvaneProcessMark::FromText(Seen.Text, Seen.Worker))
+			&& !FZellvaneProcessMark::FromName(File, Seen.Worker) && !ReadEarlierWorkMarkName(File, Seen.Worker))
+		{
+			// Neither its text (being written, or held open by its writer) nor its name says whose it is: a save in
+			// flight while the file is young.
+			Seen.Text.Reset();
+			const bool bKnownAge = FZellvaneProcessMark::QuietSeconds(Seen.Path, Folder, Seen.QuietSeconds);
+			Seen.State = bKnownAge && Seen.QuietSeconds > FZellvaneMarkRefresher::AbandonedAfterSeconds ? EMarkSeen::UnreadLeft : EMarkSeen::Unread;
+			return Seen;
+		}
+		if (Seen.Worker.IsCurrentProcess())
+		{
+			Seen.State = EMarkSeen::Own;
+			return Seen;
+		}
+		Seen.State = Seen.Worker.IsLeftBehind(Seen.Path, &Seen.QuietSeconds) ? EMarkSeen::LeftBehind : EMarkSeen::Running;
+		return Seen;
+	}
+
+	TArray<FMarkSeen> LookAtWorkMarks(const FString& Root)
+	{
+		TArray<FMarkSeen> Seen;
+		const FString Folder = WorkFolderOf(Root);
+		if (!FPaths::DirectoryExists(Folder))
+		{
+			return Seen;
+		}
+		TArray<FString> Files;
+		IFileManager::Get().FindFiles(Files, *FPaths::Combine(Folder, TEXT("*")), true, false);
+		for (const FString& File : Files)
+		{
+			Seen.Add(LookAtWorkMark(Root, Folder, File));
+		}
+		return Seen;
 	}
 }
 
@@ -102,74 +210,63 @@ namespace ZellvaneWorkMarks
 {
 	FString FindOthersWorkInFlight(const FString& Root, TArray<FOthersWork>* OutRunning)
 	{
-		const FString Folder = WorkFolderOf(Root);
-		if (!FPaths::DirectoryExists(Folder))
-		{
-			return FString();
-		}
-		TArray<FString> Files;
-		IFileManager::Get().FindFiles(Files, *FPaths::Combine(Folder, TEXT("*")), true, false);
 		FString Running;
-		for (const FString& File : Files)
+		for (const FMarkSeen& Seen : LookAtWorkMarks(Root))
 		{
-			// Not a mark: what a look at another machine's mark writes beside it for a moment.
-			if (File.EndsWith(TEXT(".tmp"), ESearchCase::CaseSensitive))
+			if (Seen.State == EMarkSeen::Unread)
 			{
-				continue;
-			}
-			const FString Path = FPaths::Combine(Folder, File);
-			FString Text;
-			FZellvaneProcessMark Worker;
-			if ((!FFileHelper::LoadFileToString(Text, *Path) || !FZellvaneProcessMark::FromText(Text, Worker))
-				&& !FZellvaneProcessMark::FromName(File, Worker) && !ReadEarlierWorkMarkName(File, Worker))
-			{
-				// Neither its text (being written, or held open by its writer) nor its name says whose it is: a save
-				// in flight while the file is young.
-				double QuietSeconds = 0.0;
-				if (!FZellvaneProcessMark::QuietSeconds(Path, Folder, QuietSeconds) || QuietSeconds <= FZellvaneMarkRefresher::AbandonedAfterSeconds)
-				{
-					Running = FString::Printf(TEXT("Another editor is saving into this library (its mark %s cannot be read yet): try again when it has finished."), *Path)
-						+ FString::Printf(TEXT(" If no editor is working on this library, delete that file to clear it; it also clears by itself once it has not been written for %d minutes."),
-							ZellvaneLockMessages::WholeMinutes(FZellvaneMarkRefresher::AbandonedAfterSeconds));
-					if (OutRunning)
-					{
-						OutRunning->Add(FOthersWork{FZellvaneProcessMark(), FString(), Path, Running});
-					}
-					continue;
-				}
-				UE_LOG(LogOxtarra, Warning, TEXT("[lock] removed a mark of a save that cannot be read and has not been written for %d minutes: %s"),
-					ZellvaneLockMessages::WholeMinutes(QuietSeconds), *Path);
-				IFileManager::Get().Delete(*Path, false, true, true);
-				continue;
-			}
-			if (Worker.IsCurrentProcess())
-			{
-				continue;
-			}
-			double QuietSeconds = 0.0;
-			if (!Worker.IsLeftBehind(Path, &QuietSeconds))
-			{
-				Running = FString::Printf(TEXT("Another editor is saving into this library (%s, since %s): try again when it has finished."), *Worker.Describe(),
-					*FZellvaneProcessMark::ReadField(Text, TEXT("since")))
-					+ ZellvaneLockMessages::HowToClear(Path, Worker);
+				Running = FString::Printf(TEXT("Another editor is saving into this library (its mark %s cannot be read yet): try again when it has finished."), *Seen.Path)
+					+ FString::Printf(TEXT(" If no editor is working on this library, delete that file to clear it; it also clears by itself once it has not been written for %d minutes."),
+						ZellvaneLockMessages::WholeMinutes(FZellvaneMarkRefresher::AbandonedAfterSeconds));
 				if (OutRunning)
 				{
-					OutRunning->Add(FOthersWork{Worker, Text, Path, FString()});
+					OutRunning->Add(FOthersWork{FZellvaneProcessMark(), FString(), Seen.Path, Running});
 				}
-				continue;
 			}
-			if (Worker.IsOfThisHost())
+			else if (Seen.State == EMarkSeen::Running)
 			{
-				UE_LOG(LogOxtarra, Log, TEXT("[lock] removed the mark of a save whose process is no longer running (%s): %s"), *Worker.Describe(), *Path);
+				Running = FString::Printf(TEXT("Another editor is saving into this library (%s, since %s): try again when it has finished."), *Seen.Worker.Describe(),
+							  *ZellvaneLockMessages::SinceOf(Seen.Text))
+					+ ZellvaneLockMessages::HowToClear(Seen.Path, Seen.Worker);
+				if (OutRunning)
+				{
+					OutRunning->Add(FOthersWork{Seen.Worker, Seen.Text, Seen.Path, FString()});
+				}
 			}
-			else
-			{
-				UE_LOG(LogOxtarra, Warning, TEXT("[lock] removed the mark of a save of another machine that has not refreshed it for %d minutes (%s, since %s): %s"),
-					ZellvaneLockMessages::WholeMinutes(QuietSeconds), *Worker.Describe(), *FZellvaneProcessMark::ReadField(Text, TEXT("since")), *Path);
-			}
-			IFileManager::Get().Delete(*Path, false, true, true);
 		}
 		return Running;
+	}
+
+	void SettleLeftWork(const FString& Root)
+	{
+		for (const FMarkSeen& Seen : LookAtWorkMarks(Root))
+		{
+			switch (Seen.State)
+			{
+			case EMarkSeen::UnreadLeft:
+				UE_LOG(LogOxtarra, Warning, TEXT("[lock] removed a mark of a save that cannot be read and has not been written for %d minutes: %s"),
+					ZellvaneLockMessages::WholeMinutes(Seen.QuietSeconds), *Seen.Path);
+				break;
+			case EMarkSeen::LeftBehind:
+				if (Seen.Worker.IsOfThisHost())
+				{
+					UE_LOG(LogOxtarra, Log, TEXT("[lock] removed the mark of a save whose process is no longer running (%s): %s"), *Seen.Worker.Describe(), *Seen.Path);
+				}
+				else
+				{
+					UE_LOG(LogOxtarra, Warning, TEXT("[lock] removed the mark of a save of another machine that has not refreshed it for %d minutes (%s, since %s): %s"),
+						ZellvaneLockMessages::WholeMinutes(Seen.QuietSeconds), *Seen.Worker.Describe(), *ZellvaneLockMessages::SinceOf(Seen.Text), *Seen.Path);
+				}
+				break;
+			case EMarkSeen::ProbeLeft:
+				UE_LOG(LogOxtarra, Log, TEXT("[lock] removed a probe of the file system's clock that an editor no longer at work left (%s): %s"), *Seen.Worker.Describe(),
+					*Seen.Path);
+				break;
+			default:
+				continue;
+			}
+			IFileManager::Get().Delete(*Seen.Path, false, true, true);
+		}
 	}
 }
 
@@ -178,7 +275,8 @@ void ZellvaneKeptFreshFiles::ForEach(const FString& LibraryRoot, TFunctionRef<vo
 	FZellvaneProcessMark Holder;
 	FString Text;
 	const FString Lock = FZellvaneLibraryLock::LockFilePath(LibraryRoot);
-	if (FFileHelper::LoadFileToString(Text, *Lock) && FZellvaneProcessMark::FromText(Text, Holder))
+	// Only regular files are opened: a pipe or a device put there would hold the reader up for good.
+	if (IFileManager::Get().FileExists(*Lock) && FFileHelper::LoadFileToString(Text, *Lock) && FZellvaneProcessMark::FromText(Text, Holder))
 	{
 		Visit(Lock, Holder);
 	}
@@ -190,7 +288,7 @@ void ZellvaneKeptFreshFiles::ForEach(const FString& LibraryRoot, TFunctionRef<vo
 			FString MarkText;
 			if (!bIsDirectory
 				&& (FZellvaneProcessMark::FromName(FPaths::GetCleanFilename(Path), Writer)
-					|| (FFileHelper::LoadFileToString(MarkText, Path) && FZellvaneProcessMark::FromText(MarkText, Writer))))
+					|| (IFileManager::Get().FileExists(Path) && FFileHelper::LoadFileToString(MarkText, Path) && FZellvaneProcessMark::FromText(MarkText, Writer))))
 			{
 				Visit(Path, Writer);
 			}
@@ -239,12 +337,20 @@ bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMes
 			}
 			return false;
 		}
-		FZellvaneMarkRefresher::Hold(Own);
+		FZellvaneMarkRefresher::Hold(Own, Text);
 	}
-	else
+	else if (!RewriteWorkMark(Key))
 	{
-		// One more save that has yet to say its folders.
-		RewriteWorkMark(Key);
+		// The mark still names only the entries of the saves before this one: this save would go unprotected.
+		--Work.Count;
+		OutMessage = FString::Printf(TEXT("Saving was not started: the mark of this editor's saves (%s) could not be written again to cover it, so other ")
+									 TEXT("editors would not know which entries it writes into. Try again in a moment."),
+			*OwnWorkFile(Key));
+		if (bOutNotMarked)
+		{
+			*bOutNotMarked = true;
+		}
+		return false;
 	}
 	if (IsHeldByAnother(Key, OutMessage))
 	{
@@ -272,14 +378,8 @@ void FZellvaneLibraryLock::EndWork(const FString& LibraryRoot)
 		return;
 	}
 	WorkInFlightHere().Remove(Key);
-	const FString Own = OwnWorkFile(Key);
 	// A mark another editor broke and replaced is not this process's to remove.
-	const bool bTakenAway = FZellvaneMarkRefresher::Check(Own) == FZellvaneMarkRefresher::EHeldState::TakenAway;
-	FZellvaneMarkRefresher::Release(Own);
-	if (!bTakenAway)
-	{
-		IFileManager::Get().Delete(*Own, false, true, true);
-	}
+	FZellvaneMarkRefresher::ReleaseAndRemove(OwnWorkFile(Key));
 }
 
 void FZellvaneLibraryLock::NoteWorkItems(const FString& LibraryRoot, int32 Ticket, const TArray<FString>& Ids, const TArray<FString>& Folders)
@@ -337,7 +437,7 @@ bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, con
 			OutMessage = Save.Unread;
 			return true;
 		}
-		const FString Since = FZellvaneProcessMark::ReadField(Save.Text, TEXT("since"));
+		const FString Since = ZellvaneLockMessages::SinceOf(Save.Text);
 		TArray<FString> Lines;
 		Save.Text.ParseIntoArrayLines(Lines);
 		TArray<FString> Items;
@@ -396,7 +496,12 @@ FZellvaneMarkRefresher::EHeldState FZellvaneLibraryLock::CheckWorkMark(const FSt
 	}
 	const FString Path = OwnWorkFile(Key);
 	double Since = 0.0;
-	const FZellvaneMarkRefresher::EHeldState State = FZellvaneMarkRefresher::Check(Path, &Since);
+	FZellvaneMarkRefresher::EHeldState State = FZellvaneMarkRefresher::Check(Path, &Since);
+	if (State == FZellvaneMarkRefresher::EHeldState::NotHeld)
+	{
+		// Saves in flight here whose mark is not held: nothing shows that it is this process's.
+		State = FZellvaneMarkRefresher::EHeldState::Unreadable;
+	}
 	if (State != FZellvaneMarkRefresher::EHeldState::Kept)
 	{
 		OutMessage = ZellvaneLockMessages::LostHoldMessage(State, TEXT("the mark of this editor's saves"), Path, Since);

@@ -18,7 +18,13 @@ namespace ZellvaneWorkMarks
 		FString Unread;
 	};
 
-	// Another running process's work in flight, described for the user (and each such mark in OutRunning); marks of
-	// processes that ended, and of other machines that stopped refreshing them, go.
+	// Another running process's work in flight, described for the user (and each such mark in OutRunning). Marks of
+	// processes that ended, and of other machines that stopped refreshing them, do not count; this look removes
+	// nothing.
 	FString FindOthersWorkInFlight(const FString& Root, TArray<FOthersWork>* OutRunning = nullptr);
+
+	// Removes, each with a log line, the marks that processes which ended, or other machines that stopped refreshing
+	// them, left; marks that cannot be read and have not been written for the stale limit; and the probes of the file
+	// system's clock that a look at the marks writes beside them, where their writer is no longer at work.
+	void SettleLeftWork(const FString& Root);
 }
