@@ -720,6 +720,9 @@ TEST_F(Migrations, ALockLetGoDuringItsRefreshIsNeverMadeAgain)
 				bAtOpen = true;
 				Go->Wait();
 				bMadeAgain = !GetLowerLevel()->FileExists(*File);
+				IFileHandle* Handle = FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+				bOpened = true;
+				return Handle;
 			}
 			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
 		}
@@ -729,6 +732,7 @@ TEST_F(Migrations, ALockLetGoDuringItsRefreshIsNeverMadeAgain)
 		std::atomic<bool> bUsed{false};
 		std::atomic<bool> bAtOpen{false};
 		std::atomic<bool> bMadeAgain{false};
+		std::atomic<bool> bOpened{false};
 	};
 	FTestClock::Freeze();
 	FString Error;
@@ -740,7 +744,7 @@ TEST_F(Migrations, ALockLetGoDuringItsRefreshIsNeverMadeAgain)
 		ASSERT_TRUE(FTestFrames::PumpUntil([&Folder]() { return Folder.bAtOpen.load(); }));
 		Lock.Reset();
 		Folder.Go->Trigger();
-		EXPECT_TRUE(FTestFrames::PumpUntil([this]() { return !FPaths::FileExists(LockFile()); })) << "it goes once the rewrite is over";
+		EXPECT_TRUE(FTestFrames::PumpUntil([this, &Folder]() { return Folder.bOpened && !FPaths::FileExists(LockFile()); })) << "it goes once the rewrite is over";
 		EXPECT_FALSE(Folder.bMadeAgain) << "the rewrite opened a released lock";
 	}
 	FTestClock::Unfreeze();
