@@ -304,8 +304,10 @@ FZellvaneLibraryLock::~FZellvaneLibraryLock()
 	LocksHeldHere().Remove(Root);
 	const FString Path = LockFilePath(Root);
 	// Only a lock that still holds what this process wrote goes.
-	FZellvaneMarkRefresher::ReleaseAndRemove(Path);
-	UE_LOG(LogOxtarra, Log, TEXT("[lock] library unlocked: %s"), *Path);
+	if (FZellvaneMarkRefresher::ReleaseAndRemove(Path))
+	{
+		UE_LOG(LogOxtarra, Log, TEXT("[lock] library unlocked: %s"), *Path);
+	}
 }
 
 bool FZellvaneLibraryLock::IsHeldHere(const FString& LibraryRoot)

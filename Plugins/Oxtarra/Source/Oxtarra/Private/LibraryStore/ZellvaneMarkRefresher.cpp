@@ -158,7 +158,7 @@ namespace
 		// Lets go of the file and removes it while it holds what this process wrote: now, or, when the thread is
 		// rewriting it just then, as soon as that rewrite has ended (never waiting for it). Either way no rewrite
 		// opens the file once it has been let go, so a released file is never made again.
-		void ReleaseAndRemove(const FString& File)
+		bool ReleaseAndRemove(const FString& File)
 		{
 			TArray<uint8> Expected;
 			{
@@ -166,16 +166,16 @@ namespace
 				FHeldMark Mark;
 				if (!Held.RemoveAndCopyValue(File, Mark) || Mark.bTakenAway || !Mark.bBytesKnown)
 				{
-					return;
+					return false;
 				}
 				if (Rewriting.Contains(File))
 				{
 					RemoveWhenRewritten.Add(File, MoveTemp(Mark.Bytes));
-					return;
+					return true;
 				}
 				Expected = MoveTemp(Mark.Bytes);
 			}
-			RemoveIfStill(File, Expected);
+			return RemoveIfStill(File, Expected);
 		}
 
 		bool Rewrite(const FString& File, const FString& NewText)
@@ -386,13 +386,10 @@ namespace
 			Thread = TFuture<void>();
 		}
 
-		static void RemoveIfStill(const FString& File, const TArray<uint8>& Expected)
+		static bool RemoveIfStill(const FString& File, const TArray<uint8>& Expected)
 		{
 			TArray<uint8> Seen;
-			if (FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent) && Seen == Expected)
-			{
-				IFileManager::Get().Delete(*File, false, true, true);
-			}
+			return FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent) && Seen == Expected && IFileManager::Get().Delete(*File, false, true, true);
 		}
 
 		FCriticalSection Guard;
@@ -425,9 +422,9 @@ void FZellvaneMarkRefresher::Release(const FString& MarkFile)
 	FLockMarkRefresh::Get().Release(MarkFile);
 }
 
-void FZellvaneMarkRefresher::ReleaseAndRemove(const FString& MarkFile)
+bool FZellvaneMarkRefresher::ReleaseAndRemove(const FString& MarkFile)
 {
-	FLockMarkRefresh::Get().ReleaseAndRemove(MarkFile);
+	return FLockMarkRefresh::Get().ReleaseAndRemove(MarkFile);
 }
 
 bool FZellvaneMarkRefresher::Rewrite(const FString& MarkFile, const FString& NewText)

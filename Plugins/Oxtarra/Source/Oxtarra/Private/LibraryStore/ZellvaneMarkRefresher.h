@@ -11,7 +11,7 @@
 // it (a file held open for writing cannot be read by another process on some systems), and only when the file still
 // holds what this process wrote, before and after: a file that another process broke (removed, or replaced by its
 // own) is never written again, and counts as lost. The rewrites happen outside the guard that Hold and Release take,
-// so a stalled network folder holds up the thread, never the caller. Hold, Release and the checks: game thread.
+// so a stalled network folder holds up the thread, never the caller. Hold and Release: game thread; Check: any thread.
 class OXTARRA_API FZellvaneMarkRefresher
 {
 public:
@@ -32,7 +32,8 @@ public:
 	static void Release(const FString& MarkFile);
 	// Release, and the file goes while it holds what this process wrote. A rewrite of the thread under way just then
 	// is not waited for: the file goes as soon as it has ended, and no rewrite makes a released file again.
-	static void ReleaseAndRemove(const FString& MarkFile);
+	// False when the file was not this process's to remove (not held, broken by another, or never read back).
+	static bool ReleaseAndRemove(const FString& MarkFile);
 
 	// Gives a held file a new text, in place, when it still holds what this process wrote (never making it again);
 	// the refreshes go on with the new text. False when the file is lost or could not be written.
