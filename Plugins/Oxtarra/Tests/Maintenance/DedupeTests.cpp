@@ -9,6 +9,7 @@
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 
+#include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,4 +310,47 @@ TEST_F(Dedupe, LinksOnlyTheFilesThatListedEntriesRecordsName)
 	WriteText(MyCopy, TEXT("changed by the user"));
 	EXPECT_EQ(ReadText(FileA), Shared);
 	EXPECT_EQ(ReadText(FileB), Shared);
+}
+
+// Another editor broke this one's lock while the run compared the copies (this machine held up past the stale limit),
+// and may have saved a new version of one since. The run looks at its lock before each link and stops there: it once
+// went on and linked such a file back to the old bytes.
+TEST_F(Dedupe, StopsBeforeItsNextLinkOnceItsLockIsNotItsOwn)
+{
+	class FOtherBreaksTheLock : public FFaultInjectingPlatformFile
+	{
+	public:
+		FOtherBreaksTheLock(const FString& InCompared, const FString& InLock) : Compared(InCompared), Lock(InLock) {}
+
+		IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite) override
+		{
+			// The copy's comparison with its first copy.
+			if (FPaths::IsSamePath(Filename, Compared) && ++Opened == 1)
+			{
+				const FTCHARToUTF8 Theirs(TEXT("host=张三\npid=4242\nstarted=1\noperation=Oxtarra.DedupeLibrary\nsince=2026-01-02T03:04:05Z\n"));
+				const TUniquePtr<IFileHandle> File(GetLowerLevel()->OpenWrite(*Lock));
+				bBroken = File && File->Write((const uint8*)Theirs.Get(), Theirs.Length());
+			}
+			return FFaultInjectingPlatformFile::OpenRead(Filename, bAllowWrite);
+		}
+
+		const FString Compared;
+		const FString Lock;
+		std::atomic<int32> Opened{0};
+		std::atomic<bool> bBroken{false};
+	};
+	MakeTwins();
+	FLogCapture Log;
+	FZellvaneDedupeStats Stats;
+	{
+		FOtherBreaksTheLock Other(FileB, FPaths::Combine(LibraryDir, TEXT("_library.lock")));
+		Stats = ZellvaneDedupe::DedupeLibrary(Live);
+		ASSERT_TRUE(Other.bBroken);
+	}
+	EXPECT_TRUE(Stats.bStopped);
+	EXPECT_EQ(Stats.Linked, 0);
+	EXPECT_NE(InodeOf(FileA), InodeOf(FileB)) << "not linked";
+	EXPECT_TRUE(Log.Contains(TEXT("[dedupe] stopped (the library's lock is no longer this editor's; nothing more was linked)")));
+	EXPECT_TRUE(Log.Contains(TEXT("[lock] Oxtarra.DedupeLibrary stopped before linking ") + FileB));
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(LibraryDir, TEXT("_library.lock")))) << "the other editor's lock stays";
 }

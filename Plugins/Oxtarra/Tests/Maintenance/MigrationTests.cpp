@@ -4,6 +4,7 @@
 #include "ZellvaneLibraryLock.h"
 
 #include "Framework/Application/SlateApplication.h"
+#include "HAL/Event.h"
 #include "HAL/IConsoleManager.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformMisc.h"
@@ -568,6 +569,243 @@ TEST_F(Migrations, ARewriteStalledOnTheFolderNeverHoldsTheHolderUp)
 	Holder.join();
 	FZellvaneMarkRefresher::Release(Other);
 	FTestClock::Unfreeze();
+}
+
+namespace
+{
+	// Another editor at the first look at File of this one: Act runs just before that file is opened for reading.
+	class FOtherAtFirstRead : public FFaultInjectingPlatformFile
+	{
+	public:
+		FOtherAtFirstRead(const FString& InFile, TFunction<void(IPlatformFile& Lower)> InAct) : File(InFile), Act(MoveTemp(InAct)) {}
+
+		IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite) override
+		{
+			if (!bDone && FPaths::IsSamePath(Filename, File))
+			{
+				bDone = true;
+				Act(*GetLowerLevel());
+			}
+			return FFaultInjectingPlatformFile::OpenRead(Filename, bAllowWrite);
+		}
+
+		const FString File;
+		const TFunction<void(IPlatformFile& Lower)> Act;
+		bool bDone = false;
+	};
+}
+
+// A holder counts on its lock, or its save's mark, only while it can show that the file holds what it wrote. One that
+// cannot be read back when it is made is still held and refreshed (it once was neither, and every check then said
+// "fine"); one that cannot be read at a check, or that another editor broke before its first look, stops the work.
+TEST_F(Migrations, AHolderThatCannotShowItsLockOrMarkIsItsOwnStops)
+{
+	FTestClock::Freeze();
+	struct FHolder
+	{
+		const char* What;
+		TFunction<void()> Begin;
+		TFunction<bool()> IsOwn;
+		TFunction<void()> End;
+		FString File;
+	};
+	TUniquePtr<FZellvaneLibraryLock> Lock;
+	const TArray<FHolder> Holders = {
+		{"the library's lock", [&]() { FString Error; Lock = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error); },
+			[&]() { return FZellvaneLibraryLock::StillHeldBefore(LibraryDir, TEXT("the next move")); }, [&]() { Lock.Reset(); }, LockFile()},
+		{"the save's mark", [&]() { FString Message; EXPECT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message); },
+			[&]() { FString Why; return FZellvaneLibraryLock::CheckWorkMark(LibraryDir, Why) == FZellvaneMarkRefresher::EHeldState::Kept; },
+			[&]() { FZellvaneLibraryLock::EndWork(LibraryDir); }, FPaths::Combine(LibraryDir, TEXT("_library.busy"), FZellvaneProcessMark::Current().ToName())},
+	};
+	for (const FHolder& Holder : Holders)
+	{
+		// Its read-back fails once: the check reads it and goes on, and the refresher keeps it fresh.
+		{
+			FFaultInjectingPlatformFile Folder;
+			Folder.FailNth(EFileFault::OpenRead, 1);
+			Holder.Begin();
+		}
+		ASSERT_TRUE(FPaths::FileExists(Holder.File)) << Holder.What;
+		EXPECT_TRUE(Holder.IsOwn()) << Holder.What;
+		IFileManager::Get().SetTimeStamp(*Holder.File, IFileManager::Get().GetTimeStamp(*Holder.File) - FTimespan::FromHours(1.0));
+		FTestClock::Advance(FZellvaneMarkRefresher::RefreshSeconds);
+		EXPECT_TRUE(FTestFrames::PumpUntil([&Holder]() {
+			double Seconds = 0.0;
+			return FZellvaneMarkRefresher::SecondsSinceWritten(Holder.File, Seconds) && Seconds < FZellvaneMarkRefresher::RefreshSeconds;
+		})) << Holder.What << ": refreshed";
+
+		// It cannot be read at the check: nothing shows that it is still this editor's.
+		{
+			FFaultInjectingPlatformFile Folder;
+			Folder.FailAll(EFileFault::OpenRead);
+			EXPECT_FALSE(Holder.IsOwn()) << Holder.What;
+		}
+		Holder.End();
+		EXPECT_FALSE(FPaths::FileExists(Holder.File)) << Holder.What;
+
+		// Another editor broke it between its making and its first look.
+		{
+			FOtherAtFirstRead Other(Holder.File, [&Holder](IPlatformFile& Lower) { Lower.DeleteFile(*Holder.File); });
+			Holder.Begin();
+			ASSERT_TRUE(Other.bDone) << Holder.What;
+		}
+		EXPECT_FALSE(Holder.IsOwn()) << Holder.What;
+		Holder.End();
+		EXPECT_FALSE(FPaths::FileExists(Holder.File)) << Holder.What << ": not made again";
+	}
+	FTestClock::Unfreeze();
+}
+
+// A second save of this editor names itself in the mark by a rewrite of it. A rewrite that fails is tried again (a
+// failed one was once ignored: the mark went on naming the first save's entries only, and another editor could
+// change the second's); one that keeps failing does not let the second save start.
+TEST_F(Migrations, ASaveMarkThatCannotBeRewrittenKeepsTheNextSaveFromStarting)
+{
+	FTestClock::Freeze();
+	const FString Chair = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Chair__00000001"));
+	const FString Lamp = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__00000002"));
+	const auto LampHeldOffElsewhere = [this, &Lamp]() {
+		FPlatformProcessTestHooks::SetComputerName(TEXT("otherbox"));
+		FString Message;
+		const bool bHeldOff = FZellvaneLibraryLock::IsEntrySavedByAnother(LibraryDir, Lamp, TEXT("00000002"), Message);
+		FPlatformProcessTestHooks::SetComputerName(FString());
+		return bHeldOff;
+	};
+	for (const bool bFailsAgain : {false, true})
+	{
+		FString Message;
+		ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
+		FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 1, {TEXT("00000001")}, {Chair});
+		ASSERT_FALSE(LampHeldOffElsewhere()) << "the mark names the chair only";
+		bool bNotMarked = false;
+		bool bStarted = false;
+		{
+			FFaultInjectingPlatformFile Folder;
+			Folder.FailNth(EFileFault::Write, 1, bFailsAgain);
+			bStarted = FZellvaneLibraryLock::BeginWork(LibraryDir, Message, &bNotMarked);
+		}
+		EXPECT_EQ(bStarted, !bFailsAgain) << TCHAR_TO_UTF8(*Message);
+		EXPECT_EQ(bNotMarked, bFailsAgain);
+		// While the second save is in flight, its entries are another editor's to leave alone too.
+		EXPECT_EQ(LampHeldOffElsewhere(), bStarted);
+		if (bStarted)
+		{
+			FZellvaneLibraryLock::EndWork(LibraryDir);
+		}
+		else
+		{
+			EXPECT_TRUE(Message.StartsWith(TEXT("Saving was not started: the mark of this editor's saves"))) << TCHAR_TO_UTF8(*Message);
+		}
+		FZellvaneLibraryLock::ForgetWorkItems(LibraryDir, 1);
+		FZellvaneLibraryLock::EndWork(LibraryDir);
+		EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(LibraryDir, TEXT("_library.busy"), FZellvaneProcessMark::Current().ToName())));
+	}
+	FTestClock::Unfreeze();
+}
+
+// A lock let go while the refresher is about to rewrite it is removed once that rewrite is over; the rewrite never
+// opens a released lock (its opening made it again, empty, where another editor then found a lock it could not read).
+TEST_F(Migrations, ALockLetGoDuringItsRefreshIsNeverMadeAgain)
+{
+	class FStallAtOpenWrite : public FFaultInjectingPlatformFile
+	{
+	public:
+		explicit FStallAtOpenWrite(const FString& InFile) : File(InFile) {}
+
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			if (!bUsed && FPaths::IsSamePath(Filename, File))
+			{
+				bUsed = true;
+				bAtOpen = true;
+				Go->Wait();
+				bMadeAgain = !GetLowerLevel()->FileExists(*File);
+				IFileHandle* Handle = FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+				bOpened = true;
+				return Handle;
+			}
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+
+		const FString File;
+		FEventRef Go;
+		std::atomic<bool> bUsed{false};
+		std::atomic<bool> bAtOpen{false};
+		std::atomic<bool> bMadeAgain{false};
+		std::atomic<bool> bOpened{false};
+	};
+	FTestClock::Freeze();
+	FString Error;
+	TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error);
+	ASSERT_TRUE(Lock.IsValid()) << TCHAR_TO_UTF8(*Error);
+	{
+		FStallAtOpenWrite Folder(LockFile());
+		FTestClock::Advance(FZellvaneMarkRefresher::RefreshSeconds);
+		ASSERT_TRUE(FTestFrames::PumpUntil([&Folder]() { return Folder.bAtOpen.load(); }));
+		Lock.Reset();
+		Folder.Go->Trigger();
+		EXPECT_TRUE(FTestFrames::PumpUntil([this, &Folder]() { return Folder.bOpened && !FPaths::FileExists(LockFile()); })) << "it goes once the rewrite is over";
+		EXPECT_FALSE(Folder.bMadeAgain) << "the rewrite opened a released lock";
+	}
+	FTestClock::Unfreeze();
+}
+
+// An unreadable lock file (empty, cut off, not a lock at all) holds the library while it is young, and ages out by its
+// file time as an unreadable mark of a save does; it once stood until a user deleted it.
+TEST_F(Migrations, AnUnreadableLockAgesOutByItsFileTime)
+{
+	const TCHAR* const Damaged[] = {TEXT(""), TEXT("host=李四\npi"), TEXT("\x01\x02 not a lock")};
+	for (const TCHAR* Text : Damaged)
+	{
+		WriteText(LockFile(), Text);
+		FString Error;
+		EXPECT_FALSE(FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error).IsValid()) << TCHAR_TO_UTF8(Text);
+		EXPECT_TRUE(Error.Contains(TEXT("cannot be read"))) << TCHAR_TO_UTF8(*Error);
+		IFileManager::Get().SetTimeStamp(*LockFile(), IFileManager::Get().GetTimeStamp(*LockFile()) - FTimespan::FromMinutes(11.0));
+		FLogCapture Log;
+		TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error);
+		EXPECT_TRUE(Lock.IsValid()) << TCHAR_TO_UTF8(*Error);
+		EXPECT_TRUE(Log.Contains(TEXT("[lock] removing a library lock that cannot be read and has not been written for 11 minutes: ") + LockFile()));
+		Lock.Reset();
+		EXPECT_FALSE(FPaths::FileExists(LockFile()));
+	}
+}
+
+// A refusal always says since when: a lock or mark that does not record it (an older version's) says so in words.
+TEST_F(Migrations, ARefusalNeverHasAnEmptySince)
+{
+	const FString Mark = FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("otherbox-4242"));
+	for (const FString& File : {LockFile(), Mark})
+	{
+		WriteText(File, TEXT("host=otherbox\npid=4242\nstarted=1\n"));
+		FString Error;
+		EXPECT_FALSE(FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error).IsValid());
+		EXPECT_TRUE(Error.Contains(TEXT("since a time it does not record"))) << TCHAR_TO_UTF8(*Error);
+		IFileManager::Get().Delete(*File);
+	}
+}
+
+// The console command says how a folder migration ended: "not started" when the library was not to be had, "stopped"
+// when its lock was lost part way (it once said "done" then), and what it renamed until then.
+TEST_F(Migrations, TheFolderMigrationCommandSaysWhenItDidNotRunToItsEnd)
+{
+	AddOlderEntry(TEXT("Chair"), 1, {});
+	AddOlderEntry(TEXT("Lamp"), 2, {});
+	WriteLock(TEXT("张三"), 4242, 1);
+	FLogCapture Log;
+	ZellvaneCommands::HandleMigrateEntryFolders({});
+	EXPECT_TRUE(Log.Contains(TEXT("Oxtarra.MigrateEntryFolders: not started - 0 entr(ies) renamed")));
+	IFileManager::Get().Delete(*LockFile());
+
+	FOtherMachineAtMove OtherMachine(TEXT("/Assets/Props/"), [this]() {
+		IFileManager::Get().Delete(*LockFile());
+		WriteLock(TEXT("张三"), 4242, 1);
+	});
+	Log.Clear();
+	ZellvaneCommands::HandleMigrateEntryFolders({});
+	ASSERT_TRUE(OtherMachine.bDone);
+	EXPECT_TRUE(Log.Contains(TEXT("Oxtarra.MigrateEntryFolders: stopped - 1 entr(ies) renamed")));
+	EXPECT_FALSE(Log.Contains(TEXT("Oxtarra.MigrateEntryFolders: done")));
 }
 
 TEST_F(Migrations, FolderMigrationDryThenLiveThenNothing)

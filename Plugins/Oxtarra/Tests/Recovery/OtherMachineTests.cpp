@@ -5,10 +5,17 @@
 #include "ZellvaneRecovery.h"
 #include "ZellvaneWorkMarker.h"
 
+#include "HAL/Event.h"
 #include "HAL/PlatformProcess.h"
 #include "Testing/LogCapture.h"
 #include "Testing/PlatformProcessHooks.h"
+#include "Testing/FramePump.h"
 #include "Testing/TestClock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 // Two editors on one library from two machines, played by this test process under two computer names. What the
 // other machine left is written here under its name; its age is set through the files' times.
@@ -232,4 +239,96 @@ TEST_F(OtherMachine, AFileStampedInTheFutureAgesFromWhenItWasFirstSeen)
 	EXPECT_FALSE(FPaths::DirectoryExists(Backup));
 	EXPECT_EQ(ReadText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uexp"))), TEXT("old bulk"));
 	EXPECT_TRUE(Log.Contains(TEXT("[lock] removed the mark of a save of another machine that has not refreshed it for 11 minutes (process 4242 on 李四")));
+}
+
+// What lies in "_library.busy" besides live marks: the mark of a machine that stopped refreshing it, and the probes of
+// the file system's clock that a look at a mark writes beside it, left there by a kill. A look (whether an entry is
+// being saved elsewhere) removes none of them; a start removes each whose writer is no longer at work, and nothing else.
+TEST_F(OtherMachine, LeftoversAmongTheMarksGoOnlyAtAStartAndOnlyOnceTheirWriterIsGone)
+{
+	uint32 Ended = 0;
+	FProcHandle Done = FPlatformProcess::CreateProc(TEXT("/bin/true"), TEXT(""), false, true, true, &Ended, 0, nullptr, nullptr);
+	FPlatformProcess::WaitForProc(Done);
+	FPlatformProcess::CloseProc(Done);
+	StartAs(TEXT("张三"));
+	const FZellvaneProcessMark Li = Of(TEXT("李四"));
+	const FString Busy = FPaths::Combine(LibraryDir, TEXT("_library.busy"));
+	const FString Probe = FPaths::Combine(Busy, TEXT("__zellvane_write_probe_clock"));
+	struct FLeftover
+	{
+		const char* What;
+		FString File;
+		bool bGoes;
+	};
+	const FLeftover Leftovers[] = {
+		{"a mark another machine stopped refreshing", BusyMark(Li), true},
+		{"a probe of an ended process of this machine", ZellvaneWorkMarker::MarkedName(Probe, TEXT(".tmp"), TEXT("张三"), Ended, 0), true},
+		{"a probe of that other machine", ZellvaneWorkMarker::MarkedName(Probe, TEXT(".tmp"), Li), true},
+		{"a probe of a machine at work", ZellvaneWorkMarker::MarkedName(Probe, TEXT(".tmp"), Of(TEXT("王五"))), false},
+	};
+	WriteText(BusyMark(Li), Li.ToText() + TEXT("since=2026-01-02T03:04:05Z\n"));
+	for (const FLeftover& Leftover : Leftovers)
+	{
+		if (Leftover.File != BusyMark(Li))
+		{
+			WriteText(Leftover.File, FString());
+		}
+		if (Leftover.bGoes)
+		{
+			SetBack(Leftover.File, 11.0);
+		}
+	}
+
+	FString Message;
+	EXPECT_FALSE(FZellvaneLibraryLock::IsEntrySavedByAnother(LibraryDir, FPaths::Combine(AssetsDir(), TEXT("Props")), TEXT("0000000A"), Message)) << TCHAR_TO_UTF8(*Message);
+	for (const FLeftover& Leftover : Leftovers)
+	{
+		EXPECT_TRUE(FPaths::FileExists(Leftover.File)) << Leftover.What << ": a look removes nothing";
+	}
+	FLogCapture Log;
+	StartAs(TEXT("张三"));
+	for (const FLeftover& Leftover : Leftovers)
+	{
+		EXPECT_EQ(FPaths::FileExists(Leftover.File), !Leftover.bGoes) << Leftover.What;
+	}
+	EXPECT_TRUE(Log.Contains(TEXT("[lock] removed a probe of the file system's clock that an editor no longer at work left")));
+}
+
+// A pipe (or another file that is not a regular one) among the marks is never opened: reading it would wait for a
+// writer for ever, and the start and every reorganisation with it.
+TEST_F(OtherMachine, APipeAmongTheMarksHoldsNothingUp)
+{
+	const FString Busy = FPaths::Combine(LibraryDir, TEXT("_library.busy"));
+	const FString Pipe = FPaths::Combine(Busy, TEXT("a pipe"));
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*Busy, true));
+	ASSERT_EQ(::mkfifo(TCHAR_TO_UTF8(*Pipe), 0600), 0);
+	// Another machine's new entry, whose age the marks' folder takes part in.
+	const FZellvaneProcessMark Li = Of(TEXT("李四"));
+	ZellvaneWorkMarker::FMarker Marker;
+	Marker.Process = Li;
+	Marker.File = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__0000000A"), ZellvaneWorkMarker::MarkerName(Li));
+	WriteText(Marker.File, TEXT("marker"));
+
+	FEventRef Finished;
+	TUniquePtr<FZellvaneLibraryLock> Lock;
+	bool bAbandoned = true;
+	std::thread Looks([&]() {
+		FString Error;
+		Lock = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error);
+		bAbandoned = ZellvaneWorkMarker::IsAbandoned(Marker, LibraryDir);
+		Finished->Trigger();
+	});
+	const bool bFinished = Finished->Wait((uint32)(FTestFrames::GenerousWaitSeconds * 1000.0));
+	if (!bFinished)
+	{
+		// Lets a reader stuck on the pipe go, so that the test ends.
+		const int Writer = ::open(TCHAR_TO_UTF8(*Pipe), O_WRONLY | O_NONBLOCK);
+		::close(Writer);
+	}
+	Looks.join();
+	EXPECT_TRUE(bFinished);
+	EXPECT_TRUE(Lock.IsValid());
+	EXPECT_FALSE(bAbandoned);
+	Lock.Reset();
+	::unlink(TCHAR_TO_UTF8(*Pipe));
 }

@@ -147,9 +147,30 @@ namespace
 		return Known;
 	}
 
-	void LogLayoutResult(const TCHAR* Command, bool bDryRun, int32 Count, const TCHAR* DryWord, const TCHAR* DoneWord)
+	// "done", or what kept a layout operation from its end, as its lines say ("not started: ...", "stopped: ...").
+	const TCHAR* LayoutOutcome(bool bDryRun, const TArray<FString>& Lines)
 	{
-		UE_LOG(LogOxtarra, Display, TEXT("%s: %s - %d entr(ies) %s"), Command, bDryRun ? TEXT("dry run") : TEXT("done"), Count, bDryRun ? DryWord : DoneWord);
+		if (bDryRun)
+		{
+			return TEXT("dry run");
+		}
+		for (const FString& Line : Lines)
+		{
+			if (Line.StartsWith(TEXT("not started:"), ESearchCase::CaseSensitive))
+			{
+				return TEXT("not started");
+			}
+			if (Line.StartsWith(TEXT("stopped:"), ESearchCase::CaseSensitive))
+			{
+				return TEXT("stopped");
+			}
+		}
+		return TEXT("done");
+	}
+
+	void LogLayoutResult(const TCHAR* Command, bool bDryRun, const TArray<FString>& Lines, int32 Count, const TCHAR* DryWord, const TCHAR* DoneWord)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("%s: %s - %d entr(ies) %s"), Command, LayoutOutcome(bDryRun, Lines), Count, bDryRun ? DryWord : DoneWord);
 	}
 }
 
@@ -208,7 +229,7 @@ namespace ZellvaneCommands
 		const bool bDryRun = HasWord(Args, {TEXT("-dry"), TEXT("dry")});
 		TArray<FString> Lines;
 		const int32 Count = FZellvaneManager::Get().MigrateEntryFoldersToStableNames(bDryRun, Lines);
-		LogLayoutResult(TEXT("Oxtarra.MigrateEntryFolders"), bDryRun, Count, TEXT("need renaming"), TEXT("renamed"));
+		LogLayoutResult(TEXT("Oxtarra.MigrateEntryFolders"), bDryRun, Lines, Count, TEXT("need renaming"), TEXT("renamed"));
 		for (const FString& Line : Lines)
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("  [migrate] %s"), *Line);
@@ -224,7 +245,7 @@ namespace ZellvaneCommands
 		const bool bDryRun = HasWord(Args, {TEXT("-dry"), TEXT("dry")});
 		TArray<FString> Lines;
 		const int32 Count = FZellvaneManager::Get().UpgradeLibraryLayout(bDryRun, Lines);
-		UE_LOG(LogOxtarra, Log, TEXT("Oxtarra.UpgradeLibrary: %s - %d entr(ies) %s"), bDryRun ? TEXT("dry run") : TEXT("done"), Count,
+		UE_LOG(LogOxtarra, Log, TEXT("Oxtarra.UpgradeLibrary: %s - %d entr(ies) %s"), LayoutOutcome(bDryRun, Lines), Count,
 			bDryRun ? TEXT("need upgrading") : TEXT("upgraded"));
 		for (const FString& Line : Lines)
 		{

@@ -18,6 +18,8 @@
 #include "Templates/UniquePtr.h"
 #include "Windows/WindowsHWrapper.h"
 
+#include <atomic>
+
 #define LOCTEXT_NAMESPACE "ZellvaneDedupe"
 
 namespace
@@ -38,10 +40,13 @@ namespace
 	class FDedupeRun
 	{
 	public:
-		explicit FDedupeRun(bool bInDryRun) { Stats.bDryRun = bInDryRun; Stats.bRan = true; }
+		// LockFile: the library's lock that a live run holds, looked at before each link.
+		FDedupeRun(bool bInDryRun, const FString& InLockFile) : LockFile(InLockFile) { Stats.bDryRun = bInDryRun; Stats.bRan = true; }
 
 		void Run(const TArray<FString>& Files);
 		const FZellvaneDedupeStats& GetStats() const { return Stats; }
+		// The first file left unlinked because the lock was no longer this editor's.
+		const FString& GetStoppedBefore() const { return StoppedBefore; }
 
 	private:
 		// What the hashing pass learnt of one file: nothing for a file the run leaves alone.
@@ -58,6 +63,8 @@ namespace
 			Linked,
 			LinkFailed,
 			ReplaceFailed,
+			// Not tried: the library's lock was no longer this editor's.
+			Stopped,
 		};
 
 		// What was found and done to a file with the digest and size of an earlier one, its first copy.
@@ -76,8 +83,13 @@ namespace
 		void CountLink(const FString& File, const FString& FirstCopy, int64 Size, const FHandledRepeat& Handled);
 		static bool IsSameFile(const FString& A, const FString& B);
 		static ELinkOutcome LinkToFirstCopy(const FString& File, const FString& FirstCopy);
+		bool IsLockStillOurs() const;
 
 		FZellvaneDedupeStats Stats;
+		const FString LockFile;
+		// Once lost, lost for the rest of the run: no later link looks again.
+		mutable std::atomic<bool> bLockLost{false};
+		FString StoppedBefore;
 	};
 
 	// Files hashed per task of the parallel pass.
@@ -164,6 +176,13 @@ namespace
 		Out.bIdentical = !Out.bSameFile && ZellvaneDedupe::AreFilesByteIdentical(File, FirstCopy, &BufferA, &BufferB);
 		if (Out.bIdentical && !Stats.bDryRun)
 		{
+			// Each link only while the lock is still this editor's: another editor that took the library over may
+			// have written a new version of the file since it was compared, which a link would replace by the old bytes.
+			if (!IsLockStillOurs())
+			{
+				Out.Link = ELinkOutcome::Stopped;
+				return Out;
+			}
 			Out.Link = LinkToFirstCopy(File, FirstCopy);
 			Out.bVerified = Out.Link == ELinkOutcome::Linked && IsSameFile(File, FirstCopy);
 		}
@@ -206,8 +225,32 @@ namespace
 		CountLink(File, *FirstCopy, Hashed.Size, Handled);
 	}
 
+	// Runs on any thread.
+	bool FDedupeRun::IsLockStillOurs() const
+	{
+		if (LockFile.IsEmpty())
+		{
+			return true;
+		}
+		if (bLockLost || FZellvaneMarkRefresher::Check(LockFile) != FZellvaneMarkRefresher::EHeldState::Kept)
+		{
+			bLockLost = true;
+			return false;
+		}
+		return true;
+	}
+
 	void FDedupeRun::CountLink(const FString& File, const FString& FirstCopy, int64 Size, const FHandledRepeat& Handled)
 	{
+		if (Handled.Link == ELinkOutcome::Stopped)
+		{
+			Stats.bStopped = true;
+			if (StoppedBefore.IsEmpty())
+			{
+				StoppedBefore = File;
+			}
+			return;
+		}
 		if (Handled.Link != ELinkOutcome::Linked)
 		{
 			++Stats.Failed;
@@ -306,6 +349,12 @@ namespace
 	void AnnounceResult(const FZellvaneDedupeStats& Stats, double Seconds)
 	{
 		const double SavedGigabytes = (double)Stats.SavedBytes / ZellvaneByteUnits::BytesPerGigabyte;
+		if (Stats.bStopped)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[dedupe] stopped (the library's lock is no longer this editor's; nothing more was linked): scanned=%d linked=%d already-linked=%d failed=%d saved=%.2f GB verified=%d (%.1fs)"),
+				Stats.Scanned, Stats.Linked, Stats.AlreadyLinked, Stats.Failed, SavedGigabytes, Stats.Verified, Seconds);
+			return;
+		}
 		UE_LOG(LogOxtarra, Display, TEXT("[dedupe] done: scanned=%d %s=%d already-linked=%d failed=%d saved=%.2f GB verified=%d (%.1fs)%s"),
 			Stats.Scanned, Stats.bDryRun ? TEXT("duplicates") : TEXT("linked"), Stats.Linked, Stats.AlreadyLinked, Stats.Failed,
 			SavedGigabytes, Stats.Verified, Seconds, Stats.bDryRun ? TEXT(" [dry run - nothing changed]") : TEXT(""));
@@ -417,8 +466,13 @@ namespace ZellvaneDedupe
 		const double StartSeconds = FPlatformTime::Seconds();
 
 		const TArray<FString> Files = CollectRecordedFiles(FZellvaneManager::Get().GetEntries(), AssetsFolder);
-		FDedupeRun Run(bDryRun);
+		FDedupeRun Run(bDryRun, bDryRun ? FString() : FZellvaneLibraryLock::LockFilePath(FZellvaneLibraryLock::LibraryKey(Root)));
 		Run.Run(Files);
+		if (Run.GetStats().bStopped)
+		{
+			// Tells the user, once, why the run stopped there.
+			FZellvaneLibraryLock::StillHeldBefore(Root, FString::Printf(TEXT("linking %s"), *Run.GetStoppedBefore()));
+		}
 
 		AnnounceResult(Run.GetStats(), FPlatformTime::Seconds() - StartSeconds);
 		if (!bDryRun)

@@ -16,6 +16,8 @@ struct FZellvaneDedupeStats
 	// Files whose digest and size matched a first copy but whose bytes did not: never linked.
 	int32 DigestCollisions = 0;
 	int64 SavedBytes = 0;
+	// A live run found, before a link, that the library's lock was no longer this editor's, and linked nothing more.
+	bool bStopped = false;
 };
 
 // Replaces identical files of the active library's entries by hard links to one first copy, so identical bytes

@@ -1,6 +1,7 @@
 #include "ZellvaneProcessMark.h"
 
-#include "ZellvaneLibraryLock.h"
+#include "ZellvaneKeptFreshFiles.h"
+#include "ZellvaneMarkRefresher.h"
 #include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
@@ -190,21 +191,16 @@ bool FZellvaneProcessMark::IsLeftBehind(const FString& MarkFile, double* OutQuie
 	{
 		return !IsRunning();
 	}
-	double QuietSeconds = 0.0;
-	if (!FZellvaneMarkRefresher::SecondsSinceWritten(MarkFile, QuietSeconds))
+	double Quiet = 0.0;
+	if (!QuietSeconds(MarkFile, FPaths::GetPath(MarkFile), Quiet))
 	{
 		return false;
 	}
-	FDateTime Written;
-	if (QuietSeconds < 0.0 && LastWritten(MarkFile, Written))
-	{
-		QuietSeconds = SecondsSinceSeenAhead(MarkFile, Written);
-	}
 	if (OutQuietSeconds)
 	{
-		*OutQuietSeconds = QuietSeconds;
+		*OutQuietSeconds = Quiet;
 	}
-	return QuietSeconds > FZellvaneMarkRefresher::AbandonedAfterSeconds;
+	return Quiet > FZellvaneMarkRefresher::AbandonedAfterSeconds;
 }
 
 bool FZellvaneProcessMark::IsAbandonedWork(const FString& LibraryRoot, const FString& WorkFile, double* OutQuietSeconds) const
@@ -230,26 +226,9 @@ bool FZellvaneProcessMark::IsAbandonedWork(const FString& LibraryRoot, const FSt
 			NewestFile = File;
 		}
 	};
-	FZellvaneProcessMark Holder;
-	FString Text;
-	const FString Lock = FZellvaneLibraryLock::LockFilePath(LibraryRoot);
-	if (!LibraryRoot.IsEmpty() && FFileHelper::LoadFileToString(Text, *Lock) && FromText(Text, Holder))
+	if (!LibraryRoot.IsEmpty())
 	{
-		NoteIfItsMark(Lock, Holder);
-	}
-	const FString Marks = FZellvaneLibraryLock::WorkMarksFolder(LibraryRoot);
-	if (!LibraryRoot.IsEmpty() && FPaths::DirectoryExists(Marks))
-	{
-		IFileManager::Get().IterateDirectory(*Marks, [&NoteIfItsMark](const TCHAR* Path, bool bIsDirectory) {
-			FZellvaneProcessMark Writer;
-			FString MarkText;
-			if (!bIsDirectory
-				&& (FromName(FPaths::GetCleanFilename(Path), Writer) || (FFileHelper::LoadFileToString(MarkText, Path) && FromText(MarkText, Writer))))
-			{
-				NoteIfItsMark(Path, Writer);
-			}
-			return true;
-		});
+		ZellvaneKeptFreshFiles::ForEach(LibraryRoot, NoteIfItsMark);
 	}
 	FDateTime Now;
 	if (Newest == FDateTime::MinValue() || !FileSystemNow(LibraryRoot.IsEmpty() ? FPaths::GetPath(WorkFile) : LibraryRoot, Now))

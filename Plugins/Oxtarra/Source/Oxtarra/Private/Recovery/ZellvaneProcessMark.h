@@ -40,6 +40,8 @@ struct OXTARRA_API FZellvaneProcessMark
 	bool bHostFolded = false;
 
 	static FZellvaneProcessMark Current();
+	// Whether the mark names this very process: this machine, its id, and its start where both starts are known.
+	// The one test of "this process's own" that every mark of work, lock and temporary is put to.
 	bool IsCurrentProcess() const;
 	bool IsOfThisHost() const;
 	// Whether two marks name the same process: the same host (a folded host matches a host that folds to it), the
@@ -72,7 +74,9 @@ struct OXTARRA_API FZellvaneProcessMark
 	static bool DecodeHost(const FString& Encoded, FString& OutHost, bool& bOutFolded);
 
 	// How long ago File (or folder) was last written, by the clock of the file system that holds it, read through a
-	// probe written into ProbeFolder on that file system (a time ahead of it as above). False when it cannot be told
-	// (the file is gone, or the probe cannot be written).
+	// probe written into ProbeFolder on that file system (a time ahead of it as above): the one look at a file system's
+	// clock. The probe is a temporary of this process's ("__zellvane_write_probe_clock.oxtarra@...tmp"), removed at
+	// once; one a kill leaves is removed by a later start. False when it cannot be told (the file is gone, or the probe
+	// cannot be written).
 	static bool QuietSeconds(const FString& File, const FString& ProbeFolder, double& OutSeconds);
 };

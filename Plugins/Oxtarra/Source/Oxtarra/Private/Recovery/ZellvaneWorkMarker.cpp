@@ -123,7 +123,7 @@ namespace ZellvaneWorkMarker
 
 	bool IsThisProcess(const FMarker& Marker)
 	{
-		return Marker.Process.IsCurrentProcess() && Marker.Process.StartTime == FZellvaneProcessMark::Current().StartTime;
+		return Marker.Process.IsCurrentProcess();
 	}
 
 	bool HoldsLiveMarker(const FString& Folder, const FString& LibraryRoot)

@@ -55,7 +55,7 @@ namespace ZellvaneWorkMarker
 	// (FZellvaneProcessMark::IsAbandonedWork). OutQuietSeconds as there.
 	OXTARRA_API bool IsAbandoned(const FMarker& Marker, const FString& LibraryRoot, double* OutQuietSeconds = nullptr);
 
-	// Whether the marker is this process's own.
+	// Whether the marker is this process's own (FZellvaneProcessMark::IsCurrentProcess).
 	OXTARRA_API bool IsThisProcess(const FMarker& Marker);
 
 	// Whether the folder holds a marker whose work may still be under way (not abandoned).

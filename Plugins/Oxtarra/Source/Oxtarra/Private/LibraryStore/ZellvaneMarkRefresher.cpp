@@ -1,0 +1,443 @@
+#include "ZellvaneMarkRefresher.h"
+
+#include "ZellvaneLockMessages.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneProcessMark.h"
+
+#include "Async/Async.h"
+#include "HAL/Event.h"
+#include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
+#include "HAL/PlatformTime.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Misc/ScopeLock.h"
+
+#include <atomic>
+
+namespace
+{
+	void WarnNotKeptFresh(const FString& File)
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] could not keep %s fresh: after %d minutes without it an editor on another machine takes it for left behind"),
+			*File, ZellvaneLockMessages::WholeMinutes(FZellvaneMarkRefresher::AbandonedAfterSeconds));
+	}
+
+	enum class ERewrite
+	{
+		Done,
+		// The file is gone or holds something else.
+		NotOurs,
+		// It could not be read or written this time.
+		Failed
+	};
+
+	// Writes NewBytes over File in place when it holds Expected, looked at through the handle that writes (so a file
+	// put in its place meanwhile is never written) and again afterwards. A file that vanished between the first look
+	// and the opening is made by the opening, empty: that one goes again at once.
+	ERewrite RewriteInPlace(const FString& File, const TArray<uint8>& Expected, const TArray<uint8>& NewBytes)
+	{
+		TArray<uint8> Seen;
+		if (!FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent))
+		{
+			return FPaths::FileExists(File) ? ERewrite::Failed : ERewrite::NotOurs;
+		}
+		if (Seen != Expected)
+		{
+			return ERewrite::NotOurs;
+		}
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		TUniquePtr<IFileHandle> Handle(PlatformFile.OpenWrite(*File, true, true));
+		if (!Handle)
+		{
+			return ERewrite::Failed;
+		}
+		const int64 Size = Handle->Size();
+		if (Size == 0)
+		{
+			Handle.Reset();
+			if (IFileManager::Get().FileSize(*File) == 0)
+			{
+				IFileManager::Get().Delete(*File, false, true, true);
+			}
+			return ERewrite::NotOurs;
+		}
+		Seen.SetNumUninitialized((int32)FMath::Min<int64>(Size, 64 * 1024));
+		if (Size != Expected.Num() || !Handle->Seek(0) || !Handle->Read(Seen.GetData(), Seen.Num()))
+		{
+			return Size != Expected.Num() ? ERewrite::NotOurs : ERewrite::Failed;
+		}
+		if (Seen != Expected)
+		{
+			return ERewrite::NotOurs;
+		}
+		if (!Handle->Seek(0) || !Handle->Write(NewBytes.GetData(), NewBytes.Num()) || (NewBytes.Num() < Size && !Handle->Truncate(NewBytes.Num()))
+			|| !Handle->Flush())
+		{
+			return ERewrite::Failed;
+		}
+		Handle.Reset();
+		if (!FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent))
+		{
+			return FPaths::FileExists(File) ? ERewrite::Failed : ERewrite::NotOurs;
+		}
+		return Seen == NewBytes ? ERewrite::Done : ERewrite::NotOurs;
+	}
+
+	TArray<uint8> Utf8BytesOf(const FString& Text)
+	{
+		const FTCHARToUTF8 Utf8(*Text);
+		return TArray<uint8>((const uint8*)Utf8.Get(), Utf8.Length());
+	}
+
+	// The files this process keeps fresh, with the bytes each holds, and the thread that rewrites them while there
+	// are any. Hold, Release, Rewrite and Check come from the game thread; the thread takes the same guard only to
+	// pick the files that are due and to note how their rewrites went: the file work itself runs outside it.
+	class FLockMarkRefresh
+	{
+	public:
+		static FLockMarkRefresh& Get()
+		{
+			static FLockMarkRefresh Instance;
+			return Instance;
+		}
+
+		~FLockMarkRefresh() { StopThread(); }
+
+		// Bytes: what this process wrote, when it says so; else what the file holds now. Held even when the file cannot
+		// be read back: the checks then say that it cannot be shown to be this process's, and the refreshes go on
+		// trying. A file already gone, or holding something else, was broken between its making and this look.
+		void Hold(const FString& File, const TArray<uint8>* Bytes)
+		{
+			FHeldMark Mark;
+			TArray<uint8> Seen;
+			const bool bRead = FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent);
+			if (Bytes)
+			{
+				Mark.Bytes = *Bytes;
+				Mark.bTakenAway = bRead ? Seen != *Bytes : !FPaths::FileExists(File);
+			}
+			else
+			{
+				Mark.Bytes = MoveTemp(Seen);
+				Mark.bBytesKnown = bRead && Mark.Bytes.Num() > 0;
+			}
+			if (Mark.bTakenAway)
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s was taken away as soon as this editor made it (another editor broke it); it is not written again"), *File);
+			}
+			else if (!bRead || !Mark.bBytesKnown)
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[lock] could not read back %s, which this editor has just written: until it reads back as written, this editor cannot show that it is its own"),
+					*File);
+			}
+			Mark.LastGoodSeconds = FPlatformTime::Seconds();
+			Mark.LastTriedSeconds = Mark.LastGoodSeconds;
+			{
+				FScopeLock Lock(&Guard);
+				Mark.Generation = ++LastGeneration;
+				Held.Add(File, MoveTemp(Mark));
+				// Held again: a removal left for after a rewrite of an earlier holding no longer applies.
+				RemoveWhenRewritten.Remove(File);
+			}
+			if (!Thread.IsValid())
+			{
+				bStop = false;
+				Thread = Async(EAsyncExecution::Thread, [this]() { Run(); });
+			}
+		}
+
+		// Never waits for a rewrite under way: that one notes nothing once the file is no longer held. The thread
+		// stays, idle, for the next Hold: stopping it would wait for it.
+		void Release(const FString& File)
+		{
+			FScopeLock Lock(&Guard);
+			Held.Remove(File);
+		}
+
+		// Lets go of the file and removes it while it holds what this process wrote: now, or, when the thread is
+		// rewriting it just then, as soon as that rewrite has ended (never waiting for it). Either way no rewrite
+		// opens the file once it has been let go, so a released file is never made again.
+		bool ReleaseAndRemove(const FString& File)
+		{
+			TArray<uint8> Expected;
+			{
+				FScopeLock Lock(&Guard);
+				FHeldMark Mark;
+				if (!Held.RemoveAndCopyValue(File, Mark) || Mark.bTakenAway || !Mark.bBytesKnown)
+				{
+					return false;
+				}
+				if (Rewriting.Contains(File))
+				{
+					RemoveWhenRewritten.Add(File, MoveTemp(Mark.Bytes));
+					return true;
+				}
+				Expected = MoveTemp(Mark.Bytes);
+			}
+			return RemoveIfStill(File, Expected);
+		}
+
+		bool Rewrite(const FString& File, const FString& NewText)
+		{
+			TArray<uint8> Expected;
+			uint64 Generation = 0;
+			{
+				FScopeLock Lock(&Guard);
+				const FHeldMark* Mark = Held.Find(File);
+				if (!Mark || Mark->bTakenAway || !Mark->bBytesKnown)
+				{
+					return false;
+				}
+				Expected = Mark->Bytes;
+				Generation = Mark->Generation;
+			}
+			const TArray<uint8> NewBytes = Utf8BytesOf(NewText);
+			ERewrite Outcome = ERewrite::Failed;
+			{
+				// Not beside a refresh of the same file, which would write the earlier text back.
+				FScopeLock Writing(&FileWork);
+				Outcome = RewriteInPlace(File, Expected, NewBytes);
+			}
+			FScopeLock Lock(&Guard);
+			FHeldMark* Mark = Held.Find(File);
+			if (!Mark || Mark->Generation != Generation)
+			{
+				return false;
+			}
+			// The refreshes write the new text from now on.
+			Mark->Generation = ++LastGeneration;
+			if (Outcome == ERewrite::Done)
+			{
+				Mark->Bytes = NewBytes;
+				Mark->LastGoodSeconds = FPlatformTime::Seconds();
+				return true;
+			}
+			Mark->bTakenAway = Outcome == ERewrite::NotOurs;
+			return false;
+		}
+
+		FZellvaneMarkRefresher::EHeldState Check(const FString& File, double* OutSecondsSinceRewritten)
+		{
+			TArray<uint8> Expected;
+			double LastGood = 0.0;
+			uint64 Generation = 0;
+			{
+				FScopeLock Lock(&Guard);
+				const FHeldMark* Mark = Held.Find(File);
+				if (!Mark)
+				{
+					return FZellvaneMarkRefresher::EHeldState::NotHeld;
+				}
+				if (Mark->bTakenAway)
+				{
+					return FZellvaneMarkRefresher::EHeldState::TakenAway;
+				}
+				if (!Mark->bBytesKnown)
+				{
+					return FZellvaneMarkRefresher::EHeldState::Unreadable;
+				}
+				Expected = Mark->Bytes;
+				LastGood = Mark->LastGoodSeconds;
+				Generation = Mark->Generation;
+			}
+			const double Since = FPlatformTime::Seconds() - LastGood;
+			if (OutSecondsSinceRewritten)
+			{
+				*OutSecondsSinceRewritten = Since;
+			}
+			TArray<uint8> Seen;
+			bool bRead = FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent);
+			// Once more at once: one failed read is no reason to stop the work.
+			bRead = bRead || FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent);
+			if (!bRead && FPaths::FileExists(File))
+			{
+				// Still there, but what it holds cannot be seen: nothing shows that it is still this process's.
+				return FZellvaneMarkRefresher::EHeldState::Unreadable;
+			}
+			if ((bRead && Seen != Expected) || !bRead)
+			{
+				FScopeLock Lock(&Guard);
+				FHeldMark* Mark = Held.Find(File);
+				if (Mark && Mark->Generation == Generation)
+				{
+					Mark->bTakenAway = true;
+					return FZellvaneMarkRefresher::EHeldState::TakenAway;
+				}
+				// Rewritten with a new text meanwhile: look again.
+				return Mark ? Check(File, OutSecondsSinceRewritten) : FZellvaneMarkRefresher::EHeldState::NotHeld;
+			}
+			return Since > FZellvaneMarkRefresher::UnsafeAfterSeconds ? FZellvaneMarkRefresher::EHeldState::NotKeptFresh
+																	  : FZellvaneMarkRefresher::EHeldState::Kept;
+		}
+
+	private:
+		struct FHeldMark
+		{
+			TArray<uint8> Bytes;
+			// The engine's clock at the last rewrite that reached the file, and at the last one tried.
+			double LastGoodSeconds = 0.0;
+			double LastTriedSeconds = 0.0;
+			// Another process broke the file: it is not written again.
+			bool bTakenAway = false;
+			// What this process wrote is known (else the file could not be read when it was held, and nothing can
+			// show that it holds this process's text).
+			bool bBytesKnown = true;
+			// Tells this holding, and this text of it, from an earlier one of the same file.
+			uint64 Generation = 0;
+		};
+
+		struct FDue
+		{
+			FString File;
+			TArray<uint8> Bytes;
+			uint64 Generation = 0;
+		};
+
+		// Wakes twice a second of real time and refreshes by the engine's clock, so that a test's clock drives it.
+		void Run()
+		{
+			while (!bStop)
+			{
+				Wake->Wait(500);
+				if (!bStop)
+				{
+					RefreshDue(FPlatformTime::Seconds());
+				}
+			}
+		}
+
+		void RefreshDue(double Now)
+		{
+			TArray<FDue> Due;
+			{
+				FScopeLock Lock(&Guard);
+				for (TPair<FString, FHeldMark>& Pair : Held)
+				{
+					FHeldMark& Mark = Pair.Value;
+					if (!Mark.bTakenAway && Mark.bBytesKnown && Now - Mark.LastTriedSeconds >= FZellvaneMarkRefresher::RefreshSeconds)
+					{
+						Mark.LastTriedSeconds = Now;
+						Due.Add(FDue{Pair.Key, Mark.Bytes, Mark.Generation});
+					}
+				}
+			}
+			for (const FDue& Each : Due)
+			{
+				{
+					// Not a file let go meanwhile: its holder may have removed it, and the opening would make it again.
+					FScopeLock Lock(&Guard);
+					const FHeldMark* Mark = Held.Find(Each.File);
+					if (!Mark || Mark->Generation != Each.Generation)
+					{
+						continue;
+					}
+					Rewriting.Add(Each.File);
+				}
+				ERewrite Outcome = ERewrite::Failed;
+				{
+					// The same bytes over themselves: a rewrite cut short leaves the file as it was.
+					FScopeLock Writing(&FileWork);
+					Outcome = RewriteInPlace(Each.File, Each.Bytes, Each.Bytes);
+				}
+				TArray<uint8> ToRemove;
+				bool bRemove = false;
+				{
+					FScopeLock Lock(&Guard);
+					Rewriting.Remove(Each.File);
+					bRemove = RemoveWhenRewritten.RemoveAndCopyValue(Each.File, ToRemove);
+				}
+				if (bRemove)
+				{
+					FScopeLock Writing(&FileWork);
+					RemoveIfStill(Each.File, ToRemove);
+					continue;
+				}
+				FScopeLock Lock(&Guard);
+				FHeldMark* Mark = Held.Find(Each.File);
+				if (!Mark || Mark->Generation != Each.Generation)
+				{
+					continue;
+				}
+				if (Outcome == ERewrite::Done)
+				{
+					Mark->LastGoodSeconds = Now;
+					continue;
+				}
+				if (Outcome == ERewrite::NotOurs)
+				{
+					Mark->bTakenAway = true;
+					UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s is no longer this editor's (another editor broke it); it is not written again"), *Each.File);
+					continue;
+				}
+				WarnNotKeptFresh(Each.File);
+			}
+		}
+
+		void StopThread()
+		{
+			if (!Thread.IsValid())
+			{
+				return;
+			}
+			bStop = true;
+			Wake->Trigger();
+			Thread.Wait();
+			Thread = TFuture<void>();
+		}
+
+		static bool RemoveIfStill(const FString& File, const TArray<uint8>& Expected)
+		{
+			TArray<uint8> Seen;
+			return FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent) && Seen == Expected && IFileManager::Get().Delete(*File, false, true, true);
+		}
+
+		FCriticalSection Guard;
+		// Taken by each rewrite, which touches the file: never by Hold, Release or Check.
+		FCriticalSection FileWork;
+		TMap<FString, FHeldMark> Held;
+		// The file the thread is rewriting just now, and files let go meanwhile that go once that rewrite has ended.
+		TSet<FString> Rewriting;
+		TMap<FString, TArray<uint8>> RemoveWhenRewritten;
+		uint64 LastGeneration = 0;
+		FEventRef Wake;
+		std::atomic<bool> bStop{false};
+		TFuture<void> Thread;
+	};
+}
+
+void FZellvaneMarkRefresher::Hold(const FString& MarkFile)
+{
+	FLockMarkRefresh::Get().Hold(MarkFile, nullptr);
+}
+
+void FZellvaneMarkRefresher::Hold(const FString& MarkFile, const FString& WrittenText)
+{
+	const TArray<uint8> Bytes = Utf8BytesOf(WrittenText);
+	FLockMarkRefresh::Get().Hold(MarkFile, &Bytes);
+}
+
+void FZellvaneMarkRefresher::Release(const FString& MarkFile)
+{
+	FLockMarkRefresh::Get().Release(MarkFile);
+}
+
+bool FZellvaneMarkRefresher::ReleaseAndRemove(const FString& MarkFile)
+{
+	return FLockMarkRefresh::Get().ReleaseAndRemove(MarkFile);
+}
+
+bool FZellvaneMarkRefresher::Rewrite(const FString& MarkFile, const FString& NewText)
+{
+	return FLockMarkRefresh::Get().Rewrite(MarkFile, NewText);
+}
+
+FZellvaneMarkRefresher::EHeldState FZellvaneMarkRefresher::Check(const FString& MarkFile, double* OutSecondsSinceRewritten)
+{
+	return FLockMarkRefresh::Get().Check(MarkFile, OutSecondsSinceRewritten);
+}
+
+bool FZellvaneMarkRefresher::SecondsSinceWritten(const FString& File, double& OutSeconds)
+{
+	return FZellvaneProcessMark::QuietSeconds(File, FPaths::GetPath(File), OutSeconds);
+}

@@ -1,0 +1,510 @@
+#include "ZellvaneWorkMarks.h"
+
+#include "ZellvaneKeptFreshFiles.h"
+#include "ZellvaneLibraryLock.h"
+#include "ZellvaneLockMessages.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
+
+#include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+
+namespace
+{
+	// The work of this process in flight in one library: how much, the text its mark began with, and the entries of
+	// each save whose folders are known (by the save's ticket), as "saving=<id> <folder in the library>" lines.
+	struct FWorkHere
+	{
+		int32 Count = 0;
+		FString BaseText;
+		FString WrittenText;
+		TMap<int32, TArray<FString>> Known;
+	};
+
+	// Library roots with work of this process in flight. Game thread.
+	TMap<FString, FWorkHere>& WorkInFlightHere()
+	{
+		static TMap<FString, FWorkHere> Work;
+		return Work;
+	}
+
+	// The mark's text: its items once every save in flight has said them. A reader that finds no "items=" line, or
+	// not as many "saving=" lines, knows only that a save is in flight.
+	FString WorkMarkText(const FWorkHere& Work)
+	{
+		if (Work.Known.Num() != Work.Count)
+		{
+			return Work.BaseText;
+		}
+		FString Text = Work.BaseText;
+		int32 Items = 0;
+		for (const TPair<int32, TArray<FString>>& Save : Work.Known)
+		{
+			for (const FString& Line : Save.Value)
+			{
+				Text += Line + TEXT("\n");
+				++Items;
+			}
+		}
+		return Text + FString::Printf(TEXT("items=%d\n"), Items);
+	}
+
+	FString WorkFolderOf(const FString& Root) { return FPaths::Combine(Root, TEXT("_library.busy")); }
+
+	FString OwnWorkFile(const FString& Root)
+	{
+		return FPaths::Combine(WorkFolderOf(Root), FZellvaneProcessMark::Current().ToName());
+	}
+
+	// Whose a mark is that an older version named "<host>-<pid>", its host made safe for a path: this machine's when
+	// the name says so, else another machine's that cannot be told.
+	bool ReadEarlierWorkMarkName(const FString& Name, FZellvaneProcessMark& Out)
+	{
+		FString Host;
+		FString Pid;
+		if (!Name.Split(TEXT("-"), &Host, &Pid, ESearchCase::CaseSensitive, ESearchDir::FromEnd) || Host.IsEmpty() || Pid.IsEmpty() || !Pid.IsNumeric()
+			|| Pid.Contains(TEXT(".")) || Pid.Contains(TEXT("-")))
+		{
+			return false;
+		}
+		Out = FZellvaneProcessMark();
+		Out.ProcessId = (uint32)FCString::Strtoui64(*Pid, nullptr, 10);
+		const bool bOwn = Host.Equals(ZellvanePaths::SanitizePathSegment(FPlatformProcess::ComputerName()), ESearchCase::IgnoreCase);
+		Out.Host = bOwn ? FString(FPlatformProcess::ComputerName()) : Host;
+		Out.bHostFolded = !bOwn;
+		return Out.ProcessId != 0;
+	}
+
+	constexpr int32 WorkMarkRewriteAttempts = 3;
+
+	// Writes the mark of this process's work in the library again when what it says changed; a rewrite that fails is
+	// tried again. False when the mark does not say it: it still says what it said before, or, when a rewrite failed
+	// part way, something that the saves' checks no longer take for this process's (they stop). A mark another
+	// editor broke is not made again: the saves find it gone before they write.
+	bool RewriteWorkMark(const FString& Key)
+	{
+		FWorkHere* Work = WorkInFlightHere().Find(Key);
+		if (!Work || Work->Count <= 0)
+		{
+			return true;
+		}
+		const FString Text = WorkMarkText(*Work);
+		if (Text.Equals(Work->WrittenText, ESearchCase::CaseSensitive))
+		{
+			return true;
+		}
+		const FString Own = OwnWorkFile(Key);
+		for (int32 Attempt = 0; Attempt < WorkMarkRewriteAttempts; ++Attempt)
+		{
+			if (FZellvaneMarkRefresher::Rewrite(Own, Text))
+			{
+				Work->WrittenText = Text;
+				return true;
+			}
+			if (FZellvaneMarkRefresher::Check(Own) == FZellvaneMarkRefresher::EHeldState::TakenAway)
+			{
+				break;
+			}
+		}
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] could not write the mark of this editor's saves again: %s"), *Own);
+		return false;
+	}
+}
+
+namespace
+{
+	// What one file of the marks' folder is, as a look that changes nothing finds it.
+	enum class EMarkSeen : uint8
+	{
+		// Not a mark, nor anything this system writes there.
+		Other,
+		// This process's own mark.
+		Own,
+		// Another process's work in flight, whose mark says whose it is.
+		Running,
+		// A mark that cannot be read yet, whose file is young: work in flight as far as anyone can tell.
+		Unread,
+		// A mark that cannot be read and has not been written for the stale limit.
+		UnreadLeft,
+		// The mark of a process that ended, or of another machine that stopped refreshing it.
+		LeftBehind,
+		// The probe of the file system's clock that a look at a mark writes beside it for a moment, of a process that
+		// is no longer at work there.
+		ProbeLeft
+	};
+
+	struct FMarkSeen
+	{
+		EMarkSeen State = EMarkSeen::Other;
+		FString Path;
+		FZellvaneProcessMark Worker;
+		FString Text;
+		double QuietSeconds = 0.0;
+	};
+
+	FMarkSeen LookAtWorkMark(const FString& Root, const FString& Folder, const FString& File)
+	{
+		FMarkSeen Seen;
+		Seen.Path = FPaths::Combine(Folder, File);
+		// Only regular files are opened: a pipe or a device put there would hold the reader up for good.
+		if (!IFileManager::Get().FileExists(*Seen.Path))
+		{
+			return Seen;
+		}
+		if (File.EndsWith(TEXT(".tmp"), ESearchCase::CaseSensitive))
+		{
+			FString Base;
+			ZellvaneWorkMarker::FMarker Probe;
+			if (ZellvaneWorkMarker::ParseMarkedName(File, TEXT(".tmp"), Base, Probe))
+			{
+				Probe.File = Seen.Path;
+				Seen.Worker = Probe.Process;
+				if (ZellvaneWorkMarker::IsAbandoned(Probe, Root, &Seen.QuietSeconds))
+				{
+					Seen.State = EMarkSeen::ProbeLeft;
+				}
+			}
+			return Seen;
+		}
+		if ((!FFileHelper::LoadFileToString(Seen.Text, *Seen.Path) || !FZellvaneProcessMark::FromText(Seen.Text, Seen.Worker))
+			&& !FZellvaneProcessMark::FromName(File, Seen.Worker) && !ReadEarlierWorkMarkName(File, Seen.Worker))
+		{
+			// Neither its text (being written, or held open by its writer) nor its name says whose it is: a save in
+			// flight while the file is young.
+			Seen.Text.Reset();
+			const bool bKnownAge = FZellvaneProcessMark::QuietSeconds(Seen.Path, Folder, Seen.QuietSeconds);
+			Seen.State = bKnownAge && Seen.QuietSeconds > FZellvaneMarkRefresher::AbandonedAfterSeconds ? EMarkSeen::UnreadLeft : EMarkSeen::Unread;
+			return Seen;
+		}
+		if (Seen.Worker.IsCurrentProcess())
+		{
+			Seen.State = EMarkSeen::Own;
+			return Seen;
+		}
+		Seen.State = Seen.Worker.IsLeftBehind(Seen.Path, &Seen.QuietSeconds) ? EMarkSeen::LeftBehind : EMarkSeen::Running;
+		return Seen;
+	}
+
+	TArray<FMarkSeen> LookAtWorkMarks(const FString& Root)
+	{
+		TArray<FMarkSeen> Seen;
+		const FString Folder = WorkFolderOf(Root);
+		if (!FPaths::DirectoryExists(Folder))
+		{
+			return Seen;
+		}
+		TArray<FString> Files;
+		IFileManager::Get().FindFiles(Files, *FPaths::Combine(Folder, TEXT("*")), true, false);
+		for (const FString& File : Files)
+		{
+			Seen.Add(LookAtWorkMark(Root, Folder, File));
+		}
+		return Seen;
+	}
+}
+
+namespace ZellvaneWorkMarks
+{
+	FString FindOthersWorkInFlight(const FString& Root, TArray<FOthersWork>* OutRunning)
+	{
+		FString Running;
+		for (const FMarkSeen& Seen : LookAtWorkMarks(Root))
+		{
+			if (Seen.State == EMarkSeen::Unread)
+			{
+				Running = FString::Printf(TEXT("Another editor is saving into this library (its mark %s cannot be read yet): try again when it has finished."), *Seen.Path)
+					+ FString::Printf(TEXT(" If no editor is working on this library, delete that file to clear it; it also clears by itself once it has not been written for %d minutes."),
+						ZellvaneLockMessages::WholeMinutes(FZellvaneMarkRefresher::AbandonedAfterSeconds));
+				if (OutRunning)
+				{
+					OutRunning->Add(FOthersWork{FZellvaneProcessMark(), FString(), Seen.Path, Running});
+				}
+			}
+			else if (Seen.State == EMarkSeen::Running)
+			{
+				Running = FString::Printf(TEXT("Another editor is saving into this library (%s, since %s): try again when it has finished."), *Seen.Worker.Describe(),
+							  *ZellvaneLockMessages::SinceOf(Seen.Text))
+					+ ZellvaneLockMessages::HowToClear(Seen.Path, Seen.Worker);
+				if (OutRunning)
+				{
+					OutRunning->Add(FOthersWork{Seen.Worker, Seen.Text, Seen.Path, FString()});
+				}
+			}
+		}
+		return Running;
+	}
+
+	void SettleLeftWork(const FString& Root)
+	{
+		for (const FMarkSeen& Seen : LookAtWorkMarks(Root))
+		{
+			switch (Seen.State)
+			{
+			case EMarkSeen::UnreadLeft:
+				UE_LOG(LogOxtarra, Warning, TEXT("[lock] removed a mark of a save that cannot be read and has not been written for %d minutes: %s"),
+					ZellvaneLockMessages::WholeMinutes(Seen.QuietSeconds), *Seen.Path);
+				break;
+			case EMarkSeen::LeftBehind:
+				if (Seen.Worker.IsOfThisHost())
+				{
+					UE_LOG(LogOxtarra, Log, TEXT("[lock] removed the mark of a save whose process is no longer running (%s): %s"), *Seen.Worker.Describe(), *Seen.Path);
+				}
+				else
+				{
+					UE_LOG(LogOxtarra, Warning, TEXT("[lock] removed the mark of a save of another machine that has not refreshed it for %d minutes (%s, since %s): %s"),
+						ZellvaneLockMessages::WholeMinutes(Seen.QuietSeconds), *Seen.Worker.Describe(), *ZellvaneLockMessages::SinceOf(Seen.Text), *Seen.Path);
+				}
+				break;
+			case EMarkSeen::ProbeLeft:
+				UE_LOG(LogOxtarra, Log, TEXT("[lock] removed a probe of the file system's clock that an editor no longer at work left (%s): %s"), *Seen.Worker.Describe(),
+					*Seen.Path);
+				break;
+			default:
+				continue;
+			}
+			IFileManager::Get().Delete(*Seen.Path, false, true, true);
+		}
+	}
+}
+
+void ZellvaneKeptFreshFiles::ForEach(const FString& LibraryRoot, TFunctionRef<void(const FString& File, const FZellvaneProcessMark& Writer)> Visit)
+{
+	FZellvaneProcessMark Holder;
+	FString Text;
+	const FString Lock = FZellvaneLibraryLock::LockFilePath(LibraryRoot);
+	// Only regular files are opened: a pipe or a device put there would hold the reader up for good.
+	if (IFileManager::Get().FileExists(*Lock) && FFileHelper::LoadFileToString(Text, *Lock) && FZellvaneProcessMark::FromText(Text, Holder))
+	{
+		Visit(Lock, Holder);
+	}
+	const FString Marks = WorkFolderOf(LibraryRoot);
+	if (FPaths::DirectoryExists(Marks))
+	{
+		IFileManager::Get().IterateDirectory(*Marks, [&Visit](const TCHAR* Path, bool bIsDirectory) {
+			FZellvaneProcessMark Writer;
+			FString MarkText;
+			if (!bIsDirectory
+				&& (FZellvaneProcessMark::FromName(FPaths::GetCleanFilename(Path), Writer)
+					|| (IFileManager::Get().FileExists(Path) && FFileHelper::LoadFileToString(MarkText, Path) && FZellvaneProcessMark::FromText(MarkText, Writer))))
+			{
+				Visit(Path, Writer);
+			}
+			return true;
+		});
+	}
+}
+
+FString FZellvaneLibraryLock::WorkMarksFolder(const FString& LibraryRoot)
+{
+	return WorkFolderOf(LibraryRoot);
+}
+
+bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMessage, bool* bOutNotMarked)
+{
+	OutMessage.Reset();
+	if (bOutNotMarked)
+	{
+		*bOutNotMarked = false;
+	}
+	if (LibraryRoot.IsEmpty())
+	{
+		return true;
+	}
+	const FString Key = LibraryKey(LibraryRoot);
+	if (IsHeldHere(Key))
+	{
+		OutMessage = TEXT("This editor is reorganising this library. Saving waits until it has finished: try again in a moment.");
+		return false;
+	}
+	FWorkHere& Work = WorkInFlightHere().FindOrAdd(Key);
+	if (Work.Count++ == 0)
+	{
+		const FString Own = OwnWorkFile(Key);
+		const FString Text = FZellvaneProcessMark::Current().ToText() + FString::Printf(TEXT("since=%s\n"), *ZellvanePaths::UtcNowString());
+		Work.BaseText = Text;
+		Work.WrittenText = Text;
+		Work.Known.Reset();
+		if (!FFileHelper::SaveStringToFile(Text, *Own, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		{
+			WorkInFlightHere().Remove(Key);
+			OutMessage = ZellvaneLockMessages::WorkNotMarkedMessage(Key);
+			if (bOutNotMarked)
+			{
+				*bOutNotMarked = true;
+			}
+			return false;
+		}
+		FZellvaneMarkRefresher::Hold(Own, Text);
+	}
+	else if (!RewriteWorkMark(Key))
+	{
+		// The mark still names only the entries of the saves before this one: this save would go unprotected.
+		--Work.Count;
+		OutMessage = FString::Printf(TEXT("Saving was not started: the mark of this editor's saves (%s) could not be written again to cover it, so other ")
+									 TEXT("editors would not know which entries it writes into. Try again in a moment."),
+			*OwnWorkFile(Key));
+		if (bOutNotMarked)
+		{
+			*bOutNotMarked = true;
+		}
+		return false;
+	}
+	if (IsHeldByAnother(Key, OutMessage))
+	{
+		EndWork(Key);
+		return false;
+	}
+	return true;
+}
+
+void FZellvaneLibraryLock::EndWork(const FString& LibraryRoot)
+{
+	if (LibraryRoot.IsEmpty())
+	{
+		return;
+	}
+	const FString Key = LibraryKey(LibraryRoot);
+	FWorkHere* Work = WorkInFlightHere().Find(Key);
+	if (!Work)
+	{
+		return;
+	}
+	if (--Work->Count > 0)
+	{
+		RewriteWorkMark(Key);
+		return;
+	}
+	WorkInFlightHere().Remove(Key);
+	// A mark another editor broke and replaced is not this process's to remove.
+	FZellvaneMarkRefresher::ReleaseAndRemove(OwnWorkFile(Key));
+}
+
+void FZellvaneLibraryLock::NoteWorkItems(const FString& LibraryRoot, int32 Ticket, const TArray<FString>& Ids, const TArray<FString>& Folders)
+{
+	if (LibraryRoot.IsEmpty())
+	{
+		return;
+	}
+	const FString Key = LibraryKey(LibraryRoot);
+	FWorkHere* Work = WorkInFlightHere().Find(Key);
+	if (!Work)
+	{
+		return;
+	}
+	TArray<FString>& Lines = Work->Known.Add(Ticket);
+	for (int32 Index = 0; Index < FMath::Min(Ids.Num(), Folders.Num()); ++Index)
+	{
+		FString Folder = FPaths::ConvertRelativePathToFull(Folders[Index]);
+		FPaths::NormalizeDirectoryName(Folder);
+		// By its place in the library: another machine may reach the library by another path.
+		if (Folder.StartsWith(Key + TEXT("/"), ESearchCase::IgnoreCase))
+		{
+			Folder.RightChopInline(Key.Len() + 1);
+		}
+		Lines.Add(FString::Printf(TEXT("saving=%s %s"), Ids[Index].IsEmpty() ? TEXT("-") : *Ids[Index], *Folder));
+	}
+	RewriteWorkMark(Key);
+}
+
+void FZellvaneLibraryLock::ForgetWorkItems(const FString& LibraryRoot, int32 Ticket)
+{
+	if (FWorkHere* Work = LibraryRoot.IsEmpty() ? nullptr : WorkInFlightHere().Find(LibraryKey(LibraryRoot)))
+	{
+		// Written again by EndWork when other saves go on; the mark goes with the last one.
+		Work->Known.Remove(Ticket);
+	}
+}
+
+bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage)
+{
+	OutMessage.Reset();
+	if (LibraryRoot.IsEmpty())
+	{
+		return false;
+	}
+	const FString Key = LibraryKey(LibraryRoot);
+	TArray<ZellvaneWorkMarks::FOthersWork> Running;
+	ZellvaneWorkMarks::FindOthersWorkInFlight(Key, &Running);
+	FString Within = Folder.IsEmpty() ? FString() : FPaths::ConvertRelativePathToFull(Folder);
+	FPaths::NormalizeDirectoryName(Within);
+	for (const ZellvaneWorkMarks::FOthersWork& Save : Running)
+	{
+		if (!Save.Unread.IsEmpty())
+		{
+			OutMessage = Save.Unread;
+			return true;
+		}
+		const FString Since = ZellvaneLockMessages::SinceOf(Save.Text);
+		TArray<FString> Lines;
+		Save.Text.ParseIntoArrayLines(Lines);
+		TArray<FString> Items;
+		for (const FString& Line : Lines)
+		{
+			if (Line.StartsWith(TEXT("saving="), ESearchCase::CaseSensitive))
+			{
+				Items.Add(Line.RightChop(7));
+			}
+		}
+		const FString Count = FZellvaneProcessMark::ReadField(Save.Text, TEXT("items"));
+		if (Count.IsEmpty() || !Count.IsNumeric() || FCString::Atoi(*Count) != Items.Num())
+		{
+			OutMessage = FString::Printf(TEXT("Another editor is saving into this library (%s, a save whose mark does not say into which entries, since %s). ")
+										 TEXT("Entries are not deleted, renamed or moved until it has finished: try again in a moment."),
+							 *Save.Worker.Describe(), *Since)
+				+ ZellvaneLockMessages::HowToClear(Save.Path, Save.Worker);
+			return true;
+		}
+		for (const FString& Item : Items)
+		{
+			FString ItemId;
+			FString Relative;
+			if (!Item.Split(TEXT(" "), &ItemId, &Relative))
+			{
+				continue;
+			}
+			FString Saving = FPaths::IsRelative(Relative) ? FPaths::Combine(Key, Relative) : Relative;
+			FPaths::NormalizeDirectoryName(Saving);
+			const bool bSameEntry = !Id.IsEmpty() && ItemId.Equals(Id, ESearchCase::IgnoreCase);
+			const bool bInFolder = !Within.IsEmpty() && (Saving.Equals(Within, ESearchCase::IgnoreCase) || Saving.StartsWith(Within + TEXT("/"), ESearchCase::IgnoreCase));
+			if (bSameEntry || bInFolder)
+			{
+				OutMessage = FString::Printf(TEXT("Another editor is saving into this entry's folder (%s, saving %s, since %s). The entry is left as it is ")
+											 TEXT("until that save has finished: try again in a moment."),
+								 *Save.Worker.Describe(), *Relative, *Since)
+					+ ZellvaneLockMessages::HowToClear(Save.Path, Save.Worker);
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+FZellvaneMarkRefresher::EHeldState FZellvaneLibraryLock::CheckWorkMark(const FString& LibraryRoot, FString& OutMessage)
+{
+	OutMessage.Reset();
+	if (LibraryRoot.IsEmpty())
+	{
+		return FZellvaneMarkRefresher::EHeldState::Kept;
+	}
+	const FString Key = LibraryKey(LibraryRoot);
+	if (!WorkInFlightHere().Contains(Key))
+	{
+		return FZellvaneMarkRefresher::EHeldState::NotHeld;
+	}
+	const FString Path = OwnWorkFile(Key);
+	double Since = 0.0;
+	FZellvaneMarkRefresher::EHeldState State = FZellvaneMarkRefresher::Check(Path, &Since);
+	if (State == FZellvaneMarkRefresher::EHeldState::NotHeld)
+	{
+		// Saves in flight here whose mark is not held: nothing shows that it is this process's.
+		State = FZellvaneMarkRefresher::EHeldState::Unreadable;
+	}
+	if (State != FZellvaneMarkRefresher::EHeldState::Kept)
+	{
+		OutMessage = ZellvaneLockMessages::LostHoldMessage(State, TEXT("the mark of this editor's saves"), Path, Since);
+	}
+	return State;
+}
