@@ -68,6 +68,7 @@ namespace
 
 TEST(FuzzReplay, ZipReader) { ReplayAll("ZipReader"); }
 TEST(FuzzReplay, BundleRecord) { ReplayAll("BundleRecord"); }
+TEST(FuzzReplay, ChangeNotes) { ReplayAll("ChangeNotes"); }
 TEST(FuzzReplay, EntryJson) { ReplayAll("EntryJson"); }
 TEST(FuzzReplay, Settings) { ReplayAll("Settings"); }
 TEST(FuzzReplay, LibraryIndex) { ReplayAll("LibraryIndex"); }
@@ -78,7 +79,7 @@ TEST(FuzzReplay, ExternalDump) { ReplayAll("ExternalDump"); }
 
 TEST(FuzzReplay, EveryTargetIsReplayed)
 {
-	const std::vector<std::string> Replayed = {"BundleRecord", "EntryJson", "ExternalDump", "JpegImage", "LibraryIndex", "PackageReader",
+	const std::vector<std::string> Replayed = {"BundleRecord", "ChangeNotes", "EntryJson", "ExternalDump", "JpegImage", "LibraryIndex", "PackageReader",
 		"PngImage", "Settings", "ZipReader"};
 	EXPECT_EQ(OxtarraFuzz::GetTargetNames(), Replayed) << "a new target needs its replay test above";
 }
