@@ -68,6 +68,7 @@ namespace
 
 TEST(FuzzReplay, ZipReader) { ReplayAll("ZipReader"); }
 TEST(FuzzReplay, BundleRecord) { ReplayAll("BundleRecord"); }
+TEST(FuzzReplay, ChangeNotes) { ReplayAll("ChangeNotes"); }
 TEST(FuzzReplay, EntryJson) { ReplayAll("EntryJson"); }
 TEST(FuzzReplay, Settings) { ReplayAll("Settings"); }
 TEST(FuzzReplay, LibraryIndex) { ReplayAll("LibraryIndex"); }
@@ -79,8 +80,8 @@ TEST(FuzzReplay, ImportJournal) { ReplayAll("ImportJournal"); }
 
 TEST(FuzzReplay, EveryTargetIsReplayed)
 {
-	const std::vector<std::string> Replayed = {"BundleRecord", "EntryJson", "ExternalDump", "ImportJournal", "JpegImage", "LibraryIndex",
-		"PackageReader", "PngImage", "Settings", "ZipReader"};
+	const std::vector<std::string> Replayed = {"BundleRecord", "ChangeNotes", "EntryJson", "ExternalDump", "ImportJournal", "JpegImage",
+		"LibraryIndex", "PackageReader", "PngImage", "Settings", "ZipReader"};
 	EXPECT_EQ(OxtarraFuzz::GetTargetNames(), Replayed) << "a new target needs its replay test above";
 }
 

@@ -164,9 +164,18 @@ def import_journals():
     out("ImportJournal", "empty.txt", "")
 
 
+def change_notes():
+    out("ChangeNotes", "notes.log", "e\t0f4c2a9e81b34f7d9a1c55e2d8b0c3aa\tAssets/Props/SM_Chair__0f4c2a9e/entry.json\n"
+        "i\t40960\t639058650240000000\n"
+        "e\tlamp-1\tAssets/家具/椅子/椅子__lamp-1/entry.json\n")
+    out("ChangeNotes", "unfinished.log", "e\t0f4c2a9e81b34f7d9a1c55e2d8b0c3aa\tAssets/Props/SM_Chair__0f4c2a9e/entry.json\ni\t4096")
+    out("ChangeNotes", "refused.log", "e\tx\t../Library/Assets/entry.json\ne\tx\tAssets/Props/A/ENTRY.JSON\ni\t100\n"
+        "i\t-1\t5\ne\tx\tAssets\\Props\\entry.json\n\n")
+
+
 if __name__ == "__main__":
     for target in ("ZipReader", "BundleRecord", "EntryJson", "Settings", "PackageReader", "PngImage", "JpegImage", "ExternalDump",
-                   "ImportJournal"):
+                   "ImportJournal", "ChangeNotes"):
         os.makedirs(os.path.join(HERE, "Corpus", target), exist_ok=True)
     entries()
     settings()
@@ -176,3 +185,4 @@ if __name__ == "__main__":
     jpegs()
     dumps()
     import_journals()
+    change_notes()

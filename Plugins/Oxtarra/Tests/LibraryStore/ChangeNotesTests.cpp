@@ -6,6 +6,10 @@
 
 #include "HAL/FileManager.h"
 #include "HAL/PlatformProcess.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/LogCapture.h"
+
+#include <unistd.h>
 
 // Another editor's notes of what it changed in the library, as this editor takes them up.
 class FChangeNotesTest : public FOneLibraryTestEnvironment
@@ -43,6 +47,21 @@ protected:
 		const FString Path = OtherEditorsNotes();
 		IFileManager::Get().MakeDirectory(*FPaths::GetPath(Path), true);
 		ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM, &IFileManager::Get(), FILEWRITE_Append));
+	}
+
+	// This editor's own notes in a library.
+	static FString OwnNotes(const FString& Library)
+	{
+		return FPaths::Combine(ZellvaneChangeNotes::FolderOf(Library), ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log")));
+	}
+
+	static int32 CountRecordNotes(const FString& NotesFile)
+	{
+		FString Text;
+		FFileHelper::LoadFileToString(Text, *NotesFile);
+		TArray<FString> Lines;
+		Text.ParseIntoArrayLines(Lines);
+		return Lines.FilterByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("e\t")); }).Num();
 	}
 
 	static FString ListedDescription()
@@ -90,9 +109,11 @@ TEST_F(FChangeNotesTest, OnlyWholeLinesNamingARecordBelowAssetsAreTakenUp)
 	EXPECT_FALSE(Manager.ApplyOtherEditorsChanges());
 }
 
-// The notes of an editor of this machine that ended go once they have had ten minutes to be read; those of a
-// running editor or of another machine stay.
-TEST_F(FChangeNotesTest, NotesOfAnEditorOfThisMachineThatEndedLongAgoAreRemoved)
+// The notes of an editor that no longer writes go once they have had ten minutes to be read, whichever editor
+// finds them, also one that has followed them: of this machine once its process is gone, of another machine once its
+// file has not been written for that long (its process id means nothing here). Those of a running editor of this
+// machine, young ones, and files that are not notes stay.
+TEST_F(FChangeNotesTest, NotesOfAnEditorThatNoLongerWritesAreRemovedOnceStale)
 {
 	uint32 Ended = 0;
 	FProcHandle Handle = FPlatformProcess::CreateProc(TEXT("/bin/true"), TEXT(""), false, true, true, &Ended, 0, nullptr, nullptr);
@@ -100,6 +121,8 @@ TEST_F(FChangeNotesTest, NotesOfAnEditorOfThisMachineThatEndedLongAgoAreRemoved)
 	FPlatformProcess::CloseProc(Handle);
 	const FString Folder = ZellvaneChangeNotes::FolderOf(LibraryDir);
 	const FString Host = FPlatformProcess::ComputerName();
+	const uint32 Running = (uint32)getppid();
+	const uint32 Own = FPlatformProcess::GetCurrentProcessId();
 	const struct
 	{
 		FString Name;
@@ -109,18 +132,150 @@ TEST_F(FChangeNotesTest, NotesOfAnEditorOfThisMachineThatEndedLongAgoAreRemoved)
 		{ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), Host, Ended, 0), 11.0, false},
 		{ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), Host, Ended, 0) + TEXT(".log"), 11.0, true},
 		{ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), Host, Ended + 1000000, 1), 5.0, true},
-		{ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), TEXT("other-host"), Ended, 0), 600.0, true},
+		{ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), Host, Running, 0), 60.0, true},
+		{ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), TEXT("other-host"), Ended, 0), 600.0, false},
+		{ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), TEXT("other-host"), Own, 0), 11.0, false},
+		{ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), TEXT("other-host"), Ended, 2), 5.0, true},
 		{ZellvaneWorkMarker::MarkedName(TEXT("notes"), TEXT(".log"), Host, Ended, 0), 11.0, true},
 	};
 	for (const auto& Case : Cases)
 	{
-		const FString Path = FPaths::Combine(Folder, Case.Name);
-		WriteText(Path, TEXT("i\t100\n"));
-		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Path, FDateTime::UtcNow() - FTimespan::FromMinutes(Case.AgeMinutes)));
+		WriteText(FPaths::Combine(Folder, Case.Name), TEXT("i\t100\n"));
+	}
+	FZellvaneManager::Get().ApplyOtherEditorsChanges();
+	for (const auto& Case : Cases)
+	{
+		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*FPaths::Combine(Folder, Case.Name), FDateTime::UtcNow() - FTimespan::FromMinutes(Case.AgeMinutes)));
 	}
 	FZellvaneManager::Get().ApplyOtherEditorsChanges();
 	for (const auto& Case : Cases)
 	{
 		EXPECT_EQ(FPaths::FileExists(FPaths::Combine(Folder, Case.Name)), Case.bKept) << TCHAR_TO_UTF8(*Case.Name);
+	}
+}
+
+// A note names a path; the list's entry is the one at its own record. Another spelling of that record's name or
+// folder, or a way to it through a link, neither takes the entry out of the list nor puts it there again under the
+// other path.
+TEST_F(FChangeNotesTest, ANoteNamingAListedRecordAnotherWayLeavesTheListingAsItIs)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Alias = FPaths::Combine(LibraryDir, TEXT("Assets/Alias"));
+	ASSERT_EQ(symlink(TCHAR_TO_UTF8(*FPaths::GetPath(Chair.EntryFolder)), TCHAR_TO_UTF8(*Alias)), 0);
+	FZellvaneEntry OnDisk = Chair;
+	OnDisk.Description = TEXT("changed on disk");
+	Write(OnDisk);
+	const FString Folder = FPaths::GetCleanFilename(Chair.EntryFolder);
+	const FString Ways[] = {
+		FPaths::GetPath(Relative) + TEXT("/ENTRY.JSON"),
+		TEXT("Assets/PROPS/") + Folder + TEXT("/entry.json"),
+		TEXT("Assets/Alias/") + Folder + TEXT("/entry.json"),
+	};
+	for (const FString& Way : Ways)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(*Way));
+		AppendNotes(FString::Printf(TEXT("e\t%s\t%s\n"), *Chair.Id, *Way));
+		Manager.ApplyOtherEditorsChanges();
+		const FZellvaneEntryPtr Listed = Manager.FindEntryById(Chair.Id);
+		ASSERT_TRUE(Listed.IsValid()) << "still listed";
+		EXPECT_EQ(Listed->EntryFolder, Chair.EntryFolder);
+		EXPECT_EQ(Listed->Description, TEXT("as listed"));
+	}
+	EXPECT_EQ(Manager.GetEntries().Num(), 1);
+}
+
+// A change is noted in the library it was made in, as it is made: a switch right after it neither loses the note
+// nor writes it into the library when switching (where the self-test, say, promises to change nothing), and a
+// record written in the first library after the switch is still noted there.
+TEST_F(FChangeNotesTest, EachChangeIsNotedInItsOwnLibraryWhenItIsMade)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Second = FPaths::Combine(RootDir, TEXT("Second"));
+	IFileManager::Get().MakeDirectory(*Second, true);
+	Manager.AddLibrary(TEXT("Second"), Second);
+	const FString Notes = OwnNotes(LibraryDir);
+	const int32 Before = CountRecordNotes(Notes);
+	ASSERT_TRUE(Manager.ToggleFavorite(*Manager.FindEntryById(Chair.Id)));
+	EXPECT_EQ(CountRecordNotes(Notes), Before + 1) << "noted with the change";
+	EXPECT_FALSE(ZellvaneChangeNotes::HasPending());
+
+	ASSERT_TRUE(Manager.SetActiveLibrary(TEXT("Second")));
+	EXPECT_EQ(CountRecordNotes(Notes), Before + 1) << "the switch notes nothing more";
+	EXPECT_EQ(CountRecordNotes(OwnNotes(Second)), 0);
+	Chair.Description = TEXT("written late");
+	Write(Chair);
+	EXPECT_EQ(CountRecordNotes(Notes), Before + 2);
+	EXPECT_EQ(CountRecordNotes(OwnNotes(Second)), 0);
+}
+
+// A line that does not end (another editor cut off while writing it, or damage) is read once: later looks read
+// only what was added, and a line past the longest note is passed over up to its end.
+TEST_F(FChangeNotesTest, ALineWithoutAnEndIsReadOnce)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	AppendNotes(FString::ChrN(200 * 1024, TEXT('x')));
+	EXPECT_FALSE(Manager.ApplyOtherEditorsChanges());
+	{
+		FFaultInjectingPlatformFile Files;
+		EXPECT_FALSE(Manager.ApplyOtherEditorsChanges());
+		EXPECT_EQ(Files.GetCount(EFileFault::OpenRead), 0) << "nothing new to read";
+	}
+	Chair.Description = TEXT("changed by the other editor");
+	Write(Chair);
+	AppendNotes(FString::Printf(TEXT("still the long line\ne\t%s\t%s\n"), *Chair.Id, *Relative));
+	EXPECT_TRUE(Manager.ApplyOtherEditorsChanges());
+	EXPECT_EQ(ListedDescription(), TEXT("changed by the other editor"));
+}
+
+// The notes folder as a link out of the library (to a folder of the user's, another library's notes) is not
+// written through, read or cleaned up.
+TEST_F(FChangeNotesTest, ANotesFolderThatLeadsOutOfTheLibraryIsLeftAlone)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Folder = ZellvaneChangeNotes::FolderOf(LibraryDir);
+	const FString Outside = FPaths::Combine(RootDir, TEXT("Outside"));
+	const FString Theirs = FPaths::Combine(Outside, FPaths::GetCleanFilename(OtherEditorsNotes()));
+	Chair.Description = TEXT("changed by the other editor");
+	Write(Chair);
+	WriteText(Theirs, FString::Printf(TEXT("e\t%s\t%s\n"), *Chair.Id, *Relative));
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Theirs, FDateTime::UtcNow() - FTimespan::FromMinutes(30.0)));
+	IFileManager::Get().DeleteDirectory(*Folder, false, true);
+	ASSERT_EQ(symlink(TCHAR_TO_UTF8(*Outside), TCHAR_TO_UTF8(*Folder)), 0);
+
+	FLogCapture Log;
+	ASSERT_TRUE(Manager.ToggleFavorite(*Manager.FindEntryById(Chair.Id)));
+	EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Outside, FPaths::GetCleanFilename(OwnNotes(LibraryDir))))) << "not written through";
+	EXPECT_FALSE(Manager.ApplyOtherEditorsChanges());
+	EXPECT_EQ(ListedDescription(), TEXT("as listed")) << "not read";
+	EXPECT_TRUE(FPaths::FileExists(Theirs)) << "not cleaned up";
+	EXPECT_EQ(Log.Count(TEXT("is a link that leads out of the library")), 1);
+}
+
+// The index another editor notes it writes is told by its size and its file time together: a note of the size alone
+// (as older editors wrote), or of another time, does not make a change of the index its write.
+TEST_F(FChangeNotesTest, AnIndexChangeIsExplainedByTheSizeAndTimeNotedTogether)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Index = Manager.GetLibraryIndexFilePath();
+	const struct
+	{
+		bool bTimeNoted;
+		double NotedSecondsOff;
+		bool bExplained;
+	} Cases[] = {
+		{false, 0.0, false},
+		{true, 5.0, false},
+		{true, 0.0, true},
+	};
+	int32 Size = 1000;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.NotedSecondsOff);
+		const FDateTime Time(2026, 3, 1, 10, 0, ++Size % 60);
+		const long long NotedTicks = (Time + FTimespan::FromSeconds(Case.NotedSecondsOff)).GetTicks();
+		AppendNotes(Case.bTimeNoted ? FString::Printf(TEXT("i\t%d\t%lld\n"), Size, NotedTicks) : FString::Printf(TEXT("i\t%d\n"), Size));
+		WriteText(Index, FString::ChrN(Size, TEXT('x')));
+		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Index, Time));
+		EXPECT_EQ(Manager.IsLibraryIndexChangeExplained(), Case.bExplained);
 	}
 }

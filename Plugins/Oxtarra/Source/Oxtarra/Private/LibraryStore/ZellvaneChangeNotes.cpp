@@ -1,50 +1,55 @@
 #include "ZellvaneChangeNotes.h"
 
 #include "ZellvaneLog.h"
-#include "ZellvaneSubsystem.h"
+#include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
 
-#include "Async/Async.h"
 #include "HAL/CriticalSection.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformTime.h"
 #include "HAL/PlatformFileManager.h"
 #include "Misc/Paths.h"
 #include "Misc/ScopeLock.h"
 #include "Templates/UniquePtr.h"
 
-#include <atomic>
-
 namespace
 {
 	const TCHAR* const ChangeNotesBase = TEXT("changes");
 	const TCHAR* const ChangeNotesSuffix = TEXT(".log");
-	// The notes of an editor of this machine that ended are kept a while for the editors that have not read them yet.
-	constexpr double EndedEditorNotesKeptSeconds = 600.0;
+	// The notes of an editor that no longer writes are kept a while for the editors that have not read them yet.
+	constexpr double LeftBehindNotesKeptSeconds = 600.0;
+	// Another machine's old notes that their file system's clock calls fresh are looked at again after this long.
+	constexpr double LeftBehindLookAgainSeconds = 60.0;
 	// Taken of one editor's notes per look; the rest at the next look.
 	constexpr int64 MaxNotesBytesPerLook = 16 * 1024 * 1024;
+	// No note is longer: a line that grows past it is passed over up to its end.
+	constexpr int32 MaxNoteLineBytes = 64 * 1024;
+	// The last bytes taken of a file, kept to tell it from one begun anew under its name.
+	constexpr int32 FollowedTailBytes = 32;
 	// The tail of each editor's notes looked at for index writes when reading starts.
 	constexpr int64 IndexNoteTailBytes = 512;
-	constexpr int32 IndexSizesKept = 16;
+	constexpr int32 IndexWritesKept = 16;
 
 	struct FPendingChangeNote
 	{
-		FString Id;
-		FString JsonPath;
+		FString Root;
+		FString Line;
 	};
 
-	FCriticalSection& PendingChangeNotesLock()
+	// The libraries this editor worked in, the batches open and the notes they hold: any thread.
+	struct FChangeNotesState
 	{
-		static FCriticalSection Lock;
-		return Lock;
-	}
+		FCriticalSection Lock;
+		TArray<FString> Roots;
+		int32 OpenBatches = 0;
+		TArray<FPendingChangeNote> Pending;
+	};
 
-	TArray<FPendingChangeNote>& PendingChangeNotes()
+	FChangeNotesState& ChangeNotesState()
 	{
-		static TArray<FPendingChangeNote> Notes;
-		return Notes;
+		static FChangeNotesState State;
+		return State;
 	}
-
-	std::atomic<bool> GChangeNotesFlushQueued{false};
 
 	FString ChangeNotesRootOf(const FString& Root)
 	{
@@ -78,10 +83,12 @@ namespace
 		return true;
 	}
 
-	// A record below the library's "Assets", named by a path that cannot leave the library.
+	// A record below the library's "Assets", named by a path that cannot leave the library. A record is named
+	// "entry.json" exactly, as the editors write it: on a file system that tells letter cases apart another spelling
+	// names no record at all.
 	bool IsNotedRecordPathSafe(const FString& Relative)
 	{
-		if (!Relative.StartsWith(TEXT("Assets/"), ESearchCase::CaseSensitive) || !Relative.EndsWith(TEXT("/entry.json"), ESearchCase::IgnoreCase)
+		if (!Relative.StartsWith(TEXT("Assets/"), ESearchCase::CaseSensitive) || !Relative.EndsWith(TEXT("/entry.json"), ESearchCase::CaseSensitive)
 			|| Relative.Contains(TEXT("\\")) || Relative.Contains(TEXT(":")))
 		{
 			return false;
@@ -93,6 +100,32 @@ namespace
 
 	bool IsNotedFieldPlain(const FString& Field) { return !Field.Contains(TEXT("\t")) && !Field.Contains(TEXT("\n")) && !Field.Contains(TEXT("\r")); }
 
+	// The notes folder of the library is the library's own: a link that leads out of it (to another library, to a
+	// user's folder) is neither written through nor read or cleaned up, as no other folder of the library is
+	// followed out of it. Says so once per folder.
+	bool IsNotesFolderInLibrary(const FString& Root, const FString& Folder)
+	{
+		if (FPlatformFileManager::Get().GetPlatformFile().IsSymlink(*Folder) != ESymlinkResult::Symlink)
+		{
+			return true;
+		}
+		const FString RealRoot = ZellvanePaths::ResolveLinks(Root);
+		if (!RealRoot.IsEmpty() && !ZellvanePaths::LeadsOutOf(Folder, RealRoot))
+		{
+			return true;
+		}
+		static FCriticalSection ToldLock;
+		static TSet<FString> Told;
+		bool bTold = false;
+		{
+			FScopeLock Lock(&ToldLock);
+			Told.Add(Folder, &bTold);
+		}
+		UE_CLOG(!bTold, LogOxtarra, Warning, TEXT("[watch] %s is a link that leads out of the library: editors' notes of their changes are neither written nor read there; move it away so that they are"),
+			*Folder);
+		return false;
+	}
+
 	// Any thread: the game thread's notes of records and an index save's note on its worker go one after the other.
 	void AppendChangeNotes(const FString& Root, const FString& Lines)
 	{
@@ -101,6 +134,10 @@ namespace
 		static TSet<FString> ToldFailed;
 		const FString Folder = ZellvaneChangeNotes::FolderOf(Root);
 		IFileManager::Get().MakeDirectory(*Folder, true);
+		if (!IsNotesFolderInLibrary(Root, Folder))
+		{
+			return;
+		}
 		const FString Path = FPaths::Combine(Folder, ZellvaneWorkMarker::MarkedName(ChangeNotesBase, ChangeNotesSuffix));
 		const FTCHARToUTF8 Utf8(*Lines);
 		const TUniquePtr<IFileHandle> File(FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*Path, true));
@@ -112,40 +149,104 @@ namespace
 		}
 	}
 
-	void FlushActiveLibraryChangeNotes()
+	// The library that holds the record (the deepest one this editor worked in), and the note's line; false when
+	// it lies in none, or names no record a note can carry.
+	bool DescribeRecordNote(const TArray<FString>& Roots, const FString& Id, const FString& JsonPath, FString& OutRoot, FString& OutLine)
 	{
-		GChangeNotesFlushQueued = false;
-		if (FZellvaneManager* Manager = FZellvaneManager::GetIfCreated())
+		FString Path = JsonPath;
+		FPaths::NormalizeFilename(Path);
+		for (const FString& Root : Roots)
 		{
-			ZellvaneChangeNotes::Flush(Manager->GetLibraryRoot());
+			const FString Prefix = Root + TEXT("/");
+			if (Path.StartsWith(Prefix, ESearchCase::CaseSensitive) && Root.Len() > OutRoot.Len())
+			{
+				OutRoot = Root;
+			}
+		}
+		if (OutRoot.IsEmpty())
+		{
+			return false;
+		}
+		// Records written elsewhere in the library (a bundle unpacked beside it) are none of the entries'.
+		const FString Relative = Path.RightChop(OutRoot.Len() + 1);
+		if (!IsNotedFieldPlain(Id) || !IsNotedFieldPlain(Relative) || !IsNotedRecordPathSafe(Relative))
+		{
+			return false;
+		}
+		OutLine = FString::Printf(TEXT("e\t%s\t%s\n"), *Id, *Relative);
+		return true;
+	}
+
+	void ParseChangeNoteLine(const uint8* Bytes, int32 Num, const FString& Root, FZellvaneOtherEditorsNotes& Out)
+	{
+		const FString Line(FUTF8ToTCHAR((const ANSICHAR*)Bytes, Num).Get());
+		TArray<FString> Fields;
+		Line.ParseIntoArray(Fields, TEXT("\t"), false);
+		const auto IsCount = [](const FString& Field) {
+			for (const TCHAR C : Field)
+			{
+				if (C < '0' || C > '9')
+				{
+					return false;
+				}
+			}
+			return !Field.IsEmpty() && Field.Len() <= 18;
+		};
+		if (Fields.Num() == 3 && Fields[0] == TEXT("e") && IsNotedRecordPathSafe(Fields[2]))
+		{
+			Out.Records.Emplace(IsNotedIdUsable(Fields[1]) ? Fields[1] : FString(), FPaths::Combine(Root, Fields[2]));
+		}
+		// An index is told by its size and its time: a size alone (as older editors noted) explains nothing.
+		else if (Fields.Num() == 3 && Fields[0] == TEXT("i") && IsCount(Fields[1]) && IsCount(Fields[2]))
+		{
+			Out.IndexWrites.Emplace(FCString::Atoi64(*Fields[1]), FDateTime(FCString::Atoi64(*Fields[2])));
 		}
 	}
 
-	// Whole lines of Bytes (up to the last line end) as notes; OutConsumed is the bytes they took.
-	void ParseChangeNotes(const TArray<uint8>& Bytes, const FString& Root, FZellvaneOtherEditorsNotes& Out, int64& OutConsumed)
+	// The notes in Bytes, the continuation of what an earlier look took of the file: its line not yet ended
+	// (InOutState.Partial) is completed by them, and what follows their last line end waits in it for the next
+	// look. A line longer than any note is passed over up to its end.
+	void ParseChangeNotes(const uint8* Bytes, int32 Num, const FString& Root, FZellvaneOtherEditorsNotes& Out, FZellvaneChangeNotesReader::FFollowed& InOutState)
 	{
 		int32 LineStart = 0;
-		OutConsumed = 0;
-		for (int32 At = 0; At < Bytes.Num(); ++At)
+		for (int32 At = 0; At < Num; ++At)
 		{
 			if (Bytes[At] != '\n')
 			{
 				continue;
 			}
-			const FString Line(FUTF8ToTCHAR((const ANSICHAR*)Bytes.GetData() + LineStart, At - LineStart).Get());
-			LineStart = At + 1;
-			OutConsumed = LineStart;
-			TArray<FString> Fields;
-			Line.ParseIntoArray(Fields, TEXT("\t"), false);
-			if (Fields.Num() == 3 && Fields[0] == TEXT("e") && IsNotedRecordPathSafe(Fields[2]))
+			if (!InOutState.bSkippingLine && InOutState.Partial.Num() + (At - LineStart) <= MaxNoteLineBytes)
 			{
-				Out.Records.Emplace(IsNotedIdUsable(Fields[1]) ? Fields[1] : FString(), FPaths::Combine(Root, Fields[2]));
+				if (InOutState.Partial.IsEmpty())
+				{
+					ParseChangeNoteLine(Bytes + LineStart, At - LineStart, Root, Out);
+				}
+				else
+				{
+					InOutState.Partial.Append(Bytes + LineStart, At - LineStart);
+					ParseChangeNoteLine(InOutState.Partial.GetData(), InOutState.Partial.Num(), Root, Out);
+				}
 			}
-			else if (Fields.Num() == 2 && Fields[0] == TEXT("i") && !Fields[1].IsEmpty() && Fields[1].IsNumeric())
+			InOutState.Partial.Reset();
+			InOutState.bSkippingLine = false;
+			LineStart = At + 1;
+		}
+		if (!InOutState.bSkippingLine && LineStart < Num)
+		{
+			InOutState.Partial.Append(Bytes + LineStart, Num - LineStart);
+			if (InOutState.Partial.Num() > MaxNoteLineBytes)
 			{
-				Out.IndexBytes.Add(FCString::Atoi64(*Fields[1]));
+				InOutState.Partial.Empty();
+				InOutState.bSkippingLine = true;
 			}
 		}
+	}
+
+	void KeepFollowedTail(const TArray<uint8>& Read, FZellvaneChangeNotesReader::FFollowed& InOutState)
+	{
+		const int32 Kept = FMath::Min(Read.Num(), FollowedTailBytes);
+		InOutState.Tail.Reset();
+		InOutState.Tail.Append(Read.GetData() + Read.Num() - Kept, Kept);
 	}
 
 	bool ReadChangeNotesBytes(const FString& Path, int64 From, int64 Bytes, TArray<uint8>& Out)
@@ -168,6 +269,10 @@ namespace
 	{
 		TArray<FChangeNotesFile> Found;
 		const FString Folder = ZellvaneChangeNotes::FolderOf(Root);
+		if (!IsNotesFolderInLibrary(Root, Folder))
+		{
+			return Found;
+		}
 		IFileManager::Get().IterateDirectoryStat(*Folder, [&Found](const TCHAR* Path, const FFileStatData& Stat) {
 			FChangeNotesFile File;
 			File.Path = Path;
@@ -185,66 +290,85 @@ namespace
 
 namespace ZellvaneChangeNotes
 {
-	void NoteEntryRecord(const FString& Id, const FString& JsonPath)
+	void WorkIn(const FString& Root)
 	{
-		{
-			FScopeLock Lock(&PendingChangeNotesLock());
-			PendingChangeNotes().Add({Id, JsonPath});
-		}
-		if (!GChangeNotesFlushQueued.exchange(true))
-		{
-			AsyncTask(ENamedThreads::GameThread, []() { FlushActiveLibraryChangeNotes(); });
-		}
-	}
-
-	void NoteIndexWrite(const FString& Root, int64 Bytes)
-	{
-		if (!Root.IsEmpty())
-		{
-			AppendChangeNotes(ChangeNotesRootOf(Root), FString::Printf(TEXT("i\t%lld\n"), (long long)Bytes));
-		}
-	}
-
-	void Flush(const FString& Root)
-	{
-		TArray<FPendingChangeNote> Notes;
-		{
-			FScopeLock Lock(&PendingChangeNotesLock());
-			Notes = MoveTemp(PendingChangeNotes());
-			PendingChangeNotes().Reset();
-		}
 		const FString Normalized = ChangeNotesRootOf(Root);
-		if (Notes.IsEmpty() || Normalized.IsEmpty())
+		if (Normalized.IsEmpty())
 		{
 			return;
 		}
-		const FString Prefix = Normalized + TEXT("/");
-		FString Lines;
-		for (const FPendingChangeNote& Note : Notes)
+		FChangeNotesState& State = ChangeNotesState();
+		FScopeLock Lock(&State.Lock);
+		State.Roots.AddUnique(Normalized);
+	}
+
+	void NoteEntryRecord(const FString& Id, const FString& JsonPath)
+	{
+		FChangeNotesState& State = ChangeNotesState();
+		FString Root;
+		FString Line;
 		{
-			FString Path = Note.JsonPath;
-			FPaths::NormalizeFilename(Path);
-			if (!Path.StartsWith(Prefix, ESearchCase::CaseSensitive))
+			FScopeLock Lock(&State.Lock);
+			if (!DescribeRecordNote(State.Roots, Id, JsonPath, Root, Line))
 			{
-				continue;
+				return;
 			}
-			// Records written elsewhere in the library (a bundle unpacked beside it) are none of the entries'.
-			const FString Relative = Path.RightChop(Prefix.Len());
-			if (IsNotedFieldPlain(Note.Id) && IsNotedFieldPlain(Relative) && IsNotedRecordPathSafe(Relative))
+			if (State.OpenBatches > 0)
 			{
-				Lines += FString::Printf(TEXT("e\t%s\t%s\n"), *Note.Id, *Relative);
+				State.Pending.Add({MoveTemp(Root), MoveTemp(Line)});
+				return;
 			}
 		}
-		if (!Lines.IsEmpty())
+		AppendChangeNotes(Root, Line);
+	}
+
+	FDateTime NoteIndexWrite(const FString& Root, int64 Bytes)
+	{
+		const FDateTime Now = FDateTime::UtcNow();
+		const FDateTime Time(Now.GetTicks() - Now.GetTicks() % ETimespan::TicksPerSecond);
+		if (!Root.IsEmpty())
 		{
-			AppendChangeNotes(Normalized, Lines);
+			AppendChangeNotes(ChangeNotesRootOf(Root), FString::Printf(TEXT("i\t%lld\t%lld\n"), (long long)Bytes, (long long)Time.GetTicks()));
+		}
+		return Time;
+	}
+
+	FBatch::FBatch()
+	{
+		FChangeNotesState& State = ChangeNotesState();
+		FScopeLock Lock(&State.Lock);
+		++State.OpenBatches;
+	}
+
+	FBatch::~FBatch()
+	{
+		FChangeNotesState& State = ChangeNotesState();
+		TArray<FPendingChangeNote> Notes;
+		{
+			FScopeLock Lock(&State.Lock);
+			if (--State.OpenBatches > 0)
+			{
+				return;
+			}
+			Notes = MoveTemp(State.Pending);
+			State.Pending.Reset();
+		}
+		TMap<FString, FString> LinesByRoot;
+		for (const FPendingChangeNote& Note : Notes)
+		{
+			LinesByRoot.FindOrAdd(Note.Root) += Note.Line;
+		}
+		for (const TPair<FString, FString>& Lines : LinesByRoot)
+		{
+			AppendChangeNotes(Lines.Key, Lines.Value);
 		}
 	}
 
 	bool HasPending()
 	{
-		FScopeLock Lock(&PendingChangeNotesLock());
-		return PendingChangeNotes().Num() > 0;
+		FChangeNotesState& State = ChangeNotesState();
+		FScopeLock Lock(&State.Lock);
+		return State.Pending.Num() > 0;
 	}
 
 	FString FolderOf(const FString& Root)
@@ -261,13 +385,14 @@ void FZellvaneChangeNotesReader::Start(const FString& InRoot)
 		// Another library: every editor's notes are new to this one, and are read whole at the next look (a note
 		// taken up twice changes nothing).
 		Root = NewRoot;
-		ReadUpTo.Reset();
-		NotedIndexBytes.Reset();
+		Followed.Reset();
+		NotedIndexWrites.Reset();
+		NextLeftBehindLook.Reset();
 		return;
 	}
 	// The notes this editor follows are taken as read up to where they end now, each looked at alone: the start
 	// lists no folder. The index another editor writes may land after this, its note before it.
-	for (auto It = ReadUpTo.CreateIterator(); It; ++It)
+	for (auto It = Followed.CreateIterator(); It; ++It)
 	{
 		const FString Path = FPaths::Combine(ZellvaneChangeNotes::FolderOf(Root), It.Key());
 		const FFileStatData Stat = IFileManager::Get().GetStatData(*Path);
@@ -276,20 +401,61 @@ void FZellvaneChangeNotesReader::Start(const FString& InRoot)
 			It.RemoveCurrent();
 			continue;
 		}
+		if (Stat.FileSize == It.Value().ReadUpTo)
+		{
+			continue;
+		}
+		// From a line end on: the tail read is taken as a continuation whose first (maybe cut) line is passed over.
+		FFollowed State;
+		State.ReadUpTo = Stat.FileSize;
 		const int64 Tail = FMath::Min(Stat.FileSize, IndexNoteTailBytes);
+		State.bSkippingLine = Tail < Stat.FileSize;
 		TArray<uint8> Bytes;
-		if (Tail > 0 && Stat.FileSize > It.Value() && ReadChangeNotesBytes(Path, Stat.FileSize - Tail, Tail, Bytes))
+		if (Tail > 0 && ReadChangeNotesBytes(Path, Stat.FileSize - Tail, Tail, Bytes))
 		{
 			FZellvaneOtherEditorsNotes Notes;
-			int64 Consumed = 0;
-			ParseChangeNotes(Bytes, Root, Notes, Consumed);
-			for (const int64 Size : Notes.IndexBytes)
+			ParseChangeNotes(Bytes.GetData(), Bytes.Num(), Root, Notes, State);
+			KeepFollowedTail(Bytes, State);
+			for (const TPair<int64, FDateTime>& Write : Notes.IndexWrites)
 			{
-				KeepIndexBytes(Size);
+				KeepIndexWrite(Write);
 			}
 		}
-		It.Value() = Stat.FileSize;
+		else
+		{
+			State.bSkippingLine = true;
+		}
+		It.Value() = MoveTemp(State);
 	}
+}
+
+bool FZellvaneChangeNotesReader::IsNotesFileLeftBehind(const FString& Name, const FString& Path, const FFileStatData& Stat, const FZellvaneProcessMark& Writer)
+{
+	// Young notes stay, for the editors that have not read them yet. (A time far ahead of this machine's clock is
+	// judged below, by the clock of the file's own file system.)
+	const double Age = (FDateTime::UtcNow() - Stat.ModificationTime).GetTotalSeconds();
+	if (FMath::Abs(Age) <= LeftBehindNotesKeptSeconds)
+	{
+		return false;
+	}
+	// An editor of this machine by the process table; another machine's by how long its file has not been written,
+	// by the clock of the file system that holds it (a probe, so asked again only once in a while).
+	if (Writer.IsOfThisHost())
+	{
+		return !Writer.IsRunning();
+	}
+	const double Now = FPlatformTime::Seconds();
+	const double* Next = NextLeftBehindLook.Find(Name);
+	if (Next && Now < *Next)
+	{
+		return false;
+	}
+	if (Writer.IsLeftBehind(Path))
+	{
+		return true;
+	}
+	NextLeftBehindLook.Add(Name, Now + LeftBehindLookAgainSeconds);
+	return false;
 }
 
 FZellvaneOtherEditorsNotes FZellvaneChangeNotesReader::ReadNew()
@@ -299,54 +465,79 @@ FZellvaneOtherEditorsNotes FZellvaneChangeNotesReader::ReadNew()
 	{
 		return Out;
 	}
-	const FDateTime Now = FDateTime::UtcNow();
 	TSet<FString> Present;
 	for (const FChangeNotesFile& File : ListOtherEditorsNotes(Root))
 	{
-		const int64* Known = ReadUpTo.Find(File.Name);
-		// An editor of this machine that ended long ago: every editor open since has read its notes, and the scan of
-		// any later start takes up what they say. Another machine's notes are that machine's to remove.
-		if (!Known && File.Marker.Process.IsOfThisHost() && !File.Marker.Process.IsRunning() && (Now - File.Stat.ModificationTime).GetTotalSeconds() > EndedEditorNotesKeptSeconds)
+		// Notes of an editor that no longer writes: every editor open since has read them, and the scan of any later
+		// start takes up what they say.
+		if (IsNotesFileLeftBehind(File.Name, File.Path, File.Stat, File.Marker.Process))
 		{
 			IFileManager::Get().Delete(*File.Path, false, true, true);
 			continue;
 		}
 		Present.Add(File.Name);
+		const FFollowed* Known = Followed.Find(File.Name);
 		// A file this editor has not followed is read from its start; one shorter than what was read began anew.
-		int64 From = Known ? *Known : 0;
-		if (File.Stat.FileSize < From)
+		FFollowed State = Known && File.Stat.FileSize >= Known->ReadUpTo ? *Known : FFollowed();
+		const int64 Bytes = FMath::Min(File.Stat.FileSize - State.ReadUpTo, MaxNotesBytesPerLook);
+		if (Bytes > 0)
 		{
-			From = 0;
+			// Read with the last bytes taken before: when they differ, the file was removed and begun anew since.
+			const int32 Back = State.Tail.Num();
+			TArray<uint8> Read;
+			bool bRead = ReadChangeNotesBytes(File.Path, State.ReadUpTo - Back, Back + Bytes, Read);
+			if (bRead && Back > 0 && FMemory::Memcmp(Read.GetData(), State.Tail.GetData(), Back) != 0)
+			{
+				State = FFollowed();
+				bRead = ReadChangeNotesBytes(File.Path, 0, FMath::Min(File.Stat.FileSize, MaxNotesBytesPerLook), Read);
+			}
+			else if (bRead)
+			{
+				Read.RemoveAt(0, Back);
+			}
+			if (bRead)
+			{
+				ParseChangeNotes(Read.GetData(), Read.Num(), Root, Out, State);
+				State.ReadUpTo += Read.Num();
+				KeepFollowedTail(Read, State);
+			}
 		}
-		const int64 Bytes = FMath::Min(File.Stat.FileSize - From, MaxNotesBytesPerLook);
-		TArray<uint8> Read;
-		int64 Consumed = 0;
-		if (Bytes > 0 && ReadChangeNotesBytes(File.Path, From, Bytes, Read))
-		{
-			ParseChangeNotes(Read, Root, Out, Consumed);
-		}
-		ReadUpTo.Add(File.Name, From + Consumed);
+		Followed.Add(File.Name, MoveTemp(State));
 	}
-	for (auto It = ReadUpTo.CreateIterator(); It; ++It)
+	for (auto It = Followed.CreateIterator(); It; ++It)
 	{
 		if (!Present.Contains(It.Key()))
 		{
 			It.RemoveCurrent();
 		}
 	}
-	for (const int64 Size : Out.IndexBytes)
+	for (auto It = NextLeftBehindLook.CreateIterator(); It; ++It)
 	{
-		KeepIndexBytes(Size);
+		if (!Present.Contains(It.Key()))
+		{
+			It.RemoveCurrent();
+		}
+	}
+	for (const TPair<int64, FDateTime>& Write : Out.IndexWrites)
+	{
+		KeepIndexWrite(Write);
 	}
 	return Out;
 }
 
-void FZellvaneChangeNotesReader::KeepIndexBytes(int64 Bytes)
+bool FZellvaneChangeNotesReader::IsIndexWriteNoted(const FFileStatData& Index) const
 {
-	NotedIndexBytes.Remove(Bytes);
-	NotedIndexBytes.Add(Bytes);
-	if (NotedIndexBytes.Num() > IndexSizesKept)
+	return Index.bIsValid && NotedIndexWrites.ContainsByPredicate([&Index](const TPair<int64, FDateTime>& Write) {
+		return Write.Key == Index.FileSize && ZellvanePaths::IsSameFileTime(Write.Value, Index.ModificationTime);
+	});
+}
+
+void FZellvaneChangeNotesReader::KeepIndexWrite(const TPair<int64, FDateTime>& Write)
+{
+	NotedIndexWrites.Remove(Write);
+	NotedIndexWrites.Add(Write);
+	if (NotedIndexWrites.Num() > IndexWritesKept)
 	{
-		NotedIndexBytes.RemoveAt(0);
+		NotedIndexWrites.RemoveAt(0);
 	}
 }

@@ -573,12 +573,19 @@ namespace
 	}
 
 	// Any thread. The file is replaced whole (a temporary file renamed over it), so a reader or a crash sees the old
-	// index or the new one, never a part of either.
-	FZellvaneIndexSaveOutcome WriteIndexFile(const FZellvaneIndexSaveJob& Job)
+	// index or the new one, never a part of either. It takes the time its note gave it, so that the note tells it
+	// from another write of the same size (a time the file system does not take costs the other editors one reload).
+	FZellvaneIndexSaveOutcome WriteIndexFile(const FZellvaneIndexSaveJob& Job, const FDateTime& NotedTime)
 	{
 		FZellvaneIndexSaveOutcome Outcome;
 		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Job.Path);
-		if (!WriteIndexPieces(Job, Temp) || !IFileManager::Get().Move(*Job.Path, *Temp, true, true))
+		bool bPlaced = WriteIndexPieces(Job, Temp);
+		if (bPlaced)
+		{
+			IFileManager::Get().SetTimeStamp(*Temp, NotedTime);
+			bPlaced = IFileManager::Get().Move(*Job.Path, *Temp, true, true);
+		}
+		if (!bPlaced)
 		{
 			IFileManager::Get().Delete(*Temp, false, true, true);
 			return Outcome;
@@ -640,8 +647,8 @@ void FZellvaneManager::StartIndexSave(const FString& LibraryRoot, const TArray<F
 	Job->Done = Async(EAsyncExecution::ThreadPool, [Job, Bytes]() {
 		// Noted before the file lands: an editor that sees the new index then finds the note that tells it from
 		// another tool's write.
-		ZellvaneChangeNotes::NoteIndexWrite(Job->LibraryRoot, Bytes);
-		const FZellvaneIndexSaveOutcome Outcome = WriteIndexFile(*Job);
+		const FDateTime NotedTime = ZellvaneChangeNotes::NoteIndexWrite(Job->LibraryRoot, Bytes);
+		const FZellvaneIndexSaveOutcome Outcome = WriteIndexFile(*Job, NotedTime);
 		Job->Records.Empty();
 		return Outcome;
 	});
@@ -729,7 +736,7 @@ bool FZellvaneManager::IsLibraryIndexChangeExplained()
 	}
 	// The other editors' notes up to now: the note of an index comes before the index.
 	ApplyOtherEditorsChanges();
-	return OtherEditorsNotes.IsIndexWriteNoted(Stat.FileSize);
+	return OtherEditorsNotes.IsIndexWriteNoted(Stat);
 }
 
 void FZellvaneManager::ArmDeferredIndexSave()
@@ -767,8 +774,6 @@ bool FZellvaneManager::TickDeferredIndexSave(float DeltaTime)
 
 bool FZellvaneManager::FlushDeferredIndexSave()
 {
-	// Whatever this editor changed reaches the other editors too.
-	ZellvaneChangeNotes::Flush(GetLibraryRoot());
 	const bool bWasDirty = bIndexDirty;
 	if (bWasDirty)
 	{

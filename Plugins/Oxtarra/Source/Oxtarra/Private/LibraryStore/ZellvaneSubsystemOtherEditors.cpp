@@ -14,6 +14,14 @@ namespace
 		return FPaths::IsSamePath(Listed.EntryFolder, Folder) && Listed.EntryJsonSize == Stat.FileSize
 			&& ZellvanePaths::IsSameFileTime(Listed.EntryJsonTimestamp, Stat.ModificationTime);
 	}
+
+	// The listed entry's own record is where the list has it: a note naming another path (another spelling of it,
+	// a way to it through a link) takes nothing of that listing away.
+	bool IsListedRecordOnDisk(const FZellvaneEntry& Listed)
+	{
+		const FFileStatData Stat = IFileManager::Get().GetStatData(*FPaths::Combine(Listed.EntryFolder, TEXT("entry.json")));
+		return !Listed.EntryFolder.IsEmpty() && Stat.bIsValid && !Stat.bIsDirectory;
+	}
 }
 
 bool FZellvaneManager::TakeUpNotedRecord(const FString& Id, const FString& JsonPath, int32& InOutReread, int32& InOutRemoved)
@@ -30,7 +38,7 @@ bool FZellvaneManager::TakeUpNotedRecord(const FString& Id, const FString& JsonP
 	{
 		// Gone from there: the entry leaves the list unless it is listed at another folder now (moved, and the
 		// note of its new place says so).
-		if (!Listed.IsValid() || !FPaths::IsSamePath(Listed->EntryFolder, Folder))
+		if (!Listed.IsValid() || !FPaths::IsSamePath(Listed->EntryFolder, Folder) || IsListedRecordOnDisk(*Listed))
 		{
 			return false;
 		}
@@ -52,6 +60,12 @@ bool FZellvaneManager::TakeUpNotedRecord(const FString& Id, const FString& JsonP
 	Fresh->RefreshRuntimeFields();
 	if (const FZellvaneEntryPtr Before = FindEntryById(Fresh->Id))
 	{
+		// The entry listed at another folder whose record is still there (the same folder reached through a link,
+		// a copy made by hand) stays as listed; the next scan lists what it finds.
+		if (!FPaths::IsSamePath(Before->EntryFolder, Folder) && IsListedRecordOnDisk(*Before))
+		{
+			return false;
+		}
 		FZellvaneThumbnailCache::Get().Invalidate(Before->ThumbnailFile);
 		KeepHeldEditBase(*Before, *Fresh);
 	}

@@ -842,6 +842,7 @@ void FZellvaneManager::RefreshLibrary()
 	// Before anything is read: what other editors note from now on is taken up after the scan, what they noted
 	// before is on the disk the scan reads.
 	OtherEditorsNotes.Start(Root);
+	ZellvaneChangeNotes::WorkIn(Root);
 	const FString WalkBase = FPaths::Combine(Root, TEXT("Assets"));
 
 	FZellvaneKnownEntries Known;

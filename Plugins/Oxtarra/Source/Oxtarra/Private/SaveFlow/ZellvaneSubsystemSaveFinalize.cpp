@@ -264,6 +264,8 @@ namespace
 
 	void WriteEntryJsonFiles(TArray<FSavedEntry>& Saved, int32 Writers)
 	{
+		// The other editors on the library hear of the records together, once they are written.
+		const ZellvaneChangeNotes::FBatch Notes;
 		RunOnWorkers(Saved.Num(), Writers, [&Saved](int32 Index) { WriteOneEntryJson(Saved[Index]); });
 	}
 
@@ -533,8 +535,6 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		MillisecondsSince(Start), Saved.Num() - Failures, FilterSeconds * 1000.0, ThumbnailSeconds * 1000.0, WriteMilliseconds);
 	SaveReplacedThumbnails.Reset();
 	ThumbnailOfferCount = ScheduleThumbnailRepair(OutEntries);
-	// The other editors on the library hear of the saved entries now, not a frame later.
-	ZellvaneChangeNotes::Flush(GetLibraryRoot());
 	return Created;
 }
 
