@@ -9,6 +9,7 @@
 #include "ZellvaneSavesInFlight.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarkWatch.h"
 
 #include "AssetRegistry/AssetData.h"
 #include "HAL/PlatformTime.h"
@@ -137,7 +138,9 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	const TSharedRef<FSavePlan> Plan = MakeShared<FSavePlan>();
 	FText Error;
 	TUniquePtr<FZellvaneSaveMarksWhilePlanning> Marks;
-	if (!BuildSavePlanMarkingItems(Selection, Options, *Plan, Error, Marks))
+	// Looked at before each file the save writes into the library.
+	const TSharedPtr<FZellvaneWorkMarkWatch, ESPMode::ThreadSafe> Watch = FZellvaneLibraryLock::WatchWorkMark(Root);
+	if (!BuildSavePlanMarkingItems(Selection, Options, *Plan, Error, Marks, false, ZellvaneSaveMarks::BeforeEachWrite(Watch)))
 	{
 		EndSaveWork(Root);
 		LogSaveNotDone(Error);
@@ -151,6 +154,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		}
 		return;
 	}
+	Plan->MarkWatch = Watch;
 	if (!MarkSaveWorkInFlight(*Plan, Error, Marks.Get()))
 	{
 		EndSaveWork(Root);
@@ -175,7 +179,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	// The completion owns the plan, the options and the callback until it has run.
 	FZellvaneCopyRunner::StartAsync(Title, Plan->Jobs, [Plan, Options, Finished, PlanStart, CopyStart](const FZellvaneCopyResult& Result) {
 		FZellvaneManager::Get().OnSaveCopyFinished(Result, Plan, Options, Finished, PlanStart, CopyStart);
-	});
+	}, ZellvaneSaveMarks::BeforeEachWrite(Watch));
 }
 
 int32 FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, const FSavePlan& Plan)
@@ -221,7 +225,9 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	FSavePlan Plan;
 	FText Error;
 	TUniquePtr<FZellvaneSaveMarksWhilePlanning> Marks;
-	if (!BuildSavePlanMarkingItems(Selection, Options, Plan, Error, Marks, bSaveCopiesWhilePlanning))
+	// Looked at before each file the save writes into the library.
+	const TSharedPtr<FZellvaneWorkMarkWatch, ESPMode::ThreadSafe> Watch = FZellvaneLibraryLock::WatchWorkMark(Root);
+	if (!BuildSavePlanMarkingItems(Selection, Options, Plan, Error, Marks, bSaveCopiesWhilePlanning, ZellvaneSaveMarks::BeforeEachWrite(Watch)))
 	{
 		EndSaveWork(Root);
 		LogSaveNotDone(Error);
@@ -238,6 +244,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	const bool bCopiedAhead = Marks.IsValid() && Marks->CopiesWhilePlanning();
 	FZellvaneCopyRunner::FLayout Layout = bCopiedAhead ? FZellvaneCopyRunner::FLayout() : FZellvaneCopyRunner::LayOut(Plan.Jobs);
 	FZellvaneCopyRunner::FCopiedAhead CopiedAhead;
+	Plan.MarkWatch = Watch;
 	if (!MarkSaveWorkInFlight(Plan, Error, Marks.Get(), &CopiedAhead))
 	{
 		EndSaveWork(Root);
@@ -246,8 +253,8 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	}
 	const int32 InFlight = BeginSaveInFlight(Root, Plan);
 	const double CopyStart = ZellvaneModalWait::WorkSeconds();
-	const FZellvaneCopyResult Result = bCopiedAhead ? FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(CopiedAhead))
-		: FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(Layout));
+	const FZellvaneCopyResult Result = bCopiedAhead ? FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(CopiedAhead), ZellvaneSaveMarks::BeforeEachWrite(Watch))
+		: FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(Layout), ZellvaneSaveMarks::BeforeEachWrite(Watch));
 	const double FinalizeStart = ZellvaneModalWait::WorkSeconds();
 	const int32 Created = FinalizeSavePlan(Plan, Options, Result, Result.bCancelled, OutEntries);
 	EndSaveInFlight(Root, InFlight);
@@ -265,7 +272,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 }
 
 bool FZellvaneManager::BuildSavePlanMarkingItems(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError,
-	TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks, bool bCopyAhead)
+	TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks, bool bCopyAhead, FZellvaneCopyRunner::FBeforeWrite BeforeWrite)
 {
 	// A plan that asks the user nothing has its items marked while the items after them are planned; one that may
 	// ask writes nothing before the answer. When there are several entries to make, their files are copied too while
@@ -273,7 +280,7 @@ bool FZellvaneManager::BuildSavePlanMarkingItems(const TArray<FAssetData>& Selec
 	if (!MayAskWhileBuildingSavePlan(Options))
 	{
 		const int32 CopyWorkers = bCopyAhead && Options.bOneEntryPerAsset && Selection.Num() > 1 ? FZellvaneCopyRunner::ChooseWorkerCount(Selection.Num()) : 0;
-		OutMarks = MakeUnique<FZellvaneSaveMarksWhilePlanning>(CopyWorkers);
+		OutMarks = MakeUnique<FZellvaneSaveMarksWhilePlanning>(CopyWorkers, MoveTemp(BeforeWrite));
 	}
 	SavePlanMarks = OutMarks.Get();
 	const bool bPlanned = BuildSavePlan(Selection, Options, OutPlan, OutError);
