@@ -241,15 +241,21 @@ namespace
 	// thread waits for the writers, so nothing deletes a folder between this look and the write. Once the record is
 	// written, a folder with no backup beside it is the saved entry as it stands: its mark goes here, with the write
 	// (a new entry's mark becomes its record), rather than in one more pass over every folder afterwards.
-	// Whether every file the item copied holds in the entry folder the bytes of its source: the update's files stand
-	// (it went through, or another editor settled it only after its record was written, and kept it).
-	bool HoldsWhatTheItemCopied(const FZellvaneSavePlanItem& Item)
+	// Whether every file the saved record names holds in the entry folder the bytes its copy took from its source: the
+	// update's files stand (it went through, or another editor settled it only after its record was written, and kept
+	// it).
+	bool HoldsWhatTheRecordNames(const FZellvaneEntry& Entry, const FZellvaneSavePlanItem& Item)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		TSet<FString> Named;
+		for (const FZellvaneFileRecord& File : Entry.Files)
+		{
+			Named.Add(FPaths::Combine(Entry.EntryFolder, RelativePathInEntry(File)).Replace(TEXT("\\"), TEXT("/")));
+		}
 		for (const FZellvaneCopyJob& Job : Item.Jobs)
 		{
 			const int64 Size = PlatformFile.FileSize(*Job.SourceFile);
-			if (Size < 0)
+			if (Size < 0 || !Named.Contains(Job.DestFile.Replace(TEXT("\\"), TEXT("/"))))
 			{
 				continue;
 			}
@@ -308,7 +314,7 @@ namespace
 		{
 			Saved.Write.bOk = ZellvaneEntryJsonWrite::WriteUpdateRecord(*Saved.Entry, Saved.Item->BackupFolder, Saved.Write.Error, Saved.Write.Timestamp,
 				Saved.Write.Size);
-			if (Saved.Write.bOk && Watch && !Watch->StillOwn() && Saved.Item->IsUpdate() && !HoldsWhatTheItemCopied(*Saved.Item))
+			if (Saved.Write.bOk && Watch && !Watch->StillOwn() && Saved.Item->IsUpdate() && !HoldsWhatTheRecordNames(*Saved.Entry, *Saved.Item))
 			{
 				PutBackRecordOfSettledUpdate(Saved);
 				Saved.Write.bOk = false;
