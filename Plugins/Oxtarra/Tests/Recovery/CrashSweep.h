@@ -790,6 +790,41 @@ protected:
 		ReportSweep(Name + TEXT(" with a second start"), Tried, Total, Failures);
 	}
 
+	// The operation on another machine that falls asleep at each point for longer than the stale limit (every file of
+	// the library then eleven minutes old), while an editor of this machine starts on the library and settles what it
+	// finds left behind; the sleeper then wakes and goes on. It must end as it should (the operation says when that
+	// is), and the start afterwards finds nothing lost and nothing left.
+	void SweepWithSleepAndSettle(const FString& Name, int32 Samples = 6)
+	{
+		CrashSweep::FSnapshot Before;
+		CrashSweep::FSnapshot After;
+		int32 Total = 0;
+		RunWholeFromPristine(Name, Before, After, Total);
+		if (HasFatalFailure())
+		{
+			return;
+		}
+		TArray<FString> Failures;
+		int32 Tried = 0;
+		setenv("OXTARRA_CRASH_SWEEP_SLEEP", "1", 1);
+		for (const int32 N : PointsToTry(Total, Samples))
+		{
+			RestoreFromPristine();
+			const int32 Status = RunChild(Name, N, FString::Printf(TEXT("woken-%d.log"), N), true);
+			++Tried;
+			if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+			{
+				Failures.Add(FString::Printf(TEXT("point %d of %d: the woken operation did not end as it should (status %d)"), N, Total, Status));
+			}
+			for (const FString& Violation : CheckAfterRestart(Name, Before, After))
+			{
+				Failures.Add(FString::Printf(TEXT("point %d of %d: %s"), N, Total, *Violation));
+			}
+		}
+		unsetenv("OXTARRA_CRASH_SWEEP_SLEEP");
+		ReportSweep(Name + TEXT(" woken after a settlement"), Tried, Total, Failures);
+	}
+
 	FCrashSweepFolders Folders;
 	FString Pristine;
 };

@@ -8,6 +8,7 @@
 
 #include "HAL/PlatformProcess.h"
 #include "Engine/Engine.h"
+#include "Testing/PlatformProcessHooks.h"
 #include "Testing/FramePump.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/StandInTestAssetFactory.h"
@@ -178,6 +179,20 @@ namespace
 		const TArray<FAssetData> Selection = {Asset(TEXT("/Game/Props/Crate")), Asset(TEXT("/Game/Props/Barrel")), Asset(TEXT("/Game/Props/Lamp"))};
 		TArray<FZellvaneEntryPtr> Saved;
 		return FZellvaneManager::Get().SaveAssetsToLibrary(Selection, QuietSaveOptions(bThumbnails), Saved) == 3;
+	}
+
+	// The save of "save" on another machine (李四): an editor of this one, which it shares the library with, may take
+	// its work for left behind once it sleeps past the stale limit.
+	void SaveOnAnotherMachine(const FCrashSweepFolders&) { FPlatformProcessTestHooks::SetComputerName(TEXT("李四")); }
+
+	// Done when it saved everything, or stopped and said so (its work was settled while it slept).
+	bool RunSaveThatMayBeSettled()
+	{
+		const TArray<FAssetData> Selection = {Asset(TEXT("/Game/Props/Crate")), Asset(TEXT("/Game/Props/Barrel")), Asset(TEXT("/Game/Props/Lamp"))};
+		TArray<FZellvaneEntryPtr> Saved;
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		return Manager.SaveAssetsToLibrary(Selection, QuietSaveOptions(true), Saved) == 3
+			|| Manager.GetLastWarnings().ContainsByPredicate([](const FString& Warning) { return Warning.StartsWith(TEXT("Saving stopped before ")); });
 	}
 
 	// An entry saved, then its assets changed in the project, so that an import over them backs them up.
@@ -700,6 +715,7 @@ namespace
 		static const TArray<FCrashOperation> List = {
 			{TEXT("save"), &PrepareSave, [](const FCrashSweepFolders&) { return RunSave(false); }},
 			{TEXT("save-with-thumbnails"), &PrepareSave, [](const FCrashSweepFolders&) { return RunSave(true); }},
+			{TEXT("save-on-another-machine"), &PrepareSave, [](const FCrashSweepFolders&) { return RunSaveThatMayBeSettled(); }, &SaveOnAnotherMachine},
 			{TEXT("import-with-backups"), &PrepareImport, [](const FCrashSweepFolders&) { return RunImport(); }},
 			{TEXT("bundle-import"), &PrepareBundleImport, &RunBundleImport},
 			{TEXT("bundle-reimport"), &PrepareBundleReimport, &RunBundleImport, nullptr, nullptr, &CheckBundleReimport},
@@ -800,7 +816,12 @@ TEST(CrashSweepChild, RunsTheOperationItIsGiven)
 		// Another editor starts on the same library at that point and runs its start to its end, as a user who opens
 		// a second editor while the first is at work.
 		const std::string Log = CrashSweep::U8(Folders.Root) + ".logs/second-start-" + Second + ".log";
-		Layer->RunAtNthMutation(std::atoi(Second), [Log]() {
+		Layer->RunAtNthMutation(std::atoi(Second), [Log, Folders]() {
+			if (std::getenv("OXTARRA_CRASH_SWEEP_SLEEP"))
+			{
+				// This machine sleeps past the stale limit first: nothing in the library was written for eleven minutes.
+				CrashSweep::RunShell("find " + CrashSweep::Quote(Folders.Library) + " -exec touch -h -d '11 minutes ago' {} +");
+			}
 			char Self[4096] = {};
 			const ssize_t Length = readlink("/proc/self/exe", Self, sizeof(Self) - 1);
 			const int32 Status = Length > 0
@@ -881,6 +902,9 @@ TEST(CrashSweepChild, StartsOnTheSameLibrary)
 
 TEST_F(FCrashSweepTest, SaveOfSeveralAssetsWithDependencies) { Sweep(TEXT("save")); }
 TEST_F(FCrashSweepTest, SaveWithSaveTimeThumbnails) { Sweep(TEXT("save-with-thumbnails")); }
+// Another machine's save (an update and two new entries) sleeps past the stale limit at each point while an editor here
+// starts and settles its work; woken, it writes nothing more over what was settled, and nothing is lost or left.
+TEST_F(FCrashSweepTest, AnotherMachinesSaveWokenAfterItsWorkWasSettled) { SweepWithSleepAndSettle(TEXT("save-on-another-machine")); }
 TEST_F(FCrashSweepTest, ImportIntoTheProjectWithBackups) { Sweep(TEXT("import-with-backups")); }
 TEST_F(FCrashSweepTest, BundleImportCommit) { Sweep(TEXT("bundle-import")); }
 TEST_F(FCrashSweepTest, BundleImportOverTheEntryItHolds) { Sweep(TEXT("bundle-reimport")); }

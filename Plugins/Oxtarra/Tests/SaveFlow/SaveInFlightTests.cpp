@@ -1,9 +1,14 @@
 #include "SaveFlow/SaveFlowTestProject.h"
 #include "ZellvaneDedupe.h"
 #include "ZellvaneLibraryLock.h"
+#include "ZellvaneRecovery.h"
+#include "ZellvaneWorkMarker.h"
 
+#include "Engine/StaticMesh.h"
 #include "Misc/FileHelper.h"
 #include "Testing/PlatformProcessHooks.h"
+#include "Testing/StaticMeshCompilingTestHooks.h"
+#include "UObject/UObjectGlobals.h"
 
 // A save copies in the background while the editor goes on. What the user does meanwhile to the entry it updates is
 // kept in the record the save writes, and nothing of this editor moves or removes a folder the save writes into; a
@@ -35,15 +40,58 @@ protected:
 
 	// Starts the update of SM_Crate in the background and holds its copy at its first file (the backup of the first file
 	// it replaces); whatever else copies meanwhile goes on.
-	void StartHeldUpdate()
+	void StartHeldUpdate() { StartHeldSave({Asset(TEXT("/Game/Props/SM_Crate"))}); }
+
+	void StartHeldSave(const TArray<FAssetData>& Selection)
 	{
 		Held = MakeUnique<FFaultInjectingPlatformFile>();
 		Held->HoldNth(EFileFault::Copy, 1);
-		FZellvaneManager::Get().SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/SM_Crate"))}, QuietOptions(), [this](int32 Count, bool) {
+		FZellvaneManager::Get().SaveAssetsToLibraryAsync(Selection, QuietOptions(), [this](int32 Count, bool) {
 			Created = Count;
 			bDone = true;
 		});
 		ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return Held->IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001));
+	}
+
+	// The save held as this machine (李四) falls asleep for longer than the stale limit: everything in the library was
+	// last written eleven minutes ago. Another machine (张三) starts on the library meanwhile and settles what the save
+	// has under way as left behind, as its start does; then this machine wakes and the save goes on.
+	void SleepWhileAnotherMachineSettles()
+	{
+		TArray<FString> Files;
+		IFileManager::Get().FindFilesRecursive(Files, *LibraryDir, TEXT("*"), true, false);
+		TArray<FString> MarkersBesideRecord;
+		TArray<FString> FoldersWithoutRecord;
+		for (const FString& File : Files)
+		{
+			IFileManager::Get().SetTimeStamp(*File, IFileManager::Get().GetTimeStamp(*File) - FTimespan::FromMinutes(11.0));
+			const FString Folder = FPaths::GetPath(File);
+			if (ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(File)) && Folder.StartsWith(FPaths::Combine(LibraryDir, TEXT("Assets"))))
+			{
+				if (FPaths::FileExists(FPaths::Combine(Folder, TEXT("entry.json"))))
+				{
+					MarkersBesideRecord.Add(File);
+				}
+				else
+				{
+					FoldersWithoutRecord.Add(Folder);
+				}
+			}
+		}
+		FPlatformProcessTestHooks::SetComputerName(TEXT("张三"));
+		TArray<FString> NotEntries;
+		ZellvaneRecovery::SettleEntryFoldersWithoutRecord(LibraryDir, FoldersWithoutRecord, NotEntries);
+		ZellvaneRecovery::RemoveAbandonedMarkers(LibraryDir, MarkersBesideRecord);
+		FZellvaneLibraryLock::SettleLeftovers(LibraryDir);
+		ZellvaneRecovery::RollBackInterruptedUpdates(LibraryDir, FZellvaneManager::Get().GetEntries());
+		FPlatformProcessTestHooks::SetComputerName(TEXT("李四"));
+	}
+
+	void WakeAndFinish()
+	{
+		Held->ReleaseHeld();
+		ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02));
+		Held.Reset();
 	}
 
 	void FinishHeldUpdate()
@@ -342,11 +390,9 @@ TEST_F(SaveInFlight, ASaveWhoseMarkAnotherMachineBrokeStopsBeforeItsRecord)
 	EXPECT_FALSE(FPaths::FileExists(Marks[0])) << "the other machine removed the mark";
 	FPlatformProcessTestHooks::SetComputerName(TEXT("李四"));
 
-	Held->ReleaseHeld();
-	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.02));
-	Held.Reset();
+	WakeAndFinish();
 	EXPECT_EQ(Created, 0);
-	const FString Stopped = TEXT("Saving stopped before its records were written: the mark of this editor's saves (") + Marks[0]
+	const FString Stopped = TEXT("Saving stopped before it wrote the rest of its files: the mark of this editor's saves (") + Marks[0]
 		+ TEXT(") is no longer this editor's: another editor took it for left behind and broke it");
 	EXPECT_TRUE(Log.Contains(TEXT("[lock] ") + Stopped));
 	EXPECT_TRUE(HasWarning(Stopped + TEXT(" (this machine may have been asleep, or this editor held up, for more than 10 minutes). The library keeps its entries as they were.")));
@@ -361,4 +407,115 @@ TEST_F(SaveInFlight, ASaveWhoseMarkAnotherMachineBrokeStopsBeforeItsRecord)
 	EXPECT_EQ(Listed->Tags, (TArray<FString>{TEXT("crate"), TEXT("old")}));
 	EXPECT_TRUE(BusyMarks(LibraryDir).IsEmpty());
 	FPlatformProcessTestHooks::SetComputerName(FString());
+}
+
+// This machine (李四) slept past the stale limit while its update of SM_Crate was in the backup of the first file it
+// replaces, and another machine's start settled the update: it put the entry back and removed the backup and the
+// marks. The save, woken, writes nothing more into the entry (it once copied the rest of its files over those put
+// back, under the old record), removes the backup its held copy made again, and says that it stopped.
+TEST_F(SaveInFlight, AWokenUpdateWritesNothingMoreIntoAnEntryAnotherMachineSettled)
+{
+	FPlatformProcessTestHooks::SetComputerName(TEXT("李四"));
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Folder = Crate->EntryFolder;
+	TMap<FString, TArray<uint8>> Before;
+	for (const FString& File : FilesBelow(Folder))
+	{
+		Before.Add(File, ReadBytes(FPaths::Combine(Folder, File)));
+	}
+	StartHeldUpdate();
+	SleepWhileAnotherMachineSettles();
+	const FString Backups = FPaths::Combine(LibraryDir, TEXT("_save_backups"));
+	ASSERT_TRUE(FilesBelow(Backups).IsEmpty()) << "the other machine settled the update";
+
+	WakeAndFinish();
+	EXPECT_EQ(Created, 0);
+	TArray<FString> Names;
+	Before.GetKeys(Names);
+	Names.Sort();
+	EXPECT_EQ(Listing(Folder), FString::Join(Names, TEXT(", ")));
+	for (const TPair<FString, TArray<uint8>>& File : Before)
+	{
+		EXPECT_EQ(ReadBytes(FPaths::Combine(Folder, File.Key)), File.Value) << TCHAR_TO_UTF8(*File.Key);
+	}
+	EXPECT_EQ(Listing(Backups), TEXT("")) << "the backup the held copy made again is gone";
+	EXPECT_TRUE(BusyMarks(LibraryDir).IsEmpty());
+	EXPECT_TRUE(HasWarning(TEXT("Saving stopped before it wrote the rest of its files: the mark of this editor's saves (")));
+	const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Crate->Id);
+	ASSERT_TRUE(Listed.IsValid());
+	EXPECT_EQ(Listed->Tags, (TArray<FString>{TEXT("crate"), TEXT("old")}));
+	FPlatformProcessTestHooks::SetComputerName(FString());
+}
+
+// The same sleep during a new entry's save, held in the copy of its first file: the other machine removed the new
+// folder, and the save, woken, makes it no more (it once made it again for its files below it, which left a folder of
+// files without a record that nothing lists or reports).
+TEST_F(SaveInFlight, AWokenNewEntrySaveLeavesNoFolderWithoutARecord)
+{
+	FPlatformProcessTestHooks::SetComputerName(TEXT("李四"));
+	MakeMeshWithMaterial(TEXT("SM_Lamp"));
+	Scan();
+	StartHeldSave({Asset(TEXT("/Game/Props/SM_Lamp"))});
+	const FString Assets = FPaths::Combine(LibraryDir, TEXT("Assets"));
+	ASSERT_FALSE(FilesBelow(Assets).IsEmpty()) << "the new folder is marked";
+	SleepWhileAnotherMachineSettles();
+	ASSERT_EQ(Listing(Assets), TEXT("")) << "the other machine removed the new folder";
+
+	WakeAndFinish();
+	EXPECT_EQ(Created, 0);
+	EXPECT_EQ(Listing(Assets), TEXT(""));
+	EXPECT_EQ(Listing(FPaths::Combine(LibraryDir, TEXT("Thumbnails"))), TEXT(""));
+	EXPECT_TRUE(HasWarning(TEXT("Saving stopped before it wrote the rest of its files: the mark of this editor's saves (")));
+	EXPECT_TRUE(FZellvaneManager::Get().GetEntries().IsEmpty());
+	FPlatformProcessTestHooks::SetComputerName(FString());
+}
+
+// This editor's favourite and another editor's notes, made on SM_Crate while the save that updates it waits for the
+// picture of the entry after it (a mesh still being built), are in the record it writes: edits join a record right
+// before it is written (they once joined it before the pictures, and an edit made during them was written over).
+TEST_F(SaveInFlight, EditsMadeWhileTheSaveMakesItsPicturesAreKeptInTheRecord)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	MakeMeshWithMaterial(TEXT("SM_Slow"));
+	Scan();
+	UStaticMesh* const Slow = LoadObject<UStaticMesh>(nullptr, *ObjectPath(TEXT("/Game/Props/SM_Slow")));
+	ASSERT_NE(Slow, nullptr);
+	UE::StandIn::Testing::StartCompiling(Slow, 0.0f);
+	const FString Record = FPaths::Combine(Crate->EntryFolder, TEXT("entry.json"));
+	bool bEdited = false;
+	FZellvaneManagerTestAccess::SetMeshBuildPollSleep([&](float) {
+		if (!bEdited)
+		{
+			bEdited = true;
+			EXPECT_TRUE(Manager.ToggleFavorite(*Crate));
+			FZellvaneEntry Theirs;
+			ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, Theirs));
+			Theirs.Description = TEXT("their notes");
+			FString Error;
+			FDateTime Time;
+			int64 Size = 0;
+			EXPECT_TRUE(FZellvaneManager::WriteEntryJsonFile(Theirs, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+		}
+		UE::StandIn::Testing::FinishCompiling(Slow);
+	});
+	FZellvaneSaveOptions Options = QuietOptions();
+	Options.bGenerateThumbnail = true;
+	TArray<FZellvaneEntryPtr> Saved;
+	const int32 Count = Save({Asset(TEXT("/Game/Props/SM_Crate")), Asset(TEXT("/Game/Props/SM_Slow"))}, Saved, Options);
+	FZellvaneManagerTestAccess::SetMeshBuildPollSleep(nullptr);
+	EXPECT_EQ(Count, 2);
+	ASSERT_TRUE(bEdited) << "the save waited for the mesh's build";
+	FZellvaneEntry OnDisk;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, OnDisk));
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Crate->Id);
+	ASSERT_TRUE(Listed.IsValid());
+	for (const FZellvaneEntry* Entry : {&OnDisk, Listed.Get()})
+	{
+		EXPECT_EQ(Entry->Description, TEXT("their notes"));
+		EXPECT_TRUE(Entry->bFavorite);
+		EXPECT_EQ(Entry->Tags, (TArray<FString>{TEXT("crate"), TEXT("old")}));
+	}
 }

@@ -83,6 +83,9 @@ struct FZellvaneSavePlan
 	TArray<FZellvaneCopyJob> Jobs;
 	// The plan was refused because the user answered No to one of its questions: a cancel, not a failure.
 	bool bCancelledByUser = false;
+	// Asked before each file the save writes into the library: whether the mark of this editor's saves is still its
+	// own. Set by the save's entry points once the plan is built; null: only the finalisation's own looks.
+	TSharedPtr<class FZellvaneWorkMarkWatch, ESPMode::ThreadSafe> MarkWatch;
 };
 
 // What the dependency walk of one item found; discarded when the item is built.

@@ -545,9 +545,12 @@ private:
 	// entry's folder is deleted.
 	void RollBackSaveItem(const FSavePlanItem& Item);
 	// Before a save writes its records: true when its mark in the library is still this editor's (FZellvaneLibraryLock::
-	// CheckWorkMark). Otherwise the save stops there, says why, takes Items (listed or not yet) off the list and rolls
-	// back each whose folder still carries this save's marker (one another editor settled or moved is left to it).
-	bool SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries);
+	// CheckWorkMark, or the plan's MarkWatch once that has found it lost). Otherwise the save stops there (Step: before
+	// what, for the message), says why, takes Items (listed or not yet) off the list and rolls back each whose folder
+	// still carries this save's marker. One another editor settled is left to it, but for what this save wrote into a
+	// new entry's folder after that, which goes.
+	bool SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries, const FSavePlan* Plan = nullptr,
+		const TCHAR* Step = TEXT("its records were written"));
 	// Before a save copies anything: marks each entry folder it writes and each update's backup folder as work in
 	// flight, and keeps each updated entry's record in its backup. False (nothing left marked) when that fails.
 	// MarkedWhilePlanning: the marks made while the plan was built, for its items in order (null: none were).
@@ -566,17 +569,20 @@ private:
 	// a plan that fails leaves no mark).
 	// bCopyAhead: the files of new entries are also copied as their folders are marked (a save whose copy cannot be
 	// cancelled).
+	// BeforeWrite: asked before each mark and copy made while planning (the save's mark is still this editor's).
 	bool BuildSavePlanMarkingItems(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError,
-		TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks, bool bCopyAhead = false);
+		TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks, bool bCopyAhead = false, FZellvaneCopyRunner::FBeforeWrite BeforeWrite = nullptr);
 	// Whether building a plan with these options may ask the user something (before which nothing is written).
 	bool MayAskWhileBuildingSavePlan(const FZellvaneSaveOptions& Options) const;
 	// The record of a saved item is final: the update's backup goes (out in one rename, then deleted) and the marks go.
 	void CommitSavedItem(const FSavePlanItem& Item);
 	// An update whose entry the user deleted while the files were copied updates nothing any more.
 	void ForgetUpdateOfDeletedEntry(FSavePlanItem& Item) const;
-	// An update's record takes what the user changed in the entry while its files were copied (tags, notes, the
-	// favourite, the time of use, a fixed picture), in this editor or, by its "entry.json", in another.
-	void CarryEditsMadeDuringSave(FSavePlanItem& Item) const;
+	// An update's record takes what the user changed in the entry while it was saved (tags, notes, the favourite, the
+	// time of use, a fixed picture), in this editor or, by its "entry.json", in another. Listed: the entry the library
+	// listed for the update before the save listed its own record (null: the one listed now). Right before the record
+	// is written.
+	void CarryEditsMadeDuringSave(FSavePlanItem& Item, const FZellvaneEntryPtr& Listed = nullptr) const;
 	// The items of a save whose folders are marked, noted as a save of this editor in flight (FZellvaneSavesInFlight)
 	// until the ticket given back ends it, after the save's finalisation.
 	static int32 BeginSaveInFlight(const FString& LibraryRoot, const FSavePlan& Plan);

@@ -78,6 +78,8 @@ public:
 	// not (TakenAway: another editor broke the mark and may settle the save's work as left behind). OutMessage says
 	// why, for the user.
 	static FZellvaneMarkRefresher::EHeldState CheckWorkMark(const FString& LibraryRoot, FString& OutMessage);
+	// The same look made cheap enough to take before each file a save writes, from any thread (ZellvaneWorkMarkWatch.h).
+	static TSharedRef<class FZellvaneWorkMarkWatch, ESPMode::ThreadSafe> WatchWorkMark(const FString& LibraryRoot);
 
 	// At a start: breaks a lock and removes marks of work that processes which ended, or other machines that stopped
 	// refreshing them, left, and the probes of the file system's clock that such processes left beside the marks

@@ -3,6 +3,7 @@
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSaveTypes.h"
 #include "ZellvaneWorkMarker.h"
+#include "ZellvaneWorkMarkWatch.h"
 
 #include "Async/Async.h"
 #include "Misc/FileHelper.h"
@@ -51,11 +52,21 @@ namespace ZellvaneSaveMarks
 	{
 		Job.bIntoFreshFolder = Job.BackupFile.IsEmpty() && FPaths::GetPath(Job.DestFile).Equals(Folder, ESearchCase::CaseSensitive);
 	}
+
+	FZellvaneCopyRunner::FBeforeWrite BeforeEachWrite(const TSharedPtr<FZellvaneWorkMarkWatch, ESPMode::ThreadSafe>& Watch)
+	{
+		if (!Watch.IsValid())
+		{
+			return nullptr;
+		}
+		return [Watch]() { return Watch->StillOwn(); };
+	}
 }
 
-FZellvaneSaveMarksWhilePlanning::FZellvaneSaveMarksWhilePlanning(int32 InCopyWorkers)
+FZellvaneSaveMarksWhilePlanning::FZellvaneSaveMarksWhilePlanning(int32 InCopyWorkers, FZellvaneCopyRunner::FBeforeWrite BeforeWrite)
 	: Shared(std::make_shared<FShared>()), CopyWorkers(FMath::Max(InCopyWorkers, 0))
 {
+	Shared->BeforeWrite = MoveTemp(BeforeWrite);
 }
 
 FZellvaneSaveMarksWhilePlanning::~FZellvaneSaveMarksWhilePlanning()
@@ -160,7 +171,9 @@ void FZellvaneSaveMarksWhilePlanning::Work(const std::shared_ptr<FShared>& Share
 			bHasJobs = !Request.Jobs.IsEmpty();
 			bStopped = Shared->bStopCopying;
 		}
-		const bool bMayCopy = bCopyFresh && !bUpdate && bHasJobs && !Folder.IsEmpty() && !bStopped;
+		// Nothing more is written once the save's mark is no longer this editor's: the mark fails, and the save stops.
+		const bool bMayWrite = !Shared->BeforeWrite || Shared->BeforeWrite();
+		const bool bMayCopy = bCopyFresh && !bUpdate && bHasJobs && !Folder.IsEmpty() && !bStopped && bMayWrite;
 		FMarked Marked;
 		bool bMarkPending = false;
 		// A folder that was not there and is made now is fresh, and its copier marks it. (Making a folder that is there
@@ -170,7 +183,7 @@ void FZellvaneSaveMarksWhilePlanning::Work(const std::shared_ptr<FShared>& Share
 			Marked.bFresh = true;
 			bMarkPending = true;
 		}
-		else
+		else if (bMayWrite)
 		{
 			Marked.bMarked = ZellvaneSaveMarks::MarkItemFolders(Folder, BackupFolder, bUpdate, AddedFiles, Marked.bFresh);
 		}
@@ -227,7 +240,7 @@ void FZellvaneSaveMarksWhilePlanning::Copy(const std::shared_ptr<FShared>& Share
 		bool bMarked = true;
 		if (Taken.bMarkPending)
 		{
-			bMarked = ZellvaneWorkMarker::WriteMarker(Folder);
+			bMarked = (!Shared->BeforeWrite || Shared->BeforeWrite()) && ZellvaneWorkMarker::WriteMarker(Folder);
 		}
 		TArray<FZellvaneCopyJob> Jobs;
 		{
@@ -248,7 +261,7 @@ void FZellvaneSaveMarksWhilePlanning::Copy(const std::shared_ptr<FShared>& Share
 		{
 			continue;
 		}
-		TArray<FZellvaneCopyJobResult> Copied = FZellvaneCopyRunner::CopyAhead(Jobs);
+		TArray<FZellvaneCopyJobResult> Copied = FZellvaneCopyRunner::CopyAhead(Jobs, Shared->BeforeWrite);
 		{
 			const std::lock_guard<std::mutex> Lock(Shared->Mutex);
 			Shared->Results[Taken.Item].Copied = MoveTemp(Copied);

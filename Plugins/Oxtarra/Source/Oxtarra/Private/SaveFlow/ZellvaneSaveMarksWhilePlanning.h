@@ -32,7 +32,9 @@ public:
 	};
 
 	// CopyWorkers: the threads that copy new entries' files while planning; 0 = none (every file waits for the batch).
-	explicit FZellvaneSaveMarksWhilePlanning(int32 CopyWorkers = 0);
+	// BeforeWrite: asked before each mark and each file copied (FZellvaneCopyRunner::FBeforeWrite); once it says no,
+	// nothing more is marked or copied and the marks fail from there.
+	explicit FZellvaneSaveMarksWhilePlanning(int32 CopyWorkers = 0, FZellvaneCopyRunner::FBeforeWrite BeforeWrite = nullptr);
 	// Waits for the marks and copies asked for (their folders stay: the caller removes them).
 	~FZellvaneSaveMarksWhilePlanning();
 
@@ -80,6 +82,8 @@ private:
 		bool bWorkerDone = false;
 		// A mark failed: the save stops, so nothing more is copied.
 		bool bStopCopying = false;
+		// Set once, before the threads start; only read afterwards.
+		FZellvaneCopyRunner::FBeforeWrite BeforeWrite;
 	};
 
 	static void Work(const std::shared_ptr<FShared>& Shared, bool bCopyFresh);
@@ -94,6 +98,7 @@ private:
 };
 
 struct FZellvaneSavePlanItem;
+class FZellvaneWorkMarkWatch;
 
 namespace ZellvaneSaveMarks
 {
@@ -107,4 +112,7 @@ namespace ZellvaneSaveMarks
 
 	// A copy straight into a new entry's folder that its marking made is copied as into a folder the copy made.
 	void NoteFreshFolder(const FString& Folder, FZellvaneCopyJob& Job);
+
+	// The look of a save before each file it writes into the library: its mark is still this editor's (null: no look).
+	FZellvaneCopyRunner::FBeforeWrite BeforeEachWrite(const TSharedPtr<FZellvaneWorkMarkWatch, ESPMode::ThreadSafe>& Watch);
 }

@@ -9,6 +9,7 @@
 #include "ZellvaneSavesInFlight.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarkWatch.h"
 
 #include "AssetRegistry/AssetData.h"
 #include "HAL/PlatformTime.h"
@@ -146,7 +147,9 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	const double PlanStart = ZellvaneModalWait::WorkSeconds();
 	const TSharedRef<FSavePlan> Plan = MakeShared<FSavePlan>();
 	TUniquePtr<FZellvaneSaveMarksWhilePlanning> Marks;
-	if (!BuildSavePlanMarkingItems(Selection, Options, *Plan, Error, Marks))
+	// Looked at before each file the save writes into the library.
+	const TSharedPtr<FZellvaneWorkMarkWatch, ESPMode::ThreadSafe> Watch = FZellvaneLibraryLock::WatchWorkMark(Root);
+	if (!BuildSavePlanMarkingItems(Selection, Options, *Plan, Error, Marks, false, ZellvaneSaveMarks::BeforeEachWrite(Watch)))
 	{
 		EndSaveWork(Root);
 		LogSaveNotDone(Error);
@@ -160,6 +163,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		}
 		return;
 	}
+	Plan->MarkWatch = Watch;
 	if (!MarkSaveWorkInFlight(*Plan, Error, Marks.Get()))
 	{
 		EndSaveWork(Root);
@@ -184,7 +188,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	// The completion owns the plan, the options and the callback until it has run.
 	FZellvaneCopyRunner::StartAsync(Title, Plan->Jobs, [Plan, Options, Finished, PlanStart, CopyStart](const FZellvaneCopyResult& Result) {
 		FZellvaneManager::Get().OnSaveCopyFinished(Result, Plan, Options, Finished, PlanStart, CopyStart);
-	});
+	}, ZellvaneSaveMarks::BeforeEachWrite(Watch));
 }
 
 int32 FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, const FSavePlan& Plan)
@@ -236,7 +240,9 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	const double PlanStart = ZellvaneModalWait::WorkSeconds();
 	FSavePlan Plan;
 	TUniquePtr<FZellvaneSaveMarksWhilePlanning> Marks;
-	if (!BuildSavePlanMarkingItems(Selection, Options, Plan, Error, Marks, bSaveCopiesWhilePlanning))
+	// Looked at before each file the save writes into the library.
+	const TSharedPtr<FZellvaneWorkMarkWatch, ESPMode::ThreadSafe> Watch = FZellvaneLibraryLock::WatchWorkMark(Root);
+	if (!BuildSavePlanMarkingItems(Selection, Options, Plan, Error, Marks, bSaveCopiesWhilePlanning, ZellvaneSaveMarks::BeforeEachWrite(Watch)))
 	{
 		EndSaveWork(Root);
 		LogSaveNotDone(Error);
@@ -253,6 +259,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	const bool bCopiedAhead = Marks.IsValid() && Marks->CopiesWhilePlanning();
 	FZellvaneCopyRunner::FLayout Layout = bCopiedAhead ? FZellvaneCopyRunner::FLayout() : FZellvaneCopyRunner::LayOut(Plan.Jobs);
 	FZellvaneCopyRunner::FCopiedAhead CopiedAhead;
+	Plan.MarkWatch = Watch;
 	if (!MarkSaveWorkInFlight(Plan, Error, Marks.Get(), &CopiedAhead))
 	{
 		EndSaveWork(Root);
@@ -261,8 +268,8 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	}
 	const int32 InFlight = BeginSaveInFlight(Root, Plan);
 	const double CopyStart = ZellvaneModalWait::WorkSeconds();
-	const FZellvaneCopyResult Result = bCopiedAhead ? FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(CopiedAhead))
-		: FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(Layout));
+	const FZellvaneCopyResult Result = bCopiedAhead ? FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(CopiedAhead), ZellvaneSaveMarks::BeforeEachWrite(Watch))
+		: FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(Layout), ZellvaneSaveMarks::BeforeEachWrite(Watch));
 	const double FinalizeStart = ZellvaneModalWait::WorkSeconds();
 	const int32 Created = FinalizeSavePlan(Plan, Options, Result, Result.bCancelled, OutEntries);
 	EndSaveInFlight(Root, InFlight);
@@ -292,7 +299,7 @@ bool FZellvaneManager::IsSaveRefusedAsReadOnly(const FZellvaneSaveOptions& Optio
 }
 
 bool FZellvaneManager::BuildSavePlanMarkingItems(const TArray<FAssetData>& Selection, const FZellvaneSaveOptions& Options, FSavePlan& OutPlan, FText& OutError,
-	TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks, bool bCopyAhead)
+	TUniquePtr<FZellvaneSaveMarksWhilePlanning>& OutMarks, bool bCopyAhead, FZellvaneCopyRunner::FBeforeWrite BeforeWrite)
 {
 	// A plan that asks the user nothing has its items marked while the items after them are planned; one that may
 	// ask writes nothing before the answer. When there are several entries to make, their files are copied too while
@@ -300,7 +307,7 @@ bool FZellvaneManager::BuildSavePlanMarkingItems(const TArray<FAssetData>& Selec
 	if (!MayAskWhileBuildingSavePlan(Options))
 	{
 		const int32 CopyWorkers = bCopyAhead && Options.bOneEntryPerAsset && Selection.Num() > 1 ? FZellvaneCopyRunner::ChooseWorkerCount(Selection.Num()) : 0;
-		OutMarks = MakeUnique<FZellvaneSaveMarksWhilePlanning>(CopyWorkers);
+		OutMarks = MakeUnique<FZellvaneSaveMarksWhilePlanning>(CopyWorkers, MoveTemp(BeforeWrite));
 	}
 	SavePlanMarks = OutMarks.Get();
 	const bool bPlanned = BuildSavePlan(Selection, Options, OutPlan, OutError);

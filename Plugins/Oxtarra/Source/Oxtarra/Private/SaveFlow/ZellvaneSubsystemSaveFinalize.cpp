@@ -12,10 +12,12 @@
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
+#include "ZellvaneWorkMarkWatch.h"
 
 #include "Async/ParallelFor.h"
 #include "Containers/Ticker.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
@@ -52,6 +54,11 @@ namespace
 		FEntryJsonWrite Write;
 		// The folder's mark went with the write.
 		bool bUnmarked = false;
+		// An update: the entry the library listed before the save listed its record, which this editor's edits made
+		// meanwhile went into.
+		FZellvaneEntryPtr ListedBefore;
+		// Not written: the save's mark was no longer this editor's.
+		bool bStopped = false;
 	};
 
 	FString RelativePathInEntry(const FZellvaneFileRecord& File)
@@ -234,24 +241,100 @@ namespace
 	// thread waits for the writers, so nothing deletes a folder between this look and the write. Once the record is
 	// written, a folder with no backup beside it is the saved entry as it stands: its mark goes here, with the write
 	// (a new entry's mark becomes its record), rather than in one more pass over every folder afterwards.
-	void WriteOneEntryJson(FSavedEntry& Saved)
+	// Whether every file the saved record names holds in the entry folder the bytes its copy took from its source: the
+	// update's files stand (it went through, or another editor settled it only after its record was written, and kept
+	// it).
+	bool HoldsWhatTheRecordNames(const FZellvaneEntry& Entry, const FZellvaneSavePlanItem& Item)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		TSet<FString> Named;
+		for (const FZellvaneFileRecord& File : Entry.Files)
+		{
+			Named.Add(FPaths::Combine(Entry.EntryFolder, RelativePathInEntry(File)).Replace(TEXT("\\"), TEXT("/")));
+		}
+		for (const FZellvaneCopyJob& Job : Item.Jobs)
+		{
+			const int64 Size = PlatformFile.FileSize(*Job.SourceFile);
+			if (Size < 0 || !Named.Contains(Job.DestFile.Replace(TEXT("\\"), TEXT("/"))))
+			{
+				continue;
+			}
+			TArray<uint8> Source;
+			TArray<uint8> InEntry;
+			if (PlatformFile.FileSize(*Job.DestFile) != Size || !FFileHelper::LoadFileToArray(Source, *Job.SourceFile, FILEREAD_Silent)
+				|| !FFileHelper::LoadFileToArray(InEntry, *Job.DestFile, FILEREAD_Silent) || Source != InEntry)
+			{
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// The mark of the save was lost while an update's record was on its way, and another editor has meanwhile put the
+	// entry's files back as they were: the record this save wrote over the one that names them goes back to that
+	// one, with the edits the user made (which the saved record carries).
+	void PutBackRecordOfSettledUpdate(const FSavedEntry& Saved)
+	{
+		FZellvaneEntry Kept = *Saved.Item->ExistingEntry;
+		Kept.EntryFolder = Saved.Entry->EntryFolder;
+		Kept.Tags = Saved.Entry->Tags;
+		Kept.Description = Saved.Entry->Description;
+		Kept.bFavorite = Saved.Entry->bFavorite;
+		Kept.LastUsedUtc = Saved.Entry->LastUsedUtc;
+		FString Error;
+		FDateTime Timestamp;
+		int64 Size = -1;
+		if (!FZellvaneManager::WriteEntryJsonFile(Kept, Error, Timestamp, Size))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[lock] could not put back the record of \"%s\" that names its files as they were put back (%s)"), *Kept.DisplayName,
+				*Error);
+			return;
+		}
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] \"%s\": another editor put its files back as they were while this save wrote its record; the record that names them is back too (%s)"),
+			*Kept.DisplayName, *Kept.EntryFolder);
+	}
+
+	void WriteOneEntryJson(FSavedEntry& Saved, FZellvaneWorkMarkWatch* Watch)
 	{
 		const FString& Folder = Saved.Entry->EntryFolder;
+		if (Watch && !Watch->StillOwn())
+		{
+			Saved.bStopped = true;
+			Saved.Write.Error = TEXT("the save was stopped");
+			return;
+		}
 		if (!Folder.IsEmpty() && !IFileManager::Get().DirectoryExists(*Folder))
 		{
 			Saved.Write.Error = FString::Printf(TEXT("[delete-race] the entry folder does not exist: %s"), *Folder);
 			return;
 		}
+		// A look that finds the mark lost after a record was written: another editor may have settled the save while the
+		// record was on its way, and what the record then says is not so.
 		if (!Saved.Item->BackupFolder.IsEmpty())
 		{
 			Saved.Write.bOk = ZellvaneEntryJsonWrite::WriteUpdateRecord(*Saved.Entry, Saved.Item->BackupFolder, Saved.Write.Error, Saved.Write.Timestamp,
 				Saved.Write.Size);
+			if (Saved.Write.bOk && Watch && !Watch->StillOwn() && Saved.Item->IsUpdate() && !HoldsWhatTheRecordNames(*Saved.Entry, *Saved.Item))
+			{
+				PutBackRecordOfSettledUpdate(Saved);
+				Saved.Write.bOk = false;
+				Saved.bStopped = true;
+			}
 			return;
 		}
 		bool bMarkGone = false;
 		Saved.Write.bOk = Folder.IsEmpty()
 			? FZellvaneManager::WriteEntryJsonFile(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size)
 			: ZellvaneEntryJsonWrite::WriteEndingMark(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size, bMarkGone);
+		// Written over its mark, the record found the folder as this save marked it; written otherwise, the folder may
+		// have been settled and made again by the write: the record goes, and the stop removes what else is this save's.
+		if (Saved.Write.bOk && !bMarkGone && !Folder.IsEmpty() && Watch && !Watch->StillOwn())
+		{
+			IFileManager::Get().Delete(*FPaths::Combine(Folder, TEXT("entry.json")), false, true, true);
+			Saved.Write.bOk = false;
+			Saved.bStopped = true;
+			return;
+		}
 		if (Saved.Write.bOk)
 		{
 			if (!bMarkGone)
@@ -262,11 +345,11 @@ namespace
 		}
 	}
 
-	void WriteEntryJsonFiles(TArray<FSavedEntry>& Saved, int32 Writers)
+	void WriteEntryJsonFiles(TArray<FSavedEntry>& Saved, int32 Writers, FZellvaneWorkMarkWatch* Watch)
 	{
 		// The other editors on the library hear of the records together, once they are written.
 		const ZellvaneChangeNotes::FBatch Notes;
-		RunOnWorkers(Saved.Num(), Writers, [&Saved](int32 Index) { WriteOneEntryJson(Saved[Index]); });
+		RunOnWorkers(Saved.Num(), Writers, [&Saved, Watch](int32 Index) { WriteOneEntryJson(Saved[Index], Watch); });
 	}
 
 	// Proves that the parallel writers wrote what a serial write would have; changes nothing.
@@ -436,6 +519,45 @@ namespace
 			}
 		}
 	}
+
+	// A new entry's folder that another editor settled as left behind (it removed the folder with this save's marker)
+	// while this save was held up: what this save still wrote there after that is its own (the files of its jobs in the
+	// folder of its fresh entry id, and the picture under that id), and goes, with the folders it leaves empty. Anything
+	// else there stays.
+	void RemoveWrittenIntoSettledFolder(const FZellvaneSavePlanItem& Item, const FString& LibraryRoot)
+	{
+		const FString& Folder = Item.Entry->EntryFolder;
+		int32 Removed = 0;
+		for (const FZellvaneCopyJob& Job : Item.Jobs)
+		{
+			if (FPaths::FileExists(Job.DestFile) && IFileManager::Get().Delete(*Job.DestFile, false, true, true))
+			{
+				++Removed;
+			}
+			RemoveEmptiedFolders(Folder, Job.DestFile);
+		}
+		const bool bFolderGone = !FPaths::DirectoryExists(Folder) || (ZellvanePaths::IsDirectoryEmpty(Folder) && IFileManager::Get().DeleteDirectory(*Folder, false, false));
+		IFileManager::Get().Delete(*FPaths::Combine(LibraryRoot, FString::Printf(TEXT("Thumbnails/%s.png"), *Item.Entry->Id)), false, true, true);
+		if (Removed > 0 || !bFolderGone)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[lock] removed %d file(s) this save wrote into \"%s\" after another editor had settled it (%s)%s"), Removed,
+				*Item.Entry->DisplayName, *Folder, bFolderGone ? TEXT("") : TEXT("; files of others stay there"));
+		}
+	}
+
+	// An update's backup folder that another editor settled goes whole, with its marker and the entry's record as it
+	// was. Made again by this save afterwards (a copy, the update's mark), it holds only what this save wrote since:
+	// that goes. One that still holds either is the settlement's, or still to be settled, and stays.
+	void RemoveBackupMadeAfterSettled(const FString& LibraryRoot, const FString& BackupFolder)
+	{
+		if (BackupFolder.IsEmpty() || !FPaths::DirectoryExists(BackupFolder) || !ZellvaneWorkMarker::FindMarkers(BackupFolder).IsEmpty()
+			|| FPaths::FileExists(FPaths::Combine(BackupFolder, TEXT("entry.json"))))
+		{
+			return;
+		}
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] removed what this save wrote into the backup folder %s after another editor had settled it"), *BackupFolder);
+		ZellvaneRecovery::RemoveFolder(LibraryRoot, BackupFolder);
+	}
 }
 
 int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOptions& Options, const FZellvaneCopyResult& Result, bool bCancelled,
@@ -455,7 +577,7 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		{
 			All.Add(&Item);
 		}
-		if (!SaveMarkStillOurs(All, OutEntries))
+		if (!SaveMarkStillOurs(All, OutEntries, &Plan, Result.bStopped ? TEXT("it wrote the rest of its files") : TEXT("its records were written")))
 		{
 			return 0;
 		}
@@ -480,11 +602,27 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 			RollBackSaveItem(Item);
 			continue;
 		}
+		// Each item may write its picture: not once the save's mark is no longer this editor's.
+		if (Options.bGenerateThumbnail && Plan.MarkWatch.IsValid() && !Plan.MarkWatch->StillOwn())
+		{
+			TArray<FSavePlanItem*> Stopped;
+			for (const FSavedEntry& Each : Saved)
+			{
+				Stopped.Add(Each.Item);
+			}
+			for (int32 Left = Index; Left < ItemCount; ++Left)
+			{
+				Stopped.Add(&Plan.Items[Left]);
+			}
+			SaveMarkStillOurs(Stopped, OutEntries, &Plan, TEXT("its thumbnails were written"));
+			SaveReplacedThumbnails.Reset();
+			return 0;
+		}
 		if (FinalizeSaveItem(Item, Options, Result, ItemCount, FilterSeconds, ThumbnailSeconds, Filled.IsValidIndex(Index) ? &Filled[Index] : nullptr))
 		{
-			CarryEditsMadeDuringSave(Item);
+			const FZellvaneEntryPtr ListedBefore = Item.IsUpdate() ? FindEntryById(Item.Entry->Id) : nullptr;
 			ListSavedEntry(Item.Entry, ItemCount, OutEntries);
-			Saved.Add(FSavedEntry{Item.Entry, &Item, FEntryJsonWrite(), false});
+			Saved.Add(FSavedEntry{Item.Entry, &Item, FEntryJsonWrite(), false, ListedBefore});
 			++Created;
 		}
 	}
@@ -495,19 +633,32 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 	{
 		Listed.Add(Each.Item);
 	}
-	if (!Listed.IsEmpty() && !SaveMarkStillOurs(Listed, OutEntries))
+	if (!Listed.IsEmpty() && !SaveMarkStillOurs(Listed, OutEntries, &Plan))
 	{
 		SaveReplacedThumbnails.Reset();
 		return 0;
 	}
+	// Edits made meanwhile (in this editor, or in another's "entry.json") join the records right before they are
+	// written, after the pictures and everything else that takes its time.
+	for (const FSavedEntry& Each : Saved)
+	{
+		CarryEditsMadeDuringSave(*Each.Item, Each.ListedBefore);
+	}
 	const int32 Writers = ChooseEntryJsonWriterCount(Saved.Num());
 	const double WriteStart = FPlatformTime::Seconds();
-	WriteEntryJsonFiles(Saved, Writers);
+	WriteEntryJsonFiles(Saved, Writers, Plan.MarkWatch.Get());
 	const double WriteMilliseconds = MillisecondsSince(WriteStart);
 
 	int32 Failures = 0;
+	TArray<FSavePlanItem*> Stopped;
 	for (FSavedEntry& Each : Saved)
 	{
+		if (Each.bStopped)
+		{
+			--Created;
+			Stopped.Add(Each.Item);
+			continue;
+		}
 		if (Each.Write.bOk)
 		{
 			Each.Entry->EntryJsonTimestamp = Each.Write.Timestamp;
@@ -524,6 +675,10 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		UnlistSavedEntry(*Each.Item, OutEntries);
 		AddWarning(FString::Printf(TEXT("Failed to write entry.json for \"%s\" (%s); the entry was not created"), *Each.Entry->DisplayName, *Each.Write.Error));
 		RollBackSaveItem(*Each.Item);
+	}
+	if (!Stopped.IsEmpty())
+	{
+		SaveMarkStillOurs(Stopped, OutEntries, &Plan);
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-finalize entry.json: %d write(s) in %.1f ms with %d worker(s) (failed=%d)"), Saved.Num(), WriteMilliseconds, Writers,
 		Failures);
@@ -747,7 +902,7 @@ void FZellvaneManager::ForgetUpdateOfDeletedEntry(FSavePlanItem& Item) const
 	}
 }
 
-void FZellvaneManager::CarryEditsMadeDuringSave(FSavePlanItem& Item) const
+void FZellvaneManager::CarryEditsMadeDuringSave(FSavePlanItem& Item, const FZellvaneEntryPtr& ListedBefore) const
 {
 	if (!Item.IsUpdate() || !Item.ExistingAsPlanned.IsValid())
 	{
@@ -755,8 +910,8 @@ void FZellvaneManager::CarryEditsMadeDuringSave(FSavePlanItem& Item) const
 	}
 	// This editor's edits are in the listed entry (and written, unless refused); another editor's are only in the
 	// "entry.json" it wrote after this editor last read or wrote it.
-	FZellvaneEntryPtr Listed = FindEntryById(Item.Entry->Id);
-	if (!Listed.IsValid())
+	FZellvaneEntryPtr Listed = ListedBefore.IsValid() ? ListedBefore : FindEntryById(Item.Entry->Id);
+	if (!Listed.IsValid() || Listed == Item.Entry)
 	{
 		Listed = Item.ExistingEntry;
 	}
@@ -781,6 +936,8 @@ void FZellvaneManager::CarryEditsMadeDuringSave(FSavePlanItem& Item) const
 	}
 	if (bCarried)
 	{
+		// The record is listed already: what it shows changed in place.
+		Saved.MarkChanged();
 		UE_LOG(LogOxtarra, Log, TEXT("\"%s\" was edited while it was being saved; the saved record keeps those edits"), *Saved.DisplayName);
 	}
 }
@@ -838,15 +995,24 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 		Removed, *Folder);
 }
 
-bool FZellvaneManager::SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries)
+bool FZellvaneManager::SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries, const FSavePlan* Plan, const TCHAR* Step)
 {
 	FString Why;
-	const FZellvaneMarkRefresher::EHeldState State = FZellvaneLibraryLock::CheckWorkMark(GetLibraryRoot(), Why);
-	if (State == FZellvaneMarkRefresher::EHeldState::Kept || State == FZellvaneMarkRefresher::EHeldState::NotHeld)
+	const FZellvaneWorkMarkWatch* Watch = Plan ? Plan->MarkWatch.Get() : nullptr;
+	if (Watch && Watch->IsLost())
 	{
-		return true;
+		// What the save's looks before its files found holds, whatever a look now would say.
+		Why = Watch->GetWhy();
 	}
-	const FString Message = FString::Printf(TEXT("Saving stopped before its records were written: %s. The library keeps its entries as they were."), *Why);
+	else
+	{
+		const FZellvaneMarkRefresher::EHeldState State = FZellvaneLibraryLock::CheckWorkMark(GetLibraryRoot(), Why);
+		if (State == FZellvaneMarkRefresher::EHeldState::Kept || State == FZellvaneMarkRefresher::EHeldState::NotHeld)
+		{
+			return true;
+		}
+	}
+	const FString Message = FString::Printf(TEXT("Saving stopped before %s: %s. The library keeps its entries as they were."), Step, *Why);
 	UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
 	AddWarning(Message);
 	ZellvaneNotify::Warning(FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkLostFmt", "这次保存没有完成：{0}"), FText::FromString(Message)), 12.0f);
@@ -872,6 +1038,12 @@ bool FZellvaneManager::SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TA
 		const FZellvaneEntryPtr& Record = Item->Entry;
 		ThumbnailQueue.RemoveAll([&Record](const FZellvaneEntryPtr& Queued) { return Queued == Record; });
 		PutBackReplacedThumbnail(SaveReplacedThumbnails, GetLibraryRoot(), Record->Id);
+		if (!Item->IsUpdate())
+		{
+			RemoveWrittenIntoSettledFolder(*Item, GetLibraryRoot());
+			PriorityIds.Remove(Record->Id);
+		}
+		RemoveBackupMadeAfterSettled(GetLibraryRoot(), Item->BackupFolder);
 	}
 	return false;
 }
@@ -912,8 +1084,10 @@ bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZ
 	// A large save has hundreds of folders to make and mark before its copy, and each item touches only its own
 	// folders and its own jobs of the plan: the items are marked side by side.
 	const int32 Left = Plan.Items.Num() - Marked;
-	RunOnWorkers(Left, ChooseEntryJsonWriterCount(Left), [&Plan, &Failed, Marked](int32 Index) {
-		Failed[Marked + Index] = MarkSaveItemInFlight(Plan, Plan.Items[Marked + Index]) ? 0 : 1;
+	FZellvaneWorkMarkWatch* const Watch = Plan.MarkWatch.Get();
+	RunOnWorkers(Left, ChooseEntryJsonWriterCount(Left), [&Plan, &Failed, Marked, Watch](int32 Index) {
+		const bool bMayWrite = !Watch || Watch->StillOwn();
+		Failed[Marked + Index] = bMayWrite && MarkSaveItemInFlight(Plan, Plan.Items[Marked + Index]) ? 0 : 1;
 	});
 	const int32 FirstFailed = Failed.IndexOfByKey(1);
 	if (FirstFailed == INDEX_NONE)
@@ -921,9 +1095,19 @@ bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZ
 		return true;
 	}
 	const FSavePlanItem& FailedItem = Plan.Items[FirstFailed];
-	OutError = FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkFailed", "无法在库里准备保存（写入失败）：{0}"), FText::FromString(FailedItem.Entry->EntryFolder));
-	AddWarning(FString::Printf(TEXT("could not prepare the save of \"%s\" in the library; nothing was saved (%s)"), *FailedItem.Entry->DisplayName,
-		*FailedItem.Entry->EntryFolder));
+	if (Watch && Watch->IsLost())
+	{
+		const FString Message = FString::Printf(TEXT("Saving stopped before it copied its files: %s. The library keeps its entries as they were."), *Watch->GetWhy());
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
+		OutError = FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkLostFmt", "这次保存没有完成：{0}"), FText::FromString(Message));
+		AddWarning(Message);
+	}
+	else
+	{
+		OutError = FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkFailed", "无法在库里准备保存（写入失败）：{0}"), FText::FromString(FailedItem.Entry->EntryFolder));
+		AddWarning(FString::Printf(TEXT("could not prepare the save of \"%s\" in the library; nothing was saved (%s)"), *FailedItem.Entry->DisplayName,
+			*FailedItem.Entry->EntryFolder));
+	}
 	if (MarkedWhilePlanning)
 	{
 		RemoveFoldersCopiedAhead(Plan, *MarkedWhilePlanning);

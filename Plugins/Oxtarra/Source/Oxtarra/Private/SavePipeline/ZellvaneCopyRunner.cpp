@@ -12,6 +12,7 @@
 #include "Async/ParallelFor.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Notifications/NotificationManager.h"
+#include "HAL/FileManager.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
@@ -70,23 +71,24 @@ int32 FZellvaneCopyRunner::ChooseWorkerCount(int32 NumJobs)
 
 FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs)
 {
-	return RunSyncWith(Jobs, FLayout(), FCopiedAhead());
+	return RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr);
 }
 
-FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout)
+FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FBeforeWrite BeforeWrite)
 {
-	return RunSyncWith(Jobs, MoveTemp(Layout), FCopiedAhead());
+	return RunSyncWith(Jobs, MoveTemp(Layout), FCopiedAhead(), MoveTemp(BeforeWrite));
 }
 
-FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FCopiedAhead CopiedAhead)
+FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite)
 {
-	return RunSyncWith(Jobs, FLayout(), MoveTemp(CopiedAhead));
+	return RunSyncWith(Jobs, FLayout(), MoveTemp(CopiedAhead), MoveTemp(BeforeWrite));
 }
 
-FZellvaneCopyResult FZellvaneCopyRunner::RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead)
+FZellvaneCopyResult FZellvaneCopyRunner::RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite)
 {
 	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = MakeShared<FZellvaneCopyRunner, ESPMode::ThreadSafe>(Jobs, FOnComplete());
 	Runner->Layout = MoveTemp(Layout);
+	Runner->BeforeWrite = MoveTemp(BeforeWrite);
 	if (CopiedAhead.Results.Num() == Jobs.Num() && CopiedAhead.bCopied.Num() == Jobs.Num())
 	{
 		Runner->CopiedAhead = MoveTemp(CopiedAhead);
@@ -106,15 +108,20 @@ int32 FZellvaneCopyRunner::FCopiedAhead::Num() const
 	return Count;
 }
 
-TArray<FZellvaneCopyJobResult> FZellvaneCopyRunner::CopyAhead(const TArray<FZellvaneCopyJob>& Jobs)
+TArray<FZellvaneCopyJobResult> FZellvaneCopyRunner::CopyAhead(const TArray<FZellvaneCopyJob>& Jobs, FBeforeWrite BeforeWrite)
 {
 	FZellvaneCopyRunner Runner(Jobs, FOnComplete());
+	Runner.BeforeWrite = MoveTemp(BeforeWrite);
 	TArray<FZellvaneCopyJobResult> JobResults;
 	JobResults.SetNum(Runner.Jobs.Num());
 	Runner.Layout = LayOut(Runner.Jobs);
 	Runner.ReadyDestinationFolders();
 	for (const FJobGroup& Group : Runner.Layout.Groups)
 	{
+		if (Runner.bStopped.load())
+		{
+			break;
+		}
 		Runner.CopyGroup(Group, JobResults);
 	}
 	return JobResults;
@@ -153,7 +160,8 @@ FZellvaneCopyRunner::FLayout FZellvaneCopyRunner::LayOut(const TArray<FZellvaneC
 	return Layout;
 }
 
-TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> FZellvaneCopyRunner::StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete)
+TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> FZellvaneCopyRunner::StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete,
+	FBeforeWrite BeforeWrite)
 {
 	if (Jobs.Num() == 0)
 	{
@@ -164,6 +172,7 @@ TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> FZellvaneCopyRunner::StartA
 		return nullptr;
 	}
 	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = MakeShared<FZellvaneCopyRunner, ESPMode::ThreadSafe>(MoveTemp(Jobs), MoveTemp(OnComplete));
+	Runner->BeforeWrite = MoveTemp(BeforeWrite);
 	const int32 Active = ++ActiveBatchCount;
 	if (Active > 1)
 	{
@@ -297,7 +306,7 @@ void FZellvaneCopyRunner::RunBatch()
 	{
 		for (const FJobGroup& Group : Groups)
 		{
-			if (bCancelRequested.load())
+			if (bCancelRequested.load() || bStopped.load())
 			{
 				break;
 			}
@@ -310,6 +319,7 @@ void FZellvaneCopyRunner::RunBatch()
 	{
 		Result.bCancelled = true;
 	}
+	Result.bStopped = bStopped.load();
 	const double Seconds = FPlatformTime::Seconds() - Start;
 	if (UE_LOG_ACTIVE(LogOxtarra, Display))
 	{
@@ -430,26 +440,93 @@ void FZellvaneCopyRunner::MakeFolder(int32 Folder)
 
 void FZellvaneCopyRunner::WorkerLoop(std::atomic<int32>& NextGroup, const TArray<FJobGroup>& Groups, TArray<FZellvaneCopyJobResult>& JobResults)
 {
-	for (int32 Index = NextGroup++; Index < Groups.Num() && !bCancelRequested.load(); Index = NextGroup++)
+	for (int32 Index = NextGroup++; Index < Groups.Num() && !bCancelRequested.load() && !bStopped.load(); Index = NextGroup++)
 	{
 		CopyGroup(Groups[Index], JobResults);
 	}
 }
 
-// A package's files are copied together: a cancel is only looked at between packages.
+// A package's files are copied together: a cancel is only looked at between packages. A stop is looked at before
+// every file: nothing is written once it has been asked for.
 void FZellvaneCopyRunner::CopyGroup(const FJobGroup& Group, TArray<FZellvaneCopyJobResult>& JobResults)
 {
 	for (const int32 Index : Group)
 	{
+		if (bStopped.load())
+		{
+			return;
+		}
 		CopyOneJob(Index, JobResults[Index]);
 		++DoneCount;
 	}
+}
+
+bool FZellvaneCopyRunner::MayWrite()
+{
+	if (!BeforeWrite)
+	{
+		return true;
+	}
+	if (bStopped.load())
+	{
+		return false;
+	}
+	if (!BeforeWrite())
+	{
+		bStopped = true;
+		return false;
+	}
+	return true;
+}
+
+// The move into place is the write that counts: a copy whose look says no by then leaves only its temporary, which
+// goes, and the destination as it was.
+bool FZellvaneCopyRunner::CopyIntoPlaceAsking(const FString& Source, const FString& Destination, bool bIntoNewFolder, int64& OutCopiedBytes)
+{
+	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+	OutCopiedBytes = -1;
+	const FString Temp = ZellvanePaths::CopyTemporaryPathFor(Destination);
+	bool bReplace = false;
+	if (!bIntoNewFolder)
+	{
+		if (!PlatformFile.FileExists(*Source))
+		{
+			return false;
+		}
+		const FString Folder = FPaths::GetPath(Destination);
+		if (!Folder.IsEmpty() && !PlatformFile.DirectoryExists(*Folder))
+		{
+			PlatformFile.CreateDirectoryTree(*Folder);
+		}
+		bReplace = PlatformFile.FileExists(*Destination);
+		PlatformFile.DeleteFile(*Temp);
+	}
+	int64 Copied = -1;
+	const bool bPlaced = PlatformFile.CopyFileWithSize(*Temp, *Source, Copied) && MayWrite()
+		&& (bReplace ? IFileManager::Get().Move(*Destination, *Temp, true, true, false, true) : PlatformFile.MoveFile(*Destination, *Temp));
+	if (!bPlaced)
+	{
+		PlatformFile.DeleteFile(*Temp);
+		return false;
+	}
+	OutCopiedBytes = Copied;
+	return bIntoNewFolder || PlatformFile.FileExists(*Destination);
+}
+
+bool FZellvaneCopyRunner::CopyFileInBatch(const FString& Source, const FString& Destination)
+{
+	int64 Copied = -1;
+	return BeforeWrite ? CopyIntoPlaceAsking(Source, Destination, false, Copied) : ZellvanePaths::CopyFileChecked(Source, Destination);
 }
 
 void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 {
 	Out = FZellvaneCopyJobResult();
 	const FZellvaneCopyJob& Job = Jobs[Index];
+	if (!MayWrite())
+	{
+		return;
+	}
 	EnsureFolder(Layout.FolderOfJob[Index]);
 	// Nothing in a folder this batch made can be replaced, so that copy needs none of the checks that guard an
 	// existing file (and a file hard-linked to a twin in another entry): one attempt, as the checked copy makes, and
@@ -466,15 +543,19 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 	}
 	if (!Job.BackupFile.IsEmpty() && FPaths::FileExists(Job.DestFile))
 	{
-		if (!ZellvanePaths::CopyFileChecked(Job.DestFile, Job.BackupFile))
+		if (!CopyFileInBatch(Job.DestFile, Job.BackupFile))
 		{
 			Out.bFailed = true;
 			Out.Message = FString::Printf(TEXT("Failed to back up the existing file; skipping this file to stay safe: %s"), *Job.DestFile);
 			return;
 		}
 		Out.bBackedUp = true;
+		if (!MayWrite())
+		{
+			return;
+		}
 	}
-	if (ZellvanePaths::CopyFileChecked(Job.SourceFile, Job.DestFile))
+	if (CopyFileInBatch(Job.SourceFile, Job.DestFile))
 	{
 		ReportCopied(Job, Out);
 	}
@@ -490,7 +571,8 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 void FZellvaneCopyRunner::CopyIntoNewFolder(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out)
 {
 	int64 CopiedBytes = -1;
-	if (ZellvanePaths::CopyFileIntoPlace(Job.SourceFile, Job.DestFile, false, CopiedBytes, true))
+	if (BeforeWrite ? CopyIntoPlaceAsking(Job.SourceFile, Job.DestFile, true, CopiedBytes)
+					: ZellvanePaths::CopyFileIntoPlace(Job.SourceFile, Job.DestFile, false, CopiedBytes, true))
 	{
 		ReportCopied(Job, Out, CopiedBytes);
 	}

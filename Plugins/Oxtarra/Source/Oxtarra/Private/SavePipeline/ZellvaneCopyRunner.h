@@ -48,6 +48,9 @@ struct FZellvaneCopyResult
 	int32 BackedUpCount = 0;
 	int64 CopiedBytes = 0;
 	bool bCancelled = false;
+	// The batch's FBeforeWrite said no before a file: nothing was written after that, and the jobs not copied by then
+	// count as failed, as after a cancel.
+	bool bStopped = false;
 	TArray<int32> CopiedJobIndices;
 	// By job index, for copied jobs that asked for it (FZellvaneCopyJob::bMeasureCopy): the size of the destination
 	// file just after its copy (the bytes the copy wrote into a new file, else as FileSize gives it);
@@ -63,6 +66,9 @@ class OXTARRA_API FZellvaneCopyRunner : public TSharedFromThis<FZellvaneCopyRunn
 {
 public:
 	using FOnComplete = TFunction<void(const FZellvaneCopyResult&)>;
+	// Asked, on the thread that copies, before each file the batch writes (a backup, a copy): false stops the batch
+	// there (FZellvaneCopyResult::bStopped). Null: never asked.
+	using FBeforeWrite = TFunction<bool()>;
 
 	// What a batch works out from its jobs' destinations alone before it copies anything: the packages' groups
 	// and the destination folders. Laid out while something else is still being waited for and handed to RunSync
@@ -88,12 +94,13 @@ public:
 	};
 
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs);
-	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout);
-	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FCopiedAhead CopiedAhead);
+	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FBeforeWrite BeforeWrite = nullptr);
+	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite = nullptr);
 	// Copies the jobs at once on the calling thread, one after the other, exactly as a batch of them copies each
 	// (folders made once, a package's files together), and gives each job's result; no count, no log line. Any thread.
-	static TArray<FZellvaneCopyJobResult> CopyAhead(const TArray<FZellvaneCopyJob>& Jobs);
-	static TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete);
+	static TArray<FZellvaneCopyJobResult> CopyAhead(const TArray<FZellvaneCopyJob>& Jobs, FBeforeWrite BeforeWrite = nullptr);
+	static TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete,
+		FBeforeWrite BeforeWrite = nullptr);
 	static int32 GetActiveCount();
 	static bool IsAnyActive();
 	// The batches that have not completed yet (game thread only).
@@ -130,7 +137,13 @@ private:
 
 	void RunBatch();
 	// A batch run on the calling thread, with a layout worked out ahead or jobs copied ahead (either may be empty).
-	static FZellvaneCopyResult RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead);
+	static FZellvaneCopyResult RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite);
+	// Asks BeforeWrite; once it has said no, every later file is refused without asking.
+	bool MayWrite();
+	// A copy for a batch with BeforeWrite: as ZellvanePaths::CopyFileChecked (bIntoNewFolder: as CopyFileIntoPlace into
+	// a folder the batch made), asking again between the copy under its temporary name and its move into place.
+	bool CopyIntoPlaceAsking(const FString& Source, const FString& Destination, bool bIntoNewFolder, int64& OutCopiedBytes);
+	bool CopyFileInBatch(const FString& Source, const FString& Destination);
 	static void PlanDestinationFolders(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip, FLayout& Out);
 	void ReadyDestinationFolders();
 	void EnsureFolder(int32 Folder);
@@ -176,6 +189,8 @@ private:
 	std::atomic<int64> LiveCopiedBytes{0};
 	std::atomic<bool> bCancelRequested{false};
 	std::atomic<bool> bFinished{false};
+	FBeforeWrite BeforeWrite;
+	std::atomic<bool> bStopped{false};
 
 	static constexpr float NotificationFadeOutSeconds = 1.0f;
 	static constexpr float NotificationExpireSeconds = 3.0f;
