@@ -75,11 +75,12 @@ TEST(FuzzReplay, PackageReader) { ReplayAll("PackageReader"); }
 TEST(FuzzReplay, PngImage) { ReplayAll("PngImage"); }
 TEST(FuzzReplay, JpegImage) { ReplayAll("JpegImage"); }
 TEST(FuzzReplay, ExternalDump) { ReplayAll("ExternalDump"); }
+TEST(FuzzReplay, SwapMark) { ReplayAll("SwapMark"); }
 
 TEST(FuzzReplay, EveryTargetIsReplayed)
 {
 	const std::vector<std::string> Replayed = {"BundleRecord", "EntryJson", "ExternalDump", "JpegImage", "LibraryIndex", "PackageReader",
-		"PngImage", "Settings", "ZipReader"};
+		"PngImage", "Settings", "SwapMark", "ZipReader"};
 	EXPECT_EQ(OxtarraFuzz::GetTargetNames(), Replayed) << "a new target needs its replay test above";
 }
 
