@@ -77,11 +77,12 @@ TEST(FuzzReplay, PngImage) { ReplayAll("PngImage"); }
 TEST(FuzzReplay, JpegImage) { ReplayAll("JpegImage"); }
 TEST(FuzzReplay, ExternalDump) { ReplayAll("ExternalDump"); }
 TEST(FuzzReplay, ImportJournal) { ReplayAll("ImportJournal"); }
+TEST(FuzzReplay, SwapMark) { ReplayAll("SwapMark"); }
 
 TEST(FuzzReplay, EveryTargetIsReplayed)
 {
 	const std::vector<std::string> Replayed = {"BundleRecord", "ChangeNotes", "EntryJson", "ExternalDump", "ImportJournal", "JpegImage",
-		"LibraryIndex", "PackageReader", "PngImage", "Settings", "ZipReader"};
+		"LibraryIndex", "PackageReader", "PngImage", "Settings", "SwapMark", "ZipReader"};
 	EXPECT_EQ(OxtarraFuzz::GetTargetNames(), Replayed) << "a new target needs its replay test above";
 }
 

@@ -173,9 +173,25 @@ def change_notes():
         "i\t-1\t5\ne\tx\tAssets\\Props\\entry.json\n\n")
 
 
+def swap_marks():
+    # "$LIB" stands for the library's folder; the target puts it in.
+    unpacked = "$LIB/_import_zip_tmp/1A2B3C4D5E6F708192A3B4C5D6E7F809/Chair__0f4c2a9e"
+    place = "$LIB/Assets/Props/Chair__0f4c2a9e"
+    trash = "trash_0F4C2A9E81B34F7D9A1C55E2D8B0C3AA"
+    out("SwapMark", "cut-short.json", json.dumps({"incoming": unpacked, "target": place, "aside": [{"place": place, "trash": trash}]}))
+    out("SwapMark", "older-version.json", json.dumps({"incoming": unpacked, "aside": [{"place": place, "trash": trash}]}))
+    out("SwapMark", "committed.json", json.dumps({"incoming": "$LIB/_import_zip_tmp/00000000000000000000000000000000/Chair__0f4c2a9e",
+                                                  "target": "$LIB/Assets/Props/Lamp__5e6f7a8b", "aside": [{"place": place, "trash": trash}]}))
+    out("SwapMark", "place-taken.json", json.dumps({"incoming": unpacked, "target": place,
+                                                    "aside": [{"place": "$LIB/Assets/Props/Lamp__5e6f7a8b", "trash": trash}]}))
+    out("SwapMark", "outside.json", json.dumps({"incoming": unpacked, "target": "$LIB/../Outside",
+                                                "aside": [{"place": "$LIB/../Outside/Chair", "trash": "trash_../../Outside"}]}))
+    out("SwapMark", "cut-off.json", json.dumps({"incoming": unpacked, "target": place})[:40])
+
+
 if __name__ == "__main__":
     for target in ("ZipReader", "BundleRecord", "EntryJson", "Settings", "PackageReader", "PngImage", "JpegImage", "ExternalDump",
-                   "ImportJournal", "ChangeNotes"):
+                   "ImportJournal", "ChangeNotes", "SwapMark"):
         os.makedirs(os.path.join(HERE, "Corpus", target), exist_ok=True)
     entries()
     settings()
@@ -186,3 +202,4 @@ if __name__ == "__main__":
     dumps()
     import_journals()
     change_notes()
+    swap_marks()

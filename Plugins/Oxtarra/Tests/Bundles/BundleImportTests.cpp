@@ -1,4 +1,8 @@
 #include "BundleFixture.h"
+#include "ZellvaneBundleSwap.h"
+#include "ZellvaneCommands.h"
+#include "ZellvaneLibraryLock.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneZip.h"
 #include "ZellvaneZipRead.h"
 #include "ZellvaneManagerTestAccess.h"
@@ -11,7 +15,12 @@
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
+#include "Testing/PlatformProcessHooks.h"
 #include "Testing/TestClock.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace BundleTest;
 
@@ -179,12 +188,11 @@ TEST_F(BundleImport, ReplacingTheSameEntryKeepsTheOldCopyUntilTheSweep)
 	FTestClock::Advance(23.0 * 3600.0);
 	ASSERT_TRUE(FZellvaneManager::PrepareZipBundle(ZipPath, LibraryDir, Bundle, Error)) << U8(Error);
 	EXPECT_TRUE(FPaths::DirectoryExists(TrashFolder)) << "23 hours old: kept";
+	// The next import sweeps it, knowing that the library lists the entry in its own folder.
 	FTestClock::Advance(3600.0);
-	FZellvaneManager::FZellvanePreparedBundle Later;
-	ASSERT_TRUE(FZellvaneManager::PrepareZipBundle(ZipPath, LibraryDir, Later, Error)) << U8(Error);
+	ASSERT_TRUE(Import(ZipPath, Error)) << U8(Error);
 	EXPECT_FALSE(FPaths::DirectoryExists(TrashFolder)) << "24 hours old: swept";
 	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[background-delete] sweeping stale import temp dir: %s"), *TrashFolder)));
-	EXPECT_TRUE(FPaths::DirectoryExists(Later.TempDir));
 	FTestClock::Unfreeze();
 }
 
@@ -587,4 +595,213 @@ TEST_F(BundleImport, AnEntryDeletedAfterABundleReplacedItStaysDeleted)
 	FZellvaneManagerTestAccess::Restart(DefaultSettings());
 	EXPECT_FALSE(FZellvaneManager::Get().FindEntryById(Id).IsValid());
 	EXPECT_EQ(TrashFolders().Num(), 1);
+}
+
+// The swap of a bundle import cut short by an editor of this machine that is gone: the entry's folder set aside, the
+// swap's mark beside it. A mark that cannot be read this time, or whose text is damaged, says nothing of what went
+// aside: it is kept with the folders, and a later start (the read working again) puts the entry back.
+TEST_F(BundleImport, ASwapMarkThatCannotBeReadIsKeptAndTriedAgain)
+{
+	const FString Id = TEXT("AB12CD3400000000000000000000000A");
+	FZellvaneEntry Local = MakeEntry(TEXT("Chair"), Id);
+	Local.Description = TEXT("oiled oak");
+	const FZellvaneEntryPtr Chair = AddEntry(Local, MakeNoisePng(48));
+	ASSERT_TRUE(Chair.IsValid());
+	const FString Place = Chair->EntryFolder;
+	const FString Trash = FPaths::Combine(ImportTemp(), TEXT("trash_0F4C2A9E81B34F7D9A1C55E2D8B0C3AA"));
+	const FString Unpacked = FPaths::Combine(ImportTemp(), TEXT("1A2B3C4D5E6F708192A3B4C5D6E7F809"), TEXT("Chair__AB12CD34"));
+	// A process id no system gives: its editor is gone.
+	const FString Writer = ZellvaneWorkMarker::MarkerName(FPlatformProcess::ComputerName(), 0x7FFFFFF0u, 0);
+	const FString Mark = FPaths::Combine(ImportTemp(),
+		ZellvaneWorkMarker::MarkedName(TEXT("swap_00000000000000000000000000000001"), TEXT(".json"), FPlatformProcess::ComputerName(), 0x7FFFFFF0u, 0));
+	const FString Whole = FString::Printf(TEXT("{\"incoming\": \"%s\", \"target\": \"%s\", \"aside\": [{\"place\": \"%s\", \"trash\": \"%s\"}]}"), *Unpacked, *Place,
+		*Place, *FPaths::GetCleanFilename(Trash));
+	for (const bool bDamaged : {false, true})
+	{
+		SCOPED_TRACE(bDamaged ? "damaged" : "a read that fails");
+		IFileManager::Get().MakeDirectory(*ImportTemp(), true);
+		ASSERT_TRUE(IFileManager::Get().Move(*Trash, *Place));
+		WriteText(FPaths::Combine(Unpacked, TEXT("entry.json")), TEXT("{}"));
+		WriteText(FPaths::Combine(FPaths::GetPath(Unpacked), Writer), TEXT("marker"));
+		WriteText(Mark, bDamaged ? Whole.Left(30) : Whole);
+		{
+			FLogCapture Log;
+			FFaultInjectingPlatformFile Faults;
+			if (!bDamaged)
+			{
+				Faults.FailNth(EFileFault::OpenRead, 1);
+			}
+			FZellvaneBundleSwap::SettleInterrupted(LibraryDir);
+			EXPECT_TRUE(Log.Contains(bDamaged ? TEXT("is damaged") : TEXT("could not be read")));
+		}
+		ZellvaneRecovery::RemoveAbandonedImportFolders(LibraryDir);
+		EXPECT_TRUE(FPaths::FileExists(Mark));
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Trash, TEXT("entry.json"))));
+		EXPECT_TRUE(FPaths::DirectoryExists(Unpacked)) << "what tells how far the swap got stays with its mark";
+		EXPECT_FALSE(FPaths::DirectoryExists(Place));
+
+		// Readable (the user has mended it, or the share answers again): settled.
+		WriteText(Mark, Whole);
+		FZellvaneManagerTestAccess::Restart(DefaultSettings());
+		EXPECT_FALSE(FPaths::FileExists(Mark));
+		EXPECT_FALSE(FPaths::DirectoryExists(Trash));
+		EXPECT_FALSE(FPaths::DirectoryExists(FPaths::GetPath(Unpacked)));
+		const FZellvaneEntryPtr Back = FZellvaneManager::Get().FindEntryById(Id);
+		ASSERT_TRUE(Back.IsValid());
+		EXPECT_EQ(Back->Description, TEXT("oiled oak"));
+	}
+}
+
+// The day-old sweep of "_import_zip_tmp" leaves what a swap mark names to the mark's settlement, and a folder set aside
+// that holds the only record of an entry the library does not list elsewhere; a replaced copy of a listed entry goes.
+TEST_F(BundleImport, TheSweepKeepsWhatASwapNamesAndTheLastFolderOfAnEntry)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Listed = AddEntry(MakeEntry(TEXT("Lamp"), TEXT("5E6F7A8B00000000000000000000000C")), MakeNoisePng(48));
+	ASSERT_TRUE(Listed.IsValid());
+	struct FCase
+	{
+		const TCHAR* Name;
+		const TCHAR* RecordId;
+		bool bNamedBySwap;
+		bool bKept;
+	};
+	const FCase Cases[] = {
+		{TEXT("trash_11111111111111111111111111111111"), TEXT("5E6F7A8B00000000000000000000000C"), false, false},
+		{TEXT("trash_22222222222222222222222222222222"), TEXT("0F4C2A9E00000000000000000000000D"), false, true},
+		{TEXT("trash_33333333333333333333333333333333"), TEXT("5E6F7A8B00000000000000000000000C"), true, true},
+		{TEXT("44444444444444444444444444444444"), nullptr, true, true},
+	};
+	FString Aside;
+	for (const FCase& Case : Cases)
+	{
+		const FString Folder = FPaths::Combine(ImportTemp(), Case.Name);
+		FZellvaneEntry Kept = MakeEntry(TEXT("Old"), Case.RecordId ? Case.RecordId : TEXT("-"));
+		Kept.EntryFolder = Folder;
+		WriteText(FPaths::Combine(Folder, TEXT("x.bin")), TEXT("x"));
+		FString Error;
+		FDateTime Time;
+		int64 Size;
+		if (Case.RecordId)
+		{
+			ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Kept, Error, Time, Size)) << U8(Error);
+		}
+		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Folder, FDateTime::UtcNow() - FTimespan::FromHours(30.0)));
+		if (Case.bNamedBySwap)
+		{
+			Aside += FString::Printf(TEXT("%s{\"place\": \"%s\", \"trash\": \"%s\"}"), Aside.IsEmpty() ? TEXT("") : TEXT(", "),
+				*FPaths::Combine(LibraryDir, TEXT("Assets"), TEXT("Props"), TEXT("Gone__0F4C2A9E")), Case.Name);
+		}
+	}
+	// The mark of another machine's swap still under way, whose unpacked folder is the last case's.
+	WriteText(FPaths::Combine(ImportTemp(), ZellvaneWorkMarker::MarkedName(TEXT("swap_00000000000000000000000000000002"), TEXT(".json"), TEXT("another-host.example"), 4242, 0)),
+		FString::Printf(TEXT("{\"incoming\": \"%s\", \"aside\": [%s]}"), *FPaths::Combine(ImportTemp(), Cases[3].Name, TEXT("Gone__0F4C2A9E")), *Aside));
+
+	FString Error;
+	ASSERT_TRUE(Import(MakeBundle(MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000A")), TEXT("Chair")), Error)) << U8(Error);
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(FPaths::DirectoryExists(FPaths::Combine(ImportTemp(), Case.Name)), Case.bKept) << U8(Case.Name);
+	}
+	EXPECT_TRUE(Manager.FindEntryById(Listed->Id).IsValid());
+}
+
+namespace
+{
+	// The computer's own name again when a test that plays other machines ends, however it ends.
+	struct FComputerNameReset
+	{
+		~FComputerNameReset() { FPlatformProcessTestHooks::SetComputerName(FString()); }
+	};
+
+	std::string ReadWhole(const std::filesystem::path& Path)
+	{
+		std::ifstream In(Path, std::ios::binary);
+		return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+	}
+}
+
+// A bundle import over an entry names the entry in its mark in the library while it swaps the entry's folders. Another
+// editor that finds that mark (here this process under another computer name, given what the import wrote) lists the
+// entry as being changed and refuses to pack or delete it.
+TEST_F(BundleImport, AnotherEditorSeesABundleImportOverAnEntryInFlight)
+{
+	FComputerNameReset NameReset;
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Id = TEXT("AB12CD3400000000000000000000000A");
+	ASSERT_TRUE(AddEntry(MakeEntry(TEXT("Chair"), Id), MakeNoisePng(48)).IsValid());
+	const FString ZipPath = MakeBundle(MakeEntry(TEXT("Chair"), Id), TEXT("Chair"));
+	const std::filesystem::path Staging = TCHAR_TO_UTF8(*ImportTemp());
+	const std::filesystem::path Busy = TCHAR_TO_UTF8(*FZellvaneLibraryLock::WorkMarksFolder(LibraryDir));
+	FPlatformProcessTestHooks::SetComputerName(TEXT("李四"));
+	std::string SeenInSwap;
+	std::filesystem::path SeenMark;
+	{
+		FFaultInjectingPlatformFile Layer;
+		// Before each change of the import, a look past the layer (nothing may go through it here): once a folder of
+		// the entry is set aside, what the library's marks of work in flight say.
+		TFunction<void()> Look;
+		Look = [&]() {
+			std::error_code Error;
+			bool bSwapping = false;
+			for (const auto& Item : std::filesystem::directory_iterator(Staging, Error))
+			{
+				bSwapping |= Item.path().filename().string().rfind("trash_", 0) == 0;
+			}
+			for (const auto& Item : std::filesystem::directory_iterator(Busy, Error))
+			{
+				if (bSwapping && SeenInSwap.empty() && Item.path().extension() != ".tmp")
+				{
+					SeenMark = Item.path();
+					SeenInSwap = ReadWhole(Item.path());
+				}
+			}
+			Layer.RunAtNthMutation(1, Look);
+		};
+		Layer.RunAtNthMutation(1, Look);
+		FString Error;
+		ASSERT_TRUE(Import(ZipPath, Error)) << U8(Error);
+		Layer.RunAtNthMutation(0, nullptr);
+	}
+	ASSERT_FALSE(SeenInSwap.empty()) << "the import had no mark in the library while it swapped the entry's folders";
+	EXPECT_NE(SeenInSwap.find(TCHAR_TO_UTF8(*(TEXT("saving=") + Id + TEXT(" Assets/Props/Chair__AB12CD34")))), std::string::npos) << SeenInSwap;
+
+	// That moment, seen by an editor of another machine.
+	std::ofstream(SeenMark, std::ios::binary) << SeenInSwap;
+	FPlatformProcessTestHooks::SetComputerName(TEXT("张三"));
+	FLogCapture Log;
+	ZellvaneCommands::HandleVerifyLibrary();
+	EXPECT_TRUE(Log.Contains(TEXT("  BEING CHANGED  \"Chair\": another editor is writing it now (process ")));
+	EXPECT_FALSE(Log.Contains(TEXT("ALL COMPLETE")));
+	FString Error;
+	const FString Zip = FPaths::Combine(RootDir, TEXT("Chair-again.zip"));
+	EXPECT_FALSE(Manager.ExportEntryToZip(*Manager.FindEntryById(Id), Zip, Error));
+	EXPECT_TRUE(Error.Contains(TEXT("Another editor is saving into this entry's folder"))) << U8(Error);
+	EXPECT_FALSE(FPaths::FileExists(Zip));
+	EXPECT_FALSE(Manager.DeleteEntry(*Manager.FindEntryById(Id)));
+	EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Manager.FindEntryById(Id)->EntryFolder, TEXT("entry.json"))));
+}
+
+// A bundle import waits for the library's lock as saves and edits do: while an editor of another machine reorganises
+// the library, an import over an entry is refused with that editor named, before anything is unpacked, and the entry
+// stays as it was.
+TEST_F(BundleImport, ABundleImportWaitsWhileAnotherEditorHoldsTheLibraryLock)
+{
+	const FString Id = TEXT("AB12CD3400000000000000000000000A");
+	FZellvaneEntry Local = MakeEntry(TEXT("Chair"), Id);
+	Local.Description = TEXT("oiled oak");
+	const FZellvaneEntryPtr Chair = AddEntry(Local, MakeNoisePng(48));
+	ASSERT_TRUE(Chair.IsValid());
+	const FString Record = FPaths::Combine(Chair->EntryFolder, TEXT("entry.json"));
+	const TArray<uint8> Before = LoadBytes(Record);
+	FZellvaneProcessMark Li;
+	Li.Host = TEXT("李四");
+	Li.ProcessId = 4242;
+	WriteText(FZellvaneLibraryLock::LockFilePath(LibraryDir), Li.ToText() + TEXT("operation=Oxtarra.DedupeLibrary\nsince=2026-01-02T03:04:05Z\n"));
+
+	FString Error;
+	EXPECT_FALSE(Import(MakeBundle(MakeEntry(TEXT("Chair"), Id), TEXT("Chair")), Error));
+	EXPECT_TRUE(Error.Contains(TEXT("Another editor is reorganising this library (process 4242 on 李四, Oxtarra.DedupeLibrary"))) << U8(Error);
+	EXPECT_EQ(LoadBytes(Record), Before);
+	EXPECT_TRUE(ImportTempFolders().IsEmpty());
 }

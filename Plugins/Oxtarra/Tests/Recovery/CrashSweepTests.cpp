@@ -10,6 +10,7 @@
 #include "Engine/Engine.h"
 #include "Testing/PlatformProcessHooks.h"
 #include "Testing/FramePump.h"
+#include "Testing/PlatformProcessHooks.h"
 #include "Testing/SlateTestDriver.h"
 #include "Testing/StandInTestAssetFactory.h"
 #include "UObject/StandInPackageWriter.h"
@@ -276,6 +277,9 @@ namespace
 				*FString::Join(Crate->Tags, TEXT(",")), Crate->bFavorite ? 1 : 0));
 		}
 	}
+
+	// The child is an editor of another machine on the same library: what it leaves is judged by its files' age.
+	void PlayAnotherMachine(const FCrashSweepFolders&) { FPlatformProcessTestHooks::SetComputerName(TEXT("李四")); }
 
 	bool RunBundleImport(const FCrashSweepFolders& Folders)
 	{
@@ -719,6 +723,7 @@ namespace
 			{TEXT("import-with-backups"), &PrepareImport, [](const FCrashSweepFolders&) { return RunImport(); }},
 			{TEXT("bundle-import"), &PrepareBundleImport, &RunBundleImport},
 			{TEXT("bundle-reimport"), &PrepareBundleReimport, &RunBundleImport, nullptr, nullptr, &CheckBundleReimport},
+			{TEXT("bundle-reimport-on-another-machine"), &PrepareBundleReimport, &RunBundleImport, &PlayAnotherMachine, nullptr, &CheckBundleReimport},
 			{TEXT("bundle-export"), &PrepareBundleImport, [](const FCrashSweepFolders& Folders) {
 				 // The bundle's entry is gone; the one that stays is exported.
 				 const FZellvaneEntryPtr Barrel = EntryNamed(TEXT("Barrel"));
@@ -943,3 +948,92 @@ TEST_F(FCrashSweepTest, AnEditDuringAnUpdate) { Sweep(TEXT("edit-during-update")
 TEST_F(FCrashSweepTest, ASameEditorSaveWithAReorganisation) { Sweep(TEXT("same-editor-save-with-reorganisation")); }
 // A second editor started on the library at each point of a save (new entries and an update) takes nothing from it.
 TEST_F(FCrashSweepTest, SecondEditorStartsDuringASave) { SweepWithSecondStart(TEXT("save")); }
+
+// Another machine's work, killed at each point of its operation, is judged here twice: by a start while it is fresh,
+// which must leave it alone and lose nothing of the entry (listed with its notes, or said to be being changed while its
+// record lies set aside), and, with every file time of the library set back past the stale limit, by the checks of
+// any start.
+namespace
+{
+	void SetBackAllFileTimes(const FString& Folder, double Minutes)
+	{
+		TArray<FString> Paths = {Folder};
+		IFileManager::Get().IterateDirectoryRecursively(*Folder, [&Paths](const TCHAR* Path, bool) {
+			Paths.Add(Path);
+			return true;
+		});
+		for (const FString& Path : Paths)
+		{
+			IFileManager::Get().SetTimeStamp(*Path, IFileManager::Get().GetTimeStamp(*Path) - FTimespan::FromMinutes(Minutes));
+		}
+	}
+
+	// The crate and its notes after a start on this machine (already made) while the other's work is fresh.
+	TArray<FString> CheckCrateWhileAnotherMachineWorks(const FCrashSweepFolders& Folders)
+	{
+		const FString Notes = TEXT("oiled oak, keep dry");
+		const FZellvaneEntryPtr Crate = EntryNamed(TEXT("Crate"));
+		if (Crate.IsValid() && Crate->Description == Notes)
+		{
+			return {};
+		}
+		TArray<FString> Violations;
+		FLogCapture Log;
+		ZellvaneCommands::HandleVerifyLibrary();
+		if (!Log.Contains(TEXT("BEING CHANGED  Crate__")) && !Log.Contains(TEXT("BEING CHANGED  \"Crate\"")))
+		{
+			Violations.Add(TEXT("a start lists the library without the crate's notes and does not say that it is being changed"));
+		}
+		TArray<FString> Records;
+		IFileManager::Get().FindFilesRecursive(Records, *Folders.Library, TEXT("entry.json"), true, false);
+		const bool bKept = Records.ContainsByPredicate([&Notes](const FString& Record) {
+			FZellvaneEntry OnDisk;
+			return FZellvaneManager::ReadEntryJson(Record, OnDisk) && OnDisk.DisplayName == TEXT("Crate") && OnDisk.Description == Notes;
+		});
+		if (!bKept)
+		{
+			Violations.Add(TEXT("no record of the crate with its notes is left in the library"));
+		}
+		return Violations;
+	}
+}
+
+// Another machine's bundle import over an entry with notes, a tag and the favourite mark, killed at each point: the
+// entry and its notes are never lost, neither while the import is fresh nor once a start settles it.
+TEST_F(FCrashSweepTest, AnotherMachinesBundleImportOverAnAnnotatedEntry)
+{
+	const FString Name = TEXT("bundle-reimport-on-another-machine");
+	CrashSweep::FSnapshot Before;
+	CrashSweep::FSnapshot After;
+	int32 Total = 0;
+	RunWholeFromPristine(Name, Before, After, Total);
+	if (HasFatalFailure())
+	{
+		return;
+	}
+	TArray<FString> Failures;
+	int32 Tried = 0;
+	for (const int32 N : PointsToTry(Total, 6))
+	{
+		RestoreFromPristine();
+		const int32 Status = RunChild(Name, N, FString::Printf(TEXT("point-%d.log"), N));
+		if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0)
+		{
+			break;
+		}
+		ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << "point " << N << " ended otherwise than by the crash point (status " << Status << "); see "
+			<< CrashSweep::U8(LogDir());
+		++Tried;
+		Restart();
+		for (const FString& Violation : CheckCrateWhileAnotherMachineWorks(Folders))
+		{
+			Failures.Add(FString::Printf(TEXT("point %d of %d, while fresh: %s"), N, Total, *Violation));
+		}
+		SetBackAllFileTimes(Folders.Library, 11.0);
+		for (const FString& Violation : CheckAfterRestart(Name, Before, After))
+		{
+			Failures.Add(FString::Printf(TEXT("point %d of %d, once stale: %s"), N, Total, *Violation));
+		}
+	}
+	ReportSweep(Name, Tried, Total, Failures);
+}

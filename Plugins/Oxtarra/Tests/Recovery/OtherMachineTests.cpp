@@ -1,4 +1,5 @@
 #include "Maintenance/MaintenanceTestLibrary.h"
+#include "ZellvaneBundleSwap.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneManagerTestAccess.h"
@@ -54,6 +55,20 @@ protected:
 	static void SetBack(const FString& File, double Minutes)
 	{
 		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*File, IFileManager::Get().GetTimeStamp(*File) - FTimespan::FromMinutes(Minutes))) << TCHAR_TO_UTF8(*File);
+	}
+
+	// Every file and folder at and below Folder, as if nothing had written there for that long.
+	static void SetBackAll(const FString& Folder, double Minutes)
+	{
+		TArray<FString> Paths = {Folder};
+		IFileManager::Get().IterateDirectoryRecursively(*Folder, [&Paths](const TCHAR* Path, bool) {
+			Paths.Add(Path);
+			return true;
+		});
+		for (const FString& Path : Paths)
+		{
+			SetBack(Path, Minutes);
+		}
 	}
 
 	// The entry's record, its replaced file and the update's mark kept in a backup marked by Worker, and the entry's
@@ -164,8 +179,19 @@ TEST_F(OtherMachine, AnotherMachinesWorkIsLeftWhileFreshAndSettledOnceStale)
 		EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Crate->EntryFolder, TEXT("thumbnail.png")))) << "nothing is written into the entry";
 	}
 
+	// Nothing of its process written for eleven minutes but a file inside each of its folders (a big copy over a slow
+	// share): that machine is at work.
+	SetBackAll(LibraryDir, 11.0);
+	for (const FString& Writing :
+		{FPaths::Combine(Backup, TEXT("Crate.uexp")), FPaths::Combine(NewEntry, TEXT("Lamp.uasset")), FPaths::Combine(Unpacked, TEXT("Crate"), TEXT("Crate.uasset")), Temporary})
+	{
+		WriteText(Writing, ReadText(Writing));
+	}
+	StartAs(TEXT("张三"));
+	Untouched();
+
 	// Nothing of it written for eleven minutes: any machine settles it.
-	SetBack(BusyMark(Li), 11.0);
+	SetBackAll(LibraryDir, 11.0);
 	FLogCapture Log;
 	StartAs(TEXT("张三"));
 	EXPECT_FALSE(FPaths::DirectoryExists(Backup));
@@ -331,4 +357,85 @@ TEST_F(OtherMachine, APipeAmongTheMarksHoldsNothingUp)
 	EXPECT_FALSE(bAbandoned);
 	Lock.Reset();
 	::unlink(TCHAR_TO_UTF8(*Pipe));
+}
+
+// Another machine's bundle import over an annotated entry, cut short in its swap: the entry's folder set aside under
+// "_import_zip_tmp", the swap's mark beside it, no mark of its process in "_library.busy" (an older version's import,
+// or one whose mark a start has since removed). While the swap is fresh every start leaves it, and the entry's folder,
+// alone. Once nothing of it was written for the stale limit any start settles it by its own mark, as that machine
+// would have: the entry goes back to its place with its notes, unless the bundle had taken that place, and then the
+// swap stands and the replaced folder stays aside for the day.
+TEST_F(OtherMachine, AnotherMachinesBundleSwapCutShortIsSettledOnceStale)
+{
+	struct FCase
+	{
+		const TCHAR* Name;
+		bool bUnpackedThere;
+		bool bBundleInPlace;
+	};
+	const FCase Cases[] = {
+		{TEXT("Crate"), true, false},
+		{TEXT("Barrel"), false, false},
+		{TEXT("Lamp"), false, true},
+	};
+	const FZellvaneProcessMark Li = Of(TEXT("李四"));
+	const FString Staging = FPaths::Combine(LibraryDir, TEXT("_import_zip_tmp"));
+	TArray<FString> Places;
+	TArray<FString> Trashes;
+	TArray<FString> Marks;
+	int32 Number = 0;
+	for (const FCase& Case : Cases)
+	{
+		FZellvaneEntry Entry = MakeEntry(Case.Name, ++Number, {{FString(Case.Name) + TEXT(".uasset"), TEXT("mesh")}});
+		Entry.Description = TEXT("oiled oak, keep dry");
+		WriteEntry(Entry, {{FString(Case.Name) + TEXT(".uasset"), TEXT("mesh")}});
+		const FString Guid = FString::Printf(TEXT("%032d"), Number);
+		const FString Trash = FPaths::Combine(Staging, TEXT("trash_") + Guid);
+		ASSERT_TRUE(IFileManager::Get().Move(*Trash, *Entry.EntryFolder));
+		const FString Unpacked = FPaths::Combine(Staging, Guid, FPaths::GetCleanFilename(Entry.EntryFolder));
+		FZellvaneEntry Bundle = Entry;
+		Bundle.Description = TEXT("from the bundle");
+		Bundle.EntryFolder = Case.bBundleInPlace ? Entry.EntryFolder : Unpacked;
+		if (Case.bUnpackedThere || Case.bBundleInPlace)
+		{
+			WriteEntry(Bundle, {{FString(Case.Name) + TEXT(".uasset"), TEXT("new mesh")}});
+		}
+		if (Case.bUnpackedThere)
+		{
+			WriteText(FPaths::Combine(Staging, Guid, ZellvaneWorkMarker::MarkerName(Li)), TEXT("marker"));
+		}
+		const FString Mark = FPaths::Combine(Staging, ZellvaneWorkMarker::MarkedName(TEXT("swap_") + Guid, TEXT(".json"), Li));
+		WriteText(Mark, FString::Printf(TEXT("{\"incoming\": \"%s\", \"target\": \"%s\", \"aside\": [{\"place\": \"%s\", \"trash\": \"trash_%s\"}]}"), *Unpacked,
+							  *Entry.EntryFolder, *Entry.EntryFolder, *Guid));
+		Places.Add(Entry.EntryFolder);
+		Trashes.Add(Trash);
+		Marks.Add(Mark);
+	}
+
+	StartAs(TEXT("张三"));
+	for (int32 Index = 0; Index < UE_ARRAY_COUNT(Cases); ++Index)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Cases[Index].Name));
+		EXPECT_TRUE(FPaths::FileExists(Marks[Index]));
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Trashes[Index], TEXT("entry.json"))));
+	}
+	EXPECT_TRUE(FPaths::DirectoryExists(FPaths::Combine(Staging, FString::Printf(TEXT("%032d"), 1)))) << "a fresh unpack is left to its machine";
+
+	SetBackAll(LibraryDir, 11.0);
+	FLogCapture Log;
+	StartAs(TEXT("张三"));
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	for (int32 Index = 0; Index < UE_ARRAY_COUNT(Cases); ++Index)
+	{
+		const FCase& Case = Cases[Index];
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Name));
+		EXPECT_FALSE(FPaths::FileExists(Marks[Index]));
+		EXPECT_TRUE(Log.Contains(TEXT("[recover] another machine stopped working on the swap of a bundle import marked by ") + Marks[Index] + TEXT(" (process 4242 on 李四)")));
+		const FZellvaneEntryPtr Listed = Manager.FindEntryById(MakeId(Index + 1));
+		ASSERT_TRUE(Listed.IsValid());
+		EXPECT_EQ(Listed->EntryFolder, Places[Index]);
+		EXPECT_EQ(Listed->Description, Case.bBundleInPlace ? TEXT("from the bundle") : TEXT("oiled oak, keep dry"));
+		EXPECT_EQ(FPaths::DirectoryExists(Trashes[Index]), Case.bBundleInPlace) << "a replaced folder stays aside for the day";
+	}
+	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(Staging, FString::Printf(TEXT("%032d"), 1))));
 }

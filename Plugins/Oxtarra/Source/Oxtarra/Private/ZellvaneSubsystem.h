@@ -286,11 +286,21 @@ public:
 		bool bReplacedExisting = false;
 		// The library already had a picture of the bundle's id: the bundle's picture takes its place only once the
 		// commit has put the bundle in the entry's place.
-		bool bThumbnailAtCommit = false;
+		bool bThumbnailAtCommit = false;		// The import's mark among the library's work in flight (BeginZipBundleWork), held from before the unpack to
+		// the end of the commit: 0 while it holds none.
+		int32 WorkTicket = 0;
+		FString WorkRoot;
 	};
 	// Thread-safe: touches no manager state.
 	static bool PrepareZipBundle(const FString& ZipPath, const FString& LibraryRoot, FZellvanePreparedBundle& OutBundle, FString& OutError);
 	bool CommitZipBundle(FZellvanePreparedBundle& Bundle, FString& OutDisplayName, FString& OutEngineVersion, FString& OutError);
+	// A bundle import's mark in the active library (FZellvaneLibraryLock::BeginWork), before its unpack: other editors
+	// then leave its unpacked files and, once the commit names it, its entry alone, and no reorganisation starts
+	// under it. False, with the reason, when another editor holds the library's lock or the mark cannot be written.
+	// Also sweeps the day-old folders of earlier imports. The commit ends the work; a prepare that fails is followed
+	// by EndZipBundleWork. Game thread.
+	bool BeginZipBundleWork(FZellvanePreparedBundle& Bundle, FString& OutError);
+	static void EndZipBundleWork(FZellvanePreparedBundle& Bundle);
 	bool ImportZipBundle(const FString& ZipPath, FString& OutDisplayName, FString& OutEngineVersion, FString& OutError);
 	static FString RestoreBundleThumbnail(const FString& EntryFolder, const FString& LibraryRoot, const FString& EntryId);
 	// OutFileCount, when given, receives the number of files the written bundle holds.
@@ -728,6 +738,10 @@ namespace ZellvaneSubsystem
 	OXTARRA_API bool IsRealThumbnailPng(const TArray<uint8>& Png);
 	OXTARRA_API bool EnsureRealThumbnailForZip(FZellvaneEntry& Entry, TArray<uint8>& OutPng, FString& OutError);
 	OXTARRA_API void SweepStaleImportTempDirs(const FString& LibraryRoot);
+	// The same; a folder set aside by an import (trash_) that holds the record of an entry goes only when
+	// IsEntryListedElsewhere (id, that folder) says that the library lists the entry in a folder of its own. Without
+	// it such a folder stays, as does every folder that a swap mark names.
+	OXTARRA_API void SweepStaleImportTempDirs(const FString& LibraryRoot, TFunction<bool(const FString& Id, const FString& Folder)> IsEntryListedElsewhere);
 	OXTARRA_API bool MoveEntryFolderToTrash(const FString& Folder, const FString& LibraryRoot);
 	OXTARRA_API void DeleteTrashFolderInBackground(const FString& TrashFolder);
 

@@ -486,9 +486,11 @@ public:
 	FReply OnBatchImportToProject();
 	void ImportEntryToProject(const FZellvaneEntryPtr& Entry);
 	// The bundle queue: one bundle in flight, unpacked on a pool worker and committed on the game thread. The two
-	// halves hold the panel weakly: a panel closed meanwhile still gets its bundle committed, and no more.
+	// halves hold the panel weakly: a panel closed meanwhile still gets its bundle committed, and no more. The import's
+	// mark in the library (WorkTicket, FZellvaneManager::BeginZipBundleWork) is taken before the worker starts and
+	// ends with the commit.
 	void StartNextBundleImport();
-	static void PrepareBundleWorker(TWeakPtr<SZellvaneBrowser> WeakPanel, FString ZipPath, FString LibraryRoot);
+	static void PrepareBundleWorker(TWeakPtr<SZellvaneBrowser> WeakPanel, FString ZipPath, FString LibraryRoot, int32 WorkTicket);
 	static void CommitBundleOnGameThread(TWeakPtr<SZellvaneBrowser> WeakPanel, TSharedRef<FZellvaneBundleImportResult> Result);
 
 	// Category pickers of the tile menu: one line per category, a sub-menu (itself, a separator, its children)

@@ -44,6 +44,10 @@ namespace
 	{
 		FString Name;
 		FString Version;
+		if (!Result.bPrepared)
+		{
+			FZellvaneManager::EndZipBundleWork(Result.Bundle);
+		}
 		if (Result.bPrepared && FZellvaneManager::Get().CommitZipBundle(Result.Bundle, Name, Version, Result.Error))
 		{
 			// A bundle that took the place of an entry already in the library says so, and what of that entry it kept.
@@ -116,15 +120,28 @@ void SZellvaneBrowser::StartNextBundleImport()
 			0.0f);
 	}
 	const TWeakPtr<SZellvaneBrowser> WeakPanel = SharedThis(this);
-	Async(EAsyncExecution::ThreadPool, [WeakPanel, ZipPath, LibraryRoot = FZellvaneManager::Get().GetLibraryRoot()]() {
-		PrepareBundleWorker(WeakPanel, ZipPath, LibraryRoot);
+	// Marked in the library before anything is unpacked there.
+	FZellvaneManager::FZellvanePreparedBundle Marked;
+	FString Error;
+	if (!FZellvaneManager::Get().BeginZipBundleWork(Marked, Error))
+	{
+		const TSharedRef<FZellvaneBundleImportResult> Refused = MakeShared<FZellvaneBundleImportResult>();
+		Refused->ZipPath = ZipPath;
+		Refused->Error = Error;
+		AsyncTask(ENamedThreads::GameThread, [WeakPanel, Refused]() { CommitBundleOnGameThread(WeakPanel, Refused); });
+		return;
+	}
+	Async(EAsyncExecution::ThreadPool, [WeakPanel, ZipPath, LibraryRoot = Marked.WorkRoot, WorkTicket = Marked.WorkTicket]() {
+		PrepareBundleWorker(WeakPanel, ZipPath, LibraryRoot, WorkTicket);
 	});
 }
 
-void SZellvaneBrowser::PrepareBundleWorker(TWeakPtr<SZellvaneBrowser> WeakPanel, FString ZipPath, FString LibraryRoot)
+void SZellvaneBrowser::PrepareBundleWorker(TWeakPtr<SZellvaneBrowser> WeakPanel, FString ZipPath, FString LibraryRoot, int32 WorkTicket)
 {
 	const TSharedRef<FZellvaneBundleImportResult> Result = MakeShared<FZellvaneBundleImportResult>();
 	Result->ZipPath = ZipPath;
+	Result->Bundle.WorkTicket = WorkTicket;
+	Result->Bundle.WorkRoot = LibraryRoot;
 	Result->bPrepared = FZellvaneManager::PrepareZipBundle(ZipPath, LibraryRoot, Result->Bundle, Result->Error);
 	AsyncTask(ENamedThreads::GameThread, [WeakPanel, Result]() { CommitBundleOnGameThread(WeakPanel, Result); });
 }

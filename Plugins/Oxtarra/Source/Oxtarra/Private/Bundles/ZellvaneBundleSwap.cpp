@@ -20,6 +20,8 @@ namespace
 	const TCHAR* const SwapFolderName = TEXT("_import_zip_tmp");
 	const TCHAR* const SwapMarkPrefix = TEXT("swap_");
 	const TCHAR* const SwapMarkSuffix = TEXT(".json");
+	// A mark on its way to its name: written whole under this one first.
+	const TCHAR* const SwapMarkPartSuffix = TEXT(".part");
 	const TCHAR* const TrashPrefix = TEXT("trash_");
 
 	FString SwapRoot(const FString& LibraryRoot) { return FPaths::Combine(LibraryRoot, SwapFolderName); }
@@ -56,38 +58,42 @@ namespace
 			&& !FPaths::IsSamePath(Folder, SwapRoot(LibraryRoot));
 	}
 
-	struct FMarkText
+	bool IsTrustedMark(const FZellvaneBundleSwap::FMarkText& Mark, const FString& Root)
 	{
-		FString Incoming;
-		TArray<TPair<FString, FString>> PlaceAndTrash;
-	};
+		return IsUnpackedFolder(Mark.Incoming, Root) && (Mark.Target.IsEmpty() || IsPlaceOfLibrary(Mark.Target, Root))
+			&& !Mark.PlaceAndTrash.ContainsByPredicate([&Root](const TPair<FString, FString>& Aside) { return !IsPlaceOfLibrary(Aside.Key, Root) || !IsTrashName(Aside.Value); });
+	}
 
-	bool ParseMark(const FString& Path, FMarkText& Out)
+	bool HoldsRecord(const FString& Folder) { return FPaths::FileExists(FPaths::Combine(Folder, TEXT("entry.json"))); }
+
+	// The swap marks of the library: those under their own names, and those still on their way to it.
+	void FindSwapMarks(const FString& Folder, TArray<FString>& OutMarks, TArray<FString>& OutParts)
 	{
-		FString Text;
-		TSharedPtr<FJsonObject> Object;
-		if (!FFileHelper::LoadFileToString(Text, *Path) || !FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Text), Object) || !Object.IsValid()
-			|| !Object->TryGetStringField(TEXT("incoming"), Out.Incoming))
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(Folder, FString(SwapMarkPrefix) + TEXT("*")), true, false);
+		for (const FString& Name : Names)
 		{
-			return false;
-		}
-		const TArray<TSharedPtr<FJsonValue>>* Aside = nullptr;
-		if (!Object->TryGetArrayField(TEXT("aside"), Aside))
-		{
-			return false;
-		}
-		for (const TSharedPtr<FJsonValue>& Value : *Aside)
-		{
-			const TSharedPtr<FJsonObject>* Folder = nullptr;
-			FString Place;
-			FString Trash;
-			if (!Value.IsValid() || !Value->TryGetObject(Folder) || !(*Folder)->TryGetStringField(TEXT("place"), Place) || !(*Folder)->TryGetStringField(TEXT("trash"), Trash))
+			FString Base;
+			ZellvaneWorkMarker::FMarker Writer;
+			if (ZellvaneWorkMarker::ParseMarkedName(Name, SwapMarkSuffix, Base, Writer) && Base.StartsWith(SwapMarkPrefix, ESearchCase::CaseSensitive))
 			{
-				return false;
+				OutMarks.Add(Name);
 			}
-			Out.PlaceAndTrash.Add({Place, Trash});
+			else if (ZellvaneWorkMarker::ParseMarkedName(Name, SwapMarkPartSuffix, Base, Writer) && Base.StartsWith(SwapMarkPrefix, ESearchCase::CaseSensitive))
+			{
+				OutParts.Add(Name);
+			}
 		}
-		return true;
+	}
+
+	// Another machine's swap is settled here as its writer would have: said as a Warning that names the machine.
+	void WarnSettlingOtherMachinesSwap(const ZellvaneWorkMarker::FMarker& Writer, double QuietSeconds)
+	{
+		if (!Writer.Process.IsOfThisHost())
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[recover] another machine stopped working on the swap of a bundle import marked by %s (%s): nothing of it was written for %d minutes, so it is settled here"),
+				*Writer.File, *Writer.Process.Describe(), (int32)(QuietSeconds / 60.0));
+		}
 	}
 
 	bool MoveFolder(const FString& To, const FString& From)
@@ -118,6 +124,7 @@ bool FZellvaneBundleSwap::WriteMark(FString& OutError)
 {
 	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
 	Object->SetStringField(TEXT("incoming"), FPaths::ConvertRelativePathToFull(Incoming));
+	Object->SetStringField(TEXT("target"), FPaths::ConvertRelativePathToFull(Target));
 	TArray<TSharedPtr<FJsonValue>> Aside;
 	for (const FAside& Folder : Folders)
 	{
@@ -130,10 +137,13 @@ bool FZellvaneBundleSwap::WriteMark(FString& OutError)
 	FString Text;
 	FJsonSerializer::Serialize(Object, TJsonWriterFactory<>::Create(&Text));
 	IFileManager::Get().MakeDirectory(*SwapRoot(LibraryRoot), true);
-	MarkPath = FPaths::Combine(SwapRoot(LibraryRoot), ZellvaneWorkMarker::MarkedName(SwapMarkPrefix + FGuid::NewGuid().ToString(EGuidFormats::Digits), SwapMarkSuffix));
-	if (!FFileHelper::SaveStringToFile(Text, *MarkPath, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+	const FString Base = SwapMarkPrefix + FGuid::NewGuid().ToString(EGuidFormats::Digits);
+	MarkPath = FPaths::Combine(SwapRoot(LibraryRoot), ZellvaneWorkMarker::MarkedName(Base, SwapMarkSuffix));
+	// Whole before it takes its name: a mark under its own name that cannot be read was not cut off as it was written.
+	const FString Part = FPaths::Combine(SwapRoot(LibraryRoot), ZellvaneWorkMarker::MarkedName(Base, SwapMarkPartSuffix));
+	if (!FFileHelper::SaveStringToFile(Text, *Part, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM) || !IFileManager::Get().Move(*MarkPath, *Part, false, true))
 	{
-		IFileManager::Get().Delete(*MarkPath, false, true, true);
+		IFileManager::Get().Delete(*Part, false, true, true);
 		OutError = FString::Printf(TEXT("cannot write the mark of the bundle's swap, so nothing was replaced: %s"), *MarkPath);
 		MarkPath.Reset();
 		return false;
@@ -187,6 +197,14 @@ bool FZellvaneBundleSwap::PutBack()
 		{
 			continue;
 		}
+		// Put back already by another editor that took this swap for cut short (this editor held up past the stale
+		// limit): its place holds it again.
+		if (!FPaths::DirectoryExists(Folder.Trash) && FPaths::DirectoryExists(Folder.Place))
+		{
+			Folder.bMoved = false;
+			UE_LOG(LogOxtarra, Warning, TEXT("the entry folder that a failed bundle import had set aside was put back by another editor meanwhile: %s"), *Folder.Place);
+			continue;
+		}
 		if (FPaths::DirectoryExists(Folder.Place) || !MoveFolder(Folder.Place, Folder.Trash))
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("could not put back the entry folder that a failed bundle import had set aside: %s (it is in %s; the next start tries again)"),
@@ -222,6 +240,69 @@ void FZellvaneBundleSwap::Commit()
 	RemoveMark();
 }
 
+bool FZellvaneBundleSwap::ParseMarkText(const FString& Text, FMarkText& Out)
+{
+	Out = FMarkText();
+	TSharedPtr<FJsonObject> Object;
+	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Text), Object) || !Object.IsValid() || !Object->TryGetStringField(TEXT("incoming"), Out.Incoming))
+	{
+		return false;
+	}
+	// Older versions named no target.
+	if (Object->HasField(TEXT("target")) && !Object->TryGetStringField(TEXT("target"), Out.Target))
+	{
+		return false;
+	}
+	const TArray<TSharedPtr<FJsonValue>>* Aside = nullptr;
+	if (!Object->TryGetArrayField(TEXT("aside"), Aside))
+	{
+		return false;
+	}
+	for (const TSharedPtr<FJsonValue>& Value : *Aside)
+	{
+		const TSharedPtr<FJsonObject>* Folder = nullptr;
+		FString Place;
+		FString Trash;
+		if (!Value.IsValid() || !Value->TryGetObject(Folder) || !Folder->IsValid() || !(*Folder)->TryGetStringField(TEXT("place"), Place)
+			|| !(*Folder)->TryGetStringField(TEXT("trash"), Trash))
+		{
+			return false;
+		}
+		Out.PlaceAndTrash.Add({Place, Trash});
+	}
+	return true;
+}
+
+bool FZellvaneBundleSwap::FindNamedFolders(const FString& LibraryRoot, TArray<FString>& OutFolders)
+{
+	if (LibraryRoot.IsEmpty())
+	{
+		return true;
+	}
+	const FString Folder = SwapRoot(FPaths::ConvertRelativePathToFull(LibraryRoot));
+	TArray<FString> Marks;
+	TArray<FString> Parts;
+	FindSwapMarks(Folder, Marks, Parts);
+	bool bAllRead = true;
+	for (const FString& Name : Marks)
+	{
+		FString Text;
+		FMarkText Mark;
+		if (!FFileHelper::LoadFileToString(Text, *FPaths::Combine(Folder, Name)) || !ParseMarkText(Text, Mark))
+		{
+			// Gone meanwhile: settled, nothing of it to keep.
+			bAllRead &= !FPaths::FileExists(FPaths::Combine(Folder, Name));
+			continue;
+		}
+		OutFolders.Add(Mark.Incoming);
+		for (const TPair<FString, FString>& Aside : Mark.PlaceAndTrash)
+		{
+			OutFolders.Add(FPaths::Combine(Folder, Aside.Value));
+		}
+	}
+	return bAllRead;
+}
+
 int32 FZellvaneBundleSwap::SettleInterrupted(const FString& LibraryRoot)
 {
 	if (LibraryRoot.IsEmpty())
@@ -230,30 +311,66 @@ int32 FZellvaneBundleSwap::SettleInterrupted(const FString& LibraryRoot)
 	}
 	const FString Root = FPaths::ConvertRelativePathToFull(LibraryRoot);
 	const FString Folder = SwapRoot(Root);
-	TArray<FString> Names;
-	IFileManager::Get().FindFiles(Names, *FPaths::Combine(Folder, FString(SwapMarkPrefix) + TEXT("*")), true, false);
-	int32 PutBack = 0;
-	for (const FString& Name : Names)
+	TArray<FString> Marks;
+	TArray<FString> Parts;
+	FindSwapMarks(Folder, Marks, Parts);
+	// Cut off before it took its name: nothing had been set aside yet.
+	for (const FString& Name : Parts)
 	{
 		FString Base;
 		ZellvaneWorkMarker::FMarker Writer;
-		if (!ZellvaneWorkMarker::ParseMarkedName(Name, SwapMarkSuffix, Base, Writer) || !Base.StartsWith(SwapMarkPrefix, ESearchCase::CaseSensitive)
-			|| !ZellvaneWorkMarker::IsAbandoned(Writer, Root))
+		ZellvaneWorkMarker::ParseMarkedName(Name, SwapMarkPartSuffix, Base, Writer);
+		Writer.File = FPaths::Combine(Folder, Name);
+		double Quiet = 0.0;
+		if (ZellvaneWorkMarker::IsAbandoned(Writer, Root, &Quiet) && IFileManager::Get().Delete(*Writer.File, false, true, true))
 		{
+			WarnSettlingOtherMachinesSwap(Writer, Quiet);
+			UE_LOG(LogOxtarra, Display, TEXT("[recover] removed the mark of a bundle import that was cut off as it was written (nothing had been set aside): %s"), *Writer.File);
+		}
+	}
+	int32 PutBack = 0;
+	for (const FString& Name : Marks)
+	{
+		FString Base;
+		ZellvaneWorkMarker::FMarker Writer;
+		ZellvaneWorkMarker::ParseMarkedName(Name, SwapMarkSuffix, Base, Writer);
+		// Judged by its own file (and what its process keeps fresh in the library).
+		const FString Path = FPaths::Combine(Folder, Name);
+		Writer.File = Path;
+		double Quiet = 0.0;
+		if (!ZellvaneWorkMarker::IsAbandoned(Writer, Root, &Quiet))
+		{
+			UE_LOG(LogOxtarra, Log, TEXT("[recover] the swap of a bundle import still under way (%s) is left to it: %s"), *Writer.Process.Describe(), *Path);
 			continue;
 		}
-		const FString Path = FPaths::Combine(Folder, Name);
+		FString Text;
+		if (!FFileHelper::LoadFileToString(Text, *Path))
+		{
+			if (FPaths::FileExists(Path))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] the mark of an interrupted bundle import could not be read; it is kept, with the folders it may name, and tried again at the next start: %s"),
+					*Path);
+			}
+			continue;
+		}
 		FMarkText Mark;
-		const bool bRead = ParseMark(Path, Mark);
-		const bool bTrusted = bRead && IsUnpackedFolder(Mark.Incoming, Root)
-			&& !Mark.PlaceAndTrash.ContainsByPredicate([&Root](const TPair<FString, FString>& Aside) { return !IsPlaceOfLibrary(Aside.Key, Root) || !IsTrashName(Aside.Value); });
-		if (bRead && !bTrusted)
+		if (!ParseMarkText(Text, Mark))
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[recover] the mark of an interrupted bundle import is damaged, so what it set aside cannot be told; it is left as it is, and so are the folders in %s: %s"),
+				*Folder, *Path);
+			continue;
+		}
+		if (!IsTrustedMark(Mark, Root))
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("[recover] the mark of an interrupted bundle import names folders its import could not have set aside; left as it is: %s"), *Path);
 			continue;
 		}
-		// One that cannot be read was cut off as it was written, before any folder went aside.
-		if (bRead && FPaths::DirectoryExists(Mark.Incoming))
+		WarnSettlingOtherMachinesSwap(Writer, Quiet);
+		// The bundle took the entry's place once its unpacked folder moved there: the place then holds its record.
+		// A mark of an older version names no place: the unpacked folder alone tells.
+		const bool bCutShort = FPaths::DirectoryExists(Mark.Incoming) || (!Mark.Target.IsEmpty() && !HoldsRecord(Mark.Target));
+		bool bSettled = true;
+		if (bCutShort)
 		{
 			for (int32 Index = Mark.PlaceAndTrash.Num() - 1; Index >= 0; --Index)
 			{
@@ -265,20 +382,21 @@ int32 FZellvaneBundleSwap::SettleInterrupted(const FString& LibraryRoot)
 				}
 				if (FPaths::DirectoryExists(Place) || !MoveFolder(Place, Trash))
 				{
-					UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not put back the entry folder that an interrupted bundle import had set aside: %s (it stays in %s)"),
-						*Place, *Trash);
+					UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not put back the entry folder that an interrupted bundle import had set aside: %s (it stays in %s, and the mark %s with it, for the next start)"),
+						*Place, *Trash, *Path);
+					bSettled = false;
 					continue;
 				}
 				++PutBack;
 				UE_LOG(LogOxtarra, Display, TEXT("[recover] put back the entry folder that an interrupted bundle import had set aside: %s -> %s"), *Trash, *Place);
 			}
 		}
-		else if (bRead && !Mark.PlaceAndTrash.IsEmpty())
+		else if (!Mark.PlaceAndTrash.IsEmpty())
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("[recover] an interrupted bundle import had put the bundle in place; the folders it replaced stay under %s until the day-old sweep"),
 				*Folder);
 		}
-		if (IFileManager::Get().Delete(*Path, false, true, true))
+		if (bSettled && IFileManager::Get().Delete(*Path, false, true, true))
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("[recover] removed the mark of an interrupted bundle import: %s"), *Path);
 		}

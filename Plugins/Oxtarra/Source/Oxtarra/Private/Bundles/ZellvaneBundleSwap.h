@@ -6,14 +6,20 @@
 // entry) aside into "_import_zip_tmp/trash_<guid>", kept a day, and then moves the unpacked bundle, whose record
 // already holds what the user gave the entry, into the entry's place. Before it sets the first folder aside it
 // writes a mark beside them, "_import_zip_tmp/swap_<guid>.oxtarra@<host>@<pid>@<start>.json", that names the
-// unpacked folder and each folder it sets aside with its place; the mark goes once the bundle is in place, or once
-// the folders are back after a failure. So a folder set aside goes back to its place only when the swap it served
-// was cut short: while the mark's unpacked folder is still there, the bundle never took the entry's place. A folder
-// of a swap that went through stays set aside until the day-old sweep, whatever happens to the entry afterwards.
+// unpacked folder, the bundle's place and each folder it sets aside with its place; the mark is written whole under
+// a name ending in ".part" and then takes its own name, so a mark under its own name is never one cut off. The mark
+// goes once the bundle is in place, or once the folders are back after a failure. So a folder set aside goes back to
+// its place only when the swap it served was cut short: while the mark's unpacked folder is still there, or the
+// bundle's place holds no record, the bundle never took the entry's place. A folder of a swap that went through stays
+// set aside until the day-old sweep, whatever happens to the entry afterwards.
 class OXTARRA_API FZellvaneBundleSwap
 {
 public:
-	FZellvaneBundleSwap(const FString& InLibraryRoot, const FString& InIncoming) : LibraryRoot(InLibraryRoot), Incoming(InIncoming) {}
+	// Incoming: the unpacked entry folder; Target: the place the bundle goes to.
+	FZellvaneBundleSwap(const FString& InLibraryRoot, const FString& InIncoming, const FString& InTarget)
+		: LibraryRoot(InLibraryRoot), Incoming(InIncoming), Target(InTarget)
+	{
+	}
 	~FZellvaneBundleSwap();
 
 	FZellvaneBundleSwap(const FZellvaneBundleSwap&) = delete;
@@ -36,11 +42,31 @@ public:
 	// Whether a folder is still set aside (a put-back that could not put all of it back).
 	bool HasFoldersAside() const { return Folders.ContainsByPredicate([](const FAside& Folder) { return Folder.bMoved; }); }
 
-	// At the start, before the unpack folders of imports cut short are removed: settles each mark whose process is
-	// gone from this host. When the mark's unpacked folder is still there the swap was cut short, and each folder it
-	// names goes back to its place where that place is free; otherwise the bundle took the entry's place and the
-	// folders stay set aside. The mark then goes. Logs what it did; returns how many folders went back.
+	// At the start, before the unpack folders of imports cut short are removed: settles each mark whose work is
+	// abandoned (FZellvaneProcessMark::IsAbandonedWork, judged by the mark's own file: of this machine once its process
+	// is gone, of another once nothing of that process in the library was written for the stale limit), as its writer
+	// would have. When the mark's unpacked folder is still there, or the bundle's place holds no record, the swap was
+	// cut short, and each folder it names goes back to its place where that place is free; otherwise the bundle took
+	// the entry's place and the folders stay set aside. The mark then goes; one whose folders could not all go back
+	// stays for the next start. A mark that cannot be read (or is damaged) is kept as it is and tried again: nothing
+	// shows what it set aside. Logs what it did; returns how many folders went back.
 	static int32 SettleInterrupted(const FString& LibraryRoot);
+
+	// The folders that the swap marks in the library name (unpacked folders and folders set aside), for the clean-ups
+	// that must leave them to the settlement. False when a mark could not be read: then any folder may be named.
+	static bool FindNamedFolders(const FString& LibraryRoot, TArray<FString>& OutFolders);
+
+	// What a swap mark says; ParseMarkText reads the text of one (outside input: any editor of the library may have
+	// written it). False for a text that is no mark.
+	struct FMarkText
+	{
+		FString Incoming;
+		// Empty in the marks of older versions.
+		FString Target;
+		// Each folder set aside: its place and the name it has in "_import_zip_tmp".
+		TArray<TPair<FString, FString>> PlaceAndTrash;
+	};
+	static bool ParseMarkText(const FString& Text, FMarkText& Out);
 
 private:
 	struct FAside
@@ -56,6 +82,7 @@ private:
 
 	FString LibraryRoot;
 	FString Incoming;
+	FString Target;
 	FString MarkPath;
 	TArray<FAside> Folders;
 	bool bSettled = false;

@@ -179,6 +179,11 @@ namespace ZellvaneSubsystem
 
 	void SweepStaleImportTempDirs(const FString& LibraryRoot)
 	{
+		SweepStaleImportTempDirs(LibraryRoot, nullptr);
+	}
+
+	void SweepStaleImportTempDirs(const FString& LibraryRoot, TFunction<bool(const FString& Id, const FString& Folder)> IsEntryListedElsewhere)
+	{
 		const FString TempRoot = ImportTempRoot(LibraryRoot);
 		IFileManager& FileManager = IFileManager::Get();
 		if (!FileManager.DirectoryExists(*TempRoot))
@@ -188,6 +193,9 @@ namespace ZellvaneSubsystem
 		TArray<FString> Folders;
 		FileManager.FindFiles(Folders, *FPaths::Combine(TempRoot, TEXT("*")), false, true);
 		const FDateTime Cutoff = FDateTime::UtcNow() - FTimespan::FromHours(24.0);
+		TArray<FString> NamedBySwaps;
+		bool bNamesKnown = true;
+		bool bNamesRead = false;
 		int32 Swept = 0;
 		for (const FString& Name : Folders)
 		{
@@ -197,6 +205,45 @@ namespace ZellvaneSubsystem
 			// however long ago it began.
 			if (Stamp.GetTicks() == 0 || Stamp > Cutoff || ZellvaneWorkMarker::HoldsLiveMarker(Folder, LibraryRoot))
 			{
+				continue;
+			}
+			// What a swap mark names is the settlement's to put back or let go.
+			if (!bNamesRead)
+			{
+				bNamesKnown = FZellvaneBundleSwap::FindNamedFolders(LibraryRoot, NamedBySwaps);
+				bNamesRead = true;
+			}
+			const FString Full = FPaths::ConvertRelativePathToFull(Folder);
+			if (!bNamesKnown || NamedBySwaps.ContainsByPredicate([&Full](const FString& Named) { return ZellvanePaths::IsSameOrBelow(Named, Full); }))
+			{
+				UE_LOG(LogOxtarra, Display, TEXT("[background-delete] kept %s: the mark of a bundle import's swap names it (or cannot be read)"), *Folder);
+				continue;
+			}
+			// A folder an import set aside may be the last of its entry (a swap cut short whose mark was lost).
+			FString OnlyFolderOf;
+			if (Name.StartsWith(TEXT("trash_"), ESearchCase::CaseSensitive))
+			{
+				TArray<FString> Records;
+				FileManager.FindFilesRecursive(Records, *Folder, TEXT("entry.json"), true, false);
+				for (const FString& Record : Records)
+				{
+					FZellvaneEntry Kept;
+					if (!FZellvaneManager::ReadEntryJson(Record, Kept) || Kept.Id.IsEmpty())
+					{
+						OnlyFolderOf = Record;
+						break;
+					}
+					if (!IsEntryListedElsewhere || !IsEntryListedElsewhere(Kept.Id, Full))
+					{
+						OnlyFolderOf = Kept.Id;
+						break;
+					}
+				}
+			}
+			if (!OnlyFolderOf.IsEmpty())
+			{
+				UE_LOG(LogOxtarra, Display, TEXT("[background-delete] kept %s: it holds an entry (%s) that the library does not list in a folder of its own"), *Folder,
+					*OnlyFolderOf);
 				continue;
 			}
 			UE_LOG(LogOxtarra, Display, TEXT("[background-delete] sweeping stale import temp dir: %s"), *Folder);
@@ -462,6 +509,69 @@ namespace
 	}
 }
 
+namespace
+{
+	// Before each step that changes the library: the import's mark is still this editor's. One that another editor
+	// broke (this editor held up past the stale limit) may have had its swap settled there already.
+	bool IsBundleWorkStillOwn(const FString& Root, const TCHAR* Step, FString& OutError)
+	{
+		FString Why;
+		if (FZellvaneLibraryLock::CheckWorkMark(Root, Why) == FZellvaneMarkRefresher::EHeldState::Kept)
+		{
+			return true;
+		}
+		OutError = FString::Printf(TEXT("the bundle import stopped before %s: %s"), Step, *Why);
+		return false;
+	}
+
+	// The commit ends the import's work however it returns.
+	struct FZipBundleWorkEnd
+	{
+		FZellvaneManager::FZellvanePreparedBundle& Bundle;
+		~FZipBundleWorkEnd() { FZellvaneManager::EndZipBundleWork(Bundle); }
+	};
+}
+
+bool FZellvaneManager::BeginZipBundleWork(FZellvanePreparedBundle& Bundle, FString& OutError)
+{
+	OutError.Reset();
+	if (Bundle.WorkTicket != 0)
+	{
+		return true;
+	}
+	const FString Root = GetLibraryRoot();
+	FString Message;
+	bool bNotMarked = false;
+	if (!FZellvaneLibraryLock::BeginWork(Root, Message, &bNotMarked))
+	{
+		OutError = FString::Printf(TEXT("the bundle was not imported: %s"), *Message);
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *OutError);
+		return false;
+	}
+	// It names no entry until its record is read: other editors leave its unpacked files alone meanwhile, and refuse
+	// no entry's change for it.
+	Bundle.WorkTicket = FZellvaneSavesInFlight::Begin({});
+	Bundle.WorkRoot = Root;
+	FZellvaneLibraryLock::NoteWorkItems(Root, Bundle.WorkTicket, {}, {});
+	ZellvaneSubsystem::SweepStaleImportTempDirs(Root, [this](const FString& Id, const FString& Folder) {
+		const FZellvaneEntryPtr Listed = FindEntryById(Id);
+		return Listed.IsValid() && !Listed->EntryFolder.IsEmpty() && !IsSameFolder(Listed->EntryFolder, Folder) && FPaths::FileExists(FPaths::Combine(Listed->EntryFolder, TEXT("entry.json")));
+	});
+	return true;
+}
+
+void FZellvaneManager::EndZipBundleWork(FZellvanePreparedBundle& Bundle)
+{
+	if (Bundle.WorkTicket == 0)
+	{
+		return;
+	}
+	FZellvaneSavesInFlight::End(Bundle.WorkTicket);
+	FZellvaneLibraryLock::ForgetWorkItems(Bundle.WorkRoot, Bundle.WorkTicket);
+	FZellvaneLibraryLock::EndWork(Bundle.WorkRoot);
+	Bundle.WorkTicket = 0;
+}
+
 bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString& OutDisplayName, FString& OutEngineVersion, FString& OutError)
 {
 	OutError.Reset();
@@ -476,6 +586,17 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 	Record.EngineVersion = Version;
 
 	const FString Root = EnsureLibraryLayout();
+	// The import's mark covers the commit: one begun in another library (switched meanwhile) gives way to one here.
+	if (Bundle.WorkTicket != 0 && !FPaths::IsSamePath(Bundle.WorkRoot, Root))
+	{
+		EndZipBundleWork(Bundle);
+	}
+	FZipBundleWorkEnd WorkEnd{Bundle};
+	if (!BeginZipBundleWork(Bundle, OutError))
+	{
+		DeleteFolderTree(Bundle.TempDir);
+		return false;
+	}
 	const FString Target = MakeEntryFolderPath(Category, Name, Record.Id);
 	FZellvaneEntry TargetRecord;
 	const bool bTargetHoldsThisEntry = ReadEntryOfIdInFolder(Target, Record.Id, TargetRecord);
@@ -498,6 +619,16 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 		DeleteFolderTree(Bundle.TempDir);
 		return false;
 	}
+	// Named in the import's mark before another editor's work on it is looked for: of two that look at once, one
+	// always sees the other.
+	const TArray<FString> OtherCopies = OtherFoldersOfId(Entries, Record.Id, Target);
+	{
+		TArray<FString> Folders = OtherCopies;
+		Folders.Add(Target);
+		TArray<FString> Ids;
+		Ids.Init(Record.Id, Folders.Num());
+		FZellvaneLibraryLock::NoteWorkItems(Root, Bundle.WorkTicket, Ids, Folders);
+	}
 	// Or one of another editor, by its mark in the library.
 	if (FZellvaneLibraryLock::IsEntrySavedByAnother(Root, Target, Record.Id, OutError))
 	{
@@ -506,7 +637,6 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 		return false;
 	}
 	// A folder the bundle replaces goes aside whole: one that holds other entries too would take them with it.
-	const TArray<FString> OtherCopies = OtherFoldersOfId(Entries, Record.Id, Target);
 	TArray<FString> Replaced = OtherCopies;
 	if (bTargetHoldsThisEntry)
 	{
@@ -540,7 +670,12 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 	}
 	Steps.Step(TEXT("commit: write entry.json"));
 
-	FZellvaneBundleSwap Swap(Root, Bundle.EntryFolder);
+	FString Stopped;
+	if (!IsBundleWorkStillOwn(Root, TEXT("the entry's folders went aside"), Stopped))
+	{
+		return FailZipBundleCommit(Bundle, Stopped, OutError);
+	}
+	FZellvaneBundleSwap Swap(Root, Bundle.EntryFolder, Target);
 	for (const FString& Copy : OtherCopies)
 	{
 		Swap.Add(Copy, false);
@@ -557,9 +692,13 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 	Steps.Step(TEXT("commit: delete existing (rename -> background)"));
 
 	IFileManager::Get().MakeDirectory(*FPaths::GetPath(Target), true);
+	const bool bStillOwn = IsBundleWorkStillOwn(Root, TEXT("the bundle took the entry's place"), Stopped);
 	// A bundle with its record at the top was unpacked straight into the marked folder: the mark stays behind.
-	ZellvaneWorkMarker::UnmarkFolder(Bundle.EntryFolder);
-	if (!IFileManager::Get().Move(*Target, *Bundle.EntryFolder, true, true))
+	if (bStillOwn)
+	{
+		ZellvaneWorkMarker::UnmarkFolder(Bundle.EntryFolder);
+	}
+	if (!bStillOwn || !IFileManager::Get().Move(*Target, *Bundle.EntryFolder, true, true))
 	{
 		const bool bAllBack = Swap.PutBack();
 		if (!bAllBack)
@@ -567,7 +706,7 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 			// Kept, and marked again: while it is there, the next start knows the swap did not happen.
 			ZellvaneWorkMarker::WriteMarker(Bundle.EntryFolder);
 		}
-		return FailZipBundleCommit(Bundle, FString::Printf(TEXT("cannot move the bundle into the library: %s"), *Target), OutError, !bAllBack);
+		return FailZipBundleCommit(Bundle, bStillOwn ? FString::Printf(TEXT("cannot move the bundle into the library: %s"), *Target) : Stopped, OutError, !bAllBack);
 	}
 	Swap.Commit();
 	Steps.Step(TEXT("commit: move folder into library"));
@@ -628,8 +767,13 @@ bool FZellvaneManager::ImportZipBundle(const FString& ZipPath, FString& OutDispl
 	OutEngineVersion.Reset();
 	OutError.Reset();
 	FZellvanePreparedBundle Bundle;
+	if (!BeginZipBundleWork(Bundle, OutError))
+	{
+		return false;
+	}
 	if (!PrepareZipBundle(ZipPath, FZellvaneSettings::Get().GetLibraryRoot(), Bundle, OutError))
 	{
+		EndZipBundleWork(Bundle);
 		return false;
 	}
 	return CommitZipBundle(Bundle, OutDisplayName, OutEngineVersion, OutError);
@@ -826,6 +970,13 @@ bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& Zi
 	if (!Elsewhere.IsEmpty())
 	{
 		OutError = FString::Printf(TEXT("\"%s\" was not packed: %s. Pack it once that has ended."), *Entry.DisplayName, *Elsewhere[0].Describe());
+		return false;
+	}
+	// Or writing into it now: a save or a bundle import, by its mark in the library.
+	FString SavedElsewhere;
+	if (FZellvaneLibraryLock::IsEntrySavedByAnother(GetLibraryRoot(), Folder, Entry.Id, SavedElsewhere))
+	{
+		OutError = FString::Printf(TEXT("\"%s\" was not packed: %s"), *Entry.DisplayName, *SavedElsewhere);
 		return false;
 	}
 	FExportSteps Steps;

@@ -3,6 +3,7 @@
 #include "SZellvaneBrowser.h"
 #include "Zellvane.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
@@ -133,12 +134,29 @@ namespace ZellvaneCommands
 		{
 			Elsewhere.Add(Update.EntryId, MoveTemp(Update));
 		}
+		// And those another editor writes into now (a save, a bundle import), by its mark in the library; a bundle's
+		// swap may have the entry's folder set aside, so that it is not listed meanwhile.
+		const TArray<FZellvaneLibraryLock::FWorkItemElsewhere> InFlight = FZellvaneLibraryLock::FindWorkItemsElsewhere(Manager.GetLibraryRoot());
+		TSet<FString> InFlightSeen;
+		const auto FindInFlight = [&InFlight](const FZellvaneEntry& Entry) {
+			return InFlight.FindByPredicate([&Entry](const FZellvaneLibraryLock::FWorkItemElsewhere& Item) {
+				return (!Item.Id.IsEmpty() && Item.Id.Equals(Entry.Id, ESearchCase::IgnoreCase))
+					|| (!Item.Folder.IsEmpty() && FPaths::IsSamePath(Item.Folder, Entry.EntryFolder));
+			});
+		};
 		int32 BeingChanged = 0;
 		for (const FZellvaneEntryPtr& Entry : List)
 		{
 			if (const ZellvaneRecovery::FUpdateElsewhere* Update = Entry.IsValid() ? Elsewhere.Find(Entry->Id) : nullptr)
 			{
 				UE_LOG(LogOxtarra, Warning, TEXT("  BEING CHANGED  \"%s\": %s"), *Entry->DisplayName, *Update->Describe());
+				++BeingChanged;
+				continue;
+			}
+			if (const FZellvaneLibraryLock::FWorkItemElsewhere* Writing = Entry.IsValid() ? FindInFlight(*Entry) : nullptr)
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("  BEING CHANGED  \"%s\": another editor is writing it now (%s)"), *Entry->DisplayName, *Writing->Describe);
+				InFlightSeen.Add(Writing->Id.IsEmpty() ? Writing->Folder : Writing->Id);
 				++BeingChanged;
 				continue;
 			}
@@ -155,6 +173,22 @@ namespace ZellvaneCommands
 			++Incomplete;
 			MissingTotal += Missing.Num();
 		}
+		bool bUnsaid = false;
+		for (const FZellvaneLibraryLock::FWorkItemElsewhere& Item : InFlight)
+		{
+			if (Item.Id.IsEmpty() && Item.Folder.IsEmpty())
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("  BEING CHANGED  entries not named: %s"), *Item.Describe);
+				bUnsaid = true;
+			}
+			else if (!InFlightSeen.Contains(Item.Id.IsEmpty() ? Item.Folder : Item.Id))
+			{
+				InFlightSeen.Add(Item.Id.IsEmpty() ? Item.Folder : Item.Id);
+				UE_LOG(LogOxtarra, Warning, TEXT("  BEING CHANGED  %s (%s): not listed while another editor writes it (%s)"), *FPaths::GetCleanFilename(Item.Folder),
+					*Item.Id, *Item.Describe);
+				++BeingChanged;
+			}
+		}
 		if (Incomplete > 0)
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("  %d of %d entries incomplete, %d file(s) missing in total"), Incomplete, List.Num(), MissingTotal);
@@ -163,7 +197,7 @@ namespace ZellvaneCommands
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("  %d of %d entries being changed by another editor: not checked; check again once that has ended"), BeingChanged, List.Num());
 		}
-		if (Incomplete == 0 && BeingChanged == 0)
+		if (Incomplete == 0 && BeingChanged == 0 && !bUnsaid)
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("  ALL COMPLETE - every entry has all its files"));
 		}

@@ -53,6 +53,10 @@ namespace
 	{
 		FString Name;
 		FString Version;
+		if (!bPrepared)
+		{
+			FZellvaneManager::EndZipBundleWork(Prepared);
+		}
 		if (bPrepared && FZellvaneManager::Get().CommitZipBundle(Prepared, Name, Version, Error))
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("ImportBundleAsync: ok, \"%s\" (version %s)"), *Name, *Version);
@@ -172,10 +176,18 @@ namespace ZellvaneCommands
 		}
 		const FString Root = FZellvaneManager::Get().GetLibraryRoot();
 		UE_LOG(LogOxtarra, Display, TEXT("ImportBundleAsync: start '%s' (library %s)"), *Args[0], *Root);
-		// The worker only unpacks into a temporary folder; the entry list changes on the game thread alone.
-		Async(EAsyncExecution::ThreadPool, [Path = Args[0], Root]()
+		// Marked in the library before anything is unpacked there.
+		FZellvaneManager::FZellvanePreparedBundle Marked;
+		FString Refused;
+		if (!FZellvaneManager::Get().BeginZipBundleWork(Marked, Refused))
 		{
-			FZellvaneManager::FZellvanePreparedBundle Prepared;
+			UE_LOG(LogOxtarra, Warning, TEXT("ImportBundleAsync: failed - %s"), *Refused);
+			return;
+		}
+		// The worker only unpacks into a temporary folder; the entry list changes on the game thread alone.
+		Async(EAsyncExecution::ThreadPool, [Path = Args[0], Root, Marked]()
+		{
+			FZellvaneManager::FZellvanePreparedBundle Prepared = Marked;
 			FString Error;
 			const bool bPrepared = FZellvaneManager::PrepareZipBundle(Path, Root, Prepared, Error);
 			AsyncTask(ENamedThreads::GameThread, [Prepared = MoveTemp(Prepared), bPrepared, Error = MoveTemp(Error)]() mutable

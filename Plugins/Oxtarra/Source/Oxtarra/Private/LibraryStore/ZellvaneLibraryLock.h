@@ -64,6 +64,18 @@ public:
 	// lock does). One look at the marks' folder.
 	static bool IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage);
 
+	// The entries that other running editors' work in flight names in its marks (a save's or a bundle import's
+	// "saving=" lines), for a listing of the whole library: the entry's id and folder (full path) and who is at it. A
+	// mark that cannot be read, or does not say into which entries, gives one item without id or folder. One look at
+	// the marks' folder, as IsEntrySavedByAnother.
+	struct FWorkItemElsewhere
+	{
+		FString Id;
+		FString Folder;
+		FString Describe;
+	};
+	static TArray<FWorkItemElsewhere> FindWorkItemsElsewhere(const FString& LibraryRoot);
+
 	// Whether this process holds the library's lock (an operation of its own reorganises it).
 	static bool IsHeldHere(const FString& LibraryRoot);
 

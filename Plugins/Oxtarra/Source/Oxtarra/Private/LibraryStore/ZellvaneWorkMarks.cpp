@@ -508,3 +508,46 @@ FZellvaneMarkRefresher::EHeldState FZellvaneLibraryLock::CheckWorkMark(const FSt
 	}
 	return State;
 }
+
+TArray<FZellvaneLibraryLock::FWorkItemElsewhere> FZellvaneLibraryLock::FindWorkItemsElsewhere(const FString& LibraryRoot)
+{
+	TArray<FWorkItemElsewhere> Found;
+	if (LibraryRoot.IsEmpty())
+	{
+		return Found;
+	}
+	const FString Key = LibraryKey(LibraryRoot);
+	TArray<ZellvaneWorkMarks::FOthersWork> Running;
+	ZellvaneWorkMarks::FindOthersWorkInFlight(Key, &Running);
+	for (const ZellvaneWorkMarks::FOthersWork& Work : Running)
+	{
+		if (!Work.Unread.IsEmpty())
+		{
+			Found.Add(FWorkItemElsewhere{FString(), FString(), Work.Unread});
+			continue;
+		}
+		const FString Who = FString::Printf(TEXT("%s, since %s"), *Work.Worker.Describe(), *ZellvaneLockMessages::SinceOf(Work.Text));
+		TArray<FString> Lines;
+		Work.Text.ParseIntoArrayLines(Lines);
+		int32 Items = 0;
+		for (const FString& Line : Lines)
+		{
+			FString Id;
+			FString Folder;
+			if (!Line.StartsWith(TEXT("saving="), ESearchCase::CaseSensitive) || !Line.RightChop(7).Split(TEXT(" "), &Id, &Folder))
+			{
+				continue;
+			}
+			++Items;
+			Folder = FPaths::IsRelative(Folder) ? FPaths::Combine(Key, Folder) : Folder;
+			FPaths::NormalizeDirectoryName(Folder);
+			Found.Add(FWorkItemElsewhere{Id == TEXT("-") ? FString() : Id, Folder, Who});
+		}
+		const FString Count = FZellvaneProcessMark::ReadField(Work.Text, TEXT("items"));
+		if (Count.IsEmpty() || !Count.IsNumeric() || FCString::Atoi(*Count) != Items)
+		{
+			Found.Add(FWorkItemElsewhere{FString(), FString(), Who + TEXT(", whose mark does not say into which entries")});
+		}
+	}
+	return Found;
+}

@@ -1,5 +1,6 @@
 #include "ZellvaneRecovery.h"
 
+#include "ZellvaneBundleSwap.h"
 #include "ZellvaneLibraryLock.h"
 
 #include "ZellvaneLog.h"
@@ -272,13 +273,14 @@ namespace
 		double QuietSeconds = 0.0;
 	};
 
-	FWorkState JudgeWork(const TArray<ZellvaneWorkMarker::FMarker>& Markers, const FString& LibraryRoot)
+	// Folder: the folder the work fills, when it is one; the newest file in it counts for another machine's work.
+	FWorkState JudgeWork(const TArray<ZellvaneWorkMarker::FMarker>& Markers, const FString& LibraryRoot, const FString& Folder = FString())
 	{
 		FWorkState State;
 		for (const ZellvaneWorkMarker::FMarker& Marker : Markers)
 		{
 			double Quiet = 0.0;
-			State.bLive = State.bLive || !ZellvaneWorkMarker::IsAbandoned(Marker, LibraryRoot, &Quiet);
+			State.bLive = State.bLive || !ZellvaneWorkMarker::IsFolderWorkAbandoned(Marker, Folder, LibraryRoot, &Quiet);
 			if (!Marker.Process.IsOfThisHost() && !State.OtherMachine.IsSet())
 			{
 				State.OtherMachine = Marker.Process;
@@ -507,7 +509,7 @@ namespace ZellvaneRecovery
 				UE_LOG(LogOxtarra, Warning, TEXT("[recover] a backup of an update without the mark of its save (an older version's) is kept as it is: %s"), *Backup);
 				continue;
 			}
-			const FWorkState Work = JudgeWork(Markers, LibraryRoot);
+			const FWorkState Work = JudgeWork(Markers, LibraryRoot, Backup);
 			if (Work.bLive)
 			{
 				if (Work.OtherMachine.IsSet())
@@ -613,7 +615,7 @@ namespace ZellvaneRecovery
 			FUpdateElsewhere& Update = Found.AddDefaulted_GetRef();
 			Update.EntryId = bRecord ? Before.Id : EntryId;
 			Update.Worker = Other->Process;
-			Update.bAbandoned = !JudgeWork(Markers, LibraryRoot).bLive;
+			Update.bAbandoned = !JudgeWork(Markers, LibraryRoot, Backup).bLive;
 			Update.Backup = Backup;
 		}
 		return Found;
@@ -683,7 +685,7 @@ namespace ZellvaneRecovery
 			// A removal deletes what it set aside before it returns: one of this process found at its start is one
 			// whose deletion it gave up on.
 			Marker.File = Folder;
-			const FWorkState Work = JudgeWork({Marker}, LibraryRoot);
+			const FWorkState Work = JudgeWork({Marker}, LibraryRoot, Folder);
 			if (Work.bLive && !ZellvaneWorkMarker::IsThisProcess(Marker))
 			{
 				continue;
@@ -717,6 +719,8 @@ namespace ZellvaneRecovery
 		const FString TempRoot = FPaths::Combine(LibraryRoot, TEXT("_import_zip_tmp"));
 		TArray<FString> Names;
 		IFileManager::Get().FindFiles(Names, *FPaths::Combine(TempRoot, TEXT("*")), false, true);
+		TArray<FString> NamedBySwaps;
+		const bool bNamesKnown = Names.IsEmpty() || FZellvaneBundleSwap::FindNamedFolders(LibraryRoot, NamedBySwaps);
 		int32 Removed = 0;
 		for (const FString& Name : Names)
 		{
@@ -734,9 +738,15 @@ namespace ZellvaneRecovery
 				Made.File = Folder;
 				Markers.Add(Made);
 			}
-			const FWorkState Work = JudgeWork(Markers, LibraryRoot);
+			const FWorkState Work = JudgeWork(Markers, LibraryRoot, Folder);
 			if (Work.bLive)
 			{
+				continue;
+			}
+			// A swap cut short is told by its unpacked folder: it stays until the swap's mark is settled.
+			if (!bNamesKnown || NamedBySwaps.ContainsByPredicate([Full = FPaths::ConvertRelativePathToFull(Folder)](const FString& Named) { return ZellvanePaths::IsSameOrBelow(Named, Full); }))
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("[recover] the unpacked files of a bundle import are kept while the mark of its swap is there: %s"), *Folder);
 				continue;
 			}
 			WarnSettlingOtherMachinesWork(Work, FString::Printf(TEXT("a bundle import unpacked into %s"), *Folder));
@@ -838,7 +848,7 @@ namespace ZellvaneRecovery
 				OutNotEntries.Add(Folder);
 				continue;
 			}
-			const FWorkState Work = JudgeWork(Markers, LibraryRoot);
+			const FWorkState Work = JudgeWork(Markers, LibraryRoot, Folder);
 			if (Work.bLive)
 			{
 				UE_LOG(LogOxtarra, Log, TEXT("[recover] an entry folder still being written by another editor is left to it: %s"), *Folder);

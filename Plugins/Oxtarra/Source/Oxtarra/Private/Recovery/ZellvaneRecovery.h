@@ -81,9 +81,11 @@ namespace ZellvaneRecovery
 	OXTARRA_API int32 FinishInterruptedRemovals(const FString& LibraryRoot);
 
 	// A bundle import unpacks into "_import_zip_tmp/<guid>", made marked (ZellvaneWorkMarker::MakeMarkedFolder). A
-	// marked unpack folder whose process is gone from this host is an import cut short: it goes, and so does one
-	// still under its marked name. Unmarked ones (older versions) are left to the day-old sweep of the next import.
-	// Logs each; returns how many went.
+	// marked unpack folder whose work is abandoned (its process gone from this host; of another machine, nothing of it,
+	// the files inside included, written for the stale limit) is an import cut short: it goes, and so does one still
+	// under its marked name; but not while a swap mark names it (FZellvaneBundleSwap: it tells how far the swap got),
+	// nor while a swap mark cannot be read. Unmarked ones (older versions) are left to the day-old sweep of the next
+	// import. Logs each; returns how many went.
 	OXTARRA_API int32 RemoveAbandonedImportFolders(const FString& LibraryRoot);
 
 	// The mark an update puts in its backup folder once the entry's record is kept there, before any of the entry's

@@ -121,6 +121,30 @@ namespace ZellvaneWorkMarker
 		return Marker.Process.IsAbandonedWork(LibraryRoot, Marker.File, OutQuietSeconds);
 	}
 
+	bool IsFolderWorkAbandoned(const FMarker& Marker, const FString& Folder, const FString& LibraryRoot, double* OutQuietSeconds)
+	{
+		if (!IsAbandoned(Marker, LibraryRoot, OutQuietSeconds))
+		{
+			return false;
+		}
+		// This machine's work is judged by its process alone.
+		if (Marker.Process.IsOfThisHost() || Folder.IsEmpty())
+		{
+			return true;
+		}
+		FMarker Newest = Marker;
+		FDateTime NewestTime = FDateTime::MinValue();
+		IFileManager::Get().IterateDirectoryStatRecursively(*Folder, [&Newest, &NewestTime](const TCHAR* Path, const FFileStatData& Stat) {
+			if (!Stat.bIsDirectory && Stat.ModificationTime > NewestTime)
+			{
+				NewestTime = Stat.ModificationTime;
+				Newest.File = Path;
+			}
+			return true;
+		});
+		return Newest.File.Equals(Marker.File, ESearchCase::CaseSensitive) || NewestTime == FDateTime::MinValue() || IsAbandoned(Newest, LibraryRoot, OutQuietSeconds);
+	}
+
 	bool IsThisProcess(const FMarker& Marker)
 	{
 		return Marker.Process.IsCurrentProcess();
@@ -128,7 +152,7 @@ namespace ZellvaneWorkMarker
 
 	bool HoldsLiveMarker(const FString& Folder, const FString& LibraryRoot)
 	{
-		return FindMarkers(Folder).ContainsByPredicate([&LibraryRoot](const FMarker& Marker) { return !IsAbandoned(Marker, LibraryRoot); });
+		return FindMarkers(Folder).ContainsByPredicate([&Folder, &LibraryRoot](const FMarker& Marker) { return !IsFolderWorkAbandoned(Marker, Folder, LibraryRoot); });
 	}
 
 	FString MarkedName(const FString& Base, const FString& Suffix)

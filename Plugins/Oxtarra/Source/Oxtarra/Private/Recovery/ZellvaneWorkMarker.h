@@ -55,10 +55,16 @@ namespace ZellvaneWorkMarker
 	// (FZellvaneProcessMark::IsAbandonedWork). OutQuietSeconds as there.
 	OXTARRA_API bool IsAbandoned(const FMarker& Marker, const FString& LibraryRoot, double* OutQuietSeconds = nullptr);
 
+	// The same for work that fills a folder (an unpacked bundle, a new entry folder, a folder set aside): for another
+	// machine's work, the newest file at or below Folder counts as written by it too, so a big file still being
+	// written over a slow share keeps the work alive while its marker and folder are old. The folder is walked only
+	// when the marker alone would say abandoned.
+	OXTARRA_API bool IsFolderWorkAbandoned(const FMarker& Marker, const FString& Folder, const FString& LibraryRoot, double* OutQuietSeconds = nullptr);
+
 	// Whether the marker is this process's own (FZellvaneProcessMark::IsCurrentProcess).
 	OXTARRA_API bool IsThisProcess(const FMarker& Marker);
 
-	// Whether the folder holds a marker whose work may still be under way (not abandoned).
+	// Whether the folder holds a marker whose work may still be under way (not abandoned, IsFolderWorkAbandoned).
 	OXTARRA_API bool HoldsLiveMarker(const FString& Folder, const FString& LibraryRoot);
 
 	// "<Base>.oxtarra@<host>@<pid>@<start ticks><Suffix>" for this process, or for the process given.
