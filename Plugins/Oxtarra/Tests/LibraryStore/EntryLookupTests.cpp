@@ -1,6 +1,7 @@
 #include "OneLibraryTestEnvironment.h"
 
 #include "ZellvaneChangeNotes.h"
+#include "ZellvaneEntryLookup.h"
 #include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneWorkMarker.h"
@@ -116,4 +117,40 @@ TEST_F(FEntryLookupTest, TheScanMakesTheLookupsAndEachChangeKeepsThemWithoutMaki
 	ExpectLookupsMatchTheList("the delete of the last folder");
 
 	EXPECT_EQ(FZellvaneManagerTestAccess::EntryLookupRebuildCount(), Rebuilds) << "no lookup was made again from the whole list";
+}
+
+// A list large enough to be taken in on the pool, with ids in any letter case and some listed twice: each key gives
+// the first listed entry with it, and once that one leaves, the next.
+TEST(EntryLookup, ALargeListTakenInOnThePoolGivesTheFirstListedEntryOfEachKey)
+{
+	TArray<FZellvaneEntryPtr> List;
+	for (int32 Index = 0; Index < 6000; ++Index)
+	{
+		FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+		// Every 1000th entry repeats the id of the entry 500 places before it, in lower case.
+		Entry->Id = Index % 1000 == 999 ? List[Index - 500]->Id.ToLower() : FString::Printf(TEXT("%08X000000000000000000000000"), Index);
+		List.Add(Entry);
+	}
+	FZellvaneEntryLookup Lookup([](const FZellvaneEntry& Entry) -> const FString& { return Entry.Id; });
+	Lookup.Build(List);
+	EXPECT_EQ(Lookup.Num(), 6000 - 6);
+	EXPECT_TRUE(Lookup.HasRepeats());
+	for (int32 Index = 0; Index < List.Num(); ++Index)
+	{
+		const FZellvaneEntryPtr* Found = Lookup.Find(List[Index]->Id);
+		ASSERT_NE(Found, nullptr) << Index;
+		EXPECT_EQ(*Found, Index % 1000 == 999 ? List[Index - 500] : List[Index]) << Index;
+	}
+	EXPECT_EQ(Lookup.Find(TEXT("FFFFFFFF000000000000000000000000")), nullptr);
+
+	// The first of a repeated id leaves the list: the key goes to the other, and repeats no more.
+	const FZellvaneEntryPtr First = List[499];
+	List.RemoveAt(499);
+	Lookup.Remove(First, List);
+	ASSERT_NE(Lookup.Find(First->Id), nullptr);
+	EXPECT_EQ(*Lookup.Find(First->Id), List[998]);
+	const FZellvaneEntryPtr Second = List[998];
+	List.RemoveAt(998);
+	Lookup.Remove(Second, List);
+	EXPECT_EQ(Lookup.Find(First->Id), nullptr);
 }
