@@ -25,7 +25,8 @@ public:
 	// The folder of the journals: the project's Saved/ZellvaneImports.
 	static FString GetFolder();
 
-	// Writes the journal of an import that is about to run the jobs (their destinations and backups). Null, with a
+	// Writes the journal of an import that is about to run the jobs (their destinations and backups), through to the
+	// storage device before it returns, so that no copy it describes can outlive it in a power cut. Null, with a
 	// warning, when it could not be written: the import still runs, and what a kill leaves of it is then left for
 	// the user to judge. Null without a word when there are no jobs.
 	static TUniquePtr<FZellvaneImportJournal> Begin(const FString& EntryName, const TArray<FZellvaneCopyJob>& Jobs);
