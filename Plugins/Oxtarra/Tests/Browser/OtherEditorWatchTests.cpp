@@ -5,6 +5,8 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
+#include "Testing/PlatformProcessHooks.h"
+#include "ZellvaneWorkMarker.h"
 
 #include <cstdlib>
 
@@ -17,6 +19,7 @@ namespace
 	const char* const OtherLibraryVariable = "OXTARRA_OTHER_EDITOR_LIBRARY";
 	const char* const OtherOperationVariable = "OXTARRA_OTHER_EDITOR_OPERATION";
 	const char* const OtherResultVariable = "OXTARRA_OTHER_EDITOR_RESULT";
+	const char* const OtherHostVariable = "OXTARRA_OTHER_EDITOR_HOST";
 
 	FString OtherEditorVariable(const char* Name)
 	{
@@ -56,6 +59,12 @@ protected:
 		if (Library.IsEmpty())
 		{
 			GTEST_SKIP() << "started by the two-editor tests only";
+		}
+		// Another machine's editor, when asked.
+		const FString Host = OtherEditorVariable(OtherHostVariable);
+		if (!Host.IsEmpty())
+		{
+			FPlatformProcessTestHooks::SetComputerName(Host);
 		}
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Shared\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Shared\", ")
 			TEXT("\"ShowSavePreview\": false, \"bShowDependencyPicker\": false, \"GenerateThumbnail\": false}"), *Library));
@@ -149,15 +158,16 @@ protected:
 
 	// Starts the other editor on this library and waits until it has ended, pumping this one's frames meanwhile when
 	// asked (else this editor's tickers wait for it); the number it reported.
-	int32 RunOtherEditor(const FString& Operation, bool bPumpMeanwhile = true)
+	int32 RunOtherEditor(const FString& Operation, bool bPumpMeanwhile = true, const FString& Host = FString())
 	{
 		const FString Result = FPaths::Combine(RootDir, TEXT("other-editor-") + Operation + TEXT(".txt"));
 		FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(OtherLibraryVariable), *LibraryDir);
 		FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(OtherOperationVariable), *Operation);
 		FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(OtherResultVariable), *Result);
+		FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(OtherHostVariable), *Host);
 		FProcHandle Other = FPlatformProcess::CreateProc(FPlatformProcess::ExecutablePath(), TEXT("--gtest_filter=OtherEditorOnLibrary.*"), false, true, true, nullptr, 0,
 			nullptr, nullptr);
-		for (const char* Name : {OtherLibraryVariable, OtherOperationVariable, OtherResultVariable})
+		for (const char* Name : {OtherLibraryVariable, OtherOperationVariable, OtherResultVariable, OtherHostVariable})
 		{
 			FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(Name), TEXT(""));
 		}
@@ -240,4 +250,25 @@ TEST_F(FTwoEditorsOnOneLibraryTest, NeitherEditorTakesItsOwnOrTheOthersIndexWrit
 	EXPECT_EQ(OtherWholeReloads, 0) << "the other editor, after writing the index it started without";
 	EXPECT_EQ(Log.Count(WholeReloadLine), 0) << "this editor";
 	EXPECT_EQ(Browser->AllEntries.Num(), 1);
+}
+
+// An editor on another machine edits and ends; its notes stay while they are young and go once its file has not
+// been written for ten minutes (that machine's process cannot be looked up here: its file's age tells).
+TEST_F(FTwoEditorsOnOneLibraryTest, AnotherMachinesNotesGoOnceTheyAreStale)
+{
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	RunOtherEditor(TEXT("edit"), true, TEXT("设计-PC"));
+	EXPECT_TRUE(PumpTestSecondsUntil([&]() {
+		const FZellvaneEntryPtr Chair = ShownEntryNamed(*Browser, TEXT("Chair"));
+		return Chair.IsValid() && Chair->bFavorite;
+	}, 3.0)) << "the panel did not show the edit";
+	const FString Folder = ZellvaneChangeNotes::FolderOf(LibraryDir);
+	TArray<FString> Theirs;
+	IFileManager::Get().FindFiles(Theirs, *FPaths::Combine(Folder, TEXT("*.log")), true, false);
+	Theirs.Remove(ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log")));
+	ASSERT_EQ(Theirs.Num(), 1);
+	const FString Notes = FPaths::Combine(Folder, Theirs[0]);
+	EXPECT_FALSE(PumpTestSecondsUntil([&]() { return !FPaths::FileExists(Notes); }, 3.0)) << "young notes stay";
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Notes, FDateTime::UtcNow() - FTimespan::FromMinutes(11.0)));
+	EXPECT_TRUE(PumpTestSecondsUntil([&]() { return !FPaths::FileExists(Notes); }, 3.0)) << "stale notes go";
 }
