@@ -17,6 +17,8 @@ namespace OtherEditorProcess
 	inline const char* const ResultVariable = "OXTARRA_OTHER_EDITOR_RESULT";
 	// The id of the entry the operation changes (empty: the tests' chair).
 	inline const char* const EntryVariable = "OXTARRA_OTHER_EDITOR_ENTRY";
+	// The computer name the other editor runs under (empty: this machine's).
+	inline const char* const HostVariable = "OXTARRA_OTHER_EDITOR_HOST";
 
 	inline FString Variable(const char* Name)
 	{
@@ -25,9 +27,11 @@ namespace OtherEditorProcess
 	}
 
 	// Started, not waited for; the variables are cleared again once the child has them.
-	inline FProcHandle Start(const FString& Library, const FString& Operation, const FString& ResultFile, const FString& EntryId = FString())
+	inline FProcHandle Start(const FString& Library, const FString& Operation, const FString& ResultFile, const FString& EntryId = FString(),
+		const FString& Host = FString())
 	{
-		const TPair<const char*, FString> Given[] = {{LibraryVariable, Library}, {OperationVariable, Operation}, {ResultVariable, ResultFile}, {EntryVariable, EntryId}};
+		const TPair<const char*, FString> Given[] = {
+			{LibraryVariable, Library}, {OperationVariable, Operation}, {ResultVariable, ResultFile}, {EntryVariable, EntryId}, {HostVariable, Host}};
 		for (const TPair<const char*, FString>& Each : Given)
 		{
 			FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(Each.Key), *Each.Value);

@@ -2,9 +2,11 @@
 #include "PanelActionTestSupport.h"
 
 #include "ZellvaneChangeNotes.h"
+#include "ZellvaneWorkMarker.h"
 
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/FileManager.h"
+#include "Testing/PlatformProcessHooks.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/Views/STileView.h"
 
@@ -48,6 +50,12 @@ protected:
 		if (Library.IsEmpty())
 		{
 			GTEST_SKIP() << "started by the two-editor tests only";
+		}
+		// Another machine's editor, when asked.
+		const FString Host = OtherEditorProcess::Variable(OtherEditorProcess::HostVariable);
+		if (!Host.IsEmpty())
+		{
+			FPlatformProcessTestHooks::SetComputerName(Host);
 		}
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Shared\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Shared\", ")
 			TEXT("\"ShowSavePreview\": false, \"bShowDependencyPicker\": false, \"GenerateThumbnail\": false}"), *Library));
@@ -148,10 +156,10 @@ protected:
 
 	// Starts the other editor on this library and waits until it has ended, pumping this one's frames meanwhile when
 	// asked (else this editor's tickers wait for it); the number it reported.
-	int32 RunOtherEditor(const FString& Operation, bool bPumpMeanwhile = true)
+	int32 RunOtherEditor(const FString& Operation, bool bPumpMeanwhile = true, const FString& Host = FString())
 	{
 		const FString Result = FPaths::Combine(RootDir, TEXT("other-editor-") + Operation + TEXT(".txt"));
-		FProcHandle Other = OtherEditorProcess::Start(LibraryDir, Operation, Result);
+		FProcHandle Other = OtherEditorProcess::Start(LibraryDir, Operation, Result, FString(), Host);
 		EXPECT_TRUE(Other.IsValid());
 		if (bPumpMeanwhile)
 		{
@@ -263,4 +271,25 @@ TEST_F(FTwoEditorsOnOneLibraryTest, NotesTypedHereAreRefusedRatherThanWrittenOve
 	EXPECT_EQ(Browser->NotesTextBox->GetText().ToString(), TEXT("typed here"));
 	Browser->OnSaveNotesClicked();
 	EXPECT_EQ(StoredDescription(Manager.FindEntryById(ChairId)), TEXT("typed here")) << "tried again after the refresh";
+}
+
+// An editor on another machine edits and ends; its notes stay while they are young and go once its file has not
+// been written for ten minutes (that machine's process cannot be looked up here: its file's age tells).
+TEST_F(FTwoEditorsOnOneLibraryTest, AnotherMachinesNotesGoOnceTheyAreStale)
+{
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	RunOtherEditor(TEXT("edit"), true, TEXT("设计-PC"));
+	EXPECT_TRUE(PumpTestSecondsUntil([&]() {
+		const FZellvaneEntryPtr Chair = ShownEntryNamed(*Browser, TEXT("Chair"));
+		return Chair.IsValid() && Chair->bFavorite;
+	}, 3.0)) << "the panel did not show the edit";
+	const FString Folder = ZellvaneChangeNotes::FolderOf(LibraryDir);
+	TArray<FString> Theirs;
+	IFileManager::Get().FindFiles(Theirs, *FPaths::Combine(Folder, TEXT("*.log")), true, false);
+	Theirs.Remove(ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log")));
+	ASSERT_EQ(Theirs.Num(), 1);
+	const FString Notes = FPaths::Combine(Folder, Theirs[0]);
+	EXPECT_FALSE(PumpTestSecondsUntil([&]() { return !FPaths::FileExists(Notes); }, 3.0)) << "young notes stay";
+	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Notes, FDateTime::UtcNow() - FTimespan::FromMinutes(11.0)));
+	EXPECT_TRUE(PumpTestSecondsUntil([&]() { return !FPaths::FileExists(Notes); }, 3.0)) << "stale notes go";
 }
