@@ -363,10 +363,10 @@ TEST_F(SaveInFlight, AnotherEditorsSaveHoldsOffChangesOfTheEntriesItNames)
 }
 
 // This machine slept for eleven minutes while its update of SM_Crate copied; another machine (张三) found the save's
-// mark not refreshed for that long and removed it, as it may. On waking the save stops before it writes its record
-// (it once wrote it, into a folder the other machine was by then free to move) and puts the entry back as it was:
-// nothing of it is lost, the library keeps one folder for it, and the user is told why.
-TEST_F(SaveInFlight, ASaveWhoseMarkAnotherMachineBrokeStopsBeforeItsRecord)
+// mark not refreshed for that long and removed it, as it may. On waking the save stops before the next file it would
+// write (it once wrote its record, into a folder the other machine was by then free to move) and puts the entry back
+// as it was: nothing of it is lost, the library keeps one folder for it, and the user is told why.
+TEST_F(SaveInFlight, ASaveWhoseMarkAnotherMachineBrokeStopsBeforeItsNextFile)
 {
 	FPlatformProcessTestHooks::SetComputerName(TEXT("李四"));
 	FZellvaneManager& Manager = FZellvaneManager::Get();

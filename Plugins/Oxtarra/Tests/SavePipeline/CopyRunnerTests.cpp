@@ -593,3 +593,49 @@ TEST_F(CopyRunner, JobsCopiedAheadEndAsIfTheBatchHadCopiedThem)
 		EXPECT_EQ(Copied[1], Copied[0]) << TCHAR_TO_UTF8(Case.Name);
 	}
 }
+
+// A batch asked before each file it writes stops at the first no: nothing is written from there on, the copy that was
+// on its way to its place when the answer came is not moved there (its temporary goes), and a file it was to replace
+// keeps its bytes. Asked before each job, and again before each move into place (the backup's too).
+TEST_F(CopyRunner, ABatchAskedBeforeEachWriteStopsAtTheFirstNo)
+{
+	struct FCase
+	{
+		int32 NoAtLook;
+		const TCHAR* Listing;
+		int32 Copied;
+		int32 BackedUp;
+	};
+	// Looks: a (1 before, 2 before its move), b (3, 4), c (5 before, 6 before its backup's move, 7 before its copy, 8
+	// before its move).
+	const FCase Cases[] = {
+		{1, TEXT("c.uasset"), 0, 0},
+		{2, TEXT("c.uasset"), 0, 0},
+		{3, TEXT("a.uasset, c.uasset"), 1, 0},
+		{6, TEXT("a.uasset, b.uasset, c.uasset"), 2, 0},
+		{8, TEXT("a.uasset, b.uasset, c.uasset"), 2, 1},
+		{MAX_int32, TEXT("a.uasset, b.uasset, c.uasset"), 3, 1},
+	};
+	for (const FCase& Case : Cases)
+	{
+		for (const TCHAR* Folder : {TEXT("src"), TEXT("dst"), TEXT("backup")})
+		{
+			IFileManager::Get().DeleteDirectory(*FPaths::Combine(RootDir, Folder), false, true);
+		}
+		TArray<FZellvaneCopyJob> Jobs = {Job(TEXT("a.uasset"), TEXT("new a")), Job(TEXT("b.uasset"), TEXT("new b")), Job(TEXT("c.uasset"), TEXT("new c"))};
+		WriteText(Jobs[2].DestFile, TEXT("old c"));
+		Jobs[2].BackupFile = FPaths::Combine(RootDir, TEXT("backup"), TEXT("c.uasset"));
+		int32 Looks = 0;
+		const FZellvaneCopyResult Result = FZellvaneCopyRunner::RunSync(Jobs, FZellvaneCopyRunner::FLayout(), [&Looks, &Case]() { return ++Looks < Case.NoAtLook; });
+		const FString Dest = FPaths::Combine(RootDir, TEXT("dst"));
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(Dest, TEXT("*")), true, false);
+		Names.Sort();
+		EXPECT_EQ(FString::Join(Names, TEXT(", ")), Case.Listing) << Case.NoAtLook;
+		EXPECT_EQ(Result.CopiedCount, Case.Copied) << Case.NoAtLook;
+		EXPECT_EQ(Result.BackedUpCount, Case.BackedUp) << Case.NoAtLook;
+		EXPECT_EQ(Result.bStopped, Case.NoAtLook != MAX_int32) << Case.NoAtLook;
+		EXPECT_EQ(ReadText(Jobs[2].DestFile), Case.Copied == 3 ? TEXT("new c") : TEXT("old c")) << Case.NoAtLook;
+		EXPECT_EQ(Looks, FMath::Min(Case.NoAtLook, 8)) << "nothing is asked once the answer was no";
+	}
+}
