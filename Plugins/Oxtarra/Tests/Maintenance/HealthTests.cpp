@@ -1,4 +1,5 @@
 #include "MaintenanceTestLibrary.h"
+#include "ZellvaneChangeNotes.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneSavesInFlight.h"
 #include "ZellvaneUtils.h"
@@ -103,14 +104,18 @@ TEST_F(Health, SampleLibraryText)
 	TArray<const TCHAR*> Order = {TEXT("Tree"), TEXT("Rock"), TEXT("Tree")};
 	ASSERT_GT(TreeBytes, FMath::Max(RockBytes, CopyBytes)) << "the fixture sorts the big tree first";
 	const bool bRockSecond = RockBytes > CopyBytes;
-	const int64 DiskBytes = EntryBytes + 100 + 50 + 25;
+	// The records written above were noted for other editors on the library, in a file of this editor's own.
+	TArray<FString> NotesFiles;
+	IFileManager::Get().FindFilesRecursive(NotesFiles, *ZellvaneChangeNotes::FolderOf(LibraryDir), TEXT("*"), true, false);
+	const int64 OtherBytes = 25 + FolderBytes(ZellvaneChangeNotes::FolderOf(LibraryDir));
+	const int64 DiskBytes = EntryBytes + 100 + 50 + OtherBytes;
 
 	TArray<FString> Names;
 	int64 Reclaimable = 0;
 	const FString Text = BuildSummary(Names, Reclaimable);
 	const FString Expected = Root() + FString::Printf(TEXT("\n\n条目数：3   文件数：7   合计：%s"), *Size(EntryBytes))
-		+ FString::Printf(TEXT("\n\n库目录实际占用：%s（10 个文件）"), *Size(DiskBytes))
-		+ FString::Printf(TEXT("\n  条目之外：历史备份 100 B（1 个文件）、缩略图 50 B、索引/其它 25 B"))
+		+ FString::Printf(TEXT("\n\n库目录实际占用：%s（%d 个文件）"), *Size(DiskBytes), 10 + NotesFiles.Num())
+		+ FString::Printf(TEXT("\n  条目之外：历史备份 100 B（1 个文件）、缩略图 50 B、索引/其它 %s"), *Size(OtherBytes))
 		+ TEXT("\n  历史备份如果不需要恢复已删条目，可以直接删除。")
 		+ TEXT("\n\n1 个素材超出三角面预算")
 		+ TEXT("\n\n1 个素材的 LOD 链不完整")
