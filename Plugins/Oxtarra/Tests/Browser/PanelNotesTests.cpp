@@ -101,6 +101,8 @@ TEST_F(FZellvanePanelNotesTest, TypedNotesAreRefusedRatherThanWrittenOverNotesAn
 
 	Click(Listed);
 	EXPECT_EQ(EditorText(*Panel), TEXT("typed for the chair")) << "nothing typed is lost";
+	FTestFrames::Pump(60);
+	EXPECT_EQ(Log.Count(TEXT("[save-refused] \"Chair\"")), 1) << "shown again, the refused notes are not written again by themselves";
 	Panel->OnSaveNotesClicked();
 	EXPECT_EQ(StoredDescription(Listed), TEXT("saved in the other editor")) << "not refreshed yet: refused again";
 	EXPECT_EQ(Log.Count(TEXT("[save-refused] \"Chair\"")), 2);

@@ -121,6 +121,13 @@ void SZellvaneBrowser::FlushPendingNotes(const FString& Text)
 		return;
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush -> saving \"%s\" (%d chars)"), *FirstChars(ToWrite), ToWrite.Len());
+	// This write answers the typing a pending timed flush was for: that flush would only try it once more (and, when
+	// refused, warn once more), so it goes; the next keystroke schedules a new one.
+	if (NotesFlushTicker.IsValid())
+	{
+		FTSTicker::RemoveTicker(NotesFlushTicker);
+		NotesFlushTicker.Reset();
+	}
 	PendingNotes = ToWrite;
 	const bool bOk = WriteNotesInto(Owner, ToWrite);
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes save: ok=%d file=%s"), bOk ? 1 : 0, *FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Owner), TEXT("entry.json")));
