@@ -98,6 +98,16 @@ void FZellvaneEntryLookup::Build(const TArray<FZellvaneEntryPtr>& List)
 
 void FZellvaneEntryLookup::Add(const FZellvaneEntryPtr& Entry)
 {
+	Put(Entry, true);
+}
+
+void FZellvaneEntryLookup::AddUnlessTaken(const FZellvaneEntryPtr& Entry)
+{
+	Put(Entry, false);
+}
+
+void FZellvaneEntryLookup::Put(const FZellvaneEntryPtr& Entry, bool bTakePlace)
+{
 	if (!Entry.IsValid())
 	{
 		return;
@@ -111,30 +121,9 @@ void FZellvaneEntryLookup::Add(const FZellvaneEntryPtr& Entry)
 		{
 			Repeated.Add(Key);
 		}
-		*Listed = Entry;
-		return;
-	}
-	Map.AddByHash(Hash, Key, Entry);
-}
-
-void FZellvaneEntryLookup::AddUnlessTaken(const FZellvaneEntryPtr& Entry)
-{
-	if (!Entry.IsValid())
-	{
-		return;
-	}
-	const FString& Key = KeyOf(*Entry);
-	const uint32 Hash = GetTypeHash(Key);
-	TMap<FString, FZellvaneEntryPtr>& Map = Shards[ShardOf(Hash)];
-	if (FZellvaneEntryPtr* Listed = Map.FindByHash(Hash, Key))
-	{
-		if (!Listed->IsValid())
+		if (bTakePlace || !Listed->IsValid())
 		{
 			*Listed = Entry;
-		}
-		else if (*Listed != Entry)
-		{
-			Repeated.Add(Key);
 		}
 		return;
 	}

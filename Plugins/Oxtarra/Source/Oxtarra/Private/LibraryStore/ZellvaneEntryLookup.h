@@ -32,6 +32,8 @@ public:
 private:
 	static constexpr int32 NumShards = 64;
 	static int32 ShardOf(uint32 Hash) { return (int32)((Hash ^ (Hash >> 16)) % NumShards); }
+	// Add and AddUnlessTaken: whether the entry takes the key's place when another listed entry holds it.
+	void Put(const FZellvaneEntryPtr& Entry, bool bTakePlace);
 
 	FKeyOf KeyOf;
 	TMap<FString, FZellvaneEntryPtr> Shards[NumShards];

@@ -204,6 +204,47 @@ namespace
 		}
 		return Seen;
 	}
+
+	// One entry that a mark of work in flight names: its id (empty for "-") and its folder as the mark says it and as a
+	// full path in this library.
+	struct FNamedItem
+	{
+		FString Id;
+		FString Relative;
+		FString Folder;
+	};
+
+	// The entries a mark names in its "saving=<id> <folder>" lines. False when the mark does not say which entries
+	// its work writes into (no "items=" line, a count that disagrees, or a line that cannot be read): the work then
+	// counts for every entry.
+	bool ReadNamedItems(const FString& Key, const FString& Text, TArray<FNamedItem>& OutItems)
+	{
+		TArray<FString> Lines;
+		Text.ParseIntoArrayLines(Lines);
+		int32 ItemLines = 0;
+		for (const FString& Line : Lines)
+		{
+			if (!Line.StartsWith(TEXT("saving="), ESearchCase::CaseSensitive))
+			{
+				continue;
+			}
+			++ItemLines;
+			FNamedItem Item;
+			if (!Line.RightChop(7).Split(TEXT(" "), &Item.Id, &Item.Relative))
+			{
+				continue;
+			}
+			Item.Folder = FPaths::IsRelative(Item.Relative) ? FPaths::Combine(Key, Item.Relative) : Item.Relative;
+			FPaths::NormalizeDirectoryName(Item.Folder);
+			if (Item.Id == TEXT("-"))
+			{
+				Item.Id.Reset();
+			}
+			OutItems.Add(MoveTemp(Item));
+		}
+		const FString Count = FZellvaneProcessMark::ReadField(Text, TEXT("items"));
+		return !Count.IsEmpty() && Count.IsNumeric() && FCString::Atoi(*Count) == ItemLines && ItemLines == OutItems.Num();
+	}
 }
 
 namespace ZellvaneWorkMarks
@@ -438,18 +479,8 @@ bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, con
 			return true;
 		}
 		const FString Since = ZellvaneLockMessages::SinceOf(Save.Text);
-		TArray<FString> Lines;
-		Save.Text.ParseIntoArrayLines(Lines);
-		TArray<FString> Items;
-		for (const FString& Line : Lines)
-		{
-			if (Line.StartsWith(TEXT("saving="), ESearchCase::CaseSensitive))
-			{
-				Items.Add(Line.RightChop(7));
-			}
-		}
-		const FString Count = FZellvaneProcessMark::ReadField(Save.Text, TEXT("items"));
-		if (Count.IsEmpty() || !Count.IsNumeric() || FCString::Atoi(*Count) != Items.Num())
+		TArray<FNamedItem> Items;
+		if (!ReadNamedItems(Key, Save.Text, Items))
 		{
 			OutMessage = FString::Printf(TEXT("Another editor is saving into this library (%s, a save whose mark does not say into which entries, since %s). ")
 										 TEXT("Entries are not deleted, renamed or moved until it has finished: try again in a moment."),
@@ -457,23 +488,16 @@ bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, con
 				+ ZellvaneLockMessages::HowToClear(Save.Path, Save.Worker);
 			return true;
 		}
-		for (const FString& Item : Items)
+		for (const FNamedItem& Item : Items)
 		{
-			FString ItemId;
-			FString Relative;
-			if (!Item.Split(TEXT(" "), &ItemId, &Relative))
-			{
-				continue;
-			}
-			FString Saving = FPaths::IsRelative(Relative) ? FPaths::Combine(Key, Relative) : Relative;
-			FPaths::NormalizeDirectoryName(Saving);
-			const bool bSameEntry = !Id.IsEmpty() && ItemId.Equals(Id, ESearchCase::IgnoreCase);
-			const bool bInFolder = !Within.IsEmpty() && (Saving.Equals(Within, ESearchCase::IgnoreCase) || Saving.StartsWith(Within + TEXT("/"), ESearchCase::IgnoreCase));
+			const bool bSameEntry = !Id.IsEmpty() && Item.Id.Equals(Id, ESearchCase::IgnoreCase);
+			const bool bInFolder = !Within.IsEmpty()
+				&& (Item.Folder.Equals(Within, ESearchCase::IgnoreCase) || Item.Folder.StartsWith(Within + TEXT("/"), ESearchCase::IgnoreCase));
 			if (bSameEntry || bInFolder)
 			{
 				OutMessage = FString::Printf(TEXT("Another editor is saving into this entry's folder (%s, saving %s, since %s). The entry is left as it is ")
 											 TEXT("until that save has finished: try again in a moment."),
-								 *Save.Worker.Describe(), *Relative, *Since)
+								 *Save.Worker.Describe(), *Item.Relative, *Since)
 					+ ZellvaneLockMessages::HowToClear(Save.Path, Save.Worker);
 				return true;
 			}
@@ -527,24 +551,13 @@ TArray<FZellvaneLibraryLock::FWorkItemElsewhere> FZellvaneLibraryLock::FindWorkI
 			continue;
 		}
 		const FString Who = FString::Printf(TEXT("%s, since %s"), *Work.Worker.Describe(), *ZellvaneLockMessages::SinceOf(Work.Text));
-		TArray<FString> Lines;
-		Work.Text.ParseIntoArrayLines(Lines);
-		int32 Items = 0;
-		for (const FString& Line : Lines)
+		TArray<FNamedItem> Items;
+		const bool bNamesAll = ReadNamedItems(Key, Work.Text, Items);
+		for (const FNamedItem& Item : Items)
 		{
-			FString Id;
-			FString Folder;
-			if (!Line.StartsWith(TEXT("saving="), ESearchCase::CaseSensitive) || !Line.RightChop(7).Split(TEXT(" "), &Id, &Folder))
-			{
-				continue;
-			}
-			++Items;
-			Folder = FPaths::IsRelative(Folder) ? FPaths::Combine(Key, Folder) : Folder;
-			FPaths::NormalizeDirectoryName(Folder);
-			Found.Add(FWorkItemElsewhere{Id == TEXT("-") ? FString() : Id, Folder, Who});
+			Found.Add(FWorkItemElsewhere{Item.Id, Item.Folder, Who});
 		}
-		const FString Count = FZellvaneProcessMark::ReadField(Work.Text, TEXT("items"));
-		if (Count.IsEmpty() || !Count.IsNumeric() || FCString::Atoi(*Count) != Items)
+		if (!bNamesAll)
 		{
 			Found.Add(FWorkItemElsewhere{FString(), FString(), Who + TEXT(", whose mark does not say into which entries")});
 		}
