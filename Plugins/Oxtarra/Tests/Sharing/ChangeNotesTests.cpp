@@ -1,4 +1,4 @@
-#include "OneLibraryTestEnvironment.h"
+#include "LibraryStore/OneLibraryTestEnvironment.h"
 
 #include "ZellvaneChangeNotes.h"
 #include "ZellvaneSubsystem.h"
