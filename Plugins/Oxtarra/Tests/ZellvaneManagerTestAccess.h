@@ -44,6 +44,8 @@ struct FZellvaneManagerTestAccess
 	static uint64 EntryOrderCompareCount() { return FZellvaneManager::GetEntryOrderCompareCount(); }
 	// How often the lookups by id and package were made from the whole list when asked.
 	static uint64 EntryLookupRebuildCount() { return FZellvaneManager::GetEntryLookupRebuildCount(); }
+	// Whether the lookups by id and package give the list (made, and not stale since); asks nothing of them.
+	static bool EntryLookupsReady() { return !FZellvaneManager::Get().bEntriesByIdStale; }
 	static FZellvaneEntryPtr FindEntryByPrimaryPackage(const FString& Package) { return FZellvaneManager::Get().FindEntryByPrimaryPackage(Package); }
 	// How often the kept category folders were listed from the disk since they were taken from a scan.
 	static int32 CategoryFolderListings() { return FZellvaneManager::Get().CategoryFolders.GetNumListings(); }

@@ -2,6 +2,7 @@
 
 #include "Async/StandInThreadPool.h"
 
+#include "CoreGlobals.h"
 #include "HAL/PlatformFileManager.h"
 #include "Logging/LogMacros.h"
 #include "Templates/UniquePtr.h"
@@ -90,13 +91,14 @@ struct FFaultInjectingPlatformFile::FState
 	int32 AbortAtMutation = 0;
 	// Bytes that may still be written; negative = no limit.
 	int64 FreeSpace = -1;
-	// Files whose handles were flushed to the storage device, in the order of those flushes.
-	TArray<FString> FullyFlushed;
+	// Flushes of handles to the storage device, in their order.
+	TArray<FFaultInjectingPlatformFile::FFullFlush> FullyFlushed;
 
 	void NoteFullFlush(const FString& Path)
 	{
+		const bool bOnGameThread = IsInGameThread();
 		std::lock_guard<std::mutex> Lock(Mutex);
-		FullyFlushed.Add(Path);
+		FullyFlushed.Add({Path, bOnGameThread, Counts[(int32)EFileFault::Copy]});
 	}
 
 	// Takes up to Bytes of the free space; returns how many may be written.
@@ -295,6 +297,16 @@ int64 FFaultInjectingPlatformFile::GetFreeSpace() const
 }
 
 TArray<FString> FFaultInjectingPlatformFile::GetFullyFlushedFiles() const
+{
+	TArray<FString> Files;
+	for (const FFullFlush& Flush : GetFullFlushes())
+	{
+		Files.Add(Flush.Path);
+	}
+	return Files;
+}
+
+TArray<FFaultInjectingPlatformFile::FFullFlush> FFaultInjectingPlatformFile::GetFullFlushes() const
 {
 	std::lock_guard<std::mutex> Lock(State->Mutex);
 	return State->FullyFlushed;

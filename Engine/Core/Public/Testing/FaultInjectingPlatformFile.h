@@ -85,6 +85,15 @@ public:
 	// The files that handles opened through the layer flushed to the storage device (a full flush), in the order of
 	// those flushes; a file flushed twice is named twice.
 	TArray<FString> GetFullyFlushedFiles() const;
+	// One flush of a handle to the storage device: the file, whether the game thread made it, and how many copies
+	// (calls counted as Copy) had been made through the layer before it.
+	struct FFullFlush
+	{
+		FString Path;
+		bool bOnGameThread = false;
+		int32 CopiesBefore = 0;
+	};
+	TArray<FFullFlush> GetFullFlushes() const;
 	// The child side of a crash-point run: when OXTARRA_ABORT_AT_FILE_OP holds a number N > 0, puts a layer for
 	// the rest of the process on the chain that ends the process at its N-th change of the file system, counted
 	// from this call. When the variable holds 0 the layer only counts. Returns the layer, or null when unset.

@@ -177,6 +177,46 @@ TEST_F(FImportJournalTest, ABackgroundImportKeepsItsJournalOnTheDeviceWhileItCop
 	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), TEXT("library"));
 }
 
+// Every road of an import takes its journal to the storage device before its first copy, on the thread that copies:
+// never on the game thread, which a drag's import, or any import the user waits for, would otherwise hold up for it.
+TEST_F(FImportJournalTest, EachImportTakesItsJournalToTheDeviceBeforeItCopiesAndNeverOnTheGameThread)
+{
+	struct FRoad
+	{
+		const char* Name;
+		TFunction<void(const FZellvaneEntry&)> Run;
+	};
+	const FRoad Roads[] = {
+		{"the synchronous import (a drag's)", [](const FZellvaneEntry& Chair) {
+			 TArray<FAssetData> Assets;
+			 FZellvaneManager::Get().ImportEntry(Chair, Options(EZellvaneImportConflictPolicy::Skip), Assets);
+		 }},
+		{"the background import", [](const FZellvaneEntry& Chair) {
+			 bool bDone = false;
+			 FZellvaneManager::Get().ImportEntryAsync(Chair, Options(EZellvaneImportConflictPolicy::Skip), [&bDone](bool, bool, int32) { bDone = true; });
+			 EXPECT_TRUE(FTestFrames::PumpUntil([&bDone]() { return bDone; }));
+		 }},
+		{"the copy into the project by disk", [](const FZellvaneEntry& Chair) {
+			 TArray<FAssetData> Assets;
+			 FZellvaneManager::Get().CopyEntryIntoProjectFolderByDisk(Chair, Assets);
+		 }},
+	};
+	AddChair();
+	for (const FRoad& Road : Roads)
+	{
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(ProjectDir, TEXT("Content")), false, true);
+		FFaultInjectingPlatformFile Faults;
+		Road.Run(Entry);
+		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), TEXT("library")) << Road.Name;
+		const TArray<FFaultInjectingPlatformFile::FFullFlush> Flushes = Faults.GetFullFlushes().FilterByPredicate(
+			[](const FFaultInjectingPlatformFile::FFullFlush& Flush) { return Flush.Path.StartsWith(FZellvaneImportJournal::GetFolder() + TEXT("/")); });
+		ASSERT_EQ(Flushes.Num(), 1) << Road.Name;
+		EXPECT_FALSE(Flushes[0].bOnGameThread) << Road.Name;
+		EXPECT_EQ(Flushes[0].CopiesBefore, 0) << Road.Name << ": the journal reached the device only after a copy";
+		EXPECT_TRUE(Journals().IsEmpty()) << Road.Name;
+	}
+}
+
 // An import killed between the files of a package leaves its main file without the rest. The start takes such a
 // package back to what the project had: the files the journal says the import placed where there were none, while
 // they are still of the size it gave them, go. A whole package stays, and so does any file the project had before or

@@ -7,9 +7,10 @@
 #include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
+#include "Testing/FramePump.h"
 
-// The lookups of listed entries by id and by primary package are made by the scan with the list, and each change
-// after it (one taken up from another editor, a save, a bundle's add, a rename, a delete) keeps them right without
+// The lookups of listed entries by id and by primary package are made on the pool after a scan, and each change
+// after that (one taken up from another editor, a save, a bundle's add, a rename, a delete) keeps them right without
 // making them again from the whole list on the game thread.
 class FEntryLookupTest : public FOneLibraryTestEnvironment
 {
@@ -60,6 +61,23 @@ protected:
 			EXPECT_EQ(FZellvaneManagerTestAccess::FindEntryByPrimaryPackage(Entry->PrimaryPackage), *FirstByPackage) << After << ": " << TCHAR_TO_UTF8(*Entry->PrimaryPackage);
 		}
 	}
+
+	// Another editor's change of the entry's record, noted by it and taken up here.
+	void TakeUpChangeFromOtherEditor(const FZellvaneEntry& Entry) const
+	{
+		FZellvaneEntry Changed = Entry;
+		Changed.Description = TEXT("noted by the other editor");
+		Write(Changed);
+		NoteFromOtherEditor(Changed);
+		ASSERT_TRUE(FZellvaneManager::Get().ApplyOtherEditorsChanges());
+		ASSERT_TRUE(FZellvaneManager::Get().FindEntryById(Entry.Id).IsValid());
+		EXPECT_EQ(FZellvaneManager::Get().FindEntryById(Entry.Id)->Description, TEXT("noted by the other editor"));
+	}
+
+	static bool WaitForLookups()
+	{
+		return FTestFrames::PumpUntil([]() { return FZellvaneManagerTestAccess::EntryLookupsReady(); });
+	}
 };
 
 TEST_F(FEntryLookupTest, TheScanMakesTheLookupsAndEachChangeKeepsThemWithoutMakingThemAgain)
@@ -77,17 +95,12 @@ TEST_F(FEntryLookupTest, TheScanMakesTheLookupsAndEachChangeKeepsThemWithoutMaki
 	}
 	Manager.RefreshLibrary();
 	ASSERT_EQ(Manager.GetEntries().Num(), 5);
+	ASSERT_TRUE(WaitForLookups());
 	const uint64 Rebuilds = FZellvaneManagerTestAccess::EntryLookupRebuildCount();
 	ExpectLookupsMatchTheList("the scan");
 
 	// Another editor changed the lamp's record: the first change taken up in the session.
-	FZellvaneEntry Changed = Lamp;
-	Changed.Description = TEXT("noted by the other editor");
-	Write(Changed);
-	NoteFromOtherEditor(Changed);
-	ASSERT_TRUE(Manager.ApplyOtherEditorsChanges());
-	ASSERT_TRUE(Manager.FindEntryById(Lamp.Id).IsValid());
-	EXPECT_EQ(Manager.FindEntryById(Lamp.Id)->Description, TEXT("noted by the other editor"));
+	TakeUpChangeFromOtherEditor(Lamp);
 	ExpectLookupsMatchTheList("a change from another editor");
 
 	// A bundle's add of a new entry, and of one whose folder a listed entry held.
@@ -117,6 +130,46 @@ TEST_F(FEntryLookupTest, TheScanMakesTheLookupsAndEachChangeKeepsThemWithoutMaki
 	ExpectLookupsMatchTheList("the delete of the last folder");
 
 	EXPECT_EQ(FZellvaneManagerTestAccess::EntryLookupRebuildCount(), Rebuilds) << "no lookup was made again from the whole list";
+}
+
+// A scan (the start's, a refresh's) leaves the lookups to the pool, to be made once the list has been shown: until
+// they are, every lookup walks the list and gives what they would give, changes made meanwhile included, and nothing
+// waits for them. A rescan that lists the same entries keeps the lookups it had.
+TEST_F(FEntryLookupTest, AScanLeavesTheLookupsToThePoolAndLookupsWalkTheListUntilThen)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntry Chair = MakeEntry(TEXT("AAAAAAAA000000000000000000000001"), TEXT("Chair"));
+	const FZellvaneEntry Lamp = MakeEntry(TEXT("BBBBBBBB000000000000000000000002"), TEXT("Lamp"));
+	const FZellvaneEntry Crate = MakeEntry(TEXT("DDDDDDDD000000000000000000000004"), TEXT("Crate"), TEXT("Crate__DDDDDDDD"));
+	// Listed twice, under names that order the list whole.
+	FZellvaneEntry CrateCopy = MakeEntry(TEXT("DDDDDDDD000000000000000000000004"), TEXT("Crate"), TEXT("Crate copy__DDDDDDDD"));
+	CrateCopy.DisplayName = TEXT("Crate copy");
+	const FZellvaneEntry* const Written[] = {&Chair, &Lamp, &Crate, &CrateCopy};
+	for (const FZellvaneEntry* Entry : Written)
+	{
+		Write(*Entry);
+	}
+	const uint64 Rebuilds = FZellvaneManagerTestAccess::EntryLookupRebuildCount();
+	Manager.RefreshLibrary();
+	ASSERT_EQ(Manager.GetEntries().Num(), 4);
+	EXPECT_FALSE(FZellvaneManagerTestAccess::EntryLookupsReady()) << "the scan made the lookups on the game thread";
+	ExpectLookupsMatchTheList("the scan, before the lookups are made");
+
+	// A change from another editor taken up while they are not made yet, and one after the frame that starts them.
+	TakeUpChangeFromOtherEditor(Lamp);
+	FTestFrames::Pump(2);
+	const FZellvaneEntry Table = MakeEntry(TEXT("EEEEEEEE000000000000000000000005"), TEXT("Table"));
+	Write(Table);
+	ASSERT_TRUE(FZellvaneManagerTestAccess::AddEntryIncremental(Table));
+	ExpectLookupsMatchTheList("changes while the lookups are made");
+
+	ASSERT_TRUE(WaitForLookups());
+	ExpectLookupsMatchTheList("once they are made");
+	EXPECT_EQ(Manager.FindEntryById(Table.Id)->DisplayName, TEXT("Table"));
+	Manager.RefreshLibrary();
+	EXPECT_TRUE(FZellvaneManagerTestAccess::EntryLookupsReady()) << "a rescan of the unchanged library keeps them";
+	ExpectLookupsMatchTheList("a rescan of the unchanged library");
+	EXPECT_EQ(FZellvaneManagerTestAccess::EntryLookupRebuildCount(), Rebuilds) << "a lookup waited for the lookups on the game thread";
 }
 
 // A list large enough to be taken in on the pool, with ids in any letter case and some listed twice: each key gives

@@ -186,14 +186,19 @@ namespace
 		}
 	}
 
-	// The journal has to be on the storage device before the first copy it describes begins: after a power cut, a
-	// journal still in the system's cache is lost while the copies that went out after it may not be.
-	bool WriteJournalToDevice(const FString& Path, const FString& Text)
+	// Written and left open: it has to be on the storage device before the first copy it describes begins (after a
+	// power cut, a journal still in the system's cache is lost while the copies that went out after it may not be),
+	// which the thread that copies sees to.
+	TUniquePtr<IFileHandle> WriteJournal(const FString& Path, const FString& Text)
 	{
 		IFileManager::Get().MakeDirectory(*FPaths::GetPath(Path), true);
-		const TUniquePtr<IFileHandle> Handle(FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*Path));
+		TUniquePtr<IFileHandle> Handle(FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*Path));
 		const FTCHARToUTF8 Utf8(*Text);
-		return Handle.IsValid() && Handle->Write(reinterpret_cast<const uint8*>(Utf8.Get()), Utf8.Length()) && Handle->Flush(true);
+		if (!Handle.IsValid() || !Handle->Write(reinterpret_cast<const uint8*>(Utf8.Get()), Utf8.Length()))
+		{
+			return nullptr;
+		}
+		return Handle;
 	}
 }
 
@@ -245,7 +250,8 @@ TUniquePtr<FZellvaneImportJournal> FZellvaneImportJournal::Begin(const FString& 
 	}
 	Text += FString(JournalEndLine) + TEXT("\n");
 	const FString Path = FPaths::Combine(GetFolder(), ZellvaneWorkMarker::MarkedName(FGuid::NewGuid().ToString(EGuidFormats::Digits), JournalSuffix));
-	if (!WriteJournalToDevice(Path, Text))
+	TUniquePtr<IFileHandle> Handle = WriteJournal(Path, Text);
+	if (!Handle.IsValid())
 	{
 		IFileManager::Get().Delete(*Path, false, true, true);
 		UE_LOG(LogOxtarra, Warning,
@@ -253,11 +259,34 @@ TUniquePtr<FZellvaneImportJournal> FZellvaneImportJournal::Begin(const FString& 
 			*EntryName, *Path);
 		return nullptr;
 	}
-	return TUniquePtr<FZellvaneImportJournal>(new FZellvaneImportJournal(Path));
+	return TUniquePtr<FZellvaneImportJournal>(new FZellvaneImportJournal(Path, MoveTemp(Handle)));
+}
+
+FZellvaneCopyRunner::FBeforeCopies FZellvaneImportJournal::BeforeCopiesOf(FZellvaneImportJournal* Journal)
+{
+	if (Journal == nullptr)
+	{
+		return nullptr;
+	}
+	return [Journal]() { Journal->MakeDurable(); };
+}
+
+bool FZellvaneImportJournal::MakeDurable()
+{
+	if (!Handle.IsValid())
+	{
+		return true;
+	}
+	const bool bOnDevice = Handle->Flush(true);
+	Handle.Reset();
+	UE_CLOG(!bOnDevice, LogOxtarra, Warning,
+		TEXT("could not take the journal of an import to the storage device (%s); should the machine stop during the import, the next start may not find it"), *Path);
+	return bOnDevice;
 }
 
 FZellvaneImportJournal::~FZellvaneImportJournal()
 {
+	Handle.Reset();
 	if (!IFileManager::Get().Delete(*Path, false, true, true) && FPaths::FileExists(Path))
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("could not remove the journal of an import that ended: %s"), *Path);

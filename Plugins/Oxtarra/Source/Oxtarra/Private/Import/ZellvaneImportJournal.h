@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "GenericPlatform/GenericPlatformFile.h"
 #include "Templates/UniquePtr.h"
-
-struct FZellvaneCopyJob;
+#include "ZellvaneCopyRunner.h"
 
 // An import writes each file into the project under a temporary name beside its destination, marked with its
 // process ("<destination>.oxtarra@<host>@<pid>@<start>.copytmp"), and moves it into place once whole, so a kill
@@ -25,11 +25,19 @@ public:
 	// The folder of the journals: the project's Saved/ZellvaneImports.
 	static FString GetFolder();
 
-	// Writes the journal of an import that is about to run the jobs (their destinations and backups), through to the
-	// storage device before it returns, so that no copy it describes can outlive it in a power cut. Null, with a
-	// warning, when it could not be written: the import still runs, and what a kill leaves of it is then left for
-	// the user to judge. Null without a word when there are no jobs.
+	// Writes the journal of an import that is about to run the jobs (their destinations and backups), handed to the
+	// system; the copy batch takes it to the storage device (BeforeCopiesOf). Null, with a warning, when it could not
+	// be written: the import still runs, and what a kill leaves of it is then left for the user to judge. Null without
+	// a word when there are no jobs.
 	static TUniquePtr<FZellvaneImportJournal> Begin(const FString& EntryName, const TArray<FZellvaneCopyJob>& Jobs);
+
+	// What the copy batch of the jobs runs on the thread that copies before its first copy: the journal taken to the
+	// storage device, so that no copy it describes can outlive it in a power cut, and the wait for the device is
+	// never the game thread's. Null for no journal. The journal must outlive the batch.
+	static FZellvaneCopyRunner::FBeforeCopies BeforeCopiesOf(FZellvaneImportJournal* Journal);
+	// Takes the journal to the storage device (once; any thread). False, with a warning, when that failed: the copies
+	// still go ahead, as they do when the journal could not be written.
+	bool MakeDurable();
 
 	// The import has ended (whatever its outcome): every temporary it wrote is in place or gone, and so goes the
 	// journal.
@@ -51,7 +59,9 @@ public:
 	static int32 SettleAbandoned();
 
 private:
-	explicit FZellvaneImportJournal(const FString& InPath) : Path(InPath) {}
+	FZellvaneImportJournal(const FString& InPath, TUniquePtr<IFileHandle> InHandle) : Path(InPath), Handle(MoveTemp(InHandle)) {}
 
 	FString Path;
+	// Open from its writing until it is on the device.
+	TUniquePtr<IFileHandle> Handle;
 };

@@ -510,7 +510,7 @@ bool FZellvaneManager::ImportEntry(const FZellvaneEntry& Entry, const FZellvaneI
 	const double T1 = FPlatformTime::Seconds();
 	// Until the import has finished: putting back a package it could not overwrite whole copies too.
 	const TUniquePtr<FZellvaneImportJournal> Journal = FZellvaneImportJournal::Begin(Entry.DisplayName, Plan.Jobs);
-	const FZellvaneCopyResult Copy = FZellvaneCopyRunner::RunSync(Plan.Jobs);
+	const FZellvaneCopyResult Copy = FZellvaneCopyRunner::RunSync(Plan.Jobs, FZellvaneImportJournal::BeforeCopiesOf(Journal.Get()));
 	const double T2 = FPlatformTime::Seconds();
 	const bool bResult = FinishImport(Entry, Options, Plan, Copy, OutAssets, &LastImportCopy);
 	const double T3 = FPlatformTime::Seconds();

@@ -150,7 +150,7 @@ namespace
 			return 0;
 		}
 		const TUniquePtr<FZellvaneImportJournal> Journal = FZellvaneImportJournal::Begin(Entry.DisplayName, Pass.Jobs);
-		OutCopy = FZellvaneCopyRunner::RunSync(Pass.Jobs);
+		OutCopy = FZellvaneCopyRunner::RunSync(Pass.Jobs, FZellvaneImportJournal::BeforeCopiesOf(Journal.Get()));
 		int32 Placed = 0;
 		for (int32 Index = 0; Index < Pass.Jobs.Num(); ++Index)
 		{

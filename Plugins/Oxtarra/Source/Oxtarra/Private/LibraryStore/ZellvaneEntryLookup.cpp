@@ -1,5 +1,6 @@
 #include "ZellvaneEntryLookup.h"
 
+#include "Async/Async.h"
 #include "Async/ParallelFor.h"
 
 namespace
@@ -32,6 +33,15 @@ void FZellvaneEntryLookup::Reset()
 		Shard.Reset();
 	}
 	Repeated.Reset();
+}
+
+void FZellvaneEntryLookup::Empty()
+{
+	for (TMap<FString, FZellvaneEntryPtr>& Shard : Shards)
+	{
+		Shard.Empty();
+	}
+	Repeated.Empty();
 }
 
 void FZellvaneEntryLookup::Build(const TArray<FZellvaneEntryPtr>& List)
@@ -173,4 +183,24 @@ void FZellvaneEntryLookup::Remove(const FZellvaneEntryPtr& Entry, const TArray<F
 	{
 		Map.Remove(Held);
 	}
+}
+
+void FZellvaneEntryLookupBuild::Start(TArray<FZellvaneEntryPtr> Copy, uint64 InListChanges)
+{
+	check(!bStarted);
+	bStarted = true;
+	ListChanges = InListChanges;
+	// The task holds the build until it is done: an owner that dropped it meanwhile lets it go with the task.
+	Async(EAsyncExecution::ThreadPool, [this, Keep = AsShared(), Held = MoveTemp(Copy)]() mutable {
+		ById.Build(Held);
+		ByPackage.Build(Held);
+		Held.Empty();
+		bDone.store(true);
+		bDone.notify_all();
+	});
+}
+
+void FZellvaneEntryLookupBuild::Wait() const
+{
+	bDone.wait(false);
 }

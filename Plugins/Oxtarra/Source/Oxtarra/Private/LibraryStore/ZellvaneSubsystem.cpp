@@ -59,6 +59,7 @@ FZellvaneManager::~FZellvaneManager()
 	{
 		RunningIndexSave->Done.Wait();
 	}
+	FTSTicker::GetCoreTicker().RemoveTicker(EntryLookupTickerHandle);
 	GCreatedManager = nullptr;
 }
 

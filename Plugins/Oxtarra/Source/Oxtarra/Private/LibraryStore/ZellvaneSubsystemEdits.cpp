@@ -137,8 +137,7 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 		}
 		return Listed->EntryFolder.IsEmpty() || FPaths::ConvertRelativePathToFull(Listed->EntryFolder).Equals(FullFolder, ESearchCase::IgnoreCase);
 	};
-	RebuildEntriesById();
-	if (EntriesById.HasRepeats())
+	if (!AreEntryLookupsReady() || EntriesById.HasRepeats())
 	{
 		TArray<FZellvaneEntryPtr> Removed;
 		Entries.RemoveAll([&IsTheDeletedEntry, &Removed](const FZellvaneEntryPtr& Listed) {

@@ -609,6 +609,7 @@ void FZellvaneManager::InsertEntryInOrder(const FZellvaneEntryPtr& Entry) const
 	{
 		OxtarraThumbRepair::NotePlaceholderMayBeListed();
 	}
+	++EntryListChanges;
 	if (!bEntriesByIdStale && Entry.IsValid())
 	{
 		EntriesById.Add(Entry);
@@ -619,6 +620,7 @@ void FZellvaneManager::InsertEntryInOrder(const FZellvaneEntryPtr& Entry) const
 void FZellvaneManager::ForgetListedEntry(const FZellvaneEntryPtr& Removed) const
 {
 	UnplacedEntries.Remove(Removed);
+	++EntryListChanges;
 	if (!bEntriesByIdStale && Removed.IsValid())
 	{
 		// Another entry of the same id or package may be listed further on: it becomes the one found.
@@ -648,8 +650,7 @@ int32 FZellvaneManager::UnlistEntriesWithId(const FString& Id)
 	{
 		return 0;
 	}
-	RebuildEntriesById();
-	if (EntriesById.HasRepeats())
+	if (!AreEntryLookupsReady() || EntriesById.HasRepeats())
 	{
 		TArray<FZellvaneEntryPtr> Removed;
 		Entries.RemoveAll([&Id, &Removed](const FZellvaneEntryPtr& Listed) {
@@ -680,7 +681,11 @@ void FZellvaneManager::NoteEntryOrderChanged(const FZellvaneEntry& Entry)
 	}
 	UnplacedEntries.AddUnique(Listed);
 	// A conversion of the entry may have given it another primary package; the one it had is checked at lookup.
-	EntriesByPackage.AddUnlessTaken(Listed);
+	++EntryListChanges;
+	if (!bEntriesByIdStale)
+	{
+		EntriesByPackage.AddUnlessTaken(Listed);
+	}
 }
 
 void FZellvaneManager::SettleUnplacedEntries() const
@@ -705,35 +710,123 @@ void FZellvaneManager::SettleUnplacedEntries() const
 	}
 }
 
-void FZellvaneManager::NoteEntryListReplaced()
-{
-	OxtarraThumbRepair::NotePlaceholderMayBeListed();
-	bEntriesByIdStale = true;
-	EntriesById.Reset();
-	EntriesByPackage.Reset();
-	UnplacedEntries.Reset();
-}
-
 namespace
 {
 	uint64 GEntryLookupRebuilds = 0;
+	// Lookups that find the lookups still being made walk the list while all their walks together read no more
+	// entries than this (a few milliseconds: each entry read is a miss in the cache). Past that, and at once for a
+	// large list, they wait for the lookups, which the pool makes in about the time of one walk of that list.
+	constexpr int64 EntriesWalkedBeforeWait = 65536;
 }
 
-void FZellvaneManager::RebuildEntriesById() const
+void FZellvaneManager::DropEntryLookups(bool bAfterAFrame) const
 {
+	++EntryListChanges;
+	EntryLookupWalked = 0;
 	if (!bEntriesByIdStale)
+	{
+		bEntriesByIdStale = true;
+		// Their texts and pointers are let go on the pool, as a replaced list is.
+		LetGoOnPool(FZellvaneEntryLookup(MoveTemp(EntriesById)));
+		LetGoOnPool(FZellvaneEntryLookup(MoveTemp(EntriesByPackage)));
+	}
+	// A build under way is of an older list: its task lets go of it.
+	EntryLookupBuild = MakeShared<FZellvaneEntryLookupBuild, ESPMode::ThreadSafe>();
+	if (!bAfterAFrame)
+	{
+		StartEntryLookupBuild();
+	}
+	if (EntryLookupTickerHandle.IsValid())
 	{
 		return;
 	}
-	++GEntryLookupRebuilds;
-	BuildEntryLookups();
+	// Each frame: after a scan, the frame that shows the list goes first, and the copy of the list is taken and the
+	// making started in the frame after it; lookups made are taken as soon as they are done.
+	int32 Frames = 0;
+	EntryLookupTickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([this, Frames](float) mutable {
+		if (!bEntriesByIdStale || !EntryLookupBuild.IsValid())
+		{
+			EntryLookupTickerHandle.Reset();
+			return false;
+		}
+		if (++Frames >= 2)
+		{
+			StartEntryLookupBuild();
+		}
+		if (TakeMadeEntryLookups())
+		{
+			EntryLookupTickerHandle.Reset();
+			return false;
+		}
+		return true;
+	}));
 }
 
-void FZellvaneManager::BuildEntryLookups() const
+void FZellvaneManager::StartEntryLookupBuild() const
 {
-	EntriesById.Build(Entries);
-	EntriesByPackage.Build(Entries);
+	if (EntryLookupBuild.IsValid() && !EntryLookupBuild->IsStarted())
+	{
+		EntryLookupBuild->Start(Entries, EntryListChanges);
+	}
+}
+
+bool FZellvaneManager::TakeMadeEntryLookups() const
+{
+	if (!EntryLookupBuild.IsValid() || !EntryLookupBuild->IsDone())
+	{
+		return false;
+	}
+	if (EntryLookupBuild->GetListChanges() != EntryListChanges)
+	{
+		// Made from a list that has changed since: made again from the list as it is.
+		EntryLookupBuild = MakeShared<FZellvaneEntryLookupBuild, ESPMode::ThreadSafe>();
+		StartEntryLookupBuild();
+		return false;
+	}
+	EntriesById = MoveTemp(EntryLookupBuild->ById);
+	EntriesByPackage = MoveTemp(EntryLookupBuild->ByPackage);
+	EntryLookupBuild.Reset();
 	bEntriesByIdStale = false;
+	return true;
+}
+
+bool FZellvaneManager::AreEntryLookupsReady() const
+{
+	if (!bEntriesByIdStale)
+	{
+		return true;
+	}
+	if (!EntryLookupBuild.IsValid())
+	{
+		DropEntryLookups(false);
+	}
+	if (TakeMadeEntryLookups())
+	{
+		return true;
+	}
+	if (EntryLookupWalked + Entries.Num() <= EntriesWalkedBeforeWait)
+	{
+		// Walked now by the caller.
+		EntryLookupWalked += Entries.Num();
+		return false;
+	}
+	++GEntryLookupRebuilds;
+	// Still waiting for its frame: started now, as it would be then. Made from the list as it is now, as nothing
+	// changes it while this thread waits.
+	StartEntryLookupBuild();
+	while (!TakeMadeEntryLookups())
+	{
+		EntryLookupBuild->Wait();
+	}
+	return true;
+}
+
+FZellvaneEntryPtr FZellvaneManager::WalkListForKey(const FString& Key, FZellvaneEntryLookup::FKeyOf KeyOf) const
+{
+	const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&Key, KeyOf](const FZellvaneEntryPtr& Listed) {
+		return Listed.IsValid() && KeyOf(*Listed).Equals(Key, ESearchCase::IgnoreCase);
+	});
+	return Found ? *Found : FZellvaneEntryPtr();
 }
 
 uint64 FZellvaneManager::GetEntryLookupRebuildCount()
@@ -762,7 +855,10 @@ void FZellvaneManager::SortScannedEntries()
 
 FZellvaneEntryPtr FZellvaneManager::FindEntryById(const FString& Id) const
 {
-	RebuildEntriesById();
+	if (!AreEntryLookupsReady())
+	{
+		return WalkListForKey(Id, &FZellvaneEntryLookup::IdOf);
+	}
 	const FZellvaneEntryPtr* Found = EntriesById.Find(Id);
 	return Found ? *Found : FZellvaneEntryPtr();
 }
@@ -937,9 +1033,21 @@ void FZellvaneManager::RefreshLibrary()
 		}
 	});
 	const bool bListIsTheIndex = bMayBeTheIndex && AreTheSameEntriesOnce(NewListByAddress, Known.InIndexOrderByAddress);
+	// Lookups that gave the list before still give it when the scan lists the same entries in the same order (an
+	// unchanged library). Until that is known they are put aside, and a lookup meanwhile walks the list.
+	const bool bLookupsGaveTheList = !bEntriesByIdStale;
+	FZellvaneEntryLookup KeptById(MoveTemp(EntriesById));
+	FZellvaneEntryLookup KeptByPackage(MoveTemp(EntriesByPackage));
+	bEntriesByIdStale = true;
+	if (bLookupsGaveTheList)
+	{
+		EntryLookupBuild = MakeShared<FZellvaneEntryLookupBuild, ESPMode::ThreadSafe>();
+	}
 	TArray<FZellvaneEntryPtr> Replaced = MoveTemp(Entries);
 	Entries = MoveTemp(NewList);
-	NoteEntryListReplaced();
+	++EntryListChanges;
+	OxtarraThumbRepair::NotePlaceholderMayBeListed();
+	UnplacedEntries.Reset();
 	NoteLibraryChanged();
 	bAvailabilityDirty = true;
 	RevalidateThumbnailCacheAfterScan(Root);
@@ -951,9 +1059,21 @@ void FZellvaneManager::RefreshLibrary()
 	{
 		SortScannedEntries();
 	}
-	// The lookups by id and package are made with the list, side by side on the pool: the first change taken up
-	// after the scan finds its entry at once rather than making them on the game thread then.
-	BuildEntryLookups();
+	// Otherwise the lookups by id and package are made on the pool once the list has been shown: the scan does not
+	// wait for them, and lookups until they are ready walk the list.
+	if (bLookupsGaveTheList && Entries == Replaced)
+	{
+		EntriesById = MoveTemp(KeptById);
+		EntriesByPackage = MoveTemp(KeptByPackage);
+		EntryLookupBuild.Reset();
+		bEntriesByIdStale = false;
+	}
+	else
+	{
+		LetGoOnPool(MoveTemp(KeptById));
+		LetGoOnPool(MoveTemp(KeptByPackage));
+		DropEntryLookups(true);
+	}
 	// After the sort: the memo of the last one let go of the entries it held too.
 	LetGoOnPool(MoveTemp(Replaced));
 	// The map of known entries holds a path text per entry, needed no more.

@@ -74,6 +74,17 @@ FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>&
 	return RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr);
 }
 
+FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FBeforeCopies BeforeCopies)
+{
+	if (!BeforeCopies || !IsInGameThread())
+	{
+		return RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr, MoveTemp(BeforeCopies));
+	}
+	return Async(EAsyncExecution::ThreadPool, [&Jobs, &BeforeCopies]() {
+		return RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr, MoveTemp(BeforeCopies));
+	}).Get();
+}
+
 FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FBeforeWrite BeforeWrite)
 {
 	return RunSyncWith(Jobs, MoveTemp(Layout), FCopiedAhead(), MoveTemp(BeforeWrite));
@@ -84,11 +95,13 @@ FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>&
 	return RunSyncWith(Jobs, FLayout(), MoveTemp(CopiedAhead), MoveTemp(BeforeWrite));
 }
 
-FZellvaneCopyResult FZellvaneCopyRunner::RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite)
+FZellvaneCopyResult FZellvaneCopyRunner::RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite,
+	FBeforeCopies BeforeCopies)
 {
 	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = MakeShared<FZellvaneCopyRunner, ESPMode::ThreadSafe>(Jobs, FOnComplete());
 	Runner->Layout = MoveTemp(Layout);
 	Runner->BeforeWrite = MoveTemp(BeforeWrite);
+	Runner->BeforeCopies = MoveTemp(BeforeCopies);
 	if (CopiedAhead.Results.Num() == Jobs.Num() && CopiedAhead.bCopied.Num() == Jobs.Num())
 	{
 		Runner->CopiedAhead = MoveTemp(CopiedAhead);
@@ -161,7 +174,7 @@ FZellvaneCopyRunner::FLayout FZellvaneCopyRunner::LayOut(const TArray<FZellvaneC
 }
 
 TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> FZellvaneCopyRunner::StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete,
-	FBeforeWrite BeforeWrite)
+	FBeforeWrite BeforeWrite, FBeforeCopies BeforeCopies)
 {
 	if (Jobs.Num() == 0)
 	{
@@ -173,6 +186,7 @@ TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> FZellvaneCopyRunner::StartA
 	}
 	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = MakeShared<FZellvaneCopyRunner, ESPMode::ThreadSafe>(MoveTemp(Jobs), MoveTemp(OnComplete));
 	Runner->BeforeWrite = MoveTemp(BeforeWrite);
+	Runner->BeforeCopies = MoveTemp(BeforeCopies);
 	const int32 Active = ++ActiveBatchCount;
 	if (Active > 1)
 	{
@@ -289,6 +303,11 @@ void FZellvaneCopyRunner::RunBatch()
 	const TArray<FJobGroup>& Groups = Layout.Groups;
 	const int32 Workers = ChooseWorkerCount(Jobs.Num());
 	ReadyDestinationFolders();
+	if (BeforeCopies)
+	{
+		BeforeCopies();
+		BeforeCopies = nullptr;
+	}
 
 	if (Groups.IsEmpty())
 	{

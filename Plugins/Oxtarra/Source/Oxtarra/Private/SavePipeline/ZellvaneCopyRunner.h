@@ -69,6 +69,9 @@ public:
 	// Asked, on the thread that copies, before each file the batch writes (a backup, a copy): false stops the batch
 	// there (FZellvaneCopyResult::bStopped). Null: never asked.
 	using FBeforeWrite = TFunction<bool()>;
+	// Run once, on the thread that copies, before the batch writes anything (an import's journal taken to the storage
+	// device). Null: nothing.
+	using FBeforeCopies = TFunction<void()>;
 
 	// What a batch works out from its jobs' destinations alone before it copies anything: the packages' groups
 	// and the destination folders. Laid out while something else is still being waited for and handed to RunSync
@@ -94,13 +97,16 @@ public:
 	};
 
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs);
+	// As RunSync, with BeforeCopies first. Called on the game thread, the batch runs on a pool worker and the game
+	// thread waits for it, so that what BeforeCopies waits for (the storage device) is never waited for on it.
+	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FBeforeCopies BeforeCopies);
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FBeforeWrite BeforeWrite = nullptr);
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite = nullptr);
 	// Copies the jobs at once on the calling thread, one after the other, exactly as a batch of them copies each
 	// (folders made once, a package's files together), and gives each job's result; no count, no log line. Any thread.
 	static TArray<FZellvaneCopyJobResult> CopyAhead(const TArray<FZellvaneCopyJob>& Jobs, FBeforeWrite BeforeWrite = nullptr);
 	static TSharedPtr<FZellvaneCopyRunner, ESPMode::ThreadSafe> StartAsync(const FText& Title, TArray<FZellvaneCopyJob> Jobs, FOnComplete OnComplete,
-		FBeforeWrite BeforeWrite = nullptr);
+		FBeforeWrite BeforeWrite = nullptr, FBeforeCopies BeforeCopies = nullptr);
 	static int32 GetActiveCount();
 	static bool IsAnyActive();
 	// The batches that have not completed yet (game thread only).
@@ -137,7 +143,8 @@ private:
 
 	void RunBatch();
 	// A batch run on the calling thread, with a layout worked out ahead or jobs copied ahead (either may be empty).
-	static FZellvaneCopyResult RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite);
+	static FZellvaneCopyResult RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite,
+		FBeforeCopies BeforeCopies = nullptr);
 	// Asks BeforeWrite; once it has said no, every later file is refused without asking.
 	bool MayWrite();
 	// A copy for a batch with BeforeWrite: as ZellvanePaths::CopyFileChecked (bIntoNewFolder: as CopyFileIntoPlace into
@@ -190,6 +197,7 @@ private:
 	std::atomic<bool> bCancelRequested{false};
 	std::atomic<bool> bFinished{false};
 	FBeforeWrite BeforeWrite;
+	FBeforeCopies BeforeCopies;
 	std::atomic<bool> bStopped{false};
 
 	static constexpr float NotificationFadeOutSeconds = 1.0f;

@@ -243,7 +243,8 @@ void FZellvaneManager::ImportEntryAsync(const FZellvaneEntry& InEntry, const FZe
 	State->PlannedSeconds = FPlatformTime::Seconds();
 	State->Journal = FZellvaneImportJournal::Begin(Entry.DisplayName, Plan->Jobs);
 	FZellvaneCopyRunner::StartAsync(FText::Format(LOCTEXT("ImportingEntryAsyncFmt", "正在把\"{0}\"导入本工程…"), FText::FromString(Entry.DisplayName)), Plan->Jobs,
-		[this, State](const FZellvaneCopyResult& Result) { OnImportCopyFinished(Result, State); });
+		[this, State](const FZellvaneCopyResult& Result) { OnImportCopyFinished(Result, State); }, nullptr,
+		FZellvaneImportJournal::BeforeCopiesOf(State->Journal.Get()));
 }
 
 void FZellvaneManager::OnImportCopyFinished(const FZellvaneCopyResult& Result, const TSharedRef<FZellvaneAsyncImportState>& State)
