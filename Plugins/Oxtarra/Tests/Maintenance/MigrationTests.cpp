@@ -97,6 +97,16 @@ protected:
 	}
 
 	static FString Joined(const TArray<FString>& Lines) { return FString::Join(Lines, TEXT("\n")); }
+
+	// Whether an editor of another machine would leave the entry alone for this editor's work, by its mark.
+	bool IsHeldOffOnAnotherMachine(const FString& Folder, const FString& Id) const
+	{
+		FPlatformProcessTestHooks::SetComputerName(TEXT("otherbox"));
+		FString Message;
+		const bool bHeldOff = FZellvaneLibraryLock::IsEntrySavedByAnother(LibraryDir, Folder, Id, Message);
+		FPlatformProcessTestHooks::SetComputerName(FString());
+		return bHeldOff;
+	}
 };
 
 namespace
@@ -671,13 +681,7 @@ TEST_F(Migrations, ASaveMarkThatCannotBeRewrittenKeepsTheNextSaveFromStarting)
 	FTestClock::Freeze();
 	const FString Chair = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Chair__00000001"));
 	const FString Lamp = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__00000002"));
-	const auto LampHeldOffElsewhere = [this, &Lamp]() {
-		FPlatformProcessTestHooks::SetComputerName(TEXT("otherbox"));
-		FString Message;
-		const bool bHeldOff = FZellvaneLibraryLock::IsEntrySavedByAnother(LibraryDir, Lamp, TEXT("00000002"), Message);
-		FPlatformProcessTestHooks::SetComputerName(FString());
-		return bHeldOff;
-	};
+	const auto LampHeldOffElsewhere = [this, &Lamp]() { return IsHeldOffOnAnotherMachine(Lamp, TEXT("00000002")); };
 	for (const bool bFailsAgain : {false, true})
 	{
 		FString Message;
@@ -970,13 +974,7 @@ TEST_F(Migrations, AMarkThatCouldNotNameItsEntrySaysSo)
 {
 	FTestClock::Freeze();
 	const FString Lamp = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__00000002"));
-	const auto LampHeldOffElsewhere = [this, &Lamp]() {
-		FPlatformProcessTestHooks::SetComputerName(TEXT("otherbox"));
-		FString Message;
-		const bool bHeldOff = FZellvaneLibraryLock::IsEntrySavedByAnother(LibraryDir, Lamp, TEXT("00000002"), Message);
-		FPlatformProcessTestHooks::SetComputerName(FString());
-		return bHeldOff;
-	};
+	const auto LampHeldOffElsewhere = [this, &Lamp]() { return IsHeldOffOnAnotherMachine(Lamp, TEXT("00000002")); };
 	FString Message;
 	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
 	EXPECT_TRUE(LampHeldOffElsewhere()) << "a mark that names nothing yet counts for every entry";
