@@ -805,3 +805,55 @@ TEST_F(BundleImport, ABundleImportWaitsWhileAnotherEditorHoldsTheLibraryLock)
 	EXPECT_EQ(LoadBytes(Record), Before);
 	EXPECT_TRUE(ImportTempFolders().IsEmpty());
 }
+
+// A bundle import names no entry in its mark while it unpacks, and the entry it replaces once it commits. Where that
+// rewrite of the mark cannot be written, the mark still says that the import protects no entry: the import once went
+// on and swapped the entry all the same. It stops before it touches the entry, which stays as it was, and leaves
+// nothing unpacked and no mark behind.
+TEST_F(BundleImport, AnImportWhoseMarkCannotNameTheEntryLeavesItAlone)
+{
+	class FMarkStaysNarrowed : public FFaultInjectingPlatformFile
+	{
+	public:
+		explicit FMarkStaysNarrowed(const FString& InMark) : Mark(InMark) {}
+
+		// Once the mark names no entry, it is written no more.
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			FString Text;
+			if (FPaths::IsSamePath(Filename, Mark) && FFileHelper::LoadFileToString(Text, Filename) && Text.EndsWith(TEXT("items=0\n")))
+			{
+				++Refused;
+				return nullptr;
+			}
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+
+		const FString Mark;
+		int32 Refused = 0;
+	};
+	const FString Id = TEXT("AB12CD3400000000000000000000000A");
+	FZellvaneEntry Local = MakeEntry(TEXT("Chair"), Id);
+	Local.Description = TEXT("oiled oak");
+	const FZellvaneEntryPtr Chair = AddEntry(Local, MakeNoisePng(48));
+	ASSERT_TRUE(Chair.IsValid());
+	const FString Folder = Chair->EntryFolder;
+	const FString Record = FPaths::Combine(Folder, TEXT("entry.json"));
+	const TArray<uint8> Before = LoadBytes(Record);
+	const FString ZipPath = MakeBundle(MakeEntry(TEXT("Chair"), Id), TEXT("Chair"));
+	const FString Mark = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(FZellvaneLibraryLock::LibraryKey(LibraryDir)), FZellvaneProcessMark::Current().ToName());
+
+	FString Error;
+	{
+		FMarkStaysNarrowed Layer(Mark);
+		EXPECT_FALSE(Import(ZipPath, Error));
+		EXPECT_GT(Layer.Refused, 0);
+	}
+	EXPECT_TRUE(Error.Contains(TEXT("could not be written again to name the entry it replaces, so other editors would not know to leave that entry alone")))
+		<< U8(Error);
+	EXPECT_EQ(LoadBytes(Record), Before);
+	EXPECT_EQ(FZellvaneManager::Get().FindEntryById(Id)->EntryFolder, Folder);
+	EXPECT_EQ(CountEntriesWithId(Id), 1);
+	EXPECT_TRUE(ImportTempFolders().IsEmpty());
+	EXPECT_FALSE(FPaths::FileExists(Mark));
+}

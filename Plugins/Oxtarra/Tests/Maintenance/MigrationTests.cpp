@@ -2,6 +2,7 @@
 #include "ZellvaneCommands.h"
 #include "ZellvaneDedupe.h"
 #include "ZellvaneLibraryLock.h"
+#include "ZellvaneWorkMarkWatch.h"
 
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/Event.h"
@@ -22,6 +23,10 @@
 #include "Misc/FileHelper.h"
 
 #include <atomic>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 #include <thread>
 
 namespace
@@ -92,6 +97,16 @@ protected:
 	}
 
 	static FString Joined(const TArray<FString>& Lines) { return FString::Join(Lines, TEXT("\n")); }
+
+	// Whether an editor of another machine would leave the entry alone for this editor's work, by its mark.
+	bool IsHeldOffOnAnotherMachine(const FString& Folder, const FString& Id) const
+	{
+		FPlatformProcessTestHooks::SetComputerName(TEXT("otherbox"));
+		FString Message;
+		const bool bHeldOff = FZellvaneLibraryLock::IsEntrySavedByAnother(LibraryDir, Folder, Id, Message);
+		FPlatformProcessTestHooks::SetComputerName(FString());
+		return bHeldOff;
+	}
 };
 
 namespace
@@ -219,6 +234,8 @@ TEST_F(Migrations, LibraryLockTellsOtherHostsReusedIdsAndDamagedFilesApart)
 	WriteLock(FPlatformProcess::ComputerName(), FPlatformProcess::GetCurrentProcessId(), 1);
 	FLogCapture Log;
 	EXPECT_FALSE(FZellvaneLibraryLock::IsHeldByAnother(LibraryDir, Message));
+	EXPECT_TRUE(FPaths::FileExists(LockFile())) << "the question breaks nothing";
+	FZellvaneLibraryLock::SettleLeftovers(LibraryDir);
 	EXPECT_TRUE(Log.Contains(TEXT("[lock] breaking the library lock")));
 	EXPECT_FALSE(FPaths::FileExists(LockFile()));
 
@@ -612,7 +629,7 @@ TEST_F(Migrations, AHolderThatCannotShowItsLockOrMarkIsItsOwnStops)
 	TUniquePtr<FZellvaneLibraryLock> Lock;
 	const TArray<FHolder> Holders = {
 		{"the library's lock", [&]() { FString Error; Lock = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error); },
-			[&]() { return FZellvaneLibraryLock::StillHeldBefore(LibraryDir, TEXT("the next move")); }, [&]() { Lock.Reset(); }, LockFile()},
+			[&]() { return Lock.IsValid() && FZellvaneLibraryLock::StillHeldBefore(LibraryDir, TEXT("the next move")); }, [&]() { Lock.Reset(); }, LockFile()},
 		{"the save's mark", [&]() { FString Message; EXPECT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message); },
 			[&]() { FString Why; return FZellvaneLibraryLock::CheckWorkMark(LibraryDir, Why) == FZellvaneMarkRefresher::EHeldState::Kept; },
 			[&]() { FZellvaneLibraryLock::EndWork(LibraryDir); }, FPaths::Combine(LibraryDir, TEXT("_library.busy"), FZellvaneProcessMark::Current().ToName())},
@@ -664,13 +681,7 @@ TEST_F(Migrations, ASaveMarkThatCannotBeRewrittenKeepsTheNextSaveFromStarting)
 	FTestClock::Freeze();
 	const FString Chair = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Chair__00000001"));
 	const FString Lamp = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__00000002"));
-	const auto LampHeldOffElsewhere = [this, &Lamp]() {
-		FPlatformProcessTestHooks::SetComputerName(TEXT("otherbox"));
-		FString Message;
-		const bool bHeldOff = FZellvaneLibraryLock::IsEntrySavedByAnother(LibraryDir, Lamp, TEXT("00000002"), Message);
-		FPlatformProcessTestHooks::SetComputerName(FString());
-		return bHeldOff;
-	};
+	const auto LampHeldOffElsewhere = [this, &Lamp]() { return IsHeldOffOnAnotherMachine(Lamp, TEXT("00000002")); };
 	for (const bool bFailsAgain : {false, true})
 	{
 		FString Message;
@@ -727,12 +738,25 @@ TEST_F(Migrations, ALockLetGoDuringItsRefreshIsNeverMadeAgain)
 			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
 		}
 
+		// The removal that follows the rewrite is the refresher's last call through this layer: once it has returned,
+		// the layer may go.
+		bool DeleteFile(const TCHAR* Filename) override
+		{
+			const bool bDeleted = FFaultInjectingPlatformFile::DeleteFile(Filename);
+			if (FPaths::IsSamePath(Filename, File))
+			{
+				bRemoved = true;
+			}
+			return bDeleted;
+		}
+
 		const FString File;
 		FEventRef Go;
 		std::atomic<bool> bUsed{false};
 		std::atomic<bool> bAtOpen{false};
 		std::atomic<bool> bMadeAgain{false};
 		std::atomic<bool> bOpened{false};
+		std::atomic<bool> bRemoved{false};
 	};
 	FTestClock::Freeze();
 	FString Error;
@@ -744,7 +768,8 @@ TEST_F(Migrations, ALockLetGoDuringItsRefreshIsNeverMadeAgain)
 		ASSERT_TRUE(FTestFrames::PumpUntil([&Folder]() { return Folder.bAtOpen.load(); }));
 		Lock.Reset();
 		Folder.Go->Trigger();
-		EXPECT_TRUE(FTestFrames::PumpUntil([this, &Folder]() { return Folder.bOpened && !FPaths::FileExists(LockFile()); })) << "it goes once the rewrite is over";
+		EXPECT_TRUE(FTestFrames::PumpUntil([&Folder]() { return Folder.bOpened && Folder.bRemoved; })) << "it goes once the rewrite is over";
+		EXPECT_FALSE(FPaths::FileExists(LockFile()));
 		EXPECT_FALSE(Folder.bMadeAgain) << "the rewrite opened a released lock";
 	}
 	FTestClock::Unfreeze();
@@ -769,6 +794,203 @@ TEST_F(Migrations, AnUnreadableLockAgesOutByItsFileTime)
 		Lock.Reset();
 		EXPECT_FALSE(FPaths::FileExists(LockFile()));
 	}
+}
+
+namespace
+{
+	// Sets when Path itself (a folder, or a link rather than what it leads to) was last written, Minutes ago.
+	void MakeOlderItself(const FString& Path, double Minutes)
+	{
+		const struct timespec Times[2] = {{0, UTIME_OMIT}, {time(nullptr) - (time_t)(Minutes * 60.0), 0}};
+		::utimensat(AT_FDCWD, TCHAR_TO_UTF8(*Path), Times, AT_SYMLINK_NOFOLLOW);
+	}
+}
+
+// A folder, or a link that leads nowhere, that stands where the library's lock belongs is an unreadable lock: while
+// young it refuses a reorganisation with advice, and it ages out by its own time (it once refused every reorganisation
+// for good, saying only that the lock file could not be made). A folder that holds anything is never removed: the
+// user is told to move it.
+TEST_F(Migrations, AFolderOrADanglingLinkInTheLocksPlaceIsAnUnreadableLock)
+{
+	struct FCase
+	{
+		const char* What;
+		TFunction<void()> Make;
+		bool bAgesOut;
+	};
+	const FString Kept = FPaths::Combine(LockFile(), TEXT("notes.txt"));
+	const FCase Cases[] = {
+		{"an empty folder", [this]() { IFileManager::Get().MakeDirectory(*LockFile(), true); }, true},
+		{"a link that leads nowhere", [this]() { std::filesystem::create_symlink("nowhere", TCHAR_TO_UTF8(*LockFile())); }, true},
+		{"a folder that holds a file", [&Kept]() { WriteText(Kept, TEXT("the user's")); }, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		Case.Make();
+		FString Error;
+		EXPECT_FALSE(FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error).IsValid()) << Case.What;
+		EXPECT_TRUE(Error.StartsWith(TEXT("The library's lock file cannot be read"))) << Case.What << ": " << TCHAR_TO_UTF8(*Error);
+		EXPECT_TRUE(Error.EndsWith(Case.bAgesOut ? TEXT(" It also clears by itself once it has not been written for 10 minutes.")
+												 : TEXT("No editor removes it: move it out of the library and try again.")))
+			<< Case.What << ": " << TCHAR_TO_UTF8(*Error);
+
+		MakeOlderItself(LockFile(), 11.0);
+		FLogCapture Log;
+		TUniquePtr<FZellvaneLibraryLock> Lock = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error);
+		EXPECT_EQ(Lock.IsValid(), Case.bAgesOut) << Case.What << ": " << TCHAR_TO_UTF8(*Error);
+		EXPECT_EQ(Log.Contains(TEXT("[lock] removing a library lock that cannot be read and has not been written for 11 minutes: ") + LockFile()), Case.bAgesOut)
+			<< Case.What;
+		Lock.Reset();
+		if (Case.bAgesOut)
+		{
+			std::error_code Ignored;
+			EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(TCHAR_TO_UTF8(*LockFile()), Ignored))) << Case.What;
+		}
+		else
+		{
+			FString Text;
+			EXPECT_TRUE(FFileHelper::LoadFileToString(Text, *Kept) && Text == TEXT("the user's")) << Case.What;
+			IFileManager::Get().DeleteDirectory(*LockFile(), false, true);
+		}
+	}
+}
+
+// Whether another editor holds the library is a question that only reads: a lock left behind (its process of this
+// machine ended, or another machine stopped refreshing it, or it cannot be read and is old) counts as free there and
+// stays for a taking of the lock or a start to break, with their log lines. The look once broke it inside the query.
+TEST_F(Migrations, AskingWhetherTheLibraryIsLockedBreaksNothing)
+{
+	FOtherEditor Ended;
+	const uint64 EndedStart = Ended.ReadStartTime();
+	Ended.End();
+	struct FCase
+	{
+		const char* What;
+		TFunction<void()> Leave;
+	};
+	const FCase Cases[] = {
+		{"a lock of this machine whose process ended", [&]() { WriteLock(FPlatformProcess::ComputerName(), Ended.ProcessId, EndedStart); }},
+		{"another machine's lock not refreshed for 11 minutes",
+			[this]() {
+				WriteLock(TEXT("otherbox"), 4242, 1);
+				IFileManager::Get().SetTimeStamp(*LockFile(), IFileManager::Get().GetTimeStamp(*LockFile()) - FTimespan::FromMinutes(11.0));
+			}},
+		{"an unreadable lock not written for 11 minutes",
+			[this]() {
+				WriteText(LockFile(), TEXT("host=李四\npi"));
+				IFileManager::Get().SetTimeStamp(*LockFile(), IFileManager::Get().GetTimeStamp(*LockFile()) - FTimespan::FromMinutes(11.0));
+			}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		Case.Leave();
+		FString Message;
+		EXPECT_FALSE(FZellvaneLibraryLock::IsHeldByAnother(LibraryDir, Message)) << Case.What << ": " << TCHAR_TO_UTF8(*Message);
+		EXPECT_TRUE(FPaths::FileExists(LockFile())) << Case.What << ": left as it is";
+		FLogCapture Log;
+		FZellvaneLibraryLock::SettleLeftovers(LibraryDir);
+		EXPECT_FALSE(FPaths::FileExists(LockFile())) << Case.What << ": a start breaks it";
+		EXPECT_TRUE(Log.Contains(TEXT("[lock] breaking the library lock")) || Log.Contains(TEXT("[lock] removing a library lock"))) << Case.What;
+	}
+}
+
+// Another editor took the lock away as soon as this one made it (it broke it, or put its own in its place): Acquire
+// says so at once, and leaves the other editor's lock alone. It once handed the lock back, and the operation found it
+// lost only at its first step, after hashing the whole library.
+TEST_F(Migrations, AcquireNeverHandsBackALockItKnowsAnotherEditorTook)
+{
+	const FString Theirs = TEXT("host=张三\npid=4242\nstarted=1\noperation=Oxtarra.DedupeLibrary\nsince=2026-01-02T03:04:05Z\n");
+	for (const bool bReplaced : {false, true})
+	{
+		FString Error;
+		TUniquePtr<FZellvaneLibraryLock> Lock;
+		{
+			FOtherAtFirstRead Other(LockFile(), [this, bReplaced, &Theirs](IPlatformFile& Lower) {
+				Lower.DeleteFile(*LockFile());
+				if (bReplaced)
+				{
+					WriteText(LockFile(), Theirs);
+				}
+			});
+			Lock = FZellvaneLibraryLock::Acquire(LibraryDir, TEXT("Oxtarra.DedupeLibrary"), Error);
+			ASSERT_TRUE(Other.bDone);
+		}
+		EXPECT_FALSE(Lock.IsValid()) << bReplaced;
+		EXPECT_TRUE(Error.StartsWith(TEXT("the library's lock (") + LockFile() + TEXT(") is no longer this editor's: another editor took it"))) << TCHAR_TO_UTF8(*Error);
+		FString Left;
+		EXPECT_EQ(FFileHelper::LoadFileToString(Left, *LockFile()) && Left == Theirs, bReplaced) << "the other editor's lock stays; none is made again";
+		IFileManager::Get().Delete(*LockFile());
+	}
+}
+
+// The watch a save takes before each file and CheckWorkMark follow one rule and say one thing: a mark that cannot be
+// read back, or that is no longer held while the save is in flight, is lost, in CheckWorkMark's words. The watch once
+// took a mark no longer held for its own and called one it could not read "not kept fresh".
+TEST_F(Migrations, TheSavesWatchAndCheckWorkMarkTellALostMarkAlike)
+{
+	FTestClock::Freeze();
+	const FString Mark = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(FZellvaneLibraryLock::LibraryKey(LibraryDir)), FZellvaneProcessMark::Current().ToName());
+	struct FCase
+	{
+		const char* What;
+		TFunction<void()> Lose;
+		FZellvaneMarkRefresher::EHeldState State;
+	};
+	TUniquePtr<FFaultInjectingPlatformFile> Unreadable;
+	const FCase Cases[] = {
+		{"a mark that cannot be read",
+			[&]() {
+				// Written since the watch last read it, so that it reads it again.
+				IFileManager::Get().SetTimeStamp(*Mark, IFileManager::Get().GetTimeStamp(*Mark) - FTimespan::FromMinutes(1.0));
+				Unreadable = MakeUnique<FFaultInjectingPlatformFile>();
+				Unreadable->FailAll(EFileFault::OpenRead);
+			},
+			FZellvaneMarkRefresher::EHeldState::Unreadable},
+		{"a mark no longer held", [&]() { FZellvaneMarkRefresher::ReleaseAndRemove(Mark); }, FZellvaneMarkRefresher::EHeldState::Unreadable},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FString Message;
+		ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
+		const TSharedRef<FZellvaneWorkMarkWatch, ESPMode::ThreadSafe> Watch = FZellvaneLibraryLock::WatchWorkMark(LibraryDir);
+		EXPECT_TRUE(Watch->StillOwn()) << Case.What;
+		Case.Lose();
+		EXPECT_FALSE(Watch->StillOwn()) << Case.What;
+		FString Checked;
+		EXPECT_EQ(FZellvaneLibraryLock::CheckWorkMark(LibraryDir, Checked), Case.State) << Case.What;
+		EXPECT_EQ(Watch->GetWhy(), Checked) << Case.What;
+		EXPECT_FALSE(Watch->StillOwn()) << Case.What << ": once lost, lost for good";
+		Unreadable.Reset();
+		FZellvaneLibraryLock::EndWork(LibraryDir);
+		IFileManager::Get().Delete(*Mark);
+	}
+	FTestClock::Unfreeze();
+}
+
+// A work that names no entry in its mark at first (a bundle import while it unpacks) and then the entry it changes:
+// when that rewrite cannot be written, NoteWorkItems says so (it once said nothing), for the file still says that the
+// work protects no entry. Once the mark can be written again, it names the entry.
+TEST_F(Migrations, AMarkThatCouldNotNameItsEntrySaysSo)
+{
+	FTestClock::Freeze();
+	const FString Lamp = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__00000002"));
+	const auto LampHeldOffElsewhere = [this, &Lamp]() { return IsHeldOffOnAnotherMachine(Lamp, TEXT("00000002")); };
+	FString Message;
+	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
+	EXPECT_TRUE(LampHeldOffElsewhere()) << "a mark that names nothing yet counts for every entry";
+	EXPECT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 1, {}, {}));
+	EXPECT_FALSE(LampHeldOffElsewhere()) << "narrowed to no entry";
+	{
+		FFaultInjectingPlatformFile Folder;
+		Folder.FailAll(EFileFault::Write);
+		EXPECT_FALSE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 1, {TEXT("00000002")}, {Lamp}));
+	}
+	EXPECT_FALSE(LampHeldOffElsewhere()) << "the file still says what it said";
+	EXPECT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 1, {TEXT("00000002")}, {Lamp}));
+	EXPECT_TRUE(LampHeldOffElsewhere());
+	FZellvaneLibraryLock::ForgetWorkItems(LibraryDir, 1);
+	FZellvaneLibraryLock::EndWork(LibraryDir);
+	FTestClock::Unfreeze();
 }
 
 // A refusal always says since when: a lock or mark that does not record it (an older version's) says so in words.

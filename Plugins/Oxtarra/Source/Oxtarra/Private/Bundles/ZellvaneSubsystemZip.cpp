@@ -627,7 +627,16 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 		Folders.Add(Target);
 		TArray<FString> Ids;
 		Ids.Init(Record.Id, Folders.Num());
-		FZellvaneLibraryLock::NoteWorkItems(Root, Bundle.WorkTicket, Ids, Folders);
+		// Until then the mark says that the import protects no entry: one that cannot say this one stops here.
+		if (!FZellvaneLibraryLock::NoteWorkItems(Root, Bundle.WorkTicket, Ids, Folders))
+		{
+			OutError = FString::Printf(TEXT("the bundle was not imported: the mark of this editor's work in the library (%s) could not be written again to name ")
+									   TEXT("the entry it replaces, so other editors would not know to leave that entry alone. Try again in a moment."),
+				*FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Root), FZellvaneProcessMark::Current().ToName()));
+			UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *OutError);
+			DeleteFolderTree(Bundle.TempDir);
+			return false;
+		}
 	}
 	// Or one of another editor, by its mark in the library.
 	if (FZellvaneLibraryLock::IsEntrySavedByAnother(Root, Target, Record.Id, OutError))

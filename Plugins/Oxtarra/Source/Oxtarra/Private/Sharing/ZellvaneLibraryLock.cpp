@@ -8,6 +8,7 @@
 #include "ZellvaneWorkMarks.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -71,6 +72,22 @@ namespace
 		{
 			return true;
 		}
+		// An empty folder or a link that stood in the lock's place goes as a name; a folder that something was put
+		// into meanwhile stays aside, whole.
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		if (PlatformFile.IsSymlink(*Aside) == ESymlinkResult::Symlink)
+		{
+			PlatformFile.DeleteFile(*Aside);
+			return true;
+		}
+		if (PlatformFile.DirectoryExists(*Aside))
+		{
+			if (!PlatformFile.DeleteDirectory(*Aside))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[lock] the folder that stood in the place of the library's lock was no longer empty when it went aside; it is kept at %s"), *Aside);
+			}
+			return true;
+		}
 		FString Moved;
 		const bool bNewer = FFileHelper::LoadFileToString(Moved, *Aside) && !Moved.Equals(Text, ESearchCase::CaseSensitive);
 		IFileManager::Get().Delete(*Aside, false, true, true);
@@ -109,13 +126,49 @@ namespace
 		Unreadable
 	};
 
-	// Looks at the lock file; breaks one left behind, and one that cannot be read once it has not been written for the
-	// stale limit (the lock is then free).
-	ELockState InspectLibraryLock(const FString& Path, FString& OutText, FZellvaneProcessMark& OutHolder)
+	// Something other than a file stands where the lock file belongs: a folder, or a link that leads nowhere. No
+	// editor makes either, and no lock can be made beside it.
+	bool IsInTheLocksPlace(const FString& Path)
 	{
-		if (!FPaths::FileExists(Path))
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		return PlatformFile.DirectoryExists(*Path) || PlatformFile.IsSymlink(*Path) == ESymlinkResult::Symlink;
+	}
+
+	// A lock that cannot be read (empty, cut off, no lock at all, or a folder or a dangling link in its place) ages out
+	// by its file time, as an unreadable mark of a save does: past the stale limit it no longer holds the library,
+	// and a look that settles removes it. A folder that holds anything is never removed: it is in the way until the
+	// user moves it.
+	ELockState AgeUnreadableLock(const FString& Path, bool bSettle, FString& OutText, FZellvaneProcessMark& OutHolder)
+	{
+		double QuietSeconds = 0.0;
+		if (ZellvaneLockMessages::IsFolderWithFiles(Path) || !FZellvaneProcessMark::QuietSeconds(Path, FPaths::GetPath(Path), QuietSeconds)
+			|| QuietSeconds <= FZellvaneMarkRefresher::AbandonedAfterSeconds)
+		{
+			return ELockState::Unreadable;
+		}
+		if (!bSettle)
 		{
 			return ELockState::Free;
+		}
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] removing a library lock that cannot be read and has not been written for %d minutes: %s"),
+			ZellvaneLockMessages::WholeMinutes(QuietSeconds), *Path);
+		FString Newer;
+		if (MoveLockAsideAndRemove(Path, OutText, Newer))
+		{
+			return ELockState::Free;
+		}
+		OutText = Newer;
+		return FZellvaneProcessMark::FromText(OutText, OutHolder) ? ELockState::HeldByAnother : ELockState::Unreadable;
+	}
+
+	// Looks at the lock file. With bSettle, breaks one left behind, and one that cannot be read once it has not been
+	// written for the stale limit (the lock is then free); without, only reads: either counts as free.
+	ELockState InspectLibraryLock(const FString& Path, bool bSettle, FString& OutText, FZellvaneProcessMark& OutHolder)
+	{
+		OutText.Reset();
+		if (!FPaths::FileExists(Path))
+		{
+			return IsInTheLocksPlace(Path) ? AgeUnreadableLock(Path, bSettle, OutText, OutHolder) : ELockState::Free;
 		}
 		const bool bRead = FFileHelper::LoadFileToString(OutText, *Path);
 		if (!bRead && !FPaths::FileExists(Path))
@@ -124,22 +177,9 @@ namespace
 		}
 		if (!bRead || !FZellvaneProcessMark::FromText(OutText, OutHolder))
 		{
-			// Empty, cut off or no lock at all: it ages out by its file time, as an unreadable mark of a save does.
+			// Empty, cut off or no lock at all.
 			OutText = bRead ? OutText : FString();
-			double QuietSeconds = 0.0;
-			if (!FZellvaneProcessMark::QuietSeconds(Path, FPaths::GetPath(Path), QuietSeconds) || QuietSeconds <= FZellvaneMarkRefresher::AbandonedAfterSeconds)
-			{
-				return ELockState::Unreadable;
-			}
-			UE_LOG(LogOxtarra, Warning, TEXT("[lock] removing a library lock that cannot be read and has not been written for %d minutes: %s"),
-				ZellvaneLockMessages::WholeMinutes(QuietSeconds), *Path);
-			FString Newer;
-			if (MoveLockAsideAndRemove(Path, OutText, Newer))
-			{
-				return ELockState::Free;
-			}
-			OutText = Newer;
-			return FZellvaneProcessMark::FromText(OutText, OutHolder) ? ELockState::HeldByAnother : ELockState::Unreadable;
+			return AgeUnreadableLock(Path, bSettle, OutText, OutHolder);
 		}
 		if (OutHolder.IsCurrentProcess())
 		{
@@ -150,6 +190,10 @@ namespace
 		{
 			return ELockState::HeldByAnother;
 		}
+		if (!bSettle)
+		{
+			return ELockState::Free;
+		}
 		FString Newer;
 		if (BreakLibraryLock(Path, OutText, OutHolder, QuietSeconds, Newer))
 		{
@@ -157,6 +201,22 @@ namespace
 		}
 		OutText = Newer;
 		return FZellvaneProcessMark::FromText(OutText, OutHolder) ? ELockState::HeldByAnother : ELockState::Unreadable;
+	}
+
+	// What IsHeldByAnother and Acquire tell of a lock that is not free.
+	bool DescribeLockInTheWay(ELockState State, const FString& Path, const FString& Text, const FZellvaneProcessMark& Holder, FString& OutMessage)
+	{
+		switch (State)
+		{
+		case ELockState::HeldByAnother:
+			OutMessage = ZellvaneLockMessages::LockHeldMessage(Path, Text, Holder);
+			return true;
+		case ELockState::Unreadable:
+			OutMessage = ZellvaneLockMessages::LockUnreadableMessage(Path);
+			return true;
+		default:
+			return false;
+		}
 	}
 }
 
@@ -218,25 +278,29 @@ TUniquePtr<FZellvaneLibraryLock> FZellvaneLibraryLock::Acquire(const FString& Li
 			{
 				return nullptr;
 			}
+			// A lock another editor took away as soon as it was made (it broke it, or put its own in its place) is not
+			// handed on: the operation would only find that out at its first step, after its preparations.
+			double Since = 0.0;
+			const FZellvaneMarkRefresher::EHeldState HeldState = FZellvaneMarkRefresher::Check(Path, &Since);
+			if (HeldState != FZellvaneMarkRefresher::EHeldState::Kept)
+			{
+				OutError = ZellvaneLockMessages::LostHoldMessage(HeldState, TEXT("the library's lock"), Path, Since);
+				return nullptr;
+			}
 			UE_LOG(LogOxtarra, Log, TEXT("[lock] library locked for %s: %s"), *Operation, *Path);
 			return Lock;
 		}
 		FString Existing;
 		FZellvaneProcessMark Holder;
-		switch (InspectLibraryLock(Path, Existing, Holder))
+		const ELockState State = InspectLibraryLock(Path, true, Existing, Holder);
+		if (DescribeLockInTheWay(State, Path, Existing, Holder, OutError))
 		{
-		case ELockState::HeldByAnother:
-			OutError = ZellvaneLockMessages::LockHeldMessage(Path, Existing, Holder);
 			return nullptr;
-		case ELockState::Unreadable:
-			OutError = ZellvaneLockMessages::LockUnreadableMessage(Path);
-			return nullptr;
-		case ELockState::Ours:
+		}
+		if (State == ELockState::Ours)
+		{
 			// Left by this very process (a lock it lost track of): it is free to take again.
 			IFileManager::Get().Delete(*Path, false, true, true);
-			break;
-		case ELockState::Free:
-			break;
 		}
 	}
 	OutError = FString::Printf(TEXT("The library's lock file could not be made: %s"), *Path);
@@ -270,17 +334,7 @@ bool FZellvaneLibraryLock::IsHeldByAnother(const FString& LibraryRoot, FString& 
 	const FString Path = LockFilePath(Key);
 	FString Text;
 	FZellvaneProcessMark Holder;
-	switch (InspectLibraryLock(Path, Text, Holder))
-	{
-	case ELockState::HeldByAnother:
-		OutMessage = ZellvaneLockMessages::LockHeldMessage(Path, Text, Holder);
-		return true;
-	case ELockState::Unreadable:
-		OutMessage = ZellvaneLockMessages::LockUnreadableMessage(Path);
-		return true;
-	default:
-		return false;
-	}
+	return DescribeLockInTheWay(InspectLibraryLock(Path, false, Text, Holder), Path, Text, Holder, OutMessage);
 }
 
 void FZellvaneLibraryLock::SettleLeftovers(const FString& LibraryRoot)
@@ -289,9 +343,14 @@ void FZellvaneLibraryLock::SettleLeftovers(const FString& LibraryRoot)
 	{
 		return;
 	}
-	FString Message;
-	IsHeldByAnother(LibraryRoot, Message);
-	ZellvaneWorkMarks::SettleLeftWork(LibraryKey(LibraryRoot));
+	const FString Key = LibraryKey(LibraryRoot);
+	if (!LocksHeldHere().Contains(Key))
+	{
+		FString Text;
+		FZellvaneProcessMark Holder;
+		InspectLibraryLock(LockFilePath(Key), true, Text, Holder);
+	}
+	ZellvaneWorkMarks::SettleLeftWork(Key);
 }
 
 FZellvaneLibraryLock::~FZellvaneLibraryLock()

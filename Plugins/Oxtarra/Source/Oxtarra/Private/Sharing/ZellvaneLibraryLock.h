@@ -37,8 +37,8 @@ public:
 	static TUniquePtr<FZellvaneLibraryLock> AcquireOrTell(const FString& LibraryRoot, const FString& Operation, const FString& Within = FString());
 
 	// Whether another running process holds the library's lock; then OutMessage says who and what, for the user.
-	// A lock left by a process that has ended, or by another machine that stopped refreshing it, is broken here. One
-	// look at the file when there is none.
+	// A lock left by a process that has ended, or by another machine that stopped refreshing it, does not count; the
+	// look only reads (Acquire and SettleLeftovers break such a lock). One look at the file when there is none.
 	static bool IsHeldByAnother(const FString& LibraryRoot, FString& OutMessage);
 
 	// A save of this process between its plan and its record: a reorganisation must not move the folders it writes
@@ -53,8 +53,11 @@ public:
 
 	// The entry folders of this process's saves in flight in the library, for its mark, once they are known (the
 	// ticket of FZellvaneSavesInFlight); another editor then refuses to delete, rename or move only those entries,
-	// rather than any while a save of this one is in flight. Forgotten at the save's end. Game thread.
-	static void NoteWorkItems(const FString& LibraryRoot, int32 Ticket, const TArray<FString>& Ids, const TArray<FString>& Folders);
+	// rather than any while a save of this one is in flight. Forgotten at the save's end. Game thread. False when the
+	// mark could not be written to say them: the file may still say what it said before (a save's mark, begun without
+	// items, counts for every entry; a bundle import's, narrowed while it unpacks, for none), so a work whose mark did
+	// not say anything for every entry must not touch those entries.
+	static bool NoteWorkItems(const FString& LibraryRoot, int32 Ticket, const TArray<FString>& Ids, const TArray<FString>& Folders);
 	static void ForgetWorkItems(const FString& LibraryRoot, int32 Ticket);
 
 	// Whether a save of another running editor is writing into Folder (the entry's folder, or one below it) or
@@ -90,6 +93,10 @@ public:
 	// not (TakenAway: another editor broke the mark and may settle the save's work as left behind). OutMessage says
 	// why, for the user.
 	static FZellvaneMarkRefresher::EHeldState CheckWorkMark(const FString& LibraryRoot, FString& OutMessage);
+	// Its look at the mark's file itself, from any thread, for work of this process known to be in flight: a mark the
+	// refresher does not hold then counts as one this process cannot show to be its own. The one rule and message of
+	// a lost mark, for CheckWorkMark and the watch.
+	static FZellvaneMarkRefresher::EHeldState CheckWorkMarkFile(const FString& MarkFile, FString& OutMessage, double* OutSecondsSinceRewritten = nullptr);
 	// The same look made cheap enough to take before each file a save writes, from any thread (ZellvaneWorkMarkWatch.h).
 	static TSharedRef<class FZellvaneWorkMarkWatch, ESPMode::ThreadSafe> WatchWorkMark(const FString& LibraryRoot);
 

@@ -2,6 +2,7 @@
 
 #include "ZellvaneLibraryLock.h"
 
+#include "HAL/FileManager.h"
 #include "Misc/Paths.h"
 
 namespace ZellvaneLockMessages
@@ -54,10 +55,30 @@ namespace ZellvaneLockMessages
 			+ HowToClear(Path, Holder);
 	}
 
+	bool IsFolderWithFiles(const FString& Path)
+	{
+		bool bHoldsAny = false;
+		if (IFileManager::Get().DirectoryExists(*Path))
+		{
+			IFileManager::Get().IterateDirectory(*Path, [&bHoldsAny](const TCHAR*, bool) {
+				bHoldsAny = true;
+				return false;
+			});
+		}
+		return bHoldsAny;
+	}
+
 	FString LockUnreadableMessage(const FString& Path)
 	{
-		return FString::Printf(TEXT("The library's lock file cannot be read: %s. If no other editor is working on this library, delete that file and try again."),
-			*Path);
+		if (IsFolderWithFiles(Path))
+		{
+			return FString::Printf(TEXT("The library's lock file cannot be read: a folder that holds files stands in its place (%s). No editor removes it: ")
+								   TEXT("move it out of the library and try again."),
+				*Path);
+		}
+		return FString::Printf(TEXT("The library's lock file cannot be read: %s. If no other editor is working on this library, delete that file and try again. ")
+							   TEXT("It also clears by itself once it has not been written for %d minutes."),
+			*Path, WholeMinutes(FZellvaneMarkRefresher::AbandonedAfterSeconds));
 	}
 
 	FString WorkNotMarkedMessage(const FString& Root)

@@ -23,9 +23,12 @@ namespace ZellvaneLockMessages
 	// How the user clears a mark sooner than it clears by itself, for a refusal's message.
 	FString HowToClear(const FString& File, const FZellvaneProcessMark& Holder);
 
-	// A refusal while another editor holds the library's lock, and while the lock file cannot be read.
+	// A refusal while another editor holds the library's lock, and while the lock file cannot be read (or a folder or
+	// a link that leads nowhere stands in its place).
 	FString LockHeldMessage(const FString& Path, const FString& Text, const FZellvaneProcessMark& Holder);
 	FString LockUnreadableMessage(const FString& Path);
+	// A folder that holds anything stands at Path: never removed as a lock left behind.
+	bool IsFolderWithFiles(const FString& Path);
 
 	// Why a save did not start when its mark could not be written in the library (Root).
 	FString WorkNotMarkedMessage(const FString& Root);

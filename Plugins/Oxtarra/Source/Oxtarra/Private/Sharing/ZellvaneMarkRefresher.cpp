@@ -12,6 +12,7 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Misc/ScopeLock.h"
+#include "Templates/Function.h"
 
 #include <atomic>
 
@@ -32,25 +33,44 @@ namespace
 		Failed
 	};
 
-	// Writes NewBytes over File in place when it holds Expected, looked at through the handle that writes (so a file
-	// put in its place meanwhile is never written) and again afterwards. A file that vanished between the first look
-	// and the opening is made by the opening, empty: that one goes again at once.
-	ERewrite RewriteInPlace(const FString& File, const TArray<uint8>& Expected, const TArray<uint8>& NewBytes)
+	struct FRewritten
 	{
+		ERewrite Outcome = ERewrite::Failed;
+		// The new bytes began to go into the file: one that failed after that may hold them, the earlier ones, or a
+		// part of each.
+		bool bWriteBegan = false;
+	};
+
+	// The texts a holder counts as its own in its file: what it wrote last and, after a rewrite of its own that failed
+	// part way or while one of its own is under way, the other text too.
+	bool IsOneOf(const TArray<TArray<uint8>>& Own, const TArray<uint8>& Seen)
+	{
+		return Own.Contains(Seen);
+	}
+
+	// Writes NewBytes over File in place when it holds one of Own, looked at through the handle that writes (so a file
+	// put in its place meanwhile is never written) and again afterwards. WriteBegins runs just before the bytes start
+	// to change. A file that vanished between the first look and the opening is made by the opening, empty: that one
+	// goes again at once.
+	FRewritten RewriteInPlace(const FString& File, const TArray<TArray<uint8>>& Own, const TArray<uint8>& NewBytes, TFunctionRef<void()> WriteBegins)
+	{
+		FRewritten Result;
 		TArray<uint8> Seen;
 		if (!FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent))
 		{
-			return FPaths::FileExists(File) ? ERewrite::Failed : ERewrite::NotOurs;
+			Result.Outcome = FPaths::FileExists(File) ? ERewrite::Failed : ERewrite::NotOurs;
+			return Result;
 		}
-		if (Seen != Expected)
+		if (!IsOneOf(Own, Seen))
 		{
-			return ERewrite::NotOurs;
+			Result.Outcome = ERewrite::NotOurs;
+			return Result;
 		}
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 		TUniquePtr<IFileHandle> Handle(PlatformFile.OpenWrite(*File, true, true));
 		if (!Handle)
 		{
-			return ERewrite::Failed;
+			return Result;
 		}
 		const int64 Size = Handle->Size();
 		if (Size == 0)
@@ -60,28 +80,36 @@ namespace
 			{
 				IFileManager::Get().Delete(*File, false, true, true);
 			}
-			return ERewrite::NotOurs;
+			Result.Outcome = ERewrite::NotOurs;
+			return Result;
 		}
+		const bool bOwnSize = Own.ContainsByPredicate([Size](const TArray<uint8>& Text) { return Text.Num() == Size; });
 		Seen.SetNumUninitialized((int32)FMath::Min<int64>(Size, 64 * 1024));
-		if (Size != Expected.Num() || !Handle->Seek(0) || !Handle->Read(Seen.GetData(), Seen.Num()))
+		if (!bOwnSize || !Handle->Seek(0) || !Handle->Read(Seen.GetData(), Seen.Num()))
 		{
-			return Size != Expected.Num() ? ERewrite::NotOurs : ERewrite::Failed;
+			Result.Outcome = bOwnSize ? ERewrite::Failed : ERewrite::NotOurs;
+			return Result;
 		}
-		if (Seen != Expected)
+		if (!IsOneOf(Own, Seen))
 		{
-			return ERewrite::NotOurs;
+			Result.Outcome = ERewrite::NotOurs;
+			return Result;
 		}
+		WriteBegins();
+		Result.bWriteBegan = true;
 		if (!Handle->Seek(0) || !Handle->Write(NewBytes.GetData(), NewBytes.Num()) || (NewBytes.Num() < Size && !Handle->Truncate(NewBytes.Num()))
 			|| !Handle->Flush())
 		{
-			return ERewrite::Failed;
+			return Result;
 		}
 		Handle.Reset();
 		if (!FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent))
 		{
-			return FPaths::FileExists(File) ? ERewrite::Failed : ERewrite::NotOurs;
+			Result.Outcome = FPaths::FileExists(File) ? ERewrite::Failed : ERewrite::NotOurs;
+			return Result;
 		}
-		return Seen == NewBytes ? ERewrite::Done : ERewrite::NotOurs;
+		Result.Outcome = Seen == NewBytes ? ERewrite::Done : ERewrite::NotOurs;
+		return Result;
 	}
 
 	TArray<uint8> Utf8BytesOf(const FString& Text)
@@ -91,8 +119,11 @@ namespace
 	}
 
 	// The files this process keeps fresh, with the bytes each holds, and the thread that rewrites them while there
-	// are any. Hold, Release, Rewrite and Check come from the game thread; the thread takes the same guard only to
-	// pick the files that are due and to note how their rewrites went: the file work itself runs outside it.
+	// are any. Hold, Release, Rewrite and Check come from the game thread (Check from any thread too); the thread
+	// takes the same guard only to pick the files that are due and to note how their rewrites went: the file work
+	// itself runs outside it. Every write of a held file (a refresh, a rewrite with a new text) runs under FileWork
+	// and notes itself in the holding before its bytes change, so a look at the file meanwhile takes what it sees
+	// for this process's own write rather than for another editor's.
 	class FLockMarkRefresh
 	{
 	public:
@@ -160,7 +191,7 @@ namespace
 		// opens the file once it has been let go, so a released file is never made again.
 		bool ReleaseAndRemove(const FString& File)
 		{
-			TArray<uint8> Expected;
+			TArray<TArray<uint8>> Own;
 			{
 				FScopeLock Lock(&Guard);
 				FHeldMark Mark;
@@ -170,17 +201,20 @@ namespace
 				}
 				if (Rewriting.Contains(File))
 				{
-					RemoveWhenRewritten.Add(File, MoveTemp(Mark.Bytes));
+					RemoveWhenRewritten.Add(File, Mark.OwnTexts());
 					return true;
 				}
-				Expected = MoveTemp(Mark.Bytes);
+				Own = Mark.OwnTexts();
 			}
-			return RemoveIfStill(File, Expected);
+			return RemoveIfStill(File, Own);
 		}
 
 		bool Rewrite(const FString& File, const FString& NewText)
 		{
-			TArray<uint8> Expected;
+			// Not beside a refresh of the same file, which would write the earlier text back: the text to write over and
+			// the outcome are taken and noted under it, so a refresh always writes the text the holding has.
+			FScopeLock Writing(&FileWork);
+			TArray<TArray<uint8>> Own;
 			uint64 Generation = 0;
 			{
 				FScopeLock Lock(&Guard);
@@ -189,39 +223,46 @@ namespace
 				{
 					return false;
 				}
-				Expected = Mark->Bytes;
+				Own = Mark->OwnTexts();
 				Generation = Mark->Generation;
 			}
 			const TArray<uint8> NewBytes = Utf8BytesOf(NewText);
-			ERewrite Outcome = ERewrite::Failed;
-			{
-				// Not beside a refresh of the same file, which would write the earlier text back.
-				FScopeLock Writing(&FileWork);
-				Outcome = RewriteInPlace(File, Expected, NewBytes);
-			}
+			const FRewritten Result = RewriteInPlace(File, Own, NewBytes, [&]() { NoteWriteBegins(File, Generation, NewBytes); });
 			FScopeLock Lock(&Guard);
 			FHeldMark* Mark = Held.Find(File);
 			if (!Mark || Mark->Generation != Generation)
 			{
 				return false;
 			}
-			// The refreshes write the new text from now on.
-			Mark->Generation = ++LastGeneration;
-			if (Outcome == ERewrite::Done)
+			NoteWriteEnded(*Mark);
+			if (Result.Outcome == ERewrite::Done)
 			{
+				// The refreshes write the new text from now on.
+				Mark->Generation = ++LastGeneration;
 				Mark->Bytes = NewBytes;
+				Mark->bOtherOwn = false;
+				Mark->OtherOwn.Reset();
 				Mark->LastGoodSeconds = FPlatformTime::Seconds();
 				return true;
 			}
-			Mark->bTakenAway = Outcome == ERewrite::NotOurs;
+			if (Result.Outcome == ERewrite::NotOurs)
+			{
+				Mark->bTakenAway = true;
+			}
+			else if (Result.bWriteBegan)
+			{
+				// The file may hold the new text or the earlier one: both are this process's until a write settles it.
+				Mark->OtherOwn = NewBytes;
+				Mark->bOtherOwn = true;
+			}
 			return false;
 		}
 
 		FZellvaneMarkRefresher::EHeldState Check(const FString& File, double* OutSecondsSinceRewritten)
 		{
-			TArray<uint8> Expected;
+			TArray<TArray<uint8>> Own;
 			double LastGood = 0.0;
-			uint64 Generation = 0;
+			uint64 Writes = 0;
 			{
 				FScopeLock Lock(&Guard);
 				const FHeldMark* Mark = Held.Find(File);
@@ -237,15 +278,17 @@ namespace
 				{
 					return FZellvaneMarkRefresher::EHeldState::Unreadable;
 				}
-				Expected = Mark->Bytes;
+				Own = Mark->OwnTexts();
 				LastGood = Mark->LastGoodSeconds;
-				Generation = Mark->Generation;
+				Writes = Mark->Writes;
 			}
 			const double Since = FPlatformTime::Seconds() - LastGood;
 			if (OutSecondsSinceRewritten)
 			{
 				*OutSecondsSinceRewritten = Since;
 			}
+			const FZellvaneMarkRefresher::EHeldState Fine =
+				Since > FZellvaneMarkRefresher::UnsafeAfterSeconds ? FZellvaneMarkRefresher::EHeldState::NotKeptFresh : FZellvaneMarkRefresher::EHeldState::Kept;
 			TArray<uint8> Seen;
 			bool bRead = FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent);
 			// Once more at once: one failed read is no reason to stop the work.
@@ -255,26 +298,44 @@ namespace
 				// Still there, but what it holds cannot be seen: nothing shows that it is still this process's.
 				return FZellvaneMarkRefresher::EHeldState::Unreadable;
 			}
-			if ((bRead && Seen != Expected) || !bRead)
+			if (bRead && IsOneOf(Own, Seen))
+			{
+				return Fine;
+			}
 			{
 				FScopeLock Lock(&Guard);
 				FHeldMark* Mark = Held.Find(File);
-				if (Mark && Mark->Generation == Generation)
+				if (!Mark)
+				{
+					return FZellvaneMarkRefresher::EHeldState::NotHeld;
+				}
+				if (Mark->bTakenAway)
+				{
+					return FZellvaneMarkRefresher::EHeldState::TakenAway;
+				}
+				if (Mark->bWriting)
+				{
+					// This process is writing the file just now: what the look saw may be that write half done. The
+					// write itself finds out whether the file was still this process's.
+					return Fine;
+				}
+				if (Mark->Writes == Writes)
 				{
 					Mark->bTakenAway = true;
 					return FZellvaneMarkRefresher::EHeldState::TakenAway;
 				}
-				// Rewritten with a new text meanwhile: look again.
-				return Mark ? Check(File, OutSecondsSinceRewritten) : FZellvaneMarkRefresher::EHeldState::NotHeld;
 			}
-			return Since > FZellvaneMarkRefresher::UnsafeAfterSeconds ? FZellvaneMarkRefresher::EHeldState::NotKeptFresh
-																	  : FZellvaneMarkRefresher::EHeldState::Kept;
+			// Written by this process since the look began: look again.
+			return Check(File, OutSecondsSinceRewritten);
 		}
 
 	private:
 		struct FHeldMark
 		{
 			TArray<uint8> Bytes;
+			// What a rewrite of this process that failed part way may have left in the file instead of Bytes.
+			TArray<uint8> OtherOwn;
+			bool bOtherOwn = false;
 			// The engine's clock at the last rewrite that reached the file, and at the last one tried.
 			double LastGoodSeconds = 0.0;
 			double LastTriedSeconds = 0.0;
@@ -285,14 +346,50 @@ namespace
 			bool bBytesKnown = true;
 			// Tells this holding, and this text of it, from an earlier one of the same file.
 			uint64 Generation = 0;
+			// A write of this process is changing the file's bytes just now (to Writing), and how many such writes
+			// have begun or ended: a look that saw other bytes while this moved looks again.
+			bool bWriting = false;
+			TArray<uint8> Writing;
+			uint64 Writes = 0;
+
+			TArray<TArray<uint8>> OwnTexts() const
+			{
+				TArray<TArray<uint8>> Own = {Bytes};
+				if (bOtherOwn)
+				{
+					Own.Add(OtherOwn);
+				}
+				if (bWriting)
+				{
+					Own.Add(Writing);
+				}
+				return Own;
+			}
 		};
 
-		struct FDue
+		// Under FileWork, just before a write of the file changes its bytes.
+		void NoteWriteBegins(const FString& File, uint64 Generation, const TArray<uint8>& NewBytes)
 		{
-			FString File;
-			TArray<uint8> Bytes;
-			uint64 Generation = 0;
-		};
+			FScopeLock Lock(&Guard);
+			FHeldMark* Mark = Held.Find(File);
+			if (Mark && Mark->Generation == Generation)
+			{
+				Mark->bWriting = true;
+				Mark->Writing = NewBytes;
+				++Mark->Writes;
+			}
+		}
+
+		// Under Guard, once the write has ended (whether it began or not).
+		static void NoteWriteEnded(FHeldMark& Mark)
+		{
+			if (Mark.bWriting)
+			{
+				Mark.bWriting = false;
+				Mark.Writing.Reset();
+				++Mark.Writes;
+			}
+		}
 
 		// Wakes twice a second of real time and refreshes by the engine's clock, so that a test's clock drives it.
 		void Run()
@@ -309,7 +406,7 @@ namespace
 
 		void RefreshDue(double Now)
 		{
-			TArray<FDue> Due;
+			TArray<FString> Due;
 			{
 				FScopeLock Lock(&Guard);
 				for (TPair<FString, FHeldMark>& Pair : Held)
@@ -318,59 +415,66 @@ namespace
 					if (!Mark.bTakenAway && Mark.bBytesKnown && Now - Mark.LastTriedSeconds >= FZellvaneMarkRefresher::RefreshSeconds)
 					{
 						Mark.LastTriedSeconds = Now;
-						Due.Add(FDue{Pair.Key, Mark.Bytes, Mark.Generation});
+						Due.Add(Pair.Key);
 					}
 				}
 			}
-			for (const FDue& Each : Due)
+			for (const FString& File : Due)
 			{
+				// The text the holding has now, taken under FileWork: a rewrite with a new text is either over (and this
+				// writes its text) or not yet begun.
+				FScopeLock Writing(&FileWork);
+				TArray<TArray<uint8>> Own;
+				TArray<uint8> Bytes;
+				uint64 Generation = 0;
 				{
 					// Not a file let go meanwhile: its holder may have removed it, and the opening would make it again.
 					FScopeLock Lock(&Guard);
-					const FHeldMark* Mark = Held.Find(Each.File);
-					if (!Mark || Mark->Generation != Each.Generation)
+					const FHeldMark* Mark = Held.Find(File);
+					if (!Mark || Mark->bTakenAway || !Mark->bBytesKnown)
 					{
 						continue;
 					}
-					Rewriting.Add(Each.File);
+					Own = Mark->OwnTexts();
+					Bytes = Mark->Bytes;
+					Generation = Mark->Generation;
+					Rewriting.Add(File);
 				}
-				ERewrite Outcome = ERewrite::Failed;
-				{
-					// The same bytes over themselves: a rewrite cut short leaves the file as it was.
-					FScopeLock Writing(&FileWork);
-					Outcome = RewriteInPlace(Each.File, Each.Bytes, Each.Bytes);
-				}
-				TArray<uint8> ToRemove;
+				// The same bytes over themselves: a rewrite cut short leaves the file as it was.
+				const FRewritten Result = RewriteInPlace(File, Own, Bytes, [&]() { NoteWriteBegins(File, Generation, Bytes); });
+				TArray<TArray<uint8>> ToRemove;
 				bool bRemove = false;
 				{
 					FScopeLock Lock(&Guard);
-					Rewriting.Remove(Each.File);
-					bRemove = RemoveWhenRewritten.RemoveAndCopyValue(Each.File, ToRemove);
+					Rewriting.Remove(File);
+					bRemove = RemoveWhenRewritten.RemoveAndCopyValue(File, ToRemove);
 				}
 				if (bRemove)
 				{
-					FScopeLock Writing(&FileWork);
-					RemoveIfStill(Each.File, ToRemove);
+					RemoveIfStill(File, ToRemove);
 					continue;
 				}
 				FScopeLock Lock(&Guard);
-				FHeldMark* Mark = Held.Find(Each.File);
-				if (!Mark || Mark->Generation != Each.Generation)
+				FHeldMark* Mark = Held.Find(File);
+				if (!Mark || Mark->Generation != Generation)
 				{
 					continue;
 				}
-				if (Outcome == ERewrite::Done)
+				NoteWriteEnded(*Mark);
+				if (Result.Outcome == ERewrite::Done)
 				{
 					Mark->LastGoodSeconds = Now;
+					Mark->bOtherOwn = false;
+					Mark->OtherOwn.Reset();
 					continue;
 				}
-				if (Outcome == ERewrite::NotOurs)
+				if (Result.Outcome == ERewrite::NotOurs)
 				{
 					Mark->bTakenAway = true;
-					UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s is no longer this editor's (another editor broke it); it is not written again"), *Each.File);
+					UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s is no longer this editor's (another editor broke it); it is not written again"), *File);
 					continue;
 				}
-				WarnNotKeptFresh(Each.File);
+				WarnNotKeptFresh(File);
 			}
 		}
 
@@ -386,19 +490,20 @@ namespace
 			Thread = TFuture<void>();
 		}
 
-		static bool RemoveIfStill(const FString& File, const TArray<uint8>& Expected)
+		static bool RemoveIfStill(const FString& File, const TArray<TArray<uint8>>& Own)
 		{
 			TArray<uint8> Seen;
-			return FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent) && Seen == Expected && IFileManager::Get().Delete(*File, false, true, true);
+			return FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent) && IsOneOf(Own, Seen) && IFileManager::Get().Delete(*File, false, true, true);
 		}
 
 		FCriticalSection Guard;
-		// Taken by each rewrite, which touches the file: never by Hold, Release or Check.
+		// Taken by each write of a held file, before Guard: never by Hold, Release or Check.
 		FCriticalSection FileWork;
 		TMap<FString, FHeldMark> Held;
-		// The file the thread is rewriting just now, and files let go meanwhile that go once that rewrite has ended.
+		// The file the thread is rewriting just now, and files let go meanwhile that go once that rewrite has ended
+		// (with the texts that were their holders' own).
 		TSet<FString> Rewriting;
-		TMap<FString, TArray<uint8>> RemoveWhenRewritten;
+		TMap<FString, TArray<TArray<uint8>>> RemoveWhenRewritten;
 		uint64 LastGeneration = 0;
 		FEventRef Wake;
 		std::atomic<bool> bStop{false};

@@ -36,7 +36,9 @@ public:
 	static bool ReleaseAndRemove(const FString& MarkFile);
 
 	// Gives a held file a new text, in place, when it still holds what this process wrote (never making it again);
-	// the refreshes go on with the new text. False when the file is lost or could not be written.
+	// the refreshes go on with the new text. False when the file is lost or could not be written. Nothing this process
+	// writes makes it lose the file: while the rewrite changes the bytes, a Check takes what it sees for this
+	// process's own, and after one that failed part way either text is.
 	static bool Rewrite(const FString& MarkFile, const FString& NewText);
 
 	enum class EHeldState : uint8

@@ -5,6 +5,7 @@
 #include "ZellvaneWorkMarker.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/FileHelper.h"
@@ -114,7 +115,20 @@ namespace
 	// When File (or folder) was last written; false when it is not there.
 	bool LastWritten(const FString& File, FDateTime& OutWritten)
 	{
-		const FFileStatData Stat = IFileManager::Get().GetStatData(*File);
+		FFileStatData Stat = IFileManager::Get().GetStatData(*File);
+		if (!Stat.bIsValid && FPlatformFileManager::Get().GetPlatformFile().IsSymlink(*File) == ESymlinkResult::Symlink)
+		{
+			// A link that leads nowhere: its own time, as its folder's listing gives it.
+			const FString Name = FPaths::GetCleanFilename(File);
+			IFileManager::Get().IterateDirectoryStat(*FPaths::GetPath(File), [&Stat, &Name](const TCHAR* Path, const FFileStatData& Data) {
+				if (FPaths::GetCleanFilename(FString(Path)) != Name)
+				{
+					return true;
+				}
+				Stat = Data;
+				return false;
+			});
+		}
 		OutWritten = Stat.ModificationTime;
 		return Stat.bIsValid && Stat.ModificationTime.GetTicks() != 0;
 	}

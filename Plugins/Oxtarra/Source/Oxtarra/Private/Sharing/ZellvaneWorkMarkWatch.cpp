@@ -54,8 +54,9 @@ bool FZellvaneWorkMarkWatch::StillOwn()
 		}
 	}
 	double Since = 0.0;
-	const FZellvaneMarkRefresher::EHeldState State = FZellvaneMarkRefresher::Check(MarkFile, &Since);
-	if (State == FZellvaneMarkRefresher::EHeldState::Kept || State == FZellvaneMarkRefresher::EHeldState::NotHeld)
+	FString Message;
+	// CheckWorkMark's rule and words: a mark not held while this save is in flight is as lost as one taken away.
+	if (FZellvaneLibraryLock::CheckWorkMarkFile(MarkFile, Message, &Since) == FZellvaneMarkRefresher::EHeldState::Kept)
 	{
 		FScopeLock Lock(&Guard);
 		bSeen = Stat.bIsValid;
@@ -65,27 +66,16 @@ bool FZellvaneWorkMarkWatch::StillOwn()
 		SinceRewrittenAtRead = Since;
 		return true;
 	}
-	Lose(State, Since);
+	Lose(Message);
 	return false;
 }
 
-void FZellvaneWorkMarkWatch::Lose(FZellvaneMarkRefresher::EHeldState State, double SecondsSinceRewritten)
+void FZellvaneWorkMarkWatch::Lose(const FString& Message)
 {
 	FScopeLock Lock(&Guard);
 	if (Why.IsEmpty())
 	{
-		if (State == FZellvaneMarkRefresher::EHeldState::TakenAway)
-		{
-			Why = FString::Printf(TEXT("the mark of this editor's saves (%s) is no longer this editor's: another editor took it for left behind and broke it ")
-								  TEXT("(this machine may have been asleep, or this editor held up, for more than %d minutes)"),
-				*MarkFile, (int32)(FZellvaneMarkRefresher::AbandonedAfterSeconds / 60.0));
-		}
-		else
-		{
-			Why = FString::Printf(TEXT("this editor could not keep the mark of this editor's saves (%s) fresh for %d minutes, so an editor on another ")
-								  TEXT("machine may take it for left behind"),
-				*MarkFile, (int32)(FMath::Max(SecondsSinceRewritten, FZellvaneMarkRefresher::UnsafeAfterSeconds) / 60.0));
-		}
+		Why = Message;
 	}
 	bLost = true;
 }

@@ -21,11 +21,11 @@ public:
 	// False once the mark is no longer this editor's, or could not be kept fresh: nothing more is to be written.
 	bool StillOwn();
 	bool IsLost() const { return bLost.load(); }
-	// Why the mark was lost, for the user (FZellvaneLibraryLock::CheckWorkMark's words); empty while it is not.
+	// Why the mark was lost, for the user (FZellvaneLibraryLock::CheckWorkMark's rule and words); empty while it is not.
 	FString GetWhy() const;
 
 private:
-	void Lose(FZellvaneMarkRefresher::EHeldState State, double SecondsSinceRewritten);
+	void Lose(const FString& Message);
 
 	FString Root;
 	FString MarkFile;

@@ -423,17 +423,17 @@ void FZellvaneLibraryLock::EndWork(const FString& LibraryRoot)
 	FZellvaneMarkRefresher::ReleaseAndRemove(OwnWorkFile(Key));
 }
 
-void FZellvaneLibraryLock::NoteWorkItems(const FString& LibraryRoot, int32 Ticket, const TArray<FString>& Ids, const TArray<FString>& Folders)
+bool FZellvaneLibraryLock::NoteWorkItems(const FString& LibraryRoot, int32 Ticket, const TArray<FString>& Ids, const TArray<FString>& Folders)
 {
 	if (LibraryRoot.IsEmpty())
 	{
-		return;
+		return true;
 	}
 	const FString Key = LibraryKey(LibraryRoot);
 	FWorkHere* Work = WorkInFlightHere().Find(Key);
 	if (!Work)
 	{
-		return;
+		return false;
 	}
 	TArray<FString>& Lines = Work->Known.Add(Ticket);
 	for (int32 Index = 0; Index < FMath::Min(Ids.Num(), Folders.Num()); ++Index)
@@ -447,7 +447,7 @@ void FZellvaneLibraryLock::NoteWorkItems(const FString& LibraryRoot, int32 Ticke
 		}
 		Lines.Add(FString::Printf(TEXT("saving=%s %s"), Ids[Index].IsEmpty() ? TEXT("-") : *Ids[Index], *Folder));
 	}
-	RewriteWorkMark(Key);
+	return RewriteWorkMark(Key);
 }
 
 void FZellvaneLibraryLock::ForgetWorkItems(const FString& LibraryRoot, int32 Ticket)
@@ -518,17 +518,26 @@ FZellvaneMarkRefresher::EHeldState FZellvaneLibraryLock::CheckWorkMark(const FSt
 	{
 		return FZellvaneMarkRefresher::EHeldState::NotHeld;
 	}
-	const FString Path = OwnWorkFile(Key);
+	return CheckWorkMarkFile(OwnWorkFile(Key), OutMessage);
+}
+
+FZellvaneMarkRefresher::EHeldState FZellvaneLibraryLock::CheckWorkMarkFile(const FString& MarkFile, FString& OutMessage, double* OutSecondsSinceRewritten)
+{
+	OutMessage.Reset();
 	double Since = 0.0;
-	FZellvaneMarkRefresher::EHeldState State = FZellvaneMarkRefresher::Check(Path, &Since);
+	FZellvaneMarkRefresher::EHeldState State = FZellvaneMarkRefresher::Check(MarkFile, &Since);
+	if (OutSecondsSinceRewritten)
+	{
+		*OutSecondsSinceRewritten = Since;
+	}
 	if (State == FZellvaneMarkRefresher::EHeldState::NotHeld)
 	{
-		// Saves in flight here whose mark is not held: nothing shows that it is this process's.
+		// Work in flight here whose mark is not held: nothing shows that it is this process's.
 		State = FZellvaneMarkRefresher::EHeldState::Unreadable;
 	}
 	if (State != FZellvaneMarkRefresher::EHeldState::Kept)
 	{
-		OutMessage = ZellvaneLockMessages::LostHoldMessage(State, TEXT("the mark of this editor's saves"), Path, Since);
+		OutMessage = ZellvaneLockMessages::LostHoldMessage(State, TEXT("the mark of this editor's saves"), MarkFile, Since);
 	}
 	return State;
 }
