@@ -26,9 +26,10 @@ namespace OtherEditorProcess
 		return Value ? FString(UTF8_TO_TCHAR(Value)) : FString();
 	}
 
-	// Started, not waited for; the variables are cleared again once the child has them.
+	// Started, not waited for; the variables are cleared again once the child has them. Tests: the test the child runs
+	// (a test program of another area has its own).
 	inline FProcHandle Start(const FString& Library, const FString& Operation, const FString& ResultFile, const FString& EntryId = FString(),
-		const FString& Host = FString())
+		const FString& Host = FString(), const FString& Tests = TEXT("OtherEditorOnLibrary.*"))
 	{
 		const TPair<const char*, FString> Given[] = {
 			{LibraryVariable, Library}, {OperationVariable, Operation}, {ResultVariable, ResultFile}, {EntryVariable, EntryId}, {HostVariable, Host}};
@@ -36,7 +37,7 @@ namespace OtherEditorProcess
 		{
 			FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(Each.Key), *Each.Value);
 		}
-		FProcHandle Other = FPlatformProcess::CreateProc(FPlatformProcess::ExecutablePath(), TEXT("--gtest_filter=OtherEditorOnLibrary.*"), false, true, true, nullptr, 0,
+		FProcHandle Other = FPlatformProcess::CreateProc(FPlatformProcess::ExecutablePath(), *(TEXT("--gtest_filter=") + Tests), false, true, true, nullptr, 0,
 			nullptr, nullptr);
 		for (const TPair<const char*, FString>& Each : Given)
 		{
