@@ -4,6 +4,7 @@
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"
+#include "Testing/PlatformProcessHooks.h"
 
 #include <cstdlib>
 
@@ -24,6 +25,27 @@ namespace OtherEditorProcess
 	{
 		const char* Value = std::getenv(Name);
 		return Value ? FString(UTF8_TO_TCHAR(Value)) : FString();
+	}
+
+	// The child's side: the library it was started on (empty when this program was not started as the other editor),
+	// run as an editor of the machine it was given.
+	inline FString TakeUpLibrary()
+	{
+		const FString Library = Variable(LibraryVariable);
+		const FString Host = Variable(HostVariable);
+		if (!Library.IsEmpty() && !Host.IsEmpty())
+		{
+			FPlatformProcessTestHooks::SetComputerName(Host);
+		}
+		return Library;
+	}
+
+	// Settings of an editor on that library alone that asks nothing and renders no pictures.
+	inline FString QuietSettingsOn(const FString& Library)
+	{
+		return FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Shared\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Shared\", ")
+							   TEXT("\"ShowSavePreview\": false, \"bShowDependencyPicker\": false, \"GenerateThumbnail\": false}"),
+			*Library);
 	}
 
 	// Started, not waited for; the variables are cleared again once the child has them. Tests: the test the child runs

@@ -254,6 +254,11 @@ namespace
 {
 	FString BusyFolderOf(const FString& Library) { return FPaths::Combine(Library, TEXT("_library.busy")); }
 
+	// The mark of another editor's save in flight (process 4242 on otherbox, since 2026-01-02T03:04:05Z), and the lines
+	// it begins with.
+	FString OtherEditorsMark(const FString& Library) { return FPaths::Combine(BusyFolderOf(Library), TEXT("otherbox-4242")); }
+	const TCHAR* const OtherEditorsMarkHead = TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\n");
+
 	// The marks of saves in flight in the library, by path.
 	TArray<FString> BusyMarks(const FString& Library)
 	{
@@ -305,8 +310,8 @@ TEST_F(SaveInFlight, AnotherEditorsSaveHoldsOffChangesOfTheEntriesItNames)
 	FinishHeldUpdate();
 	EXPECT_TRUE(BusyMarks(LibraryDir).IsEmpty());
 
-	const FString Mark = FPaths::Combine(BusyFolderOf(LibraryDir), TEXT("otherbox-4242"));
-	const FString Head = TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\n");
+	const FString Mark = OtherEditorsMark(LibraryDir);
+	const FString Head = OtherEditorsMarkHead;
 	const FString Clear = TEXT(" If that editor is no longer working on this library (for example its machine crashed), delete ") + Mark
 		+ TEXT(" to clear it. It also clears by itself once its machine has not refreshed it for 10 minutes.");
 	struct FCase
@@ -567,8 +572,8 @@ TEST_F(SaveInFlight, ASaveOfAnEntryAnotherEditorIsSavingIsRefusedNamingThatEdito
 	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
 	ASSERT_TRUE(Crate.IsValid());
 	const FString Record = FPaths::Combine(Crate->EntryFolder, TEXT("entry.json"));
-	const FString Mark = FPaths::Combine(BusyFolderOf(LibraryDir), TEXT("otherbox-4242"));
-	const FString Head = TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\n");
+	const FString Mark = OtherEditorsMark(LibraryDir);
+	const FString Head = OtherEditorsMarkHead;
 	const FString Relative = Crate->EntryFolder.RightChop(LibraryDir.Len() + 1);
 	const FString Named = Head + FString::Printf(TEXT("saving=%s %s\nitems=1\n"), *Crate->Id, *Relative);
 	const FString Refusal = TEXT("\"SM_Crate\" was not saved: Another editor is saving into this entry's folder (process 4242 on otherbox, saving ") + Relative

@@ -2,7 +2,6 @@
 #include "Browser/OtherEditorProcess.h"
 
 #include "Misc/FileHelper.h"
-#include "Testing/PlatformProcessHooks.h"
 
 #include <atomic>
 
@@ -62,18 +61,12 @@ protected:
 	void SetUp() override
 	{
 		FSaveFlowProject::SetUp();
-		Library = OtherEditorProcess::Variable(OtherEditorProcess::LibraryVariable);
+		Library = OtherEditorProcess::TakeUpLibrary();
 		if (Library.IsEmpty())
 		{
 			GTEST_SKIP() << "started by the two-editor save test only";
 		}
-		const FString Host = OtherEditorProcess::Variable(OtherEditorProcess::HostVariable);
-		if (!Host.IsEmpty())
-		{
-			FPlatformProcessTestHooks::SetComputerName(Host);
-		}
-		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Shared\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Shared\", ")
-			TEXT("\"ShowSavePreview\": false, \"bShowDependencyPicker\": false, \"GenerateThumbnail\": false}"), *Library));
+		WriteText(SettingsFile(), OtherEditorProcess::QuietSettingsOn(Library));
 		FZellvaneManagerTestAccess::Restart(DefaultSettings());
 	}
 
