@@ -79,6 +79,7 @@ struct FZellvaneManagerTestAccess
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		Manager.LastWarnings = Warnings;
 		Manager.LastSaveUncopiedFileCount = UncopiedFiles;
+		Manager.LastSaveStopReason.Reset();
 	}
 
 	// Import.

@@ -4,6 +4,7 @@
 #include "HAL/PlatformMisc.h"
 #include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"
+#include "Testing/PlatformProcessHooks.h"
 
 #include <cstdlib>
 
@@ -26,9 +27,31 @@ namespace OtherEditorProcess
 		return Value ? FString(UTF8_TO_TCHAR(Value)) : FString();
 	}
 
-	// Started, not waited for; the variables are cleared again once the child has them.
+	// The child's side: the library it was started on (empty when this program was not started as the other editor),
+	// run as an editor of the machine it was given.
+	inline FString TakeUpLibrary()
+	{
+		const FString Library = Variable(LibraryVariable);
+		const FString Host = Variable(HostVariable);
+		if (!Library.IsEmpty() && !Host.IsEmpty())
+		{
+			FPlatformProcessTestHooks::SetComputerName(Host);
+		}
+		return Library;
+	}
+
+	// Settings of an editor on that library alone that asks nothing and renders no pictures.
+	inline FString QuietSettingsOn(const FString& Library)
+	{
+		return FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Shared\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Shared\", ")
+							   TEXT("\"ShowSavePreview\": false, \"bShowDependencyPicker\": false, \"GenerateThumbnail\": false}"),
+			*Library);
+	}
+
+	// Started, not waited for; the variables are cleared again once the child has them. Tests: the test the child runs
+	// (a test program of another area has its own).
 	inline FProcHandle Start(const FString& Library, const FString& Operation, const FString& ResultFile, const FString& EntryId = FString(),
-		const FString& Host = FString())
+		const FString& Host = FString(), const FString& Tests = TEXT("OtherEditorOnLibrary.*"))
 	{
 		const TPair<const char*, FString> Given[] = {
 			{LibraryVariable, Library}, {OperationVariable, Operation}, {ResultVariable, ResultFile}, {EntryVariable, EntryId}, {HostVariable, Host}};
@@ -36,7 +59,7 @@ namespace OtherEditorProcess
 		{
 			FPlatformMisc::SetEnvironmentVar(ANSI_TO_TCHAR(Each.Key), *Each.Value);
 		}
-		FProcHandle Other = FPlatformProcess::CreateProc(FPlatformProcess::ExecutablePath(), TEXT("--gtest_filter=OtherEditorOnLibrary.*"), false, true, true, nullptr, 0,
+		FProcHandle Other = FPlatformProcess::CreateProc(FPlatformProcess::ExecutablePath(), *(TEXT("--gtest_filter=") + Tests), false, true, true, nullptr, 0,
 			nullptr, nullptr);
 		for (const TPair<const char*, FString>& Each : Given)
 		{

@@ -46,19 +46,13 @@ protected:
 	void SetUp() override
 	{
 		FZellvanePanelActionTest::SetUp();
-		Library = OtherEditorProcess::Variable(OtherEditorProcess::LibraryVariable);
+		// Another machine's editor, when asked.
+		Library = OtherEditorProcess::TakeUpLibrary();
 		if (Library.IsEmpty())
 		{
 			GTEST_SKIP() << "started by the two-editor tests only";
 		}
-		// Another machine's editor, when asked.
-		const FString Host = OtherEditorProcess::Variable(OtherEditorProcess::HostVariable);
-		if (!Host.IsEmpty())
-		{
-			FPlatformProcessTestHooks::SetComputerName(Host);
-		}
-		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Shared\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Shared\", ")
-			TEXT("\"ShowSavePreview\": false, \"bShowDependencyPicker\": false, \"GenerateThumbnail\": false}"), *Library));
+		WriteText(SettingsFile(), OtherEditorProcess::QuietSettingsOn(Library));
 		FZellvaneManagerTestAccess::Restart(DefaultSettings());
 	}
 

@@ -254,6 +254,11 @@ namespace
 {
 	FString BusyFolderOf(const FString& Library) { return FPaths::Combine(Library, TEXT("_library.busy")); }
 
+	// The mark of another editor's save in flight (process 4242 on otherbox, since 2026-01-02T03:04:05Z), and the lines
+	// it begins with.
+	FString OtherEditorsMark(const FString& Library) { return FPaths::Combine(BusyFolderOf(Library), TEXT("otherbox-4242")); }
+	const TCHAR* const OtherEditorsMarkHead = TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\n");
+
 	// The marks of saves in flight in the library, by path.
 	TArray<FString> BusyMarks(const FString& Library)
 	{
@@ -305,8 +310,8 @@ TEST_F(SaveInFlight, AnotherEditorsSaveHoldsOffChangesOfTheEntriesItNames)
 	FinishHeldUpdate();
 	EXPECT_TRUE(BusyMarks(LibraryDir).IsEmpty());
 
-	const FString Mark = FPaths::Combine(BusyFolderOf(LibraryDir), TEXT("otherbox-4242"));
-	const FString Head = TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\n");
+	const FString Mark = OtherEditorsMark(LibraryDir);
+	const FString Head = OtherEditorsMarkHead;
 	const FString Clear = TEXT(" If that editor is no longer working on this library (for example its machine crashed), delete ") + Mark
 		+ TEXT(" to clear it. It also clears by itself once its machine has not refreshed it for 10 minutes.");
 	struct FCase
@@ -518,4 +523,254 @@ TEST_F(SaveInFlight, EditsMadeWhileTheSaveMakesItsPicturesAreKeptInTheRecord)
 		EXPECT_TRUE(Entry->bFavorite);
 		EXPECT_EQ(Entry->Tags, (TArray<FString>{TEXT("crate"), TEXT("old")}));
 	}
+}
+
+// A pack of SM_Crate right after its update began once zipped the old mesh with the new material, and a second save
+// of it went ahead beside the first, file by file. While the first copies, both are refused, naming that save, and
+// neither writes anything; the first ends with its own files and record, and the pack then works.
+TEST_F(SaveInFlight, APackOrASecondSaveOfAnEntryThisEditorIsSavingIsRefusedNamingThatSave)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Folder = Crate->EntryFolder;
+	StartHeldUpdate();
+	const FString Saving = FString::Printf(TEXT("This editor is still saving \"SM_Crate\" into the library (%s): try again when that save has finished."), *Folder);
+	const FString Zip = FPaths::Combine(RootDir, TEXT("SM_Crate.zip"));
+	FString Error;
+	EXPECT_FALSE(Manager.ExportEntryToZip(*Crate, Zip, Error));
+	EXPECT_EQ(Error, TEXT("\"SM_Crate\" was not packed: ") + Saving);
+	EXPECT_FALSE(FPaths::FileExists(Zip));
+	const FString Backups = FPaths::Combine(LibraryDir, TEXT("_save_backups"));
+	const FString BackupsBefore = Listing(Backups);
+
+	TArray<FZellvaneEntryPtr> Second;
+	EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Second), 0);
+	EXPECT_TRUE(HasWarning(TEXT("\"SM_Crate\" was not saved: ") + Saving));
+	EXPECT_EQ(Listing(Backups), BackupsBefore) << "the second save marked nothing";
+
+	FinishHeldUpdate();
+	EXPECT_EQ(Listing(Backups), TEXT(""));
+	EXPECT_TRUE(BusyMarks(LibraryDir).IsEmpty());
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Crate->Id);
+	ASSERT_TRUE(Listed.IsValid());
+	for (const FZellvaneFileRecord& File : Listed->Files)
+	{
+		EXPECT_EQ(ReadBytes(FPaths::Combine(Folder, File.FileNameInEntry)), ReadBytes(ContentFile(File.PackageName))) << TCHAR_TO_UTF8(*File.FileNameInEntry);
+	}
+	EXPECT_TRUE(Manager.ExportEntryToZip(*Listed, Zip, Error)) << TCHAR_TO_UTF8(*Error);
+}
+
+// Another editor's save whose mark names SM_Crate: a save of SM_Crate here is refused with a message naming that
+// editor and its save, and leaves the entry's files and record as they are; SM_Lamp, saved with it, is saved. One
+// whose mark names its entries only after this save planned (the two began together) is met by the look this save
+// takes once its own mark names its entries, before it copies anything. A save still planning, whose mark names no
+// entries yet, holds nothing off.
+TEST_F(SaveInFlight, ASaveOfAnEntryAnotherEditorIsSavingIsRefusedNamingThatEditor)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Record = FPaths::Combine(Crate->EntryFolder, TEXT("entry.json"));
+	const FString Mark = OtherEditorsMark(LibraryDir);
+	const FString Head = OtherEditorsMarkHead;
+	const FString Relative = Crate->EntryFolder.RightChop(LibraryDir.Len() + 1);
+	const FString Named = Head + FString::Printf(TEXT("saving=%s %s\nitems=1\n"), *Crate->Id, *Relative);
+	const FString Refusal = TEXT("\"SM_Crate\" was not saved: Another editor is saving into this entry's folder (process 4242 on otherbox, saving ") + Relative
+		+ TEXT(", since 2026-01-02T03:04:05Z). The entry is left as it is until that save has finished: try again in a moment.");
+	struct FCase
+	{
+		const char* What;
+		FString Text;
+		// Written instead while the save's preview is shown, after its plan looked.
+		FString TextOnceAsked;
+		int32 Created;
+		FString Warning;
+	};
+	const FCase Cases[] = {
+		{"a mark naming SM_Crate", Named, FString(), 1, Refusal},
+		{"a mark naming SM_Crate once this save planned", Head, Named, 0, TEXT("Saving stopped before it copied its files: ") + Refusal},
+		{"a mark naming no entries yet", Head, FString(), 2, FString()},
+	};
+	for (const FCase& Case : Cases)
+	{
+		WriteText(Mark, Case.Text);
+		const TArray<uint8> RecordBefore = ReadBytes(Record);
+		FZellvaneSaveOptions Options = QuietOptions();
+		Options.bSkipSavePreview = Case.TextOnceAsked.IsEmpty();
+		FMessageDialogTestHooks::Reset();
+		FMessageDialogTestHooks::SetPresenter([&](EAppMsgType::Type, const FText&, const FText&) {
+			WriteText(Mark, Case.TextOnceAsked);
+			return EAppReturnType::Yes;
+		});
+		TArray<FZellvaneEntryPtr> Saved;
+		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate")), Asset(TEXT("/Game/Props/SM_Lamp"))}, Saved, Options), Case.Created) << Case.What;
+		FMessageDialogTestHooks::SetPresenter(nullptr);
+		if (Case.Warning.IsEmpty())
+		{
+			continue;
+		}
+		EXPECT_TRUE(HasWarning(Case.Warning)) << Case.What << ": " << TCHAR_TO_UTF8(*FString::Join(Manager.GetLastWarnings(), TEXT("\n")));
+		EXPECT_EQ(ReadBytes(Record), RecordBefore) << Case.What;
+		EXPECT_EQ(Listing(FPaths::Combine(LibraryDir, TEXT("_save_backups"))), TEXT("")) << Case.What;
+		EXPECT_FALSE(ZellvaneWorkMarker::FindMarkers(Crate->EntryFolder).ContainsByPredicate(
+			[](const ZellvaneWorkMarker::FMarker& Marker) { return ZellvaneWorkMarker::IsThisProcess(Marker); }))
+			<< Case.What;
+	}
+	IFileManager::Get().Delete(*Mark);
+}
+
+namespace
+{
+	// Runs Action once, right after the first rename onto an "entry.json" below Below: the record a save writes is in
+	// place, and the save has not looked at its mark since.
+	class FAfterRecordRename : public FFaultInjectingPlatformFile
+	{
+	public:
+		FAfterRecordRename(const FString& InBelow, TFunction<void()> InAction) : Below(InBelow), Action(MoveTemp(InAction)) {}
+
+		bool MoveFile(const TCHAR* To, const TCHAR* From) override { return After(FFaultInjectingPlatformFile::MoveFile(To, From), To); }
+		bool ReplaceFile(const TCHAR* To, const TCHAR* From) override { return After(FFaultInjectingPlatformFile::ReplaceFile(To, From), To); }
+
+	private:
+		bool After(bool bMoved, const TCHAR* To)
+		{
+			const FString Target(To);
+			if (bMoved && Action && Target.StartsWith(Below) && FPaths::GetCleanFilename(Target) == TEXT("entry.json"))
+			{
+				const TFunction<void()> Run = MoveTemp(Action);
+				Action = nullptr;
+				Run();
+			}
+			return bMoved;
+		}
+
+		FString Below;
+		TFunction<void()> Action;
+	};
+}
+
+// The save's mark is found lost right after the record of its update of SM_Crate is in place (another editor took it
+// meanwhile). The stop puts back the record the update wrote over, byte for byte (it once deleted the entry's only
+// record when the update kept no backup, and the entry was gone with its tags): for an update whose replaced files
+// that editor put back as they were, and for one that replaces no file (the entry's package files were gone, and
+// saving the asset again mends it). A note that editor wrote into the record after putting the files back stays.
+TEST_F(SaveInFlight, AStopRightAfterAnUpdatesRecordPutsBackTheRecordItWroteOverUnlessChangedSince)
+{
+	struct FCase
+	{
+		const char* What;
+		bool bFilesGone;
+		bool bTheirNote;
+	};
+	const FCase Cases[] = {
+		{"an update whose replaced files another editor put back", false, false},
+		{"the same, and a note that editor wrote afterwards", false, true},
+		{"an update that keeps no backup", true, false},
+	};
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Folder = Crate->EntryFolder;
+	const FString Record = FPaths::Combine(Folder, TEXT("entry.json"));
+	for (const FCase& Case : Cases)
+	{
+		if (Case.bFilesGone)
+		{
+			for (const FZellvaneFileRecord& File : Manager.FindEntryById(Crate->Id)->Files)
+			{
+				ASSERT_TRUE(IFileManager::Get().Delete(*FPaths::Combine(Folder, File.FileNameInEntry)));
+			}
+		}
+		const TArray<uint8> RecordBefore = ReadBytes(Record);
+		TMap<FString, TArray<uint8>> FilesBefore;
+		for (const FString& File : FilesBelow(Folder))
+		{
+			FilesBefore.Add(File, ReadBytes(FPaths::Combine(Folder, File)));
+		}
+		TArray<uint8> Theirs;
+		int32 Created = -1;
+		{
+			FAfterRecordRename Layer(FPaths::Combine(LibraryDir, TEXT("Assets")), [&]() {
+				for (const FString& Mark : BusyMarks(LibraryDir))
+				{
+					IFileManager::Get().Delete(*Mark);
+				}
+				if (Case.bFilesGone)
+				{
+					return;
+				}
+				for (const TPair<FString, TArray<uint8>>& File : FilesBefore)
+				{
+					if (File.Key != TEXT("entry.json"))
+					{
+						FFileHelper::SaveArrayToFile(File.Value, *FPaths::Combine(Folder, File.Key));
+					}
+				}
+				if (Case.bTheirNote)
+				{
+					FZellvaneEntry Noted;
+					ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, Noted));
+					Noted.Description = TEXT("their note");
+					FString Error;
+					FDateTime Time;
+					int64 Size = 0;
+					ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Noted, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+					Theirs = ReadBytes(Record);
+				}
+			});
+			TArray<FZellvaneEntryPtr> Saved;
+			Created = Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Saved);
+		}
+		EXPECT_EQ(Created, 0) << Case.What;
+		EXPECT_TRUE(HasWarning(TEXT("Saving stopped before its records were written: the mark of this editor's saves ("))) << Case.What;
+		EXPECT_EQ(ReadBytes(Record), Case.bTheirNote ? Theirs : RecordBefore) << Case.What;
+		for (const TPair<FString, TArray<uint8>>& File : FilesBefore)
+		{
+			if (File.Key != TEXT("entry.json"))
+			{
+				EXPECT_EQ(ReadBytes(FPaths::Combine(Folder, File.Key)), File.Value) << Case.What << ": " << TCHAR_TO_UTF8(*File.Key);
+			}
+		}
+		TArray<FString> Names;
+		FilesBefore.GetKeys(Names);
+		Names.Sort();
+		EXPECT_EQ(Listing(Folder), FString::Join(Names, TEXT(", "))) << Case.What;
+		Manager.RefreshLibrary();
+		const FZellvaneEntryPtr Listed = Manager.FindEntryById(Crate->Id);
+		ASSERT_TRUE(Listed.IsValid()) << Case.What;
+		EXPECT_EQ(Listed->Tags, (TArray<FString>{TEXT("crate"), TEXT("old")})) << Case.What;
+		EXPECT_TRUE(BusyMarks(LibraryDir).IsEmpty()) << Case.What;
+	}
+}
+
+// A save its mark stopped (another editor broke it while the save copied) gives that reason in its failure
+// notification, not the note of its plan that came first ("1 selection(s) pointed at the same asset and were merged
+// into one", once).
+TEST_F(SaveInFlight, TheFailureNotificationOfASaveItsMarkStoppedGivesThatReason)
+{
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	FSlateTestDriver Driver;
+	const FAssetData CrateAsset = Asset(TEXT("/Game/Props/SM_Crate"));
+	Held = MakeUnique<FFaultInjectingPlatformFile>();
+	Held->HoldNth(EFileFault::Copy, 1);
+	FZellvaneManager::Get().SaveAssetsToLibraryAsync({CrateAsset, CrateAsset}, QuietOptions(), [this](int32 Count, bool bCancelled) {
+		Created = Count;
+		bDone = true;
+		FZellvaneManagerTestAccess::ShowSaveResult(2, Count, bCancelled, false);
+	});
+	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return Held->IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001));
+	for (const FString& Mark : BusyMarks(LibraryDir))
+	{
+		ASSERT_TRUE(IFileManager::Get().Delete(*Mark));
+	}
+	WakeAndFinish();
+	EXPECT_EQ(Created, 0);
+	ASSERT_TRUE(HasWarning(TEXT("1 selection(s) pointed at the same asset and were merged into one")));
+	const TArray<TSharedRef<SNotificationItem>> Notes = Driver.GetNotifications();
+	ASSERT_FALSE(Notes.IsEmpty());
+	const FString Shown = Notes.Last()->GetText().ToString();
+	EXPECT_TRUE(Shown.StartsWith(TEXT("保存到Oxtarra失败：Saving stopped before it wrote the rest of its files: the mark of this editor's saves ("), ESearchCase::CaseSensitive))
+		<< TCHAR_TO_UTF8(*Shown);
 }

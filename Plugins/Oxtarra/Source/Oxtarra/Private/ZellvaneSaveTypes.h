@@ -86,6 +86,9 @@ struct FZellvaneSavePlan
 	// Asked before each file the save writes into the library: whether the mark of this editor's saves is still its
 	// own. Set by the save's entry points once the plan is built; null: only the finalisation's own looks.
 	TSharedPtr<class FZellvaneWorkMarkWatch, ESPMode::ThreadSafe> MarkWatch;
+	// Why the save stopped (its mark lost, an entry another save writes into) or, when no item could be planned, why the
+	// first could not: what its failure notification says, rather than the first warning of whatever ran meanwhile.
+	FString StopReason;
 };
 
 // What the dependency walk of one item found; discarded when the item is built.

@@ -235,6 +235,10 @@ public:
 	// another editor (RefuseWhileAnotherEditorSaves): the caller must not move or remove that folder now. Says so to
 	// the user as above.
 	bool RefuseWhileEntryIsBeingSaved(const FZellvaneEntry& Entry);
+	// Whether a save of this editor or of another (by its mark in the library) is writing into the entry, told in
+	// OutMessage, quietly: a reader of the whole entry, or a save about to update it, leaves it alone meanwhile.
+	// bUnnamedCounts: as FZellvaneLibraryLock::IsEntrySavedByAnother.
+	bool IsEntryBeingSaved(const FZellvaneEntry& Entry, bool bUnnamedCounts, FString& OutMessage) const;
 	// True when another editor's save in flight writes into the entry's folder, or does not say where it writes (by
 	// its mark in the library, FZellvaneLibraryLock::IsEntrySavedByAnother); or, inside an operation of this editor
 	// that holds the library's lock, when that lock is no longer this editor's (FZellvaneLibraryLock::StillHeldBefore).
@@ -508,7 +512,9 @@ private:
 	void RefreshIfSelectedEntriesMoved(const TArray<FAssetData>& Selection);
 	void DecideUpdatedEntryFields(FZellvaneEntry& Entry, const FZellvaneEntry& Existing, const FZellvaneSaveOptions& Options);
 	void MoveUpdatedEntryToCategory(FZellvaneEntry& Entry, const FZellvaneEntry& Existing);
-	void DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneSaveOptions& Options);
+	// False, with the reason, when the entry the item would update is being saved by another save (of this editor or
+	// another's): two saves of one entry would mix its files.
+	bool DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, FText& OutError);
 	const TArray<FString>& FindSaveSidecars(const FString& PackageFile);
 	void PlaceSaveFiles(FSavePlanItem& Item, const FZellvaneSaveWalk& Walk);
 	// The sizes of every job's source file, measured side by side once the items are placed.
@@ -566,7 +572,7 @@ private:
 	// what, for the message), says why, takes Items (listed or not yet) off the list and rolls back each whose folder
 	// still carries this save's marker. One another editor settled is left to it, but for what this save wrote into a
 	// new entry's folder after that, which goes.
-	bool SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries, const FSavePlan* Plan = nullptr,
+	bool SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries, FSavePlan* Plan = nullptr,
 		const TCHAR* Step = TEXT("its records were written"));
 	// Before a save copies anything: marks each entry folder it writes and each update's backup folder as work in
 	// flight, and keeps each updated entry's record in its backup. False (nothing left marked) when that fails.
@@ -605,6 +611,10 @@ private:
 	static int32 BeginSaveInFlight(const FString& LibraryRoot, const FSavePlan& Plan);
 	// Ends what BeginSaveInFlight and BeginSaveWork began.
 	static void EndSaveInFlight(const FString& LibraryRoot, int32 Ticket);
+	// Looked at once the save's mark names its entries, before it copies: another editor's save that began beside it
+	// names an entry this save updates (of two such saves, the one that looks later sees the other's). True, with the
+	// reason (also logged and among the warnings), when this save is to stop.
+	bool IsUpdateSavedElsewhere(FSavePlan& Plan, FText& OutError);
 	void MakeSaveTimeThumbnail(const FZellvaneEntryPtr& Entry, int32 ThumbnailSize, int32 PlanItemCount);
 	static void OnDependencyPickerClosed(bool bConfirmed, const TSet<FString>& ExcludedPackages, const TArray<FAssetData>& Selection,
 		const FZellvaneSaveOptions& Options, int32 Requested);
@@ -613,6 +623,8 @@ private:
 	void LogSaveNotDone(const FText& Error) const;
 	// Files of the latest save that did not arrive; the result notification reports such a save as partial.
 	int32 LastSaveUncopiedFileCount = 0;
+	// The StopReason of the save whose callback runs (set right before it): the failure notification's reason.
+	FString LastSaveStopReason;
 	// When the user was last told that the library is locked, so that an edit of many entries tells it once.
 	double LastLockedNoticeSeconds = -1.0e9;
 	void TellLibraryLocked(const FString& Message);

@@ -973,8 +973,14 @@ bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& Zi
 		OutError = FString::Printf(TEXT("entry folder not found: %s"), *Folder);
 		return false;
 	}
-	// An entry that another editor is updating may hold old and new files side by side: no bundle of it, and nothing
-	// written into its folder.
+	// An entry that a save of this editor or another editor is updating may hold old and new files side by side: no
+	// bundle of it, and nothing written into its folder.
+	FString SavedHere;
+	if (FZellvaneSavesInFlight::IsSaving(Entry.Id, Folder, SavedHere))
+	{
+		OutError = FString::Printf(TEXT("\"%s\" was not packed: %s"), *Entry.DisplayName, *SavedHere);
+		return false;
+	}
 	const TArray<ZellvaneRecovery::FUpdateElsewhere> Elsewhere = ZellvaneRecovery::FindUpdatesElsewhere(GetLibraryRoot(), Entry.Id);
 	if (!Elsewhere.IsEmpty())
 	{

@@ -16,4 +16,10 @@ namespace ZellvaneEntryJsonWrite
 	// the mark takes the record first, then "entry.json" is written as by FZellvaneManager::WriteEntryJsonFile. A start
 	// after a crash between the two finds in the mark the files and versions the record was to name. Any thread.
 	bool WriteUpdateRecord(const FZellvaneEntry& Entry, const FString& BackupFolder, FString& OutError, FDateTime& OutTimestamp, int64& OutSize);
+
+	// Undoes the write of Entry's record by a save that stopped: only while "entry.json" still holds, byte for byte, what
+	// that write put there (whatever changed it since is someone else's and stays). Before: the record the write went
+	// over, put back as it was; null when the write made the first record, which then goes. True when the file was put
+	// back or removed. Any thread.
+	bool PutBackIfStillWritten(const FZellvaneEntry& Entry, const TArray<uint8>* Before);
 }

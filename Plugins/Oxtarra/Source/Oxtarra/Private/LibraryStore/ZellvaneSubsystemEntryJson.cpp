@@ -393,6 +393,42 @@ bool ZellvaneEntryJsonWrite::WriteUpdateRecord(const FZellvaneEntry& Entry, cons
 		PutEntryJsonText(Entry.EntryFolder, Text, Target, FPlatformFileManager::Get().GetPlatformFile().FileExists(*Target), OutError, OutTimestamp, OutSize));
 }
 
+bool ZellvaneEntryJsonWrite::PutBackIfStillWritten(const FZellvaneEntry& Entry, const TArray<uint8>* Before)
+{
+	FString Text;
+	FString Error;
+	TArray<uint8> OnDisk;
+	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
+	if (!SerializeEntryJson(Entry, Text, Error) || !FFileHelper::LoadFileToArray(OnDisk, *Target, FILEREAD_Silent))
+	{
+		return false;
+	}
+	const FTCHARToUTF8 Written(*Text);
+	if (OnDisk.Num() != Written.Length() || FMemory::Memcmp(OnDisk.GetData(), Written.Get(), OnDisk.Num()) != 0)
+	{
+		return false;
+	}
+	FZellvaneManager::NoteLibraryChanged();
+	if (!Before)
+	{
+		return IFileManager::Get().Delete(*Target, false, true, true);
+	}
+	// Whole, as every record is replaced: through its temporary file and one rename.
+	const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Target);
+	ClearReadOnly(Temp);
+	if (!FFileHelper::SaveArrayToFile(*Before, *Temp))
+	{
+		IFileManager::Get().Delete(*Temp, false, true, true);
+		return false;
+	}
+	if (!MoveEntryJsonIntoPlace(Target, Temp, Error))
+	{
+		return false;
+	}
+	ZellvaneChangeNotes::NoteEntryRecord(Entry.Id, Target);
+	return true;
+}
+
 bool FZellvaneManager::IsEntryFolderDeleted(const FString& Folder) const
 {
 	return !Folder.IsEmpty() && DeletedEntryFolders.Contains(FPaths::ConvertRelativePathToFull(Folder));
@@ -497,18 +533,20 @@ void FZellvaneManager::EndSaveWork(const FString& LibraryRoot)
 	FZellvaneLibraryLock::EndWork(LibraryRoot);
 }
 
+bool FZellvaneManager::IsEntryBeingSaved(const FZellvaneEntry& Entry, bool bUnnamedCounts, FString& OutMessage) const
+{
+	const FString Folder = GetEntryFolder(Entry);
+	return FZellvaneSavesInFlight::IsSaving(Entry.Id, Folder, OutMessage)
+		|| FZellvaneLibraryLock::IsEntrySavedByAnother(GetLibraryRoot(), Folder, Entry.Id, OutMessage, bUnnamedCounts);
+}
+
 bool FZellvaneManager::RefuseWhileEntryIsBeingSaved(const FZellvaneEntry& Entry)
 {
-	const FZellvaneSavesInFlight::FItem* Saving = FZellvaneSavesInFlight::FindUpdateOf(Entry.Id);
-	if (!Saving)
-	{
-		Saving = FZellvaneSavesInFlight::FindWithin(GetEntryFolder(Entry));
-	}
-	if (!Saving)
+	FString Message;
+	if (!FZellvaneSavesInFlight::IsSaving(Entry.Id, GetEntryFolder(Entry), Message))
 	{
 		return RefuseWhileAnotherEditorSaves(Entry);
 	}
-	const FString Message = FZellvaneSavesInFlight::Describe(*Saving) + TEXT(": try again when that save has finished.");
 	TellHeldOff(Message, FText::Format(LOCTEXT("EntryBeingSavedFmt", "“{0}”正在保存，这次修改没有执行：{1}"), FText::FromString(Entry.DisplayName),
 		FText::FromString(Message)));
 	return true;

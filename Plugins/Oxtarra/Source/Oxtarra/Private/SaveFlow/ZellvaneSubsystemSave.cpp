@@ -122,6 +122,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 {
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
+	LastSaveStopReason.Reset();
 	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] SaveAssetsToLibraryAsync: assets=%d excluded=%d"), Selection.Num(), Options.ExcludedPackages.Num());
 	FText Error;
 	if (IsSaveRefusedAsReadOnly(Options, Error))
@@ -157,6 +158,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		{
 			ZellvaneNotify::Warning(Error, 9.0f);
 		}
+		LastSaveStopReason = Plan->StopReason;
 		if (OnFinished)
 		{
 			OnFinished(0, Plan->bCancelledByUser);
@@ -168,6 +170,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	{
 		EndSaveWork(Root);
 		ZellvaneNotify::Warning(Error, 9.0f);
+		LastSaveStopReason = Plan->StopReason;
 		if (OnFinished)
 		{
 			OnFinished(0, false);
@@ -176,6 +179,18 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	}
 	// From here until its records are written, the save's folders are not this editor's to move (nor another's).
 	const int32 InFlight = BeginSaveInFlight(Root, *Plan);
+	if (IsUpdateSavedElsewhere(*Plan, Error))
+	{
+		UnmarkSaveWork(*Plan);
+		EndSaveInFlight(Root, InFlight);
+		ZellvaneNotify::Warning(Error, 9.0f);
+		LastSaveStopReason = Plan->StopReason;
+		if (OnFinished)
+		{
+			OnFinished(0, false);
+		}
+		return;
+	}
 	const FOnSaveFinished Finished = [OnFinished, InFlight, Root](int32 Created, bool bCancelled) {
 		EndSaveInFlight(Root, InFlight);
 		if (OnFinished)
@@ -212,6 +227,27 @@ int32 FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, const FSav
 	return Ticket;
 }
 
+bool FZellvaneManager::IsUpdateSavedElsewhere(FSavePlan& Plan, FText& OutError)
+{
+	const FString Root = GetLibraryRoot();
+	for (const FSavePlanItem& Item : Plan.Items)
+	{
+		FString Saving;
+		if (!Item.Entry.IsValid() || !Item.IsUpdate() || !FZellvaneLibraryLock::IsEntrySavedByAnother(Root, Item.Entry->EntryFolder, Item.Entry->Id, Saving, false))
+		{
+			continue;
+		}
+		const FString Message = FString::Printf(TEXT("Saving stopped before it copied its files: \"%s\" was not saved: %s"), *Item.Entry->DisplayName, *Saving);
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
+		AddWarning(Message);
+		LogSaveNotDone(FText::FromString(Message));
+		Plan.StopReason = Message;
+		OutError = FText::Format(LOCTEXT("SaveOfEntryElsewhereFmt", "这次保存没有开始：{0}"), FText::FromString(Message));
+		return true;
+	}
+	return false;
+}
+
 void FZellvaneManager::EndSaveInFlight(const FString& LibraryRoot, int32 Ticket)
 {
 	FZellvaneSavesInFlight::End(Ticket);
@@ -224,6 +260,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	OutEntries.Reset();
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
+	LastSaveStopReason.Reset();
 	FText Error;
 	if (IsSaveRefusedAsReadOnly(Options, Error))
 	{
@@ -246,6 +283,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	{
 		EndSaveWork(Root);
 		LogSaveNotDone(Error);
+		LastSaveStopReason = Plan.StopReason;
 		// A plan whose every item failed has no error of its own; its items' warnings already say why.
 		if (!Error.IsEmpty())
 		{
@@ -264,9 +302,22 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	{
 		EndSaveWork(Root);
 		ZellvaneNotify::Warning(Error, 9.0f);
+		LastSaveStopReason = Plan.StopReason;
 		return 0;
 	}
 	const int32 InFlight = BeginSaveInFlight(Root, Plan);
+	if (IsUpdateSavedElsewhere(Plan, Error))
+	{
+		if (bCopiedAhead)
+		{
+			RemoveFoldersCopiedAhead(Plan, *Marks);
+		}
+		UnmarkSaveWork(Plan);
+		EndSaveInFlight(Root, InFlight);
+		ZellvaneNotify::Warning(Error, 9.0f);
+		LastSaveStopReason = Plan.StopReason;
+		return 0;
+	}
 	const double CopyStart = ZellvaneModalWait::WorkSeconds();
 	const FZellvaneCopyResult Result = bCopiedAhead ? FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(CopiedAhead), ZellvaneSaveMarks::BeforeEachWrite(Watch))
 		: FZellvaneCopyRunner::RunSync(Plan.Jobs, MoveTemp(Layout), ZellvaneSaveMarks::BeforeEachWrite(Watch));
@@ -278,6 +329,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	{
 		LogSaveNotDone(FText::GetEmpty());
 	}
+	LastSaveStopReason = Plan.StopReason;
 	SettleUnplacedEntries();
 	OnLibraryChanged.Broadcast();
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] save-to-library: plan=%.0f ms copy=%.0f ms finalize=%.0f ms total=%.0f ms (assets=%d created=%d jobs=%d)"),
@@ -377,9 +429,11 @@ void FZellvaneManager::ShowSaveResult(int32 Requested, int32 Created, bool bCanc
 		const FText Format = bConfirmedInPicker ? LOCTEXT("SaveSucceededFmt2", "已保存 {0} 项到本地Oxtarra") : LOCTEXT("SaveSucceededFmt", "已把 {0} 个素材存入本地Oxtarra");
 		ZellvaneNotify::Success(FText::Format(Format, FText::AsNumber(Created)), 5.0f);
 	}
-	else if (Warnings.Num() > 0 && !Warnings[0].TrimStartAndEnd().IsEmpty())
+	else if (!Manager.LastSaveStopReason.IsEmpty() || (Warnings.Num() > 0 && !Warnings[0].TrimStartAndEnd().IsEmpty()))
 	{
-		ZellvaneNotify::Error(FText::Format(LOCTEXT("SaveFailedReasonFmt", "保存到Oxtarra失败：{0}"), FText::FromString(Warnings[0])), 12.0f);
+		// The save's own reason: the first warning may be a note of its plan, or of another operation meanwhile.
+		const FString& Reason = Manager.LastSaveStopReason.IsEmpty() ? Warnings[0] : Manager.LastSaveStopReason;
+		ZellvaneNotify::Error(FText::Format(LOCTEXT("SaveFailedReasonFmt", "保存到Oxtarra失败：{0}"), FText::FromString(Reason)), 12.0f);
 	}
 	else
 	{

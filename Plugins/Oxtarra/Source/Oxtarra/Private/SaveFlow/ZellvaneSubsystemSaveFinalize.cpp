@@ -270,28 +270,20 @@ namespace
 		return true;
 	}
 
-	// The mark of the save was lost while an update's record was on its way, and another editor has meanwhile put the
-	// entry's files back as they were: the record this save wrote over the one that names them goes back to that
-	// one, with the edits the user made (which the saved record carries).
-	void PutBackRecordOfSettledUpdate(const FSavedEntry& Saved)
+	// The save's mark was found lost right after its record was written: the record goes back to the one it went over
+	// (Before; null when there was none and the write made the first), only where "entry.json" still holds what this
+	// save wrote. One changed since (a note another editor made once it had settled the save) stays as it is.
+	void PutBackRecordAfterStop(const FSavedEntry& Saved, const TArray<uint8>* Before, const TCHAR* Why)
 	{
-		FZellvaneEntry Kept = *Saved.Item->ExistingEntry;
-		Kept.EntryFolder = Saved.Entry->EntryFolder;
-		Kept.Tags = Saved.Entry->Tags;
-		Kept.Description = Saved.Entry->Description;
-		Kept.bFavorite = Saved.Entry->bFavorite;
-		Kept.LastUsedUtc = Saved.Entry->LastUsedUtc;
-		FString Error;
-		FDateTime Timestamp;
-		int64 Size = -1;
-		if (!FZellvaneManager::WriteEntryJsonFile(Kept, Error, Timestamp, Size))
+		const FZellvaneEntry& Entry = *Saved.Entry;
+		if (ZellvaneEntryJsonWrite::PutBackIfStillWritten(Entry, Before))
 		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[lock] could not put back the record of \"%s\" that names its files as they were put back (%s)"), *Kept.DisplayName,
-				*Error);
+			UE_LOG(LogOxtarra, Warning, TEXT("[lock] \"%s\": %s; %s (%s)"), *Entry.DisplayName, Why,
+				Before ? TEXT("the record it wrote over is back") : TEXT("the record it wrote is gone again"), *Entry.EntryFolder);
 			return;
 		}
-		UE_LOG(LogOxtarra, Warning, TEXT("[lock] \"%s\": another editor put its files back as they were while this save wrote its record; the record that names them is back too (%s)"),
-			*Kept.DisplayName, *Kept.EntryFolder);
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] \"%s\": %s; its record no longer holds what this save wrote and is left as it is (%s)"), *Entry.DisplayName, Why,
+			*Entry.EntryFolder);
 	}
 
 	void WriteOneEntryJson(FSavedEntry& Saved, FZellvaneWorkMarkWatch* Watch)
@@ -308,15 +300,21 @@ namespace
 			Saved.Write.Error = FString::Printf(TEXT("[delete-race] the entry folder does not exist: %s"), *Folder);
 			return;
 		}
+		// An update writes over the entry's only record: a stop puts it back as it was right before the write.
+		TArray<uint8> Before;
+		const bool bHadRecord = Watch && !Folder.IsEmpty() && Saved.Item->IsUpdate()
+			&& FFileHelper::LoadFileToArray(Before, *FPaths::Combine(Folder, TEXT("entry.json")), FILEREAD_Silent);
 		// A look that finds the mark lost after a record was written: another editor may have settled the save while the
-		// record was on its way, and what the record then says is not so.
+		// record was on its way, and what the record then says is not so. Once the entry holds the files the record
+		// names (the update went through, or the settlement kept it), the record stands: an older one would not fit.
 		if (!Saved.Item->BackupFolder.IsEmpty())
 		{
 			Saved.Write.bOk = ZellvaneEntryJsonWrite::WriteUpdateRecord(*Saved.Entry, Saved.Item->BackupFolder, Saved.Write.Error, Saved.Write.Timestamp,
 				Saved.Write.Size);
 			if (Saved.Write.bOk && Watch && !Watch->StillOwn() && Saved.Item->IsUpdate() && !HoldsWhatTheRecordNames(*Saved.Entry, *Saved.Item))
 			{
-				PutBackRecordOfSettledUpdate(Saved);
+				PutBackRecordAfterStop(Saved, bHadRecord ? &Before : nullptr,
+					TEXT("another editor took this save's mark while it wrote its record, and the entry no longer holds the files that record names"));
 				Saved.Write.bOk = false;
 				Saved.bStopped = true;
 			}
@@ -327,10 +325,10 @@ namespace
 			? FZellvaneManager::WriteEntryJsonFile(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size)
 			: ZellvaneEntryJsonWrite::WriteEndingMark(*Saved.Entry, Saved.Write.Error, Saved.Write.Timestamp, Saved.Write.Size, bMarkGone);
 		// Written over its mark, the record found the folder as this save marked it; written otherwise, the folder may
-		// have been settled and made again by the write: the record goes, and the stop removes what else is this save's.
+		// have been settled meanwhile: the write is undone, and the stop puts back what else is this save's.
 		if (Saved.Write.bOk && !bMarkGone && !Folder.IsEmpty() && Watch && !Watch->StillOwn())
 		{
-			IFileManager::Get().Delete(*FPaths::Combine(Folder, TEXT("entry.json")), false, true, true);
+			PutBackRecordAfterStop(Saved, bHadRecord ? &Before : nullptr, TEXT("another editor took this save's mark while it wrote its record"));
 			Saved.Write.bOk = false;
 			Saved.bStopped = true;
 			return;
@@ -995,7 +993,7 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 		Removed, *Folder);
 }
 
-bool FZellvaneManager::SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries, const FSavePlan* Plan, const TCHAR* Step)
+bool FZellvaneManager::SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries, FSavePlan* Plan, const TCHAR* Step)
 {
 	FString Why;
 	const FZellvaneWorkMarkWatch* Watch = Plan ? Plan->MarkWatch.Get() : nullptr;
@@ -1015,6 +1013,10 @@ bool FZellvaneManager::SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TA
 	const FString Message = FString::Printf(TEXT("Saving stopped before %s: %s. The library keeps its entries as they were."), Step, *Why);
 	UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
 	AddWarning(Message);
+	if (Plan)
+	{
+		Plan->StopReason = Message;
+	}
 	ZellvaneNotify::Warning(FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkLostFmt", "这次保存没有完成：{0}"), FText::FromString(Message)), 12.0f);
 	for (FSavePlanItem* Item : Items)
 	{
@@ -1101,12 +1103,14 @@ bool FZellvaneManager::MarkSaveWorkInFlight(FSavePlan& Plan, FText& OutError, FZ
 		UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
 		OutError = FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkLostFmt", "这次保存没有完成：{0}"), FText::FromString(Message));
 		AddWarning(Message);
+		Plan.StopReason = Message;
 	}
 	else
 	{
 		OutError = FText::Format(NSLOCTEXT("ZellvaneSubsystem", "SaveMarkFailed", "无法在库里准备保存（写入失败）：{0}"), FText::FromString(FailedItem.Entry->EntryFolder));
-		AddWarning(FString::Printf(TEXT("could not prepare the save of \"%s\" in the library; nothing was saved (%s)"), *FailedItem.Entry->DisplayName,
-			*FailedItem.Entry->EntryFolder));
+		Plan.StopReason = FString::Printf(TEXT("could not prepare the save of \"%s\" in the library; nothing was saved (%s)"), *FailedItem.Entry->DisplayName,
+			*FailedItem.Entry->EntryFolder);
+		AddWarning(Plan.StopReason);
 	}
 	if (MarkedWhilePlanning)
 	{
@@ -1177,6 +1181,7 @@ void FZellvaneManager::OnSaveCopyFinished(const FZellvaneCopyResult& Result, con
 	{
 		LogSaveNotDone(FText::GetEmpty());
 	}
+	LastSaveStopReason = Plan->StopReason;
 	if (OnFinished)
 	{
 		OnFinished(Count, Result.bCancelled);

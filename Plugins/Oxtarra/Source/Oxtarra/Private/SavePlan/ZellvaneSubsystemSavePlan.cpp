@@ -380,6 +380,7 @@ void FZellvaneManager::BuildSavePlanItems(const TArray<FAssetData>& Assets, cons
 		if (!BuildSavePlanItem(Assets, Options, Item, ItemError))
 		{
 			AddWarning(ItemError.ToString());
+			OutPlan.StopReason = ItemError.ToString();
 			return;
 		}
 		Item.FirstJobIndex = 0;
@@ -395,6 +396,10 @@ void FZellvaneManager::BuildSavePlanItems(const TArray<FAssetData>& Assets, cons
 		if (!BuildSavePlanItem({Asset}, Options, Item, ItemError))
 		{
 			AddWarning(ItemError.ToString());
+			if (OutPlan.StopReason.IsEmpty())
+			{
+				OutPlan.StopReason = ItemError.ToString();
+			}
 			continue;
 		}
 		Item.FirstJobIndex = OutPlan.Jobs.Num();

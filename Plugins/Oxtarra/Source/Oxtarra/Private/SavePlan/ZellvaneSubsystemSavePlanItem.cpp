@@ -452,14 +452,24 @@ void FZellvaneManager::DecideUpdatedEntryFields(FZellvaneEntry& Entry, const FZe
 	}
 }
 
-void FZellvaneManager::DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneSaveOptions& Options)
+bool FZellvaneManager::DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneSaveOptions& Options, FText& OutError)
 {
 	FZellvaneEntry& Entry = *Item.Entry;
 	const FZellvaneEntryPtr Existing = FindEntryByPrimaryPackage(Entry.PrimaryPackage);
 	if (!Existing.IsValid())
 	{
 		Entry.EntryFolder = MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
-		return;
+		return true;
+	}
+	// Before anything of the entry is moved or marked. Another editor's save that does not name its entries yet is
+	// met by the look the save takes once its own mark names them.
+	FString Saving;
+	if (IsEntryBeingSaved(*Existing, false, Saving))
+	{
+		const FString Message = FString::Printf(TEXT("\"%s\" was not saved: %s"), *Existing->DisplayName, *Saving);
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
+		OutError = FText::FromString(Message);
+		return false;
 	}
 	DecideUpdatedEntryFields(Entry, *Existing, Options);
 	if (!Entry.EntryFolder.Equals(Existing->EntryFolder, ESearchCase::IgnoreCase))
@@ -476,6 +486,7 @@ void FZellvaneManager::DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneS
 		FString::Printf(TEXT("%s_%s"), *ZellvanePaths::ShortId(Entry.Id), *ZellvanePaths::ShortId(FGuid::NewGuid().ToString(EGuidFormats::Digits))));
 	UE_LOG(LogOxtarra, Log, TEXT("\"%s\" is already in the library - updating that entry instead of adding a duplicate (%s)"), *Entry.DisplayName,
 		*Entry.EntryFolder);
+	return true;
 }
 
 void FZellvaneManager::PlaceFileInEntry(FZellvaneFilePlacement& Placement, const FSaveSourceFile& Source, const FString& ClassName, const FString& FilePath,
@@ -634,11 +645,13 @@ bool FZellvaneManager::BuildSavePlanItem(const TArray<FAssetData>& Assets, const
 
 	Phase = FPlatformTime::Seconds();
 	OutItem.Entry = MakeSaveEntryRecord(Assets, Options);
-	if (Options.OverrideRootFolder.IsEmpty())
+	if (Options.OverrideRootFolder.IsEmpty() && !DecideLibraryFolder(OutItem, Options, OutError))
 	{
-		DecideLibraryFolder(OutItem, Options);
+		Timings.MeshStatsSeconds = Before.MeshStatsSeconds;
+		OutItem = FSavePlanItem();
+		return false;
 	}
-	else
+	if (!Options.OverrideRootFolder.IsEmpty())
 	{
 		DecideExportFolder(*OutItem.Entry, Options.OverrideRootFolder, SavePlanExportFolders);
 	}

@@ -64,8 +64,10 @@ public:
 	// updates the entry Id, by what its mark in "_library.busy" says; a mark that does not say which folders (of an
 	// older version, or of a save still planning) counts for every entry. OutMessage then names that editor, its save
 	// and since when, for the user. Marks left behind do not count; the look removes none (a start or a taking of the
-	// lock does). One look at the marks' folder.
-	static bool IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage);
+	// lock does). One look at the marks' folder. bUnnamedCounts false: only a mark that names the entry (or cannot be
+	// read) counts, for a save, which looks again once its own mark names its entries (one of two saves starting
+	// together then sees the other's).
+	static bool IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage, bool bUnnamedCounts = true);
 
 	// The entries that other running editors' work in flight names in its marks (a save's or a bundle import's
 	// "saving=" lines), for a listing of the whole library: the entry's id and folder (full path) and who is at it. A

@@ -81,3 +81,11 @@ FString FZellvaneSavesInFlight::Describe(const FItem& Item)
 {
 	return FString::Printf(TEXT("This editor is still saving \"%s\" into the library (%s)"), *Item.DisplayName, *Item.Folder);
 }
+
+bool FZellvaneSavesInFlight::IsSaving(const FString& Id, const FString& Folder, FString& OutMessage)
+{
+	const FItem* Saving = FindUpdateOf(Id);
+	Saving = Saving ? Saving : FindWithin(Folder);
+	OutMessage = Saving ? Describe(*Saving) + TEXT(": try again when that save has finished.") : FString();
+	return Saving != nullptr;
+}

@@ -30,4 +30,7 @@ public:
 
 	// What stands in the way, for a message: "This editor is still saving "<name>" into the library (<folder>)".
 	static FString Describe(const FItem& Item);
+	// Whether a save in flight updates the entry Id or writes into Folder (or below it); OutMessage then says so, with
+	// what to do: Describe, then ": try again when that save has finished.".
+	static bool IsSaving(const FString& Id, const FString& Folder, FString& OutMessage);
 };

@@ -459,7 +459,8 @@ void FZellvaneLibraryLock::ForgetWorkItems(const FString& LibraryRoot, int32 Tic
 	}
 }
 
-bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage)
+bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage,
+	bool bUnnamedCounts)
 {
 	OutMessage.Reset();
 	if (LibraryRoot.IsEmpty())
@@ -482,6 +483,10 @@ bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, con
 		TArray<FNamedItem> Items;
 		if (!ReadNamedItems(Key, Save.Text, Items))
 		{
+			if (!bUnnamedCounts)
+			{
+				continue;
+			}
 			OutMessage = FString::Printf(TEXT("Another editor is saving into this library (%s, a save whose mark does not say into which entries, since %s). ")
 										 TEXT("Entries are not deleted, renamed or moved until it has finished: try again in a moment."),
 							 *Save.Worker.Describe(), *Since)

@@ -1,0 +1,160 @@
+#include "SaveFlow/SaveFlowTestProject.h"
+#include "Browser/OtherEditorProcess.h"
+
+#include "Misc/FileHelper.h"
+
+#include <atomic>
+
+// Two editors save SM_Crate into one library. The other editor is this test program started a second time
+// (OtherEditorSavesOnLibrary below), held at the rename that puts its material into the entry, as an editor slow to
+// move a file into place is.
+namespace
+{
+	// Files beside the other editor's result: it says it is held at its rename, and waits there until let go.
+	FString HeldSignalOf(const FString& Result) { return Result + TEXT(".held"); }
+	FString ReleaseSignalOf(const FString& Result) { return Result + TEXT(".release"); }
+	// The other editor's package files, copied there, so that this editor can tell whose files the entry holds.
+	FString SourcesOf(const FString& Result) { return Result + TEXT(".sources"); }
+
+	// Holds the first rename onto an entry's file named Name until the release file exists; says so by a file.
+	class FRenameHeldForOtherEditor : public FFaultInjectingPlatformFile
+	{
+	public:
+		FRenameHeldForOtherEditor(const FString& InName, const FString& InResult) : Name(InName), Result(InResult) {}
+
+		bool MoveFile(const TCHAR* To, const TCHAR* From) override
+		{
+			HoldAt(To);
+			return FFaultInjectingPlatformFile::MoveFile(To, From);
+		}
+		bool ReplaceFile(const TCHAR* To, const TCHAR* From) override
+		{
+			HoldAt(To);
+			return FFaultInjectingPlatformFile::ReplaceFile(To, From);
+		}
+
+	private:
+		void HoldAt(const FString& To)
+		{
+			if (!To.Contains(TEXT("/Assets/")) || FPaths::GetCleanFilename(To) != Name || bHeld.exchange(true))
+			{
+				return;
+			}
+			FFileHelper::SaveStringToFile(To, *HeldSignalOf(Result));
+			// A bound, so that a test that never lets go fails instead of hanging.
+			for (int32 Poll = 0; Poll < 300000 && !FPaths::FileExists(ReleaseSignalOf(Result)); ++Poll)
+			{
+				FPlatformProcess::Sleep(0.001f);
+			}
+		}
+
+		const FString Name;
+		const FString Result;
+		std::atomic<bool> bHeld{false};
+	};
+}
+
+// The other editor: runs only when started by the test below, which names the library, the machine and the result.
+class OtherEditorSavesOnLibrary : public FSaveFlowProject
+{
+protected:
+	void SetUp() override
+	{
+		FSaveFlowProject::SetUp();
+		Library = OtherEditorProcess::TakeUpLibrary();
+		if (Library.IsEmpty())
+		{
+			GTEST_SKIP() << "started by the two-editor save test only";
+		}
+		WriteText(SettingsFile(), OtherEditorProcess::QuietSettingsOn(Library));
+		FZellvaneManagerTestAccess::Restart(DefaultSettings());
+	}
+
+	FString Library;
+};
+
+TEST_F(OtherEditorSavesOnLibrary, SavesSMCrateHeldAtTheRenameOfItsMaterial)
+{
+	const FString Result = OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable);
+	MakeMeshWithMaterial(TEXT("SM_Crate"));
+	ASSERT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(TEXT("/Game/Props/M_SM_Crate"), FLinearColor(0.1f, 0.7f, 0.2f, 1.0f)));
+	Scan();
+	for (const TCHAR* Package : {TEXT("/Game/Props/SM_Crate"), TEXT("/Game/Props/M_SM_Crate")})
+	{
+		const FString Source = ContentFile(Package);
+		ASSERT_EQ(IFileManager::Get().Copy(*FPaths::Combine(SourcesOf(Result), FPaths::GetCleanFilename(Source)), *Source), COPY_OK);
+	}
+	int32 Created = -1;
+	{
+		FRenameHeldForOtherEditor Held(TEXT("M_SM_Crate.uasset"), Result);
+		bool bDone = false;
+		FZellvaneManager::Get().SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/SM_Crate"))}, QuietOptions(), [&](int32 Count, bool) {
+			Created = Count;
+			bDone = true;
+		});
+		ASSERT_TRUE(FTestFrames::PumpUntil([&bDone]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.01));
+	}
+	WriteText(Result, FString::FromInt(Created));
+}
+
+class SaveTwoEditors : public FSaveFlowProject
+{
+};
+
+// Another editor (another process, of this machine and of another machine) saves SM_Crate and is held at the rename
+// that puts its material into the entry. A save of SM_Crate here is refused, naming that editor's save, and so is a
+// pack of the entry (this editor once saved it to the end meanwhile: the entry ended with this editor's mesh, the
+// other's material and the other's record, and was reported complete). Let go, the other editor's save ends as its
+// own: its record, its files.
+TEST_F(SaveTwoEditors, ASaveOrPackOfAnEntryAnotherEditorIsSavingWaitsForThatSave)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	MakeMeshWithMaterial(TEXT("SM_Crate"));
+	Scan();
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Saved), 1);
+	const FString Id = Saved[0]->Id;
+	const FString Folder = Saved[0]->EntryFolder;
+	int32 Run = 0;
+	for (const TCHAR* Host : {TEXT(""), TEXT("张三")})
+	{
+		SCOPED_TRACE(*Host ? "another machine" : "this machine");
+		const FString Result = FPaths::Combine(RootDir, FString::Printf(TEXT("other-save-%d.txt"), ++Run));
+		FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("save"), Result, Id, Host, TEXT("OtherEditorSavesOnLibrary.*"));
+		ASSERT_TRUE(Other.IsValid());
+		ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return FPaths::FileExists(HeldSignalOf(Result)) || !FPlatformProcess::IsProcRunning(Other); },
+			FTestFrames::GenerousWaitSeconds, 0.01));
+		ASSERT_TRUE(FPaths::FileExists(HeldSignalOf(Result))) << "the other editor did not get to its rename";
+
+		const FString Saving = TEXT("Another editor is saving into this entry's folder (process ");
+		const FString Where = FString::Printf(TEXT(" on %s, saving "), *Host ? Host : FPlatformProcess::ComputerName());
+		TArray<FZellvaneEntryPtr> Mine;
+		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Mine), 0);
+		const FString Warnings = FString::Join(Manager.GetLastWarnings(), TEXT("\n"));
+		EXPECT_TRUE(Warnings.Contains(TEXT("\"SM_Crate\" was not saved: ") + Saving) && Warnings.Contains(Where)) << TCHAR_TO_UTF8(*Warnings);
+		const FZellvaneEntryPtr Listed = Manager.FindEntryById(Id);
+		ASSERT_TRUE(Listed.IsValid());
+		const FString Zip = FPaths::Combine(RootDir, TEXT("SM_Crate.zip"));
+		FString Error;
+		EXPECT_FALSE(Manager.ExportEntryToZip(*Listed, Zip, Error));
+		// Its update's backup says so first.
+		EXPECT_TRUE(Error.StartsWith(TEXT("\"SM_Crate\" was not packed: it is being changed "))) << TCHAR_TO_UTF8(*Error);
+		EXPECT_FALSE(FPaths::FileExists(Zip));
+
+		WriteText(ReleaseSignalOf(Result), TEXT("go"));
+		EXPECT_TRUE(FTestFrames::PumpUntil([&Other]() { return !FPlatformProcess::IsProcRunning(Other); }, FTestFrames::GenerousWaitSeconds, 0.01));
+		int32 Code = -1;
+		EXPECT_TRUE(FPlatformProcess::GetProcReturnCode(Other, &Code) && Code == 0) << "ended with " << Code;
+		FPlatformProcess::CloseProc(Other);
+		EXPECT_EQ(ReadText(Result), TEXT("1")) << "the other editor's save";
+		Manager.RefreshLibrary();
+		const FZellvaneEntryPtr Updated = Manager.FindEntryById(Id);
+		ASSERT_TRUE(Updated.IsValid());
+		ASSERT_EQ(Updated->Files.Num(), 2);
+		for (const FZellvaneFileRecord& File : Updated->Files)
+		{
+			EXPECT_EQ(ReadBytes(FPaths::Combine(Folder, File.FileNameInEntry)), ReadBytes(FPaths::Combine(SourcesOf(Result), FPaths::GetCleanFilename(File.FileNameInEntry))))
+				<< TCHAR_TO_UTF8(*File.FileNameInEntry);
+		}
+	}
+}
