@@ -852,6 +852,31 @@ TEST_F(FileManagerTest, FaultLayerHoldsACallOnItsThreadUntilReleased)
 	Worker.join();
 	EXPECT_EQ(Copied.load(), 3) << "released, the held call goes on as usual";
 	EXPECT_FALSE(Faults.IsHolding());
+
+	// Held by its path: the second move from a file named so, whatever other calls come between.
+	Faults.HoldNthOn(EFileFault::Move, 2, TEXT("entry"));
+	std::atomic<int32> Moved{0};
+	std::thread Mover([&]() {
+		// From, to.
+		for (const TPair<const TCHAR*, const TCHAR*> Move : {TPair<const TCHAR*, const TCHAR*>(TEXT("a.txt"), TEXT("entry1.txt")), {TEXT("entry1.txt"), TEXT("d.txt")},
+				 {TEXT("b.txt"), TEXT("entry2.txt")}, {TEXT("entry2.txt"), TEXT("e.txt")}})
+		{
+			if (FM.Move(*P(Move.Value), *P(Move.Key)))
+			{
+				++Moved;
+			}
+		}
+	});
+	while (!Faults.IsHolding())
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	EXPECT_EQ(Moved.load(), 3);
+	EXPECT_TRUE(FM.FileExists(*P(TEXT("entry2.txt"))));
+	Faults.ReleaseHeld();
+	Mover.join();
+	EXPECT_EQ(Moved.load(), 4);
+	EXPECT_TRUE(FM.FileExists(*P(TEXT("e.txt"))));
 }
 
 TEST_F(FileManagerTest, HardLinksShareIdentityAndCopiesDoNot)

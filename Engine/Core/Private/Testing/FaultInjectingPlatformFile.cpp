@@ -41,7 +41,7 @@ struct FFaultInjectingPlatformFile::FState
 	}
 
 	// One call of the kind: counts it and says whether it is to fail.
-	bool Next(EFileFault Kind)
+	bool Next(EFileFault Kind, const TCHAR* Path = nullptr)
 	{
 		std::unique_lock<std::mutex> Lock(Mutex);
 		const int32 Index = (int32)Kind;
@@ -66,7 +66,9 @@ struct FFaultInjectingPlatformFile::FState
 			Released.notify_all();
 		}
 		Released.wait(Lock, [this]() { return !bRunning; });
-		if (HoldKind == Index && HoldAt == Call)
+		const bool bHeldCall = HoldKind == Index
+			&& (HoldPathPart.IsEmpty() ? HoldAt == Call : Path && FString(Path).Contains(HoldPathPart, ESearchCase::CaseSensitive) && ++HoldMatched == HoldAt);
+		if (bHeldCall)
 		{
 			bHolding = true;
 			Released.wait(Lock, [this]() { return HoldKind < 0; });
@@ -86,6 +88,9 @@ struct FFaultInjectingPlatformFile::FState
 	// The call that waits for ReleaseHeld: its kind (-1 = none) and number.
 	int32 HoldKind = -1;
 	int32 HoldAt = 0;
+	// When set, HoldAt counts only the calls of the kind whose path holds this text.
+	FString HoldPathPart;
+	int32 HoldMatched = 0;
 	bool bHolding = false;
 	int32 Mutations = 0;
 	int32 AbortAtMutation = 0;
@@ -225,6 +230,16 @@ void FFaultInjectingPlatformFile::HoldNth(EFileFault Kind, int32 N)
 	std::lock_guard<std::mutex> Lock(State->Mutex);
 	State->HoldKind = N > 0 ? (int32)Kind : -1;
 	State->HoldAt = State->Counts[(int32)Kind] + N;
+	State->HoldPathPart.Reset();
+}
+
+void FFaultInjectingPlatformFile::HoldNthOn(EFileFault Kind, int32 N, const FString& PathPart)
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	State->HoldKind = N > 0 ? (int32)Kind : -1;
+	State->HoldAt = N;
+	State->HoldMatched = 0;
+	State->HoldPathPart = PathPart;
 }
 
 bool FFaultInjectingPlatformFile::IsHolding() const
@@ -342,7 +357,7 @@ FFaultInjectingPlatformFile* FFaultInjectingPlatformFile::InstallAbortFromEnviro
 
 bool FFaultInjectingPlatformFile::ShouldFail(EFileFault Kind, const TCHAR* Path)
 {
-	if (!State->Next(Kind))
+	if (!State->Next(Kind, Path))
 	{
 		return false;
 	}

@@ -57,6 +57,9 @@ public:
 	// Makes the N-th call of the kind counted from now wait, on whatever thread makes it, until ReleaseHeld
 	// (the destructor releases it too), so a test can act while an operation is known to be half-way.
 	void HoldNth(EFileFault Kind, int32 N);
+	// The same, counting only the calls of the kind whose path holds PathPart (compared in case): for a move or a
+	// copy, the path it moves or copies from.
+	void HoldNthOn(EFileFault Kind, int32 N, const FString& PathPart);
 	bool IsHolding() const;
 	void ReleaseHeld();
 	// Calls of the kind since the layer was installed (or counts were reset), failed ones included.

@@ -2,13 +2,21 @@
 #include "PanelActionTestSupport.h"
 
 #include "ZellvaneChangeNotes.h"
+#include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneWorkMarker.h"
 
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/LogCapture.h"
 #include "Testing/PlatformProcessHooks.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/Views/STileView.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 // Two editors open on one library: this test program is started a second time as the other editor
 // (OtherEditorOnLibrary below), which opens the same library, changes it and ends as an editor does.
@@ -36,6 +44,38 @@ namespace
 	{
 		const FZellvaneEntryPtr* Found = Panel.AllEntries.FindByPredicate([&Name](const FZellvaneEntryPtr& Entry) { return Entry.IsValid() && Entry->DisplayName == Name; });
 		return Found ? *Found : nullptr;
+	}
+
+	// SM_Crate and its material M_Crate in the project, scanned: the same packages of the same sizes whatever the colour.
+	void MakeCrate(const FLinearColor& Color)
+	{
+		ASSERT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(TEXT("/Game/Props/M_Crate"), Color));
+		ASSERT_TRUE(UE::StandIn::Testing::MakeStaticMeshPackage(TEXT("/Game/Props/SM_Crate"), {TEXT("/Game/Props/M_Crate.M_Crate")}));
+		FAssetRegistryModule::GetRegistry().ScanPathsSynchronous({TEXT("/Game/")}, true);
+	}
+
+	// Waits for the other process (or, there, for this one): until Done, or the generous cap has passed.
+	bool WaitForOtherProcess(TFunctionRef<bool()> Done)
+	{
+		const auto Cap = std::chrono::steady_clock::now() + std::chrono::seconds((int64)FTestFrames::GenerousWaitSeconds);
+		while (!Done())
+		{
+			if (std::chrono::steady_clock::now() > Cap)
+			{
+				return false;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		return true;
+	}
+
+	FZellvaneSaveOptions QuietSaveOptions()
+	{
+		FZellvaneSaveOptions Options;
+		Options.bGenerateThumbnail = false;
+		Options.bSkipSavePreview = true;
+		Options.bSkipMissingDependencyPrompt = true;
+		return Options;
 	}
 }
 
@@ -81,6 +121,50 @@ protected:
 		return Log.Count(WholeReloadLine);
 	}
 
+	// SM_Crate saved again with its material changed and every size kept, held just before its new record is renamed
+	// into place, as a machine that falls asleep there: "<Result>.held" says so, and "<Result>.wake" wakes it. What the
+	// save reported, its warnings and what it said of a roll-back, one a line.
+	FString UpdateTheCrateHeldBeforeItsRecord(const FString& Result, const FString& EntryId)
+	{
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		MakeCrate(FLinearColor(0.1f, 0.2f, 0.9f, 1.0f));
+		const FZellvaneEntryPtr Crate = Manager.FindEntryById(EntryId);
+		if (!Crate.IsValid())
+		{
+			ADD_FAILURE() << "SM_Crate is not listed here";
+			return FString();
+		}
+		for (const FZellvaneFileRecord& Record : Crate->Files)
+		{
+			const FString InProject = FPaths::Combine(FPaths::ProjectContentDir(), TEXT("Props"), FPaths::GetCleanFilename(Record.RelativePath));
+			EXPECT_EQ(IFileManager::Get().FileSize(*InProject), Record.SizeBytes) << "the update keeps every size: " << TCHAR_TO_UTF8(*InProject);
+		}
+		FFaultInjectingPlatformFile Held;
+		Held.HoldNthOn(EFileFault::Move, 1, TEXT("entry.json.oxtarra@"));
+		std::atomic<bool> bSaveEnded{false};
+		std::thread Sleeper([&Held, &Result, &bSaveEnded]() {
+			WaitForOtherProcess([&]() { return Held.IsHolding() || bSaveEnded; });
+			if (Held.IsHolding())
+			{
+				WriteText(Result + TEXT(".held"), TEXT("held"));
+				WaitForOtherProcess([&Result]() { return FPaths::FileExists(Result + TEXT(".wake")); });
+			}
+			Held.ReleaseHeld();
+		});
+		FLogCapture Log;
+		TArray<FZellvaneEntryPtr> Saved;
+		const int32 Count = Manager.SaveAssetsToLibrary({ProjectAsset(TEXT("/Game/Props/SM_Crate"))}, QuietSaveOptions(), Saved);
+		bSaveEnded = true;
+		Sleeper.join();
+		TArray<FString> Said = {FString::Printf(TEXT("saved %d"), Count)};
+		Said.Append(Manager.GetLastWarnings());
+		for (const FCapturedLogLine& Line : Log.Find(TEXT("rolled back")))
+		{
+			Said.Add(Line.Message);
+		}
+		return FString::Join(Said, TEXT("\n"));
+	}
+
 	FString Library;
 };
 
@@ -91,7 +175,12 @@ TEST_F(OtherEditorOnLibrary, RunsTheOperationItIsGiven)
 	const FString EntryId = OtherEditorProcess::Variable(OtherEditorProcess::EntryVariable);
 	const FZellvaneEntryPtr Chair = Manager.FindEntryById(EntryId.IsEmpty() ? FString(ChairId) : EntryId);
 	int32 WholeReloads = 0;
-	if (Operation == TEXT("save"))
+	FString Said;
+	if (Operation == TEXT("update-held-before-its-record"))
+	{
+		Said = UpdateTheCrateHeldBeforeItsRecord(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), EntryId);
+	}
+	else if (Operation == TEXT("save"))
 	{
 		ASSERT_TRUE(SaveMaterialEntry(TEXT("MI_Wood_Dark")).IsValid());
 	}
@@ -130,7 +219,7 @@ TEST_F(OtherEditorOnLibrary, RunsTheOperationItIsGiven)
 	// As an editor goes on with its frames, and as it ends.
 	ASSERT_TRUE(PumpUntil([]() { return !ZellvaneChangeNotes::HasPending(); }));
 	Manager.FlushDeferredIndexSave();
-	WriteText(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), FString::FromInt(WholeReloads));
+	WriteText(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), FString::FromInt(WholeReloads) + TEXT("\n") + Said);
 }
 
 // This editor, with the panel open on the library the other editor changes.
@@ -286,4 +375,91 @@ TEST_F(FTwoEditorsOnOneLibraryTest, AnotherMachinesNotesGoOnceTheyAreStale)
 	EXPECT_FALSE(PumpTestSecondsUntil([&]() { return !FPaths::FileExists(Notes); }, 3.0)) << "young notes stay";
 	ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Notes, FDateTime::UtcNow() - FTimespan::FromMinutes(11.0)));
 	EXPECT_TRUE(PumpTestSecondsUntil([&]() { return !FPaths::FileExists(Notes); }, 3.0)) << "stale notes go";
+}
+
+// Two machines on one library: this editor under this machine's name, the other started as above under another's.
+class FTwoMachinesOnOneLibraryTest : public FZellvanePanelActionTest
+{
+protected:
+	// Every file and folder of the library, as if nothing had written there for that long.
+	void SetBackLibrary(double Minutes) const
+	{
+		TArray<FString> Paths = {LibraryDir};
+		IFileManager::Get().IterateDirectoryRecursively(*LibraryDir, [&Paths](const TCHAR* Path, bool) {
+			Paths.Add(Path);
+			return true;
+		});
+		for (const FString& Path : Paths)
+		{
+			ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Path, IFileManager::Get().GetTimeStamp(*Path) - FTimespan::FromMinutes(Minutes))) << TCHAR_TO_UTF8(*Path);
+		}
+	}
+
+	static TMap<FString, TArray<uint8>> FilesIn(const FString& Folder)
+	{
+		TArray<FString> Files;
+		IFileManager::Get().FindFilesRecursive(Files, *Folder, TEXT("*"), true, false);
+		TMap<FString, TArray<uint8>> Found;
+		for (const FString& File : Files)
+		{
+			FFileHelper::LoadFileToArray(Found.Add(File.RightChop(Folder.Len() + 1)), *File);
+		}
+		return Found;
+	}
+};
+
+// Another machine (李四) saves SM_Crate again with its material changed and every size kept, and falls asleep just
+// before it renames its new record into place. This machine's start, once nothing of that save was written for the
+// stale limit, settles it: the entry's files go back with the record they belong with (it once kept the new files
+// under the old record, and removed the only copy of the old ones with the backup). The other machine, woken, saves
+// nothing more and says that it stopped, never that it rolled back what had already been put back.
+TEST_F(FTwoMachinesOnOneLibraryTest, AnUpdateAsleepBeforeItsRecordIsRenamedIsSettledWithTheFilesItsRecordNames)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	MakeCrate(FLinearColor(0.8f, 0.2f, 0.1f, 1.0f));
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Manager.SaveAssetsToLibrary({ProjectAsset(TEXT("/Game/Props/SM_Crate"))}, QuietSaveOptions(), Saved), 1);
+	const FString Id = Saved[0]->Id;
+	const FString Folder = Saved[0]->EntryFolder;
+	const TMap<FString, TArray<uint8>> Before = FilesIn(Folder);
+	ASSERT_EQ(Before.Num(), 3) << "its record, the mesh and the material";
+
+	const FString Result = FPaths::Combine(RootDir, TEXT("other-machine.txt"));
+	FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("update-held-before-its-record"), Result, Id, TEXT("李四"));
+	ASSERT_TRUE(Other.IsValid());
+	const bool bHeld = WaitForOtherProcess([&]() { return FPaths::FileExists(Result + TEXT(".held")) || !FPlatformProcess::IsProcRunning(Other); })
+		&& FPaths::FileExists(Result + TEXT(".held"));
+	EXPECT_TRUE(bHeld) << "the other machine's update did not reach its record";
+	if (bHeld)
+	{
+		// Well past the stale limit: this editor's clock stands still for the test, while the other's files take the time
+		// of the file system.
+		SetBackLibrary(30.0);
+		FLogCapture Log;
+		FZellvaneManagerTestAccess::Restart(DefaultSettings());
+		EXPECT_TRUE(Log.Contains(TEXT("[recover] an interrupted update of \"SM_Crate\" was rolled back: ")));
+		EXPECT_TRUE(Log.Contains(TEXT("[recover] removed the mark of an update of \"SM_Crate\" that was cut short before it wrote its record")));
+		EXPECT_FALSE(Log.Contains(TEXT("[recover] removed the mark of a save")));
+	}
+	WriteText(Result + TEXT(".wake"), TEXT("wake"));
+	EXPECT_TRUE(WaitForOtherProcess([&]() { return !FPlatformProcess::IsProcRunning(Other); })) << "the other machine did not end";
+	FPlatformProcess::CloseProc(Other);
+
+	const TMap<FString, TArray<uint8>> After = FilesIn(Folder);
+	EXPECT_EQ(After.Num(), Before.Num());
+	for (const TPair<FString, TArray<uint8>>& File : Before)
+	{
+		const TArray<uint8>* Now = After.Find(File.Key);
+		EXPECT_TRUE(Now && *Now == File.Value) << "the entry holds what it held before: " << TCHAR_TO_UTF8(*File.Key);
+	}
+	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, TEXT("_save_backups"))));
+	const FString Said = ReadText(Result);
+	EXPECT_TRUE(Said.Contains(TEXT("saved 0"))) << TCHAR_TO_UTF8(*Said);
+	EXPECT_TRUE(Said.Contains(TEXT("Saving stopped before its records were written: the mark of this editor's saves ("))) << TCHAR_TO_UTF8(*Said);
+	EXPECT_FALSE(Said.Contains(TEXT("rolled back"))) << TCHAR_TO_UTF8(*Said);
+	Manager.RefreshLibrary();
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Id);
+	ASSERT_TRUE(Listed.IsValid());
+	TArray<FString> Missing;
+	EXPECT_EQ(Manager.VerifyEntryFiles(*Listed, Missing), 0);
 }

@@ -258,6 +258,8 @@ namespace CrashSweep
 		FString Tags;
 		int32 FileCount = 0;
 		TMap<FString, FString> FileHashes;
+		// The bytes of its "entry.json", when its files were hashed.
+		FString RecordHash;
 
 		bool operator==(const FEntryState& Other) const
 		{
@@ -296,6 +298,7 @@ namespace CrashSweep
 			{
 				State.FileHashes.Add(RecordKey(Record), Hash(ZellvanePaths::ResolveRecordFileInEntry(Entry.EntryFolder, Record)));
 			}
+			State.RecordHash = Hash(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
 		}
 		return State;
 	}
@@ -565,10 +568,22 @@ protected:
 			}
 			if (bKept)
 			{
-				const TMap<FString, FString> Now = Describe(*Listed, true).FileHashes;
-				if (!SameFileHashes(Now, Before.Entries.FindChecked(Id).FileHashes) && !SameFileHashes(Now, After.Entries.FindChecked(Id).FileHashes))
+				const FEntryState Now = Describe(*Listed, true);
+				const FEntryState& Was = Before.Entries.FindChecked(Id);
+				const FEntryState& Became = After.Entries.FindChecked(Id);
+				const bool bFilesBefore = SameFileHashes(Now.FileHashes, Was.FileHashes);
+				const bool bFilesAfter = SameFileHashes(Now.FileHashes, Became.FileHashes);
+				if (!bFilesBefore && !bFilesAfter)
 				{
 					Violations.Add(FString::Printf(TEXT("entry %s holds some of its files as before and some as after: %s"), *Id, *Listed->EntryFolder));
+				}
+				// Files that changed keep only the record they were written with (files of the same sizes fit either).
+				const bool bRecordBefore = Was.RecordHash != Became.RecordHash && Now.RecordHash == Was.RecordHash;
+				const bool bRecordAfter = Was.RecordHash != Became.RecordHash && Now.RecordHash == Became.RecordHash;
+				if ((bFilesAfter && !bFilesBefore && bRecordBefore) || (bFilesBefore && !bFilesAfter && bRecordAfter))
+				{
+					Violations.Add(FString::Printf(TEXT("entry %s holds its files as %s under its record as %s: %s"), *Id, bFilesAfter ? TEXT("after") : TEXT("before"),
+						bFilesAfter ? TEXT("before") : TEXT("after"), *Listed->EntryFolder));
 				}
 			}
 		}

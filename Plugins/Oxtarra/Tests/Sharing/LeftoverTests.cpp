@@ -1,5 +1,6 @@
 #include "Maintenance/MaintenanceTestLibrary.h"
 #include "ZellvaneCommands.h"
+#include "ZellvaneEntryJsonOverMark.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneRecovery.h"
@@ -8,6 +9,7 @@
 #include "Async/Async.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
+#include "Misc/FileHelper.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
@@ -35,6 +37,13 @@ protected:
 	static void MarkAsAbandoned(const FString& Folder)
 	{
 		WriteText(FPaths::Combine(Folder, ZellvaneWorkMarker::MarkerName(FPlatformProcess::ComputerName(), EndedProcessId(), 0)), TEXT("marker"));
+	}
+
+	static TArray<uint8> ReadBytes(const FString& Path)
+	{
+		TArray<uint8> Bytes;
+		FFileHelper::LoadFileToArray(Bytes, *Path);
+		return Bytes;
 	}
 
 	// The name a process of this host that has ended gave what it wrote for Target.
@@ -400,6 +409,102 @@ TEST_F(Leftovers, AnInterruptedUpdateIsDecidedByItsMarkWhateverEditsTheRecordSaw
 			EXPECT_EQ(IFileManager::Get().FileSize(*FPaths::Combine(Entry->EntryFolder, Record.FileNameInEntry)), Record.SizeBytes) << TCHAR_TO_UTF8(*Record.FileNameInEntry);
 		}
 	}
+}
+
+// An update cut short keeps its new files only under its new record, the one its mark holds: an update whose files
+// kept their sizes names them as its old record does, so the start tells the two records apart by their bytes. One cut
+// short before it renamed its record into place is rolled back, with the same sizes or not; one after stands. One cut
+// short while it made its backup had replaced nothing. Each leaves no mark of its save behind, and says what it had done.
+TEST_F(Leftovers, AnInterruptedUpdateKeepsItsNewFilesOnlyUnderItsNewRecord)
+{
+	enum class EStop
+	{
+		WhileItMadeItsBackup,
+		BeforeTheRename,
+		AfterTheRename
+	};
+	const struct
+	{
+		const TCHAR* Name;
+		const TCHAR* NewBulk;
+		EStop Stop;
+	} Cases[] = {
+		{TEXT("Crate"), TEXT("new bulk"), EStop::BeforeTheRename},
+		{TEXT("Lamp"), TEXT("new bulk, longer"), EStop::BeforeTheRename},
+		{TEXT("Chair"), TEXT("new bulk"), EStop::AfterTheRename},
+		{TEXT("Barrel"), TEXT("new bulk, longer"), EStop::AfterTheRename},
+		{TEXT("Stool"), TEXT("new bulk"), EStop::WhileItMadeItsBackup},
+	};
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Saver = ZellvaneWorkMarker::MarkerName(FPlatformProcess::ComputerName(), EndedProcessId(), 0);
+	TArray<FZellvaneEntry> Entries;
+	TArray<TArray<uint8>> RecordsBefore;
+	TArray<TArray<uint8>> RecordsNext;
+	int32 Number = 0;
+	for (const auto& Case : Cases)
+	{
+		FZellvaneEntry Entry = MakeEntry(Case.Name, ++Number, {{TEXT("Mesh.uasset"), TEXT("mesh")}, {TEXT("Mesh.uexp"), TEXT("old bulk")}});
+		Entry.UpdatedUtc = TEXT("2026-01-01T00:00:00Z");
+		WriteEntry(Entry, {{TEXT("Mesh.uasset"), TEXT("mesh")}, {TEXT("Mesh.uexp"), TEXT("old bulk")}});
+		Entry.ContentSignature = Manager.ComputeEntrySignature(Entry);
+		WriteEntry(Entry);
+		const FString Record = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
+		RecordsBefore.Add(ReadBytes(Record));
+		// What the save leaves, in its order: the backup marked, the entry folder marked, the record and the mark kept in
+		// the backup, the replaced file backed up and copied over, the new record in the mark and then in place.
+		const FString Backup = FPaths::Combine(LibraryDir, TEXT("_save_backups"), ZellvanePaths::ShortId(Entry.Id) + TEXT("_AAAAAAAA"));
+		WriteText(FPaths::Combine(Backup, Saver), TEXT("marker"));
+		WriteText(FPaths::Combine(Entry.EntryFolder, Saver), TEXT("marker"));
+		FZellvaneEntry Next = Entry;
+		Next.UpdatedUtc = TEXT("2026-02-02T00:00:00Z");
+		Next.Files[1].SizeBytes = FCString::Strlen(Case.NewBulk);
+		if (Case.Stop != EStop::WhileItMadeItsBackup)
+		{
+			IFileManager::Get().Copy(*FPaths::Combine(Backup, TEXT("entry.json")), *Record);
+			ASSERT_TRUE(ZellvaneRecovery::MarkUpdateUnfinished(Backup, {}));
+			IFileManager::Get().Copy(*FPaths::Combine(Backup, TEXT("Mesh.uexp")), *FPaths::Combine(Entry.EntryFolder, TEXT("Mesh.uexp")));
+			WriteText(FPaths::Combine(Entry.EntryFolder, TEXT("Mesh.uexp")), Case.NewBulk);
+			Next.ContentSignature = Manager.ComputeEntrySignature(Next);
+			FString Error;
+			FDateTime Time;
+			int64 Size = 0;
+			ASSERT_TRUE(ZellvaneEntryJsonWrite::WriteUpdateRecord(Next, Backup, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+			if (Case.Stop == EStop::BeforeTheRename)
+			{
+				// Its new record lies under its temporary name (a start removes such a file of an ended process).
+				ASSERT_TRUE(IFileManager::Get().Move(*LeftByAnEndedProcess(Record), *Record));
+				ASSERT_TRUE(FFileHelper::SaveArrayToFile(RecordsBefore.Last(), *Record));
+			}
+		}
+		RecordsNext.Add(ReadBytes(FPaths::Combine(Backup, ZellvaneRecovery::UnfinishedUpdateMark)));
+		Entries.Add(Entry);
+	}
+
+	FLogCapture Log;
+	Restart();
+	for (int32 Index = 0; Index < UE_ARRAY_COUNT(Cases); ++Index)
+	{
+		const auto& Case = Cases[Index];
+		const FZellvaneEntry& Entry = Entries[Index];
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Name));
+		const bool bStood = Case.Stop == EStop::AfterTheRename;
+		EXPECT_EQ(ReadText(FPaths::Combine(Entry.EntryFolder, TEXT("Mesh.uexp"))), bStood ? Case.NewBulk : TEXT("old bulk"));
+		EXPECT_EQ(ReadBytes(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"))), bStood ? RecordsNext[Index] : RecordsBefore[Index]);
+		EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Entry.EntryFolder, Saver)));
+		const FString Said = Case.Stop == EStop::AfterTheRename ? TEXT("that had written its record; the update stands")
+			: Case.Stop == EStop::BeforeTheRename			   ? TEXT("that was cut short before it wrote its record; the entry is back as it was")
+															   : TEXT("that was cut short while it made its backup, before it replaced any file");
+		EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[recover] removed the mark of an update of \"%s\" %s: %s"), Case.Name, *Said,
+			*FPaths::Combine(Entry.EntryFolder, Saver))));
+		EXPECT_EQ(Log.Contains(FString::Printf(TEXT("[recover] an interrupted update of \"%s\" was rolled back: 1 replaced file(s) put back from "), Case.Name)),
+			Case.Stop == EStop::BeforeTheRename);
+		TArray<FString> Missing;
+		const FZellvaneEntryPtr Listed = Manager.FindEntryById(Entry.Id);
+		ASSERT_TRUE(Listed.IsValid());
+		EXPECT_EQ(Manager.VerifyEntryFiles(*Listed, Missing), 0);
+	}
+	EXPECT_FALSE(Log.Contains(TEXT("removed the mark of a save")));
+	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, TEXT("_save_backups"))));
 }
 
 // A delete cut short after its folder left the library, and a bundle import cut short while it unpacked: the start

@@ -14,7 +14,8 @@ namespace ZellvaneEntryJsonWrite
 
 	// The record that ends an update whose backup folder holds the update's mark (ZellvaneRecovery::UnfinishedUpdateMark):
 	// the mark takes the record first, then "entry.json" is written as by FZellvaneManager::WriteEntryJsonFile. A start
-	// after a crash between the two finds in the mark the files and versions the record was to name. Any thread.
+	// after a crash between the two finds in the mark the record that was to be renamed into place. When the mark cannot
+	// take the record, "entry.json" is not written: false, with OutError. Any thread.
 	bool WriteUpdateRecord(const FZellvaneEntry& Entry, const FString& BackupFolder, FString& OutError, FDateTime& OutTimestamp, int64& OutSize);
 
 	// Undoes the write of Entry's record by a save that stopped: only while "entry.json" still holds, byte for byte, what

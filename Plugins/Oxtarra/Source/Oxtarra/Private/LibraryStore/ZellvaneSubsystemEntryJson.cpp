@@ -380,13 +380,15 @@ bool ZellvaneEntryJsonWrite::WriteUpdateRecord(const FZellvaneEntry& Entry, cons
 	{
 		return false;
 	}
-	// Replaced whole, so that a mark cut short in its rewrite never passes for a record. Should it fail, the mark goes
-	// on naming the files the update adds, and the start decides by the files the entry's record names.
+	// Replaced whole, so that a mark cut short in its rewrite never passes for a record. The record goes into place only
+	// once the mark holds it: the start keeps the update's files only under the record its mark holds, so a record
+	// written without it would see its files put back under it.
 	const FString Mark = FPaths::Combine(BackupFolder, ZellvaneRecovery::UnfinishedUpdateMark);
 	FString MarkError;
 	if (!ReplaceEntryJsonFile(BackupFolder, Text, Mark, Mark + TEXT(".tmp"), MarkError))
 	{
-		UE_LOG(LogOxtarra, Warning, TEXT("could not note the new record in the update's mark (%s)"), *MarkError);
+		OutError = FString::Printf(TEXT("could not note the new record in the update's mark (%s)"), *MarkError);
+		return false;
 	}
 	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
 	return NoteRecordForOtherEditors(Entry,

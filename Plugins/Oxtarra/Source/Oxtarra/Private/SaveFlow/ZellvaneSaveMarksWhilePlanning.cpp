@@ -23,12 +23,14 @@ namespace ZellvaneSaveMarks
 		bOutFresh = !bUpdate && !FPaths::DirectoryExists(Folder);
 		// An update keeps the record its replaced files belong with, and its own mark (the files it adds, and later the
 		// record it is about to write): the start tells by them whether the update stood, whatever edits the record saw.
+		// Its backup is marked before its entry folder, so that the marker of an update cut short in its entry folder
+		// always has its backup beside it until the update has ended one way or the other.
 		TArray<uint8> Record;
-		return ZellvaneWorkMarker::MarkFolder(Folder)
-			&& (BackupFolder.IsEmpty()
-				|| (ZellvaneWorkMarker::MarkFolder(BackupFolder) && FFileHelper::LoadFileToArray(Record, *FPaths::Combine(Folder, TEXT("entry.json")))
-					&& FFileHelper::SaveArrayToFile(Record, *FPaths::Combine(BackupFolder, TEXT("entry.json")))
-					&& ZellvaneRecovery::MarkUpdateUnfinished(BackupFolder, AddedFiles)));
+		return (BackupFolder.IsEmpty()
+				   || (ZellvaneWorkMarker::MarkFolder(BackupFolder) && FFileHelper::LoadFileToArray(Record, *FPaths::Combine(Folder, TEXT("entry.json")))
+					   && FFileHelper::SaveArrayToFile(Record, *FPaths::Combine(BackupFolder, TEXT("entry.json")))
+					   && ZellvaneRecovery::MarkUpdateUnfinished(BackupFolder, AddedFiles)))
+			&& ZellvaneWorkMarker::MarkFolder(Folder);
 	}
 
 	TArray<FString> FilesAddedByUpdate(const FZellvaneSavePlanItem& Item)

@@ -318,6 +318,9 @@ namespace
 				Saved.Write.bOk = false;
 				Saved.bStopped = true;
 			}
+			// A record that could not go into place once the mark was lost: the settlement elsewhere took what the write
+			// needed (its temporary file), and the save stopped rather than failed.
+			Saved.bStopped = Saved.bStopped || (!Saved.Write.bOk && Watch && !Watch->StillOwn());
 			return;
 		}
 		bool bMarkGone = false;
@@ -989,8 +992,21 @@ void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
 	// A category move made while planning stays; the entry's record follows its folder.
 	Item.ExistingEntry->EntryFolder = Folder;
 	Item.ExistingEntry->MarkChanged();
-	UE_LOG(LogOxtarra, Log, TEXT("Update of \"%s\" rolled back: %d replaced file(s) restored, %d added file(s) removed (%s)"), *Item.Entry->DisplayName, Restored,
-		Removed, *Folder);
+	// Said to be rolled back only where something was put back: an update settled elsewhere meanwhile (its backup gone),
+	// or stopped before it replaced anything, left nothing of itself here.
+	if (Restored + Removed > 0)
+	{
+		UE_LOG(LogOxtarra, Log, TEXT("Update of \"%s\" rolled back: %d replaced file(s) restored, %d added file(s) removed (%s)"), *Item.Entry->DisplayName, Restored,
+			Removed, *Folder);
+	}
+	else if (Unrestored > 0)
+	{
+		UE_LOG(LogOxtarra, Log, TEXT("Update of \"%s\" not rolled back: %d replaced file(s) could not be put back (%s)"), *Item.Entry->DisplayName, Unrestored, *Folder);
+	}
+	else
+	{
+		UE_LOG(LogOxtarra, Log, TEXT("Update of \"%s\" was not saved; nothing of it was left in the entry to put back (%s)"), *Item.Entry->DisplayName, *Folder);
+	}
 }
 
 bool FZellvaneManager::SaveMarkStillOurs(const TArray<FSavePlanItem*>& Items, TArray<FZellvaneEntryPtr>& OutEntries, FSavePlan* Plan, const TCHAR* Step)

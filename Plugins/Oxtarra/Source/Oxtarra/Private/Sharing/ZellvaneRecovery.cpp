@@ -143,11 +143,25 @@ namespace
 		DidNotHappen,
 		// The entry's record names neither the files it named before nor those of the update's record (saved again
 		// since): the backup only goes.
-		Superseded
+		Superseded,
+		// Cut short while it made its backup, before the entry's record was kept there: it had replaced nothing, and
+		// the backup only goes.
+		StoppedInItsBackup
 	};
+
+	bool LoadBytes(const FString& File, TArray<uint8>& OutBytes)
+	{
+		return FFileHelper::LoadFileToArray(OutBytes, *File, FILEREAD_Silent);
+	}
 
 	// What became of an update cut short, from its backup and the entry's record now. OutAdded: the files it added,
 	// by their names in the entry, when it did not happen.
+	// The update keeps its new files only together with its new record, the one its mark holds: it writes that record
+	// into the mark first, and into "entry.json" once every file is in place. A record of the same files with the same
+	// sizes (an asset saved again with changes that keep its sizes) names the old files and the new ones alike, so
+	// which of the two records the entry has is told by their bytes: the mark's text is the record the update renames
+	// into place. Only a record edited since (tags, notes, a favourite) is told by the version it names; where that
+	// fits both, nothing proves the update's record is in place, and the files it replaced go back.
 	EInterruptedUpdate DecideInterruptedUpdate(const FString& Backup, const FZellvaneEntry& Before, const FZellvaneEntry& Current, TArray<FString>& OutAdded)
 	{
 		const FString BackedUpRecord = FPaths::Combine(Backup, TEXT("entry.json"));
@@ -158,15 +172,27 @@ namespace
 			// An older version's backup: its update wrote no mark.
 			return SameBytes(FPaths::Combine(Current.EntryFolder, TEXT("entry.json")), BackedUpRecord) ? EInterruptedUpdate::DidNotHappen : EInterruptedUpdate::Stood;
 		}
+		TArray<uint8> RecordNow;
+		TArray<uint8> RecordBefore;
+		LoadBytes(FPaths::Combine(Current.EntryFolder, TEXT("entry.json")), RecordNow);
+		LoadBytes(BackedUpRecord, RecordBefore);
+		const bool bStillBefore = !RecordNow.IsEmpty() && RecordNow == RecordBefore;
 		// The mark holds the new record once the update was about to write it: all its files were in place by then.
 		FZellvaneEntry Next;
 		const bool bMarkHoldsRecord = MarkText.TrimStart().StartsWith(TEXT("{")) && FZellvaneManager::ReadEntryJson(Mark, Next)
 			&& Next.Id.Equals(Before.Id, ESearchCase::IgnoreCase);
-		if (bMarkHoldsRecord && IsSameVersion(Next, Current))
+		if (bMarkHoldsRecord)
 		{
-			return EInterruptedUpdate::Stood;
+			TArray<uint8> RecordNext;
+			LoadBytes(Mark, RecordNext);
+			const bool bRenamedIntoPlace = !bStillBefore && !RecordNow.IsEmpty() && RecordNow == RecordNext;
+			const bool bEditedSince = !bStillBefore && !bRenamedIntoPlace;
+			if (bRenamedIntoPlace || (bEditedSince && IsSameVersion(Next, Current) && !IsSameVersion(Before, Current)))
+			{
+				return EInterruptedUpdate::Stood;
+			}
 		}
-		if (!IsSameVersion(Before, Current))
+		if (!bStillBefore && !IsSameVersion(Before, Current))
 		{
 			return EInterruptedUpdate::Superseded;
 		}
@@ -303,6 +329,23 @@ namespace
 	bool HoldsRecord(const FString& Folder)
 	{
 		return FPaths::FileExists(FPaths::Combine(Folder, TEXT("entry.json")));
+	}
+
+	// Whether the marker beside an entry's record belongs to an update whose backup is still there (the same save's
+	// marker in a backup of that entry): the settlement of that update tells what became of it, and removes it.
+	bool HasBackupOfSameUpdate(const FString& LibraryRoot, const FString& MarkerFile)
+	{
+		FZellvaneEntry Entry;
+		if (!FZellvaneManager::ReadEntryJson(FPaths::Combine(FPaths::GetPath(MarkerFile), TEXT("entry.json")), Entry))
+		{
+			return false;
+		}
+		const FString BackupsRoot = FPaths::Combine(LibraryRoot, TEXT("_save_backups"));
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(BackupsRoot, ZellvanePaths::ShortId(Entry.Id) + TEXT("_*")), false, true);
+		return Names.ContainsByPredicate([&BackupsRoot, &MarkerFile](const FString& Name) {
+			return FPaths::FileExists(FPaths::Combine(BackupsRoot, Name, FPaths::GetCleanFilename(MarkerFile)));
+		});
 	}
 
 	// The names the system gives the folders it makes below its own folders: a GUID as 32 hexadecimal digits.
@@ -528,21 +571,39 @@ namespace ZellvaneRecovery
 			FZellvaneEntry Before;
 			// The record is copied first, before any file is replaced: without it, nothing was.
 			const bool bRecordKept = FZellvaneManager::ReadEntryJson(BackedUpRecord, Before);
-			const FZellvaneEntryPtr* Found = !bRecordKept ? nullptr : Entries.FindByPredicate([&Before](const FZellvaneEntryPtr& Entry) {
-				return Entry.IsValid() && Entry->Id.Equals(Before.Id, ESearchCase::CaseSensitive);
+			const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&Before, &Name, bRecordKept](const FZellvaneEntryPtr& Entry) {
+				// Without the record, by the backup's name: "<the entry's short id>_<tag>".
+				return Entry.IsValid()
+					&& (bRecordKept ? Entry->Id.Equals(Before.Id, ESearchCase::CaseSensitive) : Name.StartsWith(ZellvanePaths::ShortId(Entry->Id) + TEXT("_")));
 			});
 			// The record as it is on disk: the list may have taken the entry from an index written before the update.
 			FZellvaneEntry OnDisk;
 			const FZellvaneEntry* Current = !Found ? nullptr
 				: FZellvaneManager::ReadEntryJson(FPaths::Combine((*Found)->EntryFolder, TEXT("entry.json")), OnDisk) ? &OnDisk : Found->Get();
 			TArray<FString> Added;
-			const EInterruptedUpdate Outcome = Current ? DecideInterruptedUpdate(Backup, Before, *Current, Added) : EInterruptedUpdate::Superseded;
-			if (Current && Outcome == EInterruptedUpdate::Superseded)
+			const EInterruptedUpdate Outcome = !bRecordKept ? EInterruptedUpdate::StoppedInItsBackup
+				: Current											? DecideInterruptedUpdate(Backup, Before, *Current, Added)
+																	: EInterruptedUpdate::Superseded;
+			const FString Shown = Current ? Current->DisplayName : bRecordKept ? Before.DisplayName : Name;
+			const TCHAR* Happened = TEXT("");
+			switch (Outcome)
 			{
-				UE_LOG(LogOxtarra, Warning, TEXT("[recover] \"%s\" names other files than before an update of it was cut short; that update's backup is not put back: %s"),
-					*Current->DisplayName, *Backup);
-			}
-			if (Outcome == EInterruptedUpdate::DidNotHappen)
+			case EInterruptedUpdate::Stood:
+				UE_LOG(LogOxtarra, Display, TEXT("[recover] an interrupted update of \"%s\" had written its record before it was cut short; it stands, and its backup goes: %s"),
+					*Shown, *Backup);
+				Happened = TEXT("had written its record; the update stands");
+				break;
+			case EInterruptedUpdate::Superseded:
+				UE_CLOG(Current != nullptr, LogOxtarra, Warning,
+					TEXT("[recover] \"%s\" names other files than before an update of it was cut short; that update's backup is not put back: %s"), *Shown, *Backup);
+				Happened = TEXT("was cut short; the entry was saved again since");
+				break;
+			case EInterruptedUpdate::StoppedInItsBackup:
+				UE_LOG(LogOxtarra, Display, TEXT("[recover] an update of \"%s\" was cut short while it made its backup, before it replaced any file; the backup goes: %s"),
+					*Shown, *Backup);
+				Happened = TEXT("was cut short while it made its backup, before it replaced any file");
+				break;
+			case EInterruptedUpdate::DidNotHappen:
 			{
 				const FZellvaneEntry& Entry = *Current;
 				TArray<FString> Files;
@@ -557,15 +618,40 @@ namespace ZellvaneRecovery
 					continue;
 				}
 				const int32 Removed = RemoveFilesAddedByUpdate(Entry, Added);
-				++RolledBack;
-				UE_LOG(LogOxtarra, Display, TEXT("[recover] an interrupted update of \"%s\" was rolled back: %d replaced file(s) put back from %s"),
-					*Entry.DisplayName, PutBack, *Backup);
-				UE_CLOG(Removed > 0, LogOxtarra, Display, TEXT("[recover] removed %d file(s) that the interrupted update of \"%s\" had added"), Removed,
-					*Entry.DisplayName);
+				if (PutBack + Removed > 0)
+				{
+					++RolledBack;
+					UE_LOG(LogOxtarra, Display, TEXT("[recover] an interrupted update of \"%s\" was rolled back: %d replaced file(s) put back from %s"),
+						*Entry.DisplayName, PutBack, *Backup);
+					UE_CLOG(Removed > 0, LogOxtarra, Display, TEXT("[recover] removed %d file(s) that the interrupted update of \"%s\" had added"), Removed,
+						*Entry.DisplayName);
+					Happened = TEXT("was cut short before it wrote its record; the entry is back as it was");
+				}
+				else
+				{
+					UE_LOG(LogOxtarra, Display, TEXT("[recover] an interrupted update of \"%s\" had not written its record, and nothing of it was left in the entry to put back: %s"),
+						*Entry.DisplayName, *Backup);
+					Happened = TEXT("was cut short before it wrote its record; nothing of it was left in the entry");
+				}
+				break;
 			}
-			if (RemoveFolder(LibraryRoot, Backup))
+			}
+			if (!RemoveFolder(LibraryRoot, Backup))
 			{
-				UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the leftover backup of an update: %s"), *Backup);
+				continue;
+			}
+			UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the leftover backup of an update: %s"), *Backup);
+			// The entry folder's marker of the same save goes with its backup (the start's walk leaves it for this).
+			if (Found)
+			{
+				for (const ZellvaneWorkMarker::FMarker& Marker : Markers)
+				{
+					const FString InEntry = FPaths::Combine((*Found)->EntryFolder, FPaths::GetCleanFilename(Marker.File));
+					if (FPaths::FileExists(InEntry) && IFileManager::Get().Delete(*InEntry, false, true, true))
+					{
+						UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the mark of an update of \"%s\" that %s: %s"), *Shown, Happened, *InEntry);
+					}
+				}
 			}
 		}
 		TArray<FString> Remaining;
@@ -883,12 +969,14 @@ namespace ZellvaneRecovery
 			ZellvaneWorkMarker::FMarker Marker;
 			Marker.File = File;
 			if (!ZellvaneWorkMarker::ParseMarkerName(FPaths::GetCleanFilename(File), Marker) || !HoldsRecord(FPaths::GetPath(File))
-				|| !ZellvaneWorkMarker::IsAbandoned(Marker, LibraryRoot) || !IFileManager::Get().Delete(*File, false, true, true))
+				|| !ZellvaneWorkMarker::IsAbandoned(Marker, LibraryRoot) || HasBackupOfSameUpdate(LibraryRoot, File)
+				|| !IFileManager::Get().Delete(*File, false, true, true))
 			{
 				continue;
 			}
 			++Removed;
-			UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the mark of a save that had written its record: %s"), *File);
+			UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the mark of a save that had finished with its entry (its record written, or its update undone) before it was cut short: %s"),
+				*File);
 		}
 		return Removed;
 	}

@@ -56,8 +56,10 @@ namespace ZellvaneRecovery
 	// holds no marker of work: no entry, and not the system's to touch.
 	OXTARRA_API bool IsNotAnEntry(const FString& Folder);
 
-	// Removes the markers, among those given, that lie beside a record and whose process is gone: a save that had
-	// written its record and was cut short before it took its mark away. Returns how many went.
+	// Removes the markers, among those given, that lie beside a record and whose process is gone: a save cut short
+	// after it had finished with its entry (its record written, or its update undone), before it took its mark away.
+	// One whose update's backup is still there (the same marker in a backup of that entry) is left to the settlement
+	// of that update (RollBackInterruptedUpdates), which says what became of it. Returns how many went.
 	OXTARRA_API int32 RemoveAbandonedMarkers(const FString& LibraryRoot, const TArray<FString>& Markers);
 
 	// The folder below the library root into which a removal first moves what it removes, in one rename.
@@ -101,13 +103,18 @@ namespace ZellvaneRecovery
 	// the update is committed: it moves the backup out in one rename and deletes it. A backup still there at the start
 	// whose process is gone is decided by the files and versions (sizes, signature, mesh figures, engine version) the
 	// entry's record names, which no edit of the entry touches (tags, notes, a favourite, a rename, a fixed picture
-	// all rewrite "entry.json"): when they are those of the record in the mark, the update stood and the backup is only
-	// removed; when they are those of the record the backup kept, the update did not happen: the replaced files go
-	// back, the files it added go, and the record, with whatever edits it has, stays; when they are neither, the entry
-	// was saved again since, and the backup is only removed. A backup without the mark (an older version's) is decided
-	// by the record alone: while it is the one the backup holds byte for byte, the update did not happen. A backup whose
-	// process may still run is left to it; one without a marker (an older version's) is kept as it is. Logs what it
-	// did; returns how many updates were rolled back.
+	// all rewrite "entry.json"). The update's new files stay only with its new record: when the entry's record is the
+	// one in the mark byte for byte (renamed into place), or names the version of that record and not the version of
+	// the one the backup kept (edited since), the update stood and the backup is only removed. When the record is the
+	// one the backup kept, or names its version, the update did not happen: the replaced files go back, the files it
+	// added go, and the record, with whatever edits it has, stays. The two records of an update that kept every size
+	// name the same version, so only their bytes tell them apart. When the record names neither version, the entry was
+	// saved again since, and the backup is only removed; so is a backup that holds no record yet (cut short while it
+	// was made, before any file was replaced). A backup without the mark (an older version's) is decided by the record
+	// alone: while it is the one the backup holds byte for byte, the update did not happen. A backup whose process may
+	// still run is left to it; one without a marker (an older version's) is kept as it is. The marker of the same save
+	// in the entry's folder goes with its backup. Logs what it did and what the update had done; returns how many
+	// updates were rolled back (something of them put back or removed).
 	OXTARRA_API int32 RollBackInterruptedUpdates(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
 
 	// An update of a listed entry that another editor (of this machine or another) has under way, or left cut short:
