@@ -9,7 +9,8 @@
 //   save <Asset> <Version>              the project's asset written at that version, then saved (in the background)
 //   save2 <A> <Va> <B> <Vb>              two saves started back to back, then waited for
 //   savepack <Asset> <Version> <zip>     a save started, and its entry packed at once, before the save has ended
-//   edit <Asset> <text>                  the entry's notes set to the text
+//   edit <Asset> <text>                  the entry's notes set to the text (these three name the entry's id at
+//                                        their beginning)
 //   move <Asset> <category>              the entry moved to the category
 //   delete <Asset>                       the entry deleted
 //   pack <Asset> <zip>                   the entry packed into a bundle
@@ -77,27 +78,13 @@ namespace OxtarraSoak
 	// do not); its material's colour and texture's pixels are the version's own, so every version's bytes are unique.
 	int32 QuadsOfVersion(int32 Version) { return 1 + Version % 5; }
 
-	// The asset's packages that this editor loaded move out of the way before a version is written over their files,
-	// as an editor reloads what changed on disk: what a save reads from the loaded asset is then the new version's.
-	void RetireLoadedPackages(const TArray<FString>& Packages)
+	// The project's packages that this editor loaded move out of the way before a version is written over their
+	// files, as an editor reloads what changed on disk: what a save reads from a loaded asset is then the new
+	// version's. (A save in flight copies its files from disk; a later load of its assets finds them unchanged.)
+	struct FSoakProjectPackages : FOxtarraTestEnvironment
 	{
-		static int32 Retired = 0;
-		for (UObject* Object : UE::StandIn::GetObjectsOfClass(UPackage::StaticClass()))
-		{
-			const FString Name = Object->GetName();
-			if (!Packages.Contains(Name))
-			{
-				continue;
-			}
-			for (UObject* Inner : UE::StandIn::GetObjectsWithOuter(Object, false))
-			{
-				Inner->Rename(*FString::Printf(TEXT("%s_SoakRetired%d"), *Inner->GetName(), ++Retired));
-				Inner->MarkAsGarbage();
-			}
-			Object->Rename(*FString::Printf(TEXT("/Temp/SoakRetired%d%s"), ++Retired, *Name));
-			Object->MarkAsGarbage();
-		}
-	}
+		using FOxtarraTestEnvironment::RetireProjectPackages;
+	};
 
 	// A picture of the version's own noise, stored in the mesh's package: the thumbnail a pack takes when a render
 	// of the mesh is too plain to count as a real one.
@@ -123,7 +110,7 @@ namespace OxtarraSoak
 		using namespace UE::StandIn::Testing;
 		const FString Texture = TEXT("/Game/Props/T_") + Asset;
 		const FString Material = TEXT("/Game/Props/M_") + Asset;
-		RetireLoadedPackages({PackageOf(Asset), Material, Texture});
+		FSoakProjectPackages::RetireProjectPackages();
 		TArray<uint8> Pixels;
 		for (int32 Pixel = 0; Pixel < 8 * 8; ++Pixel)
 		{
@@ -379,7 +366,8 @@ namespace OxtarraSoak
 				SayOp(Id, TEXT("skipped"), TEXT("no entry of ") + Words[2]);
 				return;
 			}
-			SayOp(Id, TEXT("begin"), Line.RightChop(Id.Len()).TrimStart());
+			// The entry's id ends the line: the checker follows that entry (another of the same asset may be listed).
+			SayOp(Id, TEXT("begin"), Line.RightChop(Id.Len()).TrimStart() + TEXT(" ") + Entry->Id);
 			const int32 LogFrom = LogMark();
 			if (Kind == TEXT("edit"))
 			{
