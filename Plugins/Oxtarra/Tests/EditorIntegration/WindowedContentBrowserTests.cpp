@@ -369,6 +369,8 @@ TEST_F(FWindowedContentBrowserTest, ATileDroppedOnTheContentBrowserOrBackOnThePa
 	const FString CrateFile = FPackageName::LongPackageNameToFilename(TEXT("/Game/Props/SM_Crate"), TEXT(".uasset"));
 	ASSERT_FALSE(FPaths::FileExists(CrateFile));
 	const int32 ActorsBefore = PlacedMeshActors();
+	// The pointer has been over the level viewport, as in any session: it is the editor's current one.
+	ASSERT_TRUE(MovePointerThroughHost(Viewport));
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("TileOnContentBrowser0_Before.png")));
 
 	ASSERT_TRUE(DragWidgetThroughHost(PanelTile(TEXT("SM_Crate")), WidgetCentre(Items), 12));
