@@ -3,6 +3,8 @@
 #include "ZellvaneZipRead.h"
 
 #include "Testing/LogCapture.h"
+#include "Testing/StandInTestAssetFactory.h"
+#include "ZellvaneThumbnails.h"
 
 #include <unistd.h>
 
@@ -146,7 +148,7 @@ TEST_F(BundleExport, PlaceholderOnlyEntryIsRefusedWithoutAZip)
 	const FString ZipPath = FPaths::Combine(OutDir(), TEXT("Stool.zip"));
 	FString Error;
 	EXPECT_FALSE(Manager.ExportEntryToZip(*Entry, ZipPath, Error));
-	EXPECT_TRUE(Error.StartsWith(TEXT("拒绝打包「Stool」：没有可用的真缩略图"))) << U8(Error);
+	EXPECT_TRUE(Error.StartsWith(TEXT("拒绝打包「Stool」：没有可用的真缩略图（资产不可加载，包内也没有内嵌图）。"))) << U8(Error);
 	EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] asset is not loadable for \"Stool\" -> trying stored/embedded thumbnail")));
 	EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] 拒绝打包「Stool」")));
 	EXPECT_FALSE(FPaths::FileExists(ZipPath));
@@ -155,6 +157,70 @@ TEST_F(BundleExport, PlaceholderOnlyEntryIsRefusedWithoutAZip)
 	SaveBytes(MakeNoisePng(48, 3), FPaths::Combine(Entry->EntryFolder, TEXT("thumbnail.png")));
 	ASSERT_TRUE(Manager.ExportEntryToZip(*Entry, ZipPath, Error)) << "the entry folder's own thumbnail.png is the last source: " << U8(Error);
 	EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] using the entry-folder thumbnail.png for zipping \"Stool\"")));
+}
+
+// Plain two-colour checker textures (8 pixel cells) are pictures: the picture rendered from each just before packing
+// is its real thumbnail though flat cells compress below any size rule, and it is the one that is packed and kept.
+// A texture that renders blank is refused, and the refusal says so rather than that the asset did not load or render.
+TEST_F(BundleExport, CheckerTexturesPackWithTheirRenderedPictureAndABlankRenderIsRefusedForWhatItIs)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const auto Checker = [](FColor Even, FColor Odd)
+	{
+		TArray<uint8> Bgra;
+		for (int32 Index = 0; Index < 64 * 64; ++Index)
+		{
+			const FColor& C = ((Index % 64) / 8 + (Index / 64) / 8) % 2 ? Odd : Even;
+			Bgra.Append({C.B, C.G, C.R, C.A});
+		}
+		return Bgra;
+	};
+	const auto TextureEntry = [&](const FString& Name, const FString& Id, const TArray<uint8>& Bgra)
+	{
+		EXPECT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/Textures/") + Name, 64, 64, Bgra));
+		FZellvaneEntry Record = MakeEntry(Name, Id);
+		Record.PrimaryObjectPath = FString::Printf(TEXT("/Game/Textures/%s.%s"), *Name, *Name);
+		Record.PrimaryPackage = TEXT("/Game/Textures/") + Name;
+		Record.PrimaryClass = TEXT("Texture2D");
+		Record.bThumbnailIsPlaceholder = true;
+		return AddEntry(Record, {});
+	};
+	struct FCase
+	{
+		const TCHAR* Name;
+		const TCHAR* Id;
+		FColor Even;
+		FColor Odd;
+	};
+	for (const FCase& Case : {FCase{TEXT("T_RedWhite"), TEXT("AA12CD3400000000000000000000000C"), FColor(255, 0, 0, 255), FColor::White},
+			 FCase{TEXT("T_BlackWhite"), TEXT("BB12CD3400000000000000000000000C"), FColor::Black, FColor::White}})
+	{
+		FZellvaneEntryPtr Entry = TextureEntry(Case.Name, Case.Id, Checker(Case.Even, Case.Odd));
+		ASSERT_TRUE(Entry.IsValid()) << U8(Case.Name);
+		const FString ZipPath = FPaths::Combine(OutDir(), FString(Case.Name) + TEXT(".zip"));
+		FString Error;
+		ASSERT_TRUE(Manager.ExportEntryToZip(*Entry, ZipPath, Error)) << U8(Case.Name) << ": " << U8(Error);
+		const FString Member = FPaths::GetCleanFilename(Entry->EntryFolder) + TEXT("/thumbnail.png");
+		ASSERT_TRUE(MemberNames(ZipPath).Contains(Member)) << U8(Case.Name);
+		const TArray<uint8> Packed = LoadBytes(FPaths::Combine(RootDir, TEXT("Check"), Case.Name, Member));
+		EXPECT_LT(Packed.Num(), 4096) << U8(Case.Name) << ": flat cells compress small";
+		EXPECT_FALSE(ZellvaneThumbnails::LooksLikeBlankPng(Packed)) << U8(Case.Name);
+		EXPECT_FALSE(Entry->bThumbnailIsPlaceholder) << U8(Case.Name);
+		EXPECT_EQ(LoadBytes(FPaths::Combine(LibraryDir, Entry->ThumbnailFile)), Packed) << U8(Case.Name) << ": kept as the entry's thumbnail";
+	}
+
+	TArray<uint8> Grey;
+	for (int32 Index = 0; Index < 64 * 64; ++Index)
+	{
+		Grey.Append({150, 150, 150, 255});
+	}
+	FZellvaneEntryPtr Flat = TextureEntry(TEXT("T_Grey"), TEXT("CC12CD3400000000000000000000000C"), Grey);
+	ASSERT_TRUE(Flat.IsValid());
+	const FString ZipPath = FPaths::Combine(OutDir(), TEXT("T_Grey.zip"));
+	FString Error;
+	EXPECT_FALSE(Manager.ExportEntryToZip(*Flat, ZipPath, Error));
+	EXPECT_TRUE(Error.StartsWith(TEXT("拒绝打包「T_Grey」：没有可用的真缩略图（资产能加载也能渲染，但渲染出的图是空白或单色的，包内也没有内嵌图）。"))) << U8(Error);
+	EXPECT_FALSE(FPaths::FileExists(ZipPath));
 }
 
 TEST_F(BundleExport, FileNamesNeverRepeatWithinOrAcrossBatches)

@@ -134,7 +134,7 @@ TEST_F(FContentBrowserMenu, TileDropSyncsTheBrowserToAllItsAssetsAndNamesTheFirs
 	EXPECT_EQ(Sync.Assets, Assets);
 	EXPECT_FALSE(Sync.bAllowLockedBrowsers);
 	EXPECT_TRUE(Sync.bFocusContentBrowser);
-	EXPECT_EQ(NotificationTexts(), TArray<FString>{TEXT("「SM_Drop00」已经在本工程里（Content/Oxtarra/…）—— 已在内容浏览器里定位它，而不是搬动资产")});
+	EXPECT_EQ(NotificationTexts(), TArray<FString>{TEXT("「SM_Drop00」已经在本工程里（Content/Props）—— 已在内容浏览器里定位它，而不是搬动资产")});
 	EXPECT_TRUE(Log.Contains(TEXT("[cb-drop] took over the content-browser drop for \"SM_Drop00\" (no engine asset move)")));
 	for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
 	{

@@ -14,6 +14,7 @@
 #include "LevelEditor.h"
 #include "SLevelViewport.h"
 #include "Slate/SceneViewport.h"
+#include "Testing/LogCapture.h"
 #include "Testing/PlatformProcessHooks.h"
 #include "Widgets/Docking/SDockTab.h"
 #include "Widgets/Images/SImage.h"
@@ -341,6 +342,81 @@ TEST_F(FWindowedContentBrowserTest, CoreLoopDropsAssetsOnThePanelPlacesATileAndS
 	EXPECT_TRUE(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(ContentBrowserTab))->IsForeground());
 	RunHostFrames(4);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("CoreLoop8_ShownInContentBrowser.png")));
+}
+
+// In a project whose Content/ is empty, the crate's tile dragged through SDL from the docked panel onto the Content
+// Browser's item area: the drag brings the crate into the project, the Content Browser shows it with a notification
+// that names the folder it is in, and nothing goes into the level. A second drag, out over the level viewport and
+// back over the panel's tile wall, places nothing either.
+TEST_F(FWindowedContentBrowserTest, ATileDroppedOnTheContentBrowserOrBackOnThePanelPutsNothingIntoTheLevel)
+{
+	FLogCapture Log;
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate")}, true, Saved), 1);
+	IFileManager::Get().DeleteDirectory(*FPaths::ProjectContentDir(), false, true);
+	IFileManager::Get().MakeDirectory(*FPaths::ProjectContentDir(), true);
+	RetireProjectPackages();
+	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);
+	FZellvaneManager::Get().RefreshLibrary();
+	ASSERT_TRUE(FGlobalTabmanager::Get()->TryInvokeTab(FTabId(FLevelEditorModule::LevelEditorTabName)).IsValid());
+	RunHostFrames(3);
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	ASSERT_TRUE(RunHostFramesUntil([this]() { return PanelTile(TEXT("SM_Crate")).IsValid(); }));
+	RunHostFrames(10);
+	const TSharedPtr<SLevelViewport> Viewport = FModuleManager::LoadModuleChecked<FLevelEditorModule>("LevelEditor").GetFirstActiveLevelViewport();
+	const TSharedPtr<SWidget> Items = Driver->FindByTag("ContentBrowser.AssetView");
+	ASSERT_TRUE(Viewport.IsValid() && Items.IsValid());
+	const FString CrateFile = FPackageName::LongPackageNameToFilename(TEXT("/Game/Props/SM_Crate"), TEXT(".uasset"));
+	ASSERT_FALSE(FPaths::FileExists(CrateFile));
+	const int32 ActorsBefore = PlacedMeshActors();
+	// The pointer has been over the level viewport, as in any session: it is the editor's current one.
+	ASSERT_TRUE(MovePointerThroughHost(Viewport));
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("TileOnContentBrowser0_Before.png")));
+
+	ASSERT_TRUE(DragWidgetThroughHost(PanelTile(TEXT("SM_Crate")), WidgetCentre(Items), 12));
+	ASSERT_TRUE(RunHostFramesUntil([&Log]() { return Log.Contains(TEXT("[drag] \"SM_Crate\": the drag imported the whole entry")); }));
+	RunHostFrames(5);
+	EXPECT_TRUE(Log.Contains(TEXT("[cb-drop] took over the content-browser drop for \"SM_Crate\" (no engine asset move)")));
+	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Crate\": dropped on the Content Browser -> shown there, nothing placed in the level")));
+	EXPECT_EQ(PlacedMeshActors(), ActorsBefore) << "nothing goes into the level";
+	EXPECT_TRUE(FPaths::FileExists(CrateFile)) << "the drag brought the crate";
+	EXPECT_EQ(ContentBrowser().GetCurrentPath(), TEXT("/Game/Props"));
+	EXPECT_EQ(SelectedInContentBrowser(), TArray<FString>{TEXT("SM_Crate")});
+	TArray<FString> Texts;
+	for (const TSharedRef<SNotificationItem>& Note : Driver->GetNotifications())
+	{
+		Texts.Add(Note->GetText().ToString());
+	}
+	EXPECT_TRUE(Texts.Contains(TEXT("「SM_Crate」已经在本工程里（Content/Props）—— 已在内容浏览器里定位它，而不是搬动资产"))) << TCHAR_TO_UTF8(*FString::Join(Texts, TEXT("\n")));
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("TileOnContentBrowser1_Dropped.png")));
+
+	// Pressed on the tile, moved out over the level viewport and back over the tile wall with the button held.
+	Log.Clear();
+	const FVector2D Origin = FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+	const FVector2D From = WidgetCentre(PanelTile(TEXT("SM_Crate"))) - Origin;
+	const FGeometry& Geometry = Viewport->GetSceneViewport()->GetCachedGeometry();
+	const FVector2D Over = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * FVector2D(0.5, 0.5) - Origin;
+	const FVector2D Back = WidgetCentre(Driver->FindByTag("Zellvane.TileWall")) + FVector2D(0.0, 60.0) - Origin;
+	ASSERT_TRUE(PushHostMouseButton((int32)From.X, (int32)From.Y, true));
+	RunHostFrames(1);
+	for (int32 Step = 1; Step <= 16; ++Step)
+	{
+		const FVector2D At = Step <= 8 ? From + (Over - From) * (Step / 8.0) : Over + (Back - Over) * ((Step - 8) / 8.0);
+		PushHostPointerMove((int32)At.X, (int32)At.Y, true);
+		RunHostFrames(1);
+		if (Step == 8)
+		{
+			EXPECT_TRUE(KeepHostScreenshot(TEXT("TileOnContentBrowser2_OverViewport.png")));
+		}
+	}
+	RunHostFrames(2);
+	ASSERT_TRUE(FSlateApplication::Get().IsDragDropping());
+	ASSERT_TRUE(PushHostMouseButton((int32)Back.X, (int32)Back.Y, false));
+	ASSERT_TRUE(RunHostFramesUntil([&Log]() { return Log.Contains(TEXT("[drag] \"SM_Crate\": no level viewport under the cursor -> nothing was placed")); }));
+	RunHostFrames(10);
+	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Crate\": released outside the level viewport -> no place to drop on")));
+	EXPECT_EQ(PlacedMeshActors(), ActorsBefore) << "a release back over the panel places nothing";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("TileOnContentBrowser3_BackOnPanel.png")));
 }
 
 // Textures and materials have pictures: the Content Browser draws them for assets that store none, the saved

@@ -243,6 +243,8 @@ TEST_F(ThumbnailRender, AChequeredTextureIsAPictureUnlikeTheBackdrop)
 		{"two other greys in the backdrop's cells", 256, Checker(32, Grey(100), Grey(200)), false},
 		{"the backdrop's greys in cells of 16", 256, Checker(16, Grey(204), Grey(128)), false},
 		{"the backdrop's greys in cells of 64", 256, Checker(64, Grey(204), Grey(128)), false},
+		{"red and white in cells of 8: one brightness, two colours", 64, Checker(8, FColor(255, 0, 0, 255), Grey(255)), false},
+		{"black and white in cells of 8", 64, Checker(8, Grey(0), Grey(255)), false},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -258,7 +260,9 @@ TEST_F(ThumbnailRender, AChequeredTextureIsAPictureUnlikeTheBackdrop)
 	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvBlackWhite"), 256, 256, BlackWhite, true));
 	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvGreyCells"), 256, 256, GreyCells, true));
 	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_UvWide"), 256, 128, Wide, true));
-	for (const TCHAR* ObjectPath : {TEXT("/Game/T/T_UvBlackWhite.T_UvBlackWhite"), TEXT("/Game/T/T_UvGreyCells.T_UvGreyCells"), TEXT("/Game/T/T_UvWide.T_UvWide")})
+	ASSERT_TRUE(UE::StandIn::Testing::MakeTexturePackage(TEXT("/Game/T/T_RedWhite"), 64, 64, Fill(64, 64, Checker(8, FColor(255, 0, 0, 255), Grey(255)))));
+	for (const TCHAR* ObjectPath : {TEXT("/Game/T/T_UvBlackWhite.T_UvBlackWhite"), TEXT("/Game/T/T_UvGreyCells.T_UvGreyCells"), TEXT("/Game/T/T_UvWide.T_UvWide"),
+			 TEXT("/Game/T/T_RedWhite.T_RedWhite")})
 	{
 		TArray<uint8> Png;
 		ASSERT_TRUE(ZellvaneThumbnails::RenderAssetThumbnailPng(ZellvaneThumbnails::LoadAssetByObjectPath(ObjectPath), 256, Png)) << TCHAR_TO_UTF8(ObjectPath);

@@ -1,5 +1,7 @@
 #include "TileDragTestSupport.h"
+#include "Zellvane.h"
 
+#include "ContentBrowserDelegates.h"
 #include "Testing/LevelEditorTestHooks.h"
 
 namespace
@@ -125,6 +127,65 @@ TEST_F(FTileDropTest, AViewportWithoutGeometryTakesItsOwnMousePosition)
 	EXPECT_TRUE(Log.Contains(TEXT("viewport pixel (150, 120) [converted=no, viewport size=X=300 Y=200")));
 	EXPECT_TRUE(Log.Contains(TEXT("catch-up placed 1 actor(s)")));
 	Client->Viewport = nullptr;
+}
+
+// The viewport a drag last crossed is not where it ends: a release below it (on the Content Browser), back over the
+// panel or beside it maps to a pixel off the viewport, and nothing is placed, neither there nor by a retry; a viewport
+// never laid out whose own mouse position is off it gives no place either.
+TEST_F(FTileDropTest, AReleaseOffTheViewportPlacesNothing)
+{
+	struct FCase
+	{
+		const char* Name;
+		FVector2D Screen;
+	};
+	const FCase Cases[] = {{"below the viewport", ViewportPoint(0.5, 1.4)}, {"back over the panel", PanelPoint(Tile)}, {"beside it", ViewportPoint(1.05, 0.5)}};
+	for (const FCase& Case : Cases)
+	{
+		Log.Clear();
+		ArmDroppedDrag(Case.Screen, &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
+		Tile->HandleViewportDrop();
+		EXPECT_TRUE(Log.Contains(TEXT("[converted=no, viewport size=X=420 Y=320"))) << Case.Name;
+		EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Late\": released outside the level viewport -> no place to drop on"))) << Case.Name;
+		EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Late\": no level viewport under the cursor -> nothing was placed")), 1) << Case.Name;
+	}
+
+	const TSharedPtr<FLevelEditorViewportClient> Client = MakeShared<FLevelEditorViewportClient>();
+	FUnlaidViewport Unlaid(Client.Get(), FIntPoint(300, 200), FIntPoint(340, 120));
+	Client->Viewport = &Unlaid;
+	Log.Clear();
+	ArmDroppedDrag(ViewportPoint(), Client.Get(), SZellvaneTile::CountLevelActors(EditorWorld()));
+	Tile->HandleViewportDrop();
+	EXPECT_TRUE(Log.Contains(TEXT("viewport pixel (340, 120) [converted=no, viewport size=X=300 Y=200")));
+	EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Late\": no level viewport under the cursor -> nothing was placed")), 1);
+	Client->Viewport = nullptr;
+	Pump(10);
+	EXPECT_EQ(LevelActors(false).Num(), 0);
+	EXPECT_FALSE(Log.Contains(TEXT("catch-up retry")));
+}
+
+// The Content Browser takes the drop of a tile whose entry the drag has not brought: the entry comes into the project
+// once and is shown there, named with the folder it is in; the drag's own drop handling then places nothing, even
+// where the release point would lie on the viewport.
+TEST_F(FTileDropTest, ADropTheContentBrowserTookImportsAndShowsTheEntryAndPlacesNothing)
+{
+	ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
+	EXPECT_TRUE(FZellvaneModule::OnContentBrowserDrop(FAssetViewDragAndDropExtender::FPayload(Operation, {FName(TEXT("/Game/Elsewhere"))}, {})));
+	EXPECT_TRUE(IsInProjectFolder(TEXT("/Game/Props/SM_Late")));
+	EXPECT_TRUE(Log.Contains(TEXT("[cb-drop] took over the content-browser drop for \"SM_Late\" (no engine asset move)")));
+	TArray<FString> Texts;
+	for (const TSharedRef<SNotificationItem>& Note : Driver->GetNotifications())
+	{
+		Texts.Add(Note->GetText().ToString());
+	}
+	EXPECT_EQ(Texts, TArray<FString>{TEXT("「SM_Late」已经在本工程里（Content/Props）—— 已在内容浏览器里定位它，而不是搬动资产")});
+
+	Tile->HandleViewportDrop();
+	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Late\": dropped on the Content Browser -> shown there, nothing placed in the level")));
+	EXPECT_FALSE(Log.Contains(TEXT("drop point")));
+	Pump(10);
+	EXPECT_EQ(LevelActors(false).Num(), 0);
+	EXPECT_EQ(Log.Count(TEXT("[perf] import-to-project (sync)")), 1);
 }
 
 TEST_F(FTileDropTest, ARefusedDropGetsExactlyOneRetryAfterFiftyMilliseconds)

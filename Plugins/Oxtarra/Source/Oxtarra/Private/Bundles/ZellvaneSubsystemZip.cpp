@@ -173,8 +173,13 @@ namespace ZellvaneSubsystem
 {
 	bool IsRealThumbnailPng(const TArray<uint8>& Png)
 	{
+		return Png.Num() >= MinRealThumbnailBytes && IsRenderedPicturePng(Png);
+	}
+
+	bool IsRenderedPicturePng(const TArray<uint8>& Png)
+	{
 		static const uint8 Signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-		return Png.Num() >= MinRealThumbnailBytes && FMemory::Memcmp(Png.GetData(), Signature, 8) == 0 && !ZellvaneThumbnails::LooksLikeBlankPng(Png);
+		return Png.Num() >= 8 && FMemory::Memcmp(Png.GetData(), Signature, 8) == 0 && !ZellvaneThumbnails::LooksLikeBlankPng(Png);
 	}
 
 	void SweepStaleImportTempDirs(const FString& LibraryRoot)
@@ -790,10 +795,11 @@ bool FZellvaneManager::ImportZipBundle(const FString& ZipPath, FString& OutDispl
 
 namespace
 {
-	// Stores a found thumbnail as the entry's authoritative one, so later exports and tiles reuse it.
-	void StoreZipThumbnail(FZellvaneEntry& Entry, const TArray<uint8>& Png)
+	// Stores a found thumbnail as the entry's authoritative one, so later exports and tiles reuse it. A picture just
+	// rendered from the asset is stored whatever its size: a plain texture compresses to less than any size rule.
+	void StoreZipThumbnail(FZellvaneEntry& Entry, const TArray<uint8>& Png, bool bRenderedNow = false)
 	{
-		if (Png.Num() < MinRealThumbnailBytes || Entry.Id.IsEmpty())
+		if ((Png.Num() < MinRealThumbnailBytes && !bRenderedNow) || Entry.Id.IsEmpty())
 		{
 			return;
 		}
@@ -821,20 +827,38 @@ namespace
 		return Asset;
 	}
 
-	bool TryRenderedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng)
+	// Why the asset itself gave no picture to pack; the refusal names it.
+	enum class ERenderedThumbnailMiss : uint8
 	{
+		NotLoadable,
+		RenderFailed,
+		Blank,
+		SmallStored,
+	};
+
+	bool TryRenderedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng, ERenderedThumbnailMiss& OutMiss, int32& OutMissBytes)
+	{
+		OutMissBytes = 0;
 		UObject* Asset = LoadThumbnailSubject(Entry);
 		if (Asset == nullptr)
 		{
+			OutMiss = ERenderedThumbnailMiss::NotLoadable;
 			UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] asset is not loadable for \"%s\" -> trying stored/embedded thumbnail"), *Entry.DisplayName);
 			return false;
 		}
-		if (!ZellvaneThumbnails::RenderAssetThumbnailPng(Asset, FZellvaneSettings::Get().ThumbnailSize, OutPng) || !ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
+		bool bRenderedNow = false;
+		const bool bRendered = ZellvaneThumbnails::RenderAssetThumbnailPng(Asset, FZellvaneSettings::Get().ThumbnailSize, OutPng, bRenderedNow);
+		// What this editor has just drawn from the asset is the asset's picture at any size, unless it is blank (the
+		// texture backdrop on its own among them); the size rule is for pictures of unknown making.
+		const bool bPicture = bRendered && ZellvaneSubsystem::IsRenderedPicturePng(OutPng);
+		if (!bPicture || (!bRenderedNow && OutPng.Num() < MinRealThumbnailBytes))
 		{
+			OutMiss = !bRendered ? ERenderedThumbnailMiss::RenderFailed : !bPicture ? ERenderedThumbnailMiss::Blank : ERenderedThumbnailMiss::SmallStored;
+			OutMissBytes = OutPng.Num();
 			UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] on-demand render gave no real thumbnail for \"%s\" -> trying stored/embedded"), *Entry.DisplayName);
 			return false;
 		}
-		StoreZipThumbnail(Entry, OutPng);
+		StoreZipThumbnail(Entry, OutPng, bRenderedNow);
 		UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] rendered a REAL thumbnail before zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 		return true;
 	}
@@ -894,13 +918,31 @@ namespace ZellvaneSubsystem
 		{
 			return true;
 		}
-		if (TryRenderedThumbnail(Entry, OutPng) || TryStoredSources(Entry, OutPng))
+		ERenderedThumbnailMiss Miss = ERenderedThumbnailMiss::NotLoadable;
+		int32 MissBytes = 0;
+		if (TryRenderedThumbnail(Entry, OutPng, Miss, MissBytes) || TryStoredSources(Entry, OutPng))
 		{
 			return true;
 		}
 		OutPng.Reset();
-		OutError = FString::Printf(TEXT("拒绝打包「%s」：没有可用的真缩略图（资产不可加载/渲染失败，包内也没有内嵌图）。为避免产出只有类型图标的 zip，本条已跳过；可先在Oxtarra里执行 Oxtarra.RegenerateThumbnails 或导入该素材后再打包。"),
-			*Entry.DisplayName);
+		FString Cause;
+		switch (Miss)
+		{
+		case ERenderedThumbnailMiss::NotLoadable:
+			Cause = TEXT("资产不可加载");
+			break;
+		case ERenderedThumbnailMiss::RenderFailed:
+			Cause = TEXT("资产能加载，但渲染失败");
+			break;
+		case ERenderedThumbnailMiss::Blank:
+			Cause = TEXT("资产能加载也能渲染，但渲染出的图是空白或单色的");
+			break;
+		case ERenderedThumbnailMiss::SmallStored:
+			Cause = FString::Printf(TEXT("资产能加载，但只有包里存的一张 %d 字节的小图（不足 %lld 字节，不算真缩略图）"), MissBytes, (long long)MinRealThumbnailBytes);
+			break;
+		}
+		OutError = FString::Printf(TEXT("拒绝打包「%s」：没有可用的真缩略图（%s，包内也没有内嵌图）。为避免产出只有类型图标的 zip，本条已跳过；可先在Oxtarra里执行 Oxtarra.RegenerateThumbnails 或导入该素材后再打包。"),
+			*Entry.DisplayName, *Cause);
 		UE_LOG(LogOxtarra, Error, TEXT("[thumb-pack] %s"), *OutError);
 		return false;
 	}
@@ -945,8 +987,9 @@ namespace
 			OutError = FString::Printf(TEXT("无法把缩略图写进条目文件夹：%s"), *ThumbPath);
 			return false;
 		}
+		// The picture was judged before it was written; what is read back must be that picture.
 		TArray<uint8> Written;
-		if (!ReadFileBytes(ThumbPath, Written) || !ZellvaneSubsystem::IsRealThumbnailPng(Written))
+		if (!ReadFileBytes(ThumbPath, Written) || Written != Png || !ZellvaneSubsystem::IsRenderedPicturePng(Written))
 		{
 			OutError = TEXT("缩略图写入校验失败（不是真图），已取消打包该条目");
 			if (!bHadThumbnail)

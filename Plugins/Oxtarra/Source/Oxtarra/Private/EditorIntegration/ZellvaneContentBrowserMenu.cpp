@@ -3,6 +3,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneStyle.h"
 #include "ZellvaneSubsystem.h"
+#include "SZellvaneTile.h"
 #include "ZellvaneTileDragDropOp.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneZipPack.h"
@@ -21,6 +22,17 @@ namespace
 	const FName BaseAssetMenuName(TEXT("ContentBrowser.AssetContextMenu"));
 
 	bool bAssetMenuDiagnosticsDone = false;
+
+	// Where the asset is, as the user finds it on disk: the project's content folder for "/Game", else the mount path.
+	FString ProjectFolderOf(const FAssetData& Asset)
+	{
+		const FString Path = Asset.PackagePath.ToString();
+		if (Path.Equals(TEXT("/Game"), ESearchCase::IgnoreCase))
+		{
+			return TEXT("Content");
+		}
+		return Path.StartsWith(TEXT("/Game/"), ESearchCase::IgnoreCase) ? TEXT("Content") + Path.Mid(5) : Path;
+	}
 
 	// Whether the hook the entries go after is a section of the base menu, or only of the class-specific menus that
 	// the Content Browser builds on top of it: the first thing to look at when the entries do not show.
@@ -122,10 +134,20 @@ bool FZellvaneModule::OnContentBrowserDrop(const FAssetViewDragAndDropExtender::
 	{
 		return false;
 	}
-	const TArray<FAssetData>& Assets = StaticCastSharedPtr<FZellvaneTileDragDropOp>(Payload.DragDropOp)->GetAssets();
+	const TSharedPtr<FZellvaneTileDragDropOp> Operation = StaticCastSharedPtr<FZellvaneTileDragDropOp>(Payload.DragDropOp);
+	// Taken here whatever follows: the drag's own drop handling must not put the entry into the level as well.
+	Operation->bDroppedOnContentBrowser = true;
+	TArray<FAssetData> Assets = Operation->GetAssets();
 	if (Assets.IsEmpty())
 	{
-		return true;
+		// The drag has not brought the entry's assets (not imported yet, or a material or texture, which is never
+		// handed to the drag): the tile brings them now, to be shown.
+		const TSharedPtr<SZellvaneTile> Tile = Operation->SourceTile.Pin();
+		Assets = Tile.IsValid() ? Tile->BringEntryForContentBrowserDrop() : TArray<FAssetData>();
+		if (Assets.IsEmpty())
+		{
+			return true;
+		}
 	}
 	const FString FirstName = Assets[0].AssetName.ToString();
 	UE_LOG(LogOxtarra, Display, TEXT("[cb-drop] took over the content-browser drop for \"%s\" (no engine asset move)"), *FirstName);
@@ -133,8 +155,8 @@ bool FZellvaneModule::OnContentBrowserDrop(const FAssetViewDragAndDropExtender::
 	{
 		ContentBrowser->Get().SyncBrowserToAssets(Assets, false, true, NAME_None, false);
 	}
-	ZellvaneNotify::Info(FText::Format(LOCTEXT("DroppedInContentBrowserFmt", "「{0}」已经在本工程里（Content/Oxtarra/…）—— 已在内容浏览器里定位它，而不是搬动资产"),
-		FText::FromString(FirstName)), 5.0f);
+	ZellvaneNotify::Info(FText::Format(LOCTEXT("DroppedInContentBrowserFmt", "「{0}」已经在本工程里（{1}）—— 已在内容浏览器里定位它，而不是搬动资产"),
+		FText::FromString(FirstName), FText::FromString(ProjectFolderOf(Assets[0]))), 5.0f);
 	return true;
 }
 

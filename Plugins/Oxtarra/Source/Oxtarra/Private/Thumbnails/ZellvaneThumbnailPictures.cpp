@@ -47,6 +47,15 @@ namespace
 		int32 Max = 0;
 		int64 Sum = 0;
 		int32 Buckets[8] = {};
+		// Blue, green and red on their own: two colours of one brightness (red and white) differ only in these.
+		int32 ChannelMin[3] = {255, 255, 255};
+		int32 ChannelMax[3] = {0, 0, 0};
+
+		// How far the picture's colours spread, on the channel that spreads most.
+		int32 ChannelRange() const
+		{
+			return FMath::Max3(ChannelMax[0] - ChannelMin[0], ChannelMax[1] - ChannelMin[1], ChannelMax[2] - ChannelMin[2]);
+		}
 	};
 
 	FBlankSamples SampleGrid(const uint8* Bgra, int32 Width, int32 Height, int32 Stride)
@@ -65,6 +74,11 @@ namespace
 				S.Sum += V;
 				++S.Count;
 				++S.Buckets[V >> 5];
+				for (int32 Channel = 0; Channel < 3; ++Channel)
+				{
+					S.ChannelMin[Channel] = FMath::Min(S.ChannelMin[Channel], (int32)P[Channel]);
+					S.ChannelMax[Channel] = FMath::Max(S.ChannelMax[Channel], (int32)P[Channel]);
+				}
 				S.Transparent += P[3] < 8 ? 1 : 0;
 				S.Opaque += P[3] > 200 ? 1 : 0;
 			}
@@ -304,7 +318,7 @@ namespace ZellvaneThumbnails
 		{
 			return false;
 		}
-		const int32 Range = S.Max - S.Min;
+		const int32 Range = S.ChannelRange();
 		if (S.Max <= 12 || Range <= 6 || (S.Min >= 240 && Range <= 20) || (S.Count > 0 && S.Sum / S.Count >= 240 && Range <= 20))
 		{
 			return true;

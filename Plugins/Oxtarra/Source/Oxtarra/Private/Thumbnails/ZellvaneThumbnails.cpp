@@ -258,14 +258,26 @@ namespace ZellvaneThumbnails
 
 	bool RenderAssetThumbnailPng(UObject* Object, int32 Size, TArray<uint8>& OutPng)
 	{
+		bool bRenderedNow = false;
+		return RenderAssetThumbnailPng(Object, Size, OutPng, bRenderedNow);
+	}
+
+	bool RenderAssetThumbnailPng(UObject* Object, int32 Size, TArray<uint8>& OutPng, bool& bOutRenderedNow)
+	{
 		const FScreenMessagesOff ScreenMessagesOff;
 		OutPng.Reset();
+		bOutRenderedNow = false;
 		if (!Object || Size <= 0)
 		{
 			return false;
 		}
 		const int32 Edge = FMath::Max(FMath::Min(Size, 1024), 32);
-		if (RenderTransparentThumbnail(Object, Edge, OutPng) || GetStoredPackageThumbnailPng(Object, OutPng))
+		if (RenderTransparentThumbnail(Object, Edge, OutPng))
+		{
+			bOutRenderedNow = true;
+			return true;
+		}
+		if (GetStoredPackageThumbnailPng(Object, OutPng))
 		{
 			return true;
 		}
@@ -281,6 +293,7 @@ namespace ZellvaneThumbnails
 		}
 		if (RenderCanvasThumbnail(Object, Edge, OutPng))
 		{
+			bOutRenderedNow = true;
 			return true;
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[thumb] no usable thumbnail source for %s (%s) -> the panel will draw the class icon"), *Object->GetName(),

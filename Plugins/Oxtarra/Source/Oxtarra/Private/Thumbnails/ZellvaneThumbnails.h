@@ -32,6 +32,8 @@ namespace ZellvaneThumbnails
 	// The best picture the object has: transparent matte, stored thumbnail, a Blueprint's package thumbnail, then a
 	// canvas render (edge clamped to 32..1024). False when none gives a usable picture.
 	OXTARRA_API bool RenderAssetThumbnailPng(UObject* Object, int32 Size, TArray<uint8>& OutPng);
+	// The same; bOutRenderedNow tells a picture drawn by this call from the one stored in the asset's package.
+	OXTARRA_API bool RenderAssetThumbnailPng(UObject* Object, int32 Size, TArray<uint8>& OutPng, bool& bOutRenderedNow);
 	// Meshes and materials with a real alpha channel: the stock thumbnail's colours cut out by a matte from the
 	// asset's preview scene rendered over black and over white.
 	bool RenderTransparentThumbnail(UObject* Object, int32 Size, TArray<uint8>& OutPng);

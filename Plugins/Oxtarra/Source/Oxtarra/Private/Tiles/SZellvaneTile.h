@@ -136,6 +136,9 @@ public:
 	void HandleViewportDrop();
 	// A drag called off (Escape) ends as a drop that places nothing; what it already imported stays.
 	void HandleCancelledDrop();
+	// The Content Browser took the drop: the entry comes into the project when the drag has not brought it yet, and
+	// its assets are handed back to be shown there. Empty when nothing could be brought.
+	TArray<FAssetData> BringEntryForContentBrowserDrop();
 	static FLevelEditorViewportClient* FindViewportUnderCursor(const FVector2D& ScreenPosition);
 	static bool ScreenToViewportPixel(FLevelEditorViewportClient* Client, const FVector2D& ScreenPosition, FIntPoint& OutPixel);
 	static int32 CountLevelActors(UWorld* World);

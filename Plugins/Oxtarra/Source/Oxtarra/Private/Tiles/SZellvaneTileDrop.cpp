@@ -41,6 +41,13 @@ namespace
 		return Client ? Client : GCurrentLevelEditingViewportClient;
 	}
 
+	// Whether the pixel lies on the viewport: a release point mapped outside it is no place to drop on.
+	bool IsPixelInViewport(const FLevelEditorViewportClient* Client, const FIntPoint& Pixel)
+	{
+		const FIntPoint Size = Client && Client->Viewport ? Client->Viewport->GetSizeXY() : FIntPoint(0, 0);
+		return Pixel.X >= 0 && Pixel.Y >= 0 && Pixel.X < Size.X && Pixel.Y < Size.Y;
+	}
+
 	FString DescribeViewportSize(const FLevelEditorViewportClient* Client)
 	{
 		if (!Client || !Client->Viewport)
@@ -114,6 +121,13 @@ void SZellvaneTile::HandleViewportDrop()
 		ZellvaneTileDrag::ClearDragTracking();
 		return;
 	}
+	if (Operation.IsValid() && Operation->bDroppedOnContentBrowser)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": dropped on the Content Browser -> shown there, nothing placed in the level"), *Name);
+		LevelActorCountAtDragStart = -1;
+		ZellvaneTileDrag::ClearDragTracking();
+		return;
+	}
 	if (!bDragLeftPanel)
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": released inside the panel -> cancelled, zero writes"), *Name);
@@ -130,10 +144,14 @@ void SZellvaneTile::HandleViewportDrop()
 		return;
 	}
 
+	// The viewport is the one the drag last crossed, which need not be under the release point: only a point that
+	// lands on it is a place to drop on. The viewport's own mouse position stands in only when the point cannot be
+	// mapped at all (a viewport never laid out, or no position seen).
 	FLevelEditorViewportClient* Client = ChooseDropViewport(Screen);
 	FIntPoint Pixel(-1, -1);
-	const bool bConverted = !ZellvaneTileDrag::IsOffScreenPosition(Screen) && Client && ScreenToViewportPixel(Client, Screen, Pixel);
-	if (!bConverted && Client && Client->Viewport)
+	const bool bMapped = !ZellvaneTileDrag::IsOffScreenPosition(Screen) && Client && ScreenToViewportPixel(Client, Screen, Pixel);
+	const bool bConverted = bMapped && IsPixelInViewport(Client, Pixel);
+	if (!bMapped && Client && Client->Viewport)
 	{
 		Pixel = FIntPoint(Client->Viewport->GetMouseX(), Client->Viewport->GetMouseY());
 	}
@@ -141,6 +159,14 @@ void SZellvaneTile::HandleViewportDrop()
 	UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": drop point -> screen (%.0f, %.0f) -> viewport pixel (%d, %d) [converted=%s, viewport size=%s, drag moves=%d]"),
 		*Name, Screen.X, Screen.Y, Pixel.X, Pixel.Y, bConverted ? TEXT("yes") : TEXT("no"), *DescribeViewportSize(Client),
 		Operation.IsValid() ? Operation->DragMoveCount : 0);
+	if (bMapped && !bConverted)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": released outside the level viewport -> no place to drop on"), *Name);
+	}
+	if (!IsPixelInViewport(Client, Pixel))
+	{
+		Pixel = FIntPoint(-1, -1);
+	}
 	PlaceCaughtUpDrop(Operation, Client, Pixel);
 }
 
@@ -151,6 +177,22 @@ void SZellvaneTile::HandleCancelledDrop()
 		bDragCancelled = true;
 		HandleViewportDrop();
 	}
+}
+
+TArray<FAssetData> SZellvaneTile::BringEntryForContentBrowserDrop()
+{
+	if (!Manager || !Entry.IsValid())
+	{
+		return TArray<FAssetData>();
+	}
+	TArray<FAssetData> Assets = ImportOncePerDrag();
+	if (Assets.Num() > 0)
+	{
+		bInProject = true;
+		bThumbnailFileMissing = false;
+		Invalidate(EInvalidateWidgetReason::Layout);
+	}
+	return Assets;
 }
 
 void SZellvaneTile::PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, FLevelEditorViewportClient* Client, const FIntPoint& Pixel)

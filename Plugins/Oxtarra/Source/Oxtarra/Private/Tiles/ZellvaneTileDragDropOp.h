@@ -38,4 +38,6 @@ public:
 	TWeakPtr<SZellvaneTile> SourceTile;
 	FVector2D LastScreenPosition = FVector2D(-1.0, -1.0);
 	int32 DragMoveCount = 0;
+	// The Content Browser's asset view took the drop and shows the assets: nothing goes into the level for it.
+	bool bDroppedOnContentBrowser = false;
 };
