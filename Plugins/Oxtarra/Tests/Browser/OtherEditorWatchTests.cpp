@@ -233,8 +233,11 @@ TEST_F(FTwoEditorsOnOneLibraryTest, NeitherEditorTakesItsOwnOrTheOthersIndexWrit
 	const int32 OtherWholeReloads = RunOtherEditor(TEXT("start"), false);
 	ASSERT_TRUE(FPaths::FileExists(Manager.GetLibraryIndexFilePath())) << "the other editor wrote the index";
 	const FDateTime Others = IFileManager::Get().GetTimeStamp(*Manager.GetLibraryIndexFilePath());
-	EXPECT_TRUE(PumpTestSecondsUntil([&]() { return IFileManager::Get().GetTimeStamp(*Manager.GetLibraryIndexFilePath()) != Others && !Manager.IsLibraryIndexSaveRunning(); }, 3.0))
-		<< "this editor wrote it too";
+	// The write starts on this editor's frames, by the test clock; it runs on a worker, whose end is waited for.
+	EXPECT_TRUE(PumpTestSecondsUntil([&]() { return Manager.IsLibraryIndexSaveRunning() || IFileManager::Get().GetTimeStamp(*Manager.GetLibraryIndexFilePath()) != Others; }, 3.0))
+		<< "this editor started its write";
+	Manager.WaitForLibraryIndexSave();
+	EXPECT_NE(IFileManager::Get().GetTimeStamp(*Manager.GetLibraryIndexFilePath()), Others) << "this editor wrote it too";
 	FTestFrames::Pump(200);
 	EXPECT_EQ(OtherWholeReloads, 0) << "the other editor, after writing the index it started without";
 	EXPECT_EQ(Log.Count(WholeReloadLine), 0) << "this editor";
