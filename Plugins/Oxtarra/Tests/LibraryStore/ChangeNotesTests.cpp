@@ -223,6 +223,8 @@ TEST_F(FChangeNotesTest, TheNoteAfterAnAppendCutShortIsReadOnALineOfItsOwn)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FString JsonPath = FPaths::Combine(Chair.EntryFolder, TEXT("entry.json"));
+	// What the notes said before already names the record: only what follows is passed on.
+	const int32 NotedBefore = ReadText(OwnNotes(LibraryDir)).Len();
 	{
 		FFaultInjectingPlatformFile Files;
 		Files.SetFreeSpace(10);
@@ -232,7 +234,7 @@ TEST_F(FChangeNotesTest, TheNoteAfterAnAppendCutShortIsReadOnALineOfItsOwn)
 	Chair.Description = TEXT("changed after the cut");
 	Write(Chair);
 	// This editor's notes as another editor finds them.
-	AppendNotes(ReadText(OwnNotes(LibraryDir)));
+	AppendNotes(ReadText(OwnNotes(LibraryDir)).Mid(NotedBefore));
 	EXPECT_TRUE(Manager.ApplyOtherEditorsChanges());
 	EXPECT_EQ(ListedDescription(), TEXT("changed after the cut"));
 }
