@@ -315,9 +315,12 @@ TEST_F(FTwoEditorsOnOneLibraryTest, NeitherEditorTakesItsOwnOrTheOthersIndexWrit
 	ASSERT_FALSE(FPaths::FileExists(Manager.GetLibraryIndexFilePath()));
 	const int32 OtherWholeReloads = RunOtherEditor(TEXT("start"), false);
 	ASSERT_TRUE(FPaths::FileExists(Manager.GetLibraryIndexFilePath())) << "the other editor wrote the index";
-	const FDateTime Others = IFileManager::Get().GetTimeStamp(*Manager.GetLibraryIndexFilePath());
-	EXPECT_TRUE(PumpTestSecondsUntil([&]() { return IFileManager::Get().GetTimeStamp(*Manager.GetLibraryIndexFilePath()) != Others && !Manager.IsLibraryIndexSaveRunning(); }, 3.0))
-		<< "this editor wrote it too";
+	// This editor's write starts on its frames, by the test clock, and runs on a worker, whose end is waited for.
+	const TCHAR* const WriteStarted = TEXT("[perf]   index save started");
+	const int32 StartedBefore = Log.Count(WriteStarted);
+	EXPECT_TRUE(PumpTestSecondsUntil([&]() { return Log.Count(WriteStarted) > StartedBefore; }, 3.0)) << "this editor wrote it too";
+	Manager.WaitForLibraryIndexSave();
+	EXPECT_TRUE(Manager.IsLibraryIndexFileOwn()) << "the index on disk is this editor's write";
 	FTestFrames::Pump(200);
 	EXPECT_EQ(OtherWholeReloads, 0) << "the other editor, after writing the index it started without";
 	EXPECT_EQ(Log.Count(WholeReloadLine), 0) << "this editor";

@@ -1,4 +1,5 @@
 #include "CategoryEditTestSupport.h"
+#include "ChangeNoteAppends.h"
 #include "ZellvaneSavesInFlight.h"
 
 #include "Testing/FaultInjectingPlatformFile.h"
@@ -161,4 +162,52 @@ TEST_F(FCategoryEditTest, ACategoryASaveOfThisEditorWritesIntoStaysWhereItIs)
 	FZellvaneSavesInFlight::End(Ticket);
 	Panel->OnCategoryDroppedOnCategory(TEXT("Props"), TEXT("Kit"));
 	EXPECT_EQ(EntryFolders(), TEXT("Kit/Env Kit/Props"));
+}
+
+// Every panel operation that moves many entries notes their records for the other editors on the library in one
+// append, not one per entry (each append is a look at the notes folder and an open, write and close of the file).
+TEST_F(FCategoryEditTest, EachMoveOfManyEntriesNotesTheirRecordsInOneAppend)
+{
+	AddEntries(TEXT("Props"), 3);
+	MakeFolder(TEXT("Env"));
+	Reload();
+	const auto AllIds = [this]() {
+		TArray<FString> Ids;
+		for (const FZellvaneEntryPtr& Entry : Panel->AllEntries)
+		{
+			Ids.Add(Entry->Id);
+		}
+		return Ids;
+	};
+	const struct
+	{
+		const TCHAR* Name;
+		TFunction<void()> Move;
+		const TCHAR* Folders;
+	} Moves[] = {
+		{TEXT("category dropped on a category"), [this]() { Panel->OnCategoryDroppedOnCategory(TEXT("Props"), TEXT("Env")); }, TEXT("Env/Props Env/Props Env/Props")},
+		{TEXT("tiles dropped on a category"), [&]() {
+			 const FZellvaneCategoryItemPtr Env = MakeShared<FZellvaneCategoryItem>();
+			 Env->FullPath = TEXT("Env");
+			 Panel->OnTilesDroppedOnCategory(AllIds(), {}, Env);
+		 }, TEXT("Env Env Env")},
+		{TEXT("category deleted"), [this]() {
+			 FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
+			 Panel->DeleteCategory(TEXT("Env"));
+		 }, TEXT("未分类 未分类 未分类")},
+	};
+	const FString Notes = FChangeNoteAppends::OwnNotes(LibraryDir);
+	for (const auto& Move : Moves)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Move.Name));
+		const int32 NotedBefore = FChangeNoteAppends::CountRecordNotes(Notes);
+		{
+			FChangeNoteAppends Appends(LibraryDir);
+			Move.Move();
+			EXPECT_EQ(Appends.GetAppends(), 1);
+		}
+		EXPECT_EQ(EntryFolders(), Move.Folders);
+		EXPECT_EQ(FChangeNoteAppends::CountRecordNotes(Notes), NotedBefore + 3) << "every record written is noted";
+		Reload();
+	}
 }

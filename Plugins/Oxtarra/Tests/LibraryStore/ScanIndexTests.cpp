@@ -45,7 +45,17 @@ protected:
 	{
 		FOxtarraTestEnvironment::SetUp();
 		WriteText(SettingsFile(), FString::Printf(TEXT("{\"Libraries\": [{\"Name\": \"Test\", \"Path\": \"%s\"}], \"ActiveLibrary\": \"Test\"}"), *LibraryDir));
+		// Started here over the empty library, whether or not an earlier test of the process started it, so that a
+		// test runs the same alone and in a program run whole.
 		RestartPluginIfStartedBefore();
+		FZellvaneManager::Get();
+	}
+
+	// The manager started again over the library as the test laid it out, as an editor's start finds it.
+	static FZellvaneManager& StartManager()
+	{
+		FZellvaneManagerTestAccess::Restart(DefaultSettings());
+		return FZellvaneManager::Get();
 	}
 
 	FString AddEntryOnDisk(const FString& Category, const FString& Name, const FString& Id, const FString& Updated, int32 NumFiles = 1)
@@ -87,7 +97,7 @@ TEST_F(LibraryScan, SecondScanReusesEverythingAndParsesNothing)
 	AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));
 	AddEntryOnDisk(TEXT("Props"), TEXT("Lamp"), Id(2), TEXT("2026-01-02T00:00:00Z"));
 	FLogCapture Log;
-	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneManager& Manager = StartManager();
 	ASSERT_EQ(Manager.GetEntries().Num(), 2);
 	EXPECT_TRUE(Manager.GetEntries()[0]->DisplayName.Equals(TEXT("Lamp"))) << "newest first";
 	EXPECT_TRUE(Log.Contains(TEXT("Library refreshed: 2 asset(s) (index: miss, reused 0, re-read 2)")));
@@ -256,7 +266,7 @@ TEST_F(LibraryScan, SkipsUnderscoreAndReplacedFoldersAndSortsByNameOnTies)
 	AddEntryOnDisk(TEXT("Old_replaced_1"), TEXT("Gone"), Id(2), TEXT("2026-01-01T00:00:00Z"));
 	AddEntryOnDisk(TEXT("Props"), TEXT("beta"), Id(3), TEXT("2026-01-01T00:00:00Z"));
 	AddEntryOnDisk(TEXT("Props"), TEXT("Alpha"), Id(4), TEXT("2026-01-01T00:00:00Z"));
-	const TArray<FZellvaneEntryPtr>& Entries = FZellvaneManager::Get().GetEntries();
+	const TArray<FZellvaneEntryPtr>& Entries = StartManager().GetEntries();
 	ASSERT_EQ(Entries.Num(), 2);
 	EXPECT_TRUE(Entries[0]->DisplayName.Equals(TEXT("Alpha")));
 	EXPECT_TRUE(ZellvaneSubsystem::IsSkippedLibraryPath(TEXT("/lib/Assets"), TEXT("/lib/Assets/a/x_REPLACED_y/entry.json")));
@@ -270,7 +280,7 @@ TEST_F(LibraryScan, SkipsUnderscoreAndReplacedFoldersAndSortsByNameOnTies)
 TEST_F(LibraryScan, ReusesWithinOneSecondOnlyTimesKeptToTheSecond)
 {
 	const FString Folder = AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));
-	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneManager& Manager = StartManager();
 	const FString Json = FPaths::Combine(Folder, TEXT("entry.json"));
 	const FDateTime WholeSecond(2026, 3, 4, 5, 6, 7);
 	struct FCase
@@ -304,7 +314,7 @@ TEST_F(LibraryScan, AdoptsEntryLocalThumbnailAndQueuesMissingOnesOnce)
 	const FString Folder = AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));
 	WriteText(FPaths::Combine(Folder, TEXT("thumbnail.png")), TEXT("png"));
 	FLogCapture Log;
-	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneManager& Manager = StartManager();
 	ASSERT_EQ(Manager.GetEntries().Num(), 1);
 	const FZellvaneEntryPtr Entry = Manager.GetEntries()[0];
 	EXPECT_TRUE(Entry->ThumbnailFile.Equals(TEXT("Assets/Props/Chair__00000001/thumbnail.png"))) << TCHAR_TO_UTF8(*Entry->ThumbnailFile);
@@ -390,9 +400,12 @@ TEST_F(LibraryScan, ThumbnailFileOutsideTheLibraryGivesWayToTheLocalPictureWhate
 // file the entry's value names; a value that leaves the library is still reported by the first scan to meet it.
 TEST_F(LibraryScan, ScanReportsAThumbnailValueOutsideTheLibraryOnceWithoutALocalPicture)
 {
-	const FString Folder = AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));
+	// An id no other test uses: a value is reported once per editor process for an entry, and an earlier test of a
+	// program run whole may have met it.
+	const FString Own = Id(0x5CA17);
+	const FString Folder = AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Own, TEXT("2026-01-01T00:00:00Z"));
 	const FString Json = FPaths::Combine(Folder, TEXT("entry.json"));
-	WriteText(Json, ReadText(Json).Replace(*FString::Printf(TEXT("Thumbnails/%s.png"), *Id(1)), TEXT("../outside.png")));
+	WriteText(Json, ReadText(Json).Replace(*FString::Printf(TEXT("Thumbnails/%s.png"), *Own), TEXT("../outside.png")));
 	FLogCapture Log;
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	Manager.RefreshLibrary();
@@ -410,7 +423,7 @@ TEST_F(LibraryScan, EntryWithoutThumbnailIsQueuedOncePerRun)
 	Text.ReplaceInline(TEXT("\"primaryObjectPath\": \"\""), TEXT("\"primaryObjectPath\": \"/Game/Chair.Chair\""));
 	WriteText(FPaths::Combine(Folder, TEXT("entry.json")), Text);
 	FLogCapture Log;
-	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneManager& Manager = StartManager();
 	EXPECT_EQ(Manager.GetPendingThumbnailCount(), 1);
 	Manager.RefreshLibrary();
 	EXPECT_EQ(Manager.GetPendingThumbnailCount(), 1) << "a second scan in the same run does not queue it again";
@@ -423,7 +436,7 @@ TEST_F(LibraryScan, IndexRoundTripAndHeader)
 	{
 		AddEntryOnDisk(TEXT("Props"), FString::Printf(TEXT("E%d"), I), Id(I), TEXT("2026-01-01T00:00:00Z"), 2);
 	}
-	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneManager& Manager = StartManager();
 	WriteText(FPaths::Combine(LibraryDir, TEXT("library_index.json")), TEXT("{}"));
 	Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
 	EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(LibraryDir, TEXT("library_index.json")))) << "removed after a verified write";
@@ -466,7 +479,7 @@ TEST_F(LibraryScan, IndexRoundTripAndHeader)
 TEST_F(LibraryScan, IndexRejections)
 {
 	AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));
-	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneManager& Manager = StartManager();
 	Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
 	TArray<uint8> Good;
 	ASSERT_TRUE(FFileHelper::LoadFileToArray(Good, *Manager.GetLibraryIndexFilePath()));
@@ -604,7 +617,7 @@ TEST_F(LibraryScan, DeletingAFolderByHandMarksTheIndexDirty)
 {
 	AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));
 	const FString Gone = AddEntryOnDisk(TEXT("Props"), TEXT("Lamp"), Id(2), TEXT("2026-01-01T00:00:00Z"));
-	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneManager& Manager = StartManager();
 	ASSERT_EQ(Manager.GetEntries().Num(), 2);
 	IFileManager::Get().DeleteDirectory(*Gone, false, true);
 	FLogCapture Log;
@@ -796,7 +809,7 @@ TEST_F(LibraryScan, IndexDamageInsideARecordIsRefusedCleanly)
 	{
 		AddEntryOnDisk(TEXT("Props"), FString::Printf(TEXT("E%d"), I), Id(I), TEXT("2026-01-01T00:00:00Z"), 2);
 	}
-	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneManager& Manager = StartManager();
 	Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
 	const FString IndexPath = Manager.GetLibraryIndexFilePath();
 	TArray<uint8> Good;
@@ -918,7 +931,7 @@ TEST_F(LibraryScan, ImpossibleFileSizesMakeADamagedRecord)
 TEST_F(LibraryScan, IndexOfAnotherVersionIsRefusedBeforeItsRecords)
 {
 	AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));
-	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneManager& Manager = StartManager();
 	Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
 	const FString IndexPath = Manager.GetLibraryIndexFilePath();
 	TArray<uint8> Good;

@@ -1,10 +1,13 @@
 #include "MaintenanceTestLibrary.h"
 #include "ZellvaneChangeNotes.h"
 #include "ZellvaneCommands.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneSavesInFlight.h"
 #include "ZellvaneUtils.h"
 
 #include "HAL/IConsoleManager.h"
+#include "Misc/FileHelper.h"
+#include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 
 namespace
@@ -300,4 +303,45 @@ TEST_F(Health, ConsoleCleanStandsBackWhileASaveOfThisEditorWrites)
 	FZellvaneSavesInFlight::End(Ticket);
 	ZellvaneCommands::HandleLibraryHealth({TEXT("-clean")});
 	EXPECT_FALSE(FPaths::DirectoryExists(CopyFolder));
+}
+
+// Another editor took the library's lock for left behind and broke it while the clean-up ran: the clean-up stops
+// before its next deletion and says so, with what it removed until then; it does not say the duplicates were
+// removed.
+TEST_F(Health, ConsoleCleanThatLostTheLockSaysItStopped)
+{
+	class FOtherEditorTakesTheLockAtMove : public FFaultInjectingPlatformFile
+	{
+	public:
+		FOtherEditorTakesTheLockAtMove(const FString& InAssets, const FString& InLock) : Assets(InAssets + TEXT("/")), Lock(InLock) {}
+
+		bool MoveFile(const TCHAR* To, const TCHAR* From) override
+		{
+			const bool bMoved = FFaultInjectingPlatformFile::MoveFile(To, From);
+			if (!bTaken && FString(From).StartsWith(Assets))
+			{
+				bTaken = true;
+				FFileHelper::SaveStringToFile(TEXT("host=张三\npid=4242\nstarted=1\noperation=Oxtarra.DedupeLibrary\nsince=2026-01-02T03:04:05Z\n"), *Lock);
+			}
+			return bMoved;
+		}
+
+		const FString Assets;
+		const FString Lock;
+		bool bTaken = false;
+	};
+	AddEntry(TEXT("Rock"), 1, {{TEXT("Rock.uasset"), TEXT("original")}});
+	AddEntry(TEXT("Vase"), 2, {{TEXT("Vase.uasset"), TEXT("original")}});
+	const FZellvaneEntryPtr RockCopy = AddCopyOf(TEXT("Rock"), 3, TEXT("rock"));
+	const FZellvaneEntryPtr VaseCopy = AddCopyOf(TEXT("Vase"), 4, TEXT("vase"));
+	FLogCapture Log;
+	{
+		FOtherEditorTakesTheLockAtMove Other(AssetsDir(), FZellvaneLibraryLock::LockFilePath(LibraryDir));
+		ZellvaneCommands::HandleLibraryHealth({TEXT("-clean")});
+		ASSERT_TRUE(Other.bTaken);
+	}
+	EXPECT_EQ(Log.Count(TEXT("  removed duplicate entry: ")), 1);
+	EXPECT_NE(FPaths::DirectoryExists(RockCopy->EntryFolder), FPaths::DirectoryExists(VaseCopy->EntryFolder)) << "one removed, the other stayed";
+	EXPECT_TRUE(Log.Contains(TEXT("  stopped: the library's lock is no longer this editor's; 1 duplicate entr(ies) removed until then, nothing more was removed")));
+	EXPECT_FALSE(Log.Contains(TEXT("duplicates removed")));
 }

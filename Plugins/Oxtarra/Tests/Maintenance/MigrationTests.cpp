@@ -1,3 +1,4 @@
+#include "ChangeNoteAppends.h"
 #include "MaintenanceTestLibrary.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneDedupe.h"
@@ -1238,4 +1239,35 @@ TEST_F(Migrations, QueueWaitsForDragsAndRecentInput)
 	EXPECT_FALSE(Log.Contains(TEXT("background migration for \"Second\"")));
 	EXPECT_FALSE(Manager.ProcessPendingMigrations());
 	EXPECT_TRUE(Log.Contains(TEXT("background migration for \"Second\" finished in ")));
+}
+
+// Each layout operation notes the records it writes for the other editors on the library in one append, not one per
+// entry (each append is a look at the notes folder and an open, write and close of the notes file).
+TEST_F(Migrations, EachLayoutOperationNotesItsRecordsInOneAppend)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	for (int32 Number = 1; Number <= 3; ++Number)
+	{
+		const FString Name = FString::Printf(TEXT("Prop%d"), Number);
+		ASSERT_TRUE(AddOlderEntry(Name, Number, {{TEXT("/Game/Props/") + Name, TEXT("StaticMesh"), TEXT("Game/Props/") + Name + TEXT(".uasset"), TEXT("mesh")}}).IsValid());
+	}
+	const struct
+	{
+		const TCHAR* Name;
+		TFunction<int32(TArray<FString>&)> Run;
+	} Operations[] = {
+		{TEXT("folder migration"), [&Manager](TArray<FString>& Lines) { return Manager.MigrateEntryFoldersToStableNames(false, Lines); }},
+		{TEXT("layout upgrade"), [&Manager](TArray<FString>& Lines) { return Manager.UpgradeLibraryLayout(false, Lines); }},
+	};
+	const FString Notes = FChangeNoteAppends::OwnNotes(LibraryDir);
+	for (const auto& Operation : Operations)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Operation.Name));
+		const int32 NotedBefore = FChangeNoteAppends::CountRecordNotes(Notes);
+		FChangeNoteAppends Appends(LibraryDir);
+		TArray<FString> Lines;
+		EXPECT_EQ(Operation.Run(Lines), 3) << TCHAR_TO_UTF8(*Joined(Lines));
+		EXPECT_EQ(Appends.GetAppends(), 1);
+		EXPECT_EQ(FChangeNoteAppends::CountRecordNotes(Notes), NotedBefore + 3) << "every record written is noted";
+	}
 }

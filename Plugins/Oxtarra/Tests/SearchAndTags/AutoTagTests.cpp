@@ -1,3 +1,4 @@
+#include "ChangeNoteAppends.h"
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
@@ -354,5 +355,38 @@ TEST_F(AutoTags, TagCountsFoldLetterCase)
 		{
 			EXPECT_TRUE(Pair.Key.Equals(FirstSpelling, ESearchCase::CaseSensitive)) << "spelled as in the entry that comes first";
 		}
+	}
+}
+
+// A tag edit over the whole library notes the records it writes for the other editors on it in one append (each
+// append is a look at the notes folder and an open, write and close of the notes file: round trips on a share).
+TEST_F(AutoTags, EachLibraryWideTagEditNotesItsRecordsInOneAppend)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneSettings::Get().bAutoTags = true;
+	for (int32 Number = 1; Number <= 3; ++Number)
+	{
+		ASSERT_TRUE(Add(FString::Printf(TEXT("Prop%d"), Number), FString::Printf(TEXT("%08X000000000000000000000000"), Number), {TEXT("Wood")}).IsValid());
+	}
+	const struct
+	{
+		const TCHAR* Name;
+		TFunction<int32()> Edit;
+	} Edits[] = {
+		{TEXT("RenameTag"), [&Manager]() { return Manager.RenameTag(TEXT("Wood"), TEXT("Oak")); }},
+		{TEXT("DeleteTag"), [&Manager]() { return Manager.DeleteTag(TEXT("Oak")); }},
+		{TEXT("AutoTagLibrary"), [&Manager]() { return Manager.AutoTagLibrary(); }},
+		{TEXT("RebuildAutoTags"), [&Manager]() { return Manager.RebuildAutoTags(); }},
+		{TEXT("ClearAutoTags"), [&Manager]() { return Manager.ClearAutoTags(); }},
+	};
+	const FString Notes = FChangeNoteAppends::OwnNotes(LibraryDir);
+	for (const auto& Edit : Edits)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Edit.Name));
+		const int32 NotedBefore = FChangeNoteAppends::CountRecordNotes(Notes);
+		FChangeNoteAppends Appends(LibraryDir);
+		EXPECT_EQ(Edit.Edit(), 3);
+		EXPECT_EQ(Appends.GetAppends(), 1);
+		EXPECT_EQ(FChangeNoteAppends::CountRecordNotes(Notes), NotedBefore + 3) << "every record written is noted";
 	}
 }

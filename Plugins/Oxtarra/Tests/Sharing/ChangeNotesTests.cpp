@@ -1,3 +1,4 @@
+#include "ChangeNoteAppends.h"
 #include "LibraryStore/OneLibraryTestEnvironment.h"
 
 #include "ZellvaneChangeNotes.h"
@@ -49,20 +50,8 @@ protected:
 		ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, *Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM, &IFileManager::Get(), FILEWRITE_Append));
 	}
 
-	// This editor's own notes in a library.
-	static FString OwnNotes(const FString& Library)
-	{
-		return FPaths::Combine(ZellvaneChangeNotes::FolderOf(Library), ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log")));
-	}
-
-	static int32 CountRecordNotes(const FString& NotesFile)
-	{
-		FString Text;
-		FFileHelper::LoadFileToString(Text, *NotesFile);
-		TArray<FString> Lines;
-		Text.ParseIntoArrayLines(Lines);
-		return Lines.FilterByPredicate([](const FString& Line) { return Line.StartsWith(TEXT("e\t")); }).Num();
-	}
+	static FString OwnNotes(const FString& Library) { return FChangeNoteAppends::OwnNotes(Library); }
+	static int32 CountRecordNotes(const FString& NotesFile) { return FChangeNoteAppends::CountRecordNotes(NotesFile); }
 
 	static FString ListedDescription()
 	{
@@ -225,6 +214,29 @@ TEST_F(FChangeNotesTest, ALineWithoutAnEndIsReadOnce)
 	AppendNotes(FString::Printf(TEXT("still the long line\ne\t%s\t%s\n"), *Chair.Id, *Relative));
 	EXPECT_TRUE(Manager.ApplyOtherEditorsChanges());
 	EXPECT_EQ(ListedDescription(), TEXT("changed by the other editor"));
+}
+
+// An append cut short (a full disk, a share gone) leaves part of a line without its end; the next note this editor
+// writes begins on a line of its own, so another editor reads it rather than a line joined to the piece and passed
+// over with it.
+TEST_F(FChangeNotesTest, TheNoteAfterAnAppendCutShortIsReadOnALineOfItsOwn)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString JsonPath = FPaths::Combine(Chair.EntryFolder, TEXT("entry.json"));
+	// What the notes said before already names the record: only what follows is passed on.
+	const int32 NotedBefore = ReadText(OwnNotes(LibraryDir)).Len();
+	{
+		FFaultInjectingPlatformFile Files;
+		Files.SetFreeSpace(10);
+		ZellvaneChangeNotes::NoteEntryRecord(Chair.Id, JsonPath);
+		ASSERT_EQ(Files.GetFreeSpace(), 0) << "the append was cut short";
+	}
+	Chair.Description = TEXT("changed after the cut");
+	Write(Chair);
+	// This editor's notes as another editor finds them.
+	AppendNotes(ReadText(OwnNotes(LibraryDir)).Mid(NotedBefore));
+	EXPECT_TRUE(Manager.ApplyOtherEditorsChanges());
+	EXPECT_EQ(ListedDescription(), TEXT("changed after the cut"));
 }
 
 // The notes folder as a link out of the library (to a folder of the user's, another library's notes) is not

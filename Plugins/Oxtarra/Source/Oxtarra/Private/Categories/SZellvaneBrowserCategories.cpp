@@ -278,13 +278,17 @@ void SZellvaneBrowser::DeleteCategory(const FString& Path)
 		return;
 	}
 	int32 Moved = 0;
-	for (const FZellvaneEntryPtr& Entry : Inside)
 	{
-		if (!FZellvaneLibraryLock::StillHeldBefore(FZellvaneManager::Get().GetLibraryRoot(), FString::Printf(TEXT("moving \"%s\""), *Entry->DisplayName)))
+		// The records the moves write reach the other editors' notes together.
+		const ZellvaneChangeNotes::FBatch Notes;
+		for (const FZellvaneEntryPtr& Entry : Inside)
 		{
-			break;
+			if (!FZellvaneLibraryLock::StillHeldBefore(FZellvaneManager::Get().GetLibraryRoot(), FString::Printf(TEXT("moving \"%s\""), *Entry->DisplayName)))
+			{
+				break;
+			}
+			Moved += FZellvaneManager::Get().MoveEntryToCategory(*Entry, Target) ? 1 : 0;
 		}
-		Moved += FZellvaneManager::Get().MoveEntryToCategory(*Entry, Target) ? 1 : 0;
 	}
 	if (Moved < Inside.Num())
 	{

@@ -102,19 +102,23 @@ SZellvaneBrowser::FCategoryMoveOutcome SZellvaneBrowser::ApplyCategoryMove(const
 	const FString NewFolderBefore = GetCategoryFolder(New);
 	const TArray<FString> NewFoldersMissing = MissingFolders(Root, NewFolderBefore);
 	int32 Moved = 0;
-	for (const FZellvaneEntryPtr& Entry : Inside)
 	{
-		if (!FZellvaneLibraryLock::StillHeldBefore(FZellvaneManager::Get().GetLibraryRoot(), FString::Printf(TEXT("moving \"%s\""), *Entry->DisplayName)))
+		// The records the moves write reach the other editors' notes together.
+		const ZellvaneChangeNotes::FBatch Notes;
+		for (const FZellvaneEntryPtr& Entry : Inside)
 		{
-			break;
-		}
-		const FString Stored = ZellvaneCategoryFolders::CleanStoredCategory(*Entry);
-		const FString Target = Stored.Equals(Old, ESearchCase::IgnoreCase) ? New : New + TEXT("/") + Stored.Mid(Old.Len() + 1);
-		Moved += FZellvaneManager::Get().MoveEntryToCategory(*Entry, CanonicalCategoryName(Target)) ? 1 : 0;
-		PendingCategory = GetCategoryLeafName(Target);
-		if (DetailsCategoryTextBox.IsValid())
-		{
-			DetailsCategoryTextBox->SetText(FText::FromString(PendingCategory));
+			if (!FZellvaneLibraryLock::StillHeldBefore(FZellvaneManager::Get().GetLibraryRoot(), FString::Printf(TEXT("moving \"%s\""), *Entry->DisplayName)))
+			{
+				break;
+			}
+			const FString Stored = ZellvaneCategoryFolders::CleanStoredCategory(*Entry);
+			const FString Target = Stored.Equals(Old, ESearchCase::IgnoreCase) ? New : New + TEXT("/") + Stored.Mid(Old.Len() + 1);
+			Moved += FZellvaneManager::Get().MoveEntryToCategory(*Entry, CanonicalCategoryName(Target)) ? 1 : 0;
+			PendingCategory = GetCategoryLeafName(Target);
+			if (DetailsCategoryTextBox.IsValid())
+			{
+				DetailsCategoryTextBox->SetText(FText::FromString(PendingCategory));
+			}
 		}
 	}
 	Outcome.FailedEntries = Inside.Num() - Moved;

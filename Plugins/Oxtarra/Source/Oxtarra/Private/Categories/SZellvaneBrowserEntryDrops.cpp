@@ -59,11 +59,14 @@ void SZellvaneBrowser::OnAssetsDroppedOnCategory(const TArray<FString>& PackageN
 	const TSet<FString> Packages = ToDropKeySet(PackageNames);
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	int32 Moved = 0;
-	for (const FZellvaneEntryPtr& Entry : TArray<FZellvaneEntryPtr>(AllEntries))
 	{
-		if (Entry.IsValid() && Packages.Contains(Entry->PrimaryPackage) && !IsAlreadyInDropCategory(*Entry, Category) && Manager.MoveEntryToCategory(*Entry, Category))
+		const ZellvaneChangeNotes::FBatch Notes;
+		for (const FZellvaneEntryPtr& Entry : TArray<FZellvaneEntryPtr>(AllEntries))
 		{
-			++Moved;
+			if (Entry.IsValid() && Packages.Contains(Entry->PrimaryPackage) && !IsAlreadyInDropCategory(*Entry, Category) && Manager.MoveEntryToCategory(*Entry, Category))
+			{
+				++Moved;
+			}
 		}
 	}
 	if (Moved == 0)
@@ -90,19 +93,22 @@ void SZellvaneBrowser::OnTilesDroppedOnCategory(const TArray<FString>& EntryIds,
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	TSet<FString> MovedIds;
 	int32 Already = 0;
-	for (const FZellvaneEntryPtr& Entry : TArray<FZellvaneEntryPtr>(AllEntries))
 	{
-		if (!Entry.IsValid() || !IsDraggedEntry(*Entry, Ids, Packages))
+		const ZellvaneChangeNotes::FBatch Notes;
+		for (const FZellvaneEntryPtr& Entry : TArray<FZellvaneEntryPtr>(AllEntries))
 		{
-			continue;
-		}
-		if (IsAlreadyInDropCategory(*Entry, Category))
-		{
-			++Already;
-		}
-		else if (Manager.MoveEntryToCategory(*Entry, Category))
-		{
-			MovedIds.Add(Entry->Id);
+			if (!Entry.IsValid() || !IsDraggedEntry(*Entry, Ids, Packages))
+			{
+				continue;
+			}
+			if (IsAlreadyInDropCategory(*Entry, Category))
+			{
+				++Already;
+			}
+			else if (Manager.MoveEntryToCategory(*Entry, Category))
+			{
+				MovedIds.Add(Entry->Id);
+			}
 		}
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("[drag] library tile(s) dropped on category \"%s\": ids=%d packages=%d -> moved=%d already=%d"), *Category, EntryIds.Num(),

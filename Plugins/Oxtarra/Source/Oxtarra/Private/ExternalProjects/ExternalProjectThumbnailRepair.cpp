@@ -214,11 +214,15 @@ namespace OxtarraExternalProjectUI
 		FRepairCounts Counts;
 		// A copy of the list: saving a record must not disturb the walk.
 		const TArray<FZellvaneEntryPtr> Entries = Manager.GetEntries();
-		for (const FZellvaneEntryPtr& Entry : Entries)
 		{
-			if (Entry.IsValid() && !Entry->PrimaryPackage.IsEmpty() && IsUsableId(Entry->Id) && !IsFromRunningProject(*Entry))
+			// The records repaired reach the other editors' notes together.
+			const ZellvaneChangeNotes::FBatch Notes;
+			for (const FZellvaneEntryPtr& Entry : Entries)
 			{
-				RepairEntry(Manager, *Entry, Maps, bForce, Counts);
+				if (Entry.IsValid() && !Entry->PrimaryPackage.IsEmpty() && IsUsableId(Entry->Id) && !IsFromRunningProject(*Entry))
+				{
+					RepairEntry(Manager, *Entry, Maps, bForce, Counts);
+				}
 			}
 		}
 		if (Counts.Repaired > 0)

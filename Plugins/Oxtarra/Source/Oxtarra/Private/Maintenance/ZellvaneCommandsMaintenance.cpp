@@ -76,38 +76,51 @@ namespace
 			return;
 		}
 		TSet<const FZellvaneEntry*> Gone;
-		for (const FHealthRow& Row : Rows)
+		bool bStopped = false;
 		{
-			const FString Folder = FZellvaneManager::Get().GetEntryFolder(*Row.Entry);
-			if (!Row.bDuplicate || !IsBelowRoot(Folder, Root))
+			// The entries removed reach the other editors' notes together.
+			const ZellvaneChangeNotes::FBatch Notes;
+			for (const FHealthRow& Row : Rows)
 			{
-				continue;
+				const FString Folder = FZellvaneManager::Get().GetEntryFolder(*Row.Entry);
+				if (!Row.bDuplicate || !IsBelowRoot(Folder, Root))
+				{
+					continue;
+				}
+				if (!FZellvaneManager::IsDuplicateEntry(*Row.Entry, List, Gone))
+				{
+					UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (the entry it duplicates was removed, this is the last copy)"), *Row.Entry->DisplayName);
+					continue;
+				}
+				if (ZellvanePaths::FolderHoldsOtherEntries(Folder))
+				{
+					UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (its folder holds other entries: %s)"), *Row.Entry->DisplayName, *Folder);
+					continue;
+				}
+				if (!FZellvaneLibraryLock::StillHeldBefore(Root, FString::Printf(TEXT("deleting %s"), *Folder)))
+				{
+					bStopped = true;
+					break;
+				}
+				// Through the manager: the entry's thumbnail goes with it and the folder is remembered as deleted,
+				// so nothing writes into it again during this session.
+				if (!FZellvaneManager::Get().DeleteEntry(*Row.Entry))
+				{
+					UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (its folder could not be deleted: %s)"), *Row.Entry->DisplayName, *Folder);
+					continue;
+				}
+				Gone.Add(Row.Entry.Get());
+				UE_LOG(LogOxtarra, Warning, TEXT("  removed duplicate entry: %s"), *Row.Entry->DisplayName);
 			}
-			if (!FZellvaneManager::IsDuplicateEntry(*Row.Entry, List, Gone))
-			{
-				UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (the entry it duplicates was removed, this is the last copy)"), *Row.Entry->DisplayName);
-				continue;
-			}
-			if (ZellvanePaths::FolderHoldsOtherEntries(Folder))
-			{
-				UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (its folder holds other entries: %s)"), *Row.Entry->DisplayName, *Folder);
-				continue;
-			}
-			if (!FZellvaneLibraryLock::StillHeldBefore(Root, FString::Printf(TEXT("deleting %s"), *Folder)))
-			{
-				break;
-			}
-			// Through the manager: the entry's thumbnail goes with it and the folder is remembered as deleted,
-			// so nothing writes into it again during this session.
-			if (!FZellvaneManager::Get().DeleteEntry(*Row.Entry))
-			{
-				UE_LOG(LogOxtarra, Warning, TEXT("  kept duplicate entry: %s (its folder could not be deleted: %s)"), *Row.Entry->DisplayName, *Folder);
-				continue;
-			}
-			Gone.Add(Row.Entry.Get());
-			UE_LOG(LogOxtarra, Warning, TEXT("  removed duplicate entry: %s"), *Row.Entry->DisplayName);
 		}
 		FZellvaneManager::Get().RefreshLibrary();
+		if (bStopped)
+		{
+			// The duplicates not reached yet are still there: the report must not say they went.
+			UE_LOG(LogOxtarra, Warning, TEXT("  stopped: the library's lock is no longer this editor's; %d duplicate entr(ies) removed until then, nothing more was removed"),
+				Gone.Num());
+			return;
+		}
 		UE_LOG(LogOxtarra, Display, TEXT("  duplicates removed; re-run without -clean to verify"));
 	}
 

@@ -492,6 +492,8 @@ int32 FZellvaneManager::MigrateEntryFoldersToStableNames(bool bDryRun, TArray<FS
 	// touch the list.
 	const TArray<FZellvaneEntryPtr> List = Entries;
 	bool bStopped = false;
+	// The records the moves write reach the other editors' notes together.
+	const ZellvaneChangeNotes::FBatch Notes;
 	for (int32 Index = 0; Index < List.Num() && !bStopped; ++Index)
 	{
 		if (List[Index].IsValid() && MigrateEntryFolder(*this, *List[Index], Root, bDryRun, OutLines, Failures, bStopped))
@@ -525,6 +527,7 @@ int32 FZellvaneManager::UpgradeLibraryLayout(bool bDryRun, TArray<FString>& OutL
 	}
 	int32 Count = 0;
 	const TArray<FZellvaneEntryPtr> List = Entries;
+	const ZellvaneChangeNotes::FBatch Notes;
 	for (const FZellvaneEntryPtr& Entry : List)
 	{
 		if (!Entry.IsValid())
@@ -597,6 +600,7 @@ int32 FZellvaneManager::RefreshMeshStatsForAllEntries()
 	UE_LOG(LogOxtarra, Log, TEXT("RefreshMeshStats: scanning %d entries"), Entries.Num());
 	int32 Updated = 0;
 	const TArray<FZellvaneEntryPtr> List = Entries;
+	const ZellvaneChangeNotes::FBatch Notes;
 	for (const FZellvaneEntryPtr& Entry : List)
 	{
 		if (!Entry.IsValid() || Entry->PrimaryObjectPath.IsEmpty() || Entry->bHasMeshStats)

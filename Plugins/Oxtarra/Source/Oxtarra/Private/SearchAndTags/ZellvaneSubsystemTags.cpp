@@ -6,7 +6,8 @@
 #include "ZellvaneUtils.h"
 
 // Library-wide tag operations of the manager. Tags compare without regard to letter case everywhere; an
-// entry's tag order is the order in which they were added, and these operations keep it.
+// entry's tag order is the order in which they were added, and these operations keep it. Each notes the records it
+// writes for the other editors on the library in one batch: one append to the notes, not one per entry.
 namespace
 {
 	bool HasTag(const FZellvaneEntry& Entry, const FString& Tag)
@@ -87,6 +88,7 @@ namespace
 int32 FZellvaneManager::AutoTagLibrary()
 {
 	int32 Count = 0;
+	const ZellvaneChangeNotes::FBatch Notes;
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{
 		if (!Entry.IsValid())
@@ -113,6 +115,7 @@ int32 FZellvaneManager::AutoTagLibrary()
 int32 FZellvaneManager::RebuildAutoTags()
 {
 	int32 Count = 0;
+	const ZellvaneChangeNotes::FBatch Notes;
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{
 		if (!Entry.IsValid())
@@ -135,6 +138,7 @@ int32 FZellvaneManager::RebuildAutoTags()
 int32 FZellvaneManager::ClearAutoTags()
 {
 	int32 Count = 0;
+	const ZellvaneChangeNotes::FBatch Notes;
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{
 		if (Entry.IsValid() && RemoveAutoTags(*Entry) > 0)
@@ -161,6 +165,7 @@ int32 FZellvaneManager::RenameTag(const FString& OldTag, const FString& NewTag, 
 		return 0;
 	}
 	FTagEditTally Tally;
+	const ZellvaneChangeNotes::FBatch Notes;
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{
 		if (!Entry.IsValid() || !HasTag(*Entry, From))
@@ -194,6 +199,7 @@ int32 FZellvaneManager::DeleteTag(const FString& Tag, int32* OutNotSaved)
 		return 0;
 	}
 	FTagEditTally Tally;
+	const ZellvaneChangeNotes::FBatch Notes;
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{
 		if (Entry.IsValid() && RemoveTag(*Entry, Trimmed) > 0)

@@ -132,6 +132,8 @@ namespace
 		static FCriticalSection AppendLock;
 		FScopeLock Lock(&AppendLock);
 		static TSet<FString> ToldFailed;
+		// Notes files whose last write may have stopped part way through a line (a full disk, a share gone).
+		static TSet<FString> MayEndInsideALine;
 		const FString Folder = ZellvaneChangeNotes::FolderOf(Root);
 		IFileManager::Get().MakeDirectory(*Folder, true);
 		if (!IsNotesFolderInLibrary(Root, Folder))
@@ -139,9 +141,22 @@ namespace
 			return;
 		}
 		const FString Path = FPaths::Combine(Folder, ZellvaneWorkMarker::MarkedName(ChangeNotesBase, ChangeNotesSuffix));
-		const FTCHARToUTF8 Utf8(*Lines);
+		// After such a write the next one begins with a line end of its own: the piece left behind stays a line
+		// that the readers pass over, and the first note written now is not joined to it and lost with it. (An
+		// empty line is passed over too, where the write that failed left nothing.)
+		const bool bEndLineFirst = MayEndInsideALine.Contains(Path);
+		const FTCHARToUTF8 Utf8(*(bEndLineFirst ? TEXT("\n") + Lines : Lines));
 		const TUniquePtr<IFileHandle> File(FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*Path, true));
-		if (!File || !File->Write((const uint8*)Utf8.Get(), Utf8.Length()))
+		const bool bWritten = File && File->Write((const uint8*)Utf8.Get(), Utf8.Length());
+		if (File && !bWritten)
+		{
+			MayEndInsideALine.Add(Path);
+		}
+		else if (bWritten && bEndLineFirst)
+		{
+			MayEndInsideALine.Remove(Path);
+		}
+		if (!bWritten)
 		{
 			bool bTold = false;
 			ToldFailed.Add(Root, &bTold);
