@@ -138,6 +138,23 @@ protected:
 		return FString::Join(Texts, TEXT(" | "));
 	}
 
+	// The notifications shown since the last call (a toast fades after its seconds, so each step gathers them).
+	TArray<FString> TakeNewNotices()
+	{
+		TArray<FString> Texts;
+		for (const TSharedRef<SNotificationItem>& Item : Driver->GetNotifications())
+		{
+			if (!SeenNotices.Contains(Item))
+			{
+				SeenNotices.Add(Item);
+				Texts.Add(Item->GetText().ToString());
+			}
+		}
+		return Texts;
+	}
+
+	TArray<TSharedRef<SNotificationItem>> SeenNotices;
+
 	// The notifications on screen, oldest first.
 	TArray<FString> Notices() const
 	{
@@ -201,43 +218,61 @@ TEST_F(FZellvanePanelNotesTest, TypedNotesAreRefusedRatherThanWrittenOverNotesAn
 	EXPECT_EQ(StoredDescription(Table), TEXT("table notes"));
 }
 
-// One thing the user does, one notification. A click on the save button over a record another editor changed shows
-// the refusal alone (no failure toast of the button's own, no timed flush of the same typing after it); leaving the
-// entry, coming back, a rebuild or the category list opening then send the refused text nobody asked to send again.
-// After a refresh the text goes in as any other typed text.
+// One thing the user does, one notification. Notes typed here over a record another editor saved meanwhile: a click on
+// the save button, leaving the entry, or opening the category list (which takes the focus from the editor) is
+// refused with one notification (no failure toast of the button's own, no timed flush of the same typing after it).
+// Leaving the entry again, coming back and a rebuild then send nothing: the refused text is the user's to send again.
+// After a refresh it goes in as any typed text does.
 TEST_F(FZellvanePanelNotesTest, RefusedNotesAreToldOncePerActionAndNotSentAgainByThemselves)
 {
+	struct FAction
+	{
+		const TCHAR* Name;
+		TFunction<void()> Do;
+	};
+	const FAction Actions[] = {
+		{TEXT("the save button"), [this] {
+			 FSlateApplication::Get().ClearKeyboardFocus();
+			 Panel->OnSaveNotesClicked();
+		 }},
+		{TEXT("leaving the entry"), [this] { Click(Table); }},
+		{TEXT("opening the category list"), [this] { ASSERT_TRUE(Driver->Click(Driver->FindByTag(TEXT("Zellvane.DetailsCategoryCombo")))); }},
+	};
 	OpenWithTwoEntries(true);
-	TypeAndStay(TEXT("typed for the chair"));
-	AnotherEditorSavesNotes(Chair, TEXT("saved in the other editor"));
-	FLogCapture Log;
-	// The click on the button takes the keyboard focus from the editor, which lets the typing's timed flush run.
-	FSlateApplication::Get().ClearKeyboardFocus();
-	Panel->OnSaveNotesClicked();
-	FTestFrames::Pump(60);
 	const FString Refusal = TEXT("修改没有保存成功：Chair 在磁盘上已被改动（");
-	ASSERT_EQ(Notices().Num(), 1) << TCHAR_TO_UTF8(*FString::Join(Notices(), TEXT(" | ")));
-	EXPECT_TRUE(Notices()[0].StartsWith(Refusal)) << TCHAR_TO_UTF8(*Notices()[0]);
+	for (int32 Index = 0; Index < UE_ARRAY_COUNT(Actions); ++Index)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Actions[Index].Name));
+		const FString Typed = FString::Printf(TEXT("typed for the chair %d"), Index);
+		Click(FZellvaneManager::Get().FindEntryById(ChairId));
+		TypeAndStay(Typed);
+		AnotherEditorSavesNotes(FZellvaneManager::Get().FindEntryById(ChairId), FString::Printf(TEXT("saved in the other editor %d"), Index));
+		TakeNewNotices();
+		FLogCapture Log;
+		Actions[Index].Do();
+		FTestFrames::Pump(60);
+		FSlateApplication::Get().DismissAllMenus();
+		const TArray<FString> Told = TakeNewNotices();
+		EXPECT_EQ(Told.Num(), 1) << TCHAR_TO_UTF8(*FString::Join(Told, TEXT(" | ")));
+		EXPECT_TRUE(Told.Num() > 0 && Told[0].StartsWith(Refusal));
 
-	const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(ChairId);
-	Click(Table);
-	Click(Listed);
-	EXPECT_EQ(EditorText(*Panel), TEXT("typed for the chair")) << "nothing typed is lost";
-	Panel->RebuildDetails();
-	ASSERT_TRUE(Driver->Click(Driver->FindByTag(TEXT("Zellvane.DetailsCategoryCombo"))));
-	FTestFrames::Pump(60);
-	FSlateApplication::Get().DismissAllMenus();
-	Click(Table);
-	FTestFrames::Pump(60);
-	EXPECT_EQ(Log.Count(TEXT("[save-refused] \"Chair\"")), 1) << "the refused text was sent once, by the click";
-	EXPECT_EQ(Notices().Num(), 1) << TCHAR_TO_UTF8(*FString::Join(Notices(), TEXT(" | ")));
-	EXPECT_EQ(StoredDescription(Listed), TEXT("saved in the other editor"));
+		const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(ChairId);
+		Click(Table);
+		Click(Listed);
+		EXPECT_EQ(EditorText(*Panel), Typed) << "nothing typed is lost";
+		Panel->RebuildDetails();
+		Click(Table);
+		FTestFrames::Pump(60);
+		EXPECT_EQ(Log.Count(TEXT("[save-refused] \"Chair\"")), 1) << "the refused text was sent once";
+		EXPECT_EQ(TakeNewNotices().Num(), 0);
+		EXPECT_EQ(StoredDescription(Listed), FString::Printf(TEXT("saved in the other editor %d"), Index));
 
-	Panel->RefreshMenuLambda();
-	Click(FZellvaneManager::Get().FindEntryById(ChairId));
-	Click(Table);
-	EXPECT_EQ(StoredDescription(Listed), TEXT("typed for the chair")) << "after the refresh, leaving the entry writes the typed text";
-	EXPECT_EQ(Notices().Num(), 1);
+		Panel->RefreshMenuLambda();
+		Click(FZellvaneManager::Get().FindEntryById(ChairId));
+		Click(Table);
+		EXPECT_EQ(StoredDescription(Listed), Typed) << "after the refresh, leaving the entry writes the typed text";
+		EXPECT_EQ(TakeNewNotices().Num(), 0);
+	}
 }
 
 // Another editor deletes the entry whose notes are typed here: its details empty with it, one notification says that
