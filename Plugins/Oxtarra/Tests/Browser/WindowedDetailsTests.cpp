@@ -118,7 +118,43 @@ namespace
 			FPlatformProcess::CloseProc(Other);
 		}
 
+		// SM_Crate and SM_Lamp saved and the panel open; the crate's notes typed with real clicks and keys while the
+		// other editor saves its own notes of the crate, and this editor's watch took those up.
+		void TypeCrateNotesWhileTheOtherEditorSavesItsOwn()
+		{
+			TArray<FZellvaneEntryPtr> Saved;
+			SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp")}, true, Saved);
+			ASSERT_EQ(Saved.Num(), 2);
+			CrateId = Saved[0]->Id;
+			Lamp = Saved[1];
+			ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+			ASSERT_TRUE(RunHostFramesUntil([this] { return TileOf(Crate()).IsValid() && TileOf(Lamp).IsValid(); }));
+			RunHostFrames(2);
+			Browser = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
+			ASSERT_TRUE(Browser.IsValid());
+			ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Crate())));
+			ASSERT_TRUE(RunHostFramesUntil([this] { return Focused(CrateId) && InDetails("Zellvane.NotesEditor").IsValid(); }));
+			ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.NotesEditor")));
+			ASSERT_TRUE(TypeThroughHost(TEXT("typed in this editor")));
+			ASSERT_TRUE(RunHostFramesUntil([this] { return Browser->PendingNotes == TEXT("typed in this editor"); })) << TCHAR_TO_UTF8(*Browser->PendingNotes);
+			RunOtherEditor(TEXT("note"), CrateId);
+			ASSERT_TRUE(RunHostFramesUntil([this] { return Crate()->Description == TEXT("noted in the other editor"); })) << "the watch took the other editor's notes up";
+			RunHostFrames(2);
+		}
+
+		FZellvaneEntryPtr Crate() const { return FZellvaneManager::Get().FindEntryById(CrateId); }
+		bool Focused(const FString& Id) const { return Browser->FocusedEntry.IsValid() && Browser->FocusedEntry->Id == Id; }
+
+		FString NotesShown() const
+		{
+			const TSharedPtr<SMultiLineEditableTextBox> Editor = StaticCastSharedPtr<SMultiLineEditableTextBox>(InDetails("Zellvane.NotesEditor"));
+			return Editor.IsValid() ? Editor->GetText().ToString() : FString(TEXT("<no editor>"));
+		}
+
 		TArray<TSharedRef<SNotificationItem>> SeenNotices;
+		FString CrateId;
+		FZellvaneEntryPtr Lamp;
+		TSharedPtr<SZellvaneBrowser> Browser;
 
 		static FString StoredDescription(const FZellvaneEntryPtr& Entry)
 		{
@@ -303,39 +339,7 @@ TEST_F(FWindowedDetailsTest, ABundleImportedOverItsEntryKeepsTheNotesTagAndFavou
 // editor's notes, and the typed notes are back in the editor when the entry is shown again.
 TEST_F(FWindowedDetailsTest, NotesTypedHereAreRefusedRatherThanWrittenOverNotesAnotherEditorSaved)
 {
-	TArray<FZellvaneEntryPtr> Saved;
-	SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp")}, true, Saved);
-	ASSERT_EQ(Saved.Num(), 2);
-	const FString CrateId = Saved[0]->Id;
-	const FZellvaneEntryPtr Lamp = Saved[1];
-	const auto Crate = [&CrateId] { return FZellvaneManager::Get().FindEntryById(CrateId); };
-
-	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
-	ASSERT_TRUE(RunHostFramesUntil([this, &Crate, &Lamp] { return TileOf(Crate()).IsValid() && TileOf(Lamp).IsValid(); }));
-	RunHostFrames(2);
-	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
-	ASSERT_TRUE(Panel.IsValid());
-	const auto Focused = [&Panel](const FString& Id) { return Panel->FocusedEntry.IsValid() && Panel->FocusedEntry->Id == Id; };
-	const auto NotesShown = [this]
-	{
-		const TSharedPtr<SMultiLineEditableTextBox> Editor = StaticCastSharedPtr<SMultiLineEditableTextBox>(InDetails("Zellvane.NotesEditor"));
-		return Editor.IsValid() ? Editor->GetText().ToString() : FString(TEXT("<no editor>"));
-	};
-	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Crate())));
-	ASSERT_TRUE(RunHostFramesUntil([&] { return Focused(CrateId) && InDetails("Zellvane.NotesEditor").IsValid(); }));
-	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.NotesEditor")));
-	ASSERT_TRUE(TypeThroughHost(TEXT("typed in this editor")));
-	ASSERT_TRUE(RunHostFramesUntil([&Panel] { return Panel->PendingNotes == TEXT("typed in this editor"); })) << TCHAR_TO_UTF8(*Panel->PendingNotes);
-
-	const FString Result = FPaths::Combine(RootDir, TEXT("other-editor-note.txt"));
-	FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("note"), Result, CrateId);
-	ASSERT_TRUE(Other.IsValid());
-	FPlatformProcess::WaitForProc(Other);
-	int32 Code = -1;
-	EXPECT_TRUE(FPlatformProcess::GetProcReturnCode(Other, &Code) && Code == 0) << "the other editor ended with " << Code;
-	FPlatformProcess::CloseProc(Other);
-	ASSERT_TRUE(RunHostFramesUntil([&] { return Crate()->Description == TEXT("noted in the other editor"); })) << "the watch took the other editor's notes up";
-	RunHostFrames(2);
+	TypeCrateNotesWhileTheOtherEditorSavesItsOwn();
 	EXPECT_EQ(NotesShown(), TEXT("typed in this editor"));
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedOtherEditorSavedNotes.png")));
 
@@ -365,38 +369,13 @@ TEST_F(FWindowedDetailsTest, NotesTypedHereAreRefusedRatherThanWrittenOverNotesA
 // timed flush does not send the text again after it), and leaving the entry and coming back sends nothing again.
 TEST_F(FWindowedDetailsTest, OneClickOnSaveNotesOverTheOtherEditorsRecordIsToldOnceAndNothingSendsTheTextAgain)
 {
-	TArray<FZellvaneEntryPtr> Saved;
-	SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp")}, true, Saved);
-	ASSERT_EQ(Saved.Num(), 2);
-	const FString CrateId = Saved[0]->Id;
-	const FZellvaneEntryPtr Lamp = Saved[1];
-	const auto Crate = [&CrateId] { return FZellvaneManager::Get().FindEntryById(CrateId); };
-	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
-	ASSERT_TRUE(RunHostFramesUntil([this, &Crate, &Lamp] { return TileOf(Crate()).IsValid() && TileOf(Lamp).IsValid(); }));
-	RunHostFrames(2);
-	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
-	ASSERT_TRUE(Panel.IsValid());
-	const auto Focused = [&Panel](const FString& Id) { return Panel->FocusedEntry.IsValid() && Panel->FocusedEntry->Id == Id; };
-	const auto NotesShown = [this]
-	{
-		const TSharedPtr<SMultiLineEditableTextBox> Editor = StaticCastSharedPtr<SMultiLineEditableTextBox>(InDetails("Zellvane.NotesEditor"));
-		return Editor.IsValid() ? Editor->GetText().ToString() : FString(TEXT("<no editor>"));
-	};
-	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Crate())));
-	ASSERT_TRUE(RunHostFramesUntil([&] { return Focused(CrateId) && InDetails("Zellvane.NotesEditor").IsValid(); }));
-	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.NotesEditor")));
-	ASSERT_TRUE(TypeThroughHost(TEXT("typed in this editor")));
-	ASSERT_TRUE(RunHostFramesUntil([&Panel] { return Panel->PendingNotes == TEXT("typed in this editor"); })) << TCHAR_TO_UTF8(*Panel->PendingNotes);
-	RunOtherEditor(TEXT("note"), CrateId);
-	ASSERT_TRUE(RunHostFramesUntil([&] { return Crate()->Description == TEXT("noted in the other editor"); })) << "the watch took the other editor's notes up";
-	RunHostFrames(2);
-
+	TypeCrateNotesWhileTheOtherEditorSavesItsOwn();
 	FLogCapture Log;
 	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.SaveNotes")));
 	const FString Refusal = TEXT("修改没有保存成功：SM_Crate 在磁盘上已被改动（");
 	ASSERT_TRUE(RunHostFramesUntil([&] { return NoticesSoFar(Refusal).Num() > 0; })) << "the refusal is shown";
 	// Until no timed flush of the typing waits any more: one would send the text again now.
-	EXPECT_TRUE(RunHostFramesUntil([&Panel] { return !Panel->NotesFlushTicker.IsValid(); }));
+	EXPECT_TRUE(RunHostFramesUntil([this] { return !Browser->NotesFlushTicker.IsValid(); }));
 	RunHostFrames(4);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedSaveNotesRefusedOnce.png")));
 	EXPECT_EQ(NoticesSoFar(Refusal).Num(), 1);
