@@ -6,6 +6,8 @@
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/FileManager.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
+#include "Widgets/Layout/SWrapBox.h"
+#include "Widgets/Notifications/SNotificationList.h"
 #include "Widgets/Views/STileView.h"
 
 namespace
@@ -43,7 +45,7 @@ protected:
 
 	// Another editor, on another machine, saves the entry's record with these notes and notes the change for the
 	// editors on the library; this panel's watch then looks once.
-	void AnotherEditorSavesNotes(const FZellvaneEntryPtr& Entry, const FString& Notes)
+	void AnotherEditorSavesNotes(const FZellvaneEntryPtr& Entry, const FString& Notes, bool bWatchLooks = true)
 	{
 		const FString Json = FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Entry), TEXT("entry.json"));
 		FZellvaneEntry Theirs;
@@ -53,6 +55,26 @@ protected:
 		FDateTime Time;
 		int64 Size = 0;
 		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Theirs, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+		if (!bWatchLooks)
+		{
+			return;
+		}
+		NoteAnotherEditorsChange(Entry);
+		const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Entry->Id);
+		ASSERT_TRUE(Listed.IsValid() && Listed->Description == Notes) << "the watch took the change up";
+	}
+
+	// The same editor deletes the entry.
+	void AnotherEditorDeletes(const FZellvaneEntryPtr& Entry)
+	{
+		ASSERT_TRUE(IFileManager::Get().DeleteDirectory(*FZellvaneManager::Get().GetEntryFolder(*Entry), true, true));
+		NoteAnotherEditorsChange(Entry);
+		ASSERT_FALSE(FZellvaneManager::Get().FindEntryById(Entry->Id).IsValid()) << "the watch took the deletion up";
+	}
+
+	void NoteAnotherEditorsChange(const FZellvaneEntryPtr& Entry)
+	{
+		const FString Json = FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Entry), TEXT("entry.json"));
 		const FString NotesFile = FPaths::Combine(ZellvaneChangeNotes::FolderOf(LibraryDir),
 			ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), TEXT("other-host"), 4242, 5260000000));
 		IFileManager::Get().MakeDirectory(*FPaths::GetPath(NotesFile), true);
@@ -60,8 +82,88 @@ protected:
 		ASSERT_TRUE(FFileHelper::SaveStringToFile(Line, *NotesFile, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM, &IFileManager::Get(), FILEWRITE_Append));
 		Panel->TickLibraryWatch(0.0f);
 		FTestFrames::Pump(2);
-		const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Entry->Id);
-		ASSERT_TRUE(Listed.IsValid() && Listed->Description == Notes) << "the watch took the change up";
+	}
+
+	// Answers the details' new-tag prompt with the name, as typed.
+	void AddTagThroughThePrompt(const FString& Name)
+	{
+		Driver->SetModalWindowHandler([this, Name](const TSharedRef<SWindow>& Prompt)
+		{
+			TSharedPtr<SWidget> Box;
+			TFunction<void(const TSharedRef<SWidget>&)> Walk = [&Box, &Walk](const TSharedRef<SWidget>& Widget)
+			{
+				Box = !Box.IsValid() && Widget->GetType() == FName(TEXT("SEditableText")) ? Widget.ToSharedPtr() : Box;
+				FChildren* Children = Widget->GetChildren();
+				for (int32 Index = 0; Children != nullptr && Index < Children->Num(); ++Index)
+				{
+					Walk(Children->GetChildAt(Index));
+				}
+			};
+			Walk(Prompt);
+			Driver->Click(Box);
+			Driver->TypeText(Name);
+			Driver->PressKey(EKeys::Enter);
+		});
+		Panel->NewTagDialogLambda();
+		Driver->SetModalWindowHandler(nullptr);
+	}
+
+	// The fields stored in the entry's entry.json, where the library lists it now.
+	static FZellvaneEntry Stored(const FString& Id)
+	{
+		FZellvaneEntry Entry;
+		const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Id);
+		EXPECT_TRUE(Listed.IsValid() && FZellvaneManager::ReadEntryJson(FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Listed), TEXT("entry.json")), Entry));
+		return Entry;
+	}
+
+	// The texts of the details' tag chips, joined by " | ".
+	FString ChipTexts() const
+	{
+		TArray<FString> Texts;
+		FChildren* Chips = Panel->DetailsTagsBox.IsValid() ? Panel->DetailsTagsBox->GetChildren() : nullptr;
+		for (int32 Index = 0; Chips != nullptr && Index < Chips->Num(); ++Index)
+		{
+			TSharedRef<SWidget> Chip = Chips->GetChildAt(Index);
+			if (Chip->GetTag() != FName(TEXT("Zellvane.TagChip")))
+			{
+				continue;
+			}
+			while (Chip->GetType() != FName(TEXT("STextBlock")) && Chip->GetChildren() != nullptr && Chip->GetChildren()->Num() > 0)
+			{
+				Chip = Chip->GetChildren()->GetChildAt(0);
+			}
+			Texts.Add(FSlateTestDriver::GetWidgetText(Chip));
+		}
+		return FString::Join(Texts, TEXT(" | "));
+	}
+
+	// The notifications shown since the last call (a toast fades after its seconds, so each step gathers them).
+	TArray<FString> TakeNewNotices()
+	{
+		TArray<FString> Texts;
+		for (const TSharedRef<SNotificationItem>& Item : Driver->GetNotifications())
+		{
+			if (!SeenNotices.Contains(Item))
+			{
+				SeenNotices.Add(Item);
+				Texts.Add(Item->GetText().ToString());
+			}
+		}
+		return Texts;
+	}
+
+	TArray<TSharedRef<SNotificationItem>> SeenNotices;
+
+	// The notifications on screen, oldest first.
+	TArray<FString> Notices() const
+	{
+		TArray<FString> Texts;
+		for (const TSharedRef<SNotificationItem>& Item : Driver->GetNotifications())
+		{
+			Texts.Add(Item->GetText().ToString());
+		}
+		return Texts;
 	}
 
 	// Typed into the editor that keeps the keyboard focus, so the pause writes nothing: the notes are not saved yet.
@@ -114,6 +216,125 @@ TEST_F(FZellvanePanelNotesTest, TypedNotesAreRefusedRatherThanWrittenOverNotesAn
 	Panel->OnSaveNotesClicked();
 	EXPECT_EQ(StoredDescription(Chair), TEXT("typed for the chair")) << "tried again after the refresh";
 	EXPECT_EQ(StoredDescription(Table), TEXT("table notes"));
+}
+
+// One thing the user does, one notification. Notes typed here over a record another editor saved meanwhile: a click on
+// the save button, leaving the entry, or opening the category list (which takes the focus from the editor) is
+// refused with one notification (no failure toast of the button's own, no timed flush of the same typing after it).
+// Leaving the entry again, coming back and a rebuild then send nothing: the refused text is the user's to send again.
+// After a refresh it goes in as any typed text does.
+TEST_F(FZellvanePanelNotesTest, RefusedNotesAreToldOncePerActionAndNotSentAgainByThemselves)
+{
+	struct FAction
+	{
+		const TCHAR* Name;
+		TFunction<void()> Do;
+	};
+	const FAction Actions[] = {
+		{TEXT("the save button"), [this] {
+			 FSlateApplication::Get().ClearKeyboardFocus();
+			 Panel->OnSaveNotesClicked();
+		 }},
+		{TEXT("leaving the entry"), [this] { Click(Table); }},
+		{TEXT("opening the category list"), [this] { ASSERT_TRUE(Driver->Click(Driver->FindByTag(TEXT("Zellvane.DetailsCategoryCombo")))); }},
+	};
+	OpenWithTwoEntries(true);
+	const FString Refusal = TEXT("修改没有保存成功：Chair 在磁盘上已被改动（");
+	for (int32 Index = 0; Index < UE_ARRAY_COUNT(Actions); ++Index)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Actions[Index].Name));
+		const FString Typed = FString::Printf(TEXT("typed for the chair %d"), Index);
+		Click(FZellvaneManager::Get().FindEntryById(ChairId));
+		TypeAndStay(Typed);
+		AnotherEditorSavesNotes(FZellvaneManager::Get().FindEntryById(ChairId), FString::Printf(TEXT("saved in the other editor %d"), Index));
+		TakeNewNotices();
+		FLogCapture Log;
+		Actions[Index].Do();
+		FTestFrames::Pump(60);
+		FSlateApplication::Get().DismissAllMenus();
+		const TArray<FString> Told = TakeNewNotices();
+		EXPECT_EQ(Told.Num(), 1) << TCHAR_TO_UTF8(*FString::Join(Told, TEXT(" | ")));
+		EXPECT_TRUE(Told.Num() > 0 && Told[0].StartsWith(Refusal));
+
+		const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(ChairId);
+		Click(Table);
+		Click(Listed);
+		EXPECT_EQ(EditorText(*Panel), Typed) << "nothing typed is lost";
+		Panel->RebuildDetails();
+		Click(Table);
+		FTestFrames::Pump(60);
+		EXPECT_EQ(Log.Count(TEXT("[save-refused] \"Chair\"")), 1) << "the refused text was sent once";
+		EXPECT_EQ(TakeNewNotices().Num(), 0);
+		EXPECT_EQ(StoredDescription(Listed), FString::Printf(TEXT("saved in the other editor %d"), Index));
+
+		Panel->RefreshMenuLambda();
+		Click(FZellvaneManager::Get().FindEntryById(ChairId));
+		Click(Table);
+		EXPECT_EQ(StoredDescription(Listed), Typed) << "after the refresh, leaving the entry writes the typed text";
+		EXPECT_EQ(TakeNewNotices().Num(), 0);
+	}
+}
+
+// Another editor deletes the entry whose notes are typed here: its details empty with it, one notification says that
+// the entry was deleted elsewhere and the typed notes not saved, and nothing makes its record again.
+TEST_F(FZellvanePanelNotesTest, NotesTypedForAnEntryDeletedElsewhereAreToldLostOnceAndMakeNoRecord)
+{
+	OpenWithTwoEntries(true);
+	const FString Folder = FZellvaneManager::Get().GetEntryFolder(*Chair);
+	TypeAndStay(TEXT("typed for the chair"));
+	FLogCapture Log;
+	AnotherEditorDeletes(Chair);
+	FTestFrames::Pump(60);
+	FSlateApplication::Get().ClearKeyboardFocus();
+	FTestFrames::Pump(60);
+	Click(Table);
+	FTestFrames::Pump(60);
+	EXPECT_EQ(Notices(), TArray<FString>({TEXT("「Chair」已在别处从Oxtarra删除，刚输入的备注没有保存")}));
+	EXPECT_FALSE(FPaths::DirectoryExists(Folder)) << "no record is made again";
+	EXPECT_LE(Log.Count(TEXT("[delete-race]")), 1) << "tried once";
+	EXPECT_EQ(StoredDescription(Table), TEXT("table notes"));
+}
+
+// A tag added through the details' prompt and a category picked over a record another editor saved meanwhile: each is
+// refused with one notification and stays shown and pending, like typed notes, while the watch takes the other
+// editor's record up and while the user visits another entry; after a refresh the next save (here another tag) writes
+// them all beside the other editor's notes.
+TEST_F(FZellvanePanelNotesTest, ARefusedTagOrCategoryStaysShownAndPendingUntilTheNextSaveAfterARefresh)
+{
+	OpenWithTwoEntries(true);
+	AnotherEditorSavesNotes(Chair, TEXT("saved in the other editor"), false);
+	AddTagThroughThePrompt(TEXT("moss"));
+	Panel->OnDetailsCategoryPicked(MakeShared<FString>(TEXT("Furniture")), ESelectInfo::OnMouseClick);
+	EXPECT_EQ(Notices().Num(), 2) << "one refusal for each: " << TCHAR_TO_UTF8(*FString::Join(Notices(), TEXT(" | ")));
+	EXPECT_EQ(Stored(ChairId).Tags, TArray<FString>());
+	EXPECT_EQ(Stored(ChairId).Category, TEXT("Props"));
+
+	NoteAnotherEditorsChange(Chair);
+	FTestFrames::Pump(60);
+	const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(ChairId);
+	ASSERT_EQ(Listed->Description, TEXT("saved in the other editor")) << "the watch took the other editor's record up";
+	EXPECT_EQ(ChipTexts(), TEXT("moss  ×"));
+	EXPECT_EQ(Panel->GetDetailsCategoryText().ToString(), TEXT("Furniture"));
+	Click(Table);
+	Click(Listed);
+	EXPECT_EQ(ChipTexts(), TEXT("moss  ×")) << "kept for the entry, as its refused notes are";
+	EXPECT_EQ(Panel->GetDetailsCategoryText().ToString(), TEXT("Furniture"));
+	AddTagThroughThePrompt(TEXT("oak"));
+	EXPECT_EQ(Stored(ChairId).Tags, TArray<FString>()) << "not refreshed yet: refused again";
+	EXPECT_EQ(Notices().Num(), 3);
+
+	Panel->RefreshMenuLambda();
+	FTestFrames::Pump(2);
+	EXPECT_EQ(ChipTexts(), TEXT("moss  × | oak  ×")) << "the refresh keeps them";
+	AddTagThroughThePrompt(TEXT("pine"));
+	const FZellvaneEntry After = Stored(ChairId);
+	EXPECT_EQ(After.Tags, TArray<FString>({TEXT("moss"), TEXT("oak"), TEXT("pine")}));
+	EXPECT_EQ(After.Category, TEXT("Furniture"));
+	EXPECT_EQ(After.Description, TEXT("saved in the other editor"));
+	EXPECT_EQ(Notices().Num(), 3) << "written without a word";
+	FTestFrames::Pump(2);
+	EXPECT_EQ(ChipTexts(), TEXT("moss  × | oak  × | pine  ×"));
+	EXPECT_EQ(Panel->GetDetailsCategoryText().ToString(), TEXT("Furniture"));
 }
 
 TEST_F(FZellvanePanelNotesTest, ClickingAnotherTileSavesTheNotesForTheEntryTheyWereTypedFor)

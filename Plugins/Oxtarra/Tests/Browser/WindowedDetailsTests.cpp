@@ -6,6 +6,8 @@
 #include "ZellvaneSubsystem.h"
 
 #include "Testing/DesktopPlatformTestHooks.h"
+#include "StandIn/SlateWindowedHost.h"
+#include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/Notifications/SNotificationList.h"
 
@@ -55,6 +57,104 @@ namespace
 			Walk(Driver->FindByTag("Zellvane.DetailsColumn").ToSharedRef());
 			return Found;
 		}
+
+		// The first visible widget under the root that shows the text.
+		static TSharedPtr<SWidget> TextUnder(const TSharedRef<SWidget>& Root, const FString& Text)
+		{
+			if (!Root->GetVisibility().IsVisible())
+			{
+				return nullptr;
+			}
+			if (Root->GetType() == FName(TEXT("STextBlock")) && FSlateTestDriver::GetWidgetText(Root) == Text)
+			{
+				return Root;
+			}
+			FChildren* Children = Root->GetChildren();
+			for (int32 Index = 0; Children != nullptr && Index < Children->Num(); ++Index)
+			{
+				if (const TSharedPtr<SWidget> Found = TextUnder(Children->GetChildAt(Index), Text))
+				{
+					return Found;
+				}
+			}
+			return nullptr;
+		}
+
+		// A row of the menu opened last.
+		static TSharedPtr<SWidget> MenuRow(const FString& Text)
+		{
+			const TArray<TSharedRef<IMenu>>& Menus = FSlateApplication::Get().GetOpenMenus();
+			return Menus.Num() > 0 ? TextUnder(Menus.Last()->GetContent().ToSharedRef(), Text) : nullptr;
+		}
+
+		// Every notification shown since the test began (a toast fades after its seconds, so they are gathered
+		// after each step); the texts of those whose text starts with the prefix.
+		TArray<FString> NoticesSoFar(const FString& Prefix)
+		{
+			for (const TSharedRef<SNotificationItem>& Item : Driver->GetNotifications())
+			{
+				SeenNotices.AddUnique(Item);
+			}
+			TArray<FString> Texts;
+			for (const TSharedRef<SNotificationItem>& Item : SeenNotices)
+			{
+				if (Item->GetText().ToString().StartsWith(Prefix))
+				{
+					Texts.Add(Item->GetText().ToString());
+				}
+			}
+			return Texts;
+		}
+
+		// The other editor (a process of its own) runs the operation on the entry and ends; this one waits for it.
+		void RunOtherEditor(const FString& Operation, const FString& EntryId)
+		{
+			const FString Result = FPaths::Combine(RootDir, TEXT("other-editor-") + Operation + TEXT(".txt"));
+			FProcHandle Other = OtherEditorProcess::Start(LibraryDir, Operation, Result, EntryId);
+			ASSERT_TRUE(Other.IsValid());
+			FPlatformProcess::WaitForProc(Other);
+			int32 Code = -1;
+			EXPECT_TRUE(FPlatformProcess::GetProcReturnCode(Other, &Code) && Code == 0) << "the other editor ended with " << Code;
+			FPlatformProcess::CloseProc(Other);
+		}
+
+		// SM_Crate and SM_Lamp saved and the panel open; the crate's notes typed with real clicks and keys while the
+		// other editor saves its own notes of the crate, and this editor's watch took those up.
+		void TypeCrateNotesWhileTheOtherEditorSavesItsOwn()
+		{
+			TArray<FZellvaneEntryPtr> Saved;
+			SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp")}, true, Saved);
+			ASSERT_EQ(Saved.Num(), 2);
+			CrateId = Saved[0]->Id;
+			Lamp = Saved[1];
+			ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+			ASSERT_TRUE(RunHostFramesUntil([this] { return TileOf(Crate()).IsValid() && TileOf(Lamp).IsValid(); }));
+			RunHostFrames(2);
+			Browser = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
+			ASSERT_TRUE(Browser.IsValid());
+			ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Crate())));
+			ASSERT_TRUE(RunHostFramesUntil([this] { return Focused(CrateId) && InDetails("Zellvane.NotesEditor").IsValid(); }));
+			ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.NotesEditor")));
+			ASSERT_TRUE(TypeThroughHost(TEXT("typed in this editor")));
+			ASSERT_TRUE(RunHostFramesUntil([this] { return Browser->PendingNotes == TEXT("typed in this editor"); })) << TCHAR_TO_UTF8(*Browser->PendingNotes);
+			RunOtherEditor(TEXT("note"), CrateId);
+			ASSERT_TRUE(RunHostFramesUntil([this] { return Crate()->Description == TEXT("noted in the other editor"); })) << "the watch took the other editor's notes up";
+			RunHostFrames(2);
+		}
+
+		FZellvaneEntryPtr Crate() const { return FZellvaneManager::Get().FindEntryById(CrateId); }
+		bool Focused(const FString& Id) const { return Browser->FocusedEntry.IsValid() && Browser->FocusedEntry->Id == Id; }
+
+		FString NotesShown() const
+		{
+			const TSharedPtr<SMultiLineEditableTextBox> Editor = StaticCastSharedPtr<SMultiLineEditableTextBox>(InDetails("Zellvane.NotesEditor"));
+			return Editor.IsValid() ? Editor->GetText().ToString() : FString(TEXT("<no editor>"));
+		}
+
+		TArray<TSharedRef<SNotificationItem>> SeenNotices;
+		FString CrateId;
+		FZellvaneEntryPtr Lamp;
+		TSharedPtr<SZellvaneBrowser> Browser;
 
 		static FString StoredDescription(const FZellvaneEntryPtr& Entry)
 		{
@@ -239,39 +339,7 @@ TEST_F(FWindowedDetailsTest, ABundleImportedOverItsEntryKeepsTheNotesTagAndFavou
 // editor's notes, and the typed notes are back in the editor when the entry is shown again.
 TEST_F(FWindowedDetailsTest, NotesTypedHereAreRefusedRatherThanWrittenOverNotesAnotherEditorSaved)
 {
-	TArray<FZellvaneEntryPtr> Saved;
-	SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate"), TEXT("/Game/Props/SM_Lamp.SM_Lamp")}, true, Saved);
-	ASSERT_EQ(Saved.Num(), 2);
-	const FString CrateId = Saved[0]->Id;
-	const FZellvaneEntryPtr Lamp = Saved[1];
-	const auto Crate = [&CrateId] { return FZellvaneManager::Get().FindEntryById(CrateId); };
-
-	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
-	ASSERT_TRUE(RunHostFramesUntil([this, &Crate, &Lamp] { return TileOf(Crate()).IsValid() && TileOf(Lamp).IsValid(); }));
-	RunHostFrames(2);
-	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
-	ASSERT_TRUE(Panel.IsValid());
-	const auto Focused = [&Panel](const FString& Id) { return Panel->FocusedEntry.IsValid() && Panel->FocusedEntry->Id == Id; };
-	const auto NotesShown = [this]
-	{
-		const TSharedPtr<SMultiLineEditableTextBox> Editor = StaticCastSharedPtr<SMultiLineEditableTextBox>(InDetails("Zellvane.NotesEditor"));
-		return Editor.IsValid() ? Editor->GetText().ToString() : FString(TEXT("<no editor>"));
-	};
-	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Crate())));
-	ASSERT_TRUE(RunHostFramesUntil([&] { return Focused(CrateId) && InDetails("Zellvane.NotesEditor").IsValid(); }));
-	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.NotesEditor")));
-	ASSERT_TRUE(TypeThroughHost(TEXT("typed in this editor")));
-	ASSERT_TRUE(RunHostFramesUntil([&Panel] { return Panel->PendingNotes == TEXT("typed in this editor"); })) << TCHAR_TO_UTF8(*Panel->PendingNotes);
-
-	const FString Result = FPaths::Combine(RootDir, TEXT("other-editor-note.txt"));
-	FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("note"), Result, CrateId);
-	ASSERT_TRUE(Other.IsValid());
-	FPlatformProcess::WaitForProc(Other);
-	int32 Code = -1;
-	EXPECT_TRUE(FPlatformProcess::GetProcReturnCode(Other, &Code) && Code == 0) << "the other editor ended with " << Code;
-	FPlatformProcess::CloseProc(Other);
-	ASSERT_TRUE(RunHostFramesUntil([&] { return Crate()->Description == TEXT("noted in the other editor"); })) << "the watch took the other editor's notes up";
-	RunHostFrames(2);
+	TypeCrateNotesWhileTheOtherEditorSavesItsOwn();
 	EXPECT_EQ(NotesShown(), TEXT("typed in this editor"));
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedOtherEditorSavedNotes.png")));
 
@@ -294,4 +362,132 @@ TEST_F(FWindowedDetailsTest, NotesTypedHereAreRefusedRatherThanWrittenOverNotesA
 	RunHostFrames(2);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTypedNotesKept.png")));
 	EXPECT_EQ(StoredDescription(Crate()), TEXT("noted in the other editor"));
+}
+
+// Two editors on one library, this one in the window: notes typed here with real keys, the other editor saves its
+// notes of the entry, and the user clicks 保存备注. The refusal is the one notification of the click (the typing's
+// timed flush does not send the text again after it), and leaving the entry and coming back sends nothing again.
+TEST_F(FWindowedDetailsTest, OneClickOnSaveNotesOverTheOtherEditorsRecordIsToldOnceAndNothingSendsTheTextAgain)
+{
+	TypeCrateNotesWhileTheOtherEditorSavesItsOwn();
+	FLogCapture Log;
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.SaveNotes")));
+	const FString Refusal = TEXT("修改没有保存成功：SM_Crate 在磁盘上已被改动（");
+	ASSERT_TRUE(RunHostFramesUntil([&] { return NoticesSoFar(Refusal).Num() > 0; })) << "the refusal is shown";
+	// Until no timed flush of the typing waits any more: one would send the text again now.
+	EXPECT_TRUE(RunHostFramesUntil([this] { return !Browser->NotesFlushTicker.IsValid(); }));
+	RunHostFrames(4);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedSaveNotesRefusedOnce.png")));
+	EXPECT_EQ(NoticesSoFar(Refusal).Num(), 1);
+	EXPECT_EQ(NoticesSoFar(TEXT("备注保存失败")).Num(), 0) << "the refusal says it already";
+
+	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Lamp)));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Focused(Lamp->Id); }));
+	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Crate())));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Focused(CrateId) && NotesShown() == TEXT("typed in this editor"); })) << "nothing typed is lost";
+	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Lamp)));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Focused(Lamp->Id); }));
+	RunHostFrames(4);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRefusedNotesNotSentAgain.png")));
+	EXPECT_EQ(Log.Count(TEXT("[save-refused] \"SM_Crate\"")), 1) << "sent once, by the click";
+	EXPECT_EQ(NoticesSoFar(TEXT("")).Num(), 1) << TCHAR_TO_UTF8(*FString::Join(NoticesSoFar(TEXT("")), TEXT(" | ")));
+	EXPECT_EQ(StoredDescription(Crate()), TEXT("noted in the other editor"));
+}
+
+// Two editors on one library: a tag added here through the 新建标签 prompt (real keys) while the other editor saves
+// the entry is refused and stays shown as a chip after this editor's watch took the other editor's record up; a
+// category picked from the combo (real clicks) over that record stays the combo's caption. After 刷新Oxtarra the next
+// save, the 保存备注 click, writes both beside the other editor's notes.
+TEST_F(FWindowedDetailsTest, ATagAndACategoryRefusedForTheOtherEditorsRecordStayShownUntilTheSaveAfterARefresh)
+{
+	TArray<FZellvaneEntryPtr> Saved;
+	SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate")}, true, Saved);
+	ASSERT_EQ(Saved.Num(), 1);
+	const FString CrateId = Saved[0]->Id;
+	const auto Crate = [&CrateId] { return FZellvaneManager::Get().FindEntryById(CrateId); };
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Assets"), TEXT("Furniture")), true));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	ASSERT_TRUE(RunHostFramesUntil([this, &Crate] { return TileOf(Crate()).IsValid(); }));
+	RunHostFrames(2);
+	const TSharedPtr<SZellvaneBrowser> Panel = Driver->FindByType<SZellvaneBrowser>("SZellvaneBrowser");
+	ASSERT_TRUE(Panel.IsValid());
+	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Crate())));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Panel->FocusedEntry == Crate() && InDetails("Zellvane.AddTagButton").IsValid(); }));
+	const auto ChipShown = [this](const FString& Tag) { return TextUnder(Driver->FindByTag("Zellvane.DetailsTagsBox").ToSharedRef(), Tag + TEXT("  ×")).IsValid(); };
+
+	// The prompt is answered as a person does, through SDL's queue; while it is open the other editor saves.
+	Driver->SetModalWindowHandler([this, &CrateId, Rounds = 0](const TSharedRef<SWindow>& Prompt) mutable {
+		const auto PromptFrame = [] {
+			for (int32 Pass = 0; Pass < 2; ++Pass)
+			{
+				FSlateApplication::Get().Tick();
+				UE::StandIn::Slate::PumpHostWindow();
+			}
+		};
+		if (Rounds++ == 0)
+		{
+			RunOtherEditor(TEXT("note"), CrateId);
+			PromptFrame();
+			PushHostText(TEXT("moss"));
+			PromptFrame();
+			EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedNewTagPrompt.png")));
+			PushHostKey(EKeys::Enter);
+			PromptFrame();
+			return;
+		}
+		if (Rounds > 200)
+		{
+			ADD_FAILURE() << "the name prompt did not close";
+			Prompt->RequestDestroyWindow();
+		}
+		UE::StandIn::Slate::PumpHostWindow();
+	});
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.AddTagButton")));
+	if (MenuRow(TEXT("＋  新建标签")).IsValid())
+	{
+		ASSERT_TRUE(ClickWidgetThroughHost(MenuRow(TEXT("＋  新建标签"))));
+	}
+	Driver->SetModalWindowHandler(nullptr);
+	const FString Refusal = TEXT("修改没有保存成功：SM_Crate 在磁盘上已被改动（");
+	ASSERT_TRUE(RunHostFramesUntil([&] { return NoticesSoFar(Refusal).Num() > 0; })) << "the tag's write is refused";
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Crate()->Description == TEXT("noted in the other editor"); })) << "the watch took the other editor's record up";
+	RunHostFrames(30);
+	EXPECT_TRUE(ChipShown(TEXT("moss"))) << "the refused tag is still shown";
+	EXPECT_FALSE(TextUnder(Driver->FindByTag("Zellvane.DetailsTagsBox").ToSharedRef(), TEXT("（暂无标签）")).IsValid());
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRefusedTagKept.png")));
+
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.DetailsCategoryCombo")));
+	ASSERT_TRUE(RunHostFramesUntil([] { return MenuRow(TEXT("Furniture")).IsValid(); })) << "the category list shows Furniture";
+	RunHostFrames(2);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedCategoryList.png")));
+	ASSERT_TRUE(ClickWidgetThroughHost(MenuRow(TEXT("Furniture"))));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return NoticesSoFar(Refusal).Num() > 1; })) << "the pick's write is refused";
+	RunHostFrames(30);
+	EXPECT_EQ(NoticesSoFar(Refusal).Num(), 2) << "one refusal for each";
+	EXPECT_EQ(Panel->GetDetailsCategoryText().ToString(), TEXT("Furniture"));
+	EXPECT_TRUE(TextUnder(InDetails("Zellvane.DetailsCategoryCombo").ToSharedRef(), TEXT("Furniture")).IsValid()) << "the picked category is shown";
+	EXPECT_TRUE(ChipShown(TEXT("moss")));
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRefusedCategoryKept.png")));
+	FZellvaneEntry Stored;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Crate()), TEXT("entry.json")), Stored));
+	EXPECT_FALSE(Stored.Tags.Contains(TEXT("moss")));
+
+	ASSERT_TRUE(ClickWidgetThroughHost(Panel->ViewComboButton));
+	ASSERT_TRUE(RunHostFramesUntil([this] { return Driver->FindByText(TEXT("刷新Oxtarra")).IsValid(); }));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(TEXT("刷新Oxtarra"))));
+	RunHostFrames(4);
+	EXPECT_TRUE(ChipShown(TEXT("moss"))) << "the refresh keeps it";
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.SaveNotes")));
+	const auto Written = [&]
+	{
+		FZellvaneEntry Now;
+		return Crate().IsValid() && FZellvaneManager::ReadEntryJson(FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Crate()), TEXT("entry.json")), Now)
+			&& Now.Tags.Contains(TEXT("moss")) && Now.Category == TEXT("Furniture") && Now.Description == TEXT("noted in the other editor");
+	};
+	EXPECT_TRUE(RunHostFramesUntil(Written)) << "the save after the refresh wrote the tag and the category";
+	RunHostFrames(4);
+	EXPECT_TRUE(ChipShown(TEXT("moss")));
+	EXPECT_EQ(Panel->GetDetailsCategoryText().ToString(), TEXT("Furniture"));
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRefusedTagAndCategorySaved.png")));
+	EXPECT_EQ(NoticesSoFar(Refusal).Num(), 2);
 }

@@ -124,6 +124,9 @@ namespace ZellvaneNotify
 	// Turns a kept item into a result (text, state, display time from now), so the "in progress" toast does not
 	// linger beside it; posts the result as a new toast when the item is gone. Fail states are logged as Error does.
 	OXTARRA_API void Replace(const TWeakPtr<SNotificationItem>& Item, const FText& Text, float Seconds, SNotificationItem::ECompletionState State);
+	// How many notifications were posted in this process so far: a caller that compares it before and after a step
+	// knows whether the step told the user something itself.
+	OXTARRA_API uint64 PostedCount();
 }
 
 struct FZellvaneEntry;

@@ -269,6 +269,9 @@ public:
 	FReply NewTagDialogLambda();
 	// Takes every copy of the tag (ignoring case) out of PendingTags.
 	void RemoveTagFromPendingTags(const FString& Tag);
+	// Writes a tag added or removed in the details at once; refused for the focused entry, its tag line stays
+	// pending and shown, like its refused notes, until a later save of the entry writes it.
+	void SaveDetailsTags(const FZellvaneEntryPtr& Entry);
 
 	void OnNotesTextChangedLambda(const FText& NewText);
 	// The editor's text as the user left it; marks the notes typed when it differs from PendingNotes.
@@ -280,8 +283,24 @@ public:
 	void FlushPendingNotes(const FString& Text);
 	static bool SaveNotesLambda(FZellvaneEntryPtr Entry, FString Text);
 	FReply OnSaveNotesClicked();
-	// Writes the notes into the entry; true when saved. A refused save keeps them as the entry's unsaved notes.
+	// Writes the notes into the entry; true when saved. A refused save keeps them as the entry's unsaved notes, not
+	// sent again by themselves until the user refreshes or saves them.
 	bool WriteNotesInto(const FZellvaneEntryPtr& Entry, const FString& Text);
+	// A timed flush still waiting is dropped: the write it was for has been made, or refused, already.
+	void CancelNotesFlush();
+	// After a notes write that failed: nothing more when the library told the user itself (a refusal, a lock) since
+	// NoticesBefore; otherwise one notification, which for an entry deleted elsewhere says so (its notes are then
+	// let go: there is no entry left to write them into). An automatic write says nothing for any other failure.
+	void TellNotesNotSaved(const FZellvaneEntryPtr& Entry, uint64 NoticesBefore, bool bByButton);
+	// Writes the pending name, category and tag line into the entry (and whatever else it holds in memory); true
+	// when saved. A refused write keeps them pending and shown for that entry until they are written.
+	bool WritePendingFieldsInto(const FZellvaneEntryPtr& Entry);
+	// Saves an entry the details edit: with its refused name, category and tags when it has any waiting.
+	bool SaveDetailsEntry(const FZellvaneEntryPtr& Entry);
+	// The tags the details show for the entry: its refused tag line while one waits, else its own tags.
+	TArray<FString> GetShownTags(const FZellvaneEntry& Entry) const;
+	// The items of a ", " tag line, trimmed, empty ones dropped.
+	static TArray<FString> SplitTagLine(const FString& Line);
 	// The holds of the library made to match the edits of this pane that are not written (typed notes, pending
 	// fields, refused notes); ReleaseEditHolds lets go of all of them.
 	void SyncEditHolds();
@@ -749,6 +768,19 @@ public:
 	// Notes whose save was refused (their entry.json changed on disk since it was loaded), by entry id, until they
 	// are written: whenever that entry's notes are loaded again they come back into the editor, still unsaved.
 	TMap<FString, FString> UnsavedNotes;
+	// Entries whose unsaved notes were refused since the user last refreshed: nothing sends that text again by
+	// itself (the button, or Apply, does).
+	TSet<FString> RefusedNotesIds;
+	// A name, category and tag line given in the pane.
+	struct FDetailsFields
+	{
+		FString Name;
+		FString Category;
+		FString Tags;
+	};
+	// Fields whose write was refused, by entry id, until they are written: like refused notes they stay pending and
+	// shown for their entry, and every save of it from the pane writes them.
+	TMap<FString, FDetailsFields> UnsavedFields;
 	// The entries whose edits this pane has not written; the library holds what each was made on (see
 	// FZellvaneManager::HoldEditBase).
 	TSet<FString> HeldEditIds;

@@ -221,9 +221,14 @@ TArray<FString> SZellvaneBrowser::CollectCategoryPaths() const
 	return Paths;
 }
 
+// The stored category, or the one picked for the entry while its write, refused, waits.
 FText SZellvaneBrowser::GetDetailsCategoryText() const
 {
-	return FocusedEntry.IsValid() ? FText::FromString(NormalizeCategoryPath(FocusedEntry->Category)) : FText::GetEmpty();
+	if (!FocusedEntry.IsValid())
+	{
+		return FText::GetEmpty();
+	}
+	return FText::FromString(UnsavedFields.Contains(FocusedEntry->Id) ? PendingCategory : NormalizeCategoryPath(FocusedEntry->Category));
 }
 
 TSharedRef<SWidget> SZellvaneBrowser::MakeCategoryOptionWidget(TSharedPtr<FString> Option)

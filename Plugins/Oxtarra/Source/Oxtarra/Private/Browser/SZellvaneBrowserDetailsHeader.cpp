@@ -22,10 +22,10 @@
 
 namespace
 {
-	TArray<FString> ChipTagsOf(const FZellvaneEntry& Entry)
+	TArray<FString> ChipTagsOf(const TArray<FString>& EntryTags)
 	{
 		TArray<FString> Tags;
-		for (const FString& Tag : Entry.Tags)
+		for (const FString& Tag : EntryTags)
 		{
 			if (!ZellvaneDerivedTags::IsFieldEchoTag(Tag))
 			{
@@ -97,7 +97,7 @@ void SZellvaneBrowser::BuildDetailsTagsSection(FZellvaneEntryPtr Entry)
 	{
 		return;
 	}
-	const TArray<FString> Tags = ChipTagsOf(*Shown);
+	const TArray<FString> Tags = ChipTagsOf(GetShownTags(*Shown));
 	if (Tags.Num() == 0)
 	{
 		DetailsTagsBox->AddSlot().Padding(FMargin(2.0f, 0.0f, 6.0f, 0.0f))
@@ -131,6 +131,26 @@ FZellvaneEntryPtr SZellvaneBrowser::GetDetailsTagTarget() const
 	return NotesEntry.IsValid() ? NotesEntry : FocusedEntry;
 }
 
+TArray<FString> SZellvaneBrowser::GetShownTags(const FZellvaneEntry& Entry) const
+{
+	const FDetailsFields* Refused = UnsavedFields.Find(Entry.Id);
+	if (Refused == nullptr)
+	{
+		return Entry.Tags;
+	}
+	return SplitTagLine(FocusedEntry.Get() == &Entry ? PendingTags : Refused->Tags);
+}
+
+void SZellvaneBrowser::SaveDetailsTags(const FZellvaneEntryPtr& Entry)
+{
+	if (!SaveDetailsEntry(Entry) && Entry == FocusedEntry && !UnsavedFields.Contains(Entry->Id))
+	{
+		bFieldsEdited = true;
+		UnsavedFields.Add(Entry->Id, FDetailsFields{PendingName, PendingCategory, PendingTags});
+	}
+	SyncEditHolds();
+}
+
 void SZellvaneBrowser::RemoveTagFromPendingTags(const FString& Tag)
 {
 	TArray<FString> Parts;
@@ -154,7 +174,9 @@ FReply SZellvaneBrowser::RemoveEntryTagLambda(FString Tag)
 	const FZellvaneEntryPtr Target = GetDetailsTagTarget();
 	if (Target.IsValid())
 	{
-		Target->Tags.RemoveAll([&Tag](const FString& Existing) { return Existing.Equals(Tag, ESearchCase::IgnoreCase); });
+		TArray<FString> Tags = GetShownTags(*Target);
+		Tags.RemoveAll([&Tag](const FString& Existing) { return Existing.Equals(Tag, ESearchCase::IgnoreCase); });
+		Target->Tags = MoveTemp(Tags);
 		if (Target == FocusedEntry)
 		{
 			RemoveTagFromPendingTags(Tag);
@@ -163,7 +185,7 @@ FReply SZellvaneBrowser::RemoveEntryTagLambda(FString Tag)
 				DetailsTagsTextBox->SetText(FText::FromString(PendingTags));
 			}
 		}
-		FZellvaneManager::Get().SaveEntryMetadata(*Target);
+		SaveDetailsTags(Target);
 	}
 	RefreshFromLibrary();
 	return FReply::Handled();

@@ -120,20 +120,65 @@ void SZellvaneBrowser::FlushPendingNotes(const FString& Text)
 		UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush skipped: ownerValid=%d unchanged=%d text=[%s]"), Owner.IsValid() ? 1 : 0, bUnchanged ? 1 : 0, *FirstChars(ToWrite));
 		return;
 	}
+	// Refused once, the same text is the user's to send again (the button, Apply), or goes in after a refresh: leaving
+	// the entry, a rebuild or a pause must not ask again, and warn again, for it.
+	const FString* Refused = RefusedNotesIds.Contains(Owner->Id) ? UnsavedNotes.Find(Owner->Id) : nullptr;
+	if (Refused != nullptr && NotesTextsMatch(*Refused, ToWrite))
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush skipped: these notes were refused; they wait for the save button or a refresh (owner=%s)"), *Owner->DisplayName);
+		return;
+	}
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes flush -> saving \"%s\" (%d chars)"), *FirstChars(ToWrite), ToWrite.Len());
 	// This write answers the typing a pending timed flush was for: that flush would only try it once more (and, when
 	// refused, warn once more), so it goes; the next keystroke schedules a new one.
+	CancelNotesFlush();
+	PendingNotes = ToWrite;
+	const uint64 NoticesBefore = ZellvaneNotify::PostedCount();
+	const bool bOk = WriteNotesInto(Owner, ToWrite);
+	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes save: ok=%d file=%s"), bOk ? 1 : 0, *FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Owner), TEXT("entry.json")));
+	// A refused save leaves the text typed and unsaved: it stays in the editor and a later try writes it.
+	bNotesEdited = !bOk;
+	if (!bOk)
+	{
+		TellNotesNotSaved(Owner, NoticesBefore, false);
+	}
+	SyncEditHolds();
+}
+
+void SZellvaneBrowser::CancelNotesFlush()
+{
 	if (NotesFlushTicker.IsValid())
 	{
 		FTSTicker::RemoveTicker(NotesFlushTicker);
 		NotesFlushTicker.Reset();
 	}
-	PendingNotes = ToWrite;
-	const bool bOk = WriteNotesInto(Owner, ToWrite);
-	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes save: ok=%d file=%s"), bOk ? 1 : 0, *FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Owner), TEXT("entry.json")));
-	// A refused save leaves the text typed and unsaved: it stays in the editor and a later try writes it.
-	bNotesEdited = !bOk;
-	SyncEditHolds();
+}
+
+void SZellvaneBrowser::TellNotesNotSaved(const FZellvaneEntryPtr& Entry, uint64 NoticesBefore, bool bByButton)
+{
+	if (ZellvaneNotify::PostedCount() != NoticesBefore)
+	{
+		return;
+	}
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Folder = Manager.GetEntryFolder(*Entry);
+	// Gone from disk, and not by a deletion of this editor's: another editor (or a hand in the file browser)
+	// deleted the entry while its notes were typed here. Nothing brings the entry back for them.
+	if (!FPaths::DirectoryExists(Folder) && !Manager.IsEntryFolderDeleted(Folder))
+	{
+		ZellvaneNotify::Warning(FText::Format(LOCTEXT("SaveNotesEntryDeletedFmt", "「{0}」已在别处从Oxtarra删除，刚输入的备注没有保存"), FText::FromString(Entry->DisplayName)), 9.0f);
+		UnsavedNotes.Remove(Entry->Id);
+		RefusedNotesIds.Remove(Entry->Id);
+		if (NotesEntry == Entry)
+		{
+			bNotesEdited = false;
+		}
+		return;
+	}
+	if (bByButton)
+	{
+		ZellvaneNotify::Post(LOCTEXT("SaveNotesFailed", "备注保存失败（详见通知与日志）"), 9.0f, SNotificationItem::CS_None);
+	}
 }
 
 bool SZellvaneBrowser::SaveNotesLambda(FZellvaneEntryPtr Entry, FString Text)
@@ -153,12 +198,14 @@ bool SZellvaneBrowser::SaveNotesLambda(FZellvaneEntryPtr Entry, FString Text)
 bool SZellvaneBrowser::WriteNotesInto(const FZellvaneEntryPtr& Entry, const FString& Text)
 {
 	Entry->Description = Text;
-	if (FZellvaneManager::Get().SaveEntryMetadata(*Entry))
+	if (SaveDetailsEntry(Entry))
 	{
 		UnsavedNotes.Remove(Entry->Id);
+		RefusedNotesIds.Remove(Entry->Id);
 		return true;
 	}
 	UnsavedNotes.Add(Entry->Id, Text);
+	RefusedNotesIds.Add(Entry->Id);
 	return false;
 }
 
@@ -168,6 +215,10 @@ void SZellvaneBrowser::SyncEditHolds()
 {
 	TSet<FString> Wanted;
 	for (const TPair<FString, FString>& Refused : UnsavedNotes)
+	{
+		Wanted.Add(Refused.Key);
+	}
+	for (const TPair<FString, FDetailsFields>& Refused : UnsavedFields)
 	{
 		Wanted.Add(Refused.Key);
 	}
@@ -212,24 +263,30 @@ FReply SZellvaneBrowser::OnSaveNotesClicked()
 		ZellvaneNotify::Post(LOCTEXT("SaveNotesNoTarget", "请先在素材墙里选一个素材"), 9.0f, SNotificationItem::CS_None);
 		return FReply::Handled();
 	}
-	if (NotesTextsMatch(Target->Description, PendingNotes) && !UnsavedNotes.Contains(Target->Id))
+	// Fields of the entry whose write was refused are saved with the notes, also when the notes did not change.
+	const bool bFieldsWait = Target == FocusedEntry && UnsavedFields.Contains(Target->Id);
+	if (NotesTextsMatch(Target->Description, PendingNotes) && !UnsavedNotes.Contains(Target->Id) && !bFieldsWait)
 	{
 		ZellvaneNotify::Post(LOCTEXT("SaveNotesUnchanged", "备注没有变化"), 5.0f, SNotificationItem::CS_None);
 		return FReply::Handled();
 	}
+	const uint64 NoticesBefore = ZellvaneNotify::PostedCount();
 	const bool bOk = WriteNotesInto(Target, PendingNotes);
+	// The click answers the typing: no timed flush comes after it with the same text.
+	CancelNotesFlush();
 	// A refused save keeps the text typed and unsaved, in the editor, for the try after a refresh.
 	bNotesEdited = !bOk;
-	SyncEditHolds();
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes button-save: ok=%d chars=%d text=%s"), bOk ? 1 : 0, PendingNotes.Len(), *FirstChars(PendingNotes));
+	// One notification for the click: the library's refusal says why already.
 	if (bOk)
 	{
 		ZellvaneNotify::Post(LOCTEXT("SaveNotesOk", "备注已保存"), 5.0f, SNotificationItem::CS_Success);
 	}
 	else
 	{
-		ZellvaneNotify::Post(LOCTEXT("SaveNotesFailed", "备注保存失败（详见通知与日志）"), 9.0f, SNotificationItem::CS_None);
+		TellNotesNotSaved(Target, NoticesBefore, true);
 	}
+	SyncEditHolds();
 	return FReply::Handled();
 }
 

@@ -21,6 +21,14 @@ void SZellvaneBrowser::LoadPendingFields(const FZellvaneEntryPtr& Entry)
 		PendingNotes = *Unsaved;
 		bNotesEdited = true;
 	}
+	// So do its fields whose write was refused.
+	if (const FDetailsFields* Refused = UnsavedFields.Find(Entry->Id))
+	{
+		PendingName = Refused->Name;
+		PendingCategory = Refused->Category;
+		PendingTags = Refused->Tags;
+		bFieldsEdited = true;
+	}
 	SyncEditHolds();
 }
 

@@ -255,8 +255,10 @@ FReply SZellvaneBrowser::ZoomRowClickedLambda(int32 Level)
 
 // The refresh the user asks for reads every changed record as it is: the edits of this pane not written yet are
 // made on it from now on (their texts stay), so that a refused edit can be tried again.
+// Edits refused for a changed record are measured against the record as it is now, and may be sent again.
 FReply SZellvaneBrowser::RefreshMenuLambda()
 {
+	RefusedNotesIds.Reset();
 	ReleaseEditHolds();
 	FZellvaneManager::Get().RefreshLibrary();
 	RefreshFromLibrary();

@@ -6,8 +6,17 @@
 
 namespace ZellvaneNotify
 {
+	namespace
+	{
+		// Notifications are posted on the game thread only.
+		uint64 Posted = 0;
+	}
+
+	uint64 PostedCount() { return Posted; }
+
 	TSharedPtr<SNotificationItem> PostKept(const FText& Text, float Seconds, SNotificationItem::ECompletionState State)
 	{
+		++Posted;
 		FNotificationInfo Info(Text);
 		Info.ExpireDuration = Seconds;
 		Info.bUseSuccessFailIcons = true;

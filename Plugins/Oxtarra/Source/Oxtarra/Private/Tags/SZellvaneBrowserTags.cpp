@@ -42,13 +42,16 @@ namespace
 		{
 			return;
 		}
-		if (!ContainsTagIgnoringCase(Target->Tags, Tag))
+		// On the tags shown: a tag line refused before stays with the new tag.
+		TArray<FString> Tags = Panel.GetShownTags(*Target);
+		if (!ContainsTagIgnoringCase(Tags, Tag))
 		{
-			Target->Tags.Add(Tag);
+			Tags.Add(Tag);
 		}
+		Target->Tags = MoveTemp(Tags);
 		ShowPendingTags(Panel, FString::Join(Target->Tags, TEXT(", ")));
 		// A refused write shows the manager's own warning; a written one refreshes the panel through its change event.
-		FZellvaneManager::Get().SaveEntryMetadata(*Target);
+		Panel.SaveDetailsTags(Target);
 	}
 
 	void PromptNewTagForDetailsEntry(TWeakPtr<SZellvaneBrowser> Weak)
@@ -71,7 +74,7 @@ namespace
 		TSet<FString> Have;
 		if (const FZellvaneEntryPtr Target = DetailsTargetEntry(Panel))
 		{
-			for (const FString& Tag : Target->Tags)
+			for (const FString& Tag : Panel.GetShownTags(*Target))
 			{
 				Have.Add(Tag.TrimStartAndEnd());
 			}
