@@ -744,6 +744,97 @@ TEST_F(SaveInFlight, AStopRightAfterAnUpdatesRecordPutsBackTheRecordItWroteOverU
 	}
 }
 
+namespace
+{
+	// Runs Action once, right before the first opening for reading of the file at Path from now on.
+	class FBeforeFirstRead : public FFaultInjectingPlatformFile
+	{
+	public:
+		FBeforeFirstRead(const FString& InPath, TFunction<void()> InAction) : Path(InPath), Action(MoveTemp(InAction)) {}
+
+		IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite = false) override
+		{
+			if (Action && FString(Filename).Equals(Path, ESearchCase::CaseSensitive))
+			{
+				const TFunction<void()> Run = MoveTemp(Action);
+				Action = nullptr;
+				Run();
+			}
+			return FFaultInjectingPlatformFile::OpenRead(Filename, bAllowWrite);
+		}
+
+		bool HasRun() const { return !Action; }
+
+	private:
+		FString Path;
+		TFunction<void()> Action;
+	};
+}
+
+// Another editor writes its notes, a tag and the favourite into SM_Crate's record after the update of it took in the
+// edits made while it copied, right as it comes to write its own record (the soak saw its note read "" once the save
+// was done, and the edit had said it was saved). The record the update writes keeps them, and the update goes
+// through: with a backup (the record goes through the backup's mark) and without one (the entry's files were gone).
+TEST_F(SaveInFlight, AnotherEditorsEditJustBeforeAnUpdateWritesItsRecordIsKeptInIt)
+{
+	struct FCase
+	{
+		const char* What;
+		bool bFilesGone;
+	};
+	const FCase Cases[] = {
+		{"an update that replaces the entry's files", false},
+		{"an update that keeps no backup", true},
+	};
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Record = FPaths::Combine(Crate->EntryFolder, TEXT("entry.json"));
+	for (const FCase& Case : Cases)
+	{
+		if (Case.bFilesGone)
+		{
+			for (const FZellvaneFileRecord& File : Manager.FindEntryById(Crate->Id)->Files)
+			{
+				ASSERT_TRUE(IFileManager::Get().Delete(*FPaths::Combine(Crate->EntryFolder, File.FileNameInEntry)));
+			}
+		}
+		const FString Notes = FString::Printf(TEXT("their notes (%s)"), UTF8_TO_TCHAR(Case.What));
+		bDone = false;
+		StartHeldUpdate();
+		TUniquePtr<FBeforeFirstRead> Edit = MakeUnique<FBeforeFirstRead>(Record, [&]() {
+			FZellvaneEntry Theirs;
+			ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, Theirs));
+			Theirs.Description = Notes;
+			Theirs.Tags.AddUnique(TEXT("theirs"));
+			Theirs.bFavorite = true;
+			FString Error;
+			FDateTime Time;
+			int64 Size = 0;
+			ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Theirs, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+		});
+		FinishHeldUpdate();
+		EXPECT_TRUE(Edit->HasRun()) << Case.What << ": the update read its record before it wrote it";
+		Edit.Reset();
+		FZellvaneEntry OnDisk;
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, OnDisk)) << Case.What;
+		const FZellvaneEntryPtr Listed = Manager.FindEntryById(Crate->Id);
+		ASSERT_TRUE(Listed.IsValid()) << Case.What;
+		for (const FZellvaneEntry* Entry : {&OnDisk, Listed.Get()})
+		{
+			EXPECT_EQ(Entry->Description, Notes) << Case.What;
+			EXPECT_EQ(Entry->Tags, (TArray<FString>{TEXT("crate"), TEXT("old"), TEXT("theirs")})) << Case.What;
+			EXPECT_TRUE(Entry->bFavorite) << Case.What;
+		}
+		ASSERT_EQ(OnDisk.Files.Num(), Listed->Files.Num()) << Case.What;
+		for (const FZellvaneFileRecord& File : OnDisk.Files)
+		{
+			EXPECT_EQ(ReadBytes(FPaths::Combine(Crate->EntryFolder, File.FileNameInEntry)), ReadBytes(ContentFile(File.PackageName)))
+				<< Case.What << ": the update itself went through, " << TCHAR_TO_UTF8(*File.PackageName);
+		}
+	}
+}
+
 // A save its mark stopped (another editor broke it while the save copied) gives that reason in its failure
 // notification, not the note of its plan that came first ("1 selection(s) pointed at the same asset and were merged
 // into one", once).

@@ -46,6 +46,25 @@ namespace
 		int64 Size = -1;
 	};
 
+	// The size and time of an "entry.json" when it was looked at (-1 and 0 when there was none), told apart from those
+	// it has later as FZellvaneManager::HasEntryChangedOnDisk tells them.
+	struct FRecordStamps
+	{
+		int64 Size = -1;
+		FDateTime Time = FDateTime(0);
+
+		static FRecordStamps Of(const FString& Folder)
+		{
+			const FFileStatData Stat = IFileManager::Get().GetStatData(*FPaths::Combine(Folder, TEXT("entry.json")));
+			return Stat.bIsValid && !Stat.bIsDirectory ? FRecordStamps{Stat.FileSize, Stat.ModificationTime} : FRecordStamps();
+		}
+
+		bool IsSameAs(const FRecordStamps& Other) const
+		{
+			return Size >= 0 && Size == Other.Size && ZellvanePaths::IsSameFileTime(Time, Other.Time);
+		}
+	};
+
 	// One entry on its way to its "entry.json". Writer tasks touch only the Write of the index they claimed.
 	struct FSavedEntry
 	{
@@ -59,6 +78,9 @@ namespace
 		FZellvaneEntryPtr ListedBefore;
 		// Not written: the save's mark was no longer this editor's.
 		bool bStopped = false;
+		// An update: the stamps "entry.json" had right before the edits made meanwhile were carried into the record (what
+		// they were taken from is as new, or newer).
+		FRecordStamps Carried;
 	};
 
 	FString RelativePathInEntry(const FZellvaneFileRecord& File)
@@ -286,6 +308,26 @@ namespace
 			*Entry.EntryFolder);
 	}
 
+	// What the user changed from Before to Now goes into the record a save writes (Saved). True when anything did.
+	bool TakeUserEdits(FZellvaneEntry& Saved, const FZellvaneEntry& Before, const FZellvaneEntry& Now);
+
+	// The update's record as it is on disk right before the save writes over it (Bytes, read just now), when another
+	// editor wrote it after the save took in the edits made meanwhile: what that editor changed joins the record too.
+	// The stamps are looked at after the bytes were read, so a record that arrived before the read is seen as changed.
+	void TakeEditsWrittenSinceCarried(FSavedEntry& Saved, const TArray<uint8>& Bytes)
+	{
+		const FZellvaneSavePlanItem& Item = *Saved.Item;
+		if (!Item.ExistingAsPlanned.IsValid() || Saved.Carried.IsSameAs(FRecordStamps::Of(Saved.Entry->EntryFolder)))
+		{
+			return;
+		}
+		FZellvaneEntry OnDisk;
+		if (FZellvaneManager::ParseEntryJson(Bytes, OnDisk) && OnDisk.Id.Equals(Saved.Entry->Id, ESearchCase::IgnoreCase))
+		{
+			TakeUserEdits(*Saved.Entry, *Item.ExistingAsPlanned, OnDisk);
+		}
+	}
+
 	void WriteOneEntryJson(FSavedEntry& Saved, FZellvaneWorkMarkWatch* Watch)
 	{
 		const FString& Folder = Saved.Entry->EntryFolder;
@@ -300,10 +342,15 @@ namespace
 			Saved.Write.Error = FString::Printf(TEXT("[delete-race] the entry folder does not exist: %s"), *Folder);
 			return;
 		}
-		// An update writes over the entry's only record: a stop puts it back as it was right before the write.
+		// An update writes over the entry's only record: a stop puts it back as it was right before the write, and
+		// what another editor wrote into it since the save took its edits in is not written over.
 		TArray<uint8> Before;
-		const bool bHadRecord = Watch && !Folder.IsEmpty() && Saved.Item->IsUpdate()
+		const bool bHadRecord = !Folder.IsEmpty() && Saved.Item->IsUpdate()
 			&& FFileHelper::LoadFileToArray(Before, *FPaths::Combine(Folder, TEXT("entry.json")), FILEREAD_Silent);
+		if (bHadRecord)
+		{
+			TakeEditsWrittenSinceCarried(Saved, Before);
+		}
 		// A look that finds the mark lost after a record was written: another editor may have settled the save while the
 		// record was on its way, and what the record then says is not so. Once the entry holds the files the record
 		// names (the update went through, or the settlement kept it), the record stands: an older one would not fit.
@@ -508,6 +555,28 @@ namespace
 		return true;
 	}
 
+	// Tags, notes, the favourite, the time of use and a fixed picture.
+	bool TakeUserEdits(FZellvaneEntry& Saved, const FZellvaneEntry& Before, const FZellvaneEntry& Now)
+	{
+		bool bCarried = MergeTagEdits(Saved.Tags, Before.Tags, Now.Tags);
+		bCarried |= TakeEditedField(Saved.Description, Before.Description, Now.Description);
+		bCarried |= TakeEditedField(Saved.bFavorite, Before.bFavorite, Now.bFavorite);
+		bCarried |= TakeEditedField(Saved.LastUsedUtc, Before.LastUsedUtc, Now.LastUsedUtc);
+		// A picture fixed meanwhile, unless the save made one of its own.
+		if (Saved.ThumbnailFile.IsEmpty() && TakeEditedField(Saved.ThumbnailFile, Before.ThumbnailFile, Now.ThumbnailFile))
+		{
+			Saved.bThumbnailIsPlaceholder = Now.bThumbnailIsPlaceholder;
+			bCarried = true;
+		}
+		if (bCarried)
+		{
+			// The record is listed already: what it shows changed in place.
+			Saved.MarkChanged();
+			UE_LOG(LogOxtarra, Log, TEXT("\"%s\" was edited while it was being saved; the saved record keeps those edits"), *Saved.DisplayName);
+		}
+		return bCarried;
+	}
+
 	// Removes the folders below the entry folder that the save's added files left empty.
 	void RemoveEmptiedFolders(const FString& EntryFolder, const FString& DeletedFile)
 	{
@@ -623,7 +692,7 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		{
 			const FZellvaneEntryPtr ListedBefore = Item.IsUpdate() ? FindEntryById(Item.Entry->Id) : nullptr;
 			ListSavedEntry(Item.Entry, ItemCount, OutEntries);
-			Saved.Add(FSavedEntry{Item.Entry, &Item, FEntryJsonWrite(), false, ListedBefore});
+			Saved.Add(FSavedEntry{Item.Entry, &Item, FEntryJsonWrite(), false, ListedBefore, false, FRecordStamps()});
 			++Created;
 		}
 	}
@@ -641,8 +710,9 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 	}
 	// Edits made meanwhile (in this editor, or in another's "entry.json") join the records right before they are
 	// written, after the pictures and everything else that takes its time.
-	for (const FSavedEntry& Each : Saved)
+	for (FSavedEntry& Each : Saved)
 	{
+		Each.Carried = Each.Item->IsUpdate() ? FRecordStamps::Of(Each.Entry->EntryFolder) : FRecordStamps();
 		CarryEditsMadeDuringSave(*Each.Item, Each.ListedBefore);
 	}
 	const int32 Writers = ChooseEntryJsonWriterCount(Saved.Num());
@@ -923,24 +993,7 @@ void FZellvaneManager::CarryEditsMadeDuringSave(FSavePlanItem& Item, const FZell
 	{
 		Now = &OnDisk;
 	}
-	const FZellvaneEntry& Before = *Item.ExistingAsPlanned;
-	FZellvaneEntry& Saved = *Item.Entry;
-	bool bCarried = MergeTagEdits(Saved.Tags, Before.Tags, Now->Tags);
-	bCarried |= TakeEditedField(Saved.Description, Before.Description, Now->Description);
-	bCarried |= TakeEditedField(Saved.bFavorite, Before.bFavorite, Now->bFavorite);
-	bCarried |= TakeEditedField(Saved.LastUsedUtc, Before.LastUsedUtc, Now->LastUsedUtc);
-	// A picture fixed meanwhile, unless the save made one of its own.
-	if (Saved.ThumbnailFile.IsEmpty() && TakeEditedField(Saved.ThumbnailFile, Before.ThumbnailFile, Now->ThumbnailFile))
-	{
-		Saved.bThumbnailIsPlaceholder = Now->bThumbnailIsPlaceholder;
-		bCarried = true;
-	}
-	if (bCarried)
-	{
-		// The record is listed already: what it shows changed in place.
-		Saved.MarkChanged();
-		UE_LOG(LogOxtarra, Log, TEXT("\"%s\" was edited while it was being saved; the saved record keeps those edits"), *Saved.DisplayName);
-	}
+	TakeUserEdits(*Item.Entry, *Item.ExistingAsPlanned, *Now);
 }
 
 void FZellvaneManager::RollBackSaveItem(const FSavePlanItem& Item)
