@@ -746,27 +746,43 @@ TEST_F(SaveInFlight, AStopRightAfterAnUpdatesRecordPutsBackTheRecordItWroteOverU
 
 namespace
 {
-	// Runs Action once, right before the first opening for reading of the file at Path from now on.
-	class FBeforeFirstRead : public FFaultInjectingPlatformFile
+	// Runs Action once, right before the first opening of a file at a path Matches takes from now on: for reading, or
+	// for writing.
+	class FBeforeFirstOpen : public FFaultInjectingPlatformFile
 	{
 	public:
-		FBeforeFirstRead(const FString& InPath, TFunction<void()> InAction) : Path(InPath), Action(MoveTemp(InAction)) {}
+		FBeforeFirstOpen(bool bInWrite, TFunction<bool(const FString&)> InMatches, TFunction<void()> InAction)
+			: bWrite(bInWrite), Matches(MoveTemp(InMatches)), Action(MoveTemp(InAction))
+		{
+		}
 
 		IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite = false) override
 		{
-			if (Action && FString(Filename).Equals(Path, ESearchCase::CaseSensitive))
-			{
-				const TFunction<void()> Run = MoveTemp(Action);
-				Action = nullptr;
-				Run();
-			}
+			Before(false, Filename);
 			return FFaultInjectingPlatformFile::OpenRead(Filename, bAllowWrite);
+		}
+
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend = false, bool bAllowRead = false) override
+		{
+			Before(true, Filename);
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
 		}
 
 		bool HasRun() const { return !Action; }
 
 	private:
-		FString Path;
+		void Before(bool bOpensToWrite, const TCHAR* Filename)
+		{
+			if (Action && bOpensToWrite == bWrite && Matches(FString(Filename)))
+			{
+				const TFunction<void()> Run = MoveTemp(Action);
+				Action = nullptr;
+				Run();
+			}
+		}
+
+		bool bWrite;
+		TFunction<bool(const FString&)> Matches;
 		TFunction<void()> Action;
 	};
 }
@@ -802,7 +818,8 @@ TEST_F(SaveInFlight, AnotherEditorsEditJustBeforeAnUpdateWritesItsRecordIsKeptIn
 		const FString Notes = FString::Printf(TEXT("their notes (%s)"), UTF8_TO_TCHAR(Case.What));
 		bDone = false;
 		StartHeldUpdate();
-		TUniquePtr<FBeforeFirstRead> Edit = MakeUnique<FBeforeFirstRead>(Record, [&]() {
+		TUniquePtr<FBeforeFirstOpen> Edit = MakeUnique<FBeforeFirstOpen>(
+			false, [&Record](const FString& Path) { return Path.Equals(Record, ESearchCase::CaseSensitive); }, [&]() {
 			FZellvaneEntry Theirs;
 			ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, Theirs));
 			Theirs.Description = Notes;
@@ -832,6 +849,56 @@ TEST_F(SaveInFlight, AnotherEditorsEditJustBeforeAnUpdateWritesItsRecordIsKeptIn
 			EXPECT_EQ(ReadBytes(FPaths::Combine(Crate->EntryFolder, File.FileNameInEntry)), ReadBytes(ContentFile(File.PackageName)))
 				<< Case.What << ": the update itself went through, " << TCHAR_TO_UTF8(*File.PackageName);
 		}
+	}
+}
+
+// The other way round: this editor's edit of SM_Crate looked at the record, and another editor's update of it puts its
+// record (new files, a new version) in place while the edit writes its own. The edit is refused as every edit of a
+// record changed since it was read, and the update's record stays: a user's edit and an automatic one alike.
+TEST_F(SaveInFlight, AnEditMeetingAnotherEditorsRecordWhileItWritesItsOwnIsRefused)
+{
+	struct FCase
+	{
+		const char* What;
+		FZellvaneManager::ERecordWrite Kind;
+		FString Said;
+	};
+	const FCase Cases[] = {
+		{"the user's edit", FZellvaneManager::ERecordWrite::UserEdit,
+			TEXT("\"SM_Crate\": your edit was NOT saved - the entry.json on disk differs from what we loaded (")},
+		{"an automatic record write", FZellvaneManager::ERecordWrite::Automatic,
+			TEXT("[save-left] \"SM_Crate\": automatic record write left undone - the entry.json on disk differs from what we loaded (")},
+	};
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Folder = Crate->EntryFolder;
+	const FString Record = FPaths::Combine(Folder, TEXT("entry.json"));
+	for (const FCase& Case : Cases)
+	{
+		Manager.RefreshLibrary();
+		const FZellvaneEntryPtr Listed = Manager.FindEntryById(Crate->Id);
+		ASSERT_TRUE(Listed.IsValid()) << Case.What;
+		TArray<uint8> Theirs;
+		FBeforeFirstOpen Update(
+			true, [&Folder](const FString& Path) { return Path.StartsWith(Folder + TEXT("/")) && Path.EndsWith(TEXT(".tmp")); }, [&]() {
+				FZellvaneEntry Updated;
+				ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, Updated));
+				Updated.EngineVersion = FString::Printf(TEXT("5.4.0-%s"), UTF8_TO_TCHAR(Case.What));
+				Updated.ContentSignature = TEXT("their files");
+				FString Error;
+				FDateTime Time;
+				int64 Size = 0;
+				ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Updated, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+				Theirs = ReadBytes(Record);
+			});
+		FLogCapture Log;
+		Listed->Description = TEXT("my notes");
+		EXPECT_FALSE(Manager.SaveEntryMetadata(*Listed, Case.Kind)) << Case.What;
+		ASSERT_FALSE(Theirs.IsEmpty()) << Case.What << ": the other editor's record arrived while the edit wrote its own";
+		EXPECT_EQ(ReadBytes(Record), Theirs) << Case.What;
+		EXPECT_TRUE(Log.Contains(Case.Said)) << Case.What;
+		EXPECT_FALSE(Listing(Folder).Contains(TEXT(".tmp"))) << Case.What << ": " << TCHAR_TO_UTF8(*Listing(Folder));
 	}
 }
 

@@ -97,7 +97,12 @@ namespace
 		return false;
 	}
 
-	bool ReplaceEntryJsonFile(const FString& Folder, const FString& Text, const FString& Target, const FString& Temp, FString& OutError)
+	// Asked right before a record written to its temporary file is renamed into place: false leaves the record where it
+	// was, and the temporary file goes.
+	using FBeforeRename = TFunction<bool()>;
+
+	bool ReplaceEntryJsonFile(const FString& Folder, const FString& Text, const FString& Target, const FString& Temp, FString& OutError,
+		const FBeforeRename* BeforeRename = nullptr)
 	{
 		IFileManager& FileManager = IFileManager::Get();
 		FileManager.MakeDirectory(*Folder, true);
@@ -107,6 +112,11 @@ namespace
 		{
 			FileManager.Delete(*Temp, false, true, true);
 			OutError = FString::Printf(TEXT("cannot write %s"), *Temp);
+			return false;
+		}
+		if (BeforeRename && !(*BeforeRename)())
+		{
+			FileManager.Delete(*Temp, false, true, true);
 			return false;
 		}
 		return MoveEntryJsonIntoPlace(Target, Temp, OutError);
@@ -175,10 +185,10 @@ namespace
 	}
 
 	bool PutEntryJsonText(const FString& Folder, const FString& Text, const FString& Target, bool bReplace, FString& OutError, FDateTime& OutTimestamp,
-		int64& OutSize)
+		int64& OutSize, const FBeforeRename* BeforeRename = nullptr)
 	{
 		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Target);
-		if (!(bReplace ? ReplaceEntryJsonFile : CreateEntryJsonFile)(Folder, Text, Target, Temp, OutError))
+		if (!(bReplace ? ReplaceEntryJsonFile(Folder, Text, Target, Temp, OutError, BeforeRename) : CreateEntryJsonFile(Folder, Text, Target, Temp, OutError)))
 		{
 			return false;
 		}
@@ -314,18 +324,26 @@ namespace
 	}
 }
 
+namespace
+{
+	bool WriteRecord(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize, const FBeforeRename* BeforeRename)
+	{
+		BeginEntryJsonWrite(Entry, OutError, OutTimestamp, OutSize);
+
+		FString Text;
+		if (!SerializeEntryJson(Entry, Text, OutError))
+		{
+			return false;
+		}
+		const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
+		const bool bReplace = FPlatformFileManager::Get().GetPlatformFile().FileExists(*Target);
+		return NoteRecordForOtherEditors(Entry, PutEntryJsonText(Entry.EntryFolder, Text, Target, bReplace, OutError, OutTimestamp, OutSize, BeforeRename));
+	}
+}
+
 bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize)
 {
-	BeginEntryJsonWrite(Entry, OutError, OutTimestamp, OutSize);
-
-	FString Text;
-	if (!SerializeEntryJson(Entry, Text, OutError))
-	{
-		return false;
-	}
-	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
-	const bool bReplace = FPlatformFileManager::Get().GetPlatformFile().FileExists(*Target);
-	return NoteRecordForOtherEditors(Entry, PutEntryJsonText(Entry.EntryFolder, Text, Target, bReplace, OutError, OutTimestamp, OutSize));
+	return WriteRecord(Entry, OutError, OutTimestamp, OutSize, nullptr);
 }
 
 bool ZellvaneEntryJsonWrite::WriteEndingMark(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize, bool& bOutMarkGone)
@@ -436,44 +454,57 @@ bool FZellvaneManager::IsEntryFolderDeleted(const FString& Folder) const
 	return !Folder.IsEmpty() && DeletedEntryFolders.Contains(FPaths::ConvertRelativePathToFull(Folder));
 }
 
+namespace
+{
+	// FZellvaneManager::WriteEntryJson. With OutChangedReason, the record on disk is looked at once more right before
+	// the new one goes over it: one another editor wrote meanwhile (a save's new files and version, say) is not written
+	// over, and the reason is given there (empty otherwise).
+	bool WriteListedRecord(const FZellvaneManager& Manager, const FZellvaneEntry& Entry, FString* OutChangedReason)
+	{
+		// Also when the write is refused: the caller's edit stays in memory and is shown.
+		FZellvaneManager::NoteLibraryChanged();
+		Entry.MarkChanged();
+		if (!Entry.EntryFolder.IsEmpty())
+		{
+			if (Manager.IsEntryFolderDeleted(Entry.EntryFolder))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] refusing to write entry.json into a deleted entry folder: '%s' (%s)"), *Entry.DisplayName, *Entry.EntryFolder);
+				return false;
+			}
+			if (!FPaths::DirectoryExists(Entry.EntryFolder))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] refusing to recreate entry.json for a deleted entry: '%s' (%s)"), *Entry.DisplayName, *Entry.EntryFolder);
+				return false;
+			}
+		}
+
+		FString Error;
+		FDateTime Timestamp;
+		int64 Size = -1;
+		const FBeforeRename StillAsRead = [&Manager, &Entry, OutChangedReason]() { return !Manager.HasEntryChangedOnDisk(Entry, *OutChangedReason); };
+		const FBeforeRename* BeforeRename = OutChangedReason ? &StillAsRead : nullptr;
+		bool bWritten = false;
+		if (Entry.EntryFolder.IsEmpty())
+		{
+			FZellvaneEntry Placed = Entry;
+			Placed.EntryFolder = Manager.GetEntryFolder(Entry);
+			bWritten = WriteRecord(Placed, Error, Timestamp, Size, BeforeRename);
+		}
+		else
+		{
+			bWritten = WriteRecord(Entry, Error, Timestamp, Size, BeforeRename);
+		}
+		if (!bWritten && !Error.IsEmpty())
+		{
+			UE_LOG(LogOxtarra, Error, TEXT("%s"), *Error);
+		}
+		return bWritten;
+	}
+}
+
 bool FZellvaneManager::WriteEntryJson(const FZellvaneEntry& Entry)
 {
-	// Also when the write is refused: the caller's edit stays in memory and is shown.
-	NoteLibraryChanged();
-	Entry.MarkChanged();
-	if (!Entry.EntryFolder.IsEmpty())
-	{
-		if (IsEntryFolderDeleted(Entry.EntryFolder))
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] refusing to write entry.json into a deleted entry folder: '%s' (%s)"), *Entry.DisplayName, *Entry.EntryFolder);
-			return false;
-		}
-		if (!FPaths::DirectoryExists(Entry.EntryFolder))
-		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] refusing to recreate entry.json for a deleted entry: '%s' (%s)"), *Entry.DisplayName, *Entry.EntryFolder);
-			return false;
-		}
-	}
-
-	FString Error;
-	FDateTime Timestamp;
-	int64 Size = -1;
-	bool bWritten = false;
-	if (Entry.EntryFolder.IsEmpty())
-	{
-		FZellvaneEntry Placed = Entry;
-		Placed.EntryFolder = GetEntryFolder(Entry);
-		bWritten = WriteEntryJsonFile(Placed, Error, Timestamp, Size);
-	}
-	else
-	{
-		bWritten = WriteEntryJsonFile(Entry, Error, Timestamp, Size);
-	}
-	if (!bWritten)
-	{
-		UE_LOG(LogOxtarra, Error, TEXT("%s"), *Error);
-	}
-	return bWritten;
+	return WriteListedRecord(*this, Entry, nullptr);
 }
 
 bool FZellvaneManager::HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FString& OutReason) const
@@ -610,13 +641,11 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kin
 		return false;
 	}
 
-	FString Reason;
-	if (HasEntryChangedOnDisk(Entry, Reason))
-	{
+	// The other writer's record stays. An automatic write is left undone: the entry is read again with that record (the
+	// watch, the next scan), and what this write recorded is made again from there where it is still missing.
+	const auto RefuseChangedOnDisk = [this, &Entry, Kind](const FString& Reason) {
 		if (Kind == ERecordWrite::Automatic)
 		{
-			// The other writer's record stays; the entry is read again with it (the watch, the next scan), and what
-			// this write recorded is made again from there where it is still missing.
 			UE_LOG(LogOxtarra, Display, TEXT("[save-left] \"%s\": automatic record write left undone - the entry.json on disk differs from what we loaded (%s)"),
 				*Entry.DisplayName, *Reason);
 			return false;
@@ -629,13 +658,19 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kin
 		ZellvaneNotify::Warning(FText::Format(LOCTEXT("SaveRefusedChangedOnDisk", "修改没有保存成功：{0} 在磁盘上已被改动（{1}），请点刷新后重试"),
 			FText::FromString(Entry.DisplayName), FText::FromString(Reason)), 12.0f);
 		return false;
+	};
+	FString Reason;
+	if (HasEntryChangedOnDisk(Entry, Reason))
+	{
+		return RefuseChangedOnDisk(Reason);
 	}
 
 	Entry.UpdatedUtc = ZellvanePaths::UtcNowString();
 	Entry.RecomputeTotalSize();
-	if (!WriteEntryJson(Entry))
+	// Also when another editor's record arrives while this one is written.
+	if (!WriteListedRecord(*this, Entry, &Reason))
 	{
-		return false;
+		return Reason.IsEmpty() ? false : RefuseChangedOnDisk(Reason);
 	}
 
 	const FFileStatData Stat = IFileManager::Get().GetStatData(*FPaths::Combine(GetEntryFolder(Entry), TEXT("entry.json")));
