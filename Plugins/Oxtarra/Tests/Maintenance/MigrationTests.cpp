@@ -560,6 +560,39 @@ TEST_F(Migrations, AHeldFileBrokenByAnotherOrNotKeptFreshNoLongerCounts)
 	FTestClock::Unfreeze();
 }
 
+namespace
+{
+	// Counts the opens for reading of two files that come from the refresher's thread: a rewrite reads its file
+	// before and after it writes.
+	class FRefresherReads : public FFaultInjectingPlatformFile
+	{
+	public:
+		FRefresherReads(const FString& InFirst, const FString& InSecond) : First(InFirst), Second(InSecond) {}
+
+		IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite) override
+		{
+			IFileHandle* Handle = FFaultInjectingPlatformFile::OpenRead(Filename, bAllowWrite);
+			if (!IsInGameThread())
+			{
+				if (FPaths::IsSamePath(Filename, First))
+				{
+					++FirstReads;
+				}
+				else if (FPaths::IsSamePath(Filename, Second))
+				{
+					++SecondReads;
+				}
+			}
+			return Handle;
+		}
+
+		const FString First;
+		const FString Second;
+		std::atomic<int32> FirstReads{0};
+		std::atomic<int32> SecondReads{0};
+	};
+}
+
 // The refresher's rewrite of a file on a stalled network folder holds up its own thread only: a holder lets go of the
 // file (a save at its end) without waiting for it, and looks at another file it holds meanwhile.
 TEST_F(Migrations, ARewriteStalledOnTheFolderNeverHoldsTheHolderUp)
@@ -567,13 +600,13 @@ TEST_F(Migrations, ARewriteStalledOnTheFolderNeverHoldsTheHolderUp)
 	FTestClock::Freeze();
 	const FString Stalled = FPaths::Combine(LibraryDir, TEXT("stalled.mark"));
 	const FString Other = FPaths::Combine(LibraryDir, TEXT("other.mark"));
-	FFaultInjectingPlatformFile Folder;
+	FRefresherReads Folder(Stalled, Other);
 	for (const FString& File : {Stalled, Other})
 	{
 		WriteText(File, TEXT("host=李四\npid=7\nstarted=1\n"));
 		FZellvaneMarkRefresher::Hold(File);
 	}
-	Folder.HoldNth(EFileFault::Write, 1);
+	Folder.HoldNthOn(EFileFault::OpenWrite, 1, TEXT("stalled.mark"));
 	FTestClock::Advance(FZellvaneMarkRefresher::RefreshSeconds);
 	ASSERT_TRUE(FTestFrames::PumpUntil([&Folder]() { return Folder.IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001));
 	std::atomic<bool> bReleased{false};
@@ -585,6 +618,9 @@ TEST_F(Migrations, ARewriteStalledOnTheFolderNeverHoldsTheHolderUp)
 	EXPECT_EQ(FZellvaneMarkRefresher::Check(Other), FZellvaneMarkRefresher::EHeldState::Kept);
 	Folder.ReleaseHeld();
 	Holder.join();
+	// The refresher's thread is not the pool's: its pass (both files read back) ends before the faults go away.
+	EXPECT_TRUE(FTestFrames::PumpUntil([&Folder]() { return Folder.FirstReads.load() >= 2 && Folder.SecondReads.load() >= 2; },
+		FTestFrames::GenerousWaitSeconds, 0.001));
 	FZellvaneMarkRefresher::Release(Other);
 	FTestClock::Unfreeze();
 }
