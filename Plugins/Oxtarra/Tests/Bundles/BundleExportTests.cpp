@@ -341,115 +341,131 @@ TEST_F(BundleExport, ThumbnailFileOutsideTheLibraryCountsAsNone)
 	EXPECT_FALSE(FPaths::FileExists(ZipPath));
 }
 
-// Another editor saves the chair while its files are being read into a bundle (the pack held at its texture, which it
-// reads after the record and the mesh). The pack never says it packed unless the bundle holds the files of one save
-// under the record that describes them: after a save that began and ended meanwhile, or one rolled back meanwhile
-// (its files put back in place), it packs the entry again as it then is; a save still in flight once the files are
-// read refuses it, naming that save, and leaves no bundle.
+// Another editor saves the chair while its files are being read into a bundle: the pack is held as it opens the
+// texture (after the record and the mesh) and again as it opens the texture's mask, the last file it reads. The pack
+// never says it packed unless the bundle holds the files of one save under the record that describes them: after a
+// save that began and ended meanwhile, or one whose new texture was read and which was then rolled back (its old
+// texture renamed back into place, its mark gone), it packs the entry again as it then is; a save still in flight
+// once the files are read refuses it, naming that save, and leaves no bundle.
 TEST_F(BundleExport, ASaveWhileTheFilesAreReadIsNeverPackedHalf)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
-	// One save of the chair: its mesh at the top of its folder, its texture below it, and the record naming both.
+	// One save of the chair: its mesh at the top of its folder, its texture and mask below it, the record naming them.
 	struct FChairSave
 	{
 		FString Mesh;
 		FString Texture;
 		FString Updated;
 	};
-	const auto WriteChairSave = [](const FZellvaneEntry& Listed, const FChairSave& Save) {
+	const TCHAR* const Mask = TEXT("mask");
+	const auto WriteChairSave = [Mask](const FZellvaneEntry& Listed, const FChairSave& Save) {
 		FZellvaneEntry Saved = Listed;
 		Saved.UpdatedUtc = Save.Updated;
-		Saved.Files[0].SizeBytes = Save.Mesh.Len();
-		Saved.Files[1].SizeBytes = Save.Texture.Len();
-		WriteText(FPaths::Combine(Listed.EntryFolder, Saved.Files[0].FileNameInEntry), Save.Mesh);
-		WriteText(FPaths::Combine(Listed.EntryFolder, Saved.Files[1].FileNameInEntry), Save.Texture);
+		const FString Contents[] = {Save.Mesh, Save.Texture, Mask};
+		for (int32 Index = 0; Index < 3; ++Index)
+		{
+			Saved.Files[Index].SizeBytes = Contents[Index].Len();
+			WriteText(FPaths::Combine(Listed.EntryFolder, Saved.Files[Index].FileNameInEntry), Contents[Index]);
+		}
 		FString Error;
 		FDateTime Time;
 		int64 Size;
 		EXPECT_TRUE(FZellvaneManager::WriteEntryJsonFile(Saved, Error, Time, Size)) << U8(Error);
 	};
 	FZellvaneEntry Record = MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000001A"));
-	FZellvaneFileRecord& Texture = Record.Files.AddDefaulted_GetRef();
-	Texture.PackageName = TEXT("/Game/Props/T_Chair");
-	Texture.RelativePath = TEXT("Game/Props/T_Chair.uasset");
-	Texture.FileNameInEntry = TEXT("Textures/T_Chair.uasset");
+	for (const TCHAR* const Name : {TEXT("T_Chair"), TEXT("T_ChairMask")})
+	{
+		FZellvaneFileRecord& File = Record.Files.AddDefaulted_GetRef();
+		File.PackageName = FString(TEXT("/Game/Props/")) + Name;
+		File.RelativePath = FString::Printf(TEXT("Game/Props/%s.uasset"), Name);
+		File.FileNameInEntry = FString::Printf(Record.Files.Num() == 2 ? TEXT("Textures/%s.uasset") : TEXT("Textures/Masks/%s.uasset"), Name);
+	}
 	const FZellvaneEntryPtr Entry = AddEntry(Record, MakeNoisePng(48));
 	ASSERT_TRUE(Entry.IsValid());
 	const FString Folder = Entry->EntryFolder;
-	const FString TextureFile = FPaths::Combine(Folder, TEXT("Textures/T_Chair.uasset"));
+	const FString TextureFile = FPaths::Combine(Folder, Record.Files[1].FileNameInEntry);
 	const FChairSave Old = {TEXT("mesh of the first save"), TEXT("texture of the first save"), TEXT("2025-01-01T00:00:00Z")};
 	const FChairSave New = {TEXT("mesh of the second save, longer"), TEXT("texture of the second save, longer"), TEXT("2025-02-02T00:00:00Z")};
-	const FString Mark = FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("otherbox-4242"));
+	const FString BusyMark = FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("otherbox-4242"));
 	const FString Relative = Folder.RightChop(LibraryDir.Len() + 1);
+	const FString Backups = FPaths::Combine(LibraryDir, TEXT("_save_backups"));
+	const FString TextureBackup = FPaths::Combine(Backups, TEXT("AB12CD34_BBBBBBBB"), TEXT("T_Chair.uasset"));
+	const auto SaveBegins = [&]() {
+		WriteText(BusyMark, FString::Printf(TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\nsaving=%s %s\nitems=1\n"), *Entry->Id, *Relative));
+		EXPECT_TRUE(IFileManager::Get().Move(*TextureBackup, *TextureFile));
+		WriteText(TextureFile, New.Texture);
+	};
 	struct FCase
 	{
 		const char* What;
-		TFunction<void()> WhileRead;
+		// As the texture is opened, and as the mask is.
+		TFunction<void()> AtTexture;
+		TFunction<void()> AtMask;
 		// Empty: packed, with the files of Packed.
 		FString Refusal;
 		const FChairSave* Packed;
 	};
 	const FCase Cases[] = {
-		{"a save that began and ended meanwhile", [&]() { WriteChairSave(*Entry, New); }, FString(), &New},
-		{"a save rolled back meanwhile",
+		{"a save that began and ended meanwhile", [&]() { WriteChairSave(*Entry, New); }, nullptr, FString(), &New},
+		{"a save rolled back meanwhile", SaveBegins,
 			[&]() {
-				// Its backup taken, its texture written, then the backup put back by a rename.
-				const FString Backup = FPaths::Combine(LibraryDir, TEXT("_save_backups"), TEXT("AB12CD34_BBBBBBBB"), TEXT("T_Chair.uasset"));
-				EXPECT_TRUE(IFileManager::Get().Move(*Backup, *TextureFile));
-				WriteText(TextureFile, New.Texture);
-				EXPECT_TRUE(IFileManager::Get().Move(*TextureFile, *Backup, true));
-				IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryDir, TEXT("_save_backups")), false, true);
+				EXPECT_TRUE(IFileManager::Get().Move(*TextureFile, *TextureBackup, true));
+				IFileManager::Get().DeleteDirectory(*Backups, false, true);
+				IFileManager::Get().Delete(*BusyMark);
 			},
 			FString(), &Old},
-		{"a save still in flight",
-			[&]() {
-				WriteText(Mark, FString::Printf(TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\nsaving=%s %s\nitems=1\n"), *Entry->Id, *Relative));
-				WriteText(TextureFile, New.Texture);
-			},
+		{"a save still in flight", SaveBegins, nullptr,
 			TEXT("\"Chair\" was not packed: Another editor is saving into this entry's folder (process 4242 on otherbox, saving ") + Relative
 				+ TEXT(", since 2026-01-02T03:04:05Z). The entry is left as it is until that save has finished: try again in a moment. If that editor is no ")
 				  TEXT("longer working on this library (for example its machine crashed), delete ")
-				+ Mark + TEXT(" to clear it. It also clears by itself once its machine has not refreshed it for 10 minutes."),
+				+ BusyMark + TEXT(" to clear it. It also clears by itself once its machine has not refreshed it for 10 minutes."),
 			nullptr},
 	};
 	int32 Number = 0;
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.What);
-		IFileManager::Get().Delete(*Mark);
+		IFileManager::Get().Delete(*BusyMark);
+		IFileManager::Get().DeleteDirectory(*Backups, false, true);
 		WriteChairSave(*Entry, Old);
 		// As long ago as a minute: whatever renames a file in it meanwhile gives the folder a time of its own.
 		IFileManager::Get().SetTimeStamp(*FPaths::GetPath(TextureFile), FDateTime::UtcNow() - FTimespan::FromMinutes(1.0));
 		const FString ZipPath = FPaths::Combine(OutDir(), FString::Printf(TEXT("Chair%d.zip"), ++Number));
 
-		FFaultInjectingPlatformFile Held;
-		Held.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Textures/"));
+		FFaultInjectingPlatformFile AtTexture;
+		AtTexture.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Textures/T_Chair.uasset"));
+		FFaultInjectingPlatformFile AtMask;
+		AtMask.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Textures/Masks/"));
 		std::atomic<bool> bPackEnded{false};
-		std::atomic<bool> bActed{false};
+		std::atomic<int32> Acted{0};
 		std::thread OtherEditor([&]() {
-			const auto Cap = std::chrono::steady_clock::now() + std::chrono::seconds((int64)FTestFrames::GenerousWaitSeconds);
-			while (!Held.IsHolding() && !bPackEnded && std::chrono::steady_clock::now() < Cap)
+			for (FFaultInjectingPlatformFile* Held : {&AtTexture, &AtMask})
 			{
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+				const TFunction<void()>& Action = Held == &AtTexture ? Case.AtTexture : Case.AtMask;
+				const auto Cap = std::chrono::steady_clock::now() + std::chrono::seconds((int64)FTestFrames::GenerousWaitSeconds);
+				while (Action && !Held->IsHolding() && !bPackEnded && std::chrono::steady_clock::now() < Cap)
+				{
+					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+				}
+				if (Action && Held->IsHolding())
+				{
+					Action();
+					++Acted;
+				}
+				Held->ReleaseHeld();
 			}
-			if (Held.IsHolding())
-			{
-				Case.WhileRead();
-				bActed = true;
-			}
-			Held.ReleaseHeld();
 		});
 		FLogCapture Log;
 		FString Error;
 		const bool bPacked = Manager.ExportEntryToZip(*Entry, ZipPath, Error);
 		bPackEnded = true;
 		OtherEditor.join();
-		ASSERT_TRUE(bActed) << "the pack never read the texture";
+		ASSERT_EQ(Acted, Case.AtMask ? 2 : 1) << "the pack did not read the texture and the mask";
 
 		if (Case.Packed == nullptr)
 		{
 			EXPECT_FALSE(bPacked);
-			EXPECT_EQ(Error, Case.Refusal);
+			EXPECT_EQ(U8(Error), U8(Case.Refusal));
 			EXPECT_FALSE(FPaths::FileExists(ZipPath)) << "no bundle is left";
 			continue;
 		}
@@ -457,11 +473,11 @@ TEST_F(BundleExport, ASaveWhileTheFilesAreReadIsNeverPackedHalf)
 		EXPECT_TRUE(Log.Contains(TEXT("\"Chair\" was changed while it was being packed (saved or moved meanwhile): packing it again")));
 		MemberNames(ZipPath);
 		const FString Unpacked = FPaths::Combine(RootDir, TEXT("Check"), FPaths::GetBaseFilename(ZipPath), FPaths::GetCleanFilename(Folder));
-		EXPECT_EQ(ReadText(FPaths::Combine(Unpacked, TEXT("SM_Chair.uasset"))), Case.Packed->Mesh);
-		EXPECT_EQ(ReadText(FPaths::Combine(Unpacked, TEXT("Textures/T_Chair.uasset"))), Case.Packed->Texture);
+		EXPECT_EQ(U8(ReadText(FPaths::Combine(Unpacked, TEXT("SM_Chair.uasset")))), U8(Case.Packed->Mesh));
+		EXPECT_EQ(U8(ReadText(FPaths::Combine(Unpacked, Record.Files[1].FileNameInEntry))), U8(Case.Packed->Texture));
 		FZellvaneEntry Bundled;
 		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Unpacked, TEXT("entry.json")), Bundled));
-		EXPECT_EQ(Bundled.UpdatedUtc, Case.Packed->Updated) << "the record of the save whose files are packed";
+		EXPECT_EQ(U8(Bundled.UpdatedUtc), U8(Case.Packed->Updated)) << "the record of the save whose files are packed";
 	}
-	IFileManager::Get().Delete(*Mark);
+	IFileManager::Get().Delete(*BusyMark);
 }
