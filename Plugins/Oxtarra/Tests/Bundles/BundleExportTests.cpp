@@ -346,7 +346,8 @@ TEST_F(BundleExport, ThumbnailFileOutsideTheLibraryCountsAsNone)
 // never says it packed unless the bundle holds the files of one save under the record that describes them: after a
 // save that began and ended meanwhile, or one whose new texture was read and which was then rolled back (its old
 // texture renamed back into place, its mark gone), it packs the entry again as it then is; a save still in flight
-// once the files are read refuses it, naming that save, and leaves no bundle.
+// once the files are read refuses it, naming that save, and so does an entry deleted (moved aside) before its files
+// are read, held as the pack reads the entry's picture. No bundle is left of a refused pack.
 TEST_F(BundleExport, ASaveWhileTheFilesAreReadIsNeverPackedHalf)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -395,15 +396,17 @@ TEST_F(BundleExport, ASaveWhileTheFilesAreReadIsNeverPackedHalf)
 		EXPECT_TRUE(IFileManager::Get().Move(*TextureBackup, *TextureFile));
 		WriteText(TextureFile, New.Texture);
 	};
+	const FString Aside = FPaths::Combine(RootDir, TEXT("Aside"));
 	struct FCase
 	{
 		const char* What;
-		// As the texture is opened, and as the mask is.
+		// As the texture is opened (with bAtPicture: as the pack reads the entry's picture), and as the mask is opened.
 		TFunction<void()> AtTexture;
 		TFunction<void()> AtMask;
 		// Empty: packed, with the files of Packed.
 		FString Refusal;
 		const FChairSave* Packed;
+		bool bAtPicture = false;
 	};
 	const FCase Cases[] = {
 		{"a save that began and ended meanwhile", [&]() { WriteChairSave(*Entry, New); }, nullptr, FString(), &New},
@@ -420,6 +423,8 @@ TEST_F(BundleExport, ASaveWhileTheFilesAreReadIsNeverPackedHalf)
 				  TEXT("longer working on this library (for example its machine crashed), delete ")
 				+ BusyMark + TEXT(" to clear it. It also clears by itself once its machine has not refreshed it for 10 minutes."),
 			nullptr},
+		{"a delete before the files are read", [&]() { EXPECT_TRUE(IFileManager::Get().Move(*Aside, *Folder)); }, nullptr,
+			TEXT("\"Chair\" was not packed: ") + Folder + TEXT(" holds no entry.json (the entry was deleted or moved meanwhile)"), nullptr, true},
 	};
 	int32 Number = 0;
 	for (const FCase& Case : Cases)
@@ -433,7 +438,14 @@ TEST_F(BundleExport, ASaveWhileTheFilesAreReadIsNeverPackedHalf)
 		const FString ZipPath = FPaths::Combine(OutDir(), FString::Printf(TEXT("Chair%d.zip"), ++Number));
 
 		FFaultInjectingPlatformFile AtTexture;
-		AtTexture.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Textures/T_Chair.uasset"));
+		if (Case.bAtPicture)
+		{
+			AtTexture.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Thumbnails/"));
+		}
+		else
+		{
+			AtTexture.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Textures/T_Chair.uasset"));
+		}
 		FFaultInjectingPlatformFile AtMask;
 		AtMask.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Textures/Masks/"));
 		std::atomic<bool> bPackEnded{false};
@@ -460,7 +472,7 @@ TEST_F(BundleExport, ASaveWhileTheFilesAreReadIsNeverPackedHalf)
 		const bool bPacked = Manager.ExportEntryToZip(*Entry, ZipPath, Error);
 		bPackEnded = true;
 		OtherEditor.join();
-		ASSERT_EQ(Acted, Case.AtMask ? 2 : 1) << "the pack did not read the texture and the mask";
+		ASSERT_EQ(Acted, Case.AtMask ? 2 : 1) << "the pack did not reach the points it is held at";
 
 		if (Case.Packed == nullptr)
 		{

@@ -1081,6 +1081,12 @@ namespace
 	{
 		const FString LibraryRoot = FZellvaneManager::Get().GetLibraryRoot();
 		const FPackedFolderLook Before = LookAtPackedFolder(Folder);
+		// Deleted or moved away since the marks were looked at: what is there now (a picture the pack wrote) is no entry.
+		if (Before.Record.IsEmpty())
+		{
+			OutError = FString::Printf(TEXT("\"%s\" was not packed: %s holds no entry.json (the entry was deleted or moved meanwhile)"), *Entry.DisplayName, *Folder);
+			return EPackOfFolder::Failed;
+		}
 		if (!ZellvaneZip::ZipDirectory(Folder, ZipPath, OutFileCount, OutError))
 		{
 			return EPackOfFolder::Failed;
