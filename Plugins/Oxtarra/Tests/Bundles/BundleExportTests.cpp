@@ -2,10 +2,15 @@
 #include "ZellvaneZip.h"
 #include "ZellvaneZipRead.h"
 
+#include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 #include "Testing/StandInTestAssetFactory.h"
 #include "ZellvaneThumbnails.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 using namespace BundleTest;
@@ -334,4 +339,157 @@ TEST_F(BundleExport, ThumbnailFileOutsideTheLibraryCountsAsNone)
 	EXPECT_FALSE(Manager.ExportEntryToZip(*Entry, ZipPath, Error));
 	EXPECT_TRUE(Error.StartsWith(TEXT("拒绝打包「Bare」：没有可用的真缩略图"))) << U8(Error);
 	EXPECT_FALSE(FPaths::FileExists(ZipPath));
+}
+
+// Another editor saves the chair while its files are being read into a bundle: the pack is held as it opens the
+// texture (after the record and the mesh) and again as it opens the texture's mask, the last file it reads. The pack
+// never says it packed unless the bundle holds the files of one save under the record that describes them: after a
+// save that began and ended meanwhile, or one whose new texture was read and which was then rolled back (its old
+// texture renamed back into place, its mark gone), it packs the entry again as it then is; a save still in flight
+// once the files are read refuses it, naming that save, and so does an entry deleted (moved aside) before its files
+// are read, held as the pack reads the entry's picture. No bundle is left of a refused pack.
+TEST_F(BundleExport, ASaveWhileTheFilesAreReadIsNeverPackedHalf)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	// One save of the chair: its mesh at the top of its folder, its texture and mask below it, the record naming them.
+	struct FChairSave
+	{
+		FString Mesh;
+		FString Texture;
+		FString Updated;
+	};
+	const TCHAR* const Mask = TEXT("mask");
+	const auto WriteChairSave = [Mask](const FZellvaneEntry& Listed, const FChairSave& Save) {
+		FZellvaneEntry Saved = Listed;
+		Saved.UpdatedUtc = Save.Updated;
+		const FString Contents[] = {Save.Mesh, Save.Texture, Mask};
+		for (int32 Index = 0; Index < 3; ++Index)
+		{
+			Saved.Files[Index].SizeBytes = Contents[Index].Len();
+			WriteText(FPaths::Combine(Listed.EntryFolder, Saved.Files[Index].FileNameInEntry), Contents[Index]);
+		}
+		FString Error;
+		FDateTime Time;
+		int64 Size;
+		EXPECT_TRUE(FZellvaneManager::WriteEntryJsonFile(Saved, Error, Time, Size)) << U8(Error);
+	};
+	FZellvaneEntry Record = MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000001A"));
+	for (const TCHAR* const Name : {TEXT("T_Chair"), TEXT("T_ChairMask")})
+	{
+		FZellvaneFileRecord& File = Record.Files.AddDefaulted_GetRef();
+		File.PackageName = FString(TEXT("/Game/Props/")) + Name;
+		File.RelativePath = FString::Printf(TEXT("Game/Props/%s.uasset"), Name);
+		File.FileNameInEntry = FString::Printf(Record.Files.Num() == 2 ? TEXT("Textures/%s.uasset") : TEXT("Textures/Masks/%s.uasset"), Name);
+	}
+	const FZellvaneEntryPtr Entry = AddEntry(Record, MakeNoisePng(48));
+	ASSERT_TRUE(Entry.IsValid());
+	const FString Folder = Entry->EntryFolder;
+	const FString TextureFile = FPaths::Combine(Folder, Record.Files[1].FileNameInEntry);
+	const FChairSave Old = {TEXT("mesh of the first save"), TEXT("texture of the first save"), TEXT("2025-01-01T00:00:00Z")};
+	const FChairSave New = {TEXT("mesh of the second save, longer"), TEXT("texture of the second save, longer"), TEXT("2025-02-02T00:00:00Z")};
+	const FString BusyMark = FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("otherbox-4242"));
+	const FString Relative = Folder.RightChop(LibraryDir.Len() + 1);
+	const FString Backups = FPaths::Combine(LibraryDir, TEXT("_save_backups"));
+	const FString TextureBackup = FPaths::Combine(Backups, TEXT("AB12CD34_BBBBBBBB"), TEXT("T_Chair.uasset"));
+	const auto SaveBegins = [&]() {
+		WriteText(BusyMark, FString::Printf(TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\nsaving=%s %s\nitems=1\n"), *Entry->Id, *Relative));
+		EXPECT_TRUE(IFileManager::Get().Move(*TextureBackup, *TextureFile));
+		WriteText(TextureFile, New.Texture);
+	};
+	const FString Aside = FPaths::Combine(RootDir, TEXT("Aside"));
+	struct FCase
+	{
+		const char* What;
+		// As the texture is opened (with bAtPicture: as the pack reads the entry's picture), and as the mask is opened.
+		TFunction<void()> AtTexture;
+		TFunction<void()> AtMask;
+		// Empty: packed, with the files of Packed.
+		FString Refusal;
+		const FChairSave* Packed;
+		bool bAtPicture = false;
+	};
+	const FCase Cases[] = {
+		{"a save that began and ended meanwhile", [&]() { WriteChairSave(*Entry, New); }, nullptr, FString(), &New},
+		{"a save rolled back meanwhile", SaveBegins,
+			[&]() {
+				EXPECT_TRUE(IFileManager::Get().Move(*TextureFile, *TextureBackup, true));
+				IFileManager::Get().DeleteDirectory(*Backups, false, true);
+				IFileManager::Get().Delete(*BusyMark);
+			},
+			FString(), &Old},
+		{"a save still in flight", SaveBegins, nullptr,
+			TEXT("\"Chair\" was not packed: Another editor is saving into this entry's folder (process 4242 on otherbox, saving ") + Relative
+				+ TEXT(", since 2026-01-02T03:04:05Z). The entry is left as it is until that save has finished: try again in a moment. If that editor is no ")
+				  TEXT("longer working on this library (for example its machine crashed), delete ")
+				+ BusyMark + TEXT(" to clear it. It also clears by itself once its machine has not refreshed it for 10 minutes."),
+			nullptr},
+		{"a delete before the files are read", [&]() { EXPECT_TRUE(IFileManager::Get().Move(*Aside, *Folder)); }, nullptr,
+			TEXT("\"Chair\" was not packed: ") + Folder + TEXT(" holds no entry.json (the entry was deleted or moved meanwhile)"), nullptr, true},
+	};
+	int32 Number = 0;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		IFileManager::Get().Delete(*BusyMark);
+		IFileManager::Get().DeleteDirectory(*Backups, false, true);
+		WriteChairSave(*Entry, Old);
+		// As long ago as a minute: whatever renames a file in it meanwhile gives the folder a time of its own.
+		IFileManager::Get().SetTimeStamp(*FPaths::GetPath(TextureFile), FDateTime::UtcNow() - FTimespan::FromMinutes(1.0));
+		const FString ZipPath = FPaths::Combine(OutDir(), FString::Printf(TEXT("Chair%d.zip"), ++Number));
+
+		FFaultInjectingPlatformFile AtTexture;
+		if (Case.bAtPicture)
+		{
+			AtTexture.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Thumbnails/"));
+		}
+		else
+		{
+			AtTexture.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Textures/T_Chair.uasset"));
+		}
+		FFaultInjectingPlatformFile AtMask;
+		AtMask.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Textures/Masks/"));
+		std::atomic<bool> bPackEnded{false};
+		std::atomic<int32> Acted{0};
+		std::thread OtherEditor([&]() {
+			for (FFaultInjectingPlatformFile* Held : {&AtTexture, &AtMask})
+			{
+				const TFunction<void()>& Action = Held == &AtTexture ? Case.AtTexture : Case.AtMask;
+				const auto Cap = std::chrono::steady_clock::now() + std::chrono::seconds((int64)FTestFrames::GenerousWaitSeconds);
+				while (Action && !Held->IsHolding() && !bPackEnded && std::chrono::steady_clock::now() < Cap)
+				{
+					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+				}
+				if (Action && Held->IsHolding())
+				{
+					Action();
+					++Acted;
+				}
+				Held->ReleaseHeld();
+			}
+		});
+		FLogCapture Log;
+		FString Error;
+		const bool bPacked = Manager.ExportEntryToZip(*Entry, ZipPath, Error);
+		bPackEnded = true;
+		OtherEditor.join();
+		ASSERT_EQ(Acted, Case.AtMask ? 2 : 1) << "the pack did not reach the points it is held at";
+
+		if (Case.Packed == nullptr)
+		{
+			EXPECT_FALSE(bPacked);
+			EXPECT_EQ(U8(Error), U8(Case.Refusal));
+			EXPECT_FALSE(FPaths::FileExists(ZipPath)) << "no bundle is left";
+			continue;
+		}
+		ASSERT_TRUE(bPacked) << U8(Error);
+		EXPECT_TRUE(Log.Contains(TEXT("\"Chair\" was changed while it was being packed (saved or moved meanwhile): packing it again")));
+		MemberNames(ZipPath);
+		const FString Unpacked = FPaths::Combine(RootDir, TEXT("Check"), FPaths::GetBaseFilename(ZipPath), FPaths::GetCleanFilename(Folder));
+		EXPECT_EQ(U8(ReadText(FPaths::Combine(Unpacked, TEXT("SM_Chair.uasset")))), U8(Case.Packed->Mesh));
+		EXPECT_EQ(U8(ReadText(FPaths::Combine(Unpacked, Record.Files[1].FileNameInEntry))), U8(Case.Packed->Texture));
+		FZellvaneEntry Bundled;
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Unpacked, TEXT("entry.json")), Bundled));
+		EXPECT_EQ(U8(Bundled.UpdatedUtc), U8(Case.Packed->Updated)) << "the record of the save whose files are packed";
+	}
+	IFileManager::Get().Delete(*BusyMark);
 }

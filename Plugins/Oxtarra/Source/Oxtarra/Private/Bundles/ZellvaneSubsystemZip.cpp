@@ -16,6 +16,7 @@
 #include "Async/Async.h"
 #include "AssetRegistry/AssetData.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformTime.h"
 #include "Misc/DateTime.h"
 #include "Misc/EngineVersion.h"
@@ -979,6 +980,127 @@ namespace
 		return Trimmed.IsEmpty();
 	}
 
+	// What a save, a move or a roll-back of the entry changes in its folder: the size and the times of every file and
+	// folder in it (a file renamed into place, or back, changes its own change time and its folder's times), and the
+	// bytes of its record. Two looks that agree on all of it saw no such change between them. Links are looked at as
+	// what they lead to, and not entered.
+	struct FPackedFolderLook
+	{
+		bool bThere = false;
+		TMap<FString, FFileStatData> Stats;
+		TArray<uint8> Record;
+
+		bool SameAs(const FPackedFolderLook& Other) const
+		{
+			if (bThere != Other.bThere || Record != Other.Record || Stats.Num() != Other.Stats.Num())
+			{
+				return false;
+			}
+			for (const TPair<FString, FFileStatData>& Each : Stats)
+			{
+				const FFileStatData* Then = Other.Stats.Find(Each.Key);
+				if (Then == nullptr || Then->FileSize != Each.Value.FileSize || Then->ModificationTime != Each.Value.ModificationTime
+					|| Then->CreationTime != Each.Value.CreationTime || Then->bIsDirectory != Each.Value.bIsDirectory)
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+	};
+
+	void LookIntoPackedFolder(IPlatformFile& PlatformFile, const FString& Folder, FPackedFolderLook& Out)
+	{
+		TArray<FString> SubFolders;
+		PlatformFile.IterateDirectoryStat(*Folder, [&PlatformFile, &Out, &SubFolders](const TCHAR* Path, const FFileStatData& Stat) {
+			Out.Stats.Add(Path, Stat);
+			if (Stat.bIsDirectory && PlatformFile.IsSymlink(Path) != ESymlinkResult::Symlink)
+			{
+				SubFolders.Add(Path);
+			}
+			return true;
+		});
+		for (const FString& SubFolder : SubFolders)
+		{
+			LookIntoPackedFolder(PlatformFile, SubFolder, Out);
+		}
+	}
+
+	FPackedFolderLook LookAtPackedFolder(const FString& Folder)
+	{
+		FPackedFolderLook Look;
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		Look.bThere = PlatformFile.DirectoryExists(*Folder);
+		if (Look.bThere)
+		{
+			Look.Stats.Add(Folder, PlatformFile.GetStatData(*Folder));
+			LookIntoPackedFolder(PlatformFile, Folder, Look);
+			ReadFileBytes(FPaths::Combine(Folder, TEXT("entry.json")), Look.Record);
+		}
+		return Look;
+	}
+
+	// Whether a save of this editor, an update of another editor (or one cut short there), or a save or bundle import
+	// whose mark names the entry has its files in flight: OutError then says so, naming that work.
+	bool IsEntryBeingChangedForPack(const FZellvaneEntry& Entry, const FString& Folder, const FString& LibraryRoot, FString& OutError)
+	{
+		FString SavedHere;
+		if (FZellvaneSavesInFlight::IsSaving(Entry.Id, Folder, SavedHere))
+		{
+			OutError = FString::Printf(TEXT("\"%s\" was not packed: %s"), *Entry.DisplayName, *SavedHere);
+			return true;
+		}
+		const TArray<ZellvaneRecovery::FUpdateElsewhere> Elsewhere = ZellvaneRecovery::FindUpdatesElsewhere(LibraryRoot, Entry.Id);
+		if (!Elsewhere.IsEmpty())
+		{
+			OutError = FString::Printf(TEXT("\"%s\" was not packed: %s. Pack it once that has ended."), *Entry.DisplayName, *Elsewhere[0].Describe());
+			return true;
+		}
+		FString SavedElsewhere;
+		if (FZellvaneLibraryLock::IsEntrySavedByAnother(LibraryRoot, Folder, Entry.Id, SavedElsewhere))
+		{
+			OutError = FString::Printf(TEXT("\"%s\" was not packed: %s"), *Entry.DisplayName, *SavedElsewhere);
+			return true;
+		}
+		return false;
+	}
+
+	enum class EPackOfFolder : uint8
+	{
+		Packed,
+		Failed,
+		// Packed, but a save or move of the entry ran while its files were read: the bundle was removed.
+		ChangedMeanwhile,
+	};
+
+	// Packs the folder and proves that nothing changed it while it was read: no save of the entry is in flight once the
+	// files are read, and the folder looks as it did before (a save that began and ended meanwhile, or was rolled back,
+	// changed it). Otherwise the bundle may hold the files of two saves, or a record that does not describe them, and
+	// it goes again.
+	EPackOfFolder PackUnchangedFolder(const FZellvaneEntry& Entry, const FString& Folder, const FString& ZipPath, int32& OutFileCount, FString& OutError)
+	{
+		const FString LibraryRoot = FZellvaneManager::Get().GetLibraryRoot();
+		const FPackedFolderLook Before = LookAtPackedFolder(Folder);
+		// Deleted or moved away since the marks were looked at: what is there now (a picture the pack wrote) is no entry.
+		if (Before.Record.IsEmpty())
+		{
+			OutError = FString::Printf(TEXT("\"%s\" was not packed: %s holds no entry.json (the entry was deleted or moved meanwhile)"), *Entry.DisplayName, *Folder);
+			return EPackOfFolder::Failed;
+		}
+		if (!ZellvaneZip::ZipDirectory(Folder, ZipPath, OutFileCount, OutError))
+		{
+			return EPackOfFolder::Failed;
+		}
+		const bool bBeingChanged = IsEntryBeingChangedForPack(Entry, Folder, LibraryRoot, OutError);
+		if (!bBeingChanged && LookAtPackedFolder(Folder).SameAs(Before))
+		{
+			return EPackOfFolder::Packed;
+		}
+		IFileManager::Get().Delete(*ZipPath, false, true, true);
+		OutFileCount = 0;
+		return bBeingChanged ? EPackOfFolder::Failed : EPackOfFolder::ChangedMeanwhile;
+	}
+
 	// Writes the picture into the entry folder and proves it landed as a real thumbnail.
 	bool PlaceBundleThumbnail(const TArray<uint8>& Png, const FString& ThumbPath, bool bHadThumbnail, FString& OutError)
 	{
@@ -1017,24 +1139,10 @@ bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& Zi
 		return false;
 	}
 	// An entry that a save of this editor or another editor is updating may hold old and new files side by side: no
-	// bundle of it, and nothing written into its folder.
-	FString SavedHere;
-	if (FZellvaneSavesInFlight::IsSaving(Entry.Id, Folder, SavedHere))
+	// bundle of it, and nothing written into its folder. Or writing into it now: a save or a bundle import, by its mark
+	// in the library.
+	if (IsEntryBeingChangedForPack(Entry, Folder, GetLibraryRoot(), OutError))
 	{
-		OutError = FString::Printf(TEXT("\"%s\" was not packed: %s"), *Entry.DisplayName, *SavedHere);
-		return false;
-	}
-	const TArray<ZellvaneRecovery::FUpdateElsewhere> Elsewhere = ZellvaneRecovery::FindUpdatesElsewhere(GetLibraryRoot(), Entry.Id);
-	if (!Elsewhere.IsEmpty())
-	{
-		OutError = FString::Printf(TEXT("\"%s\" was not packed: %s. Pack it once that has ended."), *Entry.DisplayName, *Elsewhere[0].Describe());
-		return false;
-	}
-	// Or writing into it now: a save or a bundle import, by its mark in the library.
-	FString SavedElsewhere;
-	if (FZellvaneLibraryLock::IsEntrySavedByAnother(GetLibraryRoot(), Folder, Entry.Id, SavedElsewhere))
-	{
-		OutError = FString::Printf(TEXT("\"%s\" was not packed: %s"), *Entry.DisplayName, *SavedElsewhere);
 		return false;
 	}
 	FExportSteps Steps;
@@ -1055,7 +1163,36 @@ bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& Zi
 	Steps.Step(TEXT("export-zip: write thumbnail"));
 	int32 FileCount = 0;
 	FString ZipError;
-	const bool bPacked = ZellvaneZip::ZipDirectory(Folder, ZipPath, FileCount, ZipError);
+	EPackOfFolder Pack = PackUnchangedFolder(Entry, Folder, ZipPath, FileCount, ZipError);
+	if (Pack == EPackOfFolder::ChangedMeanwhile)
+	{
+		// Saved or moved while it was read: once more, from the marks' look on, as the files now are.
+		UE_LOG(LogOxtarra, Log, TEXT("\"%s\" was changed while it was being packed (saved or moved meanwhile): packing it again"), *Entry.DisplayName);
+		if (IsEntryBeingChangedForPack(Entry, Folder, GetLibraryRoot(), ZipError))
+		{
+			Pack = EPackOfFolder::Failed;
+		}
+		else if (!FPaths::DirectoryExists(Folder))
+		{
+			ZipError = FString::Printf(TEXT("entry folder not found: %s"), *Folder);
+			Pack = EPackOfFolder::Failed;
+		}
+		else if (!IFileManager::Get().FileExists(*ThumbPath) && !PlaceBundleThumbnail(Png, ThumbPath, bHadThumbnail, ZipError))
+		{
+			Pack = EPackOfFolder::Failed;
+		}
+		else
+		{
+			Pack = PackUnchangedFolder(Entry, Folder, ZipPath, FileCount, ZipError);
+		}
+		if (Pack == EPackOfFolder::ChangedMeanwhile)
+		{
+			ZipError = FString::Printf(TEXT("\"%s\" was not packed: it was changed in another editor while it was being packed, twice (saved or moved meanwhile). ")
+									   TEXT("Pack it once that has ended."),
+				*Entry.DisplayName);
+		}
+	}
+	const bool bPacked = Pack == EPackOfFolder::Packed;
 	Steps.Step(TEXT("export-zip: pack (ZipDirectory)"));
 	if (!bHadThumbnail)
 	{
