@@ -384,3 +384,36 @@ TEST_F(EntryEdits, DeleteOfAnEntryMovedByAnotherEditorDeletesItWhereItIsNow)
 		}
 	}
 }
+
+// Another editor moves the entry (one rename of its folder) at each step of an edit's record write here (the
+// temporary file opened, written, put in place): the edit is refused, and nothing makes the entry's folder again at its
+// old place, so the entry stays in one folder.
+TEST_F(EntryEdits, AnEditRacingAMoveNeverMakesTheOldFolderAgain)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Id = TEXT("ABABABAB000000000000000000000007");
+	for (int32 Step = 1; Step <= 3; ++Step)
+	{
+		SCOPED_TRACE(Step);
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryDir, TEXT("Assets")), false, true);
+		const FZellvaneEntryPtr Listed = Add(TEXT("Bench"), Id);
+		ASSERT_TRUE(Listed.IsValid());
+		const FString Old = Listed->EntryFolder;
+		const FString New = Manager.MakeEntryFolderPath(TEXT("Moved"), TEXT("Bench"), Id);
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(New), true);
+		Listed->Description = TEXT("typed here");
+		bool bSaved = true;
+		{
+			FFaultInjectingPlatformFile Layer;
+			// Past the layer, as the other editor's rename is.
+			Layer.RunAtNthMutation(Step, [&Old, &New]() { EXPECT_EQ(rename(TCHAR_TO_UTF8(*Old), TCHAR_TO_UTF8(*New)), 0); });
+			bSaved = Manager.SaveEntryMetadata(*Listed);
+			Layer.RunAtNthMutation(0, nullptr);
+		}
+		EXPECT_FALSE(bSaved);
+		EXPECT_FALSE(FPaths::DirectoryExists(Old));
+		const TArray<FString> Folders = ZellvaneSubsystem::FindEntryFoldersOfId(LibraryDir, Id);
+		ASSERT_EQ(Folders.Num(), 1);
+		EXPECT_TRUE(FPaths::IsSamePath(Folders[0], New));
+	}
+}
