@@ -213,6 +213,47 @@ TEST_F(BundleImport, SameIdInAnotherCategoryIsMovedAsideRecoverably)
 	EXPECT_TRUE(Manager.FindEntryById(Id)->EntryFolder.Contains(TEXT("/Assets/New/")));
 }
 
+// Another editor moved the entry since this editor listed it: its folder renamed into the new category and its record
+// written there, the note of that not read here yet. A bundle of the entry, packed in the category this editor lists it
+// in or in an older one, takes the entry's place where it is now: one folder holds the entry afterwards, with the
+// notes the user gave it in its new place, and the folder it replaced is kept aside.
+TEST_F(BundleImport, AnEntryMovedByAnotherEditorIsReplacedWhereItIsNowNotCopied)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Id = TEXT("AB12CD3400000000000000000000000A");
+	for (const TCHAR* Packed : {TEXT("Props"), TEXT("Old")})
+	{
+		SCOPED_TRACE(U8(Packed));
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryDir, TEXT("Assets")), false, true);
+		IFileManager::Get().DeleteDirectory(*ImportTemp(), false, true);
+		const FZellvaneEntryPtr Listed = AddEntry(MakeEntry(TEXT("Chair"), Id), MakeNoisePng(48));
+		ASSERT_TRUE(Listed.IsValid());
+		const FString ListedFolder = Listed->EntryFolder;
+		FZellvaneEntry There = *Listed;
+		There.Category = TEXT("Moved");
+		There.Description = TEXT("moved and annotated there");
+		There.EntryFolder = Manager.MakeEntryFolderPath(There.Category, There.DisplayName, Id);
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(There.EntryFolder), true);
+		ASSERT_TRUE(IFileManager::Get().Move(*There.EntryFolder, *ListedFolder));
+		FString Error;
+		FDateTime Time;
+		int64 Size;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(There, Error, Time, Size)) << U8(Error);
+		ASSERT_TRUE(FPaths::IsSamePath(Manager.FindEntryById(Id)->EntryFolder, ListedFolder)) << "this editor has not seen the move";
+
+		ASSERT_TRUE(Import(MakeBundle(MakeEntry(TEXT("Chair"), Id, Packed), FString(TEXT("Chair")) + Packed), Error)) << U8(Error);
+		const TArray<FString> Folders = ZellvaneSubsystem::FindEntryFoldersOfId(LibraryDir, Id);
+		ASSERT_EQ(Folders.Num(), 1) << U8(FString::Join(Folders, TEXT(", ")));
+		EXPECT_TRUE(FPaths::IsSamePath(Folders[0], Manager.MakeEntryFolderPath(Packed, TEXT("Chair"), Id)));
+		EXPECT_FALSE(FPaths::DirectoryExists(There.EntryFolder));
+		EXPECT_EQ(TrashFolders().Num(), 1);
+		FZellvaneEntry Stored;
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Folders[0], TEXT("entry.json")), Stored));
+		EXPECT_EQ(Stored.Description, TEXT("moved and annotated there"));
+		EXPECT_EQ(CountEntriesWithId(Id), 1);
+	}
+}
+
 // What the user gave an entry after packing it (notes, tags, the favourite mark) stays when the bundle comes back
 // over it, wherever the bundle's record has none; the commit tells its caller that it replaced an entry.
 TEST_F(BundleImport, ReplacingAnEntryKeepsWhatTheUserGaveItWhereTheBundleHasNone)
@@ -649,6 +690,51 @@ TEST_F(BundleImport, ASwapMarkThatCannotBeReadIsKeptAndTriedAgain)
 		const FZellvaneEntryPtr Back = FZellvaneManager::Get().FindEntryById(Id);
 		ASSERT_TRUE(Back.IsValid());
 		EXPECT_EQ(Back->Description, TEXT("oiled oak"));
+	}
+}
+
+// The swap of a bundle import cut short (its editor gone, its unpacked bundle still there) while the entry came to live
+// in a folder again: another import of it went through meanwhile, in the entry's own place or in another category. The
+// folder the swap set aside is not put back beside it (one entry in two folders): it stays aside for the day-old
+// sweep, and the swap's mark is settled.
+TEST_F(BundleImport, ASwapCutShortPutsNothingBackOfAnEntryThatLivesInAFolderAgain)
+{
+	const FString Id = TEXT("AB12CD3400000000000000000000000A");
+	for (const TCHAR* LivesIn : {TEXT("Props"), TEXT("Moved")})
+	{
+		SCOPED_TRACE(U8(LivesIn));
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryDir, TEXT("Assets")), false, true);
+		IFileManager::Get().DeleteDirectory(*ImportTemp(), false, true);
+		FZellvaneEntry Local = MakeEntry(TEXT("Chair"), Id);
+		Local.Description = TEXT("set aside");
+		const FZellvaneEntryPtr Chair = AddEntry(Local, MakeNoisePng(48));
+		ASSERT_TRUE(Chair.IsValid());
+		const FString Place = Chair->EntryFolder;
+		const FString Trash = FPaths::Combine(ImportTemp(), TEXT("trash_0F4C2A9E81B34F7D9A1C55E2D8B0C3AA"));
+		const FString Unpacked = FPaths::Combine(ImportTemp(), TEXT("1A2B3C4D5E6F708192A3B4C5D6E7F809"), TEXT("Chair__AB12CD34"));
+		const FString Mark = FPaths::Combine(ImportTemp(),
+			ZellvaneWorkMarker::MarkedName(TEXT("swap_00000000000000000000000000000001"), TEXT(".json"), FPlatformProcess::ComputerName(), 0x7FFFFFF0u, 0));
+		IFileManager::Get().MakeDirectory(*ImportTemp(), true);
+		ASSERT_TRUE(IFileManager::Get().Move(*Trash, *Place));
+		WriteText(FPaths::Combine(Unpacked, TEXT("entry.json")), TEXT("{}"));
+		WriteText(FPaths::Combine(FPaths::GetPath(Unpacked), ZellvaneWorkMarker::MarkerName(FPlatformProcess::ComputerName(), 0x7FFFFFF0u, 0)), TEXT("marker"));
+		WriteText(Mark, FString::Printf(TEXT("{\"incoming\": \"%s\", \"target\": \"%s\", \"aside\": [{\"place\": \"%s\", \"trash\": \"%s\"}]}"), *Unpacked, *Place,
+							*Place, *FPaths::GetCleanFilename(Trash)));
+		FZellvaneEntry Again = MakeEntry(TEXT("Chair"), Id, LivesIn);
+		Again.Description = TEXT("imported again");
+		ASSERT_TRUE(AddEntry(Again, MakeNoisePng(48)).IsValid());
+
+		FLogCapture Log;
+		FZellvaneManagerTestAccess::Restart(DefaultSettings());
+		const TArray<FString> Folders = ZellvaneSubsystem::FindEntryFoldersOfId(LibraryDir, Id);
+		ASSERT_EQ(Folders.Num(), 1) << U8(FString::Join(Folders, TEXT(", ")));
+		const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Id);
+		ASSERT_TRUE(Listed.IsValid());
+		EXPECT_EQ(Listed->Description, TEXT("imported again"));
+		EXPECT_EQ(CountEntriesWithId(Id), 1);
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Trash, TEXT("entry.json")))) << "kept aside, not thrown away";
+		EXPECT_FALSE(FPaths::FileExists(Mark));
+		EXPECT_TRUE(Log.Contains(TEXT("had set aside is not put back to")));
 	}
 }
 

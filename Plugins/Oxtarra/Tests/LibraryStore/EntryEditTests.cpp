@@ -318,3 +318,102 @@ TEST_F(EntryEdits, DeleteKeepsAFolderThatHoldsOtherEntries)
 	EXPECT_TRUE(Manager.DeleteEntry(*Inner));
 	EXPECT_FALSE(FPaths::DirectoryExists(Inner->EntryFolder));
 }
+
+// Another editor moved the entry since this editor listed it (its folder renamed into another category, the note of
+// that not read here yet). The delete finds the entry by its record where it is now and deletes it there; an entry
+// whose record no folder holds any more was deleted already; one whose record two folders this editor does not list
+// hold now is not deleted, and the user is told why.
+TEST_F(EntryEdits, DeleteOfAnEntryMovedByAnotherEditorDeletesItWhereItIsNow)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Id = TEXT("FFFFFFFF000000000000000000000006");
+	const auto MoveByHand = [&Manager, &Id](const FString& From, const FString& Category) {
+		const FString To = Manager.MakeEntryFolderPath(Category, TEXT("Crate"), Id);
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(To), true);
+		EXPECT_TRUE(IFileManager::Get().Move(*To, *From));
+		return To;
+	};
+	struct FCase
+	{
+		const char* Name;
+		int32 PlacesNow;
+		bool bDeleted;
+	};
+	for (const FCase& Case : {FCase{"moved once", 1, true}, FCase{"gone everywhere", 0, true}, FCase{"in two unlisted folders", 2, false}})
+	{
+		SCOPED_TRACE(Case.Name);
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryDir, TEXT("Assets")), false, true);
+		const FZellvaneEntryPtr Listed = Add(TEXT("Crate"), Id);
+		ASSERT_TRUE(Listed.IsValid());
+		const FString ListedFolder = Listed->EntryFolder;
+		TArray<FString> Places;
+		if (Case.PlacesNow == 0)
+		{
+			IFileManager::Get().DeleteDirectory(*ListedFolder, false, true);
+		}
+		else
+		{
+			Places.Add(MoveByHand(ListedFolder, TEXT("Moved")));
+		}
+		if (Case.PlacesNow == 2)
+		{
+			const FString Copy = Manager.MakeEntryFolderPath(TEXT("Copied"), TEXT("Crate"), Id);
+			WriteText(FPaths::Combine(Copy, TEXT("Crate.uasset")), TEXT("data"));
+			IFileManager::Get().Copy(*FPaths::Combine(Copy, TEXT("entry.json")), *FPaths::Combine(Places[0], TEXT("entry.json")));
+			Places.Add(Copy);
+		}
+		ASSERT_TRUE(FPaths::IsSamePath(Manager.FindEntryById(Id)->EntryFolder, ListedFolder)) << "this editor has not seen the move";
+
+		FLogCapture Log;
+		EXPECT_EQ(Manager.DeleteEntry(*Listed), Case.bDeleted);
+		for (const FString& Place : Places)
+		{
+			EXPECT_EQ(FPaths::DirectoryExists(Place), !Case.bDeleted) << TCHAR_TO_UTF8(*Place);
+		}
+		EXPECT_EQ(ZellvaneSubsystem::FindEntryFoldersOfId(LibraryDir, Id).Num(), Case.bDeleted ? 0 : 2);
+		EXPECT_EQ(Manager.FindEntryById(Id).IsValid(), !Case.bDeleted);
+		if (Case.PlacesNow == 1)
+		{
+			EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("entry deleted: %s"), *Places[0])));
+			EXPECT_TRUE(Manager.IsEntryFolderDeleted(Places[0]) && Manager.IsEntryFolderDeleted(ListedFolder));
+		}
+		if (!Case.bDeleted)
+		{
+			EXPECT_TRUE(Log.Contains(TEXT("several folders now hold its record, so nothing was deleted")));
+			EXPECT_TRUE(Manager.GetLastWarnings().ContainsByPredicate([](const FString& Warning) { return Warning.Contains(TEXT("was not deleted: it is no longer in")); }));
+		}
+	}
+}
+
+// Another editor moves the entry (one rename of its folder) at each step of an edit's record write here (the
+// temporary file opened, written, put in place): the edit is refused, and nothing makes the entry's folder again at its
+// old place, so the entry stays in one folder.
+TEST_F(EntryEdits, AnEditRacingAMoveNeverMakesTheOldFolderAgain)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Id = TEXT("ABABABAB000000000000000000000007");
+	for (int32 Step = 1; Step <= 3; ++Step)
+	{
+		SCOPED_TRACE(Step);
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryDir, TEXT("Assets")), false, true);
+		const FZellvaneEntryPtr Listed = Add(TEXT("Bench"), Id);
+		ASSERT_TRUE(Listed.IsValid());
+		const FString Old = Listed->EntryFolder;
+		const FString New = Manager.MakeEntryFolderPath(TEXT("Moved"), TEXT("Bench"), Id);
+		IFileManager::Get().MakeDirectory(*FPaths::GetPath(New), true);
+		Listed->Description = TEXT("typed here");
+		bool bSaved = true;
+		{
+			FFaultInjectingPlatformFile Layer;
+			// Past the layer, as the other editor's rename is.
+			Layer.RunAtNthMutation(Step, [&Old, &New]() { EXPECT_EQ(rename(TCHAR_TO_UTF8(*Old), TCHAR_TO_UTF8(*New)), 0); });
+			bSaved = Manager.SaveEntryMetadata(*Listed);
+			Layer.RunAtNthMutation(0, nullptr);
+		}
+		EXPECT_FALSE(bSaved);
+		EXPECT_FALSE(FPaths::DirectoryExists(Old));
+		const TArray<FString> Folders = ZellvaneSubsystem::FindEntryFoldersOfId(LibraryDir, Id);
+		ASSERT_EQ(Folders.Num(), 1);
+		EXPECT_TRUE(FPaths::IsSamePath(Folders[0], New));
+	}
+}

@@ -384,6 +384,9 @@ private:
 	FZellvaneManager();
 	void Startup();
 	void AddWarning(const FString& Text);
+	// A delete whose entry folder is gone: the folder that holds its record now (another editor moved it), empty when
+	// none does (it is deleted already). False, told to the user, when several folders hold it.
+	bool FindMovedEntryFolder(const FZellvaneEntry& Entry, const FString& ListedFolder, FString& OutMovedTo);
 
 	bool AddEntryIncremental(const FZellvaneEntry& Written);
 	void SortEntries();
@@ -753,6 +756,11 @@ namespace ZellvaneSubsystem
 	OXTARRA_API FString GetPluginVersionString();
 	// True when an "entry.json" path below the walk base lies in a folder that is not part of the library.
 	OXTARRA_API bool IsSkippedLibraryPath(const FString& WalkBase, const FString& JsonPath);
+	// Where the entry of this id lives on disk now, whatever a list says: the folders below the library's "Assets"
+	// named as its entry folders are ("<name>__" and the id's first eight characters) whose record holds that id,
+	// full paths. Folders the library leaves out are not looked into, nor are entry folders. One look at the
+	// library's folders: for when a list was found behind (a folder it names is gone), not for every operation.
+	OXTARRA_API TArray<FString> FindEntryFoldersOfId(const FString& LibraryRoot, const FString& Id);
 	// The category a save files an asset under, from the last segment of a path.
 	OXTARRA_API FString CategoryFromPathLeaf(const FString& Category);
 	// The category a save files an asset under when the user chose it in the category tree: the whole path, cleaned

@@ -1,6 +1,7 @@
 #include "ZellvaneBundleSwap.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
 
@@ -94,6 +95,33 @@ namespace
 			UE_LOG(LogOxtarra, Warning, TEXT("[recover] another machine stopped working on the swap of a bundle import marked by %s (%s): nothing of it was written for %d minutes, so it is settled here"),
 				*Writer.File, *Writer.Process.Describe(), (int32)(QuietSeconds / 60.0));
 		}
+	}
+
+	// The folders set aside by a swap (by their names in the staging folder) whose entries live in a folder of the
+	// library now, with that folder: another import of the entry, or the entry moved back by hand, while the swap was
+	// cut short. Looked at before anything of the swap goes back, so that the folders one swap set aside go back
+	// together, as they were before it.
+	TMap<FString, FString> WhereEntriesLiveNow(const FString& Root, const FString& Staging, const FZellvaneBundleSwap::FMarkText& Mark)
+	{
+		TMap<FString, FString> LivesAt;
+		TMap<FString, TArray<FString>> FoldersOfId;
+		for (const TPair<FString, FString>& Aside : Mark.PlaceAndTrash)
+		{
+			FZellvaneEntry Record;
+			if (!FZellvaneManager::ReadEntryJson(FPaths::Combine(Staging, Aside.Value, TEXT("entry.json")), Record) || Record.Id.IsEmpty())
+			{
+				continue;
+			}
+			if (!FoldersOfId.Contains(Record.Id))
+			{
+				FoldersOfId.Add(Record.Id, ZellvaneSubsystem::FindEntryFoldersOfId(Root, Record.Id));
+			}
+			if (!FoldersOfId[Record.Id].IsEmpty())
+			{
+				LivesAt.Add(Aside.Value, FoldersOfId[Record.Id][0]);
+			}
+		}
+		return LivesAt;
 	}
 
 	bool MoveFolder(const FString& To, const FString& From)
@@ -372,12 +400,19 @@ int32 FZellvaneBundleSwap::SettleInterrupted(const FString& LibraryRoot)
 		bool bSettled = true;
 		if (bCutShort)
 		{
+			const TMap<FString, FString> LivesNow = WhereEntriesLiveNow(Root, Folder, Mark);
 			for (int32 Index = Mark.PlaceAndTrash.Num() - 1; Index >= 0; --Index)
 			{
 				const FString& Place = Mark.PlaceAndTrash[Index].Key;
 				const FString Trash = FPaths::Combine(Folder, Mark.PlaceAndTrash[Index].Value);
 				if (!FPaths::DirectoryExists(Trash))
 				{
+					continue;
+				}
+				if (const FString* LivesAt = LivesNow.Find(Mark.PlaceAndTrash[Index].Value))
+				{
+					UE_LOG(LogOxtarra, Warning, TEXT("[recover] the entry folder that an interrupted bundle import had set aside is not put back to %s: its entry is in %s now. It stays in %s until the day-old sweep"),
+						*Place, **LivesAt, *Trash);
 					continue;
 				}
 				if (FPaths::DirectoryExists(Place) || !MoveFolder(Place, Trash))

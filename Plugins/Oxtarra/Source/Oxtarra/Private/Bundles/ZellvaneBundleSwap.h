@@ -46,7 +46,8 @@ public:
 	// abandoned (FZellvaneProcessMark::IsAbandonedWork, judged by the mark's own file: of this machine once its process
 	// is gone, of another once nothing of that process in the library was written for the stale limit), as its writer
 	// would have. When the mark's unpacked folder is still there, or the bundle's place holds no record, the swap was
-	// cut short, and each folder it names goes back to its place where that place is free; otherwise the bundle took
+	// cut short, and each folder it names goes back to its place where that place is free and its entry lives in no
+	// folder of the library now (one that does stays set aside, said as a warning); otherwise the bundle took
 	// the entry's place and the folders stay set aside. The mark then goes; one whose folders could not all go back
 	// stays for the next start. A mark that cannot be read (or is damaged) is kept as it is and tried again: nothing
 	// shows what it set aside. Logs what it did; returns how many folders went back.

@@ -488,6 +488,15 @@ namespace
 		return Folders;
 	}
 
+	// Whether a folder the list has for the id is gone: another editor moved (or removed) the entry since it was listed.
+	bool IsListBehindOnId(const TArray<FZellvaneEntryPtr>& Entries, const FString& Id)
+	{
+		return Entries.ContainsByPredicate([&Id](const FZellvaneEntryPtr& Listed) {
+			return Listed.IsValid() && Listed->Id.Equals(Id, ESearchCase::IgnoreCase) && !Listed->EntryFolder.IsEmpty()
+				&& !FPaths::FileExists(FPaths::Combine(Listed->EntryFolder, TEXT("entry.json")));
+		});
+	}
+
 	bool FailZipBundleCommit(const FZellvaneManager::FZellvanePreparedBundle& Bundle, const FString& Error, FString& OutError, bool bKeepUnpacked = false)
 	{
 		OutError = Error;
@@ -627,7 +636,24 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 	}
 	// Named in the import's mark before another editor's work on it is looked for: of two that look at once, one
 	// always sees the other.
-	const TArray<FString> OtherCopies = OtherFoldersOfId(Entries, Record.Id, Target);
+	TArray<FString> OtherCopies = OtherFoldersOfId(Entries, Record.Id, Target);
+	// Where the list is behind, the entry is looked for by its record: the bundle takes its place wherever it lives now,
+	// so that the import never leaves the entry in two folders (its old category and the one it was moved to).
+	TArray<FZellvaneEntry> FoundElsewhere;
+	if (IsListBehindOnId(Entries, Record.Id))
+	{
+		for (const FString& Place : ZellvaneSubsystem::FindEntryFoldersOfId(Root, Record.Id))
+		{
+			FZellvaneEntry Found;
+			if (!IsSameFolder(Place, Target) && !OtherCopies.ContainsByPredicate([&Place](const FString& Known) { return IsSameFolder(Known, Place); })
+				&& ReadEntryOfIdInFolder(Place, Record.Id, Found))
+			{
+				UE_LOG(LogOxtarra, Display, TEXT("the entry the bundle replaces is no longer where this editor listed it; it is in %s"), *Place);
+				OtherCopies.Add(Place);
+				FoundElsewhere.Add(MoveTemp(Found));
+			}
+		}
+	}
 	{
 		TArray<FString> Folders = OtherCopies;
 		Folders.Add(Target);
@@ -663,6 +689,11 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 			FString::Printf(TEXT("the entry folder the bundle would replace holds other entries, so it was left as it is and nothing was imported: %s"), **Holder), OutError);
 	}
 	Bundle.bReplacedExisting = KeepUserDataOfReplacedEntries(Entries, bTargetHoldsThisEntry ? &TargetRecord : nullptr, Record);
+	for (const FZellvaneEntry& Found : FoundElsewhere)
+	{
+		KeepUserDataOfReplacedEntry(Found, Record);
+		Bundle.bReplacedExisting = true;
+	}
 	if (Bundle.bReplacedExisting)
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("the bundle replaces the library's entry \"%s\": its notes, tags and favourite mark are kept where the bundle has none"),

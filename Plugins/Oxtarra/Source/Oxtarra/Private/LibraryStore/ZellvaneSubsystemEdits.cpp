@@ -88,8 +88,31 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 	{
 		AddWarning(FString::Printf(TEXT("\"%s\" was changed by someone else (%s); deleting the version on disk anyway"), *Entry.DisplayName, *Reason));
 	}
-	const FString Folder = GetEntryFolder(Entry);
+	const FString ListedFolder = GetEntryFolder(Entry);
+	FString Folder = ListedFolder;
 	const FString Thumbnail = GetEntryThumbnailAbsolutePath(Entry);
+	if (!Folder.IsEmpty() && !Entry.Id.IsEmpty() && !FPaths::DirectoryExists(Folder))
+	{
+		// Gone from where this editor knew it: another editor may have moved it since. The delete goes to where its
+		// record is now; a folder gone with no record of the entry anywhere is an entry already deleted.
+		FString MovedTo;
+		if (!FindMovedEntryFolder(Entry, ListedFolder, MovedTo))
+		{
+			return false;
+		}
+		if (!MovedTo.IsEmpty())
+		{
+			FZellvaneEntry Moved = Entry;
+			Moved.EntryFolder = MovedTo;
+			if (RefuseWhileEntryIsBeingSaved(Moved))
+			{
+				return false;
+			}
+			UE_LOG(LogOxtarra, Display, TEXT("\"%s\" was moved since this editor listed it (%s -> %s): it is deleted where it is now"), *Entry.DisplayName, *ListedFolder,
+				*MovedTo);
+			Folder = MovedTo;
+		}
+	}
 
 	if (ZellvanePaths::FolderHoldsOtherEntries(Folder))
 	{
@@ -122,20 +145,26 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 	}
 
 	const FString FullFolder = Folder.IsEmpty() ? FString() : FPaths::ConvertRelativePathToFull(Folder);
-	if (!FullFolder.IsEmpty())
+	// The folder this editor listed the entry in, when the entry was deleted where it had been moved to.
+	const FString FullListedFolder = ListedFolder.IsEmpty() ? FString() : FPaths::ConvertRelativePathToFull(ListedFolder);
+	for (const FString& Gone : {FullFolder, FullListedFolder})
 	{
-		DeletedEntryFolders.Add(FullFolder);
-		ZellvaneChangeNotes::NoteEntryRecord(Entry.Id, FPaths::Combine(FullFolder, TEXT("entry.json")));
+		if (!Gone.IsEmpty() && !DeletedEntryFolders.Contains(Gone))
+		{
+			DeletedEntryFolders.Add(Gone);
+			ZellvaneChangeNotes::NoteEntryRecord(Entry.Id, FPaths::Combine(Gone, TEXT("entry.json")));
+		}
 	}
 	const FString Id = Entry.Id;
 	ThumbnailQueue.RemoveAll([&Id](const FZellvaneEntryPtr& Queued) { return Queued.IsValid() && Queued->Id.Equals(Id, ESearchCase::IgnoreCase); });
 	FZellvaneThumbnailCache::Get().Invalidate(Entry.ThumbnailFile);
-	const auto IsTheDeletedEntry = [&Id, &FullFolder](const FZellvaneEntryPtr& Listed) {
+	const auto IsTheDeletedEntry = [&Id, &FullFolder, &FullListedFolder](const FZellvaneEntryPtr& Listed) {
 		if (!Listed.IsValid() || !Listed->Id.Equals(Id, ESearchCase::IgnoreCase))
 		{
 			return false;
 		}
-		return Listed->EntryFolder.IsEmpty() || FPaths::ConvertRelativePathToFull(Listed->EntryFolder).Equals(FullFolder, ESearchCase::IgnoreCase);
+		const FString ListedAt = Listed->EntryFolder.IsEmpty() ? FString() : FPaths::ConvertRelativePathToFull(Listed->EntryFolder);
+		return ListedAt.IsEmpty() || ListedAt.Equals(FullFolder, ESearchCase::IgnoreCase) || ListedAt.Equals(FullListedFolder, ESearchCase::IgnoreCase);
 	};
 	if (!AreEntryLookupsReady() || EntriesById.HasRepeats())
 	{
@@ -159,6 +188,39 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 	}
 	OnLibraryChanged.Broadcast();
 	return true;
+}
+
+bool FZellvaneManager::FindMovedEntryFolder(const FZellvaneEntry& Entry, const FString& ListedFolder, FString& OutMovedTo)
+{
+	OutMovedTo.Reset();
+	const auto IsOfEntry = [&Entry](const FZellvaneEntryPtr& Listed) { return Listed.IsValid() && Listed->Id.Equals(Entry.Id, ESearchCase::IgnoreCase); };
+	TArray<FString> Places = ZellvaneSubsystem::FindEntryFoldersOfId(GetLibraryRoot(), Entry.Id);
+	// While this editor still lists the entry at the folder that is gone, its other listed folders of the id are twins
+	// it knows of, each an entry of its own; once its list has the entry elsewhere, that is where it went.
+	const bool bStillListedThere = Entries.ContainsByPredicate([&IsOfEntry, &ListedFolder](const FZellvaneEntryPtr& Listed) {
+		return IsOfEntry(Listed) && FPaths::IsSamePath(Listed->EntryFolder, ListedFolder);
+	});
+	if (bStillListedThere)
+	{
+		Places.RemoveAll([this, &IsOfEntry](const FString& Place) {
+			return Entries.ContainsByPredicate([&IsOfEntry, &Place](const FZellvaneEntryPtr& Listed) { return IsOfEntry(Listed) && FPaths::IsSamePath(Listed->EntryFolder, Place); });
+		});
+	}
+	if (Places.Num() == 1)
+	{
+		OutMovedTo = Places[0];
+		return true;
+	}
+	if (Places.IsEmpty())
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("\"%s\" is no longer in the library: its folder %s is gone and no folder holds its record"), *Entry.DisplayName, *ListedFolder);
+		return true;
+	}
+	ZellvaneNotify::Error(FText::Format(LOCTEXT("DeleteEntryMovedToSeveral", "The entry was moved since it was listed, and several folders now hold its record, so nothing was deleted: {0}"),
+		FText::FromString(FString::Join(Places, TEXT(", ")))), 12.0f);
+	AddWarning(FString::Printf(TEXT("\"%s\" was not deleted: it is no longer in %s, and %d folders now hold its record (%s). Refresh the library and delete the one you mean."),
+		*Entry.DisplayName, *ListedFolder, Places.Num(), *FString::Join(Places, TEXT(", "))));
+	return false;
 }
 
 bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName)

@@ -339,6 +339,62 @@ namespace
 		const bool bReplace = FPlatformFileManager::Get().GetPlatformFile().FileExists(*Target);
 		return NoteRecordForOtherEditors(Entry, PutEntryJsonText(Entry.EntryFolder, Text, Target, bReplace, OutError, OutTimestamp, OutSize, BeforeRename));
 	}
+
+	// An edit's record goes over the record in the entry's folder as that folder is, and never into a folder made for
+	// it: a folder another editor moved away (or deleted) since the edit looked is not made again at its old place. The
+	// temporary file is opened in the folder itself, and takes the record's place by a rename that makes no folder.
+	bool PutEditedEntryJsonText(const FString& Text, const FString& Target, FString& OutError, const FBeforeRename* BeforeRename)
+	{
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Target);
+		ClearReadOnly(Temp);
+		bool bWritten = false;
+		{
+			const TUniquePtr<IFileHandle> File(PlatformFile.OpenWrite(*Temp));
+			const FTCHARToUTF8 Utf8(*Text);
+			bWritten = File && File->Write((const uint8*)Utf8.Get(), Utf8.Length());
+		}
+		if (!bWritten)
+		{
+			PlatformFile.DeleteFile(*Temp);
+			OutError = PlatformFile.DirectoryExists(*FPaths::GetPath(Target))
+				? FString::Printf(TEXT("cannot write %s"), *Temp)
+				: FString::Printf(TEXT("the entry's folder is gone (moved or deleted by another editor), so its record was not written again: %s"), *Target);
+			return false;
+		}
+		if (BeforeRename && !(*BeforeRename)())
+		{
+			PlatformFile.DeleteFile(*Temp);
+			return false;
+		}
+		if (PlatformFile.ReplaceFile(*Target, *Temp))
+		{
+			return true;
+		}
+		ClearReadOnly(Target);
+		if (PlatformFile.ReplaceFile(*Target, *Temp))
+		{
+			return true;
+		}
+		PlatformFile.DeleteFile(*Temp);
+		OutError = FString::Printf(TEXT("cannot replace %s"), *Target);
+		return false;
+	}
+
+	bool WriteEditedEntryJson(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize, const FBeforeRename* BeforeRename)
+	{
+		BeginEntryJsonWrite(Entry, OutError, OutTimestamp, OutSize);
+		FString Text;
+		const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
+		if (!SerializeEntryJson(Entry, Text, OutError) || !PutEditedEntryJsonText(Text, Target, OutError, BeforeRename))
+		{
+			return false;
+		}
+		const FFileStatData Stat = IFileManager::Get().GetStatData(*Target);
+		OutTimestamp = Stat.ModificationTime;
+		OutSize = Stat.FileSize;
+		return NoteRecordForOtherEditors(Entry, true);
+	}
 }
 
 bool FZellvaneManager::WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize)
@@ -476,6 +532,14 @@ namespace
 				UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] refusing to recreate entry.json for a deleted entry: '%s' (%s)"), *Entry.DisplayName, *Entry.EntryFolder);
 				return false;
 			}
+			// The entry was read from a record there: a folder without it now is not where the entry lives (another
+			// editor moved or deleted it, and something made the folder again).
+			if ((Entry.EntryJsonSize >= 0 || Entry.EntryJsonTimestamp.GetTicks() != 0) && !FPaths::FileExists(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"))))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] refusing to recreate entry.json for an entry whose record is gone from its folder: '%s' (%s)"),
+					*Entry.DisplayName, *Entry.EntryFolder);
+				return false;
+			}
 		}
 
 		FString Error;
@@ -492,7 +556,7 @@ namespace
 		}
 		else
 		{
-			bWritten = WriteRecord(Entry, Error, Timestamp, Size, BeforeRename);
+			bWritten = WriteEditedEntryJson(Entry, Error, Timestamp, Size, BeforeRename);
 		}
 		if (!bWritten && !Error.IsEmpty())
 		{

@@ -1,6 +1,7 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ZellvaneCategoryFolders.h"
+#include "ZellvaneFolderWalk.h"
 #include "ZellvaneUtils.h"
 
 #include "HAL/FileManager.h"
@@ -46,4 +47,59 @@ FString FZellvaneManager::GetLibraryIndexFilePath() const
 FString FZellvaneManager::GetLibraryFoldersFilePath() const
 {
 	return FPaths::Combine(GetLibraryRoot(), TEXT("library_folders.bin"));
+}
+
+namespace ZellvaneSubsystem
+{
+	TArray<FString> FindEntryFoldersOfId(const FString& LibraryRoot, const FString& Id)
+	{
+		TArray<FString> Found;
+		const FString Short = ZellvanePaths::ShortId(Id);
+		if (LibraryRoot.IsEmpty() || Short.IsEmpty())
+		{
+			return Found;
+		}
+		const FString Ending = TEXT("__") + Short;
+		// Folder and depth below "Assets": a link that leads back up ends the look there rather than going round.
+		constexpr int32 MaxDepth = 32;
+		TArray<TPair<FString, int32>> Pending = {{FPaths::ConvertRelativePathToFull(FPaths::Combine(LibraryRoot, TEXT("Assets"))), 0}};
+		while (!Pending.IsEmpty())
+		{
+			const TPair<FString, int32> Folder = Pending.Pop(false);
+			TArray<FString> Children;
+			bool bHoldsRecord = false;
+			IFileManager::Get().IterateDirectory(*Folder.Key, [&Children, &bHoldsRecord](const TCHAR* Path, bool bIsDirectory) {
+				const FString Name = FPaths::GetCleanFilename(Path);
+				if (!bIsDirectory)
+				{
+					bHoldsRecord |= Name.Equals(TEXT("entry.json"), ESearchCase::IgnoreCase);
+				}
+				else if (!FZellvaneFolderWalk::IsSkippedFolderName(Name))
+				{
+					Children.Add(Path);
+				}
+				return true;
+			});
+			if (Folder.Value > 0 && bHoldsRecord)
+			{
+				// An entry folder: its record tells whose it is; entries are not looked for inside it.
+				FZellvaneEntry Record;
+				if (FPaths::GetCleanFilename(Folder.Key).EndsWith(Ending, ESearchCase::IgnoreCase)
+					&& FZellvaneManager::ReadEntryJson(FPaths::Combine(Folder.Key, TEXT("entry.json")), Record) && Record.Id.Equals(Id, ESearchCase::IgnoreCase))
+				{
+					Found.Add(Folder.Key);
+				}
+				continue;
+			}
+			if (Folder.Value < MaxDepth)
+			{
+				for (const FString& Child : Children)
+				{
+					Pending.Emplace(Child, Folder.Value + 1);
+				}
+			}
+		}
+		Found.Sort();
+		return Found;
+	}
 }
