@@ -1,5 +1,5 @@
 // The step of a tile drag when the cursor first leaves the panel, for an entry of about 50 MB that the project does
-// not hold: a Blueprint of two meshes of one material that samples three 2048 x 2048 textures. The drag's import of
+// not hold, as the game thread spends it: a Blueprint of two meshes of one material that samples three 2048 x 2048 textures. The drag's import of
 // the whole entry with its Blueprint loaded (what the step does), beside the primary package alone with its
 // Blueprint loaded (whose meshes then stay missing), and a plain serial copy of the same files.
 #include "BenchmarkLibrarySandbox.h"
@@ -9,6 +9,7 @@
 
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "Containers/Ticker.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFileManager.h"
 #include "Misc/PackageName.h"
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <thread>
 
 namespace
 {
@@ -135,20 +137,60 @@ namespace
 		return Instance;
 	}
 
+	using FOnAssets = TFunction<void(const TArray<FAssetData>&)>;
+
 	// The primary package alone, as a drag imported it before: the Blueprint loads without its meshes.
-	TArray<FAssetData> ImportPrimaryOnly(const FZellvaneEntryPtr& Entry)
+	void ImportPrimaryOnlyThen(const FZellvaneEntryPtr& Entry, FOnAssets Then)
 	{
 		FZellvaneImportOptions Options;
 		Options.bPrimaryPackageOnly = true;
+		FZellvaneManager::Get().ImportEntryThen(*Entry, Options, [Entry, Then = MoveTemp(Then)](bool, const TArray<FAssetData>&) {
+			const FAssetData Primary = SZellvaneTile::CollectProjectAssetData(Entry);
+			Then(Primary.IsValid() ? TArray<FAssetData>({Primary}) : TArray<FAssetData>());
+		});
+	}
+
+	double SecondsSince(std::chrono::steady_clock::time_point Start)
+	{
+		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+	}
+
+	// An import started as the drag starts it, and the frames after it until its assets are loaded, as the editor's
+	// loop runs them. What counts is the game thread's time: the start, the frame that ends the import and the loads.
+	// The frames between, while the pool takes the journal to the device and copies, only look whether it is done;
+	// OutReadySeconds is the whole time until the assets are loaded.
+	double RunGameThreadPart(const TFunction<void(FOnAssets)>& Start, TArray<UObject*>& OutObjects, double& OutReadySeconds)
+	{
+		bool bDone = false;
 		TArray<FAssetData> Assets;
-		FZellvaneManager::Get().ImportEntry(*Entry, Options, Assets);
-		const FAssetData Primary = SZellvaneTile::CollectProjectAssetData(Entry);
-		return Primary.IsValid() ? TArray<FAssetData>({Primary}) : TArray<FAssetData>();
+		const auto Begin = std::chrono::steady_clock::now();
+		Start([&bDone, &Assets](const TArray<FAssetData>& Imported) {
+			Assets = Imported;
+			bDone = true;
+		});
+		double GameThread = SecondsSince(Begin);
+		while (!bDone)
+		{
+			const auto Frame = std::chrono::steady_clock::now();
+			FTSTicker::GetCoreTicker().Tick(0.001f);
+			if (bDone)
+			{
+				GameThread += SecondsSince(Frame);
+				break;
+			}
+			std::this_thread::sleep_for(std::chrono::microseconds(100));
+		}
+		const auto Load = std::chrono::steady_clock::now();
+		SZellvaneTile::LoadDragObjects(Assets, OutObjects);
+		GameThread += SecondsSince(Load);
+		OutReadySeconds = SecondsSince(Begin);
+		return GameThread;
 	}
 }
 
 // The leave step of one drag per iteration, into a project emptied before it; the plain copy of the same files
 // follows it in the same iteration. Argument 1: the whole entry (the drag's import); 0: the primary package alone.
+// The time is the game thread's (ready_ms: until the assets are loaded, the pool's part included).
 static void BM_LeavePanelImport(benchmark::State& State)
 {
 	FDragFixture& Bench = Fixture();
@@ -159,18 +201,30 @@ static void BM_LeavePanelImport(benchmark::State& State)
 	}
 	const bool bWhole = State.range(0) != 0;
 	double StepSeconds = 0.0;
+	double ReadySeconds = 0.0;
 	double FloorSeconds = 0.0;
+	const FZellvaneEntryPtr Entry = Bench.Entry;
 	for (auto _ : State)
 	{
 		Bench.EmptyProject();
-		const auto Start = std::chrono::steady_clock::now();
-		const TArray<FAssetData> Assets = bWhole ? SZellvaneTile::ImportForDrag(&FZellvaneManager::Get(), Bench.Entry) : ImportPrimaryOnly(Bench.Entry);
 		TArray<UObject*> Objects;
-		SZellvaneTile::LoadDragObjects(Assets, Objects);
-		const auto End = std::chrono::steady_clock::now();
-		const double Step = std::chrono::duration<double>(End - Start).count();
+		double Ready = 0.0;
+		const double Step = RunGameThreadPart(
+			[bWhole, Entry](FOnAssets Then) {
+				if (bWhole)
+				{
+					SZellvaneTile::ImportForDragThen(&FZellvaneManager::Get(), Entry,
+						[Then = MoveTemp(Then)](const TArray<FAssetData>& Assets, const FZellvaneCopyResult&) { Then(Assets); });
+				}
+				else
+				{
+					ImportPrimaryOnlyThen(Entry, MoveTemp(Then));
+				}
+			},
+			Objects, Ready);
 		State.SetIterationTime(Step);
 		StepSeconds += Step;
+		ReadySeconds += Ready;
 		if (Objects.Num() != 1 || (bWhole && !Bench.AllFilesInProject()))
 		{
 			State.SkipWithError("the leave step did not bring what it should");
@@ -180,6 +234,7 @@ static void BM_LeavePanelImport(benchmark::State& State)
 	const double Count = (double)State.iterations();
 	State.counters["entry_mb"] = (double)Bench.Bytes / 1e6;
 	State.counters["floor_ms"] = FloorSeconds * 1000.0 / Count;
+	State.counters["ready_ms"] = ReadySeconds * 1000.0 / Count;
 	State.counters["ratio"] = StepSeconds / FloorSeconds;
 }
 BENCHMARK(BM_LeavePanelImport)->ArgName("whole")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations);

@@ -217,6 +217,25 @@ namespace
 		return Entry.IsValid() && FZellvaneManager::Get().ImportEntry(*Entry, Options, Assets);
 	}
 
+	// The same import as a drag's: planned here, its journal taken to the storage device and its files copied on the
+	// pool, its end in a later frame.
+	bool RunImportCopiedOnThePool()
+	{
+		const FZellvaneEntryPtr Entry = EntryNamed(TEXT("Crate"));
+		if (!Entry.IsValid())
+		{
+			return false;
+		}
+		FZellvaneImportOptions Options;
+		Options.bInteractive = false;
+		Options.ConflictPolicy = EZellvaneImportConflictPolicy::OverwriteWithBackup;
+		// Shared with the import's end, which may come after a wait given up on.
+		const TSharedRef<TOptional<bool>> Imported = MakeShared<TOptional<bool>>();
+		FZellvaneManager::Get().ImportEntryThen(*Entry, Options, [Imported](bool bImported, const TArray<FAssetData>&) { *Imported = bImported; });
+		FTestFrames::PumpUntil([Imported]() { return Imported->IsSet(); }, FTestFrames::GenerousWaitSeconds, 0.02);
+		return Imported->Get(false);
+	}
+
 	FString BundlePath(const FCrashSweepFolders& Folders) { return FPaths::Combine(Folders.Root, TEXT("Bundles"), TEXT("Crate.zip")); }
 
 	// The crate and the barrel saved, the crate packed into the bundle; the crate's entry, or null.
@@ -721,6 +740,7 @@ namespace
 			{TEXT("save-with-thumbnails"), &PrepareSave, [](const FCrashSweepFolders&) { return RunSave(true); }},
 			{TEXT("save-on-another-machine"), &PrepareSave, [](const FCrashSweepFolders&) { return RunSaveThatMayBeSettled(); }, &SaveOnAnotherMachine},
 			{TEXT("import-with-backups"), &PrepareImport, [](const FCrashSweepFolders&) { return RunImport(); }},
+			{TEXT("import-copied-on-the-pool"), &PrepareImport, [](const FCrashSweepFolders&) { return RunImportCopiedOnThePool(); }},
 			{TEXT("bundle-import"), &PrepareBundleImport, &RunBundleImport},
 			{TEXT("bundle-reimport"), &PrepareBundleReimport, &RunBundleImport, nullptr, nullptr, &CheckBundleReimport},
 			{TEXT("bundle-reimport-on-another-machine"), &PrepareBundleReimport, &RunBundleImport, &PlayAnotherMachine, nullptr, &CheckBundleReimport},
@@ -911,6 +931,8 @@ TEST_F(FCrashSweepTest, SaveWithSaveTimeThumbnails) { Sweep(TEXT("save-with-thum
 // starts and settles its work; woken, it writes nothing more over what was settled, and nothing is lost or left.
 TEST_F(FCrashSweepTest, AnotherMachinesSaveWokenAfterItsWorkWasSettled) { SweepWithSleepAndSettle(TEXT("save-on-another-machine")); }
 TEST_F(FCrashSweepTest, ImportIntoTheProjectWithBackups) { Sweep(TEXT("import-with-backups")); }
+// The drag's import, whose copies run on the pool after its journal is on the device: each kill finds the journal.
+TEST_F(FCrashSweepTest, ImportCopiedOnThePoolWithBackups) { Sweep(TEXT("import-copied-on-the-pool")); }
 TEST_F(FCrashSweepTest, BundleImportCommit) { Sweep(TEXT("bundle-import")); }
 TEST_F(FCrashSweepTest, BundleImportOverTheEntryItHolds) { Sweep(TEXT("bundle-reimport")); }
 TEST_F(FCrashSweepTest, ExportToABundle) { Sweep(TEXT("bundle-export")); }

@@ -93,6 +93,12 @@ protected:
 	// Game-thread frames: the core ticker (the drag's two tickers), then Slate.
 	static void Pump(int32 Frames = 1) { FTestFrames::Pump(Frames); }
 
+	// Frames until the drag's import, whose copies run on the pool, has ended and handed its assets on.
+	static bool WaitForDragImport(const TSharedPtr<SZellvaneTile>& Tile)
+	{
+		return FTestFrames::PumpUntil([&Tile]() { return !Tile->bDragImportRunning; });
+	}
+
 	static UWorld* EditorWorld() { return GEditor->GetEditorWorldContext().World(); }
 
 	static TArray<AActor*> LevelActors(bool bTransient)

@@ -157,6 +157,7 @@ TEST_F(FTileDragTest, TheFirstLeaveImportsOnceAndHandsTheMeshToTheOpAndNoSecondI
 
 	Driver->DragTo(ViewportPoint(), 3);
 	Pump(1);
+	ASSERT_TRUE(WaitForDragImport(Tile));
 	EXPECT_TRUE(IsInProjectFolder(TEXT("/Game/Props/SM_Travel")));
 	EXPECT_EQ(Operation->GetAssets().Num(), 1);
 	EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Travel\": imported on leaving the panel -> 1 asset(s) ready to drop")), 1);
@@ -241,6 +242,7 @@ TEST_P(FTileDragLackingFilesTest, ADragIntoAProjectLackingTheDependenciesBringsT
 	EXPECT_FALSE(IsInProjectFolder(TEXT("/Game/Props/SM_Leg"))) << "nothing is written while the cursor is over the panel";
 	Driver->DragTo(ViewportPoint(), 3);
 	Pump(1);
+	ASSERT_TRUE(WaitForDragImport(Tile));
 	for (const FString& Package : StandPackages())
 	{
 		EXPECT_TRUE(IsInProjectFolder(Package)) << TCHAR_TO_UTF8(*Package) << " is there once the cursor left the panel";
@@ -275,7 +277,7 @@ TEST_P(FTileDragLackingFilesTest, ADragIntoAProjectLackingTheDependenciesBringsT
 	Pump(1);
 	Driver->Drop();
 	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return Log.Contains(TEXT("background import finished for \"BP_Stand\"")); }));
-	EXPECT_FALSE(Log.Contains(TEXT("import-to-project (sync)"))) << "the drag itself imported nothing";
+	EXPECT_FALSE(Log.Contains(TEXT("import-to-project (copied on the pool)"))) << "the drag itself imported nothing";
 	EXPECT_EQ(Log.Count(TEXT("5 asset(s) were skipped because they already exist")), 1);
 	EXPECT_EQ(LevelActors(false).Num(), Before.Num() + 2);
 	EXPECT_TRUE(UsersFileIsUnchanged());
@@ -307,6 +309,7 @@ TEST_F(FTileDragTest, AMaterialIsImportedOnLeavingButNeverHandedToTheViewport)
 	const TSharedPtr<FZellvaneTileDragDropOp> Operation = StaticCastSharedPtr<FZellvaneTileDragDropOp>(FSlateApplication::Get().GetDragDroppingContent());
 	Driver->DragTo(Target, 3);
 	Pump(1);
+	ASSERT_TRUE(WaitForDragImport(Tile));
 	EXPECT_TRUE(IsInProjectFolder(TEXT("/Game/Materials/M_Red")));
 	EXPECT_EQ(Operation->GetAssets().Num(), 0);
 	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"M_Red\": material/texture -> import only (NOT handed to the viewport")));
@@ -365,6 +368,7 @@ TEST_P(FTileDragEscapeTest, EscapeCancelsTheDragPlacingNothingNowOrAtTheRelease)
 	Driver->DragTo(ViewportPoint(0.4, 0.5), 2);
 	Driver->Drop();
 	ASSERT_TRUE(FTestFrames::PumpUntil([this]() { return Log.Contains(TEXT("[drag] \"SM_Esc\": the drag was cancelled -> no background import after it")); }));
+	ASSERT_TRUE(WaitForDragImport(Tile));
 	Pump(5);
 	EXPECT_EQ(SZellvaneTile::CountLevelActors(EditorWorld()), Before) << "the release after the cancel places nothing";
 	EXPECT_EQ(LevelActors(true).Num(), 0);
@@ -434,6 +438,7 @@ TEST_P(FTileDragBlockedFileTest, AFileTheDragCannotCopyIsReportedOnceInTheWindow
 	ASSERT_TRUE(Driver->BeginDrag(Tile));
 	Driver->DragTo(ViewportPoint(), 3);
 	Pump(1);
+	ASSERT_TRUE(WaitForDragImport(Tile));
 	EXPECT_TRUE(Log.Contains(TEXT("Copy failed")));
 	EXPECT_EQ(CopyNotifications(), Expected) << "shown as the cursor leaves the panel";
 	Driver->Drop();

@@ -1,11 +1,58 @@
 #include "TileDragTestSupport.h"
 #include "Zellvane.h"
 
+#include "ZellvaneImportJournal.h"
+
 #include "ContentBrowserDelegates.h"
+#include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LevelEditorTestHooks.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace
 {
+	// Lets a held file call go should the game thread still be blocked on it after a long while, so that a drop that
+	// waits for it fails its test instead of hanging it. Whether it had to is what the test asks.
+	class FHeldCallWatch
+	{
+	public:
+		explicit FHeldCallWatch(FFaultInjectingPlatformFile& Faults)
+			: Thread([this, &Faults]() {
+				std::unique_lock<std::mutex> Lock(Mutex);
+				if (!Ended.wait_for(Lock, std::chrono::seconds(60), [this]() { return bEnded; }))
+				{
+					bReleased = true;
+					Faults.ReleaseHeld();
+				}
+			})
+		{
+		}
+		~FHeldCallWatch()
+		{
+			{
+				const std::lock_guard<std::mutex> Lock(Mutex);
+				bEnded = true;
+			}
+			Ended.notify_all();
+			Thread.join();
+		}
+		bool HadToRelease()
+		{
+			const std::lock_guard<std::mutex> Lock(Mutex);
+			return bReleased;
+		}
+
+	private:
+		std::mutex Mutex;
+		std::condition_variable Ended;
+		bool bEnded = false;
+		bool bReleased = false;
+		std::thread Thread;
+	};
+
 	// A scene viewport whose widget was never laid out: it has a size and a mouse position but no geometry.
 	class FUnlaidViewport : public FSceneViewport
 	{
@@ -51,6 +98,13 @@ protected:
 		ZellvaneTileDrag::SetLastDragViewportClient(Client);
 	}
 
+	// The drop, and the frames until the import its catch-up started has ended (its copies run on the pool).
+	void Drop()
+	{
+		Tile->HandleViewportDrop();
+		ASSERT_TRUE(WaitForDragImport(Tile));
+	}
+
 	FZellvaneEntryPtr Entry;
 	TSharedPtr<SZellvaneTile> Tile;
 	TSharedPtr<FZellvaneTileDragDropOp> Operation;
@@ -62,8 +116,8 @@ TEST_F(FTileDropTest, AnEmptyOpIsCaughtUpByImportingAndPlacingAtTheConvertedPixe
 	FIntPoint Expected;
 	ASSERT_TRUE(SZellvaneTile::ScreenToViewportPixel(&Viewport->GetLevelViewportClient(), Screen, Expected));
 	ArmDroppedDrag(Screen, &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
-	Tile->HandleViewportDrop();
-	Tile->HandleViewportDrop();
+	Drop();
+	Drop();
 	EXPECT_EQ(Log.Count(TEXT("drop point")), 1) << "the op and the tracking ticker both call it; it runs once";
 	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("viewport pixel (%d, %d) [converted=yes, viewport size=X=420 Y=320, drag moves=0]"), Expected.X, Expected.Y)));
 	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Late\": nothing was placed and the drag object was still empty -> catch-up import + place")));
@@ -88,7 +142,7 @@ TEST_F(FTileDropTest, TheCatchUpImportsTheWholeEntryOnceBeforeItPlaces)
 	ASSERT_TRUE(Tile.IsValid());
 	Log.Clear();
 	ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
-	Tile->HandleViewportDrop();
+	Drop();
 	for (const FString& Package : StandPackages())
 	{
 		EXPECT_TRUE(IsInProjectFolder(Package)) << TCHAR_TO_UTF8(*Package);
@@ -96,14 +150,14 @@ TEST_F(FTileDropTest, TheCatchUpImportsTheWholeEntryOnceBeforeItPlaces)
 	const TArray<AActor*> Placed = LevelActors(false);
 	ASSERT_EQ(Placed.Num(), 1);
 	EXPECT_EQ(ShownMeshesAndMaterials(Placed[0]), StandAsPlaced);
-	EXPECT_EQ(Log.Count(TEXT("[perf] import-to-project (sync)")), 1);
+	EXPECT_EQ(Log.Count(TEXT("[perf] import-to-project (copied on the pool)")), 1);
 	EXPECT_FALSE(Log.Contains(TEXT("already exists in this project")));
 }
 
 TEST_F(FTileDropTest, AnActorCountThatChangedMeansTheEnginePlacedAndNothingMoreHappens)
 {
 	ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()) + 1);
-	Tile->HandleViewportDrop();
+	Drop();
 	EXPECT_FALSE(Log.Contains(TEXT("drop point")));
 	EXPECT_FALSE(IsInProjectFolder(TEXT("/Game/Props/SM_Late")));
 	EXPECT_EQ(Tile->LevelActorCountAtDragStart, -1);
@@ -113,7 +167,7 @@ TEST_F(FTileDropTest, AnActorCountThatChangedMeansTheEnginePlacedAndNothingMoreH
 TEST_F(FTileDropTest, ACountUnknownAtTheStartAlwaysRunsTheCatchUp)
 {
 	ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), -1);
-	Tile->HandleViewportDrop();
+	Drop();
 	EXPECT_TRUE(Log.Contains(TEXT("catch-up placed 1 actor(s)")));
 }
 
@@ -123,7 +177,7 @@ TEST_F(FTileDropTest, AViewportWithoutGeometryTakesItsOwnMousePosition)
 	FUnlaidViewport Unlaid(Client.Get(), FIntPoint(300, 200), FIntPoint(150, 120));
 	Client->Viewport = &Unlaid;
 	ArmDroppedDrag(FVector2D(5000.0, 5000.0), Client.Get(), SZellvaneTile::CountLevelActors(EditorWorld()));
-	Tile->HandleViewportDrop();
+	Drop();
 	EXPECT_TRUE(Log.Contains(TEXT("viewport pixel (150, 120) [converted=no, viewport size=X=300 Y=200")));
 	EXPECT_TRUE(Log.Contains(TEXT("catch-up placed 1 actor(s)")));
 	Client->Viewport = nullptr;
@@ -144,7 +198,7 @@ TEST_F(FTileDropTest, AReleaseOffTheViewportPlacesNothing)
 	{
 		Log.Clear();
 		ArmDroppedDrag(Case.Screen, &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
-		Tile->HandleViewportDrop();
+		Drop();
 		EXPECT_TRUE(Log.Contains(TEXT("[converted=no, viewport size=X=420 Y=320"))) << Case.Name;
 		EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Late\": released outside the level viewport -> no place to drop on"))) << Case.Name;
 		EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Late\": no level viewport under the cursor -> nothing was placed")), 1) << Case.Name;
@@ -155,7 +209,7 @@ TEST_F(FTileDropTest, AReleaseOffTheViewportPlacesNothing)
 	Client->Viewport = &Unlaid;
 	Log.Clear();
 	ArmDroppedDrag(ViewportPoint(), Client.Get(), SZellvaneTile::CountLevelActors(EditorWorld()));
-	Tile->HandleViewportDrop();
+	Drop();
 	EXPECT_TRUE(Log.Contains(TEXT("viewport pixel (340, 120) [converted=no, viewport size=X=300 Y=200")));
 	EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Late\": no level viewport under the cursor -> nothing was placed")), 1);
 	Client->Viewport = nullptr;
@@ -171,6 +225,7 @@ TEST_F(FTileDropTest, ADropTheContentBrowserTookImportsAndShowsTheEntryAndPlaces
 {
 	ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
 	EXPECT_TRUE(FZellvaneModule::OnContentBrowserDrop(FAssetViewDragAndDropExtender::FPayload(Operation, {FName(TEXT("/Game/Elsewhere"))}, {})));
+	ASSERT_TRUE(WaitForDragImport(Tile));
 	EXPECT_TRUE(IsInProjectFolder(TEXT("/Game/Props/SM_Late")));
 	EXPECT_TRUE(Log.Contains(TEXT("[cb-drop] took over the content-browser drop for \"SM_Late\" (no engine asset move)")));
 	TArray<FString> Texts;
@@ -180,12 +235,12 @@ TEST_F(FTileDropTest, ADropTheContentBrowserTookImportsAndShowsTheEntryAndPlaces
 	}
 	EXPECT_EQ(Texts, TArray<FString>{TEXT("「SM_Late」已经在本工程里（Content/Props）—— 已在内容浏览器里定位它，而不是搬动资产")});
 
-	Tile->HandleViewportDrop();
+	Drop();
 	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Late\": dropped on the Content Browser -> shown there, nothing placed in the level")));
 	EXPECT_FALSE(Log.Contains(TEXT("drop point")));
 	Pump(10);
 	EXPECT_EQ(LevelActors(false).Num(), 0);
-	EXPECT_EQ(Log.Count(TEXT("[perf] import-to-project (sync)")), 1);
+	EXPECT_EQ(Log.Count(TEXT("[perf] import-to-project (copied on the pool)")), 1);
 }
 
 TEST_F(FTileDropTest, ARefusedDropGetsExactlyOneRetryAfterFiftyMilliseconds)
@@ -193,7 +248,7 @@ TEST_F(FTileDropTest, ARefusedDropGetsExactlyOneRetryAfterFiftyMilliseconds)
 	Viewport->GetLevelViewportClient().SetCurrentViewport();
 	ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
 	UE::StandIn::Testing::FailNextDropObjectsAtCoordinates();
-	Tile->HandleViewportDrop();
+	Drop();
 	EXPECT_TRUE(Log.Contains(TEXT("catch-up placed 0 actor(s) from 1 object(s) (viewport said no)")));
 	Pump(1);
 	EXPECT_FALSE(Log.Contains(TEXT("catch-up retry"))) << "not before 0.05 s";
@@ -208,9 +263,59 @@ TEST_F(FTileDropTest, NoViewportAtAllPlacesNothingWithAWarning)
 {
 	ArmDroppedDrag(FVector2D(-1.0, -1.0), nullptr, SZellvaneTile::CountLevelActors(EditorWorld()));
 	GCurrentLevelEditingViewportClient = nullptr;
-	Tile->HandleViewportDrop();
+	Drop();
 	const TArray<FCapturedLogLine> Lines = Log.Find(TEXT("[drag] \"SM_Late\": no level viewport under the cursor -> nothing was placed"));
 	ASSERT_EQ(Lines.Num(), 1);
 	EXPECT_EQ(Lines[0].Verbosity, ELogVerbosity::Warning);
 	EXPECT_EQ(LevelActors(false).Num(), 0);
+}
+
+// A drop that imports takes the import's journal to the storage device and copies on the pool: with that flush held,
+// the drop on the viewport and the one the Content Browser takes return at once and the frames go on, nothing copied
+// yet; once the flush is through, the entry comes in and is placed, or shown in the Content Browser.
+TEST_F(FTileDropTest, ADropThatImportsNeverWaitsOnTheGameThreadForItsJournalToReachTheDevice)
+{
+	struct FRoad
+	{
+		const char* Name;
+		bool bOnContentBrowser;
+	};
+	const FRoad Roads[] = {{"the drop on the viewport", false}, {"the drop the Content Browser took", true}};
+	for (const FRoad& Road : Roads)
+	{
+		const FString Content = FPaths::GetPath(FPackageName::LongPackageNameToFilename(TEXT("/Game/Props/SM_Late"), TEXT(".uasset")));
+		IFileManager::Get().DeleteDirectory(*Content, false, true);
+		const int32 ActorsBefore = LevelActors(false).Num();
+		Log.Clear();
+		ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
+		Tile->bDragImportedEntry = false;
+		FFaultInjectingPlatformFile Faults;
+		Faults.HoldNth(EFileFault::Flush, 1);
+		{
+			FHeldCallWatch Watch(Faults);
+			if (Road.bOnContentBrowser)
+			{
+				EXPECT_TRUE(FZellvaneModule::OnContentBrowserDrop(FAssetViewDragAndDropExtender::FPayload(Operation, {FName(TEXT("/Game/Elsewhere"))}, {})));
+			}
+			else
+			{
+				Tile->HandleViewportDrop();
+			}
+			ASSERT_FALSE(Watch.HadToRelease()) << Road.Name << ": the game thread waited for the journal's flush";
+			ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); })) << Road.Name;
+			Pump(3);
+			EXPECT_FALSE(IsInProjectFolder(TEXT("/Game/Props/SM_Late"))) << Road.Name << ": nothing is copied before the journal is on the device";
+			EXPECT_EQ(LevelActors(false).Num(), ActorsBefore) << Road.Name;
+			Faults.ReleaseHeld();
+		}
+		ASSERT_TRUE(WaitForDragImport(Tile)) << Road.Name;
+		Pump(3);
+		EXPECT_TRUE(IsInProjectFolder(TEXT("/Game/Props/SM_Late"))) << Road.Name;
+		const TArray<FFaultInjectingPlatformFile::FFullFlush> Flushes = Faults.GetFullFlushes();
+		ASSERT_FALSE(Flushes.IsEmpty()) << Road.Name;
+		EXPECT_TRUE(Flushes[0].Path.StartsWith(FZellvaneImportJournal::GetFolder() + TEXT("/"))) << Road.Name << ": the held flush was the journal's";
+		EXPECT_EQ(Flushes[0].CopiesBefore, 0) << Road.Name;
+		EXPECT_EQ(LevelActors(false).Num(), ActorsBefore + (Road.bOnContentBrowser ? 0 : 1)) << Road.Name;
+		EXPECT_EQ(Log.Count(TEXT("[cb-drop] took over the content-browser drop for \"SM_Late\"")), Road.bOnContentBrowser ? 1 : 0) << Road.Name;
+	}
 }

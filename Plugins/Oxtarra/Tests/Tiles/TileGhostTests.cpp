@@ -66,6 +66,8 @@ TEST_F(FTileDragTest, AnActorBlueprintShowsItsComponentsAsTheGhostAndLandsAtTheD
 	ASSERT_TRUE(Driver->BeginDrag(Tile));
 	Driver->DragTo(ViewportPoint(0.3, 0.7), 2);
 	Pump(2);
+	ASSERT_TRUE(WaitForDragImport(Tile));
+	Pump(1);
 	AActor* Ghost = Tile->GhostActor.Get();
 	ASSERT_NE(Ghost, nullptr) << "the Blueprint has a ghost once it is imported";
 	EXPECT_FALSE(Tile->bGhostIsPlaceholder);
@@ -121,6 +123,7 @@ TEST_F(FTileDragTest, TheCubeStandsInUntilTheImportHandsTheMeshOverThenTheEngine
 	EXPECT_FALSE(Ghost->GetStaticMeshComponent()->CastShadow);
 	EXPECT_EQ(SZellvaneTile::CountLevelActors(EditorWorld()), 0) << "the ghost is never counted as a placed actor";
 
+	ASSERT_TRUE(WaitForDragImport(Tile));
 	Pump(1);
 	Ghost = OnlyGhost(LevelActors(true));
 	ASSERT_NE(Ghost, nullptr);

@@ -69,10 +69,12 @@ TEST_F(FWindowedTileTest, DraggingAMeshTileIntoTheLevelViewportShowsTheGhostThen
 	const FGeometry& Geometry = Viewport->GetSceneViewport()->GetCachedGeometry();
 	const FVector2D Target = Geometry.GetAbsolutePosition() + Geometry.GetAbsoluteSize() * FVector2D(0.75, 0.55);
 	ASSERT_TRUE(Driver->DragTo(Target, 6));
-	// The first frame over the viewport shows the cube and imports; the next shows the lamp itself.
+	// The first frame over the viewport shows the cube and starts the import; the frame after the import has brought
+	// the lamp shows the lamp itself.
 	RunHostFrames(1);
 	EXPECT_EQ(ActorsShowing(TEXT("/Engine/BasicShapes/Cube.Cube"), true).Num(), 1);
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("TileDragGhostCube.png")));
+	ASSERT_TRUE(RunHostFramesUntil([&Lamp]() { return !Lamp->bDragImportRunning; }));
 	EXPECT_TRUE(FPaths::FileExists(FPackageName::LongPackageNameToFilename(TEXT("/Game/Props/SM_Lamp"), TEXT(".uasset"))));
 	RunHostFrames(1);
 	ASSERT_EQ(ActorsShowing(TEXT("/Game/Props/SM_Lamp.SM_Lamp"), true).Num(), 1) << "the ghost under the cursor";

@@ -49,6 +49,8 @@ public:
 	static void AddAssetContextMenuEntries(FMenuBuilder& MenuBuilder, TArray<FAssetData> Assets);
 	// Tiles dropped on the asset view show their assets where they already are; nothing is moved or copied.
 	static bool OnContentBrowserDrop(const FAssetViewDragAndDropExtender::FPayload& Payload);
+	// The entry a tile drop brought, shown in the Content Browser and told where it is.
+	static void ShowDroppedInContentBrowser(const TArray<FAssetData>& Assets);
 	// The asset menu's diagnostics line appears once per editor run; a test starts a new run with this.
 	static void ResetAssetMenuDiagnostics();
 

@@ -339,6 +339,12 @@ public:
 	// Import.
 	using FImportPlan = FZellvaneImportPlan;
 	bool ImportEntry(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, TArray<FAssetData>& OutAssets);
+	// ImportEntry for a step the user is in the middle of (a drag, its drop): planned at once, its journal taken to
+	// the storage device and its files copied on the pool, and the rest (the registry, the assets) done on the game
+	// thread in a frame after the copies, where Then gets what ImportEntry would have returned. The game thread never
+	// waits for the device or the copies meanwhile. Then runs at once when the import cannot start.
+	using FOnImported = TFunction<void(bool bImported, const TArray<FAssetData>& Assets)>;
+	void ImportEntryThen(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, FOnImported Then);
 	bool ImportEntryIfNeeded(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets, bool& bOutImported);
 	bool CopyEntryIntoProjectFolderByDisk(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets);
 
@@ -462,6 +468,8 @@ private:
 	void PlanImportPackage(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FString& PackageName,
 		const TArray<const FZellvaneFileRecord*>& Records, const FString& EntryFolder, const FString& ProjectContent, FImportPlan& OutPlan);
 	// OutSettled: the copy's result once the packages it could not overwrite whole were put back.
+	// The part of ImportEntry before its copies: the newer-engine question, the entry's packages and the plan.
+	bool PlanImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, FImportPlan& OutPlan);
 	bool FinishImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, const FImportPlan& Plan, const FZellvaneCopyResult& Copy,
 		TArray<FAssetData>& OutAssets, FZellvaneCopyResult* OutSettled = nullptr);
 	void AddCopyNotes(const FImportPlan& Plan, const FZellvaneCopyResult& Copy);

@@ -137,18 +137,28 @@ bool FZellvaneModule::OnContentBrowserDrop(const FAssetViewDragAndDropExtender::
 	const TSharedPtr<FZellvaneTileDragDropOp> Operation = StaticCastSharedPtr<FZellvaneTileDragDropOp>(Payload.DragDropOp);
 	// Taken here whatever follows: the drag's own drop handling must not put the entry into the level as well.
 	Operation->bDroppedOnContentBrowser = true;
-	TArray<FAssetData> Assets = Operation->GetAssets();
+	const TArray<FAssetData> Assets = Operation->GetAssets();
 	if (Assets.IsEmpty())
 	{
 		// The drag has not brought the entry's assets (not imported yet, or a material or texture, which is never
-		// handed to the drag): the tile brings them now, to be shown.
-		const TSharedPtr<SZellvaneTile> Tile = Operation->SourceTile.Pin();
-		Assets = Tile.IsValid() ? Tile->BringEntryForContentBrowserDrop() : TArray<FAssetData>();
-		if (Assets.IsEmpty())
+		// handed to the drag): the tile brings them, to be shown once they are here.
+		if (const TSharedPtr<SZellvaneTile> Tile = Operation->SourceTile.Pin())
 		{
-			return true;
+			Tile->BringEntryForContentBrowserDrop([](const TArray<FAssetData>& Brought) {
+				if (!Brought.IsEmpty())
+				{
+					ShowDroppedInContentBrowser(Brought);
+				}
+			});
 		}
+		return true;
 	}
+	ShowDroppedInContentBrowser(Assets);
+	return true;
+}
+
+void FZellvaneModule::ShowDroppedInContentBrowser(const TArray<FAssetData>& Assets)
+{
 	const FString FirstName = Assets[0].AssetName.ToString();
 	UE_LOG(LogOxtarra, Display, TEXT("[cb-drop] took over the content-browser drop for \"%s\" (no engine asset move)"), *FirstName);
 	if (FContentBrowserModule* ContentBrowser = FModuleManager::GetModulePtr<FContentBrowserModule>(ContentBrowserModuleName))
@@ -157,7 +167,6 @@ bool FZellvaneModule::OnContentBrowserDrop(const FAssetViewDragAndDropExtender::
 	}
 	ZellvaneNotify::Info(FText::Format(LOCTEXT("DroppedInContentBrowserFmt", "「{0}」已经在本工程里（{1}）—— 已在内容浏览器里定位它，而不是搬动资产"),
 		FText::FromString(FirstName), FText::FromString(ProjectFolderOf(Assets[0]))), 5.0f);
-	return true;
 }
 
 void FZellvaneModule::ResetAssetMenuDiagnostics()

@@ -9,6 +9,8 @@
 
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "Async/Async.h"
+#include "Containers/Ticker.h"
 #include "ContentBrowserModule.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformTime.h"
@@ -21,6 +23,8 @@
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "UObject/UObjectGlobals.h"
+
+#include <atomic>
 
 namespace
 {
@@ -490,7 +494,7 @@ bool FZellvaneManager::BuildImportPackageMap(const FZellvaneEntry& Entry, FZellv
 	return true;
 }
 
-bool FZellvaneManager::ImportEntry(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, TArray<FAssetData>& OutAssets)
+bool FZellvaneManager::PlanImport(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, FImportPlan& OutPlan)
 {
 	if (!ConfirmNewerEngineImport(Entry, Options))
 	{
@@ -498,15 +502,24 @@ bool FZellvaneManager::ImportEntry(const FZellvaneEntry& Entry, const FZellvaneI
 	}
 	LastWarnings.Reset();
 	LastImportCopy = FZellvaneCopyResult();
-	OutAssets.Reset();
 	FZellvaneImportPackageMap Packages;
 	if (!BuildImportPackageMap(Entry, Packages))
 	{
 		return false;
 	}
+	BuildImportPlan(Entry, Options, Packages, OutPlan);
+	return true;
+}
+
+bool FZellvaneManager::ImportEntry(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, TArray<FAssetData>& OutAssets)
+{
+	OutAssets.Reset();
 	const double T0 = FPlatformTime::Seconds();
 	FImportPlan Plan;
-	BuildImportPlan(Entry, Options, Packages, Plan);
+	if (!PlanImport(Entry, Options, Plan))
+	{
+		return false;
+	}
 	const double T1 = FPlatformTime::Seconds();
 	// Until the import has finished: putting back a package it could not overwrite whole copies too.
 	const TUniquePtr<FZellvaneImportJournal> Journal = FZellvaneImportJournal::Begin(Entry.DisplayName, Plan.Jobs);
@@ -517,6 +530,54 @@ bool FZellvaneManager::ImportEntry(const FZellvaneEntry& Entry, const FZellvaneI
 	UE_LOG(LogOxtarra, Display, TEXT("[perf] import-to-project (sync): plan=%.1f ms copy=%.1f ms finish=%.1f ms total=%.1f ms (jobs=%d ok=%d bytes=%.1f MB)"),
 		(T1 - T0) * 1000.0, (T2 - T1) * 1000.0, (T3 - T2) * 1000.0, (T3 - T0) * 1000.0, Plan.Jobs.Num(), Copy.CopiedCount, Copy.CopiedBytes / ZellvaneByteUnits::BytesPerMegabyte);
 	return bResult;
+}
+
+namespace
+{
+	// An import the game thread does not wait for: what its end needs, and the copies' result once the pool has it.
+	struct FImportCopiedOnPool
+	{
+		FZellvaneEntry Entry;
+		FZellvaneImportOptions Options;
+		FZellvaneImportPlan Plan;
+		TUniquePtr<FZellvaneImportJournal> Journal;
+		FZellvaneCopyResult Copy;
+		std::atomic<bool> bCopied{false};
+		FZellvaneManager::FOnImported Then;
+	};
+}
+
+void FZellvaneManager::ImportEntryThen(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, FOnImported Then)
+{
+	const TSharedRef<FImportCopiedOnPool, ESPMode::ThreadSafe> Import = MakeShared<FImportCopiedOnPool, ESPMode::ThreadSafe>();
+	if (!PlanImport(Entry, Options, Import->Plan))
+	{
+		Then(false, TArray<FAssetData>());
+		return;
+	}
+	Import->Entry = Entry;
+	Import->Options = Options;
+	Import->Then = MoveTemp(Then);
+	Import->Journal = FZellvaneImportJournal::Begin(Entry.DisplayName, Import->Plan.Jobs);
+	// Off the game thread, RunSync copies on the thread that calls it, after the journal is on the device.
+	Async(EAsyncExecution::ThreadPool, [Import]() {
+		Import->Copy = FZellvaneCopyRunner::RunSync(Import->Plan.Jobs, FZellvaneImportJournal::BeforeCopiesOf(Import->Journal.Get()));
+		Import->bCopied = true;
+	});
+	FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([this, Import](float) {
+		if (!Import->bCopied.load())
+		{
+			return true;
+		}
+		TArray<FAssetData> Assets;
+		const bool bResult = FinishImport(Import->Entry, Import->Options, Import->Plan, Import->Copy, Assets, &LastImportCopy);
+		Import->Journal.Reset();
+		UE_LOG(LogOxtarra, Display, TEXT("[perf] import-to-project (copied on the pool): jobs=%d ok=%d bytes=%.1f MB"), Import->Plan.Jobs.Num(), Import->Copy.CopiedCount,
+			Import->Copy.CopiedBytes / ZellvaneByteUnits::BytesPerMegabyte);
+		const FOnImported Then = MoveTemp(Import->Then);
+		Then(bResult, Assets);
+		return false;
+	}));
 }
 
 bool FZellvaneManager::ImportEntryIfNeeded(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets, bool& bOutImported)

@@ -128,6 +128,10 @@ public:
 	static bool DragTrackingLambda(float DeltaTime, TWeakPtr<SZellvaneTile> WeakTile, TWeakPtr<FZellvaneTileDragDropOp> WeakOp);
 	// OutCopy: what the copies of its imports came to, every file they copied and the failures of the last one.
 	static TArray<FAssetData> ImportForDrag(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry, FZellvaneCopyResult* OutCopy = nullptr);
+	// The same imports, their copies on the pool (ImportEntryThen): Then gets the assets and the copies' count in a
+	// later frame, on the game thread, which never waits for them.
+	static void ImportForDragThen(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry,
+		TFunction<void(const TArray<FAssetData>&, const FZellvaneCopyResult&)> Then);
 	static FAssetData CollectProjectAssetData(const FZellvaneEntryPtr& InEntry);
 	static void LoadDragObjects(const TArray<FAssetData>& Assets, TArray<UObject*>& OutObjects);
 	static bool IsDragAssetMissing(const FAssetData& Asset);
@@ -137,8 +141,9 @@ public:
 	// A drag called off (Escape) ends as a drop that places nothing; what it already imported stays.
 	void HandleCancelledDrop();
 	// The Content Browser took the drop: the entry comes into the project when the drag has not brought it yet, and
-	// its assets are handed back to be shown there. Empty when nothing could be brought.
-	TArray<FAssetData> BringEntryForContentBrowserDrop();
+	// its assets are handed to Then to be shown there (in a later frame when it has to be imported). Then gets
+	// nothing when nothing could be brought.
+	void BringEntryForContentBrowserDrop(TFunction<void(const TArray<FAssetData>&)> Then);
 	static FLevelEditorViewportClient* FindViewportUnderCursor(const FVector2D& ScreenPosition);
 	static bool ScreenToViewportPixel(FLevelEditorViewportClient* Client, const FVector2D& ScreenPosition, FIntPoint& OutPixel);
 	static int32 CountLevelActors(UWorld* World);
@@ -196,6 +201,9 @@ public:
 	bool bDragCancelled = false;
 	// This drag's import could not copy every file and its notification said so (once per drag).
 	bool bDragImportFailed = false;
+	// This drag's import is copying on the pool; what waits for its assets (the drag, the drop) runs when it ends.
+	bool bDragImportRunning = false;
+	TArray<TFunction<void(const TArray<FAssetData>&)>> AfterDragImport;
 	int32 LevelActorCountAtDragStart = -1;
 	TWeakObjectPtr<AActor> GhostActor;
 	bool bGhostIsPlaceholder = false;
@@ -227,10 +235,14 @@ private:
 	TArray<FAssetData> CollectDragStartAssets();
 	bool IsCursorOutsidePanel(const FVector2D& CursorPosition, const TSharedRef<SWindow>& Window) const;
 	void OnFirstPanelLeave(const TSharedPtr<FZellvaneTileDragDropOp>& Operation);
-	TArray<FAssetData> ImportOncePerDrag();
+	// The drag's import, once per drag: Then gets the entry's primary asset once it is in the project (at once when
+	// this drag has already brought it), or nothing.
+	void ImportOncePerDragThen(TFunction<void(const TArray<FAssetData>&)> Then);
+	void TakeIntoDrag(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, const TArray<FAssetData>& Taken);
 	void ReportDragImportCopy(const FZellvaneCopyResult& Copy);
 	void MoveGhostTo(FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 	void PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
+	void PlaceCaughtUpAssets(TArray<FAssetData> Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 	void DropAtPixel(const TArray<FAssetData>& Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 
 protected:

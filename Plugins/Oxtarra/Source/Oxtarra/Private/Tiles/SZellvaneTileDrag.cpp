@@ -261,39 +261,52 @@ void SZellvaneTile::OnFirstPanelLeave(const TSharedPtr<FZellvaneTileDragDropOp>&
 {
 	bDragLeftPanel = true;
 	const FString Name = Entry.IsValid() ? Entry->DisplayName : TEXT("?");
-	TArray<FAssetData> Taken;
 	if (Manager && Entry.IsValid())
 	{
 		const FAssetData Found = FindAssetAtObjectPath(Entry->PrimaryObjectPath);
 		if (Found.IsValid() && Manager->IsEntryCompleteInProject(*Entry))
 		{
-			Taken.Add(Found);
+			TakeIntoDrag(Operation, {Found});
 		}
 		else
 		{
-			// The import keeps every file that is here and brings the rest, before anything of the entry loads.
-			Taken = ImportOncePerDrag();
+			// The import keeps every file that is here and brings the rest, before anything of the entry loads; the
+			// drag carries its assets from the frame it has brought them.
+			const TWeakPtr<SZellvaneTile> WeakTile = SharedThis(this);
+			const TWeakPtr<FZellvaneTileDragDropOp> WeakOperation = Operation;
+			ImportOncePerDragThen([WeakTile, WeakOperation](const TArray<FAssetData>& Taken) {
+				if (const TSharedPtr<SZellvaneTile> Tile = WeakTile.Pin())
+				{
+					Tile->TakeIntoDrag(WeakOperation.Pin(), Taken);
+				}
+			});
 		}
-	}
-	if (Operation.IsValid() && Taken.Num() > 0)
-	{
-		TArray<UObject*> Objects;
-		LoadDragObjects(Taken, Objects);
-		if (Objects.Num() > 0 && IsMaterialOrTexture(Objects[0]))
-		{
-			UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": material/texture -> import only (NOT handed to the viewport, so it cannot re-material the actor under the cursor)"),
-				*Name);
-		}
-		else
-		{
-			Operation->Init(Taken, TArray<FString>(), nullptr);
-			UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": imported on leaving the panel -> %d asset(s) ready to drop"), *Name, Operation->GetAssets().Num());
-		}
-		bInProject = true;
-		bThumbnailFileMissing = false;
-		Invalidate(EInvalidateWidgetReason::Layout);
 	}
 	UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": cursor left the library panel window -> (step3 imports here)"), *Name);
+}
+
+void SZellvaneTile::TakeIntoDrag(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, const TArray<FAssetData>& Taken)
+{
+	if (!Operation.IsValid() || Taken.Num() == 0)
+	{
+		return;
+	}
+	const FString Name = Entry.IsValid() ? Entry->DisplayName : TEXT("?");
+	TArray<UObject*> Objects;
+	LoadDragObjects(Taken, Objects);
+	if (Objects.Num() > 0 && IsMaterialOrTexture(Objects[0]))
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": material/texture -> import only (NOT handed to the viewport, so it cannot re-material the actor under the cursor)"),
+			*Name);
+	}
+	else
+	{
+		Operation->Init(Taken, TArray<FString>(), nullptr);
+		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": imported on leaving the panel -> %d asset(s) ready to drop"), *Name, Operation->GetAssets().Num());
+	}
+	bInProject = true;
+	bThumbnailFileMissing = false;
+	Invalidate(EInvalidateWidgetReason::Layout);
 }
 
 bool SZellvaneTile::DragEndPollLambda(float DeltaTime, FZellvaneEntryPtr DraggedEntry, TWeakPtr<SZellvaneTile> WeakTile)
@@ -314,8 +327,16 @@ bool SZellvaneTile::DragEndPollLambda(float DeltaTime, FZellvaneEntryPtr Dragged
 		UE_LOG(LogOxtarra, Display, TEXT("[drag] released inside the panel -> cancelled, zero writes"));
 		return false;
 	}
-	// The drop's catch-up may still import; whether anything is left to bring is known only after it.
-	Tile->HandleViewportDrop();
+	// The drop is handled once the drag's import has brought the entry (its copies run on the pool). The drop's
+	// catch-up may still import; whether anything is left to bring is known only after it.
+	if (!Tile->bDragImportRunning)
+	{
+		Tile->HandleViewportDrop();
+	}
+	if (Tile->bDragImportRunning)
+	{
+		return true;
+	}
 	if (Tile->bDragImportFailed)
 	{
 		// Its notification told the user; a second import would fail on the same files and tell it again.
@@ -342,76 +363,147 @@ bool SZellvaneTile::DragEndPollLambda(float DeltaTime, FZellvaneEntryPtr Dragged
 	return false;
 }
 
-TArray<FAssetData> SZellvaneTile::ImportForDrag(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry, FZellvaneCopyResult* OutCopy)
+namespace
 {
-	FZellvaneCopyResult Unused;
-	FZellvaneCopyResult& Copy = OutCopy ? *OutCopy : Unused;
-	Copy = FZellvaneCopyResult();
-	// A second import tries every file again: its failures are what is still missing.
-	const auto NoteCopy = [InManager, &Copy]()
+	// The imports of one drag, one after the other: the plain one, and when that hands back nothing, one that
+	// overwrites with backups. Step runs an import and calls on with its result (at once or in a later frame).
+	struct FDragImport
 	{
-		const FZellvaneCopyResult& Last = InManager->GetLastImportCopy();
-		Copy.JobCount += Last.JobCount;
-		Copy.CopiedCount += Last.CopiedCount;
-		Copy.CopiedBytes += Last.CopiedBytes;
-		Copy.FailedCount = Last.FailedCount;
-		Copy.MissingCount = Last.MissingCount;
+		FZellvaneManager* Manager = nullptr;
+		FZellvaneEntryPtr Entry;
+		TFunction<void(const FZellvaneImportOptions&, FZellvaneManager::FOnImported)> Step;
+		TFunction<void(const TArray<FAssetData>&, const FZellvaneCopyResult&)> Then;
+		FZellvaneCopyResult Copy;
+
+		// A second import tries every file again: its failures are what is still missing.
+		void NoteCopy()
+		{
+			const FZellvaneCopyResult& Last = Manager->GetLastImportCopy();
+			Copy.JobCount += Last.JobCount;
+			Copy.CopiedCount += Last.CopiedCount;
+			Copy.CopiedBytes += Last.CopiedBytes;
+			Copy.FailedCount = Last.FailedCount;
+			Copy.MissingCount = Last.MissingCount;
+		}
+
+		void Finish(const TArray<FAssetData>& Assets) const
+		{
+			const FAssetData Primary = Assets.Num() > 0 ? PickPrimaryAsset(Entry, Assets) : FAssetData();
+			Then(Primary.IsValid() ? TArray<FAssetData>({Primary}) : TArray<FAssetData>(), Copy);
+		}
 	};
-	if (!InManager || !InEntry.IsValid())
+
+	void RunDragImport(const TSharedRef<FDragImport>& Import)
 	{
-		return TArray<FAssetData>();
-	}
-	FZellvaneImportOptions Options = MakeDragImportOptions(EZellvaneImportConflictPolicy::Skip);
-	TArray<FAssetData> Assets;
-	const bool bImported = InManager->ImportEntry(*InEntry, Options, Assets);
-	NoteCopy();
-	if (bImported && Assets.Num() == 0)
-	{
-		const FAssetData Registered = CollectProjectAssetData(InEntry);
-		if (Registered.IsValid())
+		if (!Import->Manager || !Import->Entry.IsValid())
 		{
-			Assets.Add(Registered);
-			UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": import wrote to disk but handed back an empty list -> registry gave the asset back (no rewrite)"),
-				*InEntry->DisplayName);
+			Import->Then(TArray<FAssetData>(), Import->Copy);
+			return;
 		}
+		Import->Step(MakeDragImportOptions(EZellvaneImportConflictPolicy::Skip), [Import](bool bImported, const TArray<FAssetData>& Imported) {
+			Import->NoteCopy();
+			TArray<FAssetData> Assets = Imported;
+			if (bImported && Assets.Num() == 0)
+			{
+				const FAssetData Registered = SZellvaneTile::CollectProjectAssetData(Import->Entry);
+				if (Registered.IsValid())
+				{
+					Assets.Add(Registered);
+					UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": import wrote to disk but handed back an empty list -> registry gave the asset back (no rewrite)"),
+						*Import->Entry->DisplayName);
+				}
+			}
+			if (Assets.Num() > 0)
+			{
+				Import->Finish(Assets);
+				return;
+			}
+			Import->Step(MakeDragImportOptions(EZellvaneImportConflictPolicy::OverwriteWithBackup), [Import](bool bImportedAgain, const TArray<FAssetData>& Again) {
+				Import->NoteCopy();
+				TArray<FAssetData> Assets;
+				if (bImportedAgain && Again.Num() > 0)
+				{
+					Assets = Again;
+				}
+				else if (const FAssetData Registered = SZellvaneTile::CollectProjectAssetData(Import->Entry); Registered.IsValid())
+				{
+					Assets.Add(Registered);
+				}
+				Import->Finish(Assets);
+			});
+		});
 	}
-	if (Assets.Num() == 0)
-	{
-		Options.ConflictPolicy = EZellvaneImportConflictPolicy::OverwriteWithBackup;
-		TArray<FAssetData> Again;
-		const bool bImportedAgain = InManager->ImportEntry(*InEntry, Options, Again);
-		NoteCopy();
-		if (bImportedAgain && Again.Num() > 0)
-		{
-			Assets = MoveTemp(Again);
-		}
-		else if (const FAssetData Registered = CollectProjectAssetData(InEntry); Registered.IsValid())
-		{
-			Assets.Add(Registered);
-		}
-	}
-	if (Assets.Num() == 0)
-	{
-		return Assets;
-	}
-	const FAssetData Primary = PickPrimaryAsset(InEntry, Assets);
-	return Primary.IsValid() ? TArray<FAssetData>({Primary}) : TArray<FAssetData>();
 }
 
-TArray<FAssetData> SZellvaneTile::ImportOncePerDrag()
+TArray<FAssetData> SZellvaneTile::ImportForDrag(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry, FZellvaneCopyResult* OutCopy)
 {
-	if (!bDragImportedEntry)
+	const TSharedRef<FDragImport> Import = MakeShared<FDragImport>();
+	Import->Manager = InManager;
+	Import->Entry = InEntry;
+	Import->Step = [InManager, InEntry](const FZellvaneImportOptions& Options, FZellvaneManager::FOnImported Then) {
+		TArray<FAssetData> Assets;
+		const bool bImported = InManager->ImportEntry(*InEntry, Options, Assets);
+		Then(bImported, Assets);
+	};
+	TArray<FAssetData> Result;
+	Import->Then = [&Result, OutCopy](const TArray<FAssetData>& Assets, const FZellvaneCopyResult& Copy) {
+		Result = Assets;
+		if (OutCopy)
+		{
+			*OutCopy = Copy;
+		}
+	};
+	RunDragImport(Import);
+	return Result;
+}
+
+void SZellvaneTile::ImportForDragThen(FZellvaneManager* InManager, const FZellvaneEntryPtr& InEntry,
+	TFunction<void(const TArray<FAssetData>&, const FZellvaneCopyResult&)> Then)
+{
+	const TSharedRef<FDragImport> Import = MakeShared<FDragImport>();
+	Import->Manager = InManager;
+	Import->Entry = InEntry;
+	Import->Step = [InManager, InEntry](const FZellvaneImportOptions& Options, FZellvaneManager::FOnImported Imported) {
+		InManager->ImportEntryThen(*InEntry, Options, MoveTemp(Imported));
+	};
+	Import->Then = MoveTemp(Then);
+	RunDragImport(Import);
+}
+
+void SZellvaneTile::ImportOncePerDragThen(TFunction<void(const TArray<FAssetData>&)> Then)
+{
+	if (bDragImportRunning)
 	{
-		FZellvaneCopyResult Copy;
-		TArray<FAssetData> Assets = ImportForDrag(Manager, Entry, &Copy);
-		bDragImportedEntry = Assets.Num() > 0;
-		ReportDragImportCopy(Copy);
-		return Assets;
+		AfterDragImport.Add(MoveTemp(Then));
+		return;
 	}
-	// The entry came in earlier in this drag: importing it again would report the files that import wrote as
-	// packages that were already in the project.
-	const FAssetData Registered = CollectProjectAssetData(Entry);
-	return Registered.IsValid() ? TArray<FAssetData>({Registered}) : TArray<FAssetData>();
+	if (bDragImportedEntry)
+	{
+		// The entry came in earlier in this drag: importing it again would report the files that import wrote as
+		// packages that were already in the project.
+		const FAssetData Registered = CollectProjectAssetData(Entry);
+		Then(Registered.IsValid() ? TArray<FAssetData>({Registered}) : TArray<FAssetData>());
+		return;
+	}
+	bDragImportRunning = true;
+	AfterDragImport.Add(MoveTemp(Then));
+	const TWeakPtr<SZellvaneTile> WeakTile = SharedThis(this);
+	ImportForDragThen(Manager, Entry, [WeakTile](const TArray<FAssetData>& Assets, const FZellvaneCopyResult& Copy) {
+		const TSharedPtr<SZellvaneTile> Tile = WeakTile.Pin();
+		if (!Tile.IsValid())
+		{
+			return;
+		}
+		Tile->bDragImportRunning = false;
+		Tile->bDragImportedEntry = Assets.Num() > 0;
+		Tile->ReportDragImportCopy(Copy);
+		const TArray<TFunction<void(const TArray<FAssetData>&)>> Waiting = MoveTemp(Tile->AfterDragImport);
+		Tile->AfterDragImport.Reset();
+		for (const TFunction<void(const TArray<FAssetData>&)>& Next : Waiting)
+		{
+			Next(Assets);
+		}
+	});
 }
 
 // A drag's import runs without the progress notification of a background import, so its failures would reach the

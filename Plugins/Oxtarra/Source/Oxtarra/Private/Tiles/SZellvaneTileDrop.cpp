@@ -179,27 +179,31 @@ void SZellvaneTile::HandleCancelledDrop()
 	}
 }
 
-TArray<FAssetData> SZellvaneTile::BringEntryForContentBrowserDrop()
+void SZellvaneTile::BringEntryForContentBrowserDrop(TFunction<void(const TArray<FAssetData>&)> Then)
 {
 	if (!Manager || !Entry.IsValid())
 	{
-		return TArray<FAssetData>();
+		Then(TArray<FAssetData>());
+		return;
 	}
-	TArray<FAssetData> Assets = ImportOncePerDrag();
-	if (Assets.Num() > 0)
-	{
-		bInProject = true;
-		bThumbnailFileMissing = false;
-		Invalidate(EInvalidateWidgetReason::Layout);
-	}
-	return Assets;
+	const TWeakPtr<SZellvaneTile> WeakTile = SharedThis(this);
+	ImportOncePerDragThen([WeakTile, Then = MoveTemp(Then)](const TArray<FAssetData>& Assets) {
+		const TSharedPtr<SZellvaneTile> Tile = WeakTile.Pin();
+		if (Tile.IsValid() && Assets.Num() > 0)
+		{
+			Tile->bInProject = true;
+			Tile->bThumbnailFileMissing = false;
+			Tile->Invalidate(EInvalidateWidgetReason::Layout);
+		}
+		Then(Assets);
+	});
 }
 
 void SZellvaneTile::PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, FLevelEditorViewportClient* Client, const FIntPoint& Pixel)
 {
 	const FString Name = Entry.IsValid() ? Entry->DisplayName : TEXT("?");
-	TArray<FAssetData> Assets = Operation.IsValid() ? Operation->GetAssets() : TArray<FAssetData>();
-	if (Assets.Num() > 0)
+	const TArray<FAssetData> Carried = Operation.IsValid() ? Operation->GetAssets() : TArray<FAssetData>();
+	if (Carried.Num() > 0)
 	{
 		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": nothing was placed although the drag object had assets -> placing now"), *Name);
 	}
@@ -210,8 +214,25 @@ void SZellvaneTile::PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>&
 			return;
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": nothing was placed and the drag object was still empty -> catch-up import + place"), *Name);
-		Assets = ImportOncePerDrag();
 	}
+	if (!Manager || !Entry.IsValid())
+	{
+		PlaceCaughtUpAssets(Carried, Client, Pixel);
+		return;
+	}
+	// Placed once the entry is in the project: at once when this drag has brought it, else once its import has.
+	const TWeakPtr<SZellvaneTile> WeakTile = SharedThis(this);
+	ImportOncePerDragThen([WeakTile, Carried, Client, Pixel](const TArray<FAssetData>& Imported) {
+		if (const TSharedPtr<SZellvaneTile> Tile = WeakTile.Pin())
+		{
+			Tile->PlaceCaughtUpAssets(Carried.Num() > 0 ? Carried : Imported, Client, Pixel);
+		}
+	});
+}
+
+void SZellvaneTile::PlaceCaughtUpAssets(TArray<FAssetData> Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel)
+{
+	const FString Name = Entry.IsValid() ? Entry->DisplayName : TEXT("?");
 	if (Assets.Num() == 0 && Entry.IsValid())
 	{
 		const FAssetData Registered = CollectProjectAssetData(Entry);
@@ -225,10 +246,6 @@ void SZellvaneTile::PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>&
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("[drag] \"%s\": catch-up had nothing to place"), *Name);
 		return;
-	}
-	if (Manager && Entry.IsValid())
-	{
-		ImportOncePerDrag();
 	}
 	if (Entry.IsValid() && !Entry->PrimaryObjectPath.IsEmpty())
 	{
