@@ -15,6 +15,8 @@ namespace
 	FString ReleaseSignalOf(const FString& Result) { return Result + TEXT(".release"); }
 	// The other editor's package files, copied there, so that this editor can tell whose files the entry holds.
 	FString SourcesOf(const FString& Result) { return Result + TEXT(".sources"); }
+	// What the other editor's save warned of, a line each.
+	FString WarningsOf(const FString& Result) { return Result + TEXT(".warnings"); }
 
 	// Holds the first rename onto an entry's file named Name until the release file exists; says so by a file.
 	class FRenameHeldForOtherEditor : public FFaultInjectingPlatformFile
@@ -94,6 +96,7 @@ TEST_F(OtherEditorSavesOnLibrary, SavesSMCrateHeldAtTheRenameOfItsMaterial)
 		});
 		ASSERT_TRUE(FTestFrames::PumpUntil([&bDone]() { return bDone; }, FTestFrames::GenerousWaitSeconds, 0.01));
 	}
+	WriteText(WarningsOf(Result), FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT("\n")));
 	WriteText(Result, FString::FromInt(Created));
 }
 
@@ -156,5 +159,83 @@ TEST_F(SaveTwoEditors, ASaveOrPackOfAnEntryAnotherEditorIsSavingWaitsForThatSave
 			EXPECT_EQ(ReadBytes(FPaths::Combine(Folder, File.FileNameInEntry)), ReadBytes(FPaths::Combine(SourcesOf(Result), FPaths::GetCleanFilename(File.FileNameInEntry))))
 				<< TCHAR_TO_UTF8(*File.FileNameInEntry);
 		}
+	}
+}
+
+namespace
+{
+	// Runs Action once, just before the rename that takes the folder From to its new place.
+	class FBeforeFolderRename : public FFaultInjectingPlatformFile
+	{
+	public:
+		FBeforeFolderRename(const FString& InFrom, TFunction<void()> InAction) : From(InFrom), Action(MoveTemp(InAction)) {}
+
+		bool MoveFile(const TCHAR* To, const TCHAR* InFrom) override
+		{
+			if (Action && FPaths::IsSamePath(InFrom, From))
+			{
+				const TFunction<void()> Once = MoveTemp(Action);
+				Action = nullptr;
+				Once();
+			}
+			return FFaultInjectingPlatformFile::MoveFile(To, InFrom);
+		}
+
+	private:
+		const FString From;
+		TFunction<void()> Action;
+	};
+}
+
+// This editor moves SM_Crate to another category and is held just before the rename of its folder, its look for saves
+// of the entry taken; another editor (of this machine, and of another machine) starts a save of SM_Crate then. That
+// save once went ahead, and its files and record made the old folder again once the move had renamed it: one entry in
+// two folders. It is refused, naming this editor, and writes nothing; the move ends, and the entry lives in one folder,
+// the new one.
+TEST_F(SaveTwoEditors, ASaveOfAnEntryAnotherEditorIsMovingIsRefusedNamingThatEditor)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	MakeMeshWithMaterial(TEXT("SM_Crate"));
+	Scan();
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Saved), 1);
+	const FString Id = Saved[0]->Id;
+	int32 Run = 0;
+	for (const TCHAR* Host : {TEXT(""), TEXT("张三")})
+	{
+		SCOPED_TRACE(*Host ? "another machine" : "this machine");
+		const FZellvaneEntryPtr Crate = Manager.FindEntryById(Id);
+		ASSERT_TRUE(Crate.IsValid());
+		const FString Old = Crate->EntryFolder;
+		const FString Category = FString::Printf(TEXT("Moved%d"), ++Run);
+		const FString New = Manager.MakeEntryFolderPath(Category, Crate->DisplayName, Id);
+		const FString Result = FPaths::Combine(RootDir, FString::Printf(TEXT("other-save-during-move-%d.txt"), Run));
+		bool bMoved = false;
+		{
+			FBeforeFolderRename Held(Old, [&]() {
+				FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("save"), Result, Id, Host, TEXT("OtherEditorSavesOnLibrary.*"));
+				ASSERT_TRUE(Other.IsValid());
+				// Refused, it ends; let through, it is held at the rename of its material until the move has ended.
+				for (int32 Poll = 0; Poll < 300000 && !FPaths::FileExists(HeldSignalOf(Result)) && FPlatformProcess::IsProcRunning(Other); ++Poll)
+				{
+					FPlatformProcess::Sleep(0.001f);
+				}
+				FPlatformProcess::CloseProc(Other);
+			});
+			bMoved = Manager.MoveEntryToCategory(*Crate, Category);
+		}
+		EXPECT_TRUE(bMoved);
+		WriteText(ReleaseSignalOf(Result), TEXT("go"));
+		ASSERT_TRUE(FTestFrames::PumpUntil([&Result]() { return FPaths::FileExists(Result); }, FTestFrames::GenerousWaitSeconds, 0.01))
+			<< "the other editor did not end";
+		EXPECT_EQ(ReadText(Result), TEXT("0")) << "the other editor's save";
+		const FString Warnings = ReadText(WarningsOf(Result));
+		const FString Moving = FString::Printf(TEXT("\"SM_Crate\" was not saved: Another editor is saving into this entry's folder (process %u on %s, saving "),
+			FPlatformProcess::GetCurrentProcessId(), FPlatformProcess::ComputerName());
+		EXPECT_TRUE(Warnings.Contains(Moving)) << TCHAR_TO_UTF8(*Warnings);
+		EXPECT_FALSE(FPaths::DirectoryExists(Old));
+		const TArray<FString> Folders = ZellvaneSubsystem::FindEntryFoldersOfId(LibraryDir, Id);
+		ASSERT_EQ(Folders.Num(), 1);
+		EXPECT_TRUE(FPaths::IsSamePath(Folders[0], New));
 	}
 }

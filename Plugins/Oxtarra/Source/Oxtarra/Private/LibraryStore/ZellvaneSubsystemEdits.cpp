@@ -1,8 +1,10 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ZellvaneCategoryFolders.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneRecovery.h"
+#include "ZellvaneSavesInFlight.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 
@@ -49,6 +51,54 @@ namespace
 		OutMadeFolders.Reset();
 		return false;
 	}
+
+	// A move of an entry's folder names the entry in this editor's mark of its work in the library, as a save names the
+	// entries it writes into, before it looks for saves of the entry in flight, and keeps it named until the record is
+	// written at the new place: of a move and another editor's save of the entry that look at once, one always sees the
+	// other, and the save that sees the move is refused naming this editor. Under a reorganisation of this editor the
+	// library's lock keeps saves off instead. Game thread.
+	class FEntryMoveMark
+	{
+	public:
+		FEntryMoveMark(const FString& InRoot, const FString& Id, const FString& Folder, FString& OutMessage) : Root(InRoot)
+		{
+			if (Root.IsEmpty() || FZellvaneLibraryLock::IsHeldHere(Root))
+			{
+				bMarked = true;
+				return;
+			}
+			if (!FZellvaneLibraryLock::BeginWork(Root, OutMessage))
+			{
+				return;
+			}
+			Ticket = FZellvaneSavesInFlight::Begin({});
+			bMarked = FZellvaneLibraryLock::NoteWorkItems(Root, Ticket, {Id}, {Folder});
+			if (!bMarked)
+			{
+				OutMessage = FString::Printf(TEXT("the mark of this editor's work in the library (%s) could not be written again to name the entry it moves, so ")
+											 TEXT("other editors would not know to leave that entry alone. Try again in a moment."),
+					*FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Root), FZellvaneProcessMark::Current().ToName()));
+			}
+		}
+		~FEntryMoveMark()
+		{
+			if (Ticket != 0)
+			{
+				FZellvaneSavesInFlight::End(Ticket);
+				FZellvaneLibraryLock::ForgetWorkItems(Root, Ticket);
+				FZellvaneLibraryLock::EndWork(Root);
+			}
+		}
+		FEntryMoveMark(const FEntryMoveMark&) = delete;
+		FEntryMoveMark& operator=(const FEntryMoveMark&) = delete;
+
+		bool IsMarked() const { return bMarked; }
+
+	private:
+		const FString Root;
+		int32 Ticket = 0;
+		bool bMarked = false;
+	};
 
 	FString DefaultCategoryFor(const FString& Category)
 	{
@@ -252,11 +302,23 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 
 bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString& NewCategory)
 {
-	if (RefuseWhileLibraryLocked() || RefuseWhileEntryIsBeingSaved(Entry))
+	if (RefuseWhileLibraryLocked())
 	{
 		return false;
 	}
 	const FString OldFolder = GetEntryFolder(Entry);
+	FString NotMarked;
+	const FEntryMoveMark Mark(GetLibraryRoot(), Entry.Id, OldFolder, NotMarked);
+	if (!Mark.IsMarked())
+	{
+		const FString Message = FString::Printf(TEXT("\"%s\" was not moved: %s"), *Entry.DisplayName, *NotMarked);
+		TellHeldOff(Message, FText::Format(LOCTEXT("MoveNotMarkedFmt", "“{0}”没有移动：{1}"), FText::FromString(Entry.DisplayName), FText::FromString(NotMarked)));
+		return false;
+	}
+	if (RefuseWhileEntryIsBeingSaved(Entry))
+	{
+		return false;
+	}
 	const FString NewFolder = MakeEntryFolderPath(NewCategory, Entry.DisplayName, Entry.Id);
 	if (OldFolder.Equals(NewFolder, ESearchCase::IgnoreCase))
 	{
