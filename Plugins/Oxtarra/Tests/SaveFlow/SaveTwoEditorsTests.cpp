@@ -187,7 +187,7 @@ namespace
 	};
 }
 
-// This editor moves SM_Crate to another category and is held just before the rename of its folder, its look for saves
+// This editor moves SM_Crate to another category (or renames it) and is held just before the rename of its folder, its look for saves
 // of the entry taken; another editor (of this machine, and of another machine) starts a save of SM_Crate then. That
 // save once went ahead, and its files and record made the old folder again once the move had renamed it: one entry in
 // two folders. It is refused, naming this editor, and writes nothing; the move ends, and the entry lives in one folder,
@@ -201,14 +201,18 @@ TEST_F(SaveTwoEditors, ASaveOfAnEntryAnotherEditorIsMovingIsRefusedNamingThatEdi
 	ASSERT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Saved), 1);
 	const FString Id = Saved[0]->Id;
 	int32 Run = 0;
+	// A move to another category and a rename: both take the entry's folder to a new place.
+	for (const bool bRename : {false, true})
 	for (const TCHAR* Host : {TEXT(""), TEXT("张三")})
 	{
 		SCOPED_TRACE(*Host ? "another machine" : "this machine");
+		SCOPED_TRACE(bRename ? "rename" : "move");
 		const FZellvaneEntryPtr Crate = Manager.FindEntryById(Id);
 		ASSERT_TRUE(Crate.IsValid());
 		const FString Old = Crate->EntryFolder;
 		const FString Category = FString::Printf(TEXT("Moved%d"), ++Run);
-		const FString New = Manager.MakeEntryFolderPath(Category, Crate->DisplayName, Id);
+		const FString NewName = FString::Printf(TEXT("SM_Crate_%d"), Run);
+		const FString New = bRename ? Manager.MakeEntryFolderPath(Crate->Category, NewName, Id) : Manager.MakeEntryFolderPath(Category, Crate->DisplayName, Id);
 		const FString Result = FPaths::Combine(RootDir, FString::Printf(TEXT("other-save-during-move-%d.txt"), Run));
 		bool bMoved = false;
 		{
@@ -222,7 +226,7 @@ TEST_F(SaveTwoEditors, ASaveOfAnEntryAnotherEditorIsMovingIsRefusedNamingThatEdi
 				}
 				FPlatformProcess::CloseProc(Other);
 			});
-			bMoved = Manager.MoveEntryToCategory(*Crate, Category);
+			bMoved = bRename ? Manager.RenameEntry(*Crate, NewName) : Manager.MoveEntryToCategory(*Crate, Category);
 		}
 		EXPECT_TRUE(bMoved);
 		WriteText(ReleaseSignalOf(Result), TEXT("go"));
@@ -230,7 +234,7 @@ TEST_F(SaveTwoEditors, ASaveOfAnEntryAnotherEditorIsMovingIsRefusedNamingThatEdi
 			<< "the other editor did not end";
 		EXPECT_EQ(ReadText(Result), TEXT("0")) << "the other editor's save";
 		const FString Warnings = ReadText(WarningsOf(Result));
-		const FString Moving = FString::Printf(TEXT("\"SM_Crate\" was not saved: Another editor is saving into this entry's folder (process %u on %s, saving "),
+		const FString Moving = FString::Printf(TEXT("\" was not saved: Another editor is saving into this entry's folder (process %u on %s, saving "),
 			FPlatformProcess::GetCurrentProcessId(), FPlatformProcess::ComputerName());
 		EXPECT_TRUE(Warnings.Contains(Moving)) << TCHAR_TO_UTF8(*Warnings);
 		EXPECT_FALSE(FPaths::DirectoryExists(Old));

@@ -279,11 +279,24 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 	{
 		return true;
 	}
-	if (RefuseWhileLibraryLocked() || RefuseWhileEntryIsBeingSaved(Entry))
+	if (RefuseWhileLibraryLocked())
 	{
 		return false;
 	}
 	const FString OldFolder = GetEntryFolder(Entry);
+	// The folder takes the new name: named in this editor's mark first, as a move to another category.
+	FString NotMarked;
+	const FEntryMoveMark Mark(GetLibraryRoot(), Entry.Id, OldFolder, NotMarked);
+	if (!Mark.IsMarked())
+	{
+		const FString Message = FString::Printf(TEXT("\"%s\" was not renamed: %s"), *Entry.DisplayName, *NotMarked);
+		TellHeldOff(Message, FText::Format(LOCTEXT("RenameNotMarkedFmt", "“{0}”没有改名：{1}"), FText::FromString(Entry.DisplayName), FText::FromString(NotMarked)));
+		return false;
+	}
+	if (RefuseWhileEntryIsBeingSaved(Entry))
+	{
+		return false;
+	}
 	const FString NewFolder = MakeEntryFolderPath(Entry.Category, NewName, Entry.Id);
 	if (FPaths::DirectoryExists(OldFolder) && !OldFolder.Equals(NewFolder, ESearchCase::IgnoreCase))
 	{
