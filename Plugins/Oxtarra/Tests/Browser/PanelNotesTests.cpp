@@ -275,6 +275,33 @@ TEST_F(FZellvanePanelNotesTest, RefusedNotesAreToldOncePerActionAndNotSentAgainB
 	}
 }
 
+// Notes typed here while another editor saves the entry (its mark in the library names the entry's folder): leaving
+// the entry is refused with the words a save of it would meet, instead of writing a record that save would rename its
+// own over. The typed text stays pending; once that save has finished and the library is refreshed it is written.
+TEST_F(FZellvanePanelNotesTest, NotesTypedWhileAnotherEditorSavesTheEntryStayPendingUntilItHasFinished)
+{
+	OpenWithTwoEntries(true);
+	const FString Folder = FZellvaneManager::Get().GetEntryFolder(*Chair);
+	const FString Mark = FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("otherbox-4242"));
+	WriteText(Mark, FString::Printf(TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\nsaving=%s %s\nitems=1\n"), ChairId,
+		*Folder.RightChop(LibraryDir.Len() + 1)));
+	TypeAndStay(TEXT("typed for the chair"));
+	FLogCapture Log;
+	Click(Table);
+	EXPECT_EQ(StoredDescription(Chair), TEXT("chair notes")) << "leaving the chair wrote nothing";
+	EXPECT_EQ(Log.Count(TEXT("[lock] Another editor is saving into this entry's folder (process 4242 on otherbox, saving ")), 1);
+	const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(ChairId);
+	Click(Listed);
+	EXPECT_EQ(EditorText(*Panel), TEXT("typed for the chair")) << "nothing typed is lost";
+
+	ASSERT_TRUE(IFileManager::Get().Delete(*Mark));
+	Panel->RefreshMenuLambda();
+	FTestFrames::Pump(2);
+	EXPECT_EQ(EditorText(*Panel), TEXT("typed for the chair"));
+	Click(Table);
+	EXPECT_EQ(StoredDescription(FZellvaneManager::Get().FindEntryById(ChairId)), TEXT("typed for the chair")) << "written once that save has finished";
+}
+
 // Another editor deletes the entry whose notes are typed here: its details empty with it, one notification says that
 // the entry was deleted elsewhere and the typed notes not saved, and nothing makes its record again.
 TEST_F(FZellvanePanelNotesTest, NotesTypedForAnEntryDeletedElsewhereAreToldLostOnceAndMakeNoRecord)

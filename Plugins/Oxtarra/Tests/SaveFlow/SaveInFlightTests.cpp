@@ -902,6 +902,76 @@ TEST_F(SaveInFlight, AnEditMeetingAnotherEditorsRecordWhileItWritesItsOwnIsRefus
 	}
 }
 
+// Another editor's save of SM_Crate is in flight, its mark naming the entry: an edit of SM_Crate here is refused with
+// the words a save of it would meet, and the record stays as it is, whether the mark was there when the edit looked or
+// came while the edit wrote its record (that save once renamed its record over an edit told it was saved). An
+// automatic record write is left undone alike. SM_Lamp is edited as usual, and SM_Crate once the mark is gone.
+TEST_F(SaveInFlight, AnEditOfAnEntryAnotherEditorIsSavingIsRefusedAlsoWhenTheMarkComesWhileItWrites)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Folder = Crate->EntryFolder;
+	const FString Record = FPaths::Combine(Folder, TEXT("entry.json"));
+	const FString Relative = Folder.RightChop(LibraryDir.Len() + 1);
+	const FString Mark = OtherEditorsMark(LibraryDir);
+	const FString MarkText = OtherEditorsMarkHead + FString::Printf(TEXT("saving=%s %s\nitems=1\n"), *Crate->Id, *Relative);
+	const FString Refusal = TEXT("Another editor is saving into this entry's folder (process 4242 on otherbox, saving ") + Relative
+		+ TEXT(", since 2026-01-02T03:04:05Z). The entry is left as it is until that save has finished: try again in a moment.");
+	struct FCase
+	{
+		const char* What;
+		bool bMarkWhileWriting;
+		FZellvaneManager::ERecordWrite Kind;
+		FString Said;
+	};
+	const FCase Cases[] = {
+		{"the user's edit, the mark there first", false, FZellvaneManager::ERecordWrite::UserEdit, TEXT("[lock] ") + Refusal},
+		{"the user's edit, the mark come while it writes", true, FZellvaneManager::ERecordWrite::UserEdit, TEXT("[lock] ") + Refusal},
+		{"an automatic record write, the mark there first", false, FZellvaneManager::ERecordWrite::Automatic,
+			TEXT("[save-left] \"SM_Crate\": automatic record write left undone - ") + Refusal},
+		{"an automatic record write, the mark come while it writes", true, FZellvaneManager::ERecordWrite::Automatic,
+			TEXT("[save-left] \"SM_Crate\": automatic record write left undone - ") + Refusal},
+	};
+	for (const FCase& Case : Cases)
+	{
+		Manager.RefreshLibrary();
+		const FZellvaneEntryPtr Listed = Manager.FindEntryById(Crate->Id);
+		ASSERT_TRUE(Listed.IsValid()) << Case.What;
+		const TArray<uint8> Before = ReadBytes(Record);
+		if (!Case.bMarkWhileWriting)
+		{
+			WriteText(Mark, MarkText);
+		}
+		{
+			FBeforeFirstOpen Comes(
+				true, [&Folder](const FString& Path) { return Path.StartsWith(Folder + TEXT("/")) && Path.EndsWith(TEXT(".tmp")); },
+				[&]() { WriteText(Mark, MarkText); });
+			FLogCapture Log;
+			Listed->Description = TEXT("my notes");
+			EXPECT_FALSE(Manager.SaveEntryMetadata(*Listed, Case.Kind)) << Case.What;
+			EXPECT_EQ(Comes.HasRun(), Case.bMarkWhileWriting) << Case.What;
+			EXPECT_TRUE(Log.Contains(Case.Said)) << Case.What;
+		}
+		EXPECT_EQ(ReadBytes(Record), Before) << Case.What;
+		EXPECT_EQ(Listed->Description, TEXT("my notes")) << Case.What << ": the edit stays in memory, as every refused one";
+		EXPECT_FALSE(Listing(Folder).Contains(TEXT(".tmp"))) << Case.What << ": " << TCHAR_TO_UTF8(*Listing(Folder));
+		const FZellvaneEntryPtr OtherEntry = Manager.FindEntryById(Lamp->Id);
+		ASSERT_TRUE(OtherEntry.IsValid()) << Case.What;
+		OtherEntry->Description = FString::Printf(TEXT("lamp notes (%s)"), UTF8_TO_TCHAR(Case.What));
+		EXPECT_TRUE(Manager.SaveEntryMetadata(*OtherEntry, Case.Kind)) << Case.What;
+		ASSERT_TRUE(IFileManager::Get().Delete(*Mark)) << Case.What;
+	}
+	Manager.RefreshLibrary();
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Crate->Id);
+	ASSERT_TRUE(Listed.IsValid());
+	Listed->Description = TEXT("my notes");
+	EXPECT_TRUE(Manager.SaveEntryMetadata(*Listed)) << "once that save has finished";
+	FZellvaneEntry OnDisk;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, OnDisk));
+	EXPECT_EQ(OnDisk.Description, TEXT("my notes"));
+}
+
 // A save its mark stopped (another editor broke it while the save copied) gives that reason in its failure
 // notification, not the note of its plan that came first ("1 selection(s) pointed at the same asset and were merged
 // into one", once).

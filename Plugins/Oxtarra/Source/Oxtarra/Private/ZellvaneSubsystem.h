@@ -243,6 +243,10 @@ public:
 	// its mark in the library, FZellvaneLibraryLock::IsEntrySavedByAnother); or, inside an operation of this editor
 	// that holds the library's lock, when that lock is no longer this editor's (FZellvaneLibraryLock::StillHeldBefore).
 	bool RefuseWhileAnotherEditorSaves(const FZellvaneEntry& Entry);
+	// Whether another editor's save or bundle import in flight writes into the entry by its mark in the library (one
+	// whose mark names no entries yet does not count, as for a save here), told in OutMessage, quietly. Not looked at
+	// while this editor holds the library's lock.
+	bool IsEntrySavedElsewhere(const FZellvaneEntry& Entry, FString& OutMessage) const;
 	// A save's work in the active library from its plan to its record (FZellvaneLibraryLock::BeginWork): false, said
 	// to the user as above, when another editor holds the lock, or when the save's mark cannot be written (the log, the
 	// warning list and a notification of its own). Each true is matched by one EndSaveWork of the same root.
@@ -641,6 +645,8 @@ private:
 	void TellLibraryLocked(const FString& Message);
 	// The log, the warning list and (once in a while) a notification of Notice: what holds an action off.
 	void TellHeldOff(const FString& Message, const FText& Notice);
+	// TellHeldOff of another editor's save of the entry in flight (Message says whose and since when).
+	void TellSavedByAnother(const FZellvaneEntry& Entry, const FString& Message);
 	// Thumbnails that updates overwrote, by entry id, until their save settles.
 	TMap<FString, TArray<uint8>> SaveReplacedThumbnails;
 

@@ -514,8 +514,9 @@ namespace
 {
 	// FZellvaneManager::WriteEntryJson. With OutChangedReason, the record on disk is looked at once more right before
 	// the new one goes over it: one another editor wrote meanwhile (a save's new files and version, say) is not written
-	// over, and the reason is given there (empty otherwise).
-	bool WriteListedRecord(const FZellvaneManager& Manager, const FZellvaneEntry& Entry, FString* OutChangedReason)
+	// over, and the reason is given there (empty otherwise). With OutSavedElsewhere, so are the other editors' marks:
+	// a save of the entry begun there meanwhile would rename its record over this one, and says so there.
+	bool WriteListedRecord(const FZellvaneManager& Manager, const FZellvaneEntry& Entry, FString* OutChangedReason, FString* OutSavedElsewhere = nullptr)
 	{
 		// Also when the write is refused: the caller's edit stays in memory and is shown.
 		FZellvaneManager::NoteLibraryChanged();
@@ -545,7 +546,9 @@ namespace
 		FString Error;
 		FDateTime Timestamp;
 		int64 Size = -1;
-		const FBeforeRename StillAsRead = [&Manager, &Entry, OutChangedReason]() { return !Manager.HasEntryChangedOnDisk(Entry, *OutChangedReason); };
+		const FBeforeRename StillAsRead = [&Manager, &Entry, OutChangedReason, OutSavedElsewhere]() {
+			return !Manager.HasEntryChangedOnDisk(Entry, *OutChangedReason) && !(OutSavedElsewhere && Manager.IsEntrySavedElsewhere(Entry, *OutSavedElsewhere));
+		};
 		const FBeforeRename* BeforeRename = OutChangedReason ? &StillAsRead : nullptr;
 		bool bWritten = false;
 		if (Entry.EntryFolder.IsEmpty())
@@ -649,6 +652,14 @@ bool FZellvaneManager::RefuseWhileEntryIsBeingSaved(const FZellvaneEntry& Entry)
 	return true;
 }
 
+bool FZellvaneManager::IsEntrySavedElsewhere(const FZellvaneEntry& Entry, FString& OutMessage) const
+{
+	OutMessage.Reset();
+	const FString Root = GetLibraryRoot();
+	// Under this editor's lock no other editor's save runs: the lock is taken only once theirs have ended.
+	return !FZellvaneLibraryLock::IsHeldHere(Root) && FZellvaneLibraryLock::IsEntrySavedByAnother(Root, GetEntryFolder(Entry), Entry.Id, OutMessage, false);
+}
+
 bool FZellvaneManager::RefuseWhileAnotherEditorSaves(const FZellvaneEntry& Entry)
 {
 	const FString Root = GetLibraryRoot();
@@ -664,9 +675,14 @@ bool FZellvaneManager::RefuseWhileAnotherEditorSaves(const FZellvaneEntry& Entry
 	{
 		return false;
 	}
+	TellSavedByAnother(Entry, Message);
+	return true;
+}
+
+void FZellvaneManager::TellSavedByAnother(const FZellvaneEntry& Entry, const FString& Message)
+{
 	TellHeldOff(Message, FText::Format(LOCTEXT("OtherEditorSavingFmt", "另一个编辑器正在往这个库里保存，“{0}”这次没有改动：{1}"), FText::FromString(Entry.DisplayName),
 		FText::FromString(Message)));
-	return true;
 }
 
 void FZellvaneManager::TellLibraryLocked(const FString& Message)
@@ -723,6 +739,23 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kin
 			FText::FromString(Entry.DisplayName), FText::FromString(Reason)), 12.0f);
 		return false;
 	};
+	// Another editor's save (or bundle import) of the entry in flight renames its record over whatever is written
+	// meanwhile: the edit waits for it, as a save of the entry here would. This editor's own saves take the edit into
+	// their records instead.
+	const auto RefuseSavedElsewhere = [this, &Entry, Kind](const FString& Message) {
+		if (Kind == ERecordWrite::Automatic)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[save-left] \"%s\": automatic record write left undone - %s"), *Entry.DisplayName, *Message);
+			return false;
+		}
+		TellSavedByAnother(Entry, Message);
+		return false;
+	};
+	FString SavedElsewhere;
+	if (IsEntrySavedElsewhere(Entry, SavedElsewhere))
+	{
+		return RefuseSavedElsewhere(SavedElsewhere);
+	}
 	FString Reason;
 	if (HasEntryChangedOnDisk(Entry, Reason))
 	{
@@ -731,9 +764,13 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kin
 
 	Entry.UpdatedUtc = ZellvanePaths::UtcNowString();
 	Entry.RecomputeTotalSize();
-	// Also when another editor's record arrives while this one is written.
-	if (!WriteListedRecord(*this, Entry, &Reason))
+	// Also when another editor's record arrives, or its save of the entry begins, while this one is written.
+	if (!WriteListedRecord(*this, Entry, &Reason, &SavedElsewhere))
 	{
+		if (!SavedElsewhere.IsEmpty())
+		{
+			return RefuseSavedElsewhere(SavedElsewhere);
+		}
 		return Reason.IsEmpty() ? false : RefuseChangedOnDisk(Reason);
 	}
 
