@@ -187,11 +187,11 @@ namespace
 	};
 }
 
-// This editor moves SM_Crate to another category (or renames it) and is held just before the rename of its folder, its look for saves
-// of the entry taken; another editor (of this machine, and of another machine) starts a save of SM_Crate then. That
-// save once went ahead, and its files and record made the old folder again once the move had renamed it: one entry in
-// two folders. It is refused, naming this editor, and writes nothing; the move ends, and the entry lives in one folder,
-// the new one.
+// This editor moves SM_Crate to another category (or renames or deletes it) and is held just before the rename of its
+// folder, its look for saves of the entry taken; another editor (of this machine, and of another machine) starts a save
+// of SM_Crate then. That save once went ahead, and its files and record made the old folder again once the move had
+// renamed it: one entry in two folders (a deleted entry half there again). It is refused, naming this editor, and writes
+// nothing; the move ends, and the entry lives in one folder, the new one (a deleted entry in none).
 TEST_F(SaveTwoEditors, ASaveOfAnEntryAnotherEditorIsMovingIsRefusedNamingThatEditor)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -199,14 +199,24 @@ TEST_F(SaveTwoEditors, ASaveOfAnEntryAnotherEditorIsMovingIsRefusedNamingThatEdi
 	Scan();
 	TArray<FZellvaneEntryPtr> Saved;
 	ASSERT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Saved), 1);
-	const FString Id = Saved[0]->Id;
+	FString Id = Saved[0]->Id;
 	int32 Run = 0;
-	// A move to another category and a rename: both take the entry's folder to a new place.
-	for (const bool bRename : {false, true})
+	// A move to another category, a rename and a delete: each takes the entry's folder to a new place (a delete, out of
+	// the library). The delete comes last: the entry is saved again for the second host.
+	enum class EChange { Move, Rename, Delete };
+	for (const EChange Change : {EChange::Move, EChange::Rename, EChange::Delete})
 	for (const TCHAR* Host : {TEXT(""), TEXT("张三")})
 	{
 		SCOPED_TRACE(*Host ? "another machine" : "this machine");
-		SCOPED_TRACE(bRename ? "rename" : "move");
+		SCOPED_TRACE(Change == EChange::Move ? "move" : Change == EChange::Rename ? "rename" : "delete");
+		const bool bRename = Change == EChange::Rename;
+		if (Change == EChange::Delete && !Manager.FindEntryById(Id).IsValid())
+		{
+			ASSERT_TRUE(ZellvaneSubsystem::FindEntryFoldersOfId(LibraryDir, Id).IsEmpty());
+			TArray<FZellvaneEntryPtr> Again;
+			ASSERT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Again), 1);
+			Id = Again[0]->Id;
+		}
 		const FZellvaneEntryPtr Crate = Manager.FindEntryById(Id);
 		ASSERT_TRUE(Crate.IsValid());
 		const FString Old = Crate->EntryFolder;
@@ -226,7 +236,8 @@ TEST_F(SaveTwoEditors, ASaveOfAnEntryAnotherEditorIsMovingIsRefusedNamingThatEdi
 				}
 				FPlatformProcess::CloseProc(Other);
 			});
-			bMoved = bRename ? Manager.RenameEntry(*Crate, NewName) : Manager.MoveEntryToCategory(*Crate, Category);
+			bMoved = bRename ? Manager.RenameEntry(*Crate, NewName)
+				: Change == EChange::Move ? Manager.MoveEntryToCategory(*Crate, Category) : Manager.DeleteEntry(*Crate);
 		}
 		EXPECT_TRUE(bMoved);
 		WriteText(ReleaseSignalOf(Result), TEXT("go"));
@@ -239,6 +250,11 @@ TEST_F(SaveTwoEditors, ASaveOfAnEntryAnotherEditorIsMovingIsRefusedNamingThatEdi
 		EXPECT_TRUE(Warnings.Contains(Moving)) << TCHAR_TO_UTF8(*Warnings);
 		EXPECT_FALSE(FPaths::DirectoryExists(Old));
 		const TArray<FString> Folders = ZellvaneSubsystem::FindEntryFoldersOfId(LibraryDir, Id);
+		if (Change == EChange::Delete)
+		{
+			EXPECT_TRUE(Folders.IsEmpty()) << TCHAR_TO_UTF8(*FString::Join(Folders, TEXT(", ")));
+			continue;
+		}
 		ASSERT_EQ(Folders.Num(), 1);
 		EXPECT_TRUE(FPaths::IsSamePath(Folders[0], New));
 	}

@@ -52,11 +52,11 @@ namespace
 		return false;
 	}
 
-	// A move of an entry's folder names the entry in this editor's mark of its work in the library, as a save names the
-	// entries it writes into, before it looks for saves of the entry in flight, and keeps it named until the record is
-	// written at the new place: of a move and another editor's save of the entry that look at once, one always sees the
-	// other, and the save that sees the move is refused naming this editor. Under a reorganisation of this editor the
-	// library's lock keeps saves off instead. Game thread.
+	// A move of an entry's folder (a rename, a delete) names the entry in this editor's mark of its work in the library,
+	// as a save names the entries it writes into, before it looks for saves of the entry in flight, and keeps it named
+	// until the record is written at the new place (or the folder is gone): of a move and another editor's save of the
+	// entry that look at once, one always sees the other, and the save that sees the move is refused naming this editor.
+	// Under a reorganisation of this editor the library's lock keeps saves off instead. Game thread.
 	class FEntryMoveMark
 	{
 	public:
@@ -129,7 +129,22 @@ namespace ZellvaneSubsystem
 
 bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 {
-	if (RefuseWhileLibraryLocked() || RefuseWhileEntryIsBeingSaved(Entry))
+	if (RefuseWhileLibraryLocked())
+	{
+		return false;
+	}
+	const FString ListedFolder = GetEntryFolder(Entry);
+	// The folder goes out of the library: named in this editor's mark first, as a move, so that a save of the entry
+	// starting meanwhile is refused instead of writing into a folder about to go.
+	FString NotMarked;
+	const FEntryMoveMark Mark(GetLibraryRoot(), Entry.Id, ListedFolder, NotMarked);
+	if (!Mark.IsMarked())
+	{
+		const FString Message = FString::Printf(TEXT("\"%s\" was not deleted: %s"), *Entry.DisplayName, *NotMarked);
+		TellHeldOff(Message, FText::Format(LOCTEXT("DeleteNotMarkedFmt", "“{0}”没有删除：{1}"), FText::FromString(Entry.DisplayName), FText::FromString(NotMarked)));
+		return false;
+	}
+	if (RefuseWhileEntryIsBeingSaved(Entry))
 	{
 		return false;
 	}
@@ -138,7 +153,6 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 	{
 		AddWarning(FString::Printf(TEXT("\"%s\" was changed by someone else (%s); deleting the version on disk anyway"), *Entry.DisplayName, *Reason));
 	}
-	const FString ListedFolder = GetEntryFolder(Entry);
 	FString Folder = ListedFolder;
 	const FString Thumbnail = GetEntryThumbnailAbsolutePath(Entry);
 	if (!Folder.IsEmpty() && !Entry.Id.IsEmpty() && !FPaths::DirectoryExists(Folder))
