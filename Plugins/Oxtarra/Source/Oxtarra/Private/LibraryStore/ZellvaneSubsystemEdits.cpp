@@ -60,24 +60,43 @@ namespace
 	class FEntryMoveMark
 	{
 	public:
-		FEntryMoveMark(const FString& InRoot, const FString& Id, const FString& Folder, FString& OutMessage) : Root(InRoot)
+		enum class EChange { Move, Rename, Delete };
+
+		FEntryMoveMark(const FString& InRoot, const FZellvaneEntry& Entry, const FString& Folder, EChange Change) : Root(InRoot)
 		{
 			if (Root.IsEmpty() || FZellvaneLibraryLock::IsHeldHere(Root))
 			{
 				bMarked = true;
 				return;
 			}
-			if (!FZellvaneLibraryLock::BeginWork(Root, OutMessage))
+			FString Why;
+			if (FZellvaneLibraryLock::BeginWork(Root, Why))
 			{
-				return;
-			}
-			Ticket = FZellvaneSavesInFlight::Begin({});
-			bMarked = FZellvaneLibraryLock::NoteWorkItems(Root, Ticket, {Id}, {Folder});
-			if (!bMarked)
-			{
-				OutMessage = FString::Printf(TEXT("the mark of this editor's work in the library (%s) could not be written again to name the entry it moves, so ")
-											 TEXT("other editors would not know to leave that entry alone. Try again in a moment."),
+				Ticket = FZellvaneSavesInFlight::Begin({});
+				bMarked = FZellvaneLibraryLock::NoteWorkItems(Root, Ticket, {Entry.Id}, {Folder});
+				if (bMarked)
+				{
+					return;
+				}
+				Why = FString::Printf(TEXT("the mark of this editor's work in the library (%s) could not be written again to name the entry it moves, so ")
+									  TEXT("other editors would not know to leave that entry alone. Try again in a moment."),
 					*FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Root), FZellvaneProcessMark::Current().ToName()));
+			}
+			const FText Name = FText::FromString(Entry.DisplayName);
+			switch (Change)
+			{
+			case EChange::Move:
+				Refusal = FString::Printf(TEXT("\"%s\" was not moved: %s"), *Entry.DisplayName, *Why);
+				Notice = FText::Format(LOCTEXT("MoveNotMarkedFmt", "“{0}”没有移动：{1}"), Name, FText::FromString(Why));
+				break;
+			case EChange::Rename:
+				Refusal = FString::Printf(TEXT("\"%s\" was not renamed: %s"), *Entry.DisplayName, *Why);
+				Notice = FText::Format(LOCTEXT("RenameNotMarkedFmt", "“{0}”没有改名：{1}"), Name, FText::FromString(Why));
+				break;
+			case EChange::Delete:
+				Refusal = FString::Printf(TEXT("\"%s\" was not deleted: %s"), *Entry.DisplayName, *Why);
+				Notice = FText::Format(LOCTEXT("DeleteNotMarkedFmt", "“{0}”没有删除：{1}"), Name, FText::FromString(Why));
+				break;
 			}
 		}
 		~FEntryMoveMark()
@@ -93,9 +112,14 @@ namespace
 		FEntryMoveMark& operator=(const FEntryMoveMark&) = delete;
 
 		bool IsMarked() const { return bMarked; }
+		// Unmarked: why the entry was left alone, for the log and for the user.
+		const FString& GetRefusal() const { return Refusal; }
+		const FText& GetNotice() const { return Notice; }
 
 	private:
 		const FString Root;
+		FString Refusal;
+		FText Notice;
 		int32 Ticket = 0;
 		bool bMarked = false;
 	};
@@ -136,12 +160,10 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 	const FString ListedFolder = GetEntryFolder(Entry);
 	// The folder goes out of the library: named in this editor's mark first, as a move, so that a save of the entry
 	// starting meanwhile is refused instead of writing into a folder about to go.
-	FString NotMarked;
-	const FEntryMoveMark Mark(GetLibraryRoot(), Entry.Id, ListedFolder, NotMarked);
+	const FEntryMoveMark Mark(GetLibraryRoot(), Entry, ListedFolder, FEntryMoveMark::EChange::Delete);
 	if (!Mark.IsMarked())
 	{
-		const FString Message = FString::Printf(TEXT("\"%s\" was not deleted: %s"), *Entry.DisplayName, *NotMarked);
-		TellHeldOff(Message, FText::Format(LOCTEXT("DeleteNotMarkedFmt", "“{0}”没有删除：{1}"), FText::FromString(Entry.DisplayName), FText::FromString(NotMarked)));
+		TellHeldOff(Mark.GetRefusal(), Mark.GetNotice());
 		return false;
 	}
 	if (RefuseWhileEntryIsBeingSaved(Entry))
@@ -299,12 +321,10 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 	}
 	const FString OldFolder = GetEntryFolder(Entry);
 	// The folder takes the new name: named in this editor's mark first, as a move to another category.
-	FString NotMarked;
-	const FEntryMoveMark Mark(GetLibraryRoot(), Entry.Id, OldFolder, NotMarked);
+	const FEntryMoveMark Mark(GetLibraryRoot(), Entry, OldFolder, FEntryMoveMark::EChange::Rename);
 	if (!Mark.IsMarked())
 	{
-		const FString Message = FString::Printf(TEXT("\"%s\" was not renamed: %s"), *Entry.DisplayName, *NotMarked);
-		TellHeldOff(Message, FText::Format(LOCTEXT("RenameNotMarkedFmt", "“{0}”没有改名：{1}"), FText::FromString(Entry.DisplayName), FText::FromString(NotMarked)));
+		TellHeldOff(Mark.GetRefusal(), Mark.GetNotice());
 		return false;
 	}
 	if (RefuseWhileEntryIsBeingSaved(Entry))
@@ -334,12 +354,10 @@ bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString&
 		return false;
 	}
 	const FString OldFolder = GetEntryFolder(Entry);
-	FString NotMarked;
-	const FEntryMoveMark Mark(GetLibraryRoot(), Entry.Id, OldFolder, NotMarked);
+	const FEntryMoveMark Mark(GetLibraryRoot(), Entry, OldFolder, FEntryMoveMark::EChange::Move);
 	if (!Mark.IsMarked())
 	{
-		const FString Message = FString::Printf(TEXT("\"%s\" was not moved: %s"), *Entry.DisplayName, *NotMarked);
-		TellHeldOff(Message, FText::Format(LOCTEXT("MoveNotMarkedFmt", "“{0}”没有移动：{1}"), FText::FromString(Entry.DisplayName), FText::FromString(NotMarked)));
+		TellHeldOff(Mark.GetRefusal(), Mark.GetNotice());
 		return false;
 	}
 	if (RefuseWhileEntryIsBeingSaved(Entry))
