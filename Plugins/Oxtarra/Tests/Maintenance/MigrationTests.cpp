@@ -751,6 +751,41 @@ TEST_F(Migrations, ASaveMarkThatCannotBeRewrittenKeepsTheNextSaveFromStarting)
 	FTestClock::Unfreeze();
 }
 
+// A second save of this editor starts while the first writes into the chair: until the second has named its entries,
+// the mark still names the chair, and a save of the chair on another machine is refused (the mark once said only "a
+// save in flight" then, which other editors' saves do not count, and two saves of one entry went ahead at once).
+// Moves and deletes elsewhere hold off every entry meanwhile; once the second names the lamp, the mark counts both.
+TEST_F(Migrations, ASecondSaveStartingNeverHidesTheEntriesTheFirstWritesInto)
+{
+	const FString Chair = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Chair__00000001"));
+	const FString Lamp = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Lamp__00000002"));
+	const FString Stool = FPaths::Combine(AssetsDir(), TEXT("Props"), TEXT("Stool__00000003"));
+	const auto SavedElsewhere = [this](const FString& Folder, const TCHAR* Id, bool bUnnamedCounts) {
+		FPlatformProcessTestHooks::SetComputerName(TEXT("otherbox"));
+		FString Message;
+		const bool bHeldOff = FZellvaneLibraryLock::IsEntrySavedByAnother(LibraryDir, Folder, Id, Message, bUnnamedCounts);
+		FPlatformProcessTestHooks::SetComputerName(FString());
+		return bHeldOff;
+	};
+	FString Message;
+	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
+	ASSERT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 1, {TEXT("00000001")}, {Chair}));
+	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
+	EXPECT_TRUE(SavedElsewhere(Chair, TEXT("00000001"), false)) << "a save of the chair, while the second save plans";
+	EXPECT_FALSE(SavedElsewhere(Lamp, TEXT("00000002"), false)) << "a save of the lamp looks again once its own mark names it";
+	EXPECT_TRUE(SavedElsewhere(Stool, TEXT("00000003"), true)) << "a move or delete of any entry";
+	ASSERT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 2, {TEXT("00000002")}, {Lamp}));
+	EXPECT_TRUE(SavedElsewhere(Chair, TEXT("00000001"), false));
+	EXPECT_TRUE(SavedElsewhere(Lamp, TEXT("00000002"), false));
+	EXPECT_FALSE(SavedElsewhere(Stool, TEXT("00000003"), true)) << "once every save has named its entries";
+	for (const int32 Ticket : {2, 1})
+	{
+		FZellvaneLibraryLock::ForgetWorkItems(LibraryDir, Ticket);
+		FZellvaneLibraryLock::EndWork(LibraryDir);
+	}
+	EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(LibraryDir, TEXT("_library.busy"), FZellvaneProcessMark::Current().ToName())));
+}
+
 // A lock let go while the refresher is about to rewrite it is removed once that rewrite is over; the rewrite never
 // opens a released lock (its opening made it again, empty, where another editor then found a lock it could not read).
 TEST_F(Migrations, ALockLetGoDuringItsRefreshIsNeverMadeAgain)

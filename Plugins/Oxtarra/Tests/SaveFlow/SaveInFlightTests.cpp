@@ -589,6 +589,8 @@ TEST_F(SaveInFlight, ASaveOfAnEntryAnotherEditorIsSavingIsRefusedNamingThatEdito
 	};
 	const FCase Cases[] = {
 		{"a mark naming SM_Crate", Named, FString(), 1, Refusal},
+		// That editor's next save is still planning: its mark names what it knows so far, uncounted.
+		{"a mark naming SM_Crate among saves not all named yet", Head + FString::Printf(TEXT("saving=%s %s\n"), *Crate->Id, *Relative), FString(), 1, Refusal},
 		{"a mark naming SM_Crate once this save planned", Head, Named, 0, TEXT("Saving stopped before it copied its files: ") + Refusal},
 		{"a mark naming no entries yet", Head, FString(), 2, FString()},
 	};

@@ -31,14 +31,11 @@ namespace
 		return Work;
 	}
 
-	// The mark's text: its items once every save in flight has said them. A reader that finds no "items=" line, or
-	// not as many "saving=" lines, knows only that a save is in flight.
+	// The mark's text: the items every save in flight has said so far, and their count once all of them have. A
+	// reader that finds no "items=" line, or not as many "saving=" lines, knows that a save is in flight that may write
+	// anywhere; the items listed are written into all the same (a second save planning never hides the first's).
 	FString WorkMarkText(const FWorkHere& Work)
 	{
-		if (Work.Known.Num() != Work.Count)
-		{
-			return Work.BaseText;
-		}
 		FString Text = Work.BaseText;
 		int32 Items = 0;
 		for (const TPair<int32, TArray<FString>>& Save : Work.Known)
@@ -49,7 +46,7 @@ namespace
 				++Items;
 			}
 		}
-		return Text + FString::Printf(TEXT("items=%d\n"), Items);
+		return Work.Known.Num() == Work.Count ? Text + FString::Printf(TEXT("items=%d\n"), Items) : Text;
 	}
 
 	FString WorkFolderOf(const FString& Root) { return FPaths::Combine(Root, TEXT("_library.busy")); }
@@ -216,7 +213,7 @@ namespace
 
 	// The entries a mark names in its "saving=<id> <folder>" lines. False when the mark does not say which entries
 	// its work writes into (no "items=" line, a count that disagrees, or a line that cannot be read): the work then
-	// counts for every entry.
+	// counts for every entry, and the entries read are written into all the same.
 	bool ReadNamedItems(const FString& Key, const FString& Text, TArray<FNamedItem>& OutItems)
 	{
 		TArray<FString> Lines;
@@ -481,12 +478,9 @@ bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, con
 		}
 		const FString Since = ZellvaneLockMessages::SinceOf(Save.Text);
 		TArray<FNamedItem> Items;
-		if (!ReadNamedItems(Key, Save.Text, Items))
+		// A mark that does not name all it writes into still writes into those it names.
+		if (!ReadNamedItems(Key, Save.Text, Items) && bUnnamedCounts)
 		{
-			if (!bUnnamedCounts)
-			{
-				continue;
-			}
 			OutMessage = FString::Printf(TEXT("Another editor is saving into this library (%s, a save whose mark does not say into which entries, since %s). ")
 										 TEXT("Entries are not deleted, renamed or moved until it has finished: try again in a moment."),
 							 *Save.Worker.Describe(), *Since)
