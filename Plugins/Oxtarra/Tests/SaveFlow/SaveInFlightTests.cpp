@@ -907,7 +907,9 @@ TEST_F(SaveInFlight, AnEditMeetingAnotherEditorsRecordWhileItWritesItsOwnIsRefus
 // Another editor's save of SM_Crate is in flight, its mark naming the entry: an edit of SM_Crate here is refused with
 // the words a save of it would meet, and the record stays as it is, whether the mark was there when the edit looked or
 // came while the edit wrote its record (that save once renamed its record over an edit told it was saved). An
-// automatic record write is left undone alike. SM_Lamp is edited as usual, and SM_Crate once the mark is gone.
+// automatic record write is left undone alike. SM_Lamp is edited as usual, and SM_Crate once the mark is gone; until the
+// user's edit of it goes in, the automatic writes leave SM_Crate alone (one once wrote the refused notes into the record
+// once the mark had gone, after the user was told they were not saved).
 TEST_F(SaveInFlight, AnEditOfAnEntryAnotherEditorIsSavingIsRefusedAlsoWhenTheMarkComesWhileItWrites)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -928,12 +930,12 @@ TEST_F(SaveInFlight, AnEditOfAnEntryAnotherEditorIsSavingIsRefusedAlsoWhenTheMar
 		FString Said;
 	};
 	const FCase Cases[] = {
-		{"the user's edit, the mark there first", false, FZellvaneManager::ERecordWrite::UserEdit, TEXT("[lock] ") + Refusal},
-		{"the user's edit, the mark come while it writes", true, FZellvaneManager::ERecordWrite::UserEdit, TEXT("[lock] ") + Refusal},
 		{"an automatic record write, the mark there first", false, FZellvaneManager::ERecordWrite::Automatic,
 			TEXT("[save-left] \"SM_Crate\": automatic record write left undone - ") + Refusal},
 		{"an automatic record write, the mark come while it writes", true, FZellvaneManager::ERecordWrite::Automatic,
 			TEXT("[save-left] \"SM_Crate\": automatic record write left undone - ") + Refusal},
+		{"the user's edit, the mark there first", false, FZellvaneManager::ERecordWrite::UserEdit, TEXT("[lock] ") + Refusal},
+		{"the user's edit, the mark come while it writes", true, FZellvaneManager::ERecordWrite::UserEdit, TEXT("[lock] ") + Refusal},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -967,11 +969,19 @@ TEST_F(SaveInFlight, AnEditOfAnEntryAnotherEditorIsSavingIsRefusedAlsoWhenTheMar
 	Manager.RefreshLibrary();
 	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Crate->Id);
 	ASSERT_TRUE(Listed.IsValid());
-	Listed->Description = TEXT("my notes");
+	EXPECT_EQ(Listed->Description, TEXT("my notes")) << "the refused edit, still in memory";
+	const TArray<uint8> Before = ReadBytes(Record);
+	{
+		FLogCapture Log;
+		EXPECT_FALSE(Manager.SaveEntryMetadata(*Listed, FZellvaneManager::ERecordWrite::Automatic));
+		EXPECT_TRUE(Log.Contains(TEXT("[save-left] \"SM_Crate\": automatic record write left undone - the entry holds an edit that was not saved")));
+	}
+	EXPECT_EQ(ReadBytes(Record), Before) << "the automatic write carried the refused notes";
 	EXPECT_TRUE(Manager.SaveEntryMetadata(*Listed)) << "once that save has finished";
 	FZellvaneEntry OnDisk;
 	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, OnDisk));
 	EXPECT_EQ(OnDisk.Description, TEXT("my notes"));
+	EXPECT_TRUE(Manager.SaveEntryMetadata(*Listed, FZellvaneManager::ERecordWrite::Automatic)) << "the user's edit is in";
 }
 
 // A save its mark stopped (another editor broke it while the save copied) gives that reason in its failure

@@ -645,6 +645,8 @@ private:
 	void TellLibraryLocked(const FString& Message);
 	// The log, the warning list and (once in a while) a notification of Notice: what holds an action off.
 	void TellHeldOff(const FString& Message, const FText& Notice);
+	// SaveEntryMetadata's write, its refusals said.
+	bool WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kind);
 	// TellHeldOff of another editor's save of the entry in flight (Message says whose and since when).
 	void TellSavedByAnother(const FZellvaneEntry& Entry, const FString& Message);
 	// Thumbnails that updates overwrote, by entry id, until their save settles.

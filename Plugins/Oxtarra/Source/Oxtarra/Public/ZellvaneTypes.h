@@ -211,6 +211,10 @@ struct OXTARRA_API FZellvaneEntry
 	int64 EntryJsonSize = -1;
 	// The entry's last index record; see FZellvaneKeptIndexRecord.
 	FZellvaneKeptIndexRecord KeptIndexRecord;
+	// The user's last edit of this entry was refused and stays in memory only (shown, to be saved again): the record
+	// writes the system makes by itself leave the entry alone meanwhile, so that what the user was told was not saved
+	// does not reach the library behind their back. Game thread.
+	bool bHoldsRefusedEdit = false;
 
 	// Says that the entry was changed in place, so that its kept index record is made anew at the next save. Any
 	// thread. Needed only where a field changes without an "entry.json" write, read or metadata save after it.

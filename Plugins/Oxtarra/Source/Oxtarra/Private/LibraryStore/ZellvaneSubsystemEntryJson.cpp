@@ -215,6 +215,8 @@ bool FZellvaneManager::ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry
 	{
 		OxtarraThumbRepair::NotePlaceholderMayBeListed();
 	}
+	// Read again, the entry holds what its record holds: an edit refused before is gone from it.
+	InOutEntry.bHoldsRefusedEdit = InOutEntry.bHoldsRefusedEdit && !bRead;
 	return bRead;
 }
 
@@ -711,6 +713,22 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kin
 	{
 		OxtarraThumbRepair::NotePlaceholderMayBeListed();
 	}
+	if (Kind == ERecordWrite::Automatic)
+	{
+		if (Entry.bHoldsRefusedEdit)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[save-left] \"%s\": automatic record write left undone - the entry holds an edit that was not saved"), *Entry.DisplayName);
+			return false;
+		}
+		return WriteEntryMetadata(Entry, Kind);
+	}
+	// Refused, the edit stays in memory only, until a write of the user's goes in (or the entry is read again).
+	Entry.bHoldsRefusedEdit = !WriteEntryMetadata(Entry, Kind);
+	return !Entry.bHoldsRefusedEdit;
+}
+
+bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kind)
+{
 	if (RefuseWhileLibraryLocked())
 	{
 		return false;
