@@ -59,6 +59,12 @@ namespace OxtarraSoak
 	{
 		FString Flat = Detail.Replace(TEXT("\n"), TEXT(" | "));
 		Say(FString::Printf(TEXT("[soak-op] %lld %s %s %s"), MonotonicNs(), *Id, What, *Flat));
+		// What this editor holds of each entry as the operation begins and ends, for reading a round's log afterwards.
+		for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+		{
+			Say(FString::Printf(TEXT("[soak-listed] %s %s notes=\"%s\" record=%lld@%s object=%p"), *Entry->DisplayName, *Entry->Id.Left(8), *Entry->Description,
+				(long long)Entry->EntryJsonSize, *Entry->EntryJsonTimestamp.ToString(TEXT("%H:%M:%S.%s")), Entry.Get()));
+		}
 	}
 
 	FString PackageOf(const FString& Asset) { return TEXT("/Game/Props/") + Asset; }
