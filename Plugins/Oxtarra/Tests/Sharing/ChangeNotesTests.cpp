@@ -10,6 +10,7 @@
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 
+#include <atomic>
 #include <unistd.h>
 
 // Another editor's notes of what it changed in the library, as this editor takes them up.
@@ -290,4 +291,52 @@ TEST_F(FChangeNotesTest, AnIndexChangeIsExplainedByTheSizeAndTimeNotedTogether)
 		ASSERT_TRUE(IFileManager::Get().SetTimeStamp(*Index, Time));
 		EXPECT_EQ(Manager.IsLibraryIndexChangeExplained(), Case.bExplained);
 	}
+}
+
+// Another editor moves the chair to a new category while this editor's scan walks the library: after the walk has
+// listed "Assets" and before it lists "Props". The walk finds the chair in neither (the scan once left it unlisted, and
+// a bundle import of it made it a second folder); the note the other editor wrote after its move lists it where it is.
+TEST_F(FChangeNotesTest, AnEntryMovedWhileTheScanWalksIsListedWhereItWentByItsNote)
+{
+	class FMoveWhileWalked : public FFaultInjectingPlatformFile
+	{
+	public:
+		FMoveWhileWalked(const FString& InWatched, TFunction<void(IPlatformFile&)> InMove) : Watched(InWatched), Move(MoveTemp(InMove)) {}
+
+		bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor) override
+		{
+			if (FPaths::IsSamePath(Directory, Watched) && !bMoved.exchange(true))
+			{
+				Move(*GetLowerLevel());
+			}
+			return FFaultInjectingPlatformFile::IterateDirectory(Directory, Visitor);
+		}
+
+		std::atomic<bool> bMoved = false;
+
+	private:
+		const FString Watched;
+		const TFunction<void(IPlatformFile&)> Move;
+	};
+
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Props = FPaths::GetPath(Chair.EntryFolder);
+	const FString Moved = FPaths::Combine(FPaths::GetPath(Props), TEXT("Moved"));
+	const FString MovedFolder = FPaths::Combine(Moved, FPaths::GetCleanFilename(Chair.EntryFolder));
+	{
+		FMoveWhileWalked Walked(Props, [&](IPlatformFile& Lower) {
+			ASSERT_TRUE(Lower.CreateDirectory(*Moved));
+			ASSERT_TRUE(Lower.MoveFile(*MovedFolder, *Chair.EntryFolder));
+			Chair.Category = TEXT("Moved");
+			Chair.EntryFolder = MovedFolder;
+			Write(Chair);
+			AppendNotes(FString::Printf(TEXT("e\t%s\t%s\n"), *Chair.Id, *(MovedFolder.RightChop(LibraryDir.Len() + 1) + TEXT("/entry.json"))));
+		});
+		Manager.RefreshLibrary();
+		ASSERT_TRUE(Walked.bMoved) << "the walk did not come to Props";
+	}
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Chair.Id);
+	ASSERT_TRUE(Listed.IsValid()) << "the chair is missing from the list";
+	EXPECT_TRUE(FPaths::IsSamePath(Listed->EntryFolder, MovedFolder)) << TCHAR_TO_UTF8(*Listed->EntryFolder);
+	EXPECT_EQ(Listed->Category, TEXT("Moved"));
 }

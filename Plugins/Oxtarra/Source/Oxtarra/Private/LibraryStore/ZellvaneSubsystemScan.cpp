@@ -258,7 +258,9 @@ namespace
 		ZellvaneRecovery::RemoveLeftoverFiles(Root, FoundInEntryFolders, bThumbnailsChanged);
 	}
 
-	bool ListEntryJsonFiles(FZellvaneLibraryListing& Listing, const FString& WalkBase, FListedFiles* OutListed = nullptr)
+	// True when the listing kept from the last walk still holds; otherwise the folders are walked (bOutWalked), unless
+	// there are none.
+	bool ListEntryJsonFiles(FZellvaneLibraryListing& Listing, const FString& WalkBase, bool& bOutWalked, FListedFiles* OutListed = nullptr)
 	{
 		if (!FPaths::DirectoryExists(WalkBase))
 		{
@@ -270,6 +272,7 @@ namespace
 			return true;
 		}
 		Listing.Walk(WalkBase, FDateTime::UtcNow());
+		bOutWalked = true;
 		return false;
 	}
 
@@ -944,20 +947,21 @@ void FZellvaneManager::RefreshLibrary()
 	FZellvaneKnownEntries Known;
 	FListedFiles Listed;
 	bool bListingReused = false;
+	bool bWalked = false;
 	const FFileStatData IndexStat = IFileManager::Get().GetStatData(*GetLibraryIndexFilePath());
 	if (TakeKnownEntriesFromList(IndexStat, Known))
 	{
 		Timer.Stage(TEXT("load library index"));
-		bListingReused = ListEntryJsonFiles(LibraryListing, WalkBase);
+		bListingReused = ListEntryJsonFiles(LibraryListing, WalkBase, bWalked);
 	}
 	else
 	{
 		// The index file and the folders are independent until they are matched: the folders are looked at (the
 		// listing kept from the last walk checked against their times, or walked) while the index is read, and when
 		// they are unchanged the files they list are looked at meanwhile too.
-		TFuture<bool> Listing = Async(EAsyncExecution::ThreadPool, [this, &WalkBase, &Listed] {
+		TFuture<bool> Listing = Async(EAsyncExecution::ThreadPool, [this, &WalkBase, &Listed, &bWalked] {
 			TakeKeptListing(WalkBase);
-			return ListEntryJsonFiles(LibraryListing, WalkBase, &Listed);
+			return ListEntryJsonFiles(LibraryListing, WalkBase, bWalked, &Listed);
 		});
 		LoadKnownEntriesFromIndex(IndexStat, Known);
 		Timer.Stage(TEXT("load library index"));
@@ -983,6 +987,7 @@ void FZellvaneManager::RefreshLibrary()
 		// A file went away after its folder was checked: take the tree as it is now.
 		LibraryListing.Walk(WalkBase, FDateTime::UtcNow());
 		bListingReused = false;
+		bWalked = true;
 		Scanned = ScanListedPaths(Entries, RefreshMemo, LibraryListing, Known, bListingReused);
 	}
 	// Only the start clears up: later in the session a file of that kind may belong to a write still under way.
@@ -1101,6 +1106,13 @@ void FZellvaneManager::RefreshLibrary()
 	QueueMissingThumbnails();
 	Timer.Stage(TEXT("queue missing thumbnails"));
 	KeepHeldEditBases(HeldEditEntries);
+	// A walk can miss a record another editor moved while it ran (out of a category it had not listed yet, into one it
+	// had): the note of that record, written after the move, is taken up before anything goes by the list. A listing
+	// whose folders were found unchanged took no walk; that is left to the watch.
+	if (bWalked)
+	{
+		ApplyOtherEditorsChanges();
+	}
 	OnLibraryChanged.Broadcast();
 	Timer.Stage(TEXT("library changed listeners"));
 }
