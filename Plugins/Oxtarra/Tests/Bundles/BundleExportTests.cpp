@@ -1,4 +1,5 @@
 #include "BundleFixture.h"
+#include "ZellvaneWorkMarker.h"
 #include "ZellvaneZip.h"
 #include "ZellvaneZipRead.h"
 
@@ -141,6 +142,35 @@ TEST_F(BundleExport, LinksThatLeadOutOfTheEntryAreNotPacked)
 			<< U8(FString(Name));
 	}
 	EXPECT_EQ(LoadBytes(FPaths::Combine(Private, TEXT("hostname"))), Secret);
+}
+
+// A record write cut short (its editor ended, or another machine's not yet stale) leaves its temporary file in the
+// entry folder until a start settles it; the pack once put it in the bundle. Temporary files of this version and of
+// earlier ones are left out, and stay where they are.
+TEST_F(BundleExport, TemporaryFilesOfWritesAreNotPacked)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntryPtr Entry = AddEntry(MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000C")), MakeNoisePng(48));
+	ASSERT_TRUE(Entry.IsValid());
+	const TArray<FString> Temporaries = {
+		FPaths::Combine(Entry->EntryFolder, ZellvaneWorkMarker::MarkedName(TEXT("entry.json"), TEXT(".tmp"), TEXT("other-host"), 4242, 5260000000)),
+		FPaths::Combine(Entry->EntryFolder, TEXT("entry.json.tmp")),
+	};
+	for (const FString& Temporary : Temporaries)
+	{
+		SaveBytes({'{', '}'}, Temporary);
+	}
+	FLogCapture Log;
+	const FString ZipPath = FPaths::Combine(OutDir(), TEXT("Chair.zip"));
+	FString Error;
+	ASSERT_TRUE(Manager.ExportEntryToZip(*Entry, ZipPath, Error)) << U8(Error);
+	EXPECT_EQ(U8(FString::Join(MemberNames(ZipPath), TEXT(" "))),
+		"Chair__AB12CD34/entry.json Chair__AB12CD34/README-HowToUse.txt Chair__AB12CD34/SM_Chair.uasset Chair__AB12CD34/thumbnail.png");
+	for (const FString& Temporary : Temporaries)
+	{
+		EXPECT_TRUE(Log.Contains(TEXT("not packed: ") + Temporary)) << U8(Temporary);
+		EXPECT_TRUE(FPaths::FileExists(Temporary)) << U8(Temporary);
+	}
 }
 
 TEST_F(BundleExport, PlaceholderOnlyEntryIsRefusedWithoutAZip)

@@ -1118,7 +1118,13 @@ namespace
 			OutError = FString::Printf(TEXT("\"%s\" was not packed: %s holds no entry.json (the entry was deleted or moved meanwhile)"), *Entry.DisplayName, *Folder);
 			return EPackOfFolder::Failed;
 		}
-		if (!ZellvaneZip::ZipDirectory(Folder, ZipPath, OutFileCount, OutError))
+		// A temporary file of a write under way, or left by one cut short (its editor gone, or on another machine and not
+		// yet stale), is no part of the entry.
+		const auto IsTemporary = [](const FString& Path) {
+			const FString Name = FPaths::GetCleanFilename(Path);
+			return ZellvaneRecovery::IsOwnTemporaryFileName(Name) || ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(Name);
+		};
+		if (!ZellvaneZip::ZipDirectory(Folder, ZipPath, OutFileCount, OutError, IsTemporary))
 		{
 			return EPackOfFolder::Failed;
 		}

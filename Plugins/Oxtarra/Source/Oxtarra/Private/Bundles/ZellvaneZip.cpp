@@ -280,6 +280,9 @@ namespace
 		TArray<FString> RealChain;
 		TArray<FString> Files;
 		TArray<FString> RefusedLinks;
+		// Files the caller leaves out, by full path; null: none.
+		TFunctionRef<bool(const FString&)>* LeaveOut = nullptr;
+		TArray<FString> LeftOut;
 	};
 
 	// A link that leads out of the packed folder (a user's "Extras" pointing into their documents) is not the
@@ -298,6 +301,10 @@ namespace
 			if (PlatformFile.IsSymlink(Path) == ESymlinkResult::Symlink && ZellvanePaths::LeadsOutOf(Path, Out.RealRoot))
 			{
 				Out.RefusedLinks.Add(Path);
+			}
+			else if (!bIsDirectory && Out.LeaveOut && (*Out.LeaveOut)(Path))
+			{
+				Out.LeftOut.Add(Path);
 			}
 			else
 			{
@@ -357,6 +364,11 @@ namespace ZellvaneZip
 
 	bool ZipDirectory(const FString& SourceFolder, const FString& ZipPath, int32& OutFileCount, FString& OutError)
 	{
+		return ZipDirectory(SourceFolder, ZipPath, OutFileCount, OutError, [](const FString&) { return false; });
+	}
+
+	bool ZipDirectory(const FString& SourceFolder, const FString& ZipPath, int32& OutFileCount, FString& OutError, TFunctionRef<bool(const FString&)> LeaveOut)
+	{
 		OutFileCount = 0;
 		FZipTimings Timings;
 		Timings.Start = FPlatformTime::Seconds();
@@ -368,7 +380,12 @@ namespace ZellvaneZip
 		}
 		FPackListing Listing;
 		Listing.RealRoot = ZellvanePaths::ResolveLinks(SourceFolder);
+		Listing.LeaveOut = &LeaveOut;
 		ListPackFolder(FPlatformFileManager::Get().GetPlatformFile(), SourceFolder, Listing);
+		for (const FString& File : Listing.LeftOut)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("not packed: %s"), *File);
+		}
 		for (const FString& Link : Listing.RefusedLinks)
 		{
 			UE_LOG(LogOxtarra, Warning, TEXT("not packed: %s is a link that leads out of %s"), *Link, *SourceFolder);

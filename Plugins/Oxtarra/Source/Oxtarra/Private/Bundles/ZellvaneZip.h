@@ -12,6 +12,9 @@ namespace ZellvaneZip
 	// Packs every file below SourceFolder as "<last folder name>/<relative path>". A failure after the
 	// archive was opened deletes the partial archive; OutFileCount then holds the members completed.
 	OXTARRA_API bool ZipDirectory(const FString& SourceFolder, const FString& ZipPath, int32& OutFileCount, FString& OutError);
+	// The same, leaving out each file (by full path) for which LeaveOut is true.
+	OXTARRA_API bool ZipDirectory(const FString& SourceFolder, const FString& ZipPath, int32& OutFileCount, FString& OutError,
+		TFunctionRef<bool(const FString&)> LeaveOut);
 
 	// One member as the central directory lists it.
 	struct FZipMemberRecord
