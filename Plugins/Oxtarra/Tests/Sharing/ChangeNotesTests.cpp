@@ -340,3 +340,54 @@ TEST_F(FChangeNotesTest, AnEntryMovedWhileTheScanWalksIsListedWhereItWentByItsNo
 	EXPECT_TRUE(FPaths::IsSamePath(Listed->EntryFolder, MovedFolder)) << TCHAR_TO_UTF8(*Listed->EntryFolder);
 	EXPECT_EQ(Listed->Category, TEXT("Moved"));
 }
+
+// This editor's scan reads the chair, finds a thumbnail.png in its folder not yet in its record, and records it; right
+// before that write, another editor writes its notes into the chair's record. The record keeps the other editor's
+// notes (the scan's write once went over them with the record it had read a moment before); the picture is recorded
+// at a later scan, once the entry has been read again.
+TEST_F(FChangeNotesTest, ThePictureAScanFindsNeverWritesOverARecordWrittenSinceItWasRead)
+{
+	class FBeforeRecordWrite : public FFaultInjectingPlatformFile
+	{
+	public:
+		FBeforeRecordWrite(const FString& InFolder, TFunction<void()> InAction) : Folder(InFolder), Action(MoveTemp(InAction)) {}
+
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend = false, bool bAllowRead = false) override
+		{
+			const FString Path(Filename);
+			if (Action && FPaths::GetPath(Path) == Folder && Path.EndsWith(TEXT(".tmp")))
+			{
+				const TFunction<void()> Run = MoveTemp(Action);
+				Action = nullptr;
+				Run();
+			}
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+
+		bool HasRun() const { return !Action; }
+
+	private:
+		const FString Folder;
+		TFunction<void()> Action;
+	};
+
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	WriteText(FPaths::Combine(Chair.EntryFolder, TEXT("thumbnail.png")), TEXT("png"));
+	const FString Record = FPaths::Combine(Chair.EntryFolder, TEXT("entry.json"));
+	{
+		FBeforeRecordWrite Other(Chair.EntryFolder, [this]() {
+			Chair.Description = TEXT("the other editor's notes");
+			Write(Chair);
+		});
+		Manager.RefreshLibrary();
+		ASSERT_TRUE(Other.HasRun()) << "the scan did not record the picture";
+	}
+	FZellvaneEntry OnDisk;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, OnDisk));
+	EXPECT_EQ(OnDisk.Description, TEXT("the other editor's notes"));
+	Manager.RefreshLibrary();
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, OnDisk));
+	EXPECT_EQ(OnDisk.Description, TEXT("the other editor's notes"));
+	EXPECT_EQ(OnDisk.ThumbnailFile, Chair.EntryFolder.RightChop(LibraryDir.Len() + 1) + TEXT("/thumbnail.png"));
+	EXPECT_EQ(ListedDescription(), TEXT("the other editor's notes"));
+}

@@ -211,6 +211,9 @@ public:
 	static bool ParseEntryJson(const TArray<uint8>& Bytes, FZellvaneEntry& InOutEntry);
 	static bool WriteEntryJsonFile(const FZellvaneEntry& Entry, FString& OutError, FDateTime& OutTimestamp, int64& OutSize);
 	bool WriteEntryJson(const FZellvaneEntry& Entry);
+	// The same, unless the record on disk is no longer the one the entry was read from or last written as (another
+	// editor wrote it meanwhile): nothing is written then, and OutChangedReason says why.
+	bool WriteEntryJsonIfUnchanged(const FZellvaneEntry& Entry, FString& OutChangedReason);
 	bool HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FString& OutReason) const;
 	// Who asks for a metadata save: the user's edit, or a record write the system makes by itself (a thumbnail
 	// recorded, a use noted). An automatic write that meets a changed "entry.json" is logged and left: nobody made it

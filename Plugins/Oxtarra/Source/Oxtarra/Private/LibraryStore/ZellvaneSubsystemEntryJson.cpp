@@ -576,6 +576,12 @@ bool FZellvaneManager::WriteEntryJson(const FZellvaneEntry& Entry)
 	return WriteListedRecord(*this, Entry, nullptr);
 }
 
+bool FZellvaneManager::WriteEntryJsonIfUnchanged(const FZellvaneEntry& Entry, FString& OutChangedReason)
+{
+	OutChangedReason.Reset();
+	return WriteListedRecord(*this, Entry, &OutChangedReason);
+}
+
 bool FZellvaneManager::HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FString& OutReason) const
 {
 	const FString Path = FPaths::Combine(GetEntryFolder(Entry), TEXT("entry.json"));

@@ -1248,11 +1248,19 @@ int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr
 		FString Relative = LocalFiles[Index];
 		FPaths::MakePathRelativeTo(Relative, *(Root / TEXT("")));
 		Entry->ThumbnailFile = Relative;
-		if (WriteEntryJson(*Entry))
+		// Over the record the entry was read from only: another editor's record written since (notes it edited right
+		// after this editor read the entry) is not written over; the entry is read again with it.
+		FString Changed;
+		if (WriteEntryJsonIfUnchanged(*Entry, Changed))
 		{
 			const FFileStatData Stat = IFileManager::Get().GetStatData(*JsonPathOf(*Entry));
 			Entry->EntryJsonTimestamp = Stat.ModificationTime;
 			Entry->EntryJsonSize = Stat.FileSize;
+		}
+		else if (!Changed.IsEmpty())
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[save-left] \"%s\": its folder's thumbnail.png is not recorded now - the entry.json on disk differs from what we loaded (%s)"),
+				*Entry->DisplayName, *Changed);
 		}
 		++Adopted;
 	}
