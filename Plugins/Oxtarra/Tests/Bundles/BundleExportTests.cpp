@@ -146,7 +146,7 @@ TEST_F(BundleExport, LinksThatLeadOutOfTheEntryAreNotPacked)
 
 // A record write cut short (its editor ended, or another machine's not yet stale) leaves its temporary file in the
 // entry folder until a start settles it; the pack once put it in the bundle. Temporary files of this version and of
-// earlier ones are left out, and stay where they are.
+// earlier ones are left out, and stay where they are. A folder holding the mark of a save cut short is not packed.
 TEST_F(BundleExport, TemporaryFilesOfWritesAreNotPacked)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -171,6 +171,15 @@ TEST_F(BundleExport, TemporaryFilesOfWritesAreNotPacked)
 		EXPECT_TRUE(Log.Contains(TEXT("not packed: ") + Temporary)) << U8(Temporary);
 		EXPECT_TRUE(FPaths::FileExists(Temporary)) << U8(Temporary);
 	}
+
+	// The mark of a save cut short on another machine and not settled yet: its files may be of two versions.
+	const FString Marker = FPaths::Combine(Entry->EntryFolder, ZellvaneWorkMarker::MarkerName(TEXT("other-host"), 4242, 5260000000));
+	SaveBytes({'x'}, Marker);
+	ASSERT_TRUE(IFileManager::Get().Delete(*ZipPath));
+	EXPECT_FALSE(Manager.ExportEntryToZip(*Entry, ZipPath, Error));
+	EXPECT_TRUE(Error.StartsWith(TEXT("\"Chair\" was not packed: its folder holds the mark of work on it by process 4242 on other-host ("))) << U8(Error);
+	EXPECT_FALSE(FPaths::FileExists(ZipPath));
+	EXPECT_TRUE(FPaths::FileExists(Marker));
 }
 
 TEST_F(BundleExport, PlaceholderOnlyEntryIsRefusedWithoutAZip)

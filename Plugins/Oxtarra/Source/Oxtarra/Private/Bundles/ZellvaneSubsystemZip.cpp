@@ -1093,6 +1093,15 @@ namespace
 			OutError = FString::Printf(TEXT("\"%s\" was not packed: %s"), *Entry.DisplayName, *SavedElsewhere);
 			return true;
 		}
+		// A save or import that was cut short and not settled yet may have left old and new files side by side.
+		const TArray<ZellvaneWorkMarker::FMarker> Markers = ZellvaneWorkMarker::FindMarkers(Folder);
+		if (!Markers.IsEmpty())
+		{
+			OutError = FString::Printf(TEXT("\"%s\" was not packed: its folder holds the mark of work on it by %s (%s), under way or cut short and not settled yet. ")
+									   TEXT("Pack it once that work has ended; work cut short is settled when an editor next starts on this library."),
+				*Entry.DisplayName, *Markers[0].Process.Describe(), *Markers[0].File);
+			return true;
+		}
 		return false;
 	}
 
