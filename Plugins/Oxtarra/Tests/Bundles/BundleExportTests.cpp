@@ -532,3 +532,143 @@ TEST_F(BundleExport, ASaveWhileTheFilesAreReadIsNeverPackedHalf)
 	}
 	IFileManager::Get().Delete(*BusyMark);
 }
+
+namespace
+{
+	// The chair with a texture below its folder, both files and the folder a minute old: whatever renames a file in it
+	// meanwhile gives them times of their own.
+	FZellvaneEntry ChairWithTexture(const FZellvaneEntry& Made)
+	{
+		FZellvaneEntry Record = Made;
+		FZellvaneFileRecord& Texture = Record.Files.AddDefaulted_GetRef();
+		Texture.PackageName = TEXT("/Game/Props/T_Chair");
+		Texture.RelativePath = TEXT("Game/Props/T_Chair.uasset");
+		Texture.FileNameInEntry = TEXT("Textures/T_Chair.uasset");
+		Texture.SizeBytes = 13;
+		return Record;
+	}
+
+	void AgeByAMinute(const FString& Folder)
+	{
+		for (const FString& Path : {Folder, FPaths::Combine(Folder, TEXT("Textures")), FPaths::Combine(Folder, TEXT("Textures/T_Chair.uasset"))})
+		{
+			IFileManager::Get().SetTimeStamp(*Path, FDateTime::UtcNow() - FTimespan::FromMinutes(1.0));
+		}
+	}
+
+	// Another editor at work while the pack is held at each point in turn: each action runs once the pack is held there
+	// (or never, when the pack ends first), and the pack goes on.
+	std::thread ActWhenHeld(const TArray<TPair<FFaultInjectingPlatformFile*, TFunction<void()>>>& Steps, std::atomic<bool>& bPackEnded, std::atomic<int32>& Acted)
+	{
+		return std::thread([Steps, &bPackEnded, &Acted]() {
+			for (const TPair<FFaultInjectingPlatformFile*, TFunction<void()>>& Step : Steps)
+			{
+				const auto Cap = std::chrono::steady_clock::now() + std::chrono::seconds((int64)FTestFrames::GenerousWaitSeconds);
+				while (!Step.Key->IsHolding() && !bPackEnded && std::chrono::steady_clock::now() < Cap)
+				{
+					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+				}
+				if (Step.Key->IsHolding())
+				{
+					Step.Value();
+					++Acted;
+				}
+				Step.Key->ReleaseHeld();
+			}
+		});
+	}
+}
+
+// A pack reads the chair while another editor's save renames a texture of the same size into place: the bundle it
+// wrote holds the mesh of one save and the texture of another, and the pack throws it away to pack the chair again.
+// An editor ended right there (a kill, a crash) must leave no such bundle under the bundle's name, for an import to
+// take later: the bundle takes its name only once the pack has proved it.
+TEST_F(BundleExport, APackEndedBeforeItProvedItsBundleLeavesNoneUnderItsName)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Entry = AddEntry(ChairWithTexture(MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000002B"))), MakeNoisePng(48));
+	ASSERT_TRUE(Entry.IsValid());
+	const FString TextureFile = FPaths::Combine(Entry->EntryFolder, TEXT("Textures/T_Chair.uasset"));
+	WriteText(TextureFile, TEXT("first texture"));
+	AgeByAMinute(Entry->EntryFolder);
+	const FString ZipPath = FPaths::Combine(OutDir(), TEXT("Chair.zip"));
+
+	FFaultInjectingPlatformFile AtTexture;
+	AtTexture.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Textures/T_Chair.uasset"));
+	FFaultInjectingPlatformFile AtThrowAway;
+	AtThrowAway.HoldNthOn(EFileFault::Delete, 1, TEXT("/Chair.zip"));
+	std::atomic<bool> bPackEnded{false};
+	std::atomic<int32> Acted{0};
+	std::atomic<bool> bBundleUnderItsName{false};
+	std::thread OtherEditor = ActWhenHeld({{&AtTexture,
+											  [&]() {
+												  const FString Temp = TextureFile + TEXT(".other");
+												  WriteText(Temp, TEXT("later texture"));
+												  EXPECT_TRUE(IFileManager::Get().Move(*TextureFile, *Temp));
+											  }},
+											 {&AtThrowAway, [&]() { bBundleUnderItsName = FPaths::FileExists(ZipPath); }}},
+		bPackEnded, Acted);
+	FString Error;
+	const bool bPacked = Manager.ExportEntryToZip(*Entry, ZipPath, Error);
+	bPackEnded = true;
+	OtherEditor.join();
+	ASSERT_EQ(Acted, 2) << "the pack did not reach the points it is held at";
+	EXPECT_FALSE(bBundleUnderItsName) << "as the pack threw its mixed bundle away, a bundle lay under its name";
+
+	ASSERT_TRUE(bPacked) << U8(Error);
+	MemberNames(ZipPath);
+	EXPECT_EQ(U8(ReadText(FPaths::Combine(RootDir, TEXT("Check/Chair"), FPaths::GetCleanFilename(Entry->EntryFolder), TEXT("Textures/T_Chair.uasset")))),
+		"later texture");
+	TArray<FString> Left;
+	IFileManager::Get().FindFiles(Left, *FPaths::Combine(OutDir(), TEXT("*")), true, false);
+	EXPECT_EQ(U8(FString::Join(Left, TEXT(" "))), "Chair.zip") << "nothing else is left beside the bundle";
+}
+
+// A pack writes the entry's picture into a folder that had none and removes it at its end, but only while it holds
+// the bytes the pack wrote: a save of the entry that began meanwhile wrote its own picture there, and that one stays,
+// whether the pack was refused for that save (still under way) or packed the entry again after it (ended).
+TEST_F(BundleExport, APackRemovesOnlyThePictureItWrote)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const TArray<uint8> SavesPicture = MakeNoisePng(40, 5);
+	const FString BusyMark = FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("otherbox-4242"));
+	const struct
+	{
+		const char* What;
+		bool bSaveEnded;
+	} Cases[] = {{"a save still under way", false}, {"a save that began and ended meanwhile", true}};
+	int32 Number = 0;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		const FString Id = FString::Printf(TEXT("AB12CD340000000000000000000000%02d"), 40 + ++Number);
+		const FZellvaneEntryPtr Entry = AddEntry(ChairWithTexture(MakeEntry(FString::Printf(TEXT("Chair%d"), Number), Id)), MakeNoisePng(48));
+		ASSERT_TRUE(Entry.IsValid());
+		WriteText(FPaths::Combine(Entry->EntryFolder, TEXT("Textures/T_Chair.uasset")), TEXT("first texture"));
+		AgeByAMinute(Entry->EntryFolder);
+		const FString Picture = FPaths::Combine(Entry->EntryFolder, TEXT("thumbnail.png"));
+
+		FFaultInjectingPlatformFile AtTexture;
+		AtTexture.HoldNthOn(EFileFault::OpenRead, 1, TEXT("/Textures/T_Chair.uasset"));
+		std::atomic<bool> bPackEnded{false};
+		std::atomic<int32> Acted{0};
+		std::thread OtherEditor = ActWhenHeld({{&AtTexture,
+												  [&]() {
+													  if (!Case.bSaveEnded)
+													  {
+														  WriteText(BusyMark, FString::Printf(TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\nsaving=%s %s\nitems=1\n"),
+																				  *Id, *Entry->EntryFolder.RightChop(LibraryDir.Len() + 1)));
+													  }
+													  SaveBytes(SavesPicture, Picture);
+												  }}},
+			bPackEnded, Acted);
+		FString Error;
+		const bool bPacked = Manager.ExportEntryToZip(*Entry, FPaths::Combine(OutDir(), FString::Printf(TEXT("Chair%d.zip"), Number)), Error);
+		bPackEnded = true;
+		OtherEditor.join();
+		IFileManager::Get().Delete(*BusyMark);
+		ASSERT_EQ(Acted, 1) << "the pack did not reach the point it is held at";
+		EXPECT_EQ(bPacked, Case.bSaveEnded) << U8(Error);
+		EXPECT_EQ(LoadBytes(Picture), SavesPicture) << "the save's picture is where it put it";
+	}
+}

@@ -503,6 +503,39 @@ TEST_F(BundleImport, RecordPathsThatReachOutAreRefusedBeforeAnythingIsCommitted)
 	EXPECT_GE(SnapshotOutsideLibrary().Num(), Before.Num());
 }
 
+// A record that gives a file of its bundle a size the file does not have would later be taken at its word (the
+// settlement of an update cut short, the library's checks): such a bundle is refused, naming the file, and the library
+// is as it was, the entry of that id it would have replaced included. The same bundle with its sizes right imports.
+TEST_F(BundleImport, ABundleWhoseRecordMisstatesAFileSizeIsRefused)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Id = TEXT("AB12CD3400000000000000000000005A");
+	const FZellvaneEntryPtr Listed = AddEntry(MakeEntry(TEXT("Chair"), Id), MakeNoisePng(48));
+	ASSERT_TRUE(Listed.IsValid());
+	const FString Folder = Listed->EntryFolder;
+	const TArray<uint8> RecordBefore = LoadBytes(FPaths::Combine(Folder, TEXT("entry.json")));
+	const TArray<uint8> PictureBefore = LoadBytes(FPaths::Combine(LibraryDir, Listed->ThumbnailFile));
+
+	FZellvaneEntry Record = MakeEntry(TEXT("Chair"), Id);
+	Record.Files[0].FileNameInEntry = TEXT("SM_Thing.uasset");
+	Record.Files[0].SizeBytes = 9;
+	Record.Description = TEXT("from the bundle");
+	FString Error;
+	EXPECT_FALSE(Import(MakeBundle(Record, TEXT("Misstated")), Error));
+	EXPECT_EQ(U8(Error), U8(FString(TEXT("the bundle's entry.json says SM_Thing.uasset holds 9 byte(s), but that file in the bundle holds 4: its record does not ")
+										 TEXT("describe its files, so the bundle was not imported"))));
+	EXPECT_EQ(ImportTempFolders().Num(), 0);
+	EXPECT_EQ(LoadBytes(FPaths::Combine(Folder, TEXT("entry.json"))), RecordBefore);
+	EXPECT_EQ(ReadText(FPaths::Combine(Folder, TEXT("SM_Chair.uasset"))), TEXT("data"));
+	EXPECT_EQ(LoadBytes(FPaths::Combine(LibraryDir, Listed->ThumbnailFile)), PictureBefore);
+	EXPECT_EQ(CountEntriesWithId(Id), 1);
+	EXPECT_EQ(Manager.FindEntryById(Id)->EntryFolder, Folder);
+
+	Record.Files[0].SizeBytes = 4;
+	EXPECT_TRUE(Import(MakeBundle(Record, TEXT("Stated")), Error)) << U8(Error);
+	EXPECT_EQ(Manager.FindEntryById(Id)->Description, TEXT("from the bundle"));
+}
+
 TEST_F(BundleImport, IdsWithLettersBeyondAsciiGetANewGuid)
 {
 	const FZellvaneEntry Record = MakeEntry(TEXT("Lamp"), TEXT("椅子Ä0000000000000000000000000000"));

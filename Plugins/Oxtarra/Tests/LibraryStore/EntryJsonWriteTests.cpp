@@ -9,9 +9,13 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Timespan.h"
 #include "Testing/FaultInjectingPlatformFile.h"
+#include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 class EntryJsonWrite : public FOxtarraTestEnvironment
 {
@@ -321,5 +325,76 @@ TEST_F(EntryJsonWrite, RecordOverAWorkMarkIsTheRecordWhateverTheMarkHeld)
 		EXPECT_EQ(std::string((const char*)OnDisk.GetData(), OnDisk.Num()), std::string(ExpectedUtf8.Get(), ExpectedUtf8.Length())) << TCHAR_TO_UTF8(Case.Name);
 		EXPECT_EQ(Size, (int64)OnDisk.Num()) << TCHAR_TO_UTF8(Case.Name);
 		EXPECT_EQ(Time, IFileManager::Get().GetTimeStamp(*JsonPath(Entry))) << TCHAR_TO_UTF8(Case.Name);
+	}
+}
+
+// A save that found its mark lost right after it wrote its record puts back the record it wrote over, only while
+// "entry.json" still holds what it wrote: looked at before the old bytes go to their temporary file, and again right
+// before the rename. A record another editor renamed into place while those bytes were written (the writer held as it opens its temporary file)
+// is that editor's, and stays; with nobody writing meanwhile, the old record is back.
+TEST_F(EntryJsonWrite, APutBackLeavesARecordRenamedInWhileItsTemporaryIsWritten)
+{
+	const struct
+	{
+		const char* What;
+		bool bOtherEditorWrites;
+	} Cases[] = {{"nobody writes meanwhile", false}, {"another editor renames its record in meanwhile", true}};
+	int32 Number = 0;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		FZellvaneEntry Entry;
+		Entry.Id = FString::Printf(TEXT("0123456789ABCDEF0123456789ABCD%02d"), ++Number);
+		Entry.DisplayName = TEXT("Chair");
+		Entry.Category = TEXT("Props");
+		Entry.Description = TEXT("before the save");
+		Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+		FString Error;
+		FDateTime Time;
+		int64 Size = -1;
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+		TArray<uint8> Before;
+		ASSERT_TRUE(FFileHelper::LoadFileToArray(Before, *JsonPath(Entry)));
+		Entry.Description = TEXT("what the save wrote");
+		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+		const FString OthersText = TEXT("{\"id\": \"the other editor's record\"}");
+
+		FFaultInjectingPlatformFile AtTemporary;
+		AtTemporary.HoldNthOn(EFileFault::OpenWrite, 1, TEXT("entry.json.oxtarra@"));
+		std::atomic<bool> bEnded{false};
+		std::atomic<bool> bHeld{false};
+		std::thread OtherEditor([&]() {
+			const auto Cap = std::chrono::steady_clock::now() + std::chrono::seconds((int64)FTestFrames::GenerousWaitSeconds);
+			while (!AtTemporary.IsHolding() && !bEnded && std::chrono::steady_clock::now() < Cap)
+			{
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			}
+			bHeld = AtTemporary.IsHolding();
+			if (bHeld && Case.bOtherEditorWrites)
+			{
+				const FString Temp = JsonPath(Entry) + TEXT(".other");
+				WriteText(Temp, OthersText);
+				EXPECT_TRUE(IFileManager::Get().Move(*JsonPath(Entry), *Temp));
+			}
+			AtTemporary.ReleaseHeld();
+		});
+		const bool bPutBack = ZellvaneEntryJsonWrite::PutBackIfStillWritten(Entry, &Before);
+		bEnded = true;
+		OtherEditor.join();
+		ASSERT_TRUE(bHeld) << "the put-back did not write its temporary file (it returned " << bPutBack << ")";
+		EXPECT_EQ(bPutBack, !Case.bOtherEditorWrites);
+		if (Case.bOtherEditorWrites)
+		{
+			EXPECT_EQ(ReadText(JsonPath(Entry)), OthersText);
+		}
+		else
+		{
+			TArray<uint8> After;
+			ASSERT_TRUE(FFileHelper::LoadFileToArray(After, *JsonPath(Entry)));
+			EXPECT_EQ(After, Before);
+		}
+		TArray<FString> Left;
+		IFileManager::Get().FindFiles(Left, *FPaths::Combine(Entry.EntryFolder, TEXT("*")), true, false);
+		EXPECT_EQ(FString::Join(Left, TEXT(" ")), TEXT("entry.json")) << "no temporary file is left";
 	}
 }

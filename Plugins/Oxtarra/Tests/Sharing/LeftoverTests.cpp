@@ -507,6 +507,85 @@ TEST_F(Leftovers, AnInterruptedUpdateKeepsItsNewFilesOnlyUnderItsNewRecord)
 	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, TEXT("_save_backups"))));
 }
 
+// An update cut short before its record, over files whose record misstates their sizes (a bundle imported as it was, a
+// file touched by hand): every whole copy in its backup goes back, whatever size the record gives it, since the backup
+// may hold the only copy of the user's file. Crate: the kept mesh was touched by hand, and its record gives the size
+// it had before. Lamp: the update was cut short while it copied the lamp into its backup; the copy, under its temporary
+// name with the update's mark, never kept anything, and the lamp was never replaced. Chair: the backup holds a file
+// that is no copy of that update (another process's temporary); what can go back does, and the backup stays, named.
+TEST_F(Leftovers, AnInterruptedUpdatePutsBackEveryWholeCopyWhateverSizeTheRecordGives)
+{
+	const FString Host = FPlatformProcess::ComputerName();
+	const uint32 Saver = EndedProcessId();
+	const uint32 Other = EndedProcessId();
+	ASSERT_NE(Saver, Other);
+	const struct
+	{
+		const TCHAR* Name;
+		// The file the entry holds before the update, under a record made of KeptAsRecorded.
+		const TCHAR* KeptAsRecorded;
+		const TCHAR* Kept;
+		// What the update left in the entry, and in its backup beside the kept copy ("" for none).
+		const TCHAR* Replacement;
+		bool bKeptCopyWhole;
+		bool bOtherFileInBackup;
+	} Cases[] = {
+		{TEXT("Crate"), TEXT("mesh"), TEXT("mesh touched by hand, longer"), TEXT("new mesh"), true, false},
+		{TEXT("Lamp"), TEXT("lamp"), TEXT("lamp"), TEXT("lamp"), false, false},
+		{TEXT("Chair"), TEXT("chair"), TEXT("chair touched by hand"), TEXT("new chair"), true, true},
+	};
+	TArray<FString> Backups;
+	TArray<FString> EntryFolders;
+	int32 Number = 0;
+	for (const auto& Case : Cases)
+	{
+		const FString File = FString(Case.Name) + TEXT(".uasset");
+		const FZellvaneEntryPtr Entry = AddEntry(Case.Name, ++Number, {{File, Case.KeptAsRecorded}});
+		ASSERT_TRUE(Entry.IsValid());
+		WriteText(FPaths::Combine(Entry->EntryFolder, File), Case.Kept);
+		// What the save leaves, in its order: the backup marked, the record and the mark kept in it, the kept file copied
+		// into it (under a temporary name until whole), then the entry's file replaced.
+		const FString Backup = FPaths::Combine(LibraryDir, TEXT("_save_backups"), ZellvanePaths::ShortId(Entry->Id) + TEXT("_AAAAAAAA"));
+		WriteText(FPaths::Combine(Backup, ZellvaneWorkMarker::MarkerName(Host, Saver, 0)), TEXT("marker"));
+		IFileManager::Get().Copy(*FPaths::Combine(Backup, TEXT("entry.json")), *FPaths::Combine(Entry->EntryFolder, TEXT("entry.json")));
+		ASSERT_TRUE(ZellvaneRecovery::MarkUpdateUnfinished(Backup, {}));
+		if (Case.bKeptCopyWhole)
+		{
+			WriteText(FPaths::Combine(Backup, File), Case.Kept);
+		}
+		else
+		{
+			WriteText(FPaths::Combine(Backup, ZellvaneWorkMarker::MarkedName(File, TEXT(".copytmp"), Host, Saver, 0)), TEXT("la"));
+		}
+		if (Case.bOtherFileInBackup)
+		{
+			WriteText(FPaths::Combine(Backup, ZellvaneWorkMarker::MarkedName(File, TEXT(".copytmp"), Host, Other, 0)), TEXT("someone else's"));
+		}
+		WriteText(FPaths::Combine(Entry->EntryFolder, File), Case.Replacement);
+		Backups.Add(Backup);
+		EntryFolders.Add(Entry->EntryFolder);
+	}
+
+	FLogCapture Log;
+	Restart();
+	for (int32 Index = 0; Index < UE_ARRAY_COUNT(Cases); ++Index)
+	{
+		const auto& Case = Cases[Index];
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Name));
+		EXPECT_EQ(ReadText(FPaths::Combine(EntryFolders[Index], FString(Case.Name) + TEXT(".uasset"))), Case.Kept) << "the user's file is back";
+		EXPECT_EQ(FPaths::DirectoryExists(Backups[Index]), Case.bOtherFileInBackup);
+		EXPECT_EQ(Log.Contains(FString::Printf(TEXT("[recover] an interrupted update of \"%s\" was rolled back: 1 replaced file(s) put back from "), Case.Name)),
+			Case.bKeptCopyWhole && !Case.bOtherFileInBackup);
+		EXPECT_EQ(Log.Contains(FString::Printf(TEXT("[recover] the backup of an interrupted update of \"%s\" is kept: not every file in it could be put back into the ")
+												 TEXT("entry (see above), and it may hold the only copy of one: %s"),
+					  Case.Name, *Backups[Index])),
+			Case.bOtherFileInBackup);
+	}
+	EXPECT_TRUE(Log.Contains(TEXT("[recover] an interrupted update of \"Lamp\" had not written its record, and nothing of it was left in the entry to put back")));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[recover] %s in the backup of an interrupted update is no copy that update made; it is not put into the entry"),
+		*FPaths::Combine(Backups[2], ZellvaneWorkMarker::MarkedName(TEXT("Chair.uasset"), TEXT(".copytmp"), Host, Other, 0)))));
+}
+
 // A delete cut short after its folder left the library, and a bundle import cut short while it unpacked: the start
 // finishes the one and removes the other once its process is gone. An unpack folder of an import still under way,
 // or of an older version (unmarked), stays.

@@ -342,6 +342,26 @@ namespace
 		}
 		return CheckBundlePaths(OutEntry, OutError);
 	}
+
+	// The record's sizes are what a settlement of an update cut short and the library's checks go by, so a bundle
+	// whose record gives one of its files a size that file does not have is not taken in (a size of 0 gives none).
+	bool CheckBundleFileSizes(const FString& EntryFolder, const FZellvaneEntry& Entry, FString& OutError)
+	{
+		for (const FZellvaneFileRecord& File : Entry.Files)
+		{
+			const FString Path = ZellvanePaths::ResolveRecordFileInEntry(EntryFolder, File);
+			const int64 Size = Path.IsEmpty() ? -1 : IFileManager::Get().FileSize(*Path);
+			if (File.SizeBytes > 0 && Size >= 0 && Size != File.SizeBytes)
+			{
+				const FString Named = File.FileNameInEntry.IsEmpty() ? FPaths::Combine(TEXT("Files"), File.RelativePath) : File.FileNameInEntry;
+				OutError = FString::Printf(TEXT("the bundle's entry.json says %s holds %lld byte(s), but that file in the bundle holds %lld: its record does not describe its ")
+										   TEXT("files, so the bundle was not imported"),
+					*Named, (long long)File.SizeBytes, (long long)Size);
+				return false;
+			}
+		}
+		return true;
+	}
 }
 
 bool FZellvaneManager::PrepareZipBundle(const FString& ZipPath, const FString& LibraryRoot, FZellvanePreparedBundle& OutBundle, FString& OutError)
@@ -381,7 +401,7 @@ bool FZellvaneManager::PrepareZipBundle(const FString& ZipPath, const FString& L
 	Steps.Step(TEXT("prepare: find entry.json"));
 	FZellvaneEntry Entry;
 	FString ReadError;
-	if (!ReadBundleRecord(EntryFolder, Entry, ReadError))
+	if (!ReadBundleRecord(EntryFolder, Entry, ReadError) || !CheckBundleFileSizes(EntryFolder, Entry, ReadError))
 	{
 		return FailPrepare(TempDir, ReadError, OutError);
 	}
@@ -1147,6 +1167,17 @@ namespace
 		return bBeingChanged ? EPackOfFolder::Failed : EPackOfFolder::ChangedMeanwhile;
 	}
 
+	// Removes the picture the pack wrote into an entry folder that had none, and only that one: a picture of other bytes
+	// there now was put there by someone else meanwhile (a save of the entry that began while it was packed).
+	void RemovePackedThumbnail(const FString& ThumbPath, const TArray<uint8>& Png)
+	{
+		TArray<uint8> There;
+		if (ReadFileBytes(ThumbPath, There) && There == Png)
+		{
+			IFileManager::Get().Delete(*ThumbPath, false, true, true);
+		}
+	}
+
 	// Writes the picture into the entry folder and proves it landed as a real thumbnail.
 	bool PlaceBundleThumbnail(const TArray<uint8>& Png, const FString& ThumbPath, bool bHadThumbnail, FString& OutError)
 	{
@@ -1162,7 +1193,7 @@ namespace
 			OutError = TEXT("缩略图写入校验失败（不是真图），已取消打包该条目");
 			if (!bHadThumbnail)
 			{
-				IFileManager::Get().Delete(*ThumbPath, false, true, true);
+				RemovePackedThumbnail(ThumbPath, Png);
 			}
 			return false;
 		}
@@ -1209,7 +1240,12 @@ bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& Zi
 	Steps.Step(TEXT("export-zip: write thumbnail"));
 	int32 FileCount = 0;
 	FString ZipError;
-	EPackOfFolder Pack = PackUnchangedFolder(Entry, Folder, ZipPath, FileCount, ZipError);
+	// The bundle is written under a temporary name beside its own, and takes its own name only once the pack has
+	// proved that nothing changed the entry while its files were read: an editor ended at any point of the pack (before
+	// it could find the entry changed and throw the bundle away) leaves no bundle under that name that mixes two saves,
+	// or whose record does not describe its files. A file the name held before stays until then.
+	const FString Packing = ZellvaneWorkMarker::TemporaryPathFor(ZipPath);
+	EPackOfFolder Pack = PackUnchangedFolder(Entry, Folder, Packing, FileCount, ZipError);
 	if (Pack == EPackOfFolder::ChangedMeanwhile)
 	{
 		// Saved or moved while it was read: once more, from the marks' look on, as the files now are.
@@ -1229,7 +1265,7 @@ bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& Zi
 		}
 		else
 		{
-			Pack = PackUnchangedFolder(Entry, Folder, ZipPath, FileCount, ZipError);
+			Pack = PackUnchangedFolder(Entry, Folder, Packing, FileCount, ZipError);
 		}
 		if (Pack == EPackOfFolder::ChangedMeanwhile)
 		{
@@ -1238,17 +1274,22 @@ bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& Zi
 				*Entry.DisplayName);
 		}
 	}
-	const bool bPacked = Pack == EPackOfFolder::Packed;
+	bool bPacked = Pack == EPackOfFolder::Packed;
+	if (bPacked && !IFileManager::Get().Move(*ZipPath, *Packing, true, true))
+	{
+		ZipError = FString::Printf(TEXT("could not put the bundle in its place: %s"), *ZipPath);
+		bPacked = false;
+	}
 	Steps.Step(TEXT("export-zip: pack (ZipDirectory)"));
 	if (!bHadThumbnail)
 	{
-		IFileManager::Get().Delete(*ThumbPath, false, true, true);
+		RemovePackedThumbnail(ThumbPath, Png);
 	}
 	if (!bPacked)
 	{
-		if (IFileManager::Get().FileExists(*ZipPath))
+		if (IFileManager::Get().FileExists(*Packing))
 		{
-			IFileManager::Get().Delete(*ZipPath, false, true, true);
+			IFileManager::Get().Delete(*Packing, false, true, true);
 		}
 		OutError = ZipError;
 		return false;

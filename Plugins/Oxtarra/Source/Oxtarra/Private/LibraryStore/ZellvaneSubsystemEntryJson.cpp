@@ -477,12 +477,16 @@ bool ZellvaneEntryJsonWrite::PutBackIfStillWritten(const FZellvaneEntry& Entry, 
 	FString Error;
 	TArray<uint8> OnDisk;
 	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
-	if (!SerializeEntryJson(Entry, Text, Error) || !FFileHelper::LoadFileToArray(OnDisk, *Target, FILEREAD_Silent))
+	if (!SerializeEntryJson(Entry, Text, Error))
 	{
 		return false;
 	}
 	const FTCHARToUTF8 Written(*Text);
-	if (OnDisk.Num() != Written.Length() || FMemory::Memcmp(OnDisk.GetData(), Written.Get(), OnDisk.Num()) != 0)
+	const auto StillWritten = [&Target, &Written, &OnDisk]() {
+		return FFileHelper::LoadFileToArray(OnDisk, *Target, FILEREAD_Silent) && OnDisk.Num() == Written.Length()
+			&& FMemory::Memcmp(OnDisk.GetData(), Written.Get(), OnDisk.Num()) == 0;
+	};
+	if (!StillWritten())
 	{
 		return false;
 	}
@@ -495,6 +499,13 @@ bool ZellvaneEntryJsonWrite::PutBackIfStillWritten(const FZellvaneEntry& Entry, 
 	const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Target);
 	ClearReadOnly(Temp);
 	if (!FFileHelper::SaveArrayToFile(*Before, *Temp))
+	{
+		IFileManager::Get().Delete(*Temp, false, true, true);
+		return false;
+	}
+	// Looked at again right before the rename, as an edit does: a record another editor renamed into place while the
+	// temporary file was written is theirs, and stays.
+	if (!StillWritten())
 	{
 		IFileManager::Get().Delete(*Temp, false, true, true);
 		return false;

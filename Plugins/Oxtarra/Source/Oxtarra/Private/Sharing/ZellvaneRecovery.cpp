@@ -50,33 +50,49 @@ namespace
 		return !Digits.IsEmpty() && Digits.IsNumeric() && !Digits.Contains(TEXT("-")) && !Digits.Contains(TEXT("."));
 	}
 
-	// The record's size of the entry's file at a path relative to the entry folder; -1 when it lists none there.
-	int64 RecordedSize(const FZellvaneEntry& Entry, const FString& Relative)
+	bool SameBytes(const FString& A, const FString& B);
+
+	// Whether a file in an update's backup is a copy into it that was cut short: a copy lands under a temporary name
+	// that carries its writer's mark and takes its own name only once whole, so one still under that name, made by the
+	// update's own process (the backup's marker), never became the backup of its file, and that file was never replaced.
+	bool IsUpdatesCopyCutShort(const FString& Name, const TArray<ZellvaneWorkMarker::FMarker>& UpdateMarkers)
 	{
-		for (const FZellvaneFileRecord& Record : Entry.Files)
-		{
-			if (Record.FileNameInEntry.Equals(Relative, ESearchCase::CaseSensitive))
-			{
-				return Record.SizeBytes;
-			}
-		}
-		return -1;
+		FString Target;
+		FString Suffix;
+		ZellvaneWorkMarker::FMarker Writer;
+		return ParseOwnTemporaryName(Name, Target, Suffix, Writer) && Suffix == CopyTemporarySuffix
+			&& UpdateMarkers.ContainsByPredicate([&Writer](const ZellvaneWorkMarker::FMarker& Marker) { return Marker.Process.IsSameProcess(Writer.Process); });
 	}
 
-	// Puts the backed-up files that the record describes over the entry's; false when one could not go back (the
-	// backup then stays).
-	bool PutBackupBack(const FZellvaneEntry& Entry, const FString& Backup, const TArray<FString>& Files, int32& OutPutBack)
+	// Puts the backed-up files over the entry's. Each file under its own name in the backup is a whole copy of the file
+	// the update was to replace (the copy took that name only once whole), whatever size the record gives it: a record
+	// may misstate a size (a bundle imported as it was, a file touched by hand), and the backup may hold the only copy
+	// of the user's file. A file that already holds the backed-up bytes is back in place. A copy cut short (see
+	// IsUpdatesCopyCutShort) goes with the backup. False when a file could not go back, or the backup holds one that is
+	// neither (the backup then stays; the caller says so).
+	bool PutBackupBack(const FZellvaneEntry& Entry, const FString& Backup, const TArray<FString>& Files, const TArray<ZellvaneWorkMarker::FMarker>& UpdateMarkers,
+		int32& OutPutBack)
 	{
 		bool bAll = true;
 		for (const FString& File : Files)
 		{
 			const FString Relative = File.RightChop(Backup.Len() + 1);
-			// A replaced file goes back whole or not at all: a copy cut short never replaced its file.
-			if (RecordedSize(Entry, Relative) != IFileManager::Get().FileSize(*File))
+			const FString Name = FPaths::GetCleanFilename(File);
+			if (IsUpdatesCopyCutShort(Name, UpdateMarkers))
 			{
 				continue;
 			}
 			const FString Target = FPaths::Combine(Entry.EntryFolder, Relative);
+			if (ZellvaneRecovery::IsOwnTemporaryFileName(Name) || ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(Name) || ZellvanePaths::HasParentSegment(Relative))
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] %s in the backup of an interrupted update is no copy that update made; it is not put into the entry"), *File);
+				bAll = false;
+				continue;
+			}
+			if (IFileManager::Get().FileSize(*Target) == IFileManager::Get().FileSize(*File) && SameBytes(Target, File))
+			{
+				continue;
+			}
 			if (IFileManager::Get().Move(*Target, *File, true, true))
 			{
 				++OutPutBack;
@@ -613,8 +629,11 @@ namespace ZellvaneRecovery
 					return File == BackedUpRecord || File.StartsWith(Mark, ESearchCase::CaseSensitive) || ZellvaneWorkMarker::IsMarkerName(FPaths::GetCleanFilename(File));
 				});
 				int32 PutBack = 0;
-				if (!PutBackupBack(Entry, Backup, Files, PutBack))
+				if (!PutBackupBack(Entry, Backup, Files, Markers, PutBack))
 				{
+					UE_LOG(LogOxtarra, Warning,
+						TEXT("[recover] the backup of an interrupted update of \"%s\" is kept: not every file in it could be put back into the entry (see above), and it may hold the only copy of one: %s"),
+						*Entry.DisplayName, *Backup);
 					continue;
 				}
 				const int32 Removed = RemoveFilesAddedByUpdate(Entry, Added);

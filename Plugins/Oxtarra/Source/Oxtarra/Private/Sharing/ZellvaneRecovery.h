@@ -107,7 +107,10 @@ namespace ZellvaneRecovery
 	// one in the mark byte for byte (renamed into place), or names the version of that record and not the version of
 	// the one the backup kept (edited since), the update stood and the backup is only removed. When the record is the
 	// one the backup kept, or names its version, the update did not happen: the replaced files go back, the files it
-	// added go, and the record, with whatever edits it has, stays. The two records of an update that kept every size
+	// added go, and the record, with whatever edits it has, stays. Every file under its own name in the backup goes
+	// back, whatever size a record gives it (a copy takes that name only once whole); a copy into the backup cut short
+	// is told by its temporary name with the mark of the update's process, and goes. A backup that holds anything else,
+	// or a file that cannot go back, stays, with a warning naming it: it may hold the only copy of a user's file. The two records of an update that kept every size
 	// name the same version, so only their bytes tell them apart. When the record names neither version, the entry was
 	// saved again since, and the backup is only removed; so is a backup that holds no record yet (cut short while it
 	// was made, before any file was replaced). A backup without the mark (an older version's) is decided by the record
