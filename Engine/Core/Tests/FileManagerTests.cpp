@@ -594,6 +594,76 @@ TEST_F(FileManagerTest, FaultLayerRunsOutOfSpaceLikeAFullDisk)
 	EXPECT_EQ(ReadText(P(TEXT("copy.txt"))), "0123456789");
 }
 
+// A write cut short: the chosen write of a handle leaves only its first bytes in the file, over what was there, and
+// fails; a device error spoils that write alone, a full disk every later one until space is made.
+TEST_F(FileManagerTest, FaultLayerCutsTheChosenWritePartWay)
+{
+	using EWriteCut = FFaultInjectingPlatformFile::EWriteCut;
+	struct FCase
+	{
+		const char* Name;
+		int32 N;
+		int64 Kept;
+		EWriteCut How;
+		// Three writes in place over "0123456789": "ABCDEFGH" at 0, "xy" at 8, "Z" at 9.
+		bool Written[3];
+		const char* Left;
+	};
+	const FCase Cases[] = {
+		{"the first write keeps three bytes", 1, 3, EWriteCut::DeviceError, {false, true, true}, "ABC34567xZ"},
+		{"half of the first write by default", 1, FFaultInjectingPlatformFile::KeepHalfOfTheWrite, EWriteCut::DeviceError, {false, true, true}, "ABCD4567xZ"},
+		{"the second write, counted from the plan", 2, 1, EWriteCut::DeviceError, {true, false, true}, "ABCDEFGHxZ"},
+		{"a write no longer than what it would keep lands not at all", 3, 1, EWriteCut::DeviceError, {true, true, false}, "ABCDEFGHxy"},
+		{"a full disk fails every write after the cut", 1, 3, EWriteCut::NoSpaceLeft, {false, false, false}, "ABC3456789"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FString File = P(TEXT("cut.txt"));
+		ASSERT_TRUE(WriteText(File, "0123456789"));
+		FFaultInjectingPlatformFile Faults;
+		Faults.CutNthWrite(Case.N, Case.Kept, Case.How);
+		{
+			TUniquePtr<IFileHandle> Handle(FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*File, true, true));
+			ASSERT_TRUE(Handle);
+			const struct
+			{
+				int64 At;
+				const char* Bytes;
+			} Writes[] = {{0, "ABCDEFGH"}, {8, "xy"}, {9, "Z"}};
+			for (int32 Index = 0; Index < 3; ++Index)
+			{
+				ASSERT_TRUE(Handle->Seek(Writes[Index].At));
+				EXPECT_EQ(Handle->Write(reinterpret_cast<const uint8*>(Writes[Index].Bytes), (int64)std::strlen(Writes[Index].Bytes)), Case.Written[Index])
+					<< "write " << Index + 1;
+			}
+		}
+		EXPECT_EQ(ReadText(File), Case.Left);
+		EXPECT_EQ(Faults.GetCutWriteCount(), 1) << "one cut, however many writes fail after it";
+		EXPECT_EQ(Faults.GetCount(EFileFault::Write), 3);
+		if (Case.How == EWriteCut::NoSpaceLeft)
+		{
+			EXPECT_EQ(Faults.GetFreeSpace(), 0);
+			Faults.SetFreeSpace(-1);
+			EXPECT_TRUE(WriteText(File, "room again"));
+		}
+		ASSERT_TRUE(FM.Delete(*File));
+	}
+
+	// A copy made while a cut is planned goes chunk by chunk through the layer: its write is the one cut, and the
+	// copy fails and leaves nothing. Disarmed, nothing is cut.
+	ASSERT_TRUE(WriteText(P(TEXT("ten.txt")), "0123456789"));
+	FFaultInjectingPlatformFile Faults;
+	Faults.CutNthWrite(1, 4);
+	EXPECT_FALSE(FPlatformFileManager::Get().GetPlatformFile().CopyFile(*P(TEXT("copy.txt")), *P(TEXT("ten.txt"))));
+	EXPECT_FALSE(FM.FileExists(*P(TEXT("copy.txt"))));
+	Faults.CutNthWrite(1, 4);
+	Faults.ClearFaults();
+	EXPECT_TRUE(WriteText(P(TEXT("whole.txt")), "0123456789"));
+	EXPECT_EQ(ReadText(P(TEXT("whole.txt"))), "0123456789");
+	EXPECT_EQ(Faults.GetCutWriteCount(), 1);
+}
+
 // A crash point can fall inside the copy of a large file: the target keeps the chunks written before it.
 TEST_F(FileManagerTest, FaultLayerCutsALargeCopyPartWay)
 {

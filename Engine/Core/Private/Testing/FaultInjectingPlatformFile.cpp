@@ -40,12 +40,16 @@ struct FFaultInjectingPlatformFile::FState
 		}
 	}
 
-	// One call of the kind: counts it and says whether it is to fail.
-	bool Next(EFileFault Kind, const TCHAR* Path = nullptr)
+	// One call of the kind: counts it and says whether it is to fail. OutCall: its number among the calls of its kind.
+	bool Next(EFileFault Kind, const TCHAR* Path = nullptr, int32* OutCall = nullptr)
 	{
 		std::unique_lock<std::mutex> Lock(Mutex);
 		const int32 Index = (int32)Kind;
 		const int32 Call = ++Counts[Index];
+		if (OutCall)
+		{
+			*OutCall = Call;
+		}
 		if (IsMutation(Kind) && ++Mutations == AbortAtMutation)
 		{
 			// Nothing of this process may run after the crash point: no other thread's write, no exit handler.
@@ -96,6 +100,11 @@ struct FFaultInjectingPlatformFile::FState
 	int32 AbortAtMutation = 0;
 	// Bytes that may still be written; negative = no limit.
 	int64 FreeSpace = -1;
+	// The Write call (by its count) that CutNthWrite cuts short, how many of its bytes it keeps, and how it fails.
+	int32 CutWriteAt = 0;
+	int64 CutKeptBytes = 0;
+	FFaultInjectingPlatformFile::EWriteCut CutHow = FFaultInjectingPlatformFile::EWriteCut::DeviceError;
+	int32 CutWrites = 0;
 	// Flushes of handles to the storage device, in their order.
 	TArray<FFaultInjectingPlatformFile::FFullFlush> FullyFlushed;
 
@@ -117,6 +126,37 @@ struct FFaultInjectingPlatformFile::FState
 		const int64 Granted = Bytes < FreeSpace ? Bytes : FreeSpace;
 		FreeSpace -= Granted;
 		return Granted;
+	}
+	// Whether the Write call just counted (Call, from Next) is the one to cut: then how many of its bytes go in,
+	// and the disk fills after them when the cut says so.
+	bool TakeCut(int32 Call, int64 BytesToWrite, int64& OutKept, FFaultInjectingPlatformFile::EWriteCut& OutHow)
+	{
+		std::lock_guard<std::mutex> Lock(Mutex);
+		if (CutWriteAt <= 0 || Call != CutWriteAt)
+		{
+			return false;
+		}
+		CutWriteAt = 0;
+		++CutWrites;
+		const int64 Wanted = CutKeptBytes < 0 ? BytesToWrite / 2 : CutKeptBytes;
+		OutKept = Wanted < BytesToWrite ? Wanted : 0;
+		if (FreeSpace >= 0)
+		{
+			// A disk already short of space keeps no more than fits.
+			OutKept = OutKept < FreeSpace ? OutKept : FreeSpace;
+			FreeSpace -= OutKept;
+		}
+		OutHow = CutHow;
+		if (CutHow == FFaultInjectingPlatformFile::EWriteCut::NoSpaceLeft)
+		{
+			FreeSpace = 0;
+		}
+		return true;
+	}
+	bool IsCutPlanned() const
+	{
+		std::lock_guard<std::mutex> Lock(Mutex);
+		return CutWriteAt > 0;
 	}
 	int32 RunAtMutation = 0;
 	TFunction<void()> RunAction;
@@ -148,9 +188,22 @@ namespace
 		bool Read(uint8* Destination, int64 BytesToRead) override { return Inner->Read(Destination, BytesToRead); }
 		bool Write(const uint8* Source, int64 BytesToWrite) override
 		{
-			if (State->Next(EFileFault::Write))
+			int32 Call = 0;
+			if (State->Next(EFileFault::Write, *Path, &Call))
 			{
 				LogFault(EFileFault::Write, *Path);
+				return false;
+			}
+			int64 Kept = 0;
+			FFaultInjectingPlatformFile::EWriteCut How = FFaultInjectingPlatformFile::EWriteCut::DeviceError;
+			if (State->TakeCut(Call, BytesToWrite, Kept, How))
+			{
+				UE_LOG(LogStandIn, Log, TEXT("[fault] write cut short after %lld of %lld byte(s) (%s): %s"), (long long)Kept, (long long)BytesToWrite,
+					How == FFaultInjectingPlatformFile::EWriteCut::NoSpaceLeft ? TEXT("no space left on the device") : TEXT("device error"), *Path);
+				if (Kept > 0)
+				{
+					Inner->Write(Source, Kept);
+				}
 				return false;
 			}
 			const int64 Granted = State->TakeSpace(BytesToWrite);
@@ -264,6 +317,7 @@ void FFaultInjectingPlatformFile::ClearFaults()
 	{
 		Plan = FState::FPlan();
 	}
+	State->CutWriteAt = 0;
 }
 
 int32 FFaultInjectingPlatformFile::GetCount(EFileFault Kind) const
@@ -281,6 +335,10 @@ int32 FFaultInjectingPlatformFile::GetFailureCount(EFileFault Kind) const
 void FFaultInjectingPlatformFile::ResetCounts()
 {
 	std::lock_guard<std::mutex> Lock(State->Mutex);
+	if (State->CutWriteAt > 0)
+	{
+		State->CutWriteAt -= State->Counts[(int32)EFileFault::Write];
+	}
 	for (int32 Index = 0; Index < (int32)EFileFault::Num; ++Index)
 	{
 		// Plans keep pointing at the same future call.
@@ -309,6 +367,20 @@ int64 FFaultInjectingPlatformFile::GetFreeSpace() const
 {
 	std::lock_guard<std::mutex> Lock(State->Mutex);
 	return State->FreeSpace;
+}
+
+void FFaultInjectingPlatformFile::CutNthWrite(int32 N, int64 KeptBytes, EWriteCut How)
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	State->CutWriteAt = N > 0 ? State->Counts[(int32)EFileFault::Write] + N : 0;
+	State->CutKeptBytes = KeptBytes;
+	State->CutHow = How;
+}
+
+int32 FFaultInjectingPlatformFile::GetCutWriteCount() const
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	return State->CutWrites;
 }
 
 TArray<FString> FFaultInjectingPlatformFile::GetFullyFlushedFiles() const
@@ -451,7 +523,7 @@ bool FFaultInjectingPlatformFile::CopyFile(const TCHAR* To, const TCHAR* From, E
 	}
 	// A copy that space or a crash point may cut part-way is made through this layer's own handles, chunk by
 	// chunk; any other goes down whole.
-	if (GetFreeSpace() >= 0 || Lower->FileSize(From) > 1024 * 1024)
+	if (GetFreeSpace() >= 0 || State->IsCutPlanned() || Lower->FileSize(From) > 1024 * 1024)
 	{
 		return IPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
 	}

@@ -73,6 +73,27 @@ public:
 	void SetFreeSpace(int64 Bytes);
 	int64 GetFreeSpace() const;
 
+	// How a write that CutNthWrite cuts short fails.
+	enum class EWriteCut : uint8
+	{
+		// The device or a network share failed in the middle of that write: later writes go through again.
+		DeviceError,
+		// No space is left on the device: from that write on, nothing more fits until SetFreeSpace lifts the
+		// limit (as SetFreeSpace(0) set just after the bytes the cut write kept).
+		NoSpaceLeft
+	};
+	// Passed as KeptBytes: the cut write keeps the first half of its bytes (rounded down).
+	static constexpr int64 KeepHalfOfTheWrite = -1;
+	// A write that fails part way: the N-th IFileHandle::Write from now on a handle opened through the layer (the
+	// chunks of copies made through the layer count, and copies go through it chunk by chunk while a cut is
+	// planned) puts only its first KeptBytes bytes into the file, at its position, and returns false; a write of no
+	// more bytes than that puts none of them in and fails all the same, so a cut write never lands whole. Counts
+	// with the layer's Write calls (FailNth(EFileFault::Write) and the cut name the same calls). Replaces an earlier
+	// cut; N <= 0 disarms, and so does ClearFaults. The layer logs each cut as "[fault] write cut short after K of B byte(s) (...)".
+	void CutNthWrite(int32 N, int64 KeptBytes = KeepHalfOfTheWrite, EWriteCut How = EWriteCut::DeviceError);
+	// Writes cut short so far.
+	int32 GetCutWriteCount() const;
+
 	// Crash points: the N-th call from now that changes the file system (open for writing, write, move, copy,
 	// delete, folder make or delete, hard link) ends the process at once with SIGKILL, before the call is made,
 	// as a kill or a power cut would (no destructor, no flush of the process's own buffers). 0 disarms. A copy of

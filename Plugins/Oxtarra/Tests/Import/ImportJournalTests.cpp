@@ -4,12 +4,15 @@
 #include "ZellvaneImportJournal.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
+#include "Zellvane.h"
 
 #include "HAL/PlatformProcess.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 class FImportJournalTest : public FImportProject
@@ -291,4 +294,45 @@ TEST_F(FImportJournalTest, SaysWhichFilesTheImportPlacesWhereThereWereNone)
 	EXPECT_TRUE(Text.Contains(TEXT("package=/Game/Props/Chair\nplaced=7 ") + ContentFile(TEXT("Props/Chair.uasset")) + TEXT("\nhad=") + ContentFile(TEXT("Props/Chair.uexp")) + TEXT("\n")))
 		<< TCHAR_TO_UTF8(*Text);
 	EXPECT_TRUE(Text.EndsWith(TEXT("\nend\n")));
+}
+
+// The editor closes while a drag's import copies on the pool (held in the copy of its second package): the quit waits
+// for the copies and ends the import, so the project holds every package of the entry and no journal is left. It once
+// closed at once, with the packages moved so far in the project, the import's end never run, and its journal gone
+// with it. What the drag was to do with the assets is not done at the quit.
+TEST_F(FImportJournalTest, AQuitDuringADragsImportWaitsForItsCopiesAndEndsIt)
+{
+	AddChair();
+	AddFile(TEXT("/Game/Props/Table"), TEXT("Game/Props/Table.uasset"));
+	FLogCapture Log;
+	bool bThen = false;
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.HoldNthOn(EFileFault::Copy, 1, TEXT("Table.uasset"));
+		FZellvaneManager::Get().ImportEntryThen(Entry, Options(EZellvaneImportConflictPolicy::Skip), [&bThen](bool, const TArray<FAssetData>&) { bThen = true; });
+		ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); }, FTestFrames::GenerousWaitSeconds, 0.001));
+		ASSERT_TRUE(FPaths::FileExists(ContentFile(TEXT("Props/Chair.uasset")))) << "the first package is in place";
+
+		std::atomic<bool> bClosed{false};
+		std::thread Releaser([&]() {
+			while (!bClosed.load() && !Log.Contains(TEXT("Shutting down: waiting for the import of \"Chair\"")))
+			{
+				FPlatformProcess::Sleep(0.001f);
+			}
+			Faults.ReleaseHeld();
+		});
+		FZellvaneModule Module;
+		Module.ShutdownModule();
+		bClosed = true;
+		Releaser.join();
+		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Table.uasset"))), TEXT("library")) << "the quit ended the import whole";
+		EXPECT_TRUE(Journals().IsEmpty());
+		EXPECT_TRUE(Log.Contains(TEXT("Shutting down: the import of \"Chair\" into the project was finished before the editor closed")));
+	}
+	for (const TCHAR* File : {TEXT("Props/Chair.uasset"), TEXT("Props/Chair.uexp")})
+	{
+		EXPECT_EQ(ReadText(ContentFile(File)), TEXT("library")) << TCHAR_TO_UTF8(File);
+	}
+	FTestFrames::Pump(3);
+	EXPECT_FALSE(bThen) << "nothing is placed from a closing editor";
 }

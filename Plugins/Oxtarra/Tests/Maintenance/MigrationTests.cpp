@@ -560,6 +560,76 @@ TEST_F(Migrations, AHeldFileBrokenByAnotherOrNotKeptFreshNoLongerCounts)
 	FTestClock::Unfreeze();
 }
 
+// A write of a held file that stops part way (the disk fills during it, a network share drops it) leaves bytes that
+// are neither the earlier text nor the new one. That once made the holder take its own file for broken by another
+// editor: every save counted its mark as taken away, and the mark was left behind at the end. Whatever the file
+// holds after such a write is its holder's until a whole write settles it: the next refresh writes the earlier text
+// whole again, and a holder that lets go first removes the file as it is.
+TEST_F(Migrations, AHeldFileWhoseWriteStopsPartWayStaysItsHoldersOwn)
+{
+	using EHeld = FZellvaneMarkRefresher::EHeldState;
+	const FString Old = TEXT("host=李四\npid=7\nstarted=1\n");
+	const FString New = Old + TEXT("entries=Crate,Lamp\n");
+	const int32 OldBytes = FTCHARToUTF8(*Old).Length();
+	struct FCase
+	{
+		const char* Name;
+		// Fails the next write once its first bytes went in.
+		TFunction<void(FFaultInjectingPlatformFile&)> Fail;
+	};
+	const FCase Cases[] = {
+		{"the disk fills", [OldBytes](FFaultInjectingPlatformFile& Disk) { Disk.SetFreeSpace(OldBytes + 4); }},
+		{"the network share drops the write",
+			[OldBytes](FFaultInjectingPlatformFile& Disk) { Disk.CutNthWrite(1, OldBytes + 4, FFaultInjectingPlatformFile::EWriteCut::DeviceError); }},
+	};
+	FTestClock::Freeze();
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const FString File = FPaths::Combine(LibraryDir, TEXT("cut.mark"));
+		WriteText(File, Old);
+		FZellvaneMarkRefresher::Hold(File, Old);
+		FLogCapture Log;
+		const auto FailedRewrite = [&]() {
+			FFaultInjectingPlatformFile Disk;
+			Case.Fail(Disk);
+			EXPECT_FALSE(FZellvaneMarkRefresher::Rewrite(File, New));
+			const FString Left = ReadText(File);
+			EXPECT_TRUE(Left != Old && Left != New && Left.StartsWith(Old)) << "neither text: " << TCHAR_TO_UTF8(*Left);
+		};
+		FailedRewrite();
+		EXPECT_EQ(FZellvaneMarkRefresher::Check(File), EHeld::Kept) << "its own write, not another editor's";
+		EXPECT_TRUE(Log.Contains(TEXT("[lock] a write of ") + File + TEXT(" failed part way")));
+
+		FTestClock::Advance(FZellvaneMarkRefresher::RefreshSeconds);
+		EXPECT_TRUE(FTestFrames::PumpUntil([&]() { return ReadText(File) == Old; }, FTestFrames::GenerousWaitSeconds, 0.01))
+			<< "the next refresh writes the whole text again";
+		EXPECT_EQ(FZellvaneMarkRefresher::Check(File), EHeld::Kept);
+		EXPECT_FALSE(Log.Contains(TEXT("is no longer this editor's")));
+
+		// Cut short again, the holder lets go before any refresh: the file goes as it is.
+		FailedRewrite();
+		EXPECT_TRUE(FZellvaneMarkRefresher::ReleaseAndRemove(File));
+		EXPECT_FALSE(FPaths::FileExists(File));
+	}
+
+	// Settled, the file is again this holder's only while it holds the holder's text.
+	const FString File = FPaths::Combine(LibraryDir, TEXT("settled.mark"));
+	WriteText(File, Old);
+	FZellvaneMarkRefresher::Hold(File, Old);
+	{
+		FFaultInjectingPlatformFile Disk;
+		Disk.CutNthWrite(1, OldBytes + 2);
+		EXPECT_FALSE(FZellvaneMarkRefresher::Rewrite(File, New));
+	}
+	EXPECT_TRUE(FZellvaneMarkRefresher::Rewrite(File, New)) << "tried again, the new text goes in whole over the part";
+	EXPECT_EQ(ReadText(File), New);
+	WriteText(File, TEXT("host=张三\npid=8\nstarted=1\n"));
+	EXPECT_EQ(FZellvaneMarkRefresher::Check(File), EHeld::TakenAway);
+	FZellvaneMarkRefresher::Release(File);
+	FTestClock::Unfreeze();
+}
+
 namespace
 {
 	// Counts the opens for reading of two files that come from the refresher's thread: a rewrite reads its file

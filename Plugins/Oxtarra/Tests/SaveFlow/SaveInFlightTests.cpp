@@ -652,6 +652,63 @@ namespace
 	};
 }
 
+namespace
+{
+	// Another editor breaks the marks of this editor's saves as the first picture is written while one is under way:
+	// the save has looked at its mark for the last time before its records.
+	class FMarkBrokenAtSavedPicture : public FFaultInjectingPlatformFile
+	{
+	public:
+		explicit FMarkBrokenAtSavedPicture(const FString& InLibrary) : Library(InLibrary) {}
+
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			IFileHandle* Handle = FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+			if (Handle && !bBroken && FString(Filename).Contains(TEXT(".png")))
+			{
+				const TArray<FString> Marks = BusyMarks(Library);
+				bBroken = !Marks.IsEmpty();
+				for (const FString& Mark : Marks)
+				{
+					IFileManager::Get().Delete(*Mark);
+				}
+			}
+			return Handle;
+		}
+
+		const FString Library;
+		std::atomic<bool> bBroken{false};
+	};
+}
+
+// A save held after its pictures (this machine asleep there) while another editor broke its mark stops before its
+// records and says "Nothing was saved": it never said beforehand that it stored the asset (it once logged "Asset
+// stored" as it listed the entry, before its last look at its mark and its record). A save that writes its record says it once the record is in place.
+TEST_F(SaveInFlight, AStoppedSaveNeverSaysItStoredTheAsset)
+{
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	{
+		FMarkBrokenAtSavedPicture Layer(LibraryDir);
+		FLogCapture Log;
+		TArray<FZellvaneEntryPtr> Saved;
+		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Saved), 0);
+		EXPECT_TRUE(Layer.bBroken.load());
+		EXPECT_TRUE(Log.Contains(TEXT("Saving stopped before its records were written")));
+		EXPECT_TRUE(Log.Contains(TEXT("Nothing was saved to the library: ")));
+		EXPECT_FALSE(Log.Contains(TEXT("Asset stored")));
+	}
+	FLogCapture Log;
+	TArray<FZellvaneEntryPtr> Saved;
+	EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Saved), 1);
+	const TArray<FCapturedLogLine> Lines = Log.GetLines();
+	const int32 Stored = Lines.IndexOfByPredicate([](const FCapturedLogLine& Line) { return Line.Message.StartsWith(TEXT("Asset stored: SM_Crate (")); });
+	const int32 Written = Lines.IndexOfByPredicate([](const FCapturedLogLine& Line) { return Line.Message.StartsWith(TEXT("[perf] save-finalize entry.json: 1 write(s)")); });
+	ASSERT_GE(Stored, 0);
+	EXPECT_FALSE(Log.Contains(TEXT("Nothing was saved")));
+	EXPECT_LT(Stored, Written) << "said as its record went in, before the finalize's summary";
+}
+
 // The save's mark is found lost right after the record of its update of SM_Crate is in place (another editor took it
 // meanwhile). The stop puts back the record the update wrote over, byte for byte (it once deleted the entry's only
 // record when the update kept no backup, and the entry was gone with its tags): for an update whose replaced files

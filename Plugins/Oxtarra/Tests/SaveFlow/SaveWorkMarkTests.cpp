@@ -139,3 +139,111 @@ TEST_F(SaveWorkMark, SavesBackToBackNeverTakeTheirOwnMarkRewriteForABreak)
 	EXPECT_FALSE(FPaths::FileExists(Mark)) << "the mark goes with the last save";
 	FTestClock::Unfreeze();
 }
+
+namespace
+{
+	// A disk that fills while this editor rewrites the mark of its saves with a longer text: the write puts in a few
+	// bytes past the mark's present end and fails, "no space left", and so does every write after it until the test
+	// makes room. Every file copy of the saves' workers waits until the test lets it through.
+	class FDiskFullAtMarkRewrite : public FFaultInjectingPlatformFile
+	{
+	public:
+		explicit FDiskFullAtMarkRewrite(const FString& InMark) : Mark(InMark) {}
+
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			IFileHandle* Handle = FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+			if (Handle && bAppend && FPaths::IsSamePath(Filename, Mark) && bArmed.load())
+			{
+				return new FFillsTheDisk(Handle, *this);
+			}
+			return Handle;
+		}
+
+		bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags) override
+		{
+			const int32 Number = ++CopiesBegun;
+			while (Number > CopiesLetThrough.load())
+			{
+				FPlatformProcess::Sleep(0.001f);
+			}
+			return FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
+		}
+
+		const FString Mark;
+		std::atomic<bool> bArmed{false};
+		std::atomic<bool> bFilled{false};
+		std::atomic<int32> CopiesBegun{0};
+		std::atomic<int32> CopiesLetThrough{0};
+
+	private:
+		class FFillsTheDisk final : public IFileHandle
+		{
+		public:
+			FFillsTheDisk(IFileHandle* InInner, FDiskFullAtMarkRewrite& InLayer) : Inner(InInner), Layer(InLayer) {}
+
+			int64 Tell() override { return Inner->Tell(); }
+			bool Seek(int64 NewPosition) override { return Inner->Seek(NewPosition); }
+			bool SeekFromEnd(int64 NewPositionRelativeToEnd) override { return Inner->SeekFromEnd(NewPositionRelativeToEnd); }
+			bool Read(uint8* Destination, int64 BytesToWrite) override { return Inner->Read(Destination, BytesToWrite); }
+			bool Write(const uint8* Source, int64 BytesToWrite) override
+			{
+				const int64 Size = Inner->Size();
+				if (BytesToWrite > Size + 3 && Layer.bArmed.exchange(false))
+				{
+					Layer.SetFreeSpace(Size + 3);
+					Layer.bFilled = true;
+				}
+				return Inner->Write(Source, BytesToWrite);
+			}
+			bool Flush(const bool bFullFlush) override { return Inner->Flush(bFullFlush); }
+			bool Truncate(int64 NewSize) override { return Inner->Truncate(NewSize); }
+			int64 Size() override { return Inner->Size(); }
+
+		private:
+			TUniquePtr<IFileHandle> Inner;
+			FDiskFullAtMarkRewrite& Layer;
+		};
+	};
+}
+
+// A save names itself in the mark of this editor's saves while another save of this editor copies; the disk fills
+// during that rewrite and leaves the mark part rewritten, neither its earlier text nor its new one. The editor once
+// took that for another editor's break: the running save stopped, blaming an editor that does not exist, and the mark
+// stayed behind once the work ended. The mark stays this editor's whatever its write left in it, the running save
+// stores its entry, and the mark goes with the last save.
+TEST_F(SaveWorkMark, AMarkRewriteCutShortByAFullDiskStaysThisEditorsOwn)
+{
+	FTestClock::Freeze();
+	MakeMeshWithMaterial(TEXT("SM_Crate"));
+	MakeMeshWithMaterial(TEXT("SM_Lamp"));
+	Scan();
+	const FString Mark = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(FZellvaneLibraryLock::LibraryKey(LibraryDir)), FZellvaneProcessMark::Current().ToName());
+	FLogCapture Log;
+	int32 Saved[2] = {-1, -1};
+	{
+		FDiskFullAtMarkRewrite Disk(Mark);
+		FZellvaneManager::Get().SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/SM_Crate"))}, QuietOptions(), [&Saved](int32 Count, bool) { Saved[0] = Count; });
+		ASSERT_TRUE(FTestFrames::PumpUntil([&Disk]() { return Disk.CopiesBegun.load() >= 1; }, FTestFrames::GenerousWaitSeconds, 0.001))
+			<< "the first save copies its first file";
+		const FString Before = ReadText(Mark);
+
+		Disk.bArmed = true;
+		FZellvaneManager::Get().SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/SM_Lamp"))}, QuietOptions(), [&Saved](int32 Count, bool) { Saved[1] = Count; });
+		ASSERT_TRUE(Disk.bFilled.load()) << "the second save rewrote the mark with a longer text";
+		const FString Left = ReadText(Mark);
+		EXPECT_TRUE(Left != Before && !Left.EndsWith(TEXT("\n"))) << "cut part way (a whole text ends its last line): " << TCHAR_TO_UTF8(*Left);
+		Disk.SetFreeSpace(-1);
+
+		FString Why;
+		EXPECT_EQ(FZellvaneLibraryLock::CheckWorkMark(LibraryDir, Why), FZellvaneMarkRefresher::EHeldState::Kept) << TCHAR_TO_UTF8(*Why);
+		Disk.CopiesLetThrough = 1000;
+		EXPECT_TRUE(FTestFrames::PumpUntil([&Saved]() { return Saved[0] >= 0 && Saved[1] >= 0; }, FTestFrames::GenerousWaitSeconds, 0.01));
+	}
+	EXPECT_EQ(Saved[0], 1) << "the running save stores its entry";
+	EXPECT_FALSE(Log.Contains(TEXT("is no longer this editor's")));
+	EXPECT_FALSE(Log.Contains(TEXT("Another editor")));
+	EXPECT_TRUE(FZellvaneManager::Get().GetEntries().ContainsByPredicate([](const FZellvaneEntryPtr& Entry) { return Entry->DisplayName == TEXT("SM_Crate"); }));
+	EXPECT_FALSE(FPaths::FileExists(Mark)) << "the mark goes with the last save";
+	FTestClock::Unfreeze();
+}

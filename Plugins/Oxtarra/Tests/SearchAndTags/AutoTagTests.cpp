@@ -7,6 +7,7 @@
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "Misc/FileHelper.h"
+#include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 #include "Testing/StandInTestAssetFactory.h"
 
@@ -333,6 +334,73 @@ TEST_F(AutoTags, RenameAndDeleteCountOnlyTheEntriesWritten)
 	NotSaved = -1;
 	EXPECT_EQ(Manager.RenameTag(TEXT("x"), TEXT("X"), &NotSaved), 0);
 	EXPECT_EQ(NotSaved, 0) << "a refused rename sets the count too";
+}
+
+namespace
+{
+	// Fails every opening for writing of a file under one folder.
+	class FFolderWritesFail : public FFaultInjectingPlatformFile
+	{
+	public:
+		explicit FFolderWritesFail(const FString& InFolder) : Folder(InFolder) {}
+
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			return FString(Filename).StartsWith(Folder) ? nullptr : FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+
+		const FString Folder;
+	};
+}
+
+// A tag edit's summary of the entries it could not write names them and leaves the reason to the line each refusal
+// wrote: a record write is refused for more than one reason, and the summary once gave the same one ("entry.json
+// changed on disk or folder deleted") to a write that simply failed.
+TEST_F(AutoTags, TagEditSummariesNameTheRefusedEntriesWithoutGuessingWhy)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	struct FCase
+	{
+		const TCHAR* Tag;
+		const TCHAR* Id;
+		// Makes the entry's record write fail; gives what it left in place, if anything.
+		TFunction<TUniquePtr<FFaultInjectingPlatformFile>(const FZellvaneEntry&)> Refuse;
+		// What the refusal itself says.
+		const TCHAR* Why;
+	};
+	const FCase Cases[] = {
+		{TEXT("wood"), TEXT("BBBBBBBB000000000000000000000002"),
+			[](const FZellvaneEntry& Entry) {
+				const FString Json = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
+				FString OnDisk;
+				EXPECT_TRUE(FFileHelper::LoadFileToString(OnDisk, *Json));
+				EXPECT_TRUE(FFileHelper::SaveStringToFile(OnDisk + TEXT("\n\n"), *Json, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM));
+				return TUniquePtr<FFaultInjectingPlatformFile>();
+			},
+			TEXT("differs from what we loaded")},
+		{TEXT("moss"), TEXT("CCCCCCCC000000000000000000000003"),
+			[](const FZellvaneEntry& Entry) { return TUniquePtr<FFaultInjectingPlatformFile>(new FFolderWritesFail(Entry.EntryFolder)); }, nullptr},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Tag));
+		const FZellvaneEntryPtr Refused = Add(FString(TEXT("Refused_")) + Case.Tag, Case.Id, {Case.Tag});
+		ASSERT_TRUE(Refused.IsValid());
+		FLogCapture Log;
+		int32 NotSaved = -1;
+		{
+			const TUniquePtr<FFaultInjectingPlatformFile> Faults = Case.Refuse(*Refused);
+			EXPECT_EQ(Manager.RenameTag(Case.Tag, TEXT("timber"), &NotSaved), 0);
+		}
+		EXPECT_EQ(NotSaved, 1);
+		EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("RenameTag: 1 entr(ies) not saved (\"%s\"); why each was refused is logged above"), *Refused->DisplayName)));
+		EXPECT_FALSE(Log.Contains(TEXT("changed on disk or folder deleted")));
+		if (Case.Why)
+		{
+			EXPECT_TRUE(Log.Contains(Case.Why));
+		}
+		EXPECT_TRUE(JoinTags(TagsOnDisk(Refused)).Equals(Case.Tag, ESearchCase::CaseSensitive));
+	}
 }
 
 TEST_F(AutoTags, TagCountsFoldLetterCase)

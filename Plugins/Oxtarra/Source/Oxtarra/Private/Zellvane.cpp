@@ -66,6 +66,12 @@ void FZellvaneModule::ShutdownModule()
 	{
 		FZellvaneCopyRunner::CancelAllAndWait();
 	}
+	// A drag's import copies on the pool and ends in a later frame, which does not come once the editor closes: the
+	// quit waits for its copies and ends it, or the project would keep the packages it moved so far.
+	if (FZellvaneManager* Manager = FZellvaneManager::GetIfCreated())
+	{
+		Manager->FinishImportsCopyingOnPool();
+	}
 	// A run that ends within a second of a scan (an -unattended -ExecCmds run, a child editor) or whose game
 	// thread never got back to the ticker would otherwise leave the library without its index, and the next
 	// start would read every entry.json again.

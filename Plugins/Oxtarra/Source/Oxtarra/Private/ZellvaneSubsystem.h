@@ -352,6 +352,10 @@ public:
 	// waits for the device or the copies meanwhile. Then runs at once when the import cannot start.
 	using FOnImported = TFunction<void(bool bImported, const TArray<FAssetData>& Assets)>;
 	void ImportEntryThen(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, FOnImported Then);
+	// At the quit: waits for the copies of every ImportEntryThen still under way and ends each import here (its files
+	// in place, its journal gone), so that no import is left half in the project; what Then would have done with
+	// the assets is left undone. Game thread.
+	void FinishImportsCopyingOnPool();
 	bool ImportEntryIfNeeded(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets, bool& bOutImported);
 	bool CopyEntryIntoProjectFolderByDisk(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets);
 

@@ -13,6 +13,7 @@
 #include "Containers/Ticker.h"
 #include "ContentBrowserModule.h"
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "HAL/PlatformTime.h"
 #include "IContentBrowserSingleton.h"
 #include "Interfaces/IPluginManager.h"
@@ -544,12 +545,35 @@ namespace
 		FZellvaneCopyResult Copy;
 		std::atomic<bool> bCopied{false};
 		FZellvaneManager::FOnImported Then;
+		// Its end (the registry, the assets, the journal gone): bQuitting leaves out what is for the user in the
+		// editor (the content browser, Then). Runs once, on the game thread.
+		TFunction<void(bool bQuitting)> End;
 	};
+
+	using FImportCopiedOnPoolRef = TSharedRef<FImportCopiedOnPool, ESPMode::ThreadSafe>;
+
+	// The imports whose copies the pool runs and whose end has not run yet. Game thread.
+	TArray<FImportCopiedOnPoolRef>& ImportsCopyingOnPool()
+	{
+		static TArray<FImportCopiedOnPoolRef> Imports;
+		return Imports;
+	}
+
+	void EndImportCopiedOnPool(const FImportCopiedOnPoolRef& Import, bool bQuitting)
+	{
+		if (ImportsCopyingOnPool().Remove(Import) == 0)
+		{
+			return;
+		}
+		const TFunction<void(bool)> End = MoveTemp(Import->End);
+		Import->End = nullptr;
+		End(bQuitting);
+	}
 }
 
 void FZellvaneManager::ImportEntryThen(const FZellvaneEntry& Entry, const FZellvaneImportOptions& Options, FOnImported Then)
 {
-	const TSharedRef<FImportCopiedOnPool, ESPMode::ThreadSafe> Import = MakeShared<FImportCopiedOnPool, ESPMode::ThreadSafe>();
+	const FImportCopiedOnPoolRef Import = MakeShared<FImportCopiedOnPool, ESPMode::ThreadSafe>();
 	if (!PlanImport(Entry, Options, Import->Plan))
 	{
 		Then(false, TArray<FAssetData>());
@@ -559,25 +583,56 @@ void FZellvaneManager::ImportEntryThen(const FZellvaneEntry& Entry, const FZellv
 	Import->Options = Options;
 	Import->Then = MoveTemp(Then);
 	Import->Journal = FZellvaneImportJournal::Begin(Entry.DisplayName, Import->Plan.Jobs);
+	// Owned by the import itself, which outlives every call of it.
+	FImportCopiedOnPool* const Own = &Import.Get();
+	Import->End = [this, Own](bool bQuitting) {
+		FZellvaneImportOptions EndOptions = Own->Options;
+		EndOptions.bSyncContentBrowser = EndOptions.bSyncContentBrowser && !bQuitting;
+		TArray<FAssetData> Assets;
+		const bool bResult = FinishImport(Own->Entry, EndOptions, Own->Plan, Own->Copy, Assets, &LastImportCopy);
+		Own->Journal.Reset();
+		UE_LOG(LogOxtarra, Display, TEXT("[perf] import-to-project (copied on the pool): jobs=%d ok=%d bytes=%.1f MB"), Own->Plan.Jobs.Num(), Own->Copy.CopiedCount,
+			Own->Copy.CopiedBytes / ZellvaneByteUnits::BytesPerMegabyte);
+		const FOnImported Imported = MoveTemp(Own->Then);
+		Own->Then = nullptr;
+		if (!bQuitting && Imported)
+		{
+			Imported(bResult, Assets);
+		}
+	};
+	ImportsCopyingOnPool().Add(Import);
 	// Off the game thread, RunSync copies on the thread that calls it, after the journal is on the device.
 	Async(EAsyncExecution::ThreadPool, [Import]() {
 		Import->Copy = FZellvaneCopyRunner::RunSync(Import->Plan.Jobs, FZellvaneImportJournal::BeforeCopiesOf(Import->Journal.Get()));
 		Import->bCopied = true;
 	});
-	FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([this, Import](float) {
+	FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([Import](float) {
 		if (!Import->bCopied.load())
 		{
 			return true;
 		}
-		TArray<FAssetData> Assets;
-		const bool bResult = FinishImport(Import->Entry, Import->Options, Import->Plan, Import->Copy, Assets, &LastImportCopy);
-		Import->Journal.Reset();
-		UE_LOG(LogOxtarra, Display, TEXT("[perf] import-to-project (copied on the pool): jobs=%d ok=%d bytes=%.1f MB"), Import->Plan.Jobs.Num(), Import->Copy.CopiedCount,
-			Import->Copy.CopiedBytes / ZellvaneByteUnits::BytesPerMegabyte);
-		const FOnImported Then = MoveTemp(Import->Then);
-		Then(bResult, Assets);
+		EndImportCopiedOnPool(Import, false);
 		return false;
 	}));
+}
+
+void FZellvaneManager::FinishImportsCopyingOnPool()
+{
+	// An end may not start another import at the quit; one started by a frame's end is handled in its turn.
+	while (!ImportsCopyingOnPool().IsEmpty())
+	{
+		const FImportCopiedOnPoolRef Import = ImportsCopyingOnPool()[0];
+		if (!Import->bCopied.load())
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("Shutting down: waiting for the import of \"%s\" into the project to finish its copies"), *Import->Entry.DisplayName);
+			while (!Import->bCopied.load())
+			{
+				FPlatformProcess::Sleep(0.001f);
+			}
+		}
+		EndImportCopiedOnPool(Import, true);
+		UE_LOG(LogOxtarra, Display, TEXT("Shutting down: the import of \"%s\" into the project was finished before the editor closed"), *Import->Entry.DisplayName);
+	}
 }
 
 bool FZellvaneManager::ImportEntryIfNeeded(const FZellvaneEntry& Entry, TArray<FAssetData>& OutAssets, bool& bOutImported)

@@ -732,6 +732,8 @@ int32 FZellvaneManager::FinalizeSavePlan(FSavePlan& Plan, const FZellvaneSaveOpt
 		}
 		if (Each.Write.bOk)
 		{
+			UE_LOG(LogOxtarra, Log, TEXT("Asset stored: %s (%d files, %s) -> %s"), *Each.Entry->DisplayName, Each.Entry->Files.Num(),
+				*ZellvanePaths::FormatFileSize(Each.Entry->TotalSizeBytes), *Each.Entry->EntryFolder);
 			Each.Entry->EntryJsonTimestamp = Each.Write.Timestamp;
 			Each.Entry->EntryJsonSize = Each.Write.Size;
 			if (!Each.bUnmarked)
@@ -916,9 +918,8 @@ TArray<FString> FZellvaneManager::KeepArrivedSaveFiles(FSavePlanItem& Item, cons
 
 void FZellvaneManager::ListSavedEntry(const FZellvaneEntryPtr& Entry, int32 ItemCount, TArray<FZellvaneEntryPtr>& OutEntries)
 {
+	// Said stored only once its record is written: a save stopped before that (its mark lost) stores nothing.
 	DeletedEntryFolders.Remove(FPaths::ConvertRelativePathToFull(Entry->EntryFolder));
-	UE_LOG(LogOxtarra, Log, TEXT("Asset stored: %s (%d files, %s) -> %s"), *Entry->DisplayName, Entry->Files.Num(), *ZellvanePaths::FormatFileSize(Entry->TotalSizeBytes),
-		*Entry->EntryFolder);
 	const bool bSelfContainedOnSave = FZellvaneSettings::Get().SelfContainedOnSave;
 	if (ItemCount <= SelfContainedMaxItems && bSelfContainedOnSave)
 	{

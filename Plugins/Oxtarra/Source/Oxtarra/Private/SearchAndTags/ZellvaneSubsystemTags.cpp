@@ -54,21 +54,32 @@ namespace
 
 	// A library-wide tag edit reports only what reached the disk: an entry whose "entry.json" was refused still
 	// carries the edit in memory, and counting it would tell the user a change was kept that the next reload drops.
+	// A record write is refused for one of several reasons (the record changed on disk, the folder deleted, another
+	// editor saving the entry, the library being reorganised, a write that failed), each said where the write was
+	// refused: the summary names the entries left unsaved and leaves their reasons to those lines.
 	struct FTagEditTally
 	{
 		int32 Saved = 0;
 		int32 NotSaved = 0;
+		TArray<FString> NotSavedNames;
 
-		void Add(bool bSaved)
+		void Add(bool bSaved, const FZellvaneEntry& Entry)
 		{
-			++(bSaved ? Saved : NotSaved);
+			if (bSaved)
+			{
+				++Saved;
+				return;
+			}
+			++NotSaved;
+			NotSavedNames.Add(FString::Printf(TEXT("\"%s\""), *Entry.DisplayName));
 		}
 
 		void Report(const TCHAR* Operation, int32* OutNotSaved) const
 		{
 			if (NotSaved > 0)
 			{
-				UE_LOG(LogOxtarra, Warning, TEXT("%s: %d entr(ies) not saved (entry.json changed on disk or folder deleted)"), Operation, NotSaved);
+				UE_LOG(LogOxtarra, Warning, TEXT("%s: %d entr(ies) not saved (%s); why each was refused is logged above"), Operation, NotSaved,
+					*FString::Join(NotSavedNames, TEXT(", ")));
 			}
 			SetNotSavedCount(OutNotSaved, NotSaved);
 		}
@@ -178,7 +189,7 @@ int32 FZellvaneManager::RenameTag(const FString& OldTag, const FString& NewTag, 
 		{
 			Entry->Tags.Add(To);
 		}
-		Tally.Add(SaveEntryMetadata(*Entry));
+		Tally.Add(SaveEntryMetadata(*Entry), *Entry);
 	}
 	if (Tally.Saved > 0)
 	{
@@ -204,7 +215,7 @@ int32 FZellvaneManager::DeleteTag(const FString& Tag, int32* OutNotSaved)
 	{
 		if (Entry.IsValid() && RemoveTag(*Entry, Trimmed) > 0)
 		{
-			Tally.Add(SaveEntryMetadata(*Entry));
+			Tally.Add(SaveEntryMetadata(*Entry), *Entry);
 		}
 	}
 	if (Tally.Saved > 0)

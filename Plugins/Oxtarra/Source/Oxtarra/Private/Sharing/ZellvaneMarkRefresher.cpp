@@ -41,18 +41,27 @@ namespace
 		bool bWriteBegan = false;
 	};
 
-	// The texts a holder counts as its own in its file: what it wrote last and, after a rewrite of its own that failed
-	// part way or while one of its own is under way, the other text too.
-	bool IsOneOf(const TArray<TArray<uint8>>& Own, const TArray<uint8>& Seen)
+	// What a holder counts as its own in its file: what it wrote last and, while a write of its own is under way, the
+	// text that write puts in. After a write of its own that began and failed (a full disk, a network share that
+	// dropped it), the file may hold any mix of the two texts, or the start of one: then whatever it holds is the
+	// holder's, until a write of the whole text settles it.
+	struct FOwnBytes
 	{
-		return Own.Contains(Seen);
-	}
+		TArray<TArray<uint8>> Texts;
+		bool bAny = false;
 
-	// Writes NewBytes over File in place when it holds one of Own, looked at through the handle that writes (so a file
-	// put in its place meanwhile is never written) and again afterwards. WriteBegins runs just before the bytes start
-	// to change. A file that vanished between the first look and the opening is made by the opening, empty: that one
-	// goes again at once.
-	FRewritten RewriteInPlace(const FString& File, const TArray<TArray<uint8>>& Own, const TArray<uint8>& NewBytes, TFunctionRef<void()> WriteBegins)
+		bool Holds(const TArray<uint8>& Seen) const { return bAny || Texts.Contains(Seen); }
+		bool HasSize(int64 Size) const
+		{
+			return bAny || Texts.ContainsByPredicate([Size](const TArray<uint8>& Text) { return Text.Num() == Size; });
+		}
+	};
+
+	// Writes NewBytes over File in place when it holds what Own counts as the holder's, looked at through the handle
+	// that writes (so a file put in its place meanwhile is never written) and again afterwards. WriteBegins runs just
+	// before the bytes start to change. A file that vanished between the first look and the opening is made by the
+	// opening, empty: that one goes again at once.
+	FRewritten RewriteInPlace(const FString& File, const FOwnBytes& Own, const TArray<uint8>& NewBytes, TFunctionRef<void()> WriteBegins)
 	{
 		FRewritten Result;
 		TArray<uint8> Seen;
@@ -61,7 +70,7 @@ namespace
 			Result.Outcome = FPaths::FileExists(File) ? ERewrite::Failed : ERewrite::NotOurs;
 			return Result;
 		}
-		if (!IsOneOf(Own, Seen))
+		if (!Own.Holds(Seen))
 		{
 			Result.Outcome = ERewrite::NotOurs;
 			return Result;
@@ -83,14 +92,14 @@ namespace
 			Result.Outcome = ERewrite::NotOurs;
 			return Result;
 		}
-		const bool bOwnSize = Own.ContainsByPredicate([Size](const TArray<uint8>& Text) { return Text.Num() == Size; });
+		const bool bOwnSize = Own.HasSize(Size);
 		Seen.SetNumUninitialized((int32)FMath::Min<int64>(Size, 64 * 1024));
 		if (!bOwnSize || !Handle->Seek(0) || !Handle->Read(Seen.GetData(), Seen.Num()))
 		{
 			Result.Outcome = bOwnSize ? ERewrite::Failed : ERewrite::NotOurs;
 			return Result;
 		}
-		if (!IsOneOf(Own, Seen))
+		if (!Own.Holds(Seen))
 		{
 			Result.Outcome = ERewrite::NotOurs;
 			return Result;
@@ -191,7 +200,7 @@ namespace
 		// opens the file once it has been let go, so a released file is never made again.
 		bool ReleaseAndRemove(const FString& File)
 		{
-			TArray<TArray<uint8>> Own;
+			FOwnBytes Own;
 			{
 				FScopeLock Lock(&Guard);
 				FHeldMark Mark;
@@ -214,7 +223,7 @@ namespace
 			// Not beside a refresh of the same file, which would write the earlier text back: the text to write over and
 			// the outcome are taken and noted under it, so a refresh always writes the text the holding has.
 			FScopeLock Writing(&FileWork);
-			TArray<TArray<uint8>> Own;
+			FOwnBytes Own;
 			uint64 Generation = 0;
 			{
 				FScopeLock Lock(&Guard);
@@ -240,27 +249,17 @@ namespace
 				// The refreshes write the new text from now on.
 				Mark->Generation = ++LastGeneration;
 				Mark->Bytes = NewBytes;
-				Mark->bOtherOwn = false;
-				Mark->OtherOwn.Reset();
+				Mark->bUnsettled = false;
 				Mark->LastGoodSeconds = FPlatformTime::Seconds();
 				return true;
 			}
-			if (Result.Outcome == ERewrite::NotOurs)
-			{
-				Mark->bTakenAway = true;
-			}
-			else if (Result.bWriteBegan)
-			{
-				// The file may hold the new text or the earlier one: both are this process's until a write settles it.
-				Mark->OtherOwn = NewBytes;
-				Mark->bOtherOwn = true;
-			}
+			NoteFailedWrite(File, *Mark, Result);
 			return false;
 		}
 
 		FZellvaneMarkRefresher::EHeldState Check(const FString& File, double* OutSecondsSinceRewritten)
 		{
-			TArray<TArray<uint8>> Own;
+			FOwnBytes Own;
 			double LastGood = 0.0;
 			uint64 Writes = 0;
 			{
@@ -298,7 +297,7 @@ namespace
 				// Still there, but what it holds cannot be seen: nothing shows that it is still this process's.
 				return FZellvaneMarkRefresher::EHeldState::Unreadable;
 			}
-			if (bRead && IsOneOf(Own, Seen))
+			if (bRead && Own.Holds(Seen))
 			{
 				return Fine;
 			}
@@ -333,9 +332,9 @@ namespace
 		struct FHeldMark
 		{
 			TArray<uint8> Bytes;
-			// What a rewrite of this process that failed part way may have left in the file instead of Bytes.
-			TArray<uint8> OtherOwn;
-			bool bOtherOwn = false;
+			// A write of this process began and failed: the file may hold any part of Bytes and of the text that write
+			// put in. Whatever it holds is this process's until a write of a whole text settles it.
+			bool bUnsettled = false;
 			// The engine's clock at the last rewrite that reached the file, and at the last one tried.
 			double LastGoodSeconds = 0.0;
 			double LastTriedSeconds = 0.0;
@@ -352,17 +351,15 @@ namespace
 			TArray<uint8> Writing;
 			uint64 Writes = 0;
 
-			TArray<TArray<uint8>> OwnTexts() const
+			FOwnBytes OwnTexts() const
 			{
-				TArray<TArray<uint8>> Own = {Bytes};
-				if (bOtherOwn)
-				{
-					Own.Add(OtherOwn);
-				}
+				FOwnBytes Own;
+				Own.Texts.Add(Bytes);
 				if (bWriting)
 				{
-					Own.Add(Writing);
+					Own.Texts.Add(Writing);
 				}
+				Own.bAny = bUnsettled;
 				return Own;
 			}
 		};
@@ -377,6 +374,23 @@ namespace
 				Mark->bWriting = true;
 				Mark->Writing = NewBytes;
 				++Mark->Writes;
+			}
+		}
+
+		// Under Guard, after a write of the file that did not reach its end. One that the file showed was no longer this
+		// process's loses it; one that failed once its bytes began to change (a full disk, a network share that dropped
+		// it) may have left any part of its text over the earlier one: the file is this process's whatever it holds,
+		// and the next refresh writes the whole text again.
+		static void NoteFailedWrite(const FString& File, FHeldMark& Mark, const FRewritten& Result)
+		{
+			if (Result.Outcome == ERewrite::NotOurs)
+			{
+				Mark.bTakenAway = true;
+			}
+			else if (Result.bWriteBegan && !Mark.bUnsettled)
+			{
+				Mark.bUnsettled = true;
+				UE_LOG(LogOxtarra, Warning, TEXT("[lock] a write of %s failed part way; this editor writes it whole again at its next refresh"), *File);
 			}
 		}
 
@@ -424,7 +438,7 @@ namespace
 				// The text the holding has now, taken under FileWork: a rewrite with a new text is either over (and this
 				// writes its text) or not yet begun.
 				FScopeLock Writing(&FileWork);
-				TArray<TArray<uint8>> Own;
+				FOwnBytes Own;
 				TArray<uint8> Bytes;
 				uint64 Generation = 0;
 				{
@@ -442,7 +456,7 @@ namespace
 				}
 				// The same bytes over themselves: a rewrite cut short leaves the file as it was.
 				const FRewritten Result = RewriteInPlace(File, Own, Bytes, [&]() { NoteWriteBegins(File, Generation, Bytes); });
-				TArray<TArray<uint8>> ToRemove;
+				FOwnBytes ToRemove;
 				bool bRemove = false;
 				{
 					FScopeLock Lock(&Guard);
@@ -464,13 +478,12 @@ namespace
 				if (Result.Outcome == ERewrite::Done)
 				{
 					Mark->LastGoodSeconds = Now;
-					Mark->bOtherOwn = false;
-					Mark->OtherOwn.Reset();
+					Mark->bUnsettled = false;
 					continue;
 				}
+				NoteFailedWrite(File, *Mark, Result);
 				if (Result.Outcome == ERewrite::NotOurs)
 				{
-					Mark->bTakenAway = true;
 					UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s is no longer this editor's (another editor broke it); it is not written again"), *File);
 					continue;
 				}
@@ -490,10 +503,10 @@ namespace
 			Thread = TFuture<void>();
 		}
 
-		static bool RemoveIfStill(const FString& File, const TArray<TArray<uint8>>& Own)
+		static bool RemoveIfStill(const FString& File, const FOwnBytes& Own)
 		{
 			TArray<uint8> Seen;
-			return FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent) && IsOneOf(Own, Seen) && IFileManager::Get().Delete(*File, false, true, true);
+			return FFileHelper::LoadFileToArray(Seen, *File, FILEREAD_Silent) && Own.Holds(Seen) && IFileManager::Get().Delete(*File, false, true, true);
 		}
 
 		FCriticalSection Guard;
@@ -503,7 +516,7 @@ namespace
 		// The file the thread is rewriting just now, and files let go meanwhile that go once that rewrite has ended
 		// (with the texts that were their holders' own).
 		TSet<FString> Rewriting;
-		TMap<FString, TArray<TArray<uint8>>> RemoveWhenRewritten;
+		TMap<FString, FOwnBytes> RemoveWhenRewritten;
 		uint64 LastGeneration = 0;
 		FEventRef Wake;
 		std::atomic<bool> bStop{false};

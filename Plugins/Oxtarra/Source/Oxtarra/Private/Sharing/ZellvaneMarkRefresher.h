@@ -38,7 +38,9 @@ public:
 	// Gives a held file a new text, in place, when it still holds what this process wrote (never making it again);
 	// the refreshes go on with the new text. False when the file is lost or could not be written. Nothing this process
 	// writes makes it lose the file: while the rewrite changes the bytes, a Check takes what it sees for this
-	// process's own, and after one that failed part way either text is.
+	// process's own, and after a write that began and failed (a full disk, a network share that dropped it part way)
+	// whatever the file holds is, until a write of a whole text settles it: the next refresh writes the earlier text
+	// whole again (as does a Rewrite tried again with the new one).
 	static bool Rewrite(const FString& MarkFile, const FString& NewText);
 
 	enum class EHeldState : uint8

@@ -79,7 +79,7 @@ namespace
 
 	// Writes the mark of this process's work in the library again when what it says changed; a rewrite that fails is
 	// tried again. False when the mark does not say it: it still says what it said before, or, when a rewrite failed
-	// part way, something that the saves' checks no longer take for this process's (they stop). A mark another
+	// part way, any part of either text (still this process's, until a whole write settles it). A mark another
 	// editor broke is not made again: the saves find it gone before they write.
 	bool RewriteWorkMark(const FString& Key)
 	{
