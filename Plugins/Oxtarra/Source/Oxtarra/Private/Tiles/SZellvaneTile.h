@@ -23,6 +23,10 @@ class FZellvaneManager;
 class IToolTip;
 class STextBlock;
 class SWindow;
+namespace ZellvaneTileDrag
+{
+	class FHeldViewportClient;
+}
 struct FSlateBrush;
 struct FZellvaneCopyResult;
 
@@ -242,8 +246,8 @@ private:
 	void ReportDragImportCopy(const FZellvaneCopyResult& Copy);
 	void MoveGhostTo(FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 	void PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
-	void PlaceCaughtUpAssets(TArray<FAssetData> Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
-	void DropAtPixel(const TArray<FAssetData>& Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
+	void PlaceCaughtUpAssets(TArray<FAssetData> Assets, const TSharedRef<ZellvaneTileDrag::FHeldViewportClient>& Client, const FIntPoint& Pixel);
+	void DropAtPixel(const TArray<FAssetData>& Assets, const TSharedRef<ZellvaneTileDrag::FHeldViewportClient>& Client, const FIntPoint& Pixel);
 
 protected:
 	FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;
