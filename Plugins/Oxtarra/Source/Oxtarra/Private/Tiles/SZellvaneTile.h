@@ -195,6 +195,8 @@ public:
 	bool bThumbnailFileMissing = false;
 	double LastThumbnailCheckTime = 0.0;
 	FAssetData ProjectAssetData;
+	// The availability revision at which the project asset was last looked for (see LookForProjectThumbnailAgain).
+	int32 ProjectThumbnailStamp = -1;
 
 	// The drag in progress (one at a time) and its ghost.
 	bool bDragLeftPanel = false;
@@ -221,6 +223,7 @@ private:
 	void ComputeHasProjectCopy();
 	void SetUpProjectThumbnail();
 	void RecheckThumbnailFile(double CurrentTime);
+	void LookForProjectThumbnailAgain();
 	void InstallToolTip();
 	// The card's child widgets: the name, the project thumbnail when there is one, the status text once it shows.
 	void BuildParts();
