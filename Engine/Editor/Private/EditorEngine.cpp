@@ -32,6 +32,23 @@ int32 UEditorEngine::GetSelectedActorCount() const
 	return SelectedActors ? SelectedActors->CountSelections<AActor>() : 0;
 }
 
+void UEditorEngine::AddLevelViewportClients(FLevelEditorViewportClient* ViewportClient)
+{
+	if (ViewportClient && !LevelViewportClients.Contains(ViewportClient))
+	{
+		LevelViewportClients.Add(ViewportClient);
+		LevelViewportClientListChangedEvent.Broadcast();
+	}
+}
+
+void UEditorEngine::RemoveLevelViewportClients(FLevelEditorViewportClient* ViewportClient)
+{
+	if (LevelViewportClients.Remove(ViewportClient) > 0)
+	{
+		LevelViewportClientListChangedEvent.Broadcast();
+	}
+}
+
 bool UEditorEngine::CanSelectActor(AActor* Actor, bool bInSelected, bool bSelectEvenIfHidden, bool bWarnIfLevelLocked) const
 {
 	if (!IsValid(Actor) || !EditorWorldContext)

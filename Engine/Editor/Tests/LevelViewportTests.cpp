@@ -316,10 +316,25 @@ TEST_F(FLevelViewportWidgetTest, ClientsAreListedAndTheCurrentOneFollowsTheHover
 	EXPECT_GT(Size.X, 100);
 	EXPECT_NEAR(LevelViewport->GetSceneViewport()->GetMouseX(), Size.X / 2, 1) << "the viewport reports the pointer's pixel";
 	EXPECT_NEAR(LevelViewport->GetSceneViewport()->GetMouseY(), Size.Y / 2, 1);
+	int32 ListChanges = 0;
+	const FDelegateHandle Handle = Editor->OnLevelViewportClientListChanged().AddLambda([&ListChanges]() { ++ListChanges; });
 	OtherViewport.Reset();
 	Window->SetContent(SNullWidget::NullWidget);
 	Driver.Frame();
 	EXPECT_EQ(Editor->GetLevelViewportClients().Num(), 1) << "a closed viewport's client leaves the list";
+	EXPECT_EQ(ListChanges, 1) << "and its leaving is told";
+	{
+		const TSharedRef<UE::StandIn::Testing::FTestLevelViewport> Opened = UE::StandIn::Testing::MakeTestLevelViewport(FIntPoint(64, 64), FVector(0, 0, 300), FRotator(-90, 0, 0));
+		EXPECT_EQ(ListChanges, 2) << "a new client joining is told";
+		Editor->AddLevelViewportClients(Opened->Client.Get());
+		EXPECT_EQ(ListChanges, 2) << "a client listed already changes nothing";
+	}
+	EXPECT_EQ(ListChanges, 3);
+	Editor->RemoveLevelViewportClients(&LevelViewport->GetLevelViewportClient());
+	Editor->RemoveLevelViewportClients(&LevelViewport->GetLevelViewportClient());
+	EXPECT_EQ(ListChanges, 4) << "removing a client not listed changes nothing";
+	Editor->AddLevelViewportClients(&LevelViewport->GetLevelViewportClient());
+	Editor->OnLevelViewportClientListChanged().Remove(Handle);
 }
 
 TEST_F(FLevelViewportWidgetTest, MouseOrbitsAndTheWheelDolliesTheCamera)

@@ -34,8 +34,11 @@ public:
 
 	// The level editor viewport clients, in the order they were made.
 	const TArray<FLevelEditorViewportClient*>& GetLevelViewportClients() const { return LevelViewportClients; }
-	void AddLevelViewportClients(FLevelEditorViewportClient* ViewportClient) { LevelViewportClients.AddUnique(ViewportClient); }
-	void RemoveLevelViewportClients(FLevelEditorViewportClient* ViewportClient) { LevelViewportClients.Remove(ViewportClient); }
+	void AddLevelViewportClients(FLevelEditorViewportClient* ViewportClient);
+	void RemoveLevelViewportClients(FLevelEditorViewportClient* ViewportClient);
+	// Broadcast after a client joined or left the list (a viewport opened or closed, a layout changed).
+	DECLARE_EVENT(UEditorEngine, FViewportClientListChangedEvent);
+	FViewportClientListChangedEvent& OnLevelViewportClientListChanged() { return LevelViewportClientListChangedEvent; }
 
 	// The location grid: its size (one of the editor's steps 1, 5, 10, 50, ... 10000; 10 at start) and whether
 	// placing snaps to it (on at start, as the level editor's viewport settings have it).
@@ -70,6 +73,7 @@ private:
 	FDelegateHandle ActorDeletedHandle;
 	UAssetEditorSubsystem* AssetEditorSubsystem = nullptr;
 	TArray<FLevelEditorViewportClient*> LevelViewportClients;
+	FViewportClientListChangedEvent LevelViewportClientListChangedEvent;
 	int32 CurrentPosGridSize = 2;
 	bool bGridEnabled = true;
 };

@@ -23,7 +23,6 @@
 namespace
 {
 	const TCHAR* const WholeReloadLine = TEXT("[watch] 库在外部变了");
-	const TCHAR* const ChairId = TEXT("AAAAAAAA000000000000000000000001");
 	const TCHAR* const OtherEditorsNote = TEXT("noted in the other editor");
 
 	// Frames of the test clock until the condition holds, for at most that many seconds of it.

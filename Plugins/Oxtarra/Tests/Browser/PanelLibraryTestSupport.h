@@ -7,6 +7,9 @@
 #include "Testing/LogCapture.h"
 #include "Testing/TestClock.h"
 
+// The id of the "Chair" entry that the notes tests and the two-editor tests write.
+inline constexpr const TCHAR* ChairId = TEXT("AAAAAAAA000000000000000000000001");
+
 // A panel over real entries on disk (entry.json written, then the library rescanned), with the clock frozen so
 // tickers run exactly as the frames moved it.
 class FZellvanePanelLibraryTest : public FZellvanePanelTest

@@ -12,7 +12,6 @@
 
 namespace
 {
-	const TCHAR* const ChairId = TEXT("AAAAAAAA000000000000000000000001");
 	const TCHAR* const TableId = TEXT("BBBBBBBB000000000000000000000002");
 }
 

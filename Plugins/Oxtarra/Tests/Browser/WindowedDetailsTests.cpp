@@ -6,8 +6,10 @@
 #include "ZellvaneSubsystem.h"
 
 #include "Testing/DesktopPlatformTestHooks.h"
+#include "Testing/LogCapture.h"
 #include "StandIn/SlateWindowedHost.h"
 #include "Widgets/Input/SButton.h"
+#include "Widgets/Input/SComboButton.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/Notifications/SNotificationList.h"
 

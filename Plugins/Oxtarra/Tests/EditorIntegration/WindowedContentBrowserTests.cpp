@@ -412,9 +412,11 @@ TEST_F(FWindowedContentBrowserTest, ATileDroppedOnTheContentBrowserOrBackOnThePa
 	RunHostFrames(2);
 	ASSERT_TRUE(FSlateApplication::Get().IsDragDropping());
 	ASSERT_TRUE(PushHostMouseButton((int32)Back.X, (int32)Back.Y, false));
-	ASSERT_TRUE(RunHostFramesUntil([&Log]() { return Log.Contains(TEXT("[drag] \"SM_Crate\": no level viewport under the cursor -> nothing was placed")); }));
+	ASSERT_TRUE(RunHostFramesUntil([&Log]() { return Log.Contains(TEXT("[drag] \"SM_Crate\": released outside the level viewport -> no place to drop on")); }));
 	RunHostFrames(10);
-	EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Crate\": released outside the level viewport -> no place to drop on")));
+	EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Crate\": released outside the level viewport -> no place to drop on")), 1);
+	EXPECT_FALSE(Log.Contains(TEXT("placing now"))) << "the release said what happened: nothing goes on after it";
+	EXPECT_FALSE(Log.Contains(TEXT("no level viewport under the cursor")));
 	EXPECT_EQ(PlacedMeshActors(), ActorsBefore) << "a release back over the panel places nothing";
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("TileOnContentBrowser3_BackOnPanel.png")));
 }

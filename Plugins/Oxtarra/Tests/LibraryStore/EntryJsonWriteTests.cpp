@@ -112,7 +112,8 @@ TEST_F(EntryJsonWrite, ChangeOnDiskIsRefusedByTimeAndSize)
 		{
 			EXPECT_TRUE(ReadText(JsonPath(Entry)).Equals(Before, ESearchCase::CaseSensitive));
 			EXPECT_TRUE(Log.Contains(TEXT("[save-refused] \"Lamp\": your edit was NOT saved - the entry.json on disk differs from what we loaded (")));
-			EXPECT_TRUE(Log.Contains(Case.Reason)) << TCHAR_TO_UTF8(Case.Reason);
+			const TArray<FCapturedLogLine> Said = Log.Find(Case.Reason).FilterByPredicate([](const FCapturedLogLine& Line) { return Line.Category == FName(TEXT("LogOxtarra")); });
+			EXPECT_EQ(Said.Num(), 1) << TCHAR_TO_UTF8(Case.Reason) << ": one refusal, one line";
 			EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().Last().Contains(Case.Reason));
 			EXPECT_TRUE(Entry.Description.Equals(TEXT("edit"))) << "the edit stays in memory";
 		}

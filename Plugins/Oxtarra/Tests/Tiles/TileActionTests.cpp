@@ -3,6 +3,7 @@
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
 #include "Framework/Notifications/NotificationManager.h"
+#include "HAL/PlatformTime.h"
 #include "StandIn/EditorEngineLifetime.h"
 #include "Subsystems/AssetEditorSubsystem.h"
 #include "Testing/EngineVersionOverride.h"
@@ -169,6 +170,38 @@ TEST_F(FTileActionTest, AnEntryOnlyAtItsOwnPathsIsImportedThenOpenedAlsoWithoutI
 	const TArray<FString> Opened = EditedAssetPaths();
 	EXPECT_TRUE(Opened[0].StartsWith(TEXT("/Game/Oxtarra/"))) << TCHAR_TO_UTF8(*Opened[0]);
 	EXPECT_EQ(Log.Count(TEXT("[open] \"SM_Oak\" -> open after import: ")), 1);
+}
+
+// The tile a double-click imports from was made with nothing of the entry in the project: once the import has brought
+// it, the tile shows the project's picture, as a tile made then would, where it showed the type icon (the entry has no
+// library picture here; a level keeps its type icon the same way).
+TEST_F(FTileActionTest, ADoubleClickImportGivesItsTileTheProjectPicture)
+{
+	const FZellvaneEntryPtr Saved = SaveProjectMesh(TEXT("/Game/Props/SM_Oak"));
+	ASSERT_TRUE(Saved.IsValid());
+	const FZellvaneEntryPtr Entry = FZellvaneManager::Get().FindEntryById(Saved->Id);
+	ASSERT_TRUE(Entry.IsValid());
+	FString Error;
+	ASSERT_TRUE(FZellvaneManager::Get().MakeEntrySelfContained(*Entry, Error, true)) << TCHAR_TO_UTF8(*Error);
+	IFileManager::Get().DeleteDirectory(*FPaths::Combine(FPaths::ProjectContentDir(), TEXT("Oxtarra")), false, true);
+	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get().ScanPathsSynchronous({TEXT("/Game")}, true);
+	if (!Entry->ThumbnailFile.IsEmpty())
+	{
+		IFileManager::Get().Delete(*FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), Entry->ThumbnailFile));
+	}
+	const TSharedRef<SZellvaneTile> Tile = MakeTile(Entry);
+	const auto TickTile = [&Tile]() { Tile->Tick(FGeometry(), FPlatformTime::Seconds(), 1.0f / 60.0f); };
+	TickTile();
+	ASSERT_TRUE(IsShown(Tile->GetTypeIconVisibility()));
+	ASSERT_FALSE(IsShown(Tile->GetProjectThumbnailVisibility()));
+
+	EXPECT_TRUE(Tile->OnMouseButtonDoubleClick(FGeometry(), DoubleClickWith(EKeys::LeftMouseButton)).IsEventHandled());
+	ASSERT_TRUE(FTestFrames::PumpUntil([]() { return EditedAssetPaths().Num() > 0; }));
+	EXPECT_TRUE(FTestFrames::PumpUntil([&]() {
+		TickTile();
+		return IsShown(Tile->GetProjectThumbnailVisibility());
+	})) << "the project's picture once the entry is in the project";
+	EXPECT_FALSE(IsShown(Tile->GetTypeIconVisibility()));
 }
 
 TEST_F(FTileActionTest, AnImportWithoutACopyOpensNothing)

@@ -184,8 +184,9 @@ TEST_F(FTileDropTest, AViewportWithoutGeometryTakesItsOwnMousePosition)
 }
 
 // The viewport a drag last crossed is not where it ends: a release below it (on the Content Browser), back over the
-// panel or beside it maps to a pixel off the viewport, and nothing is placed, neither there nor by a retry; a viewport
-// never laid out whose own mouse position is off it gives no place either.
+// panel or beside it maps to a pixel off the viewport, and nothing is placed, neither there nor by a retry. The user
+// meant that: the drop point and one line saying so are all it logs, no warning. A viewport never laid out whose own
+// mouse position is off it gives no place either, which is worth a warning.
 TEST_F(FTileDropTest, AReleaseOffTheViewportPlacesNothing)
 {
 	struct FCase
@@ -201,7 +202,14 @@ TEST_F(FTileDropTest, AReleaseOffTheViewportPlacesNothing)
 		Drop();
 		EXPECT_TRUE(Log.Contains(TEXT("[converted=no, viewport size=X=420 Y=320"))) << Case.Name;
 		EXPECT_TRUE(Log.Contains(TEXT("[drag] \"SM_Late\": released outside the level viewport -> no place to drop on"))) << Case.Name;
-		EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Late\": no level viewport under the cursor -> nothing was placed")), 1) << Case.Name;
+		TArray<FString> DropLines;
+		for (const FCapturedLogLine& Line : Log.Find(TEXT("[drag")))
+		{
+			DropLines.Add(Line.Message.Left(Line.Message.Find(TEXT(" ->"))));
+			EXPECT_EQ(Line.Verbosity, ELogVerbosity::Display) << Case.Name << ": " << TCHAR_TO_UTF8(*Line.Message);
+		}
+		EXPECT_EQ(DropLines, TArray<FString>({TEXT("[drag] \"SM_Late\": drop point"), TEXT("[drag] \"SM_Late\": released outside the level viewport")}))
+			<< Case.Name;
 	}
 
 	const TSharedPtr<FLevelEditorViewportClient> Client = MakeShared<FLevelEditorViewportClient>();
@@ -317,5 +325,52 @@ TEST_F(FTileDropTest, ADropThatImportsNeverWaitsOnTheGameThreadForItsJournalToRe
 		EXPECT_EQ(Flushes[0].CopiesBefore, 0) << Road.Name;
 		EXPECT_EQ(LevelActors(false).Num(), ActorsBefore + (Road.bOnContentBrowser ? 0 : 1)) << Road.Name;
 		EXPECT_EQ(Log.Count(TEXT("[cb-drop] took over the content-browser drop for \"SM_Late\"")), Road.bOnContentBrowser ? 1 : 0) << Road.Name;
+	}
+}
+
+// The drop's import ends frames after the release (a large entry copies for seconds): the level viewport it was
+// released over may be gone by then, its tab closed or the layout changed. Held at the import's journal flush, the
+// viewport stays open or is closed; once the import ends the entry is placed in the viewport that stayed, and in
+// none that went, which is said once.
+TEST_F(FTileDropTest, AViewportClosedWhileTheDropsImportIsHeldPlacesNothingAndSaysSoOnce)
+{
+	struct FCase
+	{
+		const char* Name;
+		bool bCloseViewport;
+	};
+	const FCase Cases[] = {{"the viewport stays open", false}, {"the viewport's tab is closed meanwhile", true}};
+	for (const FCase& Case : Cases)
+	{
+		const FString Content = FPaths::GetPath(FPackageName::LongPackageNameToFilename(TEXT("/Game/Props/SM_Late"), TEXT(".uasset")));
+		IFileManager::Get().DeleteDirectory(*Content, false, true);
+		const int32 ActorsBefore = LevelActors(false).Num();
+		Log.Clear();
+		ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
+		Tile->bDragImportedEntry = false;
+		FFaultInjectingPlatformFile Faults;
+		Faults.HoldNth(EFileFault::Flush, 1);
+		{
+			FHeldCallWatch Watch(Faults);
+			Tile->HandleViewportDrop();
+			ASSERT_TRUE(FTestFrames::PumpUntil([&Faults]() { return Faults.IsHolding(); })) << Case.Name;
+			if (Case.bCloseViewport)
+			{
+				Window->SetContent(Panel.ToSharedRef());
+				Viewport.Reset();
+				Driver->Frame(2);
+				ASSERT_TRUE(GEditor->GetLevelViewportClients().IsEmpty()) << "the viewport's client is gone";
+			}
+			Faults.ReleaseHeld();
+			ASSERT_FALSE(Watch.HadToRelease()) << Case.Name;
+		}
+		ASSERT_TRUE(WaitForDragImport(Tile)) << Case.Name;
+		Pump(10);
+		EXPECT_TRUE(IsInProjectFolder(TEXT("/Game/Props/SM_Late"))) << Case.Name << ": the import itself is kept";
+		EXPECT_EQ(LevelActors(false).Num(), ActorsBefore + (Case.bCloseViewport ? 0 : 1)) << Case.Name;
+		EXPECT_EQ(Log.Count(TEXT("[drag] \"SM_Late\": the level viewport it was released over was closed while the entry came in -> nothing was placed")),
+			Case.bCloseViewport ? 1 : 0) << Case.Name;
+		EXPECT_FALSE(Log.Contains(TEXT("no level viewport under the cursor"))) << Case.Name << ": one line says what happened";
+		EXPECT_FALSE(Log.Contains(TEXT("catch-up retry"))) << Case.Name;
 	}
 }

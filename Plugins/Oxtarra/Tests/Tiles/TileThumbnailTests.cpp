@@ -169,6 +169,41 @@ TEST_F(FTileThumbnailTest, TheProjectThumbnailStandsInOnlyForAMissingLibraryThum
 	EXPECT_TRUE(IsShown(Tile->GetTypeIconVisibility()));
 }
 
+// An entry imported while its tile is shown (a double-click imports a level, then opens it): the tile was made with
+// nothing of the entry in the project, and takes the project's picture once the asset is there, as a tile made then
+// would, instead of keeping the type icon until the panel is made again.
+TEST_F(FTileThumbnailTest, AnEntryThatComesIntoTheProjectWhileItsTileIsShownGetsTheProjectPicture)
+{
+	struct FCase
+	{
+		const char* Name;
+		const TCHAR* Class;
+		const TCHAR* Package;
+	};
+	const FCase Cases[] = {{"a level", TEXT("World"), TEXT("/Game/Maps/Yard")}, {"a mesh without a library picture", TEXT("StaticMesh"), TEXT("/Game/Props/SM_Late")}};
+	int32 Index = 0;
+	for (const FCase& Case : Cases)
+	{
+		const FZellvaneEntryPtr Entry = MakeEntry(FPaths::GetBaseFilename(Case.Package), IdOf(Index++), Case.Class);
+		Entry->PrimaryPackage = Case.Package;
+		Entry->PrimaryObjectPath = FString(Case.Package) + TEXT(".") + FPaths::GetBaseFilename(Case.Package);
+		FZellvaneManagerTestAccess::SetInProjectAnswer(Entry->Id, false);
+		const TSharedRef<SZellvaneTile> Tile = MakeTile(Entry);
+		TickTile(Tile, FPlatformTime::Seconds() + 100.0);
+		EXPECT_TRUE(IsShown(Tile->GetTypeIconVisibility())) << Case.Name;
+		EXPECT_FALSE(IsShown(Tile->GetProjectThumbnailVisibility())) << Case.Name;
+
+		AddProjectMesh(Entry, Case.Package);
+		FZellvaneManager::Get().InvalidateAvailabilityCache();
+		FZellvaneManagerTestAccess::SetInProjectAnswer(Entry->Id, true);
+		TickTile(Tile, FPlatformTime::Seconds() + 200.0);
+		TickTile(Tile, FPlatformTime::Seconds() + 300.0);
+		EXPECT_TRUE(IsShown(Tile->GetProjectThumbnailVisibility())) << Case.Name << ": the project's picture shows";
+		EXPECT_FALSE(IsShown(Tile->GetTypeIconVisibility())) << Case.Name;
+		EXPECT_EQ(Tile->ThumbnailKey, ThumbnailKeyOf(Entry)) << Case.Name;
+	}
+}
+
 TEST_F(FTileThumbnailTest, QueuedGenerationShowsTheStatusTextInsteadOfTheTypeIcon)
 {
 	const FZellvaneEntryPtr Entry = MakeEntry(TEXT("Oak"), IdOf(0), TEXT("/Script/Engine.StaticMesh"));

@@ -769,7 +769,8 @@ bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Ki
 			TEXT("\"%s\": your edit was NOT saved - the entry.json on disk differs from what we loaded (%s). Click Refresh and try again."),
 			*Entry.DisplayName, *Reason);
 		UE_LOG(LogOxtarra, Warning, TEXT("[save-refused] %s"), *Message);
-		AddWarning(Message);
+		// Logged above once: the warning list takes it without a second line.
+		LastWarnings.Add(Message);
 		ZellvaneNotify::Warning(FText::Format(LOCTEXT("SaveRefusedChangedOnDisk", "修改没有保存成功：{0} 在磁盘上已被改动（{1}），请点刷新后重试"),
 			FText::FromString(Entry.DisplayName), FText::FromString(Reason)), 12.0f);
 		return false;

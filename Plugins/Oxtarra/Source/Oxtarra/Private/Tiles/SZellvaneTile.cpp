@@ -116,6 +116,7 @@ void SZellvaneTile::Construct(const FArguments& InArgs)
 	if (Entry.IsValid() && Manager)
 	{
 		bInProject = Manager->IsEntryAvailableInProject(*Entry);
+		ProjectThumbnailStamp = Manager->GetAvailabilityRevision();
 		FindProjectAssetData();
 		if (IsValidRecord(ProjectAssetData))
 		{

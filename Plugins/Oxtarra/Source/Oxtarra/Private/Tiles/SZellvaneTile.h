@@ -23,6 +23,10 @@ class FZellvaneManager;
 class IToolTip;
 class STextBlock;
 class SWindow;
+namespace ZellvaneTileDrag
+{
+	class FHeldViewportClient;
+}
 struct FSlateBrush;
 struct FZellvaneCopyResult;
 
@@ -191,6 +195,8 @@ public:
 	bool bThumbnailFileMissing = false;
 	double LastThumbnailCheckTime = 0.0;
 	FAssetData ProjectAssetData;
+	// The availability revision at which the project asset was last looked for (see LookForProjectThumbnailAgain).
+	int32 ProjectThumbnailStamp = -1;
 
 	// The drag in progress (one at a time) and its ghost.
 	bool bDragLeftPanel = false;
@@ -217,6 +223,7 @@ private:
 	void ComputeHasProjectCopy();
 	void SetUpProjectThumbnail();
 	void RecheckThumbnailFile(double CurrentTime);
+	void LookForProjectThumbnailAgain();
 	void InstallToolTip();
 	// The card's child widgets: the name, the project thumbnail when there is one, the status text once it shows.
 	void BuildParts();
@@ -242,8 +249,8 @@ private:
 	void ReportDragImportCopy(const FZellvaneCopyResult& Copy);
 	void MoveGhostTo(FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
 	void PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>& Operation, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
-	void PlaceCaughtUpAssets(TArray<FAssetData> Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
-	void DropAtPixel(const TArray<FAssetData>& Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel);
+	void PlaceCaughtUpAssets(TArray<FAssetData> Assets, const TSharedRef<ZellvaneTileDrag::FHeldViewportClient>& Client, const FIntPoint& Pixel);
+	void DropAtPixel(const TArray<FAssetData>& Assets, const TSharedRef<ZellvaneTileDrag::FHeldViewportClient>& Client, const FIntPoint& Pixel);
 
 protected:
 	FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const override;

@@ -161,7 +161,9 @@ void SZellvaneTile::HandleViewportDrop()
 		Operation.IsValid() ? Operation->DragMoveCount : 0);
 	if (bMapped && !bConverted)
 	{
+		// Released on purpose where nothing goes into the level: that is the whole outcome.
 		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": released outside the level viewport -> no place to drop on"), *Name);
+		return;
 	}
 	if (!IsPixelInViewport(Client, Pixel))
 	{
@@ -215,22 +217,24 @@ void SZellvaneTile::PlaceCaughtUpDrop(const TSharedPtr<FZellvaneTileDragDropOp>&
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": nothing was placed and the drag object was still empty -> catch-up import + place"), *Name);
 	}
+	// The import may end frames later (a large entry copies for seconds): the viewport can be closed by then.
+	const TSharedRef<ZellvaneTileDrag::FHeldViewportClient> Held = ZellvaneTileDrag::FHeldViewportClient::Hold(Client);
 	if (!Manager || !Entry.IsValid())
 	{
-		PlaceCaughtUpAssets(Carried, Client, Pixel);
+		PlaceCaughtUpAssets(Carried, Held, Pixel);
 		return;
 	}
 	// Placed once the entry is in the project: at once when this drag has brought it, else once its import has.
 	const TWeakPtr<SZellvaneTile> WeakTile = SharedThis(this);
-	ImportOncePerDragThen([WeakTile, Carried, Client, Pixel](const TArray<FAssetData>& Imported) {
+	ImportOncePerDragThen([WeakTile, Carried, Held, Pixel](const TArray<FAssetData>& Imported) {
 		if (const TSharedPtr<SZellvaneTile> Tile = WeakTile.Pin())
 		{
-			Tile->PlaceCaughtUpAssets(Carried.Num() > 0 ? Carried : Imported, Client, Pixel);
+			Tile->PlaceCaughtUpAssets(Carried.Num() > 0 ? Carried : Imported, Held, Pixel);
 		}
 	});
 }
 
-void SZellvaneTile::PlaceCaughtUpAssets(TArray<FAssetData> Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel)
+void SZellvaneTile::PlaceCaughtUpAssets(TArray<FAssetData> Assets, const TSharedRef<ZellvaneTileDrag::FHeldViewportClient>& Client, const FIntPoint& Pixel)
 {
 	const FString Name = Entry.IsValid() ? Entry->DisplayName : TEXT("?");
 	if (Assets.Num() == 0 && Entry.IsValid())
@@ -257,7 +261,7 @@ void SZellvaneTile::PlaceCaughtUpAssets(TArray<FAssetData> Assets, FLevelEditorV
 	DropAtPixel(Assets, Client, Pixel);
 }
 
-void SZellvaneTile::DropAtPixel(const TArray<FAssetData>& Assets, FLevelEditorViewportClient* Client, const FIntPoint& Pixel)
+void SZellvaneTile::DropAtPixel(const TArray<FAssetData>& Assets, const TSharedRef<ZellvaneTileDrag::FHeldViewportClient>& HeldClient, const FIntPoint& Pixel)
 {
 	const FString Name = Entry.IsValid() ? Entry->DisplayName : TEXT("?");
 	TArray<UObject*> Loaded;
@@ -267,6 +271,12 @@ void SZellvaneTile::DropAtPixel(const TArray<FAssetData>& Assets, FLevelEditorVi
 		UE_LOG(LogOxtarra, Display, TEXT("[drag] \"%s\": material/texture -> imported only, not dropped into the viewport"), *Name);
 		return;
 	}
+	if (HeldClient->IsGone())
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("[drag] \"%s\": the level viewport it was released over was closed while the entry came in -> nothing was placed"), *Name);
+		return;
+	}
+	FLevelEditorViewportClient* const Client = HeldClient->Get();
 	if (!Client || !Client->Viewport || Pixel.X == -1)
 	{
 		UE_LOG(LogOxtarra, Warning, TEXT("[drag] \"%s\": no level viewport under the cursor -> nothing was placed"), *Name);

@@ -266,10 +266,38 @@ EVisibility SZellvaneTile::GetStatusVisibility() const
 void SZellvaneTile::Tick(const FGeometry& AllottedGeometry, const double InCurrentTime, const float InDeltaTime)
 {
 	SCompoundWidget::Tick(AllottedGeometry, InCurrentTime, InDeltaTime);
+	LookForProjectThumbnailAgain();
 	MakeThumbnailWidget();
 	RecheckThumbnailFile(InCurrentTime);
 	UpdateStatusText();
 	TickFileCheck(InCurrentTime);
+}
+
+// An entry that comes into the project while its tile is shown (a double-click import, an import from the menu)
+// gets the project's picture as a tile made then would, once its files are all there: a level or another entry that
+// keeps its type icon otherwise showed the icon until the panel was made again.
+void SZellvaneTile::LookForProjectThumbnailAgain()
+{
+	if (!Manager || !Entry.IsValid() || ThumbnailWidget.IsValid() || !PendingThumbnailKey.IsEmpty())
+	{
+		return;
+	}
+	if (!IsInProjectCached() || InProjectStamp == ProjectThumbnailStamp)
+	{
+		return;
+	}
+	ProjectThumbnailStamp = InProjectStamp;
+	FindProjectAssetData();
+	if (!IsUsableThumbnailRecord(ProjectAssetData))
+	{
+		return;
+	}
+	SetUpProjectThumbnail();
+	if (ThumbnailWidget.IsValid())
+	{
+		// Taken from the parking: it goes into the thumbnail layer as it would at construction.
+		SetProjectThumbnailPart(ThumbnailWidget.ToSharedRef());
+	}
 }
 
 void SZellvaneTile::RecheckThumbnailFile(double CurrentTime)

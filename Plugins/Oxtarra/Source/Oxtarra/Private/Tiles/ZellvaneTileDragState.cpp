@@ -48,6 +48,41 @@ bool ZellvaneTileDrag::IsLiveViewportClient(const FLevelEditorViewportClient* Cl
 	return false;
 }
 
+TSharedRef<ZellvaneTileDrag::FHeldViewportClient> ZellvaneTileDrag::FHeldViewportClient::Hold(FLevelEditorViewportClient* Client)
+{
+	const TSharedRef<FHeldViewportClient> Held = MakeShareable(new FHeldViewportClient());
+	if (!IsLiveViewportClient(Client))
+	{
+		return Held;
+	}
+	Held->Client = Client;
+	Held->bHeldOne = true;
+	Held->ListChangedHandle = GEditor->OnLevelViewportClientListChanged().AddSP(Held, &FHeldViewportClient::ForgetIfUnlisted);
+	return Held;
+}
+
+ZellvaneTileDrag::FHeldViewportClient::~FHeldViewportClient()
+{
+	if (GEditor && ListChangedHandle.IsValid())
+	{
+		GEditor->OnLevelViewportClientListChanged().Remove(ListChangedHandle);
+	}
+}
+
+FLevelEditorViewportClient* ZellvaneTileDrag::FHeldViewportClient::Get() const
+{
+	// The list is asked again too: an editor engine replaced meanwhile told this hold nothing.
+	return IsLiveViewportClient(Client) ? Client : nullptr;
+}
+
+void ZellvaneTileDrag::FHeldViewportClient::ForgetIfUnlisted()
+{
+	if (!IsLiveViewportClient(Client))
+	{
+		Client = nullptr;
+	}
+}
+
 FLevelEditorViewportClient* ZellvaneTileDrag::GetLastDragViewportClient()
 {
 	return IsLiveViewportClient(GLastDragViewportClient) ? GLastDragViewportClient : nullptr;

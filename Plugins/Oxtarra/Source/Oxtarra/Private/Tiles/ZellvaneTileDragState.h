@@ -27,6 +27,31 @@ namespace ZellvaneTileDrag
 	// Whether the editor still lists the client among its level viewport clients.
 	OXTARRA_API bool IsLiveViewportClient(const FLevelEditorViewportClient* Client);
 
+	// A level viewport client held past the frame that found it, for work a later frame does (a drop placed once
+	// its import has ended): it reads as null from the moment the client leaves the editor's list (its viewport
+	// closed, the layout changed), so a client made later at the same address is never taken for it.
+	class OXTARRA_API FHeldViewportClient : public TSharedFromThis<FHeldViewportClient>
+	{
+	public:
+		static TSharedRef<FHeldViewportClient> Hold(FLevelEditorViewportClient* Client);
+		~FHeldViewportClient();
+		FHeldViewportClient(const FHeldViewportClient&) = delete;
+		FHeldViewportClient& operator=(const FHeldViewportClient&) = delete;
+
+		// The client while the editor still lists it; null once it has left or when none was held.
+		FLevelEditorViewportClient* Get() const;
+		// A client was held and has gone since.
+		bool IsGone() const { return bHeldOne && !Get(); }
+
+	private:
+		FHeldViewportClient() = default;
+		void ForgetIfUnlisted();
+
+		FLevelEditorViewportClient* Client = nullptr;
+		bool bHeldOne = false;
+		FDelegateHandle ListChangedHandle;
+	};
+
 	// The scene view built for a client at a view size, location and rotation; null when none is cached.
 	struct FSceneViewCache
 	{
