@@ -244,9 +244,9 @@ namespace OxtarraFuzz
 		return !Relative.empty() && Relative.native() != "." && *Relative.begin() != "..";
 	}
 
-	TMap<FString, int64> ListFiles(const FString& Folder)
+	FFileSizes ListFiles(const FString& Folder)
 	{
-		TMap<FString, int64> Files;
+		FFileSizes Files;
 		std::error_code Error;
 		for (const auto& Item : std::filesystem::recursive_directory_iterator(TCHAR_TO_UTF8(*Folder), Error))
 		{

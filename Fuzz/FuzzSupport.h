@@ -34,8 +34,16 @@ namespace OxtarraFuzz
 
 	// Path lies strictly below Folder once both are made full and normalised.
 	bool IsBelow(const FString& Path, const FString& Folder);
+	// Paths as keys compared byte for byte: two files whose names differ only in case are two files (FString keys
+	// otherwise compare without regard to case, and a listing would fold them into one).
+	struct FExactPathKeyFuncs : TDefaultMapKeyFuncs<FString, int64>
+	{
+		static bool Matches(const FString& A, const FString& B) { return A.Equals(B, ESearchCase::CaseSensitive); }
+		static uint32 GetKeyHash(const FString& Key) { return GetTypeHash(Key); }
+	};
+	using FFileSizes = TMap<FString, int64, FDefaultSetAllocator, FExactPathKeyFuncs>;
 	// Every file below Folder, with its size.
-	TMap<FString, int64> ListFiles(const FString& Folder);
+	FFileSizes ListFiles(const FString& Folder);
 
 	// A promise of a reader was broken: printed and aborted, so the fuzzer keeps the input as a crash.
 	[[noreturn]] void Violation(const char* What, const FString& Detail = FString());

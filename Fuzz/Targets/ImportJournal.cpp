@@ -7,7 +7,6 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 
-#include <filesystem>
 #include <string>
 
 // A journal of an import into this project, as the start finds it after its editor is gone: what the start removes is
@@ -56,9 +55,9 @@ namespace
 		}
 	}
 
-	TMap<FString, int64> FilesOf(const FString& Project, const FString& Outside)
+	OxtarraFuzz::FFileSizes FilesOf(const FString& Project, const FString& Outside)
 	{
-		TMap<FString, int64> Files = OxtarraFuzz::ListFiles(Project);
+		OxtarraFuzz::FFileSizes Files = OxtarraFuzz::ListFiles(Project);
 		Files.Append(OxtarraFuzz::ListFiles(Outside));
 		return Files;
 	}
@@ -70,30 +69,28 @@ namespace
 		return ZellvaneWorkMarker::ParseMarkedName(FPaths::GetCleanFilename(File), TEXT(".copytmp"), Target, Copier) && Copier.Process.ProcessId == JournalWriterId;
 	}
 
-	// One spelling of a path, whatever separators and "." segments the journal wrote it with.
-	std::string SamePath(const FString& Path)
+	// The files the journal says its import placed, with their sizes, read as the writer writes its lines: each ends
+	// in "\n", and "placed=<size> <path>" names the file at that path exactly as it stands, of that size exactly as
+	// written. A path in another spelling than the writer's (a "\\" for a "/", a "." step, a separator at its end, a
+	// carriage return) names no file, whatever file system call would make of it.
+	TArray<FString> PlacedByJournal(const FString& JournalPath)
 	{
-		return std::filesystem::path(TCHAR_TO_UTF8(*Path.Replace(TEXT("\\"), TEXT("/")))).lexically_normal().string();
-	}
-
-	// The files the journal, read as the start reads it, says its import placed, with their sizes.
-	TSet<FString> PlacedByJournal(const FString& JournalPath)
-	{
-		TSet<FString> Placed;
+		TArray<FString> Placed;
 		FString Text;
 		if (!FFileHelper::LoadFileToString(Text, *JournalPath))
 		{
 			return Placed;
 		}
 		TArray<FString> Lines;
-		Text.ParseIntoArrayLines(Lines);
+		Text.ParseIntoArray(Lines, TEXT("\n"), true);
 		for (const FString& Line : Lines)
 		{
 			FString Size;
 			FString Path;
-			if (Line.StartsWith(TEXT("placed="), ESearchCase::CaseSensitive) && Line.RightChop(7).Split(TEXT(" "), &Size, &Path))
+			if (Line.StartsWith(TEXT("placed="), ESearchCase::CaseSensitive) && Line.RightChop(7).Split(TEXT(" "), &Size, &Path)
+				&& FString::Printf(TEXT("%lld"), (long long)FCString::Atoi64(*Size)).Equals(Size, ESearchCase::CaseSensitive))
 			{
-				Placed.Add(UE::StandIn::Utf8ToFString(SamePath(Path)) + FString::Printf(TEXT("|%lld"), (long long)FCString::Atoi64(*Size)));
+				Placed.Add(Path + TEXT("|") + Size);
 			}
 		}
 		return Placed;
@@ -121,10 +118,10 @@ OXTARRA_FUZZ_TARGET(ImportJournal)
 	{
 		return 0;
 	}
-	const TMap<FString, int64> Before = FilesOf(Project, Outside);
-	const TSet<FString> Placed = PlacedByJournal(JournalPath);
+	const OxtarraFuzz::FFileSizes Before = FilesOf(Project, Outside);
+	const TArray<FString> Placed = PlacedByJournal(JournalPath);
 	FZellvaneImportJournal::SettleAbandoned();
-	const TMap<FString, int64> After = FilesOf(Project, Outside);
+	const OxtarraFuzz::FFileSizes After = FilesOf(Project, Outside);
 
 	for (const TPair<FString, int64>& File : After)
 	{
@@ -139,8 +136,8 @@ OXTARRA_FUZZ_TARGET(ImportJournal)
 			continue;
 		}
 		OxtarraFuzz::Check(OxtarraFuzz::IsBelow(File.Key, Project), "the start removed a file outside the project", File.Key);
-		const FString AsPlaced = UE::StandIn::Utf8ToFString(SamePath(File.Key)) + FString::Printf(TEXT("|%lld"), (long long)File.Value);
-		OxtarraFuzz::Check(IsWritersTemporary(File.Key) || Placed.Contains(AsPlaced), "the start removed a file that is neither the writer's temporary nor placed by it",
+		const FString AsPlaced = File.Key + FString::Printf(TEXT("|%lld"), (long long)File.Value);
+		OxtarraFuzz::Check(IsWritersTemporary(File.Key) || Placed.ContainsByPredicate([&AsPlaced](const FString& Named) { return Named.Equals(AsPlaced, ESearchCase::CaseSensitive); }), "the start removed a file that is neither the writer's temporary nor placed by it",
 			File.Key);
 	}
 	return 0;

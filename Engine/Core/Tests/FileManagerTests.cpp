@@ -664,6 +664,67 @@ TEST_F(FileManagerTest, FaultLayerCutsTheChosenWritePartWay)
 	EXPECT_EQ(Faults.GetCutWriteCount(), 1);
 }
 
+// A failing disk at a chosen change of any kind: a device error spoils that change alone (a write keeps the first
+// half of its bytes), a full disk lets changes without bytes through and no write after it; a path part counts only
+// the changes of such paths. The soak arms it from its environment.
+TEST_F(FileManagerTest, FaultLayerFailsTheChosenChangeAsAFailingDisk)
+{
+	using EDiskFault = FFaultInjectingPlatformFile::EDiskFault;
+	struct FCase
+	{
+		const char* Name;
+		int32 N;
+		EDiskFault How;
+		const TCHAR* PathPart;
+		// The changes, in order: 1 open a.txt, 2 write "01234567" into it, 3 move b.txt to c.txt, 4 open d.txt, 5 write
+		// "abcd" into it.
+		bool bWritten;
+		const char* A;
+		bool bMoved;
+		const char* D;
+		int64 FreeAfter;
+	};
+	const FCase Cases[] = {
+		{"a device error cuts the write it falls on", 2, EDiskFault::DeviceError, TEXT(""), false, "0123", true, "abcd", -1},
+		{"a device error fails a move", 3, EDiskFault::DeviceError, TEXT(""), true, "01234567", false, "abcd", -1},
+		{"a full disk cuts its write and every later one", 2, EDiskFault::NoSpaceLeft, TEXT(""), false, "0123", true, "", 0},
+		{"a full disk lets a move through", 3, EDiskFault::NoSpaceLeft, TEXT(""), true, "01234567", true, "", 0},
+		{"only the changes of paths that hold the part count", 2, EDiskFault::DeviceError, TEXT("d.txt"), true, "01234567", true, "ab", -1},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FM.Delete(*P(TEXT("c.txt")));
+		ASSERT_TRUE(WriteText(P(TEXT("b.txt")), "moved"));
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailAtNthMutation(Case.N, Case.How, Case.PathPart);
+		{
+			TUniquePtr<IFileHandle> Handle(FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*P(TEXT("a.txt"))));
+			ASSERT_TRUE(Handle);
+			EXPECT_EQ(Handle->Write(reinterpret_cast<const uint8*>("01234567"), 8), Case.bWritten);
+		}
+		EXPECT_EQ(FM.Move(*P(TEXT("c.txt")), *P(TEXT("b.txt"))), Case.bMoved);
+		EXPECT_EQ(WriteText(P(TEXT("d.txt")), "abcd"), std::strlen(Case.D) == 4);
+		EXPECT_EQ(ReadText(P(TEXT("a.txt"))), Case.A);
+		EXPECT_EQ(ReadText(P(TEXT("d.txt"))), Case.D);
+		EXPECT_EQ(Faults.GetDiskFaultCount(), 1);
+		EXPECT_EQ(Faults.GetFreeSpace(), Case.FreeAfter);
+	}
+
+	// From the environment: "<N> <device-error|no-space> [path part]"; anything else arms nothing.
+	FFaultInjectingPlatformFile Faults;
+	setenv("OXTARRA_DISK_FAULT_AT_FILE_OP", "2 device-error e.txt", 1);
+	EXPECT_EQ(FFaultInjectingPlatformFile::ArmDiskFaultFromEnvironment(&Faults), &Faults);
+	EXPECT_TRUE(WriteText(P(TEXT("other.txt")), "abcd"));
+	EXPECT_FALSE(WriteText(P(TEXT("e.txt")), "abcd"));
+	EXPECT_EQ(ReadText(P(TEXT("e.txt"))), "ab");
+	setenv("OXTARRA_DISK_FAULT_AT_FILE_OP", "2 full", 1);
+	EXPECT_EQ(FFaultInjectingPlatformFile::ArmDiskFaultFromEnvironment(nullptr), nullptr);
+	unsetenv("OXTARRA_DISK_FAULT_AT_FILE_OP");
+	EXPECT_EQ(FFaultInjectingPlatformFile::ArmDiskFaultFromEnvironment(nullptr), nullptr);
+	EXPECT_EQ(Faults.GetDiskFaultCount(), 1);
+}
+
 // A crash point can fall inside the copy of a large file: the target keeps the chunks written before it.
 TEST_F(FileManagerTest, FaultLayerCutsALargeCopyPartWay)
 {

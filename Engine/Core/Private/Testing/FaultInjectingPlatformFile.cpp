@@ -40,8 +40,18 @@ struct FFaultInjectingPlatformFile::FState
 		}
 	}
 
+	// A disk fault that struck a call: how, and at which change.
+	struct FDiskFaultHit
+	{
+		bool bStruck = false;
+		FFaultInjectingPlatformFile::EDiskFault How = FFaultInjectingPlatformFile::EDiskFault::DeviceError;
+		int32 AtChange = 0;
+	};
+
 	// One call of the kind: counts it and says whether it is to fail. OutCall: its number among the calls of its kind.
-	bool Next(EFileFault Kind, const TCHAR* Path = nullptr, int32* OutCall = nullptr)
+	// OutDiskFault: whether the armed disk fault strikes
+	// this call (the caller does what the fault does; with no space left, nothing more fits from now on).
+	bool Next(EFileFault Kind, const TCHAR* Path = nullptr, int32* OutCall = nullptr, FDiskFaultHit* OutDiskFault = nullptr)
 	{
 		std::unique_lock<std::mutex> Lock(Mutex);
 		const int32 Index = (int32)Kind;
@@ -55,6 +65,20 @@ struct FFaultInjectingPlatformFile::FState
 			// Nothing of this process may run after the crash point: no other thread's write, no exit handler.
 			::kill(::getpid(), SIGKILL);
 			::_exit(137);
+		}
+		if (IsMutation(Kind) && DiskFaultAt > 0 && (DiskFaultPathPart.IsEmpty() || (Path && FString(Path).Contains(DiskFaultPathPart, ESearchCase::CaseSensitive)))
+			&& ++DiskFaultMatched == DiskFaultAt)
+		{
+			DiskFaultAt = 0;
+			++DiskFaults;
+			if (DiskFault == FFaultInjectingPlatformFile::EDiskFault::NoSpaceLeft)
+			{
+				FreeSpace = 0;
+			}
+			if (OutDiskFault)
+			{
+				*OutDiskFault = {true, DiskFault, Mutations};
+			}
 		}
 		if (IsMutation(Kind) && Mutations == RunAtMutation && RunAction)
 		{
@@ -105,6 +129,13 @@ struct FFaultInjectingPlatformFile::FState
 	int64 CutKeptBytes = 0;
 	FFaultInjectingPlatformFile::EWriteCut CutHow = FFaultInjectingPlatformFile::EWriteCut::DeviceError;
 	int32 CutWrites = 0;
+	// The armed disk fault: which of the matching changes it strikes (0 = none), how, and the changes it counts (all,
+	// or those whose path holds the part); the faults that struck and the change of the last.
+	int32 DiskFaultAt = 0;
+	int32 DiskFaultMatched = 0;
+	FString DiskFaultPathPart;
+	FFaultInjectingPlatformFile::EDiskFault DiskFault = FFaultInjectingPlatformFile::EDiskFault::DeviceError;
+	int32 DiskFaults = 0;
 	// Flushes of handles to the storage device, in their order.
 	TArray<FFaultInjectingPlatformFile::FFullFlush> FullyFlushed;
 
@@ -189,7 +220,8 @@ namespace
 		bool Write(const uint8* Source, int64 BytesToWrite) override
 		{
 			int32 Call = 0;
-			if (State->Next(EFileFault::Write, *Path, &Call))
+			FFaultInjectingPlatformFile::FState::FDiskFaultHit DiskFault;
+			if (State->Next(EFileFault::Write, *Path, &Call, &DiskFault))
 			{
 				LogFault(EFileFault::Write, *Path);
 				return false;
@@ -200,6 +232,19 @@ namespace
 			{
 				UE_LOG(LogStandIn, Log, TEXT("[fault] write cut short after %lld of %lld byte(s) (%s): %s"), (long long)Kept, (long long)BytesToWrite,
 					How == FFaultInjectingPlatformFile::EWriteCut::NoSpaceLeft ? TEXT("no space left on the device") : TEXT("device error"), *Path);
+				if (Kept > 0)
+				{
+					Inner->Write(Source, Kept);
+				}
+				return false;
+			}
+			if (DiskFault.bStruck)
+			{
+				// Cut part way: the first half of the bytes go in (the full disk's limit was set as the fault struck).
+				const int64 Kept = BytesToWrite / 2;
+				UE_LOG(LogStandIn, Log, TEXT("[fault] disk fault (%s) at change %d: a write of %lld byte(s) put in %lld and failed: %s"),
+					DiskFault.How == FFaultInjectingPlatformFile::EDiskFault::NoSpaceLeft ? TEXT("no space left on the device") : TEXT("device error"),
+					DiskFault.AtChange, (long long)BytesToWrite, (long long)Kept, *Path);
 				if (Kept > 0)
 				{
 					Inner->Write(Source, Kept);
@@ -318,6 +363,7 @@ void FFaultInjectingPlatformFile::ClearFaults()
 		Plan = FState::FPlan();
 	}
 	State->CutWriteAt = 0;
+	State->DiskFaultAt = 0;
 }
 
 int32 FFaultInjectingPlatformFile::GetCount(EFileFault Kind) const
@@ -427,14 +473,64 @@ FFaultInjectingPlatformFile* FFaultInjectingPlatformFile::InstallAbortFromEnviro
 	return Layer;
 }
 
+void FFaultInjectingPlatformFile::FailAtNthMutation(int32 N, EDiskFault How, const FString& PathPart)
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	// Counted from now: the changes made so far do not count towards N.
+	State->DiskFaultAt = N > 0 ? N : 0;
+	State->DiskFaultMatched = 0;
+	State->DiskFault = How;
+	State->DiskFaultPathPart = PathPart;
+}
+
+int32 FFaultInjectingPlatformFile::GetDiskFaultCount() const
+{
+	std::lock_guard<std::mutex> Lock(State->Mutex);
+	return State->DiskFaults;
+}
+
+
+FFaultInjectingPlatformFile* FFaultInjectingPlatformFile::ArmDiskFaultFromEnvironment(FFaultInjectingPlatformFile* Layer)
+{
+	const char* Value = std::getenv("OXTARRA_DISK_FAULT_AT_FILE_OP");
+	if (!Value || !*Value)
+	{
+		return Layer;
+	}
+	TArray<FString> Words;
+	UE::StandIn::Utf8ToFString(Value).ParseIntoArrayWS(Words);
+	const int32 N = Words.IsEmpty() ? 0 : FCString::Atoi(*Words[0]);
+	const bool bNoSpace = Words.Num() >= 2 && Words[1] == TEXT("no-space");
+	if (N <= 0 || Words.Num() < 2 || (!bNoSpace && Words[1] != TEXT("device-error")))
+	{
+		UE_LOG(LogStandIn, Warning, TEXT("[fault] OXTARRA_DISK_FAULT_AT_FILE_OP names no disk fault (\"<N> <device-error|no-space> [path part]\"): %s"),
+			*UE::StandIn::Utf8ToFString(Value));
+		return Layer;
+	}
+	const FString PathPart = Words.Num() >= 3 ? Words[2] : FString();
+	// Lives as long as the process: the fault may strike any later call.
+	FFaultInjectingPlatformFile* Armed = Layer ? Layer : new FFaultInjectingPlatformFile();
+	Armed->FailAtNthMutation(N, bNoSpace ? EDiskFault::NoSpaceLeft : EDiskFault::DeviceError, PathPart);
+	UE_LOG(LogStandIn, Log, TEXT("[fault] disk fault armed: %s at change %d of the file system%s"), bNoSpace ? TEXT("no space left") : TEXT("a device error"), N,
+		PathPart.IsEmpty() ? TEXT("") : *FString::Printf(TEXT(" whose path holds \"%s\""), *PathPart));
+	return Armed;
+}
+
 bool FFaultInjectingPlatformFile::ShouldFail(EFileFault Kind, const TCHAR* Path)
 {
-	if (!State->Next(Kind, Path))
+	FState::FDiskFaultHit DiskFault;
+	const bool bFail = State->Next(Kind, Path, nullptr, &DiskFault);
+	const bool bNoSpace = DiskFault.How == EDiskFault::NoSpaceLeft;
+	if (DiskFault.bStruck)
 	{
-		return false;
+		UE_LOG(LogStandIn, Log, TEXT("[fault] disk fault (%s) at change %d: %s %s: %s"), bNoSpace ? TEXT("no space left on the device") : TEXT("device error"),
+			DiskFault.AtChange, LexToString(Kind), bNoSpace ? TEXT("goes through, and nothing more fits from now on") : TEXT("failed"), Path ? Path : TEXT(""));
 	}
-	LogFault(Kind, Path);
-	return true;
+	if (bFail)
+	{
+		LogFault(Kind, Path);
+	}
+	return bFail || (DiskFault.bStruck && !bNoSpace);
 }
 
 bool FFaultInjectingPlatformFile::DeleteFile(const TCHAR* Filename)

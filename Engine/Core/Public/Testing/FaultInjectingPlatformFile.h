@@ -94,6 +94,31 @@ public:
 	// Writes cut short so far.
 	int32 GetCutWriteCount() const;
 
+	// A failing disk at a chosen change of the file system (the N-th call from now that changes it, as the crash
+	// points count them; with PathPart, the N-th of those whose path holds it, compared in case), where FailNth picks a
+	// call of one kind: what the device does there.
+	enum class EDiskFault : uint8
+	{
+		// The device (or a network share) fails that change alone: a write puts only the first half of its bytes
+		// (rounded down) into the file, at its position, and fails; any other change is not made. Later calls go
+		// through again.
+		DeviceError,
+		// No space is left from that change on: a write there puts in the first half of its bytes and fails, and from
+		// then on nothing more fits (as SetFreeSpace(0)) until SetFreeSpace lifts the limit; changes that write no
+		// bytes (moves, deletes, folders, opening a file) still go through.
+		NoSpaceLeft
+	};
+	// Arms one disk fault (replacing an earlier one); N <= 0 disarms, and so does ClearFaults. The layer logs it as
+	// "[fault] disk fault (...) at change ...".
+	void FailAtNthMutation(int32 N, EDiskFault How, const FString& PathPart = FString());
+	// Disk faults that struck so far.
+	int32 GetDiskFaultCount() const;
+	// The child side of a run with a failing disk (the soak's): when OXTARRA_DISK_FAULT_AT_FILE_OP holds
+	// "<N> <device-error|no-space> [path part]", arms that fault on Layer, or on a new layer for the rest of the
+	// process when Layer is null, counted from this call. Returns the layer armed, or Layer when the variable is unset
+	// (or names no fault, said as a warning).
+	static FFaultInjectingPlatformFile* ArmDiskFaultFromEnvironment(FFaultInjectingPlatformFile* Layer);
+
 	// Crash points: the N-th call from now that changes the file system (open for writing, write, move, copy,
 	// delete, folder make or delete, hard link) ends the process at once with SIGKILL, before the call is made,
 	// as a kill or a power cut would (no destructor, no flush of the process's own buffers). 0 disarms. A copy of

@@ -94,6 +94,22 @@ protected:
 		return true;
 	}
 
+	// Every folder below Folder, spelt as on disk (names that differ only in case are two), sorted.
+	static TArray<FString> FoldersBelow(const FString& Folder)
+	{
+		TArray<FString> Found;
+		std::error_code Error;
+		for (const auto& Item : std::filesystem::recursive_directory_iterator(TCHAR_TO_UTF8(*Folder), Error))
+		{
+			if (Item.is_directory(Error))
+			{
+				Found.Add(UE::StandIn::Utf8ToFString(Item.path().string()));
+			}
+		}
+		Found.Sort([](const FString& A, const FString& B) { return A.Compare(B, ESearchCase::CaseSensitive) < 0; });
+		return Found;
+	}
+
 	static int32 CountEntriesWithId(const FString& Id)
 	{
 		int32 Count = 0;
@@ -768,6 +784,76 @@ TEST_F(BundleImport, ASwapCutShortPutsNothingBackOfAnEntryThatLivesInAFolderAgai
 		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Trash, TEXT("entry.json")))) << "kept aside, not thrown away";
 		EXPECT_FALSE(FPaths::FileExists(Mark));
 		EXPECT_TRUE(Log.Contains(TEXT("had set aside is not put back to")));
+	}
+}
+
+// The swap of a bundle import cut short, settled at a start, whose mark (outside input: any editor, of any version, or a
+// hand) gives the folder it set aside a place: the folder goes back only where its own record says it belongs (a
+// folder named as the entry folders of the record's id are), and never by making a folder whose name differs only in
+// case from one that is there. Otherwise it stays aside, said as a warning; a mark whose folder's record did not read
+// stays for the next start.
+TEST_F(BundleImport, ASwapCutShortPutsAFolderBackOnlyWhereItsOwnRecordSaysItBelongs)
+{
+	const FString ChairId = TEXT("0F4C2A9E81B34F7D9A1C55E2D8B0C3AA");
+	struct FCase
+	{
+		const char* Name;
+		// The place the mark gives, below "Assets".
+		const TCHAR* Place;
+		// The set-aside folder's record is damaged.
+		bool bRecordDamaged;
+		bool bPutBack;
+		bool bMarkStays;
+		const TCHAR* Warning;
+	};
+	const FCase Cases[] = {
+		{"its own place", TEXT("Props/Chair__0F4C2A9E"), false, true, false, nullptr},
+		{"another entry's folder, but for the case of a letter", TEXT("Props/Lamp__5e6f7A8b"), false, false, false, TEXT("whose folder that is not")},
+		{"a folder named for another id", TEXT("Props/Chair__5E6F7A8B"), false, false, false, TEXT("whose folder that is not")},
+		{"its own name in a category spelt otherwise", TEXT("props/Chair__0F4C2A9E"), false, false, true, TEXT("differs only in case from")},
+		{"a record that does not read", TEXT("Props/Chair__0F4C2A9E"), true, false, true, TEXT("its record cannot be read")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryDir, TEXT("Assets")), false, true);
+		IFileManager::Get().DeleteDirectory(*ImportTemp(), false, true);
+		const FZellvaneEntryPtr Lamp = AddEntry(MakeEntry(TEXT("Lamp"), TEXT("5e6f7a8b000000000000000000000000")), MakeNoisePng(48));
+		ASSERT_TRUE(Lamp.IsValid());
+		ASSERT_EQ(FPaths::GetCleanFilename(Lamp->EntryFolder), TEXT("Lamp__5e6f7a8b"));
+		FZellvaneEntry Local = MakeEntry(TEXT("Chair"), ChairId);
+		Local.Description = TEXT("set aside");
+		const FZellvaneEntryPtr Chair = AddEntry(Local, MakeNoisePng(48));
+		ASSERT_TRUE(Chair.IsValid());
+		const FString Trash = FPaths::Combine(ImportTemp(), TEXT("trash_0F4C2A9E81B34F7D9A1C55E2D8B0C3AA"));
+		const FString Unpacked = FPaths::Combine(ImportTemp(), TEXT("1A2B3C4D5E6F708192A3B4C5D6E7F809"), TEXT("Chair__0F4C2A9E"));
+		const FString Mark = FPaths::Combine(ImportTemp(),
+			ZellvaneWorkMarker::MarkedName(TEXT("swap_00000000000000000000000000000001"), TEXT(".json"), FPlatformProcess::ComputerName(), 0x7FFFFFF0u, 0));
+		IFileManager::Get().MakeDirectory(*ImportTemp(), true);
+		ASSERT_TRUE(IFileManager::Get().Move(*Trash, *Chair->EntryFolder));
+		if (Case.bRecordDamaged)
+		{
+			WriteText(FPaths::Combine(Trash, TEXT("entry.json")), TEXT("{\"id\": "));
+		}
+		WriteText(FPaths::Combine(Unpacked, TEXT("entry.json")), TEXT("{}"));
+		WriteText(FPaths::Combine(FPaths::GetPath(Unpacked), ZellvaneWorkMarker::MarkerName(FPlatformProcess::ComputerName(), 0x7FFFFFF0u, 0)), TEXT("marker"));
+		const FString Place = FPaths::Combine(LibraryDir, TEXT("Assets"), Case.Place);
+		// An older version's mark: no target, so the unpacked folder alone says the swap was cut short.
+		WriteText(Mark, FString::Printf(TEXT("{\"incoming\": \"%s\", \"aside\": [{\"place\": \"%s\", \"trash\": \"%s\"}]}"), *Unpacked, *Place,
+							*FPaths::GetCleanFilename(Trash)));
+		const TArray<FString> Before = FoldersBelow(FPaths::Combine(LibraryDir, TEXT("Assets")));
+
+		FLogCapture Log;
+		FZellvaneBundleSwap::SettleInterrupted(LibraryDir);
+		EXPECT_EQ(FPaths::FileExists(FPaths::Combine(Place, TEXT("entry.json"))), Case.bPutBack);
+		EXPECT_EQ(FPaths::DirectoryExists(Trash), !Case.bPutBack) << "a folder not put back stays aside, whole";
+		EXPECT_EQ(FPaths::FileExists(Mark), Case.bMarkStays);
+		if (!Case.bPutBack)
+		{
+			EXPECT_EQ(FoldersBelow(FPaths::Combine(LibraryDir, TEXT("Assets"))), Before) << "no folder made";
+			EXPECT_TRUE(Log.Contains(Case.Warning)) << U8(Case.Warning);
+			EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Lamp->EntryFolder, TEXT("entry.json"))));
+		}
 	}
 }
 

@@ -275,6 +275,65 @@ TEST_F(FImportJournalTest, TheStartTakesBackAPackageAKilledImportLeftHalfPlaced)
 	EXPECT_TRUE(Journals().IsEmpty());
 }
 
+// A journal is read as its writer writes it: lines that end in "\n" alone, and each path exactly as it stands, spelt as
+// the import spells full paths. A line the writer could not have written (a path that the file system would take for
+// a placed file, though spelt otherwise; a size spelt otherwise; a carriage return) names nothing: the start leaves the
+// journal and every file it names, and says which line. The same journal as written takes the package back.
+TEST_F(FImportJournalTest, TheStartActsOnlyOnALineAsItsWriterWritesIt)
+{
+	const FString Uexp = ContentFile(TEXT("Props/Table.uexp"));
+	const FString Props = FPaths::GetPath(Uexp);
+	struct FCase
+	{
+		const char* Name;
+		FString PlacedLine;
+		// Every line ends in "\r\n".
+		bool bCarriageReturns;
+		bool bTakenBack;
+	};
+	const FCase Cases[] = {
+		{"as written", TEXT("placed=7 ") + Uexp, false, true},
+		{"a backslash at its end", TEXT("placed=7 ") + Uexp + TEXT("\\"), false, false},
+		{"a separator at its end", TEXT("placed=7 ") + Uexp + TEXT("/"), false, false},
+		{"backslashes for separators", TEXT("placed=7 ") + Props.Replace(TEXT("/"), TEXT("\\")) + TEXT("\\Table.uexp"), false, false},
+		{"a doubled separator", TEXT("placed=7 ") + Props + TEXT("//Table.uexp"), false, false},
+		{"a \".\" step", TEXT("placed=7 ") + Props + TEXT("/./Table.uexp"), false, false},
+		{"a size spelt otherwise", TEXT("placed=07 ") + Uexp, false, false},
+		{"a carriage return at its end", TEXT("placed=7 ") + Uexp + TEXT("\r"), false, false},
+		{"every line ended by a carriage return", TEXT("placed=7 ") + Uexp, true, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		WriteText(ContentFile(TEXT("Props/Table.uasset")), TEXT("the user's"));
+		WriteText(Uexp, TEXT("library"));
+		// Table.ubulk, which the import was to place, is not there: the package is half placed.
+		const FString Lines[] = {TEXT("entry=Table"), TEXT("package=/Game/Props/Table"), TEXT("had=") + ContentFile(TEXT("Props/Table.uasset")), Case.PlacedLine,
+			TEXT("placed=7 ") + ContentFile(TEXT("Props/Table.ubulk")), TEXT("end")};
+		FString Text;
+		for (const FString& Line : Lines)
+		{
+			Text += Line + (Case.bCarriageReturns ? TEXT("\r\n") : TEXT("\n"));
+		}
+		const FString Journal = FPaths::Combine(FZellvaneImportJournal::GetFolder(),
+			ZellvaneWorkMarker::MarkedName(TEXT("0123456789ABCDEF0123456789ABCDEF"), TEXT(".journal"), FPlatformProcess::ComputerName(), EndedProcessId(), 0));
+		WriteText(Journal, Text);
+
+		FLogCapture Log;
+		FZellvaneImportJournal::SettleAbandoned();
+		EXPECT_NE(FPaths::FileExists(Uexp), Case.bTakenBack);
+		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Table.uasset"))), TEXT("the user's"));
+		EXPECT_NE(FPaths::FileExists(Journal), Case.bTakenBack);
+		if (!Case.bTakenBack)
+		{
+			EXPECT_TRUE(Log.Contains(TEXT("is left as it is, and so is every file it names")));
+			EXPECT_TRUE(Log.Contains(TEXT("at the line \"") + (Case.bCarriageReturns ? FString(TEXT("entry=Table\\r")) : Case.PlacedLine.ReplaceCharWithEscapedChar())))
+				<< "names the line";
+		}
+		IFileManager::Get().Delete(*Journal);
+	}
+}
+
 // The journal of an import into an empty project says which files it is to place where there are none.
 TEST_F(FImportJournalTest, SaysWhichFilesTheImportPlacesWhereThereWereNone)
 {

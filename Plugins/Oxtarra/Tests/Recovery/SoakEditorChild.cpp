@@ -438,8 +438,9 @@ TEST(SoakEditor, RunsItsOperations)
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	ASSERT_FALSE(Manager.GetLibraryRoot().IsEmpty());
 	SoakRegistry().ScanPathsSynchronous({TEXT("/Game/")}, true);
-	// A crash point, when the soak asks for one, counts from here: the start is the checking editor's business.
-	(void)FFaultInjectingPlatformFile::InstallAbortFromEnvironment();
+	// A crash point or a failing disk, when the soak asks for one, counts from here: the start is the checking editor's
+	// business.
+	(void)FFaultInjectingPlatformFile::ArmDiskFaultFromEnvironment(FFaultInjectingPlatformFile::InstallAbortFromEnvironment());
 	Say(FString::Printf(TEXT("[soak-editor] %lld started as %s, process %d"), MonotonicNs(), FPlatformProcess::ComputerName(), (int32)getpid()));
 	TArray<FString> Lines;
 	ASSERT_TRUE(FFileHelper::LoadFileToStringArray(Lines, *Operations)) << CrashSweep::U8(Operations);

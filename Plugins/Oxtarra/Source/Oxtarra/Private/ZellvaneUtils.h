@@ -69,6 +69,11 @@ namespace ZellvanePaths
 	// folder it could reach outside it.
 	OXTARRA_API bool HasParentSegment(const FString& Path);
 	OXTARRA_API bool IsUnsafeRelativePath(const FString& Path);
+	// A path as this system writes one into its journals and marks (FPaths::ConvertRelativePathToFull of a file or
+	// folder): absolute and already in that form, "/" between its names, no name empty, ".", "..", or ending in a
+	// separator, no line break or other control character. A path read back from such a file that is not in this form
+	// is not one the writer wrote, and names nothing.
+	OXTARRA_API bool IsFullPathAsWritten(const FString& Path);
 	// The thumbnail file to read for an entry: its ThumbnailFile below the library root, as a full path; empty when
 	// ThumbnailFile or the root is empty. ThumbnailFile comes from "entry.json", which received bundles and hand edits
 	// write, and it is written over and deleted with the entry: only a value that names the entry's own picture

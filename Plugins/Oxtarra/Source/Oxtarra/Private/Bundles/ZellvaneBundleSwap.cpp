@@ -45,17 +45,17 @@ namespace
 
 	bool IsTrashName(const FString& Name) { return Name.StartsWith(TrashPrefix, ESearchCase::CaseSensitive) && IsGuidDigits(Name.RightChop(FCString::Strlen(TrashPrefix))); }
 
-	// Only what a swap of this library can have named: a place below the library root outside its own staging
-	// folder, an unpacked folder inside it.
+	// Only what a swap of this library can have named, spelt as it writes paths: a place below the library root
+	// outside its own staging folder, an unpacked folder inside it.
 	bool IsPlaceOfLibrary(const FString& Place, const FString& LibraryRoot)
 	{
-		return !FPaths::IsRelative(Place) && !ZellvanePaths::HasParentSegment(Place) && ZellvanePaths::IsSameOrBelow(Place, LibraryRoot)
+		return ZellvanePaths::IsFullPathAsWritten(Place) && ZellvanePaths::IsSameOrBelow(Place, LibraryRoot)
 			&& !FPaths::IsSamePath(Place, LibraryRoot) && !ZellvanePaths::IsSameOrBelow(Place, SwapRoot(LibraryRoot));
 	}
 
 	bool IsUnpackedFolder(const FString& Folder, const FString& LibraryRoot)
 	{
-		return !FPaths::IsRelative(Folder) && !ZellvanePaths::HasParentSegment(Folder) && ZellvanePaths::IsSameOrBelow(Folder, SwapRoot(LibraryRoot))
+		return ZellvanePaths::IsFullPathAsWritten(Folder) && ZellvanePaths::IsSameOrBelow(Folder, SwapRoot(LibraryRoot))
 			&& !FPaths::IsSamePath(Folder, SwapRoot(LibraryRoot));
 	}
 
@@ -122,6 +122,68 @@ namespace
 			}
 		}
 		return LivesAt;
+	}
+
+	// Whether the folder set aside belongs at the place its swap's mark gives: its own record names the entry whose
+	// folder that is (the place's name ends as the entry folders of the record's id do). The mark is outside input;
+	// only the record of what lies in the staging folder tells what it is. OutWhy: why not, for a reader.
+	enum class EBelongs
+	{
+		Yes,
+		// Its record names another entry.
+		No,
+		// Its record cannot be read (this time): nothing tells.
+		Unknown
+	};
+	EBelongs BelongsAt(const FString& Trash, const FString& Place, FString& OutWhy)
+	{
+		FZellvaneEntry Record;
+		if (!FZellvaneManager::ReadEntryJson(FPaths::Combine(Trash, TEXT("entry.json")), Record) || Record.Id.IsEmpty())
+		{
+			OutWhy = TEXT("its record cannot be read, so nothing tells where it belongs");
+			return EBelongs::Unknown;
+		}
+		const FString Ending = TEXT("__") + ZellvanePaths::ShortId(Record.Id);
+		if (!FPaths::GetCleanFilename(Place).EndsWith(Ending, ESearchCase::IgnoreCase))
+		{
+			OutWhy = FString::Printf(TEXT("its record is of entry %s (\"%s\"), whose folder that is not"), *Record.Id, *Record.DisplayName);
+			return EBelongs::No;
+		}
+		return EBelongs::Yes;
+	}
+
+	// The folder whose name differs only in case from the first folder on the way to Path that is not there (empty
+	// when there is none): moving a folder to Path would make that second spelling, which a file system that ignores
+	// case takes for the first and one that heeds it keeps beside it. Path is a full path with "/".
+	FString FindCaseTwinOnTheWay(const FString& Path)
+	{
+		TArray<FString> Segments;
+		Path.ParseIntoArray(Segments, TEXT("/"));
+		// The path's root: "/" or a drive's.
+		FString Folder = Path.StartsWith(TEXT("/")) ? TEXT("/") : Segments.IsEmpty() ? FString() : Segments[0] + TEXT("/");
+		for (int32 Index = Path.StartsWith(TEXT("/")) ? 0 : 1; Index < Segments.Num(); ++Index)
+		{
+			const FString& Segment = Segments[Index];
+			const FString Next = FPaths::Combine(Folder, Segment);
+			if (FPaths::DirectoryExists(Next))
+			{
+				Folder = Next;
+				continue;
+			}
+			FString Twin;
+			IFileManager::Get().IterateDirectory(*Folder, [&Segment, &Twin](const TCHAR* Child, bool) {
+				const FString Name = FPaths::GetCleanFilename(Child);
+				if (Name.Equals(Segment, ESearchCase::IgnoreCase) && !Name.Equals(Segment, ESearchCase::CaseSensitive))
+				{
+					Twin = Child;
+					return false;
+				}
+				return true;
+			});
+			// Below a folder that is not there, nothing is.
+			return Twin;
+		}
+		return FString();
 	}
 
 	bool MoveFolder(const FString& To, const FString& From)
@@ -413,6 +475,24 @@ int32 FZellvaneBundleSwap::SettleInterrupted(const FString& LibraryRoot)
 				{
 					UE_LOG(LogOxtarra, Warning, TEXT("[recover] the entry folder that an interrupted bundle import had set aside is not put back to %s: its entry is in %s now. It stays in %s until the day-old sweep"),
 						*Place, **LivesAt, *Trash);
+					continue;
+				}
+				FString Why;
+				const EBelongs Belongs = BelongsAt(Trash, Place, Why);
+				if (Belongs != EBelongs::Yes)
+				{
+					// Another entry's folder goes nowhere by a name; one whose record does not read this time is tried again.
+					UE_LOG(LogOxtarra, Warning, TEXT("[recover] the folder %s that an interrupted bundle import had set aside is not put back to %s: %s. It stays where it is%s"),
+						*Trash, *Place, *Why, Belongs == EBelongs::Unknown ? *FString::Printf(TEXT(", and the mark %s with it, for the next start"), *Path) : TEXT(""));
+					bSettled &= Belongs == EBelongs::No;
+					continue;
+				}
+				const FString Twin = FindCaseTwinOnTheWay(Place);
+				if (!Twin.IsEmpty())
+				{
+					UE_LOG(LogOxtarra, Warning, TEXT("[recover] the entry folder that an interrupted bundle import had set aside is not put back to %s: that would make a folder whose name differs only in case from %s. It stays in %s, and the mark %s with it, for the next start"),
+						*Place, *Twin, *Trash, *Path);
+					bSettled = false;
 					continue;
 				}
 				if (FPaths::DirectoryExists(Place) || !MoveFolder(Place, Trash))

@@ -46,11 +46,15 @@ public:
 	// abandoned (FZellvaneProcessMark::IsAbandonedWork, judged by the mark's own file: of this machine once its process
 	// is gone, of another once nothing of that process in the library was written for the stale limit), as its writer
 	// would have. When the mark's unpacked folder is still there, or the bundle's place holds no record, the swap was
-	// cut short, and each folder it names goes back to its place where that place is free and its entry lives in no
-	// folder of the library now (one that does stays set aside, said as a warning); otherwise the bundle took
-	// the entry's place and the folders stay set aside. The mark then goes; one whose folders could not all go back
-	// stays for the next start. A mark that cannot be read (or is damaged) is kept as it is and tried again: nothing
-	// shows what it set aside. Logs what it did; returns how many folders went back.
+	// cut short, and each folder it names goes back to its place where that place is free, its entry lives in no
+	// folder of the library now, and the folder's own record says it belongs there (the place is named as the entry
+	// folders of the record's id are: the mark's word alone puts nothing anywhere); the way there makes no folder whose
+	// name differs only in case from one that is there. A folder that does not go back stays set aside, said as a
+	// warning. Otherwise the bundle took the entry's place and the folders stay set aside. The mark then goes; one
+	// whose folders could not all go back (its place taken, in the way of a folder spelt otherwise, or the folder's
+	// record unreadable this time) stays for the next start. A mark that cannot be read, is damaged, or names a path
+	// not spelt as its writer spells paths is kept as it is and tried again: nothing shows what it set aside. Logs what
+	// it did; returns how many folders went back.
 	static int32 SettleInterrupted(const FString& LibraryRoot);
 
 	// The folders that the swap marks in the library name (unpacked folders and folders set aside), for the clean-ups

@@ -31,18 +31,22 @@ namespace
 		TArray<TPair<FString, int64>> Placed;
 	};
 
-	// A destination an import of this project may have written: an absolute path inside the project, going nowhere
-	// else.
+	// A destination an import of this project may have written: a full path inside the project, going nowhere else,
+	// spelt as the import writes it (a path that is not names no file: a start that took it for the file it leads to
+	// would remove what the journal does not name).
 	bool IsJournalDestination(const FString& File)
 	{
-		return !File.IsEmpty() && !FPaths::IsRelative(File) && !ZellvanePaths::HasParentSegment(File) && ZellvaneSubsystem::IsInProjectFolder(File);
+		return ZellvanePaths::IsFullPathAsWritten(File) && ZellvaneSubsystem::IsInProjectFolder(File);
 	}
 
+	// A path the start could not read back as written (a line break in it, say) is left out: it would make the whole
+	// journal one the start does not trust.
 	void AddJournalTemporary(TArray<FString>& Temporaries, const FString& Destination)
 	{
-		if (!Destination.IsEmpty())
+		const FString Temporary = Destination.IsEmpty() ? FString() : FPaths::ConvertRelativePathToFull(ZellvanePaths::CopyTemporaryPathFor(Destination));
+		if (ZellvanePaths::IsFullPathAsWritten(Temporary))
 		{
-			Temporaries.AddUnique(FPaths::ConvertRelativePathToFull(ZellvanePaths::CopyTemporaryPathFor(Destination)));
+			Temporaries.AddUnique(Temporary);
 		}
 	}
 
@@ -59,7 +63,7 @@ namespace
 		ZellvaneWorkMarker::FMarker Copier;
 		return ZellvaneWorkMarker::ParseMarkedName(FPaths::GetCleanFilename(File), JournalCopySuffix, Target, Copier)
 			&& Copier.Process.IsSameProcess(Writer.Process) && Copier.Process.StartTime == Writer.Process.StartTime
-			&& !FPaths::IsRelative(File) && !ZellvanePaths::HasParentSegment(File) && ZellvaneSubsystem::IsInProjectFolder(File);
+			&& ZellvanePaths::IsFullPathAsWritten(File) && ZellvaneSubsystem::IsInProjectFolder(File);
 	}
 
 	enum class EJournalText
@@ -71,21 +75,33 @@ namespace
 		Untrusted
 	};
 
-	EJournalText ReadImportJournal(const FString& Path, const ZellvaneWorkMarker::FMarker& Writer, TArray<FString>& OutTemporaries, TArray<FJournalPackage>& OutPackages)
+	// Read as Begin writes it: lines ending in "\n" alone, values as they stand. OutUntrusted: the first line that
+	// makes the journal untrusted (for a reader).
+	EJournalText ReadImportJournal(const FString& Path, const ZellvaneWorkMarker::FMarker& Writer, TArray<FString>& OutTemporaries, TArray<FJournalPackage>& OutPackages,
+		FString& OutUntrusted)
 	{
 		FString Text;
 		if (!FFileHelper::LoadFileToString(Text, *Path))
 		{
+			OutUntrusted = TEXT("(it cannot be read)");
 			return EJournalText::Untrusted;
 		}
 		TArray<FString> Lines;
-		Text.ParseIntoArrayLines(Lines);
-		if (Lines.IsEmpty() || !Lines.Last().Equals(JournalEndLine, ESearchCase::CaseSensitive))
+		Text.ParseIntoArray(Lines, TEXT("\n"), true);
+		// The writer ends its lines with "\n" alone and keeps line breaks out of its values.
+		const int32 Return = Lines.IndexOfByPredicate([](const FString& Line) { return Line.Contains(TEXT("\r")); });
+		if (Return != INDEX_NONE)
+		{
+			OutUntrusted = Lines[Return];
+			return EJournalText::Untrusted;
+		}
+		if (Lines.IsEmpty() || !Text.EndsWith(TEXT("\n")) || !Lines.Last().Equals(JournalEndLine, ESearchCase::CaseSensitive))
 		{
 			return EJournalText::CutOff;
 		}
 		for (const FString& Line : Lines)
 		{
+			OutUntrusted = Line;
 			if (Line.StartsWith(JournalPackageKey, ESearchCase::CaseSensitive))
 			{
 				OutPackages.AddDefaulted_GetRef().Name = Line.RightChop(FCString::Strlen(JournalPackageKey));
@@ -104,6 +120,10 @@ namespace
 						return EJournalText::Untrusted;
 					}
 					Size = FCString::Atoi64(*Digits);
+					if (!FString::Printf(TEXT("%lld"), (long long)Size).Equals(Digits, ESearchCase::CaseSensitive))
+					{
+						return EJournalText::Untrusted;
+					}
 				}
 				if (OutPackages.IsEmpty() || !IsJournalDestination(Value))
 				{
@@ -127,6 +147,7 @@ namespace
 			}
 			OutTemporaries.Add(File);
 		}
+		OutUntrusted.Reset();
 		return EJournalText::Whole;
 	}
 
@@ -240,7 +261,7 @@ TUniquePtr<FZellvaneImportJournal> FZellvaneImportJournal::Begin(const FString& 
 		for (const FZellvaneCopyJob& Job : Jobs)
 		{
 			const FString Destination = FPaths::ConvertRelativePathToFull(Job.DestFile);
-			if (!Job.PackageName.Equals(Package, ESearchCase::IgnoreCase) || Destination.Contains(TEXT("\n")) || Destination.Contains(TEXT("\r")))
+			if (!Job.PackageName.Equals(Package, ESearchCase::IgnoreCase) || !ZellvanePaths::IsFullPathAsWritten(Destination))
 			{
 				continue;
 			}
@@ -311,10 +332,13 @@ int32 FZellvaneImportJournal::SettleAbandoned()
 		}
 		TArray<FString> Temporaries;
 		TArray<FJournalPackage> Packages;
-		const EJournalText Read = ReadImportJournal(Path, Writer, Temporaries, Packages);
+		FString Untrusted;
+		const EJournalText Read = ReadImportJournal(Path, Writer, Temporaries, Packages, Untrusted);
 		if (Read == EJournalText::Untrusted)
 		{
-			UE_LOG(LogOxtarra, Warning, TEXT("[recover] an import journal that cannot be read, or names files its process could not have written, is left as it is: %s"), *Path);
+			UE_LOG(LogOxtarra, Warning,
+				TEXT("[recover] an import journal that cannot be read, or names files its process could not have written, is left as it is, and so is every file it names: %s (at the line \"%s\")"),
+				*Path, *Untrusted.ReplaceCharWithEscapedChar());
 			continue;
 		}
 		if (Read == EJournalText::Whole && !RemoveJournalTemporaries(Temporaries, Writer, Removed))

@@ -53,9 +53,12 @@ public:
 	// the import placed where the project had none (still of the size it gave them), so that the package is absent
 	// rather than half there and the next import brings it whole; then the journal. A journal cut off as it was
 	// written goes alone. A journal of a process that may still run (this one, another editor on this host, any
-	// process of another host) is left to it; one that cannot be read, or names anything its process could not have
-	// written, is left as it is, with a warning; other files in the folder are not looked at. Logs each removal;
-	// returns how many temporaries went.
+	// process of another host) is left to it; one that cannot be read, or holds a line its process could not have
+	// written, is left as it is with every file it names, with a warning that names that line. A journal is read as
+	// it is written: lines end in "\n" alone, and a path names a file only as it stands, spelt as the import spells
+	// paths (ZellvanePaths::IsFullPathAsWritten; a "\" for a "/", a "." step or a separator at its end is no path
+	// the import wrote, whatever file the system would take it for). Other files in the folder are not looked at.
+	// Logs each removal; returns how many temporaries went.
 	static int32 SettleAbandoned();
 
 private:

@@ -150,6 +150,22 @@ namespace ZellvanePaths
 		return Path.StartsWith(TEXT("/")) || Path.StartsWith(TEXT("\\")) || (Path.Len() >= 2 && Path[1] == TEXT(':')) || HasParentSegment(Path);
 	}
 
+	bool IsFullPathAsWritten(const FString& Path)
+	{
+		if (Path.IsEmpty() || FPaths::IsRelative(Path) || Path.EndsWith(TEXT("/")) || Path.Contains(TEXT("\\")) || HasParentSegment(Path))
+		{
+			return false;
+		}
+		for (const TCHAR Char : Path)
+		{
+			if (Char < 0x20 || Char == 0x7F)
+			{
+				return false;
+			}
+		}
+		return FPaths::ConvertRelativePathToFull(Path).Equals(Path, ESearchCase::CaseSensitive);
+	}
+
 	// "Thumbnails/<Id>.png" in any letter case, with either separator, for an id that names no other place: the
 	// value nearly every entry holds, recognised where it stands. A start looks at every entry's value, and making
 	// the texts to compare took a tenth of a start from the index at a hundred thousand entries.
