@@ -6,7 +6,10 @@
 //   a fresh process of this program, as an editor starts;
 // - a refresh of an unchanged library against stat of the same entry.json files;
 // - the time per entry at 1,000, 10,000 and 50,000 entries, and the peak heap of a start from the index against
-//   that of a cold start.
+//   that of a cold start;
+// - the first lookup of an entry by its id right after a start from the index at 100,000 entries, and the making of
+//   the lookups by id and package for 100,000 entries.
+#include "ZellvaneEntryLookup.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 
@@ -472,6 +475,10 @@ struct FTimedStart
 	int64 Allocations = 0;
 	int64 PeakBytes = 0;
 	int32 Entries = -1;
+	// With a lookup after the start: its time, and the processor time of the start and the lookup together
+	// (every thread's, so what the pool spends for the lookups counts).
+	double LookupSeconds = 0.0;
+	double CpuWithLookupSeconds = 0.0;
 };
 
 // The child's side of a timed start: set up as the parent is (its settings folder, the manager made on an empty
@@ -479,7 +486,7 @@ struct FTimedStart
 // in the parent), the pool's threads awake as in a running editor, then the library set and one refresh timed. The
 // figures go to standard output as one line; the process ends without tearing down (the pool may still be letting
 // go of what the start replaced).
-static int RunTimedStart(const char* ParentFolder, const char* Library)
+static int RunTimedStart(const char* ParentFolder, const char* Library, bool bLookupAfter)
 {
 	GParentProgramFolder = ParentFolder;
 	ProgramFolder();
@@ -506,14 +513,25 @@ static int RunTimedStart(const char* ParentFolder, const char* Library)
 	Out.Allocations = GAllocations.load() - AllocationsBefore;
 	Out.PeakBytes = GPeakBytes.load() - Before;
 	Out.Entries = Manager.GetEntries().Num();
-	std::printf("%.9f %.9f %lld %lld %d\n", Out.Seconds, Out.CpuSeconds, (long long)Out.Allocations, (long long)Out.PeakBytes, Out.Entries);
+	if (bLookupAfter && Out.Entries > 0)
+	{
+		// An entry in the middle of the list, as the first save or drop after a start asks for one; its id copied first.
+		const FString Id = Manager.GetEntries()[Out.Entries / 2]->Id;
+		const auto LookupStart = std::chrono::steady_clock::now();
+		const FZellvaneEntryPtr Found = Manager.FindEntryById(Id);
+		Out.LookupSeconds = SecondsBetween(LookupStart, std::chrono::steady_clock::now());
+		Out.CpuWithLookupSeconds = ProcessCpuSeconds() - CpuBefore;
+		Out.Entries = Found.IsValid() && Found->Id == Id ? Out.Entries : -2;
+	}
+	std::printf("%.9f %.9f %lld %lld %d %.9f %.9f\n", Out.Seconds, Out.CpuSeconds, (long long)Out.Allocations, (long long)Out.PeakBytes, Out.Entries,
+		Out.LookupSeconds, Out.CpuWithLookupSeconds);
 	std::fflush(stdout);
 	_exit(0);
 }
 
 // Runs one start of the active library in a fresh process of this program and reads back what it measured;
 // Entries stays -1 when the child failed.
-static FTimedStart TimeStartInFreshProcess(const FLibraryFixture& Bench)
+static FTimedStart TimeStartInFreshProcess(const FLibraryFixture& Bench, bool bLookupAfter = false)
 {
 	FTimedStart Out;
 	int Pipe[2];
@@ -530,7 +548,8 @@ static FTimedStart TimeStartInFreshProcess(const FLibraryFixture& Bench)
 	const std::string Library = UE::StandIn::FStringToUtf8(Bench.Library);
 	char Exe[] = "/proc/self/exe";
 	char Flag[] = "--timed-start";
-	char* Args[] = {Exe, Flag, const_cast<char*>(Folder.c_str()), const_cast<char*>(Library.c_str()), nullptr};
+	char LookupFlag[] = "--timed-start-lookup";
+	char* Args[] = {Exe, bLookupAfter ? LookupFlag : Flag, const_cast<char*>(Folder.c_str()), const_cast<char*>(Library.c_str()), nullptr};
 	pid_t Child = 0;
 	const int Spawned = posix_spawn(&Child, Exe, &Actions, nullptr, Args, environ);
 	posix_spawn_file_actions_destroy(&Actions);
@@ -557,7 +576,8 @@ static FTimedStart TimeStartInFreshProcess(const FLibraryFixture& Bench)
 	long long Allocations = 0;
 	long long Peak = 0;
 	int Entries = -1;
-	if (std::sscanf(Line.c_str(), "%lf %lf %lld %lld %d", &Out.Seconds, &Out.CpuSeconds, &Allocations, &Peak, &Entries) == 5)
+	if (std::sscanf(Line.c_str(), "%lf %lf %lld %lld %d %lf %lf", &Out.Seconds, &Out.CpuSeconds, &Allocations, &Peak, &Entries, &Out.LookupSeconds,
+			&Out.CpuWithLookupSeconds) == 7)
 	{
 		Out.Allocations = Allocations;
 		Out.PeakBytes = Peak;
@@ -630,6 +650,88 @@ static void BM_StartFromIndexAgainstColdStart(benchmark::State& State)
 BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_StartFromIndexAgainstColdStart)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// The first lookup of an entry by id right after a start from the index (no list in memory before it), each start in
+// a fresh process as above. The time is the lookup's own: a lookup that has to wait for what the start left undone
+// shows it here. Reported beside it: the start's time ("start_ms"), and the processor time of the start and the
+// lookup together, every thread's ("cpu_ms_start_and_lookup"), with its least and largest round.
+static void BM_FirstLookupAfterStart(benchmark::State& State)
+{
+	const int32 Count = (int32)State.range(0);
+	const FLibraryFixture& Bench = Fixture(Count);
+	WriteValidIndex();
+	double StartSeconds = 0.0;
+	std::vector<double> Cpu;
+	for (auto _ : State)
+	{
+		const FTimedStart Start = TimeStartInFreshProcess(Bench, true);
+		if (Start.Entries != Count)
+		{
+			State.SkipWithError(Start.Entries == -2 ? "the lookup did not find the entry" : "a start did not list the whole library (or its process failed)");
+			return;
+		}
+		StartSeconds += Start.Seconds;
+		Cpu.push_back(Start.CpuWithLookupSeconds);
+		State.SetIterationTime(Start.LookupSeconds);
+	}
+	std::sort(Cpu.begin(), Cpu.end());
+	State.counters["start_ms"] = StartSeconds * 1e3 / (double)State.iterations();
+	State.counters["cpu_ms_start_and_lookup"] = Cpu[Cpu.size() / 2] * 1e3;
+	State.counters["cpu_ms_min"] = Cpu.front() * 1e3;
+	State.counters["cpu_ms_max"] = Cpu.back() * 1e3;
+}
+BENCHMARK(BM_FirstLookupAfterStart)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The lookups by id and by primary package made from a list of 100,000 entries (made before, in the order a start
+// lists them, so that each entry is read from memory rather than the cache), as a start makes them: hashed: 0, the
+// keys hashed here; 1, from the hashes the index's reader worked out. The time is the making's; "cpu_ms" is the
+// processor time of every thread of the program meanwhile.
+static void BM_MakeEntryLookups(benchmark::State& State)
+{
+	ProgramFolder();
+	const int32 Count = (int32)State.range(0);
+	TArray<FZellvaneEntryPtr> List;
+	for (int32 I = 0; I < Count; ++I)
+	{
+		List.Add(MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>(MakeEntry(I)));
+	}
+	TArray<uint32> IdHashes;
+	TArray<uint32> PackageHashes;
+	for (const FZellvaneEntryPtr& Entry : List)
+	{
+		IdHashes.Add(FZellvaneEntryLookup::HashOf(Entry->Id));
+		PackageHashes.Add(FZellvaneEntryLookup::HashOf(Entry->PrimaryPackage));
+	}
+	const bool bWithHashes = State.range(1) != 0;
+	double Cpu = 0.0;
+	for (auto _ : State)
+	{
+		FZellvaneEntryLookup ById(&FZellvaneEntryLookup::IdOf);
+		FZellvaneEntryLookup ByPackage(&FZellvaneEntryLookup::PackageOf);
+		const double CpuBefore = ProcessCpuSeconds();
+		const auto Start = std::chrono::steady_clock::now();
+		if (bWithHashes)
+		{
+			// As the start makes them: from the hashes the index's reader worked out.
+			ById.Build(List, &IdHashes);
+			ByPackage.Build(List, &PackageHashes);
+		}
+		else
+		{
+			ById.Build(List);
+			ByPackage.Build(List);
+		}
+		State.SetIterationTime(SecondsBetween(Start, std::chrono::steady_clock::now()));
+		Cpu += ProcessCpuSeconds() - CpuBefore;
+		if (ById.Find(List[Count / 2]->Id) == nullptr || ByPackage.Find(List[Count / 3]->PrimaryPackage) == nullptr)
+		{
+			State.SkipWithError("a lookup does not give a listed entry");
+			return;
+		}
+	}
+	State.counters["cpu_ms"] = Cpu * 1e3 / (double)State.iterations();
+}
+BENCHMARK(BM_MakeEntryLookups)->ArgNames({"entries", "hashed"})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
 // A refresh of an unchanged library (the list in memory stands in for the index) against stat of the same
 // entry.json files, in pairs per iteration.
 static void BM_RefreshUnchanged(benchmark::State& State)
@@ -667,9 +769,9 @@ BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond)->UseManualTime()->
 // A start timed for the parent runs in this same program: "--timed-start <parent's folder> <library>".
 int main(int argc, char** argv)
 {
-	if (argc == 4 && std::strcmp(argv[1], "--timed-start") == 0)
+	if (argc == 4 && (std::strcmp(argv[1], "--timed-start") == 0 || std::strcmp(argv[1], "--timed-start-lookup") == 0))
 	{
-		return RunTimedStart(argv[2], argv[3]);
+		return RunTimedStart(argv[2], argv[3], std::strcmp(argv[1], "--timed-start-lookup") == 0);
 	}
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))

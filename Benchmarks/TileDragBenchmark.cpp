@@ -238,3 +238,70 @@ static void BM_LeavePanelImport(benchmark::State& State)
 	State.counters["ratio"] = StepSeconds / FloorSeconds;
 }
 BENCHMARK(BM_LeavePanelImport)->ArgName("whole")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations);
+
+// The same leave step timed whole: from the drag's start of the import until its assets are loaded, the pool's
+// copies and the frames between included (the ready_ms of the step above, as a time of its own).
+static void BM_LeavePanelImportReady(benchmark::State& State)
+{
+	FDragFixture& Bench = Fixture();
+	if (!Bench.Entry.IsValid())
+	{
+		State.SkipWithError("the entry was not saved");
+		return;
+	}
+	const bool bWhole = State.range(0) != 0;
+	const FZellvaneEntryPtr Entry = Bench.Entry;
+	for (auto _ : State)
+	{
+		Bench.EmptyProject();
+		TArray<UObject*> Objects;
+		double Ready = 0.0;
+		RunGameThreadPart(
+			[bWhole, Entry](FOnAssets Then) {
+				if (bWhole)
+				{
+					SZellvaneTile::ImportForDragThen(&FZellvaneManager::Get(), Entry,
+						[Then = MoveTemp(Then)](const TArray<FAssetData>& Assets, const FZellvaneCopyResult&) { Then(Assets); });
+				}
+				else
+				{
+					ImportPrimaryOnlyThen(Entry, MoveTemp(Then));
+				}
+			},
+			Objects, Ready);
+		State.SetIterationTime(Ready);
+		if (Objects.Num() != 1 || (bWhole && !Bench.AllFilesInProject()))
+		{
+			State.SkipWithError("the leave step did not bring what it should");
+		}
+	}
+}
+BENCHMARK(BM_LeavePanelImportReady)->ArgName("whole")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Iterations);
+
+
+// A synchronous import on the game thread (ImportEntry, as the project copy and the self-contained import run it),
+// into a project emptied before it: the whole entry (1) or its primary package alone (0). The time is the call's.
+static void BM_ImportEntrySync(benchmark::State& State)
+{
+	FDragFixture& Bench = Fixture();
+	if (!Bench.Entry.IsValid())
+	{
+		State.SkipWithError("the entry was not saved");
+		return;
+	}
+	FZellvaneImportOptions Options;
+	Options.bPrimaryPackageOnly = State.range(0) == 0;
+	for (auto _ : State)
+	{
+		Bench.EmptyProject();
+		TArray<FAssetData> Assets;
+		const auto Start = std::chrono::steady_clock::now();
+		const bool bImported = FZellvaneManager::Get().ImportEntry(*Bench.Entry, Options, Assets);
+		State.SetIterationTime(SecondsSince(Start));
+		if (!bImported || (!Options.bPrimaryPackageOnly && !Bench.AllFilesInProject()))
+		{
+			State.SkipWithError("the import did not bring what it should");
+		}
+	}
+}
+BENCHMARK(BM_ImportEntrySync)->ArgName("whole")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

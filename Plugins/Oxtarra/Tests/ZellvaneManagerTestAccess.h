@@ -42,10 +42,22 @@ struct FZellvaneManagerTestAccess
 	// The list's own add of an entry just written, as the end of a save or a bundle import makes it.
 	static bool AddEntryIncremental(const FZellvaneEntry& Written) { return FZellvaneManager::Get().AddEntryIncremental(Written); }
 	static uint64 EntryOrderCompareCount() { return FZellvaneManager::GetEntryOrderCompareCount(); }
-	// How often the lookups by id and package were made from the whole list when asked.
-	static uint64 EntryLookupRebuildCount() { return FZellvaneManager::GetEntryLookupRebuildCount(); }
-	// Whether the lookups by id and package give the list (made, and not stale since); asks nothing of them.
-	static bool EntryLookupsReady() { return !FZellvaneManager::Get().bEntriesByIdStale; }
+	// How often the lookups by id and package were made from a whole list.
+	static uint64 EntryLookupBuildCount() { return FZellvaneManager::GetEntryLookupBuildCount(); }
+	// Whether the lookups by id and package themselves (not a walk of the list standing in for them) give an entry for
+	// each listed id and package.
+	static bool EntryLookupsHoldTheList()
+	{
+		const FZellvaneManager& Manager = FZellvaneManager::Get();
+		for (const FZellvaneEntryPtr& Entry : Manager.Entries)
+		{
+			if (Entry.IsValid() && (!Manager.EntriesById.Find(Entry->Id) || !Manager.EntriesByPackage.Find(Entry->PrimaryPackage)))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
 	static FZellvaneEntryPtr FindEntryByPrimaryPackage(const FString& Package) { return FZellvaneManager::Get().FindEntryByPrimaryPackage(Package); }
 	// How often the kept category folders were listed from the disk since they were taken from a scan.
 	static int32 CategoryFolderListings() { return FZellvaneManager::Get().CategoryFolders.GetNumListings(); }

@@ -123,8 +123,6 @@ TEST_F(FZellvanePanelTest, NothingReachesAPanelAfterItsDestructor)
 	// the frames started is written by a worker and ends its ticker when it is done: waited for.
 	FTestFrames::Pump(25, 1.0);
 	Manager.WaitForLibraryIndexSave();
-	// So are the lookups by id and package that the start has the pool make: their ticker ends once they are taken.
-	ASSERT_TRUE(FTestFrames::PumpUntil([]() { return FZellvaneManagerTestAccess::EntryLookupsReady(); }));
 	const int32 TickersBefore = FTSTicker::GetCoreTicker().GetNumTickers();
 	{
 		TSharedPtr<SZellvaneBrowser> Browser = SNew(SZellvaneBrowser).bNextLayout(true);

@@ -3,6 +3,8 @@
 #include "ZellvaneZip.h"
 #include "ZellvaneZipRead.h"
 
+#include "HAL/FileManager.h"
+#include "Misc/PackageName.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
@@ -182,6 +184,22 @@ TEST_F(BundleExport, TemporaryFilesOfWritesAreNotPacked)
 	EXPECT_TRUE(FPaths::FileExists(Marker));
 }
 
+namespace
+{
+	// A refusal logs its cause on a line of its own, then the refusal's text, which names no cause.
+	void ExpectCauseThenRefusal(const FLogCapture& Log, const TCHAR* Name, const TCHAR* Cause)
+	{
+		const TArray<FCapturedLogLine> Lines = Log.GetLines();
+		const FString CauseLine = FString::Printf(TEXT("[thumb-pack] no real thumbnail for \"%s\": %s"), Name, Cause);
+		const FString RefusalLine = FString::Printf(TEXT("[thumb-pack] 拒绝打包「%s」"), Name);
+		const int32 CauseAt = Lines.IndexOfByPredicate([&CauseLine](const FCapturedLogLine& Line) { return Line.Message.StartsWith(CauseLine); });
+		const int32 RefusalAt = Lines.IndexOfByPredicate([&RefusalLine](const FCapturedLogLine& Line) { return Line.Message.StartsWith(RefusalLine); });
+		ASSERT_NE(CauseAt, INDEX_NONE) << TCHAR_TO_UTF8(*CauseLine);
+		ASSERT_NE(RefusalAt, INDEX_NONE) << TCHAR_TO_UTF8(*RefusalLine);
+		EXPECT_LT(CauseAt, RefusalAt) << "the cause comes before the refusal";
+	}
+}
+
 TEST_F(BundleExport, PlaceholderOnlyEntryIsRefusedWithoutAZip)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -192,9 +210,9 @@ TEST_F(BundleExport, PlaceholderOnlyEntryIsRefusedWithoutAZip)
 	const FString ZipPath = FPaths::Combine(OutDir(), TEXT("Stool.zip"));
 	FString Error;
 	EXPECT_FALSE(Manager.ExportEntryToZip(*Entry, ZipPath, Error));
-	EXPECT_TRUE(Error.StartsWith(TEXT("拒绝打包「Stool」：没有可用的真缩略图（资产不可加载，包内也没有内嵌图）。"))) << U8(Error);
+	EXPECT_EQ(Error, TEXT("拒绝打包「Stool」：没有可用的真缩略图（资产不可加载/渲染失败，包内也没有内嵌图）。为避免产出只有类型图标的 zip，本条已跳过；可先在Oxtarra里执行 Oxtarra.RegenerateThumbnails 或导入该素材后再打包。")) << U8(Error);
 	EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] asset is not loadable for \"Stool\" -> trying stored/embedded thumbnail")));
-	EXPECT_TRUE(Log.Contains(TEXT("[thumb-pack] 拒绝打包「Stool」")));
+	ExpectCauseThenRefusal(Log, TEXT("Stool"), TEXT("the asset is not loadable in this project"));
 	EXPECT_FALSE(FPaths::FileExists(ZipPath));
 	EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Entry->EntryFolder, TEXT("thumbnail.png"))));
 
@@ -204,8 +222,9 @@ TEST_F(BundleExport, PlaceholderOnlyEntryIsRefusedWithoutAZip)
 }
 
 // Plain two-colour checker textures (8 pixel cells) are pictures: the picture rendered from each just before packing
-// is its real thumbnail though flat cells compress below any size rule, and it is the one that is packed and kept.
-// A texture that renders blank is refused, and the refusal says so rather than that the asset did not load or render.
+// is its real thumbnail though flat cells compress below any size rule, and it is the one that is packed and kept;
+// packed again where the asset is not held, the stored picture the library rendered packs too. A texture that renders
+// blank is refused with the one refusal text, its cause logged on the line before.
 TEST_F(BundleExport, CheckerTexturesPackWithTheirRenderedPictureAndABlankRenderIsRefusedForWhatItIs)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -236,6 +255,7 @@ TEST_F(BundleExport, CheckerTexturesPackWithTheirRenderedPictureAndABlankRenderI
 		FColor Even;
 		FColor Odd;
 	};
+	TArray<FZellvaneEntryPtr> Rendered;
 	for (const FCase& Case : {FCase{TEXT("T_RedWhite"), TEXT("AA12CD3400000000000000000000000C"), FColor(255, 0, 0, 255), FColor::White},
 			 FCase{TEXT("T_BlackWhite"), TEXT("BB12CD3400000000000000000000000C"), FColor::Black, FColor::White}})
 	{
@@ -251,7 +271,35 @@ TEST_F(BundleExport, CheckerTexturesPackWithTheirRenderedPictureAndABlankRenderI
 		EXPECT_FALSE(ZellvaneThumbnails::LooksLikeBlankPng(Packed)) << U8(Case.Name);
 		EXPECT_FALSE(Entry->bThumbnailIsPlaceholder) << U8(Case.Name);
 		EXPECT_EQ(LoadBytes(FPaths::Combine(LibraryDir, Entry->ThumbnailFile)), Packed) << U8(Case.Name) << ": kept as the entry's thumbnail";
+		EXPECT_TRUE(ZellvaneThumbnails::HasRenderedFromAssetMark(Packed)) << U8(Case.Name);
+		Rendered.Add(Entry);
 	}
+
+	// Packed again from a project that does not hold the textures: the small pictures the library rendered from them
+	// and stored are real. The same pixels without the mark of such a render (a picture of unknown making) are not.
+	for (const TCHAR* Name : {TEXT("T_RedWhite"), TEXT("T_BlackWhite")})
+	{
+		ASSERT_TRUE(IFileManager::Get().Delete(*FPackageName::LongPackageNameToFilename(FString(TEXT("/Game/Textures/")) + Name, TEXT(".uasset"))));
+	}
+	for (const FZellvaneEntryPtr& Entry : Rendered)
+	{
+		const FString ZipPath = FPaths::Combine(OutDir(), Entry->DisplayName + TEXT("_elsewhere.zip"));
+		FString Error;
+		EXPECT_TRUE(Manager.ExportEntryToZip(*Entry, ZipPath, Error)) << U8(Entry->DisplayName) << ": " << U8(Error);
+	}
+	const FZellvaneEntryPtr Unmarked = Rendered[0];
+	const FString Stored = FPaths::Combine(LibraryDir, Unmarked->ThumbnailFile);
+	TArray<uint8> Bgra;
+	int32 Width = 0;
+	int32 Height = 0;
+	ASSERT_TRUE(ZellvaneThumbnails::DecodePngBgra(LoadBytes(Stored), Bgra, Width, Height));
+	TArray<uint8> Plain;
+	ASSERT_TRUE(ZellvaneThumbnails::EncodeBgraPng(Bgra.GetData(), Bgra.Num(), Width, Height, Plain));
+	ASSERT_LT(Plain.Num(), 4096);
+	ASSERT_FALSE(ZellvaneThumbnails::HasRenderedFromAssetMark(Plain));
+	SaveBytes(Plain, Stored);
+	FString Error;
+	EXPECT_FALSE(Manager.ExportEntryToZip(*Unmarked, FPaths::Combine(OutDir(), TEXT("Unmarked.zip")), Error));
 
 	TArray<uint8> Grey;
 	for (int32 Index = 0; Index < 64 * 64; ++Index)
@@ -261,9 +309,10 @@ TEST_F(BundleExport, CheckerTexturesPackWithTheirRenderedPictureAndABlankRenderI
 	FZellvaneEntryPtr Flat = TextureEntry(TEXT("T_Grey"), TEXT("CC12CD3400000000000000000000000C"), Grey);
 	ASSERT_TRUE(Flat.IsValid());
 	const FString ZipPath = FPaths::Combine(OutDir(), TEXT("T_Grey.zip"));
-	FString Error;
+	FLogCapture Log;
 	EXPECT_FALSE(Manager.ExportEntryToZip(*Flat, ZipPath, Error));
-	EXPECT_TRUE(Error.StartsWith(TEXT("拒绝打包「T_Grey」：没有可用的真缩略图（资产能加载也能渲染，但渲染出的图是空白或单色的，包内也没有内嵌图）。"))) << U8(Error);
+	EXPECT_EQ(Error, TEXT("拒绝打包「T_Grey」：没有可用的真缩略图（资产不可加载/渲染失败，包内也没有内嵌图）。为避免产出只有类型图标的 zip，本条已跳过；可先在Oxtarra里执行 Oxtarra.RegenerateThumbnails 或导入该素材后再打包。")) << U8(Error);
+	ExpectCauseThenRefusal(Log, TEXT("T_Grey"), TEXT("the asset loaded and rendered, but the picture is blank or one flat colour"));
 	EXPECT_FALSE(FPaths::FileExists(ZipPath));
 }
 

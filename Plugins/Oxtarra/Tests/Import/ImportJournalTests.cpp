@@ -180,36 +180,44 @@ TEST_F(FImportJournalTest, ABackgroundImportKeepsItsJournalOnTheDeviceWhileItCop
 	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), TEXT("library"));
 }
 
-// Every road of an import takes its journal to the storage device before its first copy, on the thread that copies:
-// never on the game thread, which a drag's import, or any import the user waits for, would otherwise hold up for it.
+// Every road of an import takes its journal to the storage device before its first copy, and never on the game
+// thread, which a drag's import, or any import the user waits for, would otherwise hold up for it. A synchronous
+// import copies on the thread that called it, which waits for the copies either way: handing the whole batch to a
+// worker only added two hand-overs to its time.
 TEST_F(FImportJournalTest, EachImportTakesItsJournalToTheDeviceBeforeItCopiesAndNeverOnTheGameThread)
 {
 	struct FRoad
 	{
 		const char* Name;
 		TFunction<void(const FZellvaneEntry&)> Run;
+		// The thread the copy batch says it ran on.
+		const TCHAR* CopiedOn;
 	};
 	const FRoad Roads[] = {
-		{"the synchronous import (a drag's)", [](const FZellvaneEntry& Chair) {
+		{"the synchronous import", [](const FZellvaneEntry& Chair) {
 			 TArray<FAssetData> Assets;
 			 FZellvaneManager::Get().ImportEntry(Chair, Options(EZellvaneImportConflictPolicy::Skip), Assets);
-		 }},
+		 }, TEXT("thread=game")},
 		{"the background import", [](const FZellvaneEntry& Chair) {
 			 bool bDone = false;
 			 FZellvaneManager::Get().ImportEntryAsync(Chair, Options(EZellvaneImportConflictPolicy::Skip), [&bDone](bool, bool, int32) { bDone = true; });
 			 EXPECT_TRUE(FTestFrames::PumpUntil([&bDone]() { return bDone; }));
-		 }},
+		 }, TEXT("thread=worker")},
 		{"the copy into the project by disk", [](const FZellvaneEntry& Chair) {
 			 TArray<FAssetData> Assets;
 			 FZellvaneManager::Get().CopyEntryIntoProjectFolderByDisk(Chair, Assets);
-		 }},
+		 }, TEXT("thread=game")},
 	};
 	AddChair();
 	for (const FRoad& Road : Roads)
 	{
 		IFileManager::Get().DeleteDirectory(*FPaths::Combine(ProjectDir, TEXT("Content")), false, true);
 		FFaultInjectingPlatformFile Faults;
+		FLogCapture Log;
 		Road.Run(Entry);
+		const TArray<FCapturedLogLine> Batches = Log.Find(TEXT("[perf] copy-batch: "));
+		ASSERT_EQ(Batches.Num(), 1) << Road.Name;
+		EXPECT_TRUE(Batches[0].Message.Contains(Road.CopiedOn)) << Road.Name << ": " << TCHAR_TO_UTF8(*Batches[0].Message);
 		EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), TEXT("library")) << Road.Name;
 		const TArray<FFaultInjectingPlatformFile::FFullFlush> Flushes = Faults.GetFullFlushes().FilterByPredicate(
 			[](const FFaultInjectingPlatformFile::FFullFlush& Flush) { return Flush.Path.StartsWith(FZellvaneImportJournal::GetFolder() + TEXT("/")); });

@@ -9,9 +9,9 @@
 #include "HAL/FileManager.h"
 #include "Testing/FramePump.h"
 
-// The lookups of listed entries by id and by primary package are made on the pool after a scan, and each change
-// after that (one taken up from another editor, a save, a bundle's add, a rename, a delete) keeps them right without
-// making them again from the whole list on the game thread.
+// The lookups of listed entries by id and by primary package are made by the scan, and each change after that (one
+// taken up from another editor, a save, a bundle's add, a rename, a delete) keeps them right without making them
+// again from the whole list.
 class FEntryLookupTest : public FOneLibraryTestEnvironment
 {
 protected:
@@ -74,10 +74,6 @@ protected:
 		EXPECT_EQ(FZellvaneManager::Get().FindEntryById(Entry.Id)->Description, TEXT("noted by the other editor"));
 	}
 
-	static bool WaitForLookups()
-	{
-		return FTestFrames::PumpUntil([]() { return FZellvaneManagerTestAccess::EntryLookupsReady(); });
-	}
 };
 
 TEST_F(FEntryLookupTest, TheScanMakesTheLookupsAndEachChangeKeepsThemWithoutMakingThemAgain)
@@ -95,8 +91,8 @@ TEST_F(FEntryLookupTest, TheScanMakesTheLookupsAndEachChangeKeepsThemWithoutMaki
 	}
 	Manager.RefreshLibrary();
 	ASSERT_EQ(Manager.GetEntries().Num(), 5);
-	ASSERT_TRUE(WaitForLookups());
-	const uint64 Rebuilds = FZellvaneManagerTestAccess::EntryLookupRebuildCount();
+	ASSERT_TRUE(FZellvaneManagerTestAccess::EntryLookupsHoldTheList());
+	const uint64 Builds = FZellvaneManagerTestAccess::EntryLookupBuildCount();
 	ExpectLookupsMatchTheList("the scan");
 
 	// Another editor changed the lamp's record: the first change taken up in the session.
@@ -129,13 +125,14 @@ TEST_F(FEntryLookupTest, TheScanMakesTheLookupsAndEachChangeKeepsThemWithoutMaki
 	EXPECT_EQ(FZellvaneManagerTestAccess::FindEntryByPrimaryPackage(Crate.PrimaryPackage), nullptr);
 	ExpectLookupsMatchTheList("the delete of the last folder");
 
-	EXPECT_EQ(FZellvaneManagerTestAccess::EntryLookupRebuildCount(), Rebuilds) << "no lookup was made again from the whole list";
+	EXPECT_EQ(FZellvaneManagerTestAccess::EntryLookupBuildCount(), Builds) << "no lookup was made again from the whole list";
 }
 
-// A scan (the start's, a refresh's) leaves the lookups to the pool, to be made once the list has been shown: until
-// they are, every lookup walks the list and gives what they would give, changes made meanwhile included, and nothing
-// waits for them. A rescan that lists the same entries keeps the lookups it had.
-TEST_F(FEntryLookupTest, AScanLeavesTheLookupsToThePoolAndLookupsWalkTheListUntilThen)
+// A scan (the start's, a refresh's) makes the lookups before it returns, on its own thread: right after it, with no
+// frame gone by, the lookups themselves give every listed entry, so no lookup walks the list or waits for the pool,
+// and nothing reads the listed entries on another thread while this one assigns them in place (as a self-contained
+// conversion gives an entry its new package). A rescan that lists the same entries keeps the lookups it had.
+TEST_F(FEntryLookupTest, AScanMakesTheLookupsBeforeItReturnsAndEntriesAssignedInPlaceRightAfterAreFoundByTheirNewKeys)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FZellvaneEntry Chair = MakeEntry(TEXT("AAAAAAAA000000000000000000000001"), TEXT("Chair"));
@@ -149,30 +146,36 @@ TEST_F(FEntryLookupTest, AScanLeavesTheLookupsToThePoolAndLookupsWalkTheListUnti
 	{
 		Write(*Entry);
 	}
-	const uint64 Rebuilds = FZellvaneManagerTestAccess::EntryLookupRebuildCount();
 	Manager.RefreshLibrary();
 	ASSERT_EQ(Manager.GetEntries().Num(), 4);
-	EXPECT_FALSE(FZellvaneManagerTestAccess::EntryLookupsReady()) << "the scan made the lookups on the game thread";
-	ExpectLookupsMatchTheList("the scan, before the lookups are made");
+	EXPECT_TRUE(FZellvaneManagerTestAccess::EntryLookupsHoldTheList()) << "the scan left the lookups to be made later, from the entries this thread changes";
+	ExpectLookupsMatchTheList("the scan");
 
-	// A change from another editor taken up while they are not made yet, and one after the frame that starts them.
-	TakeUpChangeFromOtherEditor(Lamp);
-	FTestFrames::Pump(2);
+	// The lamp's package assigned in place and saved, right after the scan: found by its new package, not by the old.
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Lamp.Id);
+	ASSERT_TRUE(Listed.IsValid());
+	FZellvaneEntry Converted = *Listed;
+	Converted.PrimaryPackage = TEXT("/Game/Oxtarra/Lamp__BBBBBBBB/Props/Lamp");
+	*Listed = Converted;
+	ASSERT_TRUE(Manager.SaveEntryMetadata(*Listed));
+	EXPECT_EQ(FZellvaneManagerTestAccess::FindEntryByPrimaryPackage(Converted.PrimaryPackage), Listed);
+	EXPECT_EQ(FZellvaneManagerTestAccess::FindEntryByPrimaryPackage(Lamp.PrimaryPackage), nullptr);
+	TakeUpChangeFromOtherEditor(Chair);
 	const FZellvaneEntry Table = MakeEntry(TEXT("EEEEEEEE000000000000000000000005"), TEXT("Table"));
 	Write(Table);
 	ASSERT_TRUE(FZellvaneManagerTestAccess::AddEntryIncremental(Table));
-	ExpectLookupsMatchTheList("changes while the lookups are made");
+	ExpectLookupsMatchTheList("changes right after the scan");
+	FTestFrames::Pump(3);
+	ExpectLookupsMatchTheList("the frames after them");
 
-	ASSERT_TRUE(WaitForLookups());
-	ExpectLookupsMatchTheList("once they are made");
-	EXPECT_EQ(Manager.FindEntryById(Table.Id)->DisplayName, TEXT("Table"));
+	const uint64 Builds = FZellvaneManagerTestAccess::EntryLookupBuildCount();
 	Manager.RefreshLibrary();
-	EXPECT_TRUE(FZellvaneManagerTestAccess::EntryLookupsReady()) << "a rescan of the unchanged library keeps them";
+	EXPECT_EQ(FZellvaneManagerTestAccess::EntryLookupBuildCount(), Builds) << "a rescan of the unchanged library made them again";
+	EXPECT_TRUE(FZellvaneManagerTestAccess::EntryLookupsHoldTheList());
 	ExpectLookupsMatchTheList("a rescan of the unchanged library");
-	EXPECT_EQ(FZellvaneManagerTestAccess::EntryLookupRebuildCount(), Rebuilds) << "a lookup waited for the lookups on the game thread";
 }
 
-// A list large enough to be taken in on the pool, with ids in any letter case and some listed twice: each key gives
+// A list large enough to be hashed side by side, with ids in any letter case and some listed twice: each key gives
 // the first listed entry with it, and once that one leaves, the next.
 TEST(EntryLookup, ALargeListTakenInOnThePoolGivesTheFirstListedEntryOfEachKey)
 {

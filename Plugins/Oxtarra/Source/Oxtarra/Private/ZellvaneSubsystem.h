@@ -417,24 +417,16 @@ private:
 	// After a metadata save of a listed entry: its time moved, so its place is settled before the list is read.
 	void NoteEntryOrderChanged(const FZellvaneEntry& Entry);
 	void SettleUnplacedEntries() const;
-	// Whether the lookups by id and package give the list as it is. When they do not, they are being made on the pool
-	// (or that is started now), and the caller walks the list instead while such walks stay cheap; past that (a burst
-	// of lookups, a large list) they are waited for here.
-	bool AreEntryLookupsReady() const;
-	// The first listed entry whose key is Key, by a walk over the list (while the lookups are not ready).
-	FZellvaneEntryPtr WalkListForKey(const FString& Key, FZellvaneEntryLookup::FKeyOf KeyOf) const;
-	// The lookups no longer give the list: they are let go (on the pool) and made again there, at once or, after a
-	// scan, once a frame has gone by (the first wall shown).
-	void DropEntryLookups(bool bAfterAFrame) const;
-	void StartEntryLookupBuild() const;
-	// Takes lookups made on the pool when they are of the list as it is; made again when the list changed since.
-	bool TakeMadeEntryLookups() const;
+	// Makes the lookups by id and package from the list as it is, on this thread: after a scan that listed other
+	// entries. KeyHashes, when given, holds the hashes of the listed entries' ids and packages as the index's reader
+	// worked them out (see FZellvaneKnownEntries).
+	void MakeEntryLookups(const TArray<uint32>* IdHashes = nullptr, const TArray<uint32>* PackageHashes = nullptr) const;
 	// An entry left the list: the lookups no longer give it.
 	void ForgetListedEntry(const FZellvaneEntryPtr& Removed) const;
 	// How many times the list's order was compared since the process started (tests count a change's cost by it).
 	static uint64 GetEntryOrderCompareCount();
-	// How many times a lookup by id or package found the lookups stale and waited for them or made them on its thread.
-	static uint64 GetEntryLookupRebuildCount();
+	// How many times the lookups by id and package were made from a whole list since the process started.
+	static uint64 GetEntryLookupBuildCount();
 	// The list in memory as the known entries, when the index on disk (IndexStat) is the one this process last
 	// wrote or read: true. Else LoadKnownEntriesFromIndex reads that index.
 	bool TakeKnownEntriesFromList(const FFileStatData& IndexStat, FZellvaneKnownEntries& Out);
@@ -689,20 +681,12 @@ private:
 	mutable TArray<FZellvaneEntryPtr> Entries;
 	// Listed entries whose place in the order may have changed since they were placed.
 	mutable TArray<FZellvaneEntryPtr> UnplacedEntries;
-	// The first listed entry of each id, kept with the list: made by the scan with the list it made, kept up by each
-	// change, made again from the list only when stale. An id listed more than once (two folders holding one entry)
-	// makes removals by id walk the list.
+	// The first listed entry of each id, kept with the list: made by the scan with the list it made, on the game
+	// thread, and kept up by each change. An id listed more than once (two folders holding one entry) makes removals
+	// by id walk the list.
 	mutable FZellvaneEntryLookup EntriesById{&FZellvaneEntryLookup::IdOf};
-	mutable bool bEntriesByIdStale = true;
 	// The same for primary packages, which a save looks its earlier entry up by.
 	mutable FZellvaneEntryLookup EntriesByPackage{&FZellvaneEntryLookup::PackageOf};
-	// While the lookups are stale: their making on the pool (not yet started while it waits for a frame to pass).
-	mutable TSharedPtr<FZellvaneEntryLookupBuild, ESPMode::ThreadSafe> EntryLookupBuild;
-	mutable FTSTicker::FDelegateHandle EntryLookupTickerHandle;
-	// Changes of the list's members or keys, so that lookups made from a copy of an older list are not taken.
-	mutable uint64 EntryListChanges = 0;
-	// Entries walked by lookups since the lookups went stale.
-	mutable int64 EntryLookupWalked = 0;
 	// What the last scan's walk listed, so an unchanged library is not walked again.
 	FZellvaneLibraryListing LibraryListing;
 	// The generation of LibraryListing that the library's folders file holds (0: none known).

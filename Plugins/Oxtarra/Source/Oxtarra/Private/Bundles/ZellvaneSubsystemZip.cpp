@@ -177,6 +177,11 @@ namespace ZellvaneSubsystem
 		return Png.Num() >= MinRealThumbnailBytes && IsRenderedPicturePng(Png);
 	}
 
+	bool IsPackableThumbnailPng(const TArray<uint8>& Png)
+	{
+		return IsRealThumbnailPng(Png) || (ZellvaneThumbnails::HasRenderedFromAssetMark(Png) && IsRenderedPicturePng(Png));
+	}
+
 	bool IsRenderedPicturePng(const TArray<uint8>& Png)
 	{
 		static const uint8 Signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -847,11 +852,12 @@ bool FZellvaneManager::ImportZipBundle(const FString& ZipPath, FString& OutDispl
 
 namespace
 {
-	// Stores a found thumbnail as the entry's authoritative one, so later exports and tiles reuse it. A picture just
-	// rendered from the asset is stored whatever its size: a plain texture compresses to less than any size rule.
+	// Stores a found thumbnail as the entry's authoritative one, so later exports and tiles reuse it. A picture this
+	// system rendered from the asset is stored whatever its size: a plain texture compresses to less than any size rule.
 	void StoreZipThumbnail(FZellvaneEntry& Entry, const TArray<uint8>& Png, bool bRenderedNow = false)
 	{
-		if ((Png.Num() < MinRealThumbnailBytes && !bRenderedNow) || Entry.Id.IsEmpty())
+		const bool bRenderedFromAsset = bRenderedNow || ZellvaneThumbnails::HasRenderedFromAssetMark(Png);
+		if ((Png.Num() < MinRealThumbnailBytes && !bRenderedFromAsset) || Entry.Id.IsEmpty())
 		{
 			return;
 		}
@@ -917,20 +923,20 @@ namespace
 
 	bool TryStoredSources(FZellvaneEntry& Entry, TArray<uint8>& OutPng)
 	{
-		if (OxtarraExternalProjectUI::TryGetEntryEmbeddedThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
+		if (OxtarraExternalProjectUI::TryGetEntryEmbeddedThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsPackableThumbnailPng(OutPng))
 		{
 			StoreZipThumbnail(Entry, OutPng);
 			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the entry's embedded thumbnail for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 			return true;
 		}
-		if (OxtarraExternalProjectUI::TryGetAuthoritativeThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
+		if (OxtarraExternalProjectUI::TryGetAuthoritativeThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsPackableThumbnailPng(OutPng))
 		{
 			StoreZipThumbnail(Entry, OutPng);
 			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the authoritative stored thumbnail for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 			return true;
 		}
 		if (!Entry.EntryFolder.IsEmpty() && ReadFileBytes(FPaths::Combine(Entry.EntryFolder, TEXT("thumbnail.png")), OutPng) &&
-			ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
+			ZellvaneSubsystem::IsPackableThumbnailPng(OutPng))
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the entry-folder thumbnail.png for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 			return true;
@@ -956,7 +962,7 @@ namespace
 			Manager.SaveEntryMetadata(Entry, FZellvaneManager::ERecordWrite::Automatic);
 			return false;
 		}
-		return !File.IsEmpty() && !Entry.bThumbnailIsPlaceholder && ReadFileBytes(File, OutPng) && ZellvaneSubsystem::IsRealThumbnailPng(OutPng);
+		return !File.IsEmpty() && !Entry.bThumbnailIsPlaceholder && ReadFileBytes(File, OutPng) && ZellvaneSubsystem::IsPackableThumbnailPng(OutPng);
 	}
 }
 
@@ -977,24 +983,27 @@ namespace ZellvaneSubsystem
 			return true;
 		}
 		OutPng.Reset();
+		// The cause on a line of its own; the refusal's text is the one every refusal gives.
 		FString Cause;
 		switch (Miss)
 		{
 		case ERenderedThumbnailMiss::NotLoadable:
-			Cause = TEXT("资产不可加载");
+			Cause = TEXT("the asset is not loadable in this project");
 			break;
 		case ERenderedThumbnailMiss::RenderFailed:
-			Cause = TEXT("资产能加载，但渲染失败");
+			Cause = TEXT("the asset loaded but its render failed");
 			break;
 		case ERenderedThumbnailMiss::Blank:
-			Cause = TEXT("资产能加载也能渲染，但渲染出的图是空白或单色的");
+			Cause = TEXT("the asset loaded and rendered, but the picture is blank or one flat colour");
 			break;
 		case ERenderedThumbnailMiss::SmallStored:
-			Cause = FString::Printf(TEXT("资产能加载，但只有包里存的一张 %d 字节的小图（不足 %lld 字节，不算真缩略图）"), MissBytes, (long long)MinRealThumbnailBytes);
+			Cause = FString::Printf(TEXT("the asset loaded, but its package holds only a stored picture of %d bytes (below %lld, not a real thumbnail)"), MissBytes,
+				(long long)MinRealThumbnailBytes);
 			break;
 		}
-		OutError = FString::Printf(TEXT("拒绝打包「%s」：没有可用的真缩略图（%s，包内也没有内嵌图）。为避免产出只有类型图标的 zip，本条已跳过；可先在Oxtarra里执行 Oxtarra.RegenerateThumbnails 或导入该素材后再打包。"),
-			*Entry.DisplayName, *Cause);
+		UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] no real thumbnail for \"%s\": %s, and no stored or embedded picture is a real one"), *Entry.DisplayName, *Cause);
+		OutError = FString::Printf(TEXT("拒绝打包「%s」：没有可用的真缩略图（资产不可加载/渲染失败，包内也没有内嵌图）。为避免产出只有类型图标的 zip，本条已跳过；可先在Oxtarra里执行 Oxtarra.RegenerateThumbnails 或导入该素材后再打包。"),
+			*Entry.DisplayName);
 		UE_LOG(LogOxtarra, Error, TEXT("[thumb-pack] %s"), *OutError);
 		return false;
 	}

@@ -1,108 +1,148 @@
 #include "ZellvaneEntryLookup.h"
 
-#include "Async/Async.h"
 #include "Async/ParallelFor.h"
 
 namespace
 {
-	// Below this many entries the shards are filled one after the other on the calling thread.
-	constexpr int32 MinEntriesToBuildOnPool = 4096;
+	// Below this many entries the keys are hashed on the calling thread alone.
+	constexpr int32 MinEntriesToHashSideBySide = 4096;
 	constexpr int32 HashBatchSize = 1024;
+	constexpr int32 MinSlots = 16;
+}
+
+int32 FZellvaneEntryLookup::FindSlot(uint32 Hash, const FString& Key) const
+{
+	if (Slots.Num() == 0)
+	{
+		return INDEX_NONE;
+	}
+	for (int32 Index = (int32)(Hash & (uint32)Mask()); Slots[Index].Entry.IsValid(); Index = (Index + 1) & Mask())
+	{
+		if (Slots[Index].Hash == Hash && KeyOf(*Slots[Index].Entry).Equals(Key, ESearchCase::IgnoreCase))
+		{
+			return Index;
+		}
+	}
+	return INDEX_NONE;
 }
 
 const FZellvaneEntryPtr* FZellvaneEntryLookup::Find(const FString& Key) const
 {
-	const uint32 Hash = GetTypeHash(Key);
-	return Shards[ShardOf(Hash)].FindByHash(Hash, Key);
+	const int32 Index = FindSlot(HashOf(Key), Key);
+	return Index == INDEX_NONE ? nullptr : &Slots[Index].Entry;
 }
 
-int32 FZellvaneEntryLookup::Num() const
+void FZellvaneEntryLookup::PlaceNew(uint32 Hash, const FZellvaneEntryPtr& Entry)
 {
-	int32 Total = 0;
-	for (const TMap<FString, FZellvaneEntryPtr>& Shard : Shards)
+	int32 Index = (int32)(Hash & (uint32)Mask());
+	while (Slots[Index].Entry.IsValid())
 	{
-		Total += Shard.Num();
+		Index = (Index + 1) & Mask();
 	}
-	return Total;
+	Slots[Index].Hash = Hash;
+	Slots[Index].Entry = Entry;
+	++Count;
+}
+
+void FZellvaneEntryLookup::Grow(int32 Wanted)
+{
+	const int32 Size = FMath::Max(MinSlots, (int32)FMath::RoundUpToPowerOfTwo((uint32)FMath::Max(Wanted, 1) * 2));
+	if (Size <= Slots.Num())
+	{
+		return;
+	}
+	TArray<FSlot> Held = MoveTemp(Slots);
+	Slots.Reset();
+	Slots.SetNum(Size);
+	Count = 0;
+	for (FSlot& Slot : Held)
+	{
+		if (Slot.Entry.IsValid())
+		{
+			PlaceNew(Slot.Hash, Slot.Entry);
+		}
+	}
+}
+
+void FZellvaneEntryLookup::FreeSlot(int32 Index)
+{
+	// Backward shift: each slot after the hole whose hash's place is not between the hole and it moves into the hole,
+	// so every held entry stays reachable from its hash's place without marks of removed ones.
+	int32 Hole = Index;
+	for (int32 Next = (Hole + 1) & Mask(); Slots[Next].Entry.IsValid(); Next = (Next + 1) & Mask())
+	{
+		const int32 Home = (int32)(Slots[Next].Hash & (uint32)Mask());
+		const bool bStays = Next > Hole ? (Home > Hole && Home <= Next) : (Home > Hole || Home <= Next);
+		if (!bStays)
+		{
+			Slots[Hole] = MoveTemp(Slots[Next]);
+			Hole = Next;
+		}
+	}
+	Slots[Hole].Entry.Reset();
+	Slots[Hole].Hash = 0;
+	--Count;
 }
 
 void FZellvaneEntryLookup::Reset()
 {
-	for (TMap<FString, FZellvaneEntryPtr>& Shard : Shards)
-	{
-		Shard.Reset();
-	}
+	Slots.Reset();
+	Count = 0;
 	Repeated.Reset();
 }
 
 void FZellvaneEntryLookup::Empty()
 {
-	for (TMap<FString, FZellvaneEntryPtr>& Shard : Shards)
-	{
-		Shard.Empty();
-	}
+	Slots.Empty();
+	Count = 0;
 	Repeated.Empty();
 }
 
-void FZellvaneEntryLookup::Build(const TArray<FZellvaneEntryPtr>& List)
+void FZellvaneEntryLookup::Build(const TArray<FZellvaneEntryPtr>& List, const TArray<uint32>* KeyHashes)
 {
+	Reset();
 	const int32 Num = List.Num();
-	const EParallelForFlags Flags = Num < MinEntriesToBuildOnPool ? EParallelForFlags::ForceSingleThread : EParallelForFlags::None;
-	// Hashing reads each entry's key wherever it lies: side by side.
-	TArray<uint32> Hashes;
-	Hashes.SetNumUninitialized(Num);
-	ParallelFor(TEXT("ZellvaneEntryLookupHashes"), Num, HashBatchSize, [&](int32 Index) {
-		Hashes[Index] = List[Index].IsValid() ? GetTypeHash(KeyOf(*List[Index])) : 0;
-	}, Flags);
-
-	// The entries of each shard, in list order (a counting sort by shard keeps it).
-	int32 Starts[NumShards + 1] = {};
+	TArray<uint32> Worked;
+	if (KeyHashes == nullptr || KeyHashes->Num() != Num)
+	{
+		// Hashing reads each entry's key wherever it lies: side by side for a large list.
+		Worked.SetNumUninitialized(Num);
+		ParallelFor(TEXT("ZellvaneEntryLookupHashes"), Num, HashBatchSize, [&](int32 Index) {
+			Worked[Index] = List[Index].IsValid() ? HashOf(KeyOf(*List[Index])) : 0;
+		}, Num < MinEntriesToHashSideBySide ? EParallelForFlags::ForceSingleThread : EParallelForFlags::None);
+		KeyHashes = &Worked;
+	}
+	// With room for the entries later saves add: the first one past an exact fit would place the whole table again.
+	Grow(Num + Num / 16 + 4);
 	for (int32 Index = 0; Index < Num; ++Index)
 	{
-		Starts[ShardOf(Hashes[Index]) + 1] += List[Index].IsValid() ? 1 : 0;
-	}
-	for (int32 Shard = 0; Shard < NumShards; ++Shard)
-	{
-		Starts[Shard + 1] += Starts[Shard];
-	}
-	TArray<int32> InShardOrder;
-	InShardOrder.SetNumUninitialized(Starts[NumShards]);
-	int32 Next[NumShards];
-	FMemory::Memcpy(Next, Starts, sizeof(Next));
-	for (int32 Index = 0; Index < Num; ++Index)
-	{
-		if (List[Index].IsValid())
+		const FZellvaneEntryPtr& Entry = List[Index];
+		if (!Entry.IsValid())
 		{
-			InShardOrder[Next[ShardOf(Hashes[Index])]++] = Index;
+			continue;
 		}
-	}
-
-	Repeated.Reset();
-	TArray<FString> RepeatedInShard[NumShards];
-	ParallelFor(TEXT("ZellvaneEntryLookupShards"), NumShards, 1, [&](int32 Shard) {
-		TMap<FString, FZellvaneEntryPtr>& Map = Shards[Shard];
-		const int32 Count = Starts[Shard + 1] - Starts[Shard];
-		Map.Reset();
-		// With room for the entries later saves add: the first one past an exact fit would move the whole shard.
-		Map.Reserve(Count + Count / 16 + 4);
-		for (int32 At = Starts[Shard]; At < Starts[Shard + 1]; ++At)
+		const uint32 Hash = (*KeyHashes)[Index];
+		int32 At = (int32)(Hash & (uint32)Mask());
+		bool bTaken = false;
+		for (; Slots[At].Entry.IsValid(); At = (At + 1) & Mask())
 		{
-			const int32 Index = InShardOrder[At];
-			const FZellvaneEntryPtr& Entry = List[Index];
-			const FString& Key = KeyOf(*Entry);
-			if (Map.FindByHash(Hashes[Index], Key))
+			// Texts are compared only when the hashes match: an entry's text is read only for a key it shares.
+			if (Slots[At].Hash == Hash && KeyOf(*Slots[At].Entry).Equals(KeyOf(*Entry), ESearchCase::IgnoreCase))
 			{
-				RepeatedInShard[Shard].Add(Key);
-			}
-			else
-			{
-				Map.AddByHash(Hashes[Index], Key, Entry);
+				bTaken = true;
+				if (Slots[At].Entry != Entry)
+				{
+					Repeated.Add(KeyOf(*Entry));
+				}
+				break;
 			}
 		}
-	}, Flags);
-	for (const TArray<FString>& Keys : RepeatedInShard)
-	{
-		Repeated.Append(Keys);
+		if (!bTaken)
+		{
+			Slots[At].Hash = Hash;
+			Slots[At].Entry = Entry;
+			++Count;
+		}
 	}
 }
 
@@ -123,21 +163,22 @@ void FZellvaneEntryLookup::Put(const FZellvaneEntryPtr& Entry, bool bTakePlace)
 		return;
 	}
 	const FString& Key = KeyOf(*Entry);
-	const uint32 Hash = GetTypeHash(Key);
-	TMap<FString, FZellvaneEntryPtr>& Map = Shards[ShardOf(Hash)];
-	if (FZellvaneEntryPtr* Listed = Map.FindByHash(Hash, Key))
+	const uint32 Hash = HashOf(Key);
+	const int32 Index = FindSlot(Hash, Key);
+	if (Index != INDEX_NONE)
 	{
-		if (Listed->IsValid() && *Listed != Entry)
+		if (Slots[Index].Entry != Entry)
 		{
 			Repeated.Add(Key);
-		}
-		if (bTakePlace || !Listed->IsValid())
-		{
-			*Listed = Entry;
+			if (bTakePlace)
+			{
+				Slots[Index].Entry = Entry;
+			}
 		}
 		return;
 	}
-	Map.AddByHash(Hash, Key, Entry);
+	Grow(Count + 1);
+	PlaceNew(Hash, Entry);
 }
 
 void FZellvaneEntryLookup::Remove(const FZellvaneEntryPtr& Entry, const TArray<FZellvaneEntryPtr>& List)
@@ -147,60 +188,47 @@ void FZellvaneEntryLookup::Remove(const FZellvaneEntryPtr& Entry, const TArray<F
 		return;
 	}
 	const FString& Key = KeyOf(*Entry);
-	const uint32 Hash = GetTypeHash(Key);
-	TMap<FString, FZellvaneEntryPtr>& Map = Shards[ShardOf(Hash)];
+	const uint32 Hash = HashOf(Key);
+	const int32 Index = FindSlot(Hash, Key);
 	if (!Repeated.Contains(Key))
 	{
-		const FZellvaneEntryPtr* Listed = Map.FindByHash(Hash, Key);
-		if (Listed && *Listed == Entry)
+		if (Index != INDEX_NONE && Slots[Index].Entry == Entry)
 		{
-			Map.Remove(Key);
+			FreeSlot(Index);
 		}
 		return;
 	}
 	// Another listed entry may have the key: the first of them takes it. Only this key's entries are looked for.
 	FZellvaneEntryPtr First;
-	int32 Count = 0;
+	int32 Others = 0;
 	for (const FZellvaneEntryPtr& Listed : List)
 	{
-		if (Listed.IsValid() && Listed != Entry && KeyOf(*Listed) == Key)
+		if (Listed.IsValid() && Listed != Entry && KeyOf(*Listed).Equals(Key, ESearchCase::IgnoreCase))
 		{
-			First = Count == 0 ? Listed : First;
-			++Count;
+			First = Others == 0 ? Listed : First;
+			++Others;
 		}
 	}
 	// Copied first: the key text may be the entry's own, which the removal from the set must not read after.
 	const FString Held = Key;
-	if (Count <= 1)
+	if (Others <= 1)
 	{
 		Repeated.Remove(Held);
 	}
 	if (First.IsValid())
 	{
-		Map.FindOrAdd(Held) = First;
+		if (Index != INDEX_NONE)
+		{
+			Slots[Index].Entry = First;
+		}
+		else
+		{
+			Grow(Count + 1);
+			PlaceNew(Hash, First);
+		}
 	}
-	else
+	else if (Index != INDEX_NONE)
 	{
-		Map.Remove(Held);
+		FreeSlot(Index);
 	}
-}
-
-void FZellvaneEntryLookupBuild::Start(TArray<FZellvaneEntryPtr> Copy, uint64 InListChanges)
-{
-	check(!bStarted);
-	bStarted = true;
-	ListChanges = InListChanges;
-	// The task holds the build until it is done: an owner that dropped it meanwhile lets it go with the task.
-	Async(EAsyncExecution::ThreadPool, [this, Keep = AsShared(), Held = MoveTemp(Copy)]() mutable {
-		ById.Build(Held);
-		ByPackage.Build(Held);
-		Held.Empty();
-		bDone.store(true);
-		bDone.notify_all();
-	});
-}
-
-void FZellvaneEntryLookupBuild::Wait() const
-{
-	bDone.wait(false);
 }

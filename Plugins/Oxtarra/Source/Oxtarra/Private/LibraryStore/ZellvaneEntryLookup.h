@@ -3,13 +3,14 @@
 #include "CoreMinimal.h"
 #include "ZellvaneTypes.h"
 
-#include <atomic>
-
 // Listed entries by a text of theirs (the id, the primary package), compared without regard to case as the engine's
 // string maps compare. A key gives the first listed entry with it; the keys that more than one listed entry has are
 // kept apart, so that when one of those leaves the list, the key goes on to the next (found by a walk over the list
-// for that key alone). The map is kept in shards by the key's hash: a whole list is taken in on the thread pool, each
-// shard on its own thread, so a scan of a large library has it ready without a long wait on the game thread.
+// for that key alone).
+//
+// The table holds each entry with its key's hash and no copy of the key: making it for a whole list costs a hash of
+// each key and a place in one array, not a text and a map node per entry. A key is compared with the entry's own
+// text when its hash matches, so an entry whose key changed in place is no longer given by the key it had.
 class FZellvaneEntryLookup
 {
 public:
@@ -20,10 +21,14 @@ public:
 	// The two keys the manager looks entries up by.
 	static const FString& IdOf(const FZellvaneEntry& Entry) { return Entry.Id; }
 	static const FString& PackageOf(const FZellvaneEntry& Entry) { return Entry.PrimaryPackage; }
+	// The hash a key is kept under (the engine's case-insensitive string hash).
+	static uint32 HashOf(const FString& Key) { return GetTypeHash(Key); }
 
 	const FZellvaneEntryPtr* Find(const FString& Key) const;
-	// Takes in every valid entry of the list, in its order; what was held before is let go.
-	void Build(const TArray<FZellvaneEntryPtr>& List);
+	// Takes in every valid entry of the list, in its order; what was held before is let go. KeyHashes, when given,
+	// holds the hash of each entry's key (HashOf), one per entry of the list, as its reader worked them out; else
+	// they are worked out here. On the calling thread, which nothing else may change the list's entries meanwhile.
+	void Build(const TArray<FZellvaneEntryPtr>& List, const TArray<uint32>* KeyHashes = nullptr);
 	void Reset();
 	// Lets go of everything held, allocations included.
 	void Empty();
@@ -35,39 +40,31 @@ public:
 	void Remove(const FZellvaneEntryPtr& Entry, const TArray<FZellvaneEntryPtr>& List);
 	// Some key is had by more than one listed entry.
 	bool HasRepeats() const { return Repeated.Num() > 0; }
-	int32 Num() const;
+	// Places held (an entry whose key changed in place may hold one under each key it had).
+	int32 Num() const { return Count; }
 
 private:
-	static constexpr int32 NumShards = 64;
-	static int32 ShardOf(uint32 Hash) { return (int32)((Hash ^ (Hash >> 16)) % NumShards); }
+	struct FSlot
+	{
+		uint32 Hash = 0;
+		FZellvaneEntryPtr Entry;
+	};
+
 	// Add and AddUnlessTaken: whether the entry takes the key's place when another listed entry holds it.
 	void Put(const FZellvaneEntryPtr& Entry, bool bTakePlace);
+	// The slot of the key (hash and text), or INDEX_NONE.
+	int32 FindSlot(uint32 Hash, const FString& Key) const;
+	// Places the entry under the hash in a free slot; the table has room.
+	void PlaceNew(uint32 Hash, const FZellvaneEntryPtr& Entry);
+	// Frees the slot and moves up the slots after it that its place would otherwise cut off from their hash's place.
+	void FreeSlot(int32 Index);
+	// Room for at least Wanted entries at most half full; what is held is placed again.
+	void Grow(int32 Wanted);
+	int32 Mask() const { return Slots.Num() - 1; }
 
 	FKeyOf KeyOf;
-	TMap<FString, FZellvaneEntryPtr> Shards[NumShards];
+	// A power of two in size (or empty); an empty slot holds no entry. Linear probing.
+	TArray<FSlot> Slots;
+	int32 Count = 0;
 	TSet<FString> Repeated;
-};
-
-// The lookups by id and by package made from a copy of the list on the thread pool, so that neither a scan nor the
-// frame after it waits for them. The list may change meanwhile: its owner takes them only when its list has not
-// changed since the copy was taken (its count of changes is the same), and otherwise has them made again.
-class FZellvaneEntryLookupBuild : public TSharedFromThis<FZellvaneEntryLookupBuild, ESPMode::ThreadSafe>
-{
-public:
-	FZellvaneEntryLookup ById{&FZellvaneEntryLookup::IdOf};
-	FZellvaneEntryLookup ByPackage{&FZellvaneEntryLookup::PackageOf};
-
-	// Hands the copy to a pool task, which makes both lookups and lets go of the copy there. Once only.
-	void Start(TArray<FZellvaneEntryPtr> Copy, uint64 InListChanges);
-	bool IsStarted() const { return bStarted; }
-	bool IsDone() const { return bDone.load(); }
-	// Blocks the calling thread until the pool task has made them.
-	void Wait() const;
-	// The owner's count of list changes when the copy was taken.
-	uint64 GetListChanges() const { return ListChanges; }
-
-private:
-	uint64 ListChanges = 0;
-	bool bStarted = false;
-	std::atomic<bool> bDone{false};
 };

@@ -59,7 +59,6 @@ FZellvaneManager::~FZellvaneManager()
 	{
 		RunningIndexSave->Done.Wait();
 	}
-	FTSTicker::GetCoreTicker().RemoveTicker(EntryLookupTickerHandle);
 	GCreatedManager = nullptr;
 }
 

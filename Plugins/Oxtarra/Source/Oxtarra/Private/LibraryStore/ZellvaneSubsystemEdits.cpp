@@ -252,7 +252,7 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 		const FString ListedAt = Listed->EntryFolder.IsEmpty() ? FString() : FPaths::ConvertRelativePathToFull(Listed->EntryFolder);
 		return ListedAt.IsEmpty() || ListedAt.Equals(FullFolder, ESearchCase::IgnoreCase) || ListedAt.Equals(FullListedFolder, ESearchCase::IgnoreCase);
 	};
-	if (!AreEntryLookupsReady() || EntriesById.HasRepeats())
+	if (EntriesById.HasRepeats())
 	{
 		TArray<FZellvaneEntryPtr> Removed;
 		Entries.RemoveAll([&IsTheDeletedEntry, &Removed](const FZellvaneEntryPtr& Listed) {

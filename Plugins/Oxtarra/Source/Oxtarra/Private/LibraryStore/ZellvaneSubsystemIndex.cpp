@@ -244,6 +244,8 @@ namespace
 			Pieces = (Num + DecodePieceRecords - 1) / DecodePieceRecords;
 			Paths.SetNum(Num);
 			Hashes.SetNumUninitialized(Num);
+			IdHashes.SetNumUninitialized(Num);
+			PackageHashes.SetNumUninitialized(Num);
 			Failures.SetNumZeroed(Num);
 			InFileOrder.SetNum(Num);
 			PieceDone.reset(new std::atomic<bool>[(size_t)FMath::Max(Pieces, 1)]);
@@ -257,7 +259,15 @@ namespace
 		int32 GetRecordsWithoutFiles() const { return WithoutFiles.load(); }
 
 		// Once Run has taken every record: whether each sorts strictly before the next.
-		FZellvaneIndexOrder GetOrder() const { return {!bOutOfOrder.load(), OrderCompares.load()}; }
+		FZellvaneIndexOrder TakeOrder()
+		{
+			FZellvaneIndexOrder Order;
+			Order.bStrictlyInOrder = !bOutOfOrder.load();
+			Order.Compares = OrderCompares.load();
+			Order.IdHashes = MoveTemp(IdHashes);
+			Order.PackageHashes = MoveTemp(PackageHashes);
+			return Order;
+		}
 
 		// The index of the first record refused and why, or INDEX_NONE when every record was taken.
 		int32 Run(EIndexRecordFailure& OutFailure)
@@ -281,9 +291,16 @@ namespace
 					break;
 				}
 				const EIndexRecordFailure Failure = DecodeRecord(Data + Spans[Index].Offset, Spans[Index].Bytes, Paths[Index], Hashes[Index], InFileOrder[Index]);
-				if (Failure == EIndexRecordFailure::None && InFileOrder[Index]->Files.Num() == 0)
+				if (Failure == EIndexRecordFailure::None)
 				{
-					WithoutFiles.fetch_add(1, std::memory_order_relaxed);
+					// The keys the lookups take the entry by, hashed while its texts are fresh.
+					const FZellvaneEntry& Entry = *InFileOrder[Index];
+					IdHashes[Index] = FZellvaneEntryLookup::HashOf(FZellvaneEntryLookup::IdOf(Entry));
+					PackageHashes[Index] = FZellvaneEntryLookup::HashOf(FZellvaneEntryLookup::PackageOf(Entry));
+					if (Entry.Files.Num() == 0)
+					{
+						WithoutFiles.fetch_add(1, std::memory_order_relaxed);
+					}
 				}
 				if (Failure != EIndexRecordFailure::None)
 				{
@@ -371,6 +388,8 @@ namespace
 		int32 Pieces = 0;
 		TArray<FString> Paths;
 		TArray<uint32> Hashes;
+		TArray<uint32> IdHashes;
+		TArray<uint32> PackageHashes;
 		TArray<EIndexRecordFailure> Failures;
 		std::unique_ptr<std::atomic<bool>[]> PieceDone;
 		std::atomic<int32> FirstFailed{MAX_int32};
@@ -401,7 +420,7 @@ namespace
 		FIndexDecode Decode(Data, Spans, OutEntries, OutInFileOrder);
 		const int32 Failed = Decode.Run(Failure);
 		OutWithoutFiles = Decode.GetRecordsWithoutFiles();
-		OutOrder = Decode.GetOrder();
+		OutOrder = Decode.TakeOrder();
 		if (Failed != INDEX_NONE)
 		{
 			UE_CLOG(Failure == EIndexRecordFailure::Truncated, LogOxtarra, Warning, TEXT("library index is truncated at entry %d - falling back to a full scan"), Failed);

@@ -612,8 +612,7 @@ void FZellvaneManager::InsertEntryInOrder(const FZellvaneEntryPtr& Entry) const
 	{
 		OxtarraThumbRepair::NotePlaceholderMayBeListed();
 	}
-	++EntryListChanges;
-	if (!bEntriesByIdStale && Entry.IsValid())
+	if (Entry.IsValid())
 	{
 		EntriesById.Add(Entry);
 		EntriesByPackage.Add(Entry);
@@ -623,8 +622,7 @@ void FZellvaneManager::InsertEntryInOrder(const FZellvaneEntryPtr& Entry) const
 void FZellvaneManager::ForgetListedEntry(const FZellvaneEntryPtr& Removed) const
 {
 	UnplacedEntries.Remove(Removed);
-	++EntryListChanges;
-	if (!bEntriesByIdStale && Removed.IsValid())
+	if (Removed.IsValid())
 	{
 		// Another entry of the same id or package may be listed further on: it becomes the one found.
 		EntriesById.Remove(Removed, Entries);
@@ -653,7 +651,7 @@ int32 FZellvaneManager::UnlistEntriesWithId(const FString& Id)
 	{
 		return 0;
 	}
-	if (!AreEntryLookupsReady() || EntriesById.HasRepeats())
+	if (EntriesById.HasRepeats())
 	{
 		TArray<FZellvaneEntryPtr> Removed;
 		Entries.RemoveAll([&Id, &Removed](const FZellvaneEntryPtr& Listed) {
@@ -683,12 +681,9 @@ void FZellvaneManager::NoteEntryOrderChanged(const FZellvaneEntry& Entry)
 		return;
 	}
 	UnplacedEntries.AddUnique(Listed);
-	// A conversion of the entry may have given it another primary package; the one it had is checked at lookup.
-	++EntryListChanges;
-	if (!bEntriesByIdStale)
-	{
-		EntriesByPackage.AddUnlessTaken(Listed);
-	}
+	// A conversion of the entry may have given it another primary package: the lookup gives it by that one too, and
+	// no longer by the one it had (a key is compared with the entry's own text).
+	EntriesByPackage.AddUnlessTaken(Listed);
 }
 
 void FZellvaneManager::SettleUnplacedEntries() const
@@ -715,126 +710,19 @@ void FZellvaneManager::SettleUnplacedEntries() const
 
 namespace
 {
-	uint64 GEntryLookupRebuilds = 0;
-	// Lookups that find the lookups still being made walk the list while all their walks together read no more
-	// entries than this (a few milliseconds: each entry read is a miss in the cache). Past that, and at once for a
-	// large list, they wait for the lookups, which the pool makes in about the time of one walk of that list.
-	constexpr int64 EntriesWalkedBeforeWait = 65536;
+	uint64 GEntryLookupBuilds = 0;
 }
 
-void FZellvaneManager::DropEntryLookups(bool bAfterAFrame) const
+void FZellvaneManager::MakeEntryLookups(const TArray<uint32>* IdHashes, const TArray<uint32>* PackageHashes) const
 {
-	++EntryListChanges;
-	EntryLookupWalked = 0;
-	if (!bEntriesByIdStale)
-	{
-		bEntriesByIdStale = true;
-		// Their texts and pointers are let go on the pool, as a replaced list is.
-		LetGoOnPool(FZellvaneEntryLookup(MoveTemp(EntriesById)));
-		LetGoOnPool(FZellvaneEntryLookup(MoveTemp(EntriesByPackage)));
-	}
-	// A build under way is of an older list: its task lets go of it.
-	EntryLookupBuild = MakeShared<FZellvaneEntryLookupBuild, ESPMode::ThreadSafe>();
-	if (!bAfterAFrame)
-	{
-		StartEntryLookupBuild();
-	}
-	if (EntryLookupTickerHandle.IsValid())
-	{
-		return;
-	}
-	// Each frame: after a scan, the frame that shows the list goes first, and the copy of the list is taken and the
-	// making started in the frame after it; lookups made are taken as soon as they are done.
-	int32 Frames = 0;
-	EntryLookupTickerHandle = FTSTicker::GetCoreTicker().AddTicker(FTickerDelegate::CreateLambda([this, Frames](float) mutable {
-		if (!bEntriesByIdStale || !EntryLookupBuild.IsValid())
-		{
-			EntryLookupTickerHandle.Reset();
-			return false;
-		}
-		if (++Frames >= 2)
-		{
-			StartEntryLookupBuild();
-		}
-		if (TakeMadeEntryLookups())
-		{
-			EntryLookupTickerHandle.Reset();
-			return false;
-		}
-		return true;
-	}));
+	++GEntryLookupBuilds;
+	EntriesById.Build(Entries, IdHashes);
+	EntriesByPackage.Build(Entries, PackageHashes);
 }
 
-void FZellvaneManager::StartEntryLookupBuild() const
+uint64 FZellvaneManager::GetEntryLookupBuildCount()
 {
-	if (EntryLookupBuild.IsValid() && !EntryLookupBuild->IsStarted())
-	{
-		EntryLookupBuild->Start(Entries, EntryListChanges);
-	}
-}
-
-bool FZellvaneManager::TakeMadeEntryLookups() const
-{
-	if (!EntryLookupBuild.IsValid() || !EntryLookupBuild->IsDone())
-	{
-		return false;
-	}
-	if (EntryLookupBuild->GetListChanges() != EntryListChanges)
-	{
-		// Made from a list that has changed since: made again from the list as it is.
-		EntryLookupBuild = MakeShared<FZellvaneEntryLookupBuild, ESPMode::ThreadSafe>();
-		StartEntryLookupBuild();
-		return false;
-	}
-	EntriesById = MoveTemp(EntryLookupBuild->ById);
-	EntriesByPackage = MoveTemp(EntryLookupBuild->ByPackage);
-	EntryLookupBuild.Reset();
-	bEntriesByIdStale = false;
-	return true;
-}
-
-bool FZellvaneManager::AreEntryLookupsReady() const
-{
-	if (!bEntriesByIdStale)
-	{
-		return true;
-	}
-	if (!EntryLookupBuild.IsValid())
-	{
-		DropEntryLookups(false);
-	}
-	if (TakeMadeEntryLookups())
-	{
-		return true;
-	}
-	if (EntryLookupWalked + Entries.Num() <= EntriesWalkedBeforeWait)
-	{
-		// Walked now by the caller.
-		EntryLookupWalked += Entries.Num();
-		return false;
-	}
-	++GEntryLookupRebuilds;
-	// Still waiting for its frame: started now, as it would be then. Made from the list as it is now, as nothing
-	// changes it while this thread waits.
-	StartEntryLookupBuild();
-	while (!TakeMadeEntryLookups())
-	{
-		EntryLookupBuild->Wait();
-	}
-	return true;
-}
-
-FZellvaneEntryPtr FZellvaneManager::WalkListForKey(const FString& Key, FZellvaneEntryLookup::FKeyOf KeyOf) const
-{
-	const FZellvaneEntryPtr* Found = Entries.FindByPredicate([&Key, KeyOf](const FZellvaneEntryPtr& Listed) {
-		return Listed.IsValid() && KeyOf(*Listed).Equals(Key, ESearchCase::IgnoreCase);
-	});
-	return Found ? *Found : FZellvaneEntryPtr();
-}
-
-uint64 FZellvaneManager::GetEntryLookupRebuildCount()
-{
-	return GEntryLookupRebuilds;
+	return GEntryLookupBuilds;
 }
 
 namespace ZellvaneSubsystem
@@ -858,10 +746,6 @@ void FZellvaneManager::SortScannedEntries()
 
 FZellvaneEntryPtr FZellvaneManager::FindEntryById(const FString& Id) const
 {
-	if (!AreEntryLookupsReady())
-	{
-		return WalkListForKey(Id, &FZellvaneEntryLookup::IdOf);
-	}
 	const FZellvaneEntryPtr* Found = EntriesById.Find(Id);
 	return Found ? *Found : FZellvaneEntryPtr();
 }
@@ -894,6 +778,11 @@ void FZellvaneManager::LoadKnownEntriesFromIndex(const FFileStatData& IndexStat,
 	FZellvaneIndexOrder Order;
 	Out.bLoaded = LoadLibraryIndex(GetLibraryRoot(), Out.Map, Out.InIndexOrder, &Order);
 	Out.bInIndexOrderSorted = Out.bLoaded && Order.bStrictlyInOrder;
+	if (Out.bLoaded)
+	{
+		Out.InIndexOrderIdHashes = MoveTemp(Order.IdHashes);
+		Out.InIndexOrderPackageHashes = MoveTemp(Order.PackageHashes);
+	}
 	GEntryOrderCompares += Order.Compares;
 	Out.Count = Out.Map.Num();
 	IndexFileTimestamp = IndexStat.bIsValid ? IndexStat.ModificationTime : FDateTime(0);
@@ -1039,18 +928,11 @@ void FZellvaneManager::RefreshLibrary()
 	});
 	const bool bListIsTheIndex = bMayBeTheIndex && AreTheSameEntriesOnce(NewListByAddress, Known.InIndexOrderByAddress);
 	// Lookups that gave the list before still give it when the scan lists the same entries in the same order (an
-	// unchanged library). Until that is known they are put aside, and a lookup meanwhile walks the list.
-	const bool bLookupsGaveTheList = !bEntriesByIdStale;
+	// unchanged library): they are put aside until that is known.
 	FZellvaneEntryLookup KeptById(MoveTemp(EntriesById));
 	FZellvaneEntryLookup KeptByPackage(MoveTemp(EntriesByPackage));
-	bEntriesByIdStale = true;
-	if (bLookupsGaveTheList)
-	{
-		EntryLookupBuild = MakeShared<FZellvaneEntryLookupBuild, ESPMode::ThreadSafe>();
-	}
 	TArray<FZellvaneEntryPtr> Replaced = MoveTemp(Entries);
 	Entries = MoveTemp(NewList);
-	++EntryListChanges;
 	OxtarraThumbRepair::NotePlaceholderMayBeListed();
 	UnplacedEntries.Reset();
 	NoteLibraryChanged();
@@ -1064,20 +946,20 @@ void FZellvaneManager::RefreshLibrary()
 	{
 		SortScannedEntries();
 	}
-	// Otherwise the lookups by id and package are made on the pool once the list has been shown: the scan does not
-	// wait for them, and lookups until they are ready walk the list.
-	if (bLookupsGaveTheList && Entries == Replaced)
+	// Otherwise they are made here, from the hashes the index's reader worked out when the list is the index's: a
+	// lookup right after the scan neither walks the list nor waits for anything, and nothing reads the listed entries
+	// on another thread while this one may change them.
+	if (Entries == Replaced)
 	{
 		EntriesById = MoveTemp(KeptById);
 		EntriesByPackage = MoveTemp(KeptByPackage);
-		EntryLookupBuild.Reset();
-		bEntriesByIdStale = false;
 	}
 	else
 	{
 		LetGoOnPool(MoveTemp(KeptById));
 		LetGoOnPool(MoveTemp(KeptByPackage));
-		DropEntryLookups(true);
+		const bool bHashesOfTheList = bListIsTheIndex && Known.InIndexOrderIdHashes.Num() == Entries.Num();
+		MakeEntryLookups(bHashesOfTheList ? &Known.InIndexOrderIdHashes : nullptr, bHashesOfTheList ? &Known.InIndexOrderPackageHashes : nullptr);
 	}
 	// After the sort: the memo of the last one let go of the entries it held too.
 	LetGoOnPool(MoveTemp(Replaced));

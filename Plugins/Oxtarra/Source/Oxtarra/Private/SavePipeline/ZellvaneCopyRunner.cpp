@@ -80,9 +80,12 @@ FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>&
 	{
 		return RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr, MoveTemp(BeforeCopies));
 	}
-	return Async(EAsyncExecution::ThreadPool, [&Jobs, &BeforeCopies]() {
-		return RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr, MoveTemp(BeforeCopies));
-	}).Get();
+	// The batch copies here, as any synchronous batch does: handing the whole batch to a worker and waiting for it
+	// cost the caller two thread hand-overs for nothing, as it waits for the copies either way. Only what BeforeCopies
+	// waits for (the storage device) goes to a worker, started now so that it runs while the batch lays itself out;
+	// the batch waits for it before its first write.
+	const TFuture<void> Done = Async(EAsyncExecution::ThreadPool, MoveTemp(BeforeCopies));
+	return RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr, [&Done]() { Done.Wait(); });
 }
 
 FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FBeforeWrite BeforeWrite)

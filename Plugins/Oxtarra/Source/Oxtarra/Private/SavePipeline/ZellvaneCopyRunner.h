@@ -97,8 +97,9 @@ public:
 	};
 
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs);
-	// As RunSync, with BeforeCopies first. Called on the game thread, the batch runs on a pool worker and the game
-	// thread waits for it, so that what BeforeCopies waits for (the storage device) is never waited for on it.
+	// As RunSync, with BeforeCopies first. Called on the game thread, BeforeCopies runs on a pool worker while the batch
+	// lays itself out, and the batch, copied on the game thread, waits for it before its first write: what it does
+	// (takes a journal to the storage device) is never done on the game thread.
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FBeforeCopies BeforeCopies);
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FBeforeWrite BeforeWrite = nullptr);
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite = nullptr);

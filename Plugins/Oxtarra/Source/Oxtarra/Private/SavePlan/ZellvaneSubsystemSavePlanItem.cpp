@@ -381,8 +381,8 @@ FZellvaneEntryPtr FZellvaneManager::MakeSaveEntryRecord(const TArray<FAssetData>
 
 FZellvaneEntryPtr FZellvaneManager::FindEntryByPrimaryPackage(const FString& PrimaryPackage) const
 {
-	// While the lookups are being made, and when a package is listed more than once, the list is walked.
-	const bool bPackagesRepeat = !AreEntryLookupsReady() || EntriesByPackage.HasRepeats();
+	// When a package is listed more than once, the list is walked.
+	const bool bPackagesRepeat = EntriesByPackage.HasRepeats();
 	const FZellvaneEntryPtr* Found = bPackagesRepeat ? nullptr : EntriesByPackage.Find(PrimaryPackage);
 	if (!bPackagesRepeat && (!Found || (*Found)->PrimaryPackage.Equals(PrimaryPackage, ESearchCase::IgnoreCase)))
 	{

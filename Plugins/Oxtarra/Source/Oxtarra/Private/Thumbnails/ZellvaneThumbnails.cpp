@@ -11,6 +11,7 @@
 #include "HAL/FileManager.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
+#include "Misc/Crc.h"
 #include "Misc/FileHelper.h"
 #include "Misc/ObjectThumbnail.h"
 #include "Misc/PackageName.h"
@@ -62,8 +63,80 @@ namespace
 	}
 }
 
+namespace
+{
+	constexpr uint8 PngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+	// Signature, then the header chunk: length 13, "IHDR", 13 bytes, CRC.
+	constexpr int32 PngHeaderEnd = 8 + 4 + 4 + 13 + 4;
+	// The text chunk's keyword and text ("<keyword>\0<text>").
+	constexpr char RenderedFromAssetText[] = "Oxtarra\0rendered from the asset";
+	constexpr int32 RenderedFromAssetTextBytes = (int32)sizeof(RenderedFromAssetText) - 1;
+
+	uint32 ReadBigEndian32(const uint8* Bytes)
+	{
+		return ((uint32)Bytes[0] << 24) | ((uint32)Bytes[1] << 16) | ((uint32)Bytes[2] << 8) | (uint32)Bytes[3];
+	}
+
+	void AppendBigEndian32(TArray<uint8>& Out, uint32 Value)
+	{
+		Out.Append({(uint8)(Value >> 24), (uint8)(Value >> 16), (uint8)(Value >> 8), (uint8)Value});
+	}
+
+	bool StartsAsPng(const TArray<uint8>& Png)
+	{
+		return Png.Num() >= PngHeaderEnd && FMemory::Memcmp(Png.GetData(), PngSignature, 8) == 0 && ReadBigEndian32(Png.GetData() + 8) == 13
+			&& FMemory::Memcmp(Png.GetData() + 12, "IHDR", 4) == 0;
+	}
+}
+
 namespace ZellvaneThumbnails
 {
+	bool AddRenderedFromAssetMark(TArray<uint8>& Png)
+	{
+		if (!StartsAsPng(Png))
+		{
+			return false;
+		}
+		if (HasRenderedFromAssetMark(Png))
+		{
+			return true;
+		}
+		TArray<uint8> Chunk;
+		AppendBigEndian32(Chunk, (uint32)RenderedFromAssetTextBytes);
+		Chunk.Append(reinterpret_cast<const uint8*>("tEXt"), 4);
+		Chunk.Append(reinterpret_cast<const uint8*>(RenderedFromAssetText), RenderedFromAssetTextBytes);
+		// The chunk's CRC covers its type and data.
+		AppendBigEndian32(Chunk, FCrc::MemCrc32(Chunk.GetData() + 4, Chunk.Num() - 4));
+		Png.Insert(Chunk, PngHeaderEnd);
+		return true;
+	}
+
+	bool HasRenderedFromAssetMark(const TArray<uint8>& Png)
+	{
+		if (!StartsAsPng(Png))
+		{
+			return false;
+		}
+		// Only the chunks before the image data: where the mark is put.
+		int64 At = PngHeaderEnd;
+		while (At + 12 <= Png.Num())
+		{
+			const int64 Length = ReadBigEndian32(Png.GetData() + At);
+			const uint8* Type = Png.GetData() + At + 4;
+			if (Length > Png.Num() - At - 12 || FMemory::Memcmp(Type, "IDAT", 4) == 0)
+			{
+				return false;
+			}
+			if (FMemory::Memcmp(Type, "tEXt", 4) == 0 && Length == RenderedFromAssetTextBytes
+				&& FMemory::Memcmp(Type + 4, RenderedFromAssetText, RenderedFromAssetTextBytes) == 0)
+			{
+				return FCrc::MemCrc32(Type, (int32)Length + 4) == ReadBigEndian32(Type + 4 + Length);
+			}
+			At += 12 + Length;
+		}
+		return false;
+	}
+
 	bool EncodeBgraPng(const uint8* Bgra, int64 Bytes, int32 Width, int32 Height, TArray<uint8>& OutPng)
 	{
 		OutPng.Reset();
@@ -275,6 +348,7 @@ namespace ZellvaneThumbnails
 		if (RenderTransparentThumbnail(Object, Edge, OutPng))
 		{
 			bOutRenderedNow = true;
+			AddRenderedFromAssetMark(OutPng);
 			return true;
 		}
 		if (GetStoredPackageThumbnailPng(Object, OutPng))
@@ -294,6 +368,7 @@ namespace ZellvaneThumbnails
 		if (RenderCanvasThumbnail(Object, Edge, OutPng))
 		{
 			bOutRenderedNow = true;
+			AddRenderedFromAssetMark(OutPng);
 			return true;
 		}
 		UE_LOG(LogOxtarra, Display, TEXT("[thumb] no usable thumbnail source for %s (%s) -> the panel will draw the class icon"), *Object->GetName(),

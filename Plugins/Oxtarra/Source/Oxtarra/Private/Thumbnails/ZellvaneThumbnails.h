@@ -32,8 +32,14 @@ namespace ZellvaneThumbnails
 	// The best picture the object has: transparent matte, stored thumbnail, a Blueprint's package thumbnail, then a
 	// canvas render (edge clamped to 32..1024). False when none gives a usable picture.
 	OXTARRA_API bool RenderAssetThumbnailPng(UObject* Object, int32 Size, TArray<uint8>& OutPng);
-	// The same; bOutRenderedNow tells a picture drawn by this call from the one stored in the asset's package.
+	// The same; bOutRenderedNow tells a picture drawn by this call from the one stored in the asset's package. A
+	// picture drawn by this call carries the mark of a render made from the asset (HasRenderedFromAssetMark).
 	OXTARRA_API bool RenderAssetThumbnailPng(UObject* Object, int32 Size, TArray<uint8>& OutPng, bool& bOutRenderedNow);
+	// The mark this system puts into a PNG it has drawn from an asset itself (a text chunk of its own beside the
+	// header), so that the picture is known for one at any size wherever it is stored later: a flat texture's picture
+	// compresses below any size rule. Placeholders, type icons and pictures taken from elsewhere never carry it.
+	OXTARRA_API bool AddRenderedFromAssetMark(TArray<uint8>& Png);
+	OXTARRA_API bool HasRenderedFromAssetMark(const TArray<uint8>& Png);
 	// Meshes and materials with a real alpha channel: the stock thumbnail's colours cut out by a matte from the
 	// asset's preview scene rendered over black and over white.
 	bool RenderTransparentThumbnail(UObject* Object, int32 Size, TArray<uint8>& OutPng);
