@@ -10,6 +10,9 @@
 #include "Widgets/Notifications/SNotificationList.h"
 #include "Widgets/Views/STileView.h"
 
+#include <ostream>
+#include <string>
+
 namespace
 {
 	const TCHAR* const ChairId = TEXT("AAAAAAAA000000000000000000000001");
@@ -47,21 +50,29 @@ protected:
 	// editors on the library; this panel's watch then looks once.
 	void AnotherEditorSavesNotes(const FZellvaneEntryPtr& Entry, const FString& Notes, bool bWatchLooks = true)
 	{
+		AnotherEditorSaves(Entry, [&Notes](FZellvaneEntry& Theirs) { Theirs.Description = Notes; }, bWatchLooks);
+		if (bWatchLooks)
+		{
+			const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Entry->Id);
+			ASSERT_TRUE(Listed.IsValid() && Listed->Description == Notes) << "the watch took the change up";
+		}
+	}
+
+	// The same with whatever change of the record the other editor makes.
+	void AnotherEditorSaves(const FZellvaneEntryPtr& Entry, TFunctionRef<void(FZellvaneEntry&)> Change, bool bWatchLooks = true)
+	{
 		const FString Json = FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Entry), TEXT("entry.json"));
 		FZellvaneEntry Theirs;
 		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Json, Theirs));
-		Theirs.Description = Notes;
+		Change(Theirs);
 		FString Error;
 		FDateTime Time;
 		int64 Size = 0;
 		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Theirs, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
-		if (!bWatchLooks)
+		if (bWatchLooks)
 		{
-			return;
+			NoteAnotherEditorsChange(Entry);
 		}
-		NoteAnotherEditorsChange(Entry);
-		const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Entry->Id);
-		ASSERT_TRUE(Listed.IsValid() && Listed->Description == Notes) << "the watch took the change up";
 	}
 
 	// The same editor deletes the entry.
@@ -363,6 +374,88 @@ TEST_F(FZellvanePanelNotesTest, ARefusedTagOrCategoryStaysShownAndPendingUntilTh
 	EXPECT_EQ(ChipTexts(), TEXT("moss  × | oak  × | pine  ×"));
 	EXPECT_EQ(Panel->GetDetailsCategoryText().ToString(), TEXT("Furniture"));
 }
+
+// A field change refused for a record another editor saved, then written by the next save after 刷新Oxtarra, goes
+// over the record as it is then: only what was changed here is written. The other editor meanwhile renamed the entry,
+// took one tag away and added another; none of that is undone, whichever field was refused here and whichever save
+// writes it (a category pick, a tag, the apply of the classic layout).
+namespace
+{
+struct FRefusedFieldCase
+{
+	const char* What;
+	bool bNextLayout;
+	void (*Refused)(SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)> AddTag);
+	void (*NextSave)(SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)> AddTag);
+	const TCHAR* Name;
+	const TCHAR* Category;
+	const TCHAR* Tags;
+};
+
+void PickFurniture(SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)>)
+{
+	Panel.OnDetailsCategoryPicked(MakeShared<FString>(TEXT("Furniture")), ESelectInfo::OnMouseClick);
+}
+
+void AddMoss(SZellvaneBrowser&, TFunctionRef<void(const FString&)> AddTag)
+{
+	AddTag(TEXT("moss"));
+}
+
+const FRefusedFieldCase RefusedFieldCases[] = {
+	{"a tag refused, written by a category pick", true, &AddMoss, &PickFurniture, TEXT("Armchair"), TEXT("Furniture"), TEXT("mine, theirs, moss")},
+	{"a category refused, written by a tag", true, &PickFurniture, &AddMoss, TEXT("Armchair"), TEXT("Furniture"), TEXT("mine, theirs, moss")},
+	{"a tag taken away with its chip, refused, written by a category pick", true,
+		[](SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)>) { Panel.RemoveEntryTagLambda(TEXT("MINE")); }, &PickFurniture, TEXT("Armchair"),
+		TEXT("Furniture"), TEXT("theirs")},
+	{"a name refused, applied again", false,
+		[](SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)>) { Panel.OnDetailsNameCommitted(FText::FromString(TEXT("Stool")), ETextCommit::OnEnter); },
+		[](SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)>) { Panel.OnApplyDetailsClicked(); }, TEXT("Stool"), TEXT("Props"), TEXT("mine, theirs")},
+};
+
+void PrintTo(const FRefusedFieldCase& Case, std::ostream* Out)
+{
+	*Out << Case.What;
+}
+}
+
+class FZellvaneRefusedFieldTest : public FZellvanePanelNotesTest, public ::testing::WithParamInterface<FRefusedFieldCase>
+{
+};
+
+TEST_P(FZellvaneRefusedFieldTest, WrittenAfterTheRefreshItKeepsWhatTheOtherEditorChangedMeanwhile)
+{
+	const FRefusedFieldCase& Case = GetParam();
+	const auto AddTag = [this](const FString& Tag) { AddTagThroughThePrompt(Tag); };
+	OpenWithTwoEntries(Case.bNextLayout);
+	Chair->Tags = {TEXT("old"), TEXT("mine")};
+	ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Chair));
+	Click(Table);
+	Click(FZellvaneManager::Get().FindEntryById(ChairId));
+	AnotherEditorSavesNotes(Chair, TEXT("saved in the other editor"), false);
+	Case.Refused(*Panel, AddTag);
+	EXPECT_EQ(Stored(ChairId).Tags, TArray<FString>({TEXT("old"), TEXT("mine")})) << "refused";
+	EXPECT_EQ(Stored(ChairId).Category, TEXT("Props"));
+
+	AnotherEditorSaves(Chair, [](FZellvaneEntry& Theirs) {
+		Theirs.DisplayName = TEXT("Armchair");
+		Theirs.Tags = {TEXT("mine"), TEXT("theirs")};
+	});
+	Panel->RefreshMenuLambda();
+	FTestFrames::Pump(2);
+	Case.NextSave(*Panel, AddTag);
+	const FZellvaneEntry After = Stored(ChairId);
+	EXPECT_EQ(After.DisplayName, FString(Case.Name));
+	EXPECT_EQ(After.Category, FString(Case.Category));
+	EXPECT_EQ(FString::Join(After.Tags, TEXT(", ")), FString(Case.Tags));
+	EXPECT_EQ(After.Description, TEXT("saved in the other editor"));
+	FTestFrames::Pump(2);
+	EXPECT_EQ(Panel->PendingTags, FString(Case.Tags)) << "the details show the record as written";
+	EXPECT_EQ(Panel->PendingName, FString(Case.Name));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFieldAndSave, FZellvaneRefusedFieldTest, ::testing::ValuesIn(RefusedFieldCases),
+	[](const ::testing::TestParamInfo<FRefusedFieldCase>& Info) { return "Case" + std::to_string(Info.index); });
 
 TEST_F(FZellvanePanelNotesTest, ClickingAnotherTileSavesTheNotesForTheEntryTheyWereTypedFor)
 {

@@ -82,7 +82,7 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsNameRow()
 			]
 			+ SHorizontalBox::Slot().FillWidth(1.0f).Padding(FMargin(0.0f, 0.0f, 6.0f, 0.0f))
 			[
-				SNew(SEditableTextBox).Text(FText::FromString(PendingName)).Font(FAppStyle::GetFontStyle("NormalFont"))
+				SAssignNew(DetailsNameTextBox, SEditableTextBox).Text(FText::FromString(PendingName)).Font(FAppStyle::GetFontStyle("NormalFont"))
 					.OnTextCommitted(this, &SZellvaneBrowser::OnDetailsNameCommitted).Tag(TEXT("Zellvane.DetailsNameBox"))
 			]
 			+ SHorizontalBox::Slot().AutoWidth().Padding(FMargin(2.0f, 0.0f))
@@ -161,11 +161,7 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsCategoryTagRow()
 
 void SZellvaneBrowser::NoteFieldsEdited()
 {
-	const FString Name = PendingName.TrimStartAndEnd();
-	bFieldsEdited = FocusedEntry.IsValid()
-		&& ((!Name.IsEmpty() && !Name.Equals(FocusedEntry->DisplayName, ESearchCase::IgnoreCase))
-			|| !NormalizeCategoryPath(PendingCategory).Equals(NormalizeCategoryPath(FocusedEntry->Category), ESearchCase::IgnoreCase)
-			|| !PendingTags.Equals(FString::Join(FocusedEntry->Tags, TEXT(", ")), ESearchCase::CaseSensitive));
+	bFieldsEdited = FocusedEntry.IsValid() && (UnsavedFields.Contains(FocusedEntry->Id) || !PendingFieldEdits().IsEmpty());
 	SyncEditHolds();
 }
 
