@@ -5,6 +5,7 @@
 
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/FileManager.h"
+#include "Testing/MessageDialogHooks.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/Layout/SWrapBox.h"
 #include "Widgets/Notifications/SNotificationList.h"
@@ -332,6 +333,61 @@ TEST_F(FZellvanePanelNotesTest, NotesTypedForAnEntryDeletedElsewhereAreToldLostO
 	EXPECT_LE(Log.Count(TEXT("[delete-race]")), 1) << "tried once";
 	EXPECT_EQ(StoredDescription(Table), TEXT("table notes"));
 }
+
+// Notes refused (another editor saved the entry) and kept for a refresh are the user's text all the same: when the
+// other editor deletes the entry, one notification says they were lost, however often the panel refreshes after.
+TEST_F(FZellvanePanelNotesTest, RefusedNotesOfAnEntryDeletedElsewhereAreToldLostOnce)
+{
+	OpenWithTwoEntries(true);
+	TypeAndStay(TEXT("typed for the chair"));
+	AnotherEditorSavesNotes(Chair, TEXT("saved in the other editor"));
+	FSlateApplication::Get().ClearKeyboardFocus();
+	Click(Table);
+	FTestFrames::Pump(60);
+	ASSERT_EQ(TakeNewNotices().Num(), 1) << "the refusal";
+
+	AnotherEditorDeletes(FZellvaneManager::Get().FindEntryById(ChairId));
+	FTestFrames::Pump(60);
+	Panel->RefreshMenuLambda();
+	Click(Table);
+	FTestFrames::Pump(60);
+	EXPECT_EQ(TakeNewNotices(), TArray<FString>({TEXT("「Chair」已在别处从Oxtarra删除，刚输入的备注没有保存")}));
+}
+
+// At quit, notes typed and not sent yet are written; refused ones (another editor saved the entry since) are not
+// dropped without a word: the user is asked once whether to refresh and write them. Yes writes them over the record as
+// it is then; no lets them go, and the log keeps the text.
+class FZellvaneNotesAtQuitTest : public FZellvanePanelNotesTest, public ::testing::WithParamInterface<EAppReturnType::Type>
+{
+};
+
+TEST_P(FZellvaneNotesAtQuitTest, RefusedNotesAreAskedAboutOnceAndWrittenOnlyWhenTheUserSaysSo)
+{
+	const bool bYes = GetParam() == EAppReturnType::Yes;
+	OpenWithTwoEntries(true);
+	TypeAndStay(TEXT("typed for the chair"));
+	AnotherEditorSavesNotes(Chair, TEXT("saved in the other editor"));
+	Click(Table);
+	FTestFrames::Pump(2);
+	Type(TEXT("typed for the table"));
+	FMessageDialogTestHooks::Reset();
+	FMessageDialogTestHooks::PushAnswer(GetParam());
+	FLogCapture Log;
+	Panel->SettleUnsavedNotesAtQuit();
+	const TArray<FRecordedMessageDialog> Asked = FMessageDialogTestHooks::GetQuestions();
+	ASSERT_EQ(Asked.Num(), 1);
+	EXPECT_TRUE(Asked[0].Message.ToString().StartsWith(TEXT("「Chair」的备注没有保存："))) << TCHAR_TO_UTF8(*Asked[0].Message.ToString());
+	EXPECT_EQ(StoredDescription(Table), TEXT("typed for the table")) << "typed and not sent: written";
+	const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(ChairId);
+	EXPECT_EQ(StoredDescription(Listed), bYes ? TEXT("typed for the chair") : TEXT("saved in the other editor"));
+	EXPECT_EQ(Log.Count(TEXT("[notes] not written at quit for ")), bYes ? 0 : 1);
+	Panel->SettleUnsavedNotesAtQuit();
+	EXPECT_EQ(FMessageDialogTestHooks::GetQuestions().Num(), 1) << "asked once";
+	FMessageDialogTestHooks::Reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answer, FZellvaneNotesAtQuitTest, ::testing::Values(EAppReturnType::No, EAppReturnType::Yes),
+	[](const ::testing::TestParamInfo<EAppReturnType::Type>& Info) { return std::string(Info.param == EAppReturnType::Yes ? "Yes" : "No"); });
 
 // A tag added through the details' prompt and a category picked over a record another editor saved meanwhile: each is
 // refused with one notification and stays shown and pending, like typed notes, while the watch takes the other

@@ -292,6 +292,15 @@ public:
 	// NoticesBefore; otherwise one notification, which for an entry deleted elsewhere says so (its notes are then
 	// let go: there is no entry left to write them into). An automatic write says nothing for any other failure.
 	void TellNotesNotSaved(const FZellvaneEntryPtr& Entry, uint64 NoticesBefore, bool bByButton);
+	// Notes kept unsaved for the entry (refused), or let go of.
+	void KeepUnsavedNotes(const FZellvaneEntryPtr& Entry, const FString& Text);
+	void ForgetUnsavedNotes(const FString& Id);
+	// After a reload: unsaved notes of entries that another editor deleted meanwhile are told lost, once each.
+	void TellUnsavedNotesOfDeletedEntries();
+	// At quit: notes typed and not written yet are written; those that were refused (another editor changed the
+	// entry since) are not dropped without a word: the user is asked whether to refresh and write them, and what is
+	// not written is logged.
+	void SettleUnsavedNotesAtQuit();
 	// What the user changed of an entry's name, category and tags: only the fields given, and of the tags only those
 	// added and those taken away. Written, it goes over the record as it is then; whatever it does not name stays
 	// as the record has it (another editor's rename, move or tags included).
@@ -804,6 +813,8 @@ public:
 	// Entries whose unsaved notes were refused since the user last refreshed: nothing sends that text again by
 	// itself (the button, or Apply, does).
 	TSet<FString> RefusedNotesIds;
+	// The entry each of UnsavedNotes was typed for, as it was listed then (its name and folder once it is gone).
+	TMap<FString, FZellvaneEntryPtr> UnsavedNotesOwners;
 	// Fields whose write was refused, by entry id, until they are written: like refused notes they stay pending and
 	// shown for their entry, and every save of it from the pane writes them.
 	TMap<FString, FDetailsFields> UnsavedFields;

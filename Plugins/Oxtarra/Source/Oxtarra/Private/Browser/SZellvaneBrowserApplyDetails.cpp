@@ -22,14 +22,12 @@ FReply SZellvaneBrowser::OnApplyDetailsClicked()
 	if (WritePendingFieldsInto(Entry, PendingFieldEdits()))
 	{
 		bNotesEdited = false;
-		UnsavedNotes.Remove(Entry->Id);
-		RefusedNotesIds.Remove(Entry->Id);
+		ForgetUnsavedNotes(Entry->Id);
 	}
 	else if (bWithTypedNotes)
 	{
 		// Nothing typed is lost: the notes come back whenever the entry is shown, and only the user sends them again.
-		UnsavedNotes.Add(Entry->Id, PendingNotes);
-		RefusedNotesIds.Add(Entry->Id);
+		KeepUnsavedNotes(Entry, PendingNotes);
 	}
 	// The apply wrote (or was refused) what a timed flush of the same typing would write.
 	if (NotesEntry == Entry)

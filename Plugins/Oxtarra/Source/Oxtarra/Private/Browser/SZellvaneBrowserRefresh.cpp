@@ -234,6 +234,7 @@ void SZellvaneBrowser::RefreshFromLibrary()
 	RefreshListCheck.BuiltFor = 1;
 	RefreshListCheck.SameAsLibrary = 1;
 	RebindEditedEntries();
+	TellUnsavedNotesOfDeletedEntries();
 	RebuildCategoryTree();
 	Timer.Stage(TEXT("rebuild categories"));
 	GZellvaneRebuildingFilterOptions = true;
