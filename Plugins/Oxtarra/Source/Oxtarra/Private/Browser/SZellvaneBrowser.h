@@ -813,6 +813,9 @@ public:
 	// Entries whose unsaved notes were refused since the user last refreshed: nothing sends that text again by
 	// itself (the button, or Apply, does).
 	TSet<FString> RefusedNotesIds;
+	// The notifications a write of the notes showed since the category list was last opened (the list takes the
+	// focus from the notes editor, which sends them): a pick from that list that is refused the same way says it once.
+	TArray<FString> NoticesSinceCategoryListOpened;
 	// The entry each of UnsavedNotes was typed for, as it was listed then (its name and folder once it is gone).
 	TMap<FString, FZellvaneEntryPtr> UnsavedNotesOwners;
 	// Fields whose write was refused, by entry id, until they are written: like refused notes they stay pending and

@@ -48,9 +48,11 @@ FReply SZellvaneBrowser::OnApplyDetailsClicked()
 
 namespace
 {
+	// Tags compare without case and without the blanks around them (a tag line is read trimmed).
 	bool HasTagIgnoringCase(const TArray<FString>& Tags, const FString& Tag)
 	{
-		return Tags.ContainsByPredicate([&Tag](const FString& Each) { return Each.Equals(Tag, ESearchCase::IgnoreCase); });
+		const FString Trimmed = Tag.TrimStartAndEnd();
+		return Tags.ContainsByPredicate([&Trimmed](const FString& Each) { return Each.TrimStartAndEnd().Equals(Trimmed, ESearchCase::IgnoreCase); });
 	}
 
 	// The tags of A that B lacks, without case, each once.

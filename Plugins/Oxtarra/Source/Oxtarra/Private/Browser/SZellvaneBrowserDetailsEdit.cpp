@@ -2,6 +2,8 @@
 // pending edits on the panel; Enter in a box, and any category pick, hands them all to the apply action.
 #include "SZellvaneBrowser.h"
 
+#include "ZellvaneUtils.h"
+
 #include "Styling/AppStyle.h"
 #include "Widgets/Images/SImage.h"
 #include "Widgets/Input/SButton.h"
@@ -197,11 +199,16 @@ void SZellvaneBrowser::OnDetailsCategoryPicked(TSharedPtr<FString> Option, ESele
 	{
 		DetailsCategoryTextBox->SetText(FText::FromString(PendingCategory));
 	}
+	// Opening the list sent the typed notes already: a refusal of the pick's write that says the same is not said again.
+	FZellvaneNoticeScope Notices;
+	Notices.KeepQuiet(NoticesSinceCategoryListOpened);
+	NoticesSinceCategoryListOpened.Reset();
 	OnDetailsCategoryCommitted(FText::FromString(PendingCategory), ETextCommit::OnEnter);
 }
 
 void SZellvaneBrowser::RebuildCategoryOptions()
 {
+	NoticesSinceCategoryListOpened.Reset();
 	CategoryOptions.Reset();
 	for (const FString& Path : CollectCategoryPaths())
 	{

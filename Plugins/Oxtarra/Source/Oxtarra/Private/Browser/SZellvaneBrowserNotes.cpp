@@ -5,6 +5,7 @@
 
 #include "ZellvaneLog.h"
 #include "ZellvaneModalWait.h"
+#include "ZellvaneReadOnlyNotice.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
@@ -137,7 +138,9 @@ void SZellvaneBrowser::FlushPendingNotes(const FString& Text)
 	CancelNotesFlush();
 	PendingNotes = ToWrite;
 	const uint64 NoticesBefore = ZellvaneNotify::PostedCount();
+	FZellvaneNoticeScope Notices;
 	const bool bOk = WriteNotesInto(Owner, ToWrite);
+	NoticesSinceCategoryListOpened.Append(Notices.GetPosted());
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes save: ok=%d file=%s"), bOk ? 1 : 0, *FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Owner), TEXT("entry.json")));
 	// A refused save leaves the text typed and unsaved: it stays in the editor and a later try writes it.
 	bNotesEdited = !bOk;
@@ -357,6 +360,13 @@ FReply SZellvaneBrowser::OnSaveNotesClicked()
 	if (NotesTextsMatch(Target->Description, PendingNotes) && !UnsavedNotes.Contains(Target->Id) && !bFieldsWait)
 	{
 		ZellvaneNotify::Post(LOCTEXT("SaveNotesUnchanged", "备注没有变化"), 5.0f, SNotificationItem::CS_None);
+		return FReply::Handled();
+	}
+	// Nothing is tried in a library that cannot be written; the notes stay typed.
+	if (ZellvaneReadOnlyNotice::TellIfReadOnly())
+	{
+		CancelNotesFlush();
+		UE_LOG(LogOxtarra, Display, TEXT("[diag] notes button-save: library is read-only, nothing written (chars=%d)"), PendingNotes.Len());
 		return FReply::Handled();
 	}
 	const uint64 NoticesBefore = ZellvaneNotify::PostedCount();
