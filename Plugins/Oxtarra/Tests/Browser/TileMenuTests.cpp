@@ -425,7 +425,7 @@ TEST_F(FZellvanePanelNoticeTest, InAReadOnlyLibraryNotesAndDeletesSayItIsReadOnl
 		Action.Do();
 		FTestFrames::Pump(60);
 		EXPECT_EQ(TakeNew(), TArray<FString>({ReadOnly}));
-		EXPECT_TRUE(Listed(Wood).IsValid());
+		ASSERT_TRUE(Listed(Wood).IsValid()) << "nothing deleted";
 		EXPECT_TRUE(FPaths::DirectoryExists(FZellvaneManager::Get().GetEntryFolder(*Listed(Wood))));
 	}
 	EXPECT_NE(StoredDescription(Listed(Wood)), TEXT("typed here"));
