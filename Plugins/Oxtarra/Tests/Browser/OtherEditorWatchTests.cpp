@@ -194,6 +194,13 @@ TEST_F(OtherEditorOnLibrary, RunsTheOperationItIsGiven)
 		Chair->Description = OtherEditorsNote;
 		ASSERT_TRUE(Manager.SaveEntryMetadata(*Chair));
 	}
+	else if (Operation == TEXT("rename-and-tag"))
+	{
+		ASSERT_TRUE(Chair.IsValid());
+		Chair->Tags.Add(TEXT("theirs"));
+		ASSERT_TRUE(Manager.SaveEntryMetadata(*Chair));
+		ASSERT_TRUE(Manager.RenameEntry(*Chair, Chair->DisplayName + TEXT("_Theirs")));
+	}
 	else if (Operation == TEXT("bundle"))
 	{
 		const FString Zip = PackBundleElsewhere(TEXT("T_Glow"));

@@ -5,10 +5,14 @@
 
 #include "Framework/Application/SlateApplication.h"
 #include "HAL/FileManager.h"
+#include "Testing/MessageDialogHooks.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/Layout/SWrapBox.h"
 #include "Widgets/Notifications/SNotificationList.h"
 #include "Widgets/Views/STileView.h"
+
+#include <ostream>
+#include <string>
 
 namespace
 {
@@ -46,21 +50,29 @@ protected:
 	// editors on the library; this panel's watch then looks once.
 	void AnotherEditorSavesNotes(const FZellvaneEntryPtr& Entry, const FString& Notes, bool bWatchLooks = true)
 	{
+		AnotherEditorSaves(Entry, [&Notes](FZellvaneEntry& Theirs) { Theirs.Description = Notes; }, bWatchLooks);
+		if (bWatchLooks)
+		{
+			const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Entry->Id);
+			ASSERT_TRUE(Listed.IsValid() && Listed->Description == Notes) << "the watch took the change up";
+		}
+	}
+
+	// The same with whatever change of the record the other editor makes.
+	void AnotherEditorSaves(const FZellvaneEntryPtr& Entry, TFunctionRef<void(FZellvaneEntry&)> Change, bool bWatchLooks = true)
+	{
 		const FString Json = FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Entry), TEXT("entry.json"));
 		FZellvaneEntry Theirs;
 		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Json, Theirs));
-		Theirs.Description = Notes;
+		Change(Theirs);
 		FString Error;
 		FDateTime Time;
 		int64 Size = 0;
 		ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Theirs, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
-		if (!bWatchLooks)
+		if (bWatchLooks)
 		{
-			return;
+			NoteAnotherEditorsChange(Entry);
 		}
-		NoteAnotherEditorsChange(Entry);
-		const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Entry->Id);
-		ASSERT_TRUE(Listed.IsValid() && Listed->Description == Notes) << "the watch took the change up";
 	}
 
 	// The same editor deletes the entry.
@@ -321,6 +333,61 @@ TEST_F(FZellvanePanelNotesTest, NotesTypedForAnEntryDeletedElsewhereAreToldLostO
 	EXPECT_EQ(StoredDescription(Table), TEXT("table notes"));
 }
 
+// Notes refused (another editor saved the entry) and kept for a refresh are the user's text all the same: when the
+// other editor deletes the entry, one notification says they were lost, however often the panel refreshes after.
+TEST_F(FZellvanePanelNotesTest, RefusedNotesOfAnEntryDeletedElsewhereAreToldLostOnce)
+{
+	OpenWithTwoEntries(true);
+	TypeAndStay(TEXT("typed for the chair"));
+	AnotherEditorSavesNotes(Chair, TEXT("saved in the other editor"));
+	FSlateApplication::Get().ClearKeyboardFocus();
+	Click(Table);
+	FTestFrames::Pump(60);
+	ASSERT_EQ(TakeNewNotices().Num(), 1) << "the refusal";
+
+	AnotherEditorDeletes(FZellvaneManager::Get().FindEntryById(ChairId));
+	FTestFrames::Pump(60);
+	Panel->RefreshMenuLambda();
+	Click(Table);
+	FTestFrames::Pump(60);
+	EXPECT_EQ(TakeNewNotices(), TArray<FString>({TEXT("「Chair」已在别处从Oxtarra删除，刚输入的备注没有保存")}));
+}
+
+// At quit, notes typed and not sent yet are written; refused ones (another editor saved the entry since) are not
+// dropped without a word: the user is asked once whether to refresh and write them. Yes writes them over the record as
+// it is then; no lets them go, and the log keeps the text.
+class FZellvaneNotesAtQuitTest : public FZellvanePanelNotesTest, public ::testing::WithParamInterface<EAppReturnType::Type>
+{
+};
+
+TEST_P(FZellvaneNotesAtQuitTest, RefusedNotesAreAskedAboutOnceAndWrittenOnlyWhenTheUserSaysSo)
+{
+	const bool bYes = GetParam() == EAppReturnType::Yes;
+	OpenWithTwoEntries(true);
+	TypeAndStay(TEXT("typed for the chair"));
+	AnotherEditorSavesNotes(Chair, TEXT("saved in the other editor"));
+	Click(Table);
+	FTestFrames::Pump(2);
+	Type(TEXT("typed for the table"));
+	FMessageDialogTestHooks::Reset();
+	FMessageDialogTestHooks::PushAnswer(GetParam());
+	FLogCapture Log;
+	Panel->SettleUnsavedNotesAtQuit();
+	const TArray<FRecordedMessageDialog> Asked = FMessageDialogTestHooks::GetQuestions();
+	ASSERT_EQ(Asked.Num(), 1);
+	EXPECT_TRUE(Asked[0].Message.ToString().StartsWith(TEXT("「Chair」的备注没有保存："))) << TCHAR_TO_UTF8(*Asked[0].Message.ToString());
+	EXPECT_EQ(StoredDescription(Table), TEXT("typed for the table")) << "typed and not sent: written";
+	const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(ChairId);
+	EXPECT_EQ(StoredDescription(Listed), bYes ? TEXT("typed for the chair") : TEXT("saved in the other editor"));
+	EXPECT_EQ(Log.Count(TEXT("[notes] not written at quit for ")), bYes ? 0 : 1);
+	Panel->SettleUnsavedNotesAtQuit();
+	EXPECT_EQ(FMessageDialogTestHooks::GetQuestions().Num(), 1) << "asked once";
+	FMessageDialogTestHooks::Reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answer, FZellvaneNotesAtQuitTest, ::testing::Values(EAppReturnType::No, EAppReturnType::Yes),
+	[](const ::testing::TestParamInfo<EAppReturnType::Type>& Info) { return std::string(Info.param == EAppReturnType::Yes ? "Yes" : "No"); });
+
 // A tag added through the details' prompt and a category picked over a record another editor saved meanwhile: each is
 // refused with one notification and stays shown and pending, like typed notes, while the watch takes the other
 // editor's record up and while the user visits another entry; after a refresh the next save (here another tag) writes
@@ -362,6 +429,88 @@ TEST_F(FZellvanePanelNotesTest, ARefusedTagOrCategoryStaysShownAndPendingUntilTh
 	EXPECT_EQ(ChipTexts(), TEXT("moss  × | oak  × | pine  ×"));
 	EXPECT_EQ(Panel->GetDetailsCategoryText().ToString(), TEXT("Furniture"));
 }
+
+// A field change refused for a record another editor saved, then written by the next save after 刷新Oxtarra, goes
+// over the record as it is then: only what was changed here is written. The other editor meanwhile renamed the entry,
+// took one tag away and added another; none of that is undone, whichever field was refused here and whichever save
+// writes it (a category pick, a tag, the apply of the classic layout).
+namespace
+{
+struct FRefusedFieldCase
+{
+	const char* What;
+	bool bNextLayout;
+	void (*Refused)(SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)> AddTag);
+	void (*NextSave)(SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)> AddTag);
+	const TCHAR* Name;
+	const TCHAR* Category;
+	const TCHAR* Tags;
+};
+
+void PickFurniture(SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)>)
+{
+	Panel.OnDetailsCategoryPicked(MakeShared<FString>(TEXT("Furniture")), ESelectInfo::OnMouseClick);
+}
+
+void AddMoss(SZellvaneBrowser&, TFunctionRef<void(const FString&)> AddTag)
+{
+	AddTag(TEXT("moss"));
+}
+
+const FRefusedFieldCase RefusedFieldCases[] = {
+	{"a tag refused, written by a category pick", true, &AddMoss, &PickFurniture, TEXT("Armchair"), TEXT("Furniture"), TEXT("mine, theirs, moss")},
+	{"a category refused, written by a tag", true, &PickFurniture, &AddMoss, TEXT("Armchair"), TEXT("Furniture"), TEXT("mine, theirs, moss")},
+	{"a tag taken away with its chip, refused, written by a category pick", true,
+		[](SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)>) { Panel.RemoveEntryTagLambda(TEXT("MINE")); }, &PickFurniture, TEXT("Armchair"),
+		TEXT("Furniture"), TEXT("theirs")},
+	{"a name refused, applied again", false,
+		[](SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)>) { Panel.OnDetailsNameCommitted(FText::FromString(TEXT("Stool")), ETextCommit::OnEnter); },
+		[](SZellvaneBrowser& Panel, TFunctionRef<void(const FString&)>) { Panel.OnApplyDetailsClicked(); }, TEXT("Stool"), TEXT("Props"), TEXT("mine, theirs")},
+};
+
+void PrintTo(const FRefusedFieldCase& Case, std::ostream* Out)
+{
+	*Out << Case.What;
+}
+}
+
+class FZellvaneRefusedFieldTest : public FZellvanePanelNotesTest, public ::testing::WithParamInterface<FRefusedFieldCase>
+{
+};
+
+TEST_P(FZellvaneRefusedFieldTest, WrittenAfterTheRefreshItKeepsWhatTheOtherEditorChangedMeanwhile)
+{
+	const FRefusedFieldCase& Case = GetParam();
+	const auto AddTag = [this](const FString& Tag) { AddTagThroughThePrompt(Tag); };
+	OpenWithTwoEntries(Case.bNextLayout);
+	Chair->Tags = {TEXT("old"), TEXT("mine")};
+	ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Chair));
+	Click(Table);
+	Click(FZellvaneManager::Get().FindEntryById(ChairId));
+	AnotherEditorSavesNotes(Chair, TEXT("saved in the other editor"), false);
+	Case.Refused(*Panel, AddTag);
+	EXPECT_EQ(Stored(ChairId).Tags, TArray<FString>({TEXT("old"), TEXT("mine")})) << "refused";
+	EXPECT_EQ(Stored(ChairId).Category, TEXT("Props"));
+
+	AnotherEditorSaves(Chair, [](FZellvaneEntry& Theirs) {
+		Theirs.DisplayName = TEXT("Armchair");
+		Theirs.Tags = {TEXT("mine"), TEXT("theirs")};
+	});
+	Panel->RefreshMenuLambda();
+	FTestFrames::Pump(2);
+	Case.NextSave(*Panel, AddTag);
+	const FZellvaneEntry After = Stored(ChairId);
+	EXPECT_EQ(After.DisplayName, FString(Case.Name));
+	EXPECT_EQ(After.Category, FString(Case.Category));
+	EXPECT_EQ(FString::Join(After.Tags, TEXT(", ")), FString(Case.Tags));
+	EXPECT_EQ(After.Description, TEXT("saved in the other editor"));
+	FTestFrames::Pump(2);
+	EXPECT_EQ(Panel->PendingTags, FString(Case.Tags)) << "the details show the record as written";
+	EXPECT_EQ(Panel->PendingName, FString(Case.Name));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFieldAndSave, FZellvaneRefusedFieldTest, ::testing::ValuesIn(RefusedFieldCases),
+	[](const ::testing::TestParamInfo<FRefusedFieldCase>& Info) { return "Case" + std::to_string(Info.index); });
 
 TEST_F(FZellvanePanelNotesTest, ClickingAnotherTileSavesTheNotesForTheEntryTheyWereTypedFor)
 {

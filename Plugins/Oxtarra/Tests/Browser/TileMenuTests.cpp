@@ -1,12 +1,19 @@
 #include "PanelActionTestSupport.h"
 
+#include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneStyle.h"
 
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/MultiBox/MultiBoxBuilder.h"
+#include "HAL/FileManager.h"
 #include "Styling/AppStyle.h"
+#include "Testing/LogCapture.h"
+#include "Testing/MessageDialogHooks.h"
 #include "Widgets/Images/SImage.h"
+#include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/IToolTip.h"
+#include "Widgets/Notifications/SNotificationList.h"
+#include "Widgets/Views/STileView.h"
 
 namespace
 {
@@ -292,4 +299,134 @@ TEST_F(FTileMenuTest, ARightClickOnATagRowOpensTheTagMenuOtherButtonsPassThrough
 	const FPointerEvent Left(FVector2D::ZeroVector, FVector2D::ZeroVector, TSet<FKey>(), EKeys::LeftMouseButton, 0.0f, FModifierKeysState());
 	EXPECT_TRUE(Panel->OnTagRowMouseButtonDown(FGeometry(), Right, TEXT("rock")).IsEventHandled());
 	EXPECT_FALSE(Panel->OnTagRowMouseButtonDown(FGeometry(), Left, TEXT("rock")).IsEventHandled());
+}
+
+// One thing the user does, one notification, in the panel's language.
+namespace
+{
+	class FZellvanePanelNoticeTest : public FZellvanePanelActionTest
+	{
+	protected:
+		// Another running editor (of another machine) whose mark in the library says it saves the entry now.
+		FString MarkTheEntrySavedByAnother(const FZellvaneEntryPtr& Entry)
+		{
+			const FString Mark = FPaths::Combine(LibraryDir, TEXT("_library.busy"), TEXT("otherbox-4242"));
+			WriteText(Mark, FString::Printf(TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\nsaving=%s %s\nitems=1\n"), *Entry->Id,
+								*Entry->EntryFolder.RightChop(LibraryDir.Len() + 1)));
+			return Mark;
+		}
+
+		// The notifications shown since the last call.
+		TArray<FString> TakeNew()
+		{
+			CollectNotifications();
+			TArray<FString> Texts;
+			for (; Taken < Seen.Num(); ++Taken)
+			{
+				Texts.Add(Seen[Taken].Text);
+			}
+			return Texts;
+		}
+
+		int32 Taken = 0;
+	};
+}
+
+// A save of an entry another editor is saving right now is refused with one notification in the panel's words: who
+// saves it and to try again in a moment. The mark's file (to delete only when that editor is gone) stays in the log.
+TEST_F(FZellvanePanelNoticeTest, ASaveOfAnEntryAnotherEditorSavesIsToldOnceNamingThatEditor)
+{
+	const FZellvaneEntryPtr Wood = SaveMaterialEntry(TEXT("MI_Wood"));
+	ASSERT_TRUE(Wood.IsValid());
+	const FString Mark = MarkTheEntrySavedByAnother(Wood);
+	OpenPanel(true);
+	TakeNew();
+	FLogCapture Log;
+	FZellvaneManager::Get().SaveAssetsAndNotify({ProjectAsset(TEXT("/Game/Props/MI_Wood"))});
+	Pump(4);
+	const TArray<FString> Told = TakeNew();
+	ASSERT_EQ(Told.Num(), 1) << Joined(Told);
+	EXPECT_EQ(Told[0], TEXT("这次保存没有开始：另一个编辑器（otherbox 上的进程 4242，从 2026-01-02T03:04:05Z 起）正在保存「MI_Wood」。请等它保存完，稍后再试。"));
+	EXPECT_FALSE(Told[0].Contains(TEXT("_library.busy")));
+	EXPECT_TRUE(Log.Contains(TEXT("delete ") + Mark)) << "how to clear the mark stays in the log";
+	IFileManager::Get().Delete(*Mark);
+}
+
+// Notes typed over a record another editor saved, then a category picked from the list: opening the list sends the
+// notes (their refusal is told), and the pick's apply, refused the same way, is not told a second time. A later pick
+// refused again is told again: it is another action.
+TEST_F(FZellvanePanelNoticeTest, NotesTypedThenACategoryPickedAreRefusedWithOneNotification)
+{
+	const FZellvaneEntryPtr Wood = SaveMaterialEntry(TEXT("MI_Wood"));
+	ASSERT_TRUE(Wood.IsValid());
+	OpenPanel(true);
+	Panel->TileView->SetSelection(Listed(Wood), ESelectInfo::OnMouseClick);
+	Pump(2);
+	FSlateApplication::Get().SetKeyboardFocus(Panel->NotesTextBox);
+	Panel->NotesTextBox->SetText(FText::FromString(TEXT("typed here")));
+	Panel->OnNotesTextChangedLambda(FText::FromString(TEXT("typed here")));
+	FZellvaneEntry Theirs;
+	const FString Json = FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Listed(Wood)), TEXT("entry.json"));
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Json, Theirs));
+	Theirs.Description = TEXT("noted elsewhere, longer");
+	FString Error;
+	FDateTime Time;
+	int64 Size = 0;
+	ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Theirs, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+	TakeNew();
+
+	ASSERT_TRUE(Driver->Click(Driver->FindByTag(TEXT("Zellvane.DetailsCategoryCombo"))));
+	FTestFrames::Pump(60);
+	Panel->OnDetailsCategoryPicked(MakeShared<FString>(TEXT("Furniture")), ESelectInfo::OnMouseClick);
+	FSlateApplication::Get().DismissAllMenus();
+	FTestFrames::Pump(60);
+	const TArray<FString> Told = TakeNew();
+	ASSERT_EQ(Told.Num(), 1) << Joined(Told);
+	EXPECT_TRUE(Told[0].StartsWith(TEXT("修改没有保存成功：MI_Wood 在磁盘上已被改动（"))) << Joined(Told);
+
+	ASSERT_TRUE(Driver->Click(Driver->FindByTag(TEXT("Zellvane.DetailsCategoryCombo"))));
+	FTestFrames::Pump(2);
+	Panel->OnDetailsCategoryPicked(MakeShared<FString>(TEXT("Furniture")), ESelectInfo::OnMouseClick);
+	FSlateApplication::Get().DismissAllMenus();
+	FTestFrames::Pump(2);
+	EXPECT_EQ(TakeNew().Num(), 1) << "a pick of its own is told";
+}
+
+// A read-only library: 保存备注 and a delete (from the panel, of a selection) each say once that
+// the library is read-only, in the words a save there uses, and change nothing.
+TEST_F(FZellvanePanelNoticeTest, InAReadOnlyLibraryNotesAndDeletesSayItIsReadOnlyOnce)
+{
+	const FZellvaneEntryPtr Wood = SaveMaterialEntry(TEXT("MI_Wood"));
+	ASSERT_TRUE(Wood.IsValid());
+	OpenPanel(true);
+	Panel->TileView->SetSelection(Listed(Wood), ESelectInfo::OnMouseClick);
+	Pump(2);
+	FZellvaneManagerTestAccess::SetReadOnly(TEXT("no write access"));
+	const FString ReadOnly = TEXT("这个Oxtarra是只读的（no write access）—— 请在面板里切换到别的库，或修复目录权限。");
+	struct FAction
+	{
+		const char* What;
+		TFunction<void()> Do;
+	};
+	const FAction Actions[] = {
+		{"保存备注", [this] {
+			 Panel->OnNotesTextChangedLambda(FText::FromString(TEXT("typed here")));
+			 Panel->OnSaveNotesClicked();
+		 }},
+		{"delete from the panel", [this] { Panel->OnDeleteFromLibrary(); }},
+		{"delete of the selection", [this] { Panel->ConfirmBatchDeleteLambda(); }},
+	};
+	TakeNew();
+	for (const FAction& Action : Actions)
+	{
+		SCOPED_TRACE(Action.What);
+		FMessageDialogTestHooks::Reset();
+		FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
+		Action.Do();
+		FTestFrames::Pump(60);
+		EXPECT_EQ(TakeNew(), TArray<FString>({ReadOnly}));
+		ASSERT_TRUE(Listed(Wood).IsValid()) << "nothing deleted";
+		EXPECT_TRUE(FPaths::DirectoryExists(FZellvaneManager::Get().GetEntryFolder(*Listed(Wood))));
+	}
+	EXPECT_NE(StoredDescription(Listed(Wood)), TEXT("typed here"));
 }

@@ -493,3 +493,71 @@ TEST_F(FWindowedDetailsTest, ATagAndACategoryRefusedForTheOtherEditorsRecordStay
 	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRefusedTagAndCategorySaved.png")));
 	EXPECT_EQ(NoticesSoFar(Refusal).Num(), 2);
 }
+
+// Two editors on one library, this one in the window: notes typed here with real keys while the other editor saves
+// its notes of the entry, then a category picked from the combo with real clicks. Opening the list sends the notes
+// and is refused; the pick, refused the same way, says nothing more: one notification. Then the other editor deletes
+// the entry: the notes kept for a refresh are told lost, once.
+TEST_F(FWindowedDetailsTest, NotesThenACategoryPickAreRefusedOnceAndTheirLossIsToldWhenTheOtherEditorDeletesTheEntry)
+{
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Assets"), TEXT("Furniture")), true));
+	TypeCrateNotesWhileTheOtherEditorSavesItsOwn();
+	const FString Refusal = TEXT("修改没有保存成功：SM_Crate 在磁盘上已被改动（");
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.DetailsCategoryCombo")));
+	ASSERT_TRUE(RunHostFramesUntil([] { return MenuRow(TEXT("Furniture")).IsValid(); })) << "the category list shows Furniture";
+	ASSERT_TRUE(RunHostFramesUntil([&] { return NoticesSoFar(Refusal).Num() > 0; })) << "opening the list sent the notes, refused";
+	ASSERT_TRUE(ClickWidgetThroughHost(MenuRow(TEXT("Furniture"))));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Browser->GetDetailsCategoryText().ToString() == TEXT("Furniture"); })) << "the pick waits, shown";
+	RunHostFrames(30);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedNotesAndPickRefusedOnce.png")));
+	EXPECT_EQ(NoticesSoFar(Refusal).Num(), 1) << TCHAR_TO_UTF8(*FString::Join(NoticesSoFar(TEXT("")), TEXT(" | ")));
+	EXPECT_EQ(NoticesSoFar(TEXT("")).Num(), 1);
+
+	RunOtherEditor(TEXT("delete"), CrateId);
+	const FString Lost = TEXT("「SM_Crate」已在别处从Oxtarra删除，刚输入的备注没有保存");
+	EXPECT_TRUE(RunHostFramesUntil([&] { return !Crate().IsValid() && NoticesSoFar(Lost).Num() > 0; })) << "the loss of the refused notes is told";
+	RunHostFrames(30);
+	ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Lamp)));
+	RunHostFrames(10);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRefusedNotesLostWithTheEntry.png")));
+	EXPECT_EQ(NoticesSoFar(Lost).Num(), 1);
+	EXPECT_EQ(NoticesSoFar(TEXT("")).Num(), 2) << TCHAR_TO_UTF8(*FString::Join(NoticesSoFar(TEXT("")), TEXT(" | ")));
+}
+
+// Two editors on one library: notes typed here and a category picked here are refused over the other editor's notes;
+// the other editor then renames the entry and gives it a tag. After 刷新Oxtarra the 保存备注 click writes the notes and
+// the category over the record as it is now: the other editor's name and tag stay.
+TEST_F(FWindowedDetailsTest, ARefusedCategoryWrittenAfterTheRefreshKeepsTheOtherEditorsRenameAndTag)
+{
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*FPaths::Combine(FZellvaneManager::Get().GetLibraryRoot(), TEXT("Assets"), TEXT("Furniture")), true));
+	TypeCrateNotesWhileTheOtherEditorSavesItsOwn();
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.DetailsCategoryCombo")));
+	ASSERT_TRUE(RunHostFramesUntil([] { return MenuRow(TEXT("Furniture")).IsValid(); }));
+	ASSERT_TRUE(ClickWidgetThroughHost(MenuRow(TEXT("Furniture"))));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Browser->GetDetailsCategoryText().ToString() == TEXT("Furniture"); }));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return NoticesSoFar(TEXT("修改没有保存成功：SM_Crate")).Num() > 0; })) << "refused";
+
+	RunOtherEditor(TEXT("rename-and-tag"), CrateId);
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Crate().IsValid() && Crate()->DisplayName == TEXT("SM_Crate_Theirs"); })) << "the watch took the rename up";
+	RunHostFrames(4);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedOtherEditorRenamedWhileRefused.png")));
+	ASSERT_TRUE(ClickWidgetThroughHost(Browser->ViewComboButton));
+	ASSERT_TRUE(RunHostFramesUntil([this] { return Driver->FindByText(TEXT("刷新Oxtarra")).IsValid(); }));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(TEXT("刷新Oxtarra"))));
+	RunHostFrames(4);
+	ASSERT_TRUE(ClickWidgetThroughHost(InDetails("Zellvane.SaveNotes")));
+	const auto Written = [&]
+	{
+		FZellvaneEntry Now;
+		return Crate().IsValid() && FZellvaneManager::ReadEntryJson(FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Crate()), TEXT("entry.json")), Now)
+			&& Now.Category == TEXT("Furniture") && Now.Description == TEXT("typed in this editor");
+	};
+	EXPECT_TRUE(RunHostFramesUntil(Written)) << "the save after the refresh wrote the notes and the category";
+	RunHostFrames(4);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedRefusedCategoryWrittenOverTheRename.png")));
+	FZellvaneEntry Stored;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Crate()), TEXT("entry.json")), Stored));
+	EXPECT_EQ(Stored.DisplayName, TEXT("SM_Crate_Theirs")) << "the other editor's rename stays";
+	EXPECT_TRUE(Stored.Tags.Contains(TEXT("theirs"))) << TCHAR_TO_UTF8(*FString::Join(Stored.Tags, TEXT(", ")));
+	EXPECT_TRUE(InDetails("Zellvane.TagChip").IsValid()) << "the details show the tag";
+}

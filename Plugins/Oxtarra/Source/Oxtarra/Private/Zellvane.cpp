@@ -1,5 +1,7 @@
 #include "Zellvane.h"
 
+#include "SZellvaneBrowser.h"
+
 #include "ZellvaneCopyRunner.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneSettings.h"
@@ -51,6 +53,11 @@ void FZellvaneModule::StartupModule()
 
 void FZellvaneModule::ShutdownModule()
 {
+	// Notes the user typed are written, or the user hears why not, before anything else goes.
+	if (const TSharedPtr<SZellvaneBrowser> Panel = ZellvaneActiveBrowser.Pin())
+	{
+		Panel->SettleUnsavedNotesAtQuit();
+	}
 	// A person closing the editor chose to stop what still runs. An unattended run (commands on the command line)
 	// ends right after its commands, and nobody will start it again to redo a save: its saves and thumbnail writes
 	// end before it exits.

@@ -639,6 +639,13 @@ private:
 	int32 LastSaveUncopiedFileCount = 0;
 	// The StopReason of the save whose callback runs (set right before it): the failure notification's reason.
 	FString LastSaveStopReason;
+	// The save that stopped told the user why itself (one notification): its result adds none.
+	bool bLastSaveStopTold = false;
+	// The user's words for why the last save stopped, where the save knows them better than its log line (another
+	// editor saving the entry); shown as its result.
+	FText LastSaveStopNotice;
+	// That notice for an entry another editor saves now.
+	FText EntrySavedElsewhereNotice(const FZellvaneEntry& Entry) const;
 	// When the user was last told that the library is locked, so that an edit of many entries tells it once.
 	double LastLockedNoticeSeconds = -1.0e9;
 	void TellLibraryLocked(const FString& Message);

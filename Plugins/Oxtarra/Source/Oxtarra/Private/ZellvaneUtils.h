@@ -134,6 +134,28 @@ namespace ZellvaneNotify
 	OXTARRA_API uint64 PostedCount();
 }
 
+// While it lives, the texts of the notifications posted are recorded in it, and a text it was asked to keep quiet (one
+// the user has just been shown for the same action) is counted as posted but not shown a second time. Scopes nest;
+// game thread only.
+class OXTARRA_API FZellvaneNoticeScope
+{
+public:
+	FZellvaneNoticeScope();
+	~FZellvaneNoticeScope();
+	FZellvaneNoticeScope(const FZellvaneNoticeScope&) = delete;
+	FZellvaneNoticeScope& operator=(const FZellvaneNoticeScope&) = delete;
+
+	void KeepQuiet(const TArray<FString>& Texts) { QuietTexts.Append(Texts); }
+	const TArray<FString>& GetPosted() const { return Posted; }
+	// Records the text in every live scope; false when one of them keeps it quiet.
+	static bool NoteAndAllow(const FText& Text);
+
+private:
+	TArray<FString> Posted;
+	TArray<FString> QuietTexts;
+	FZellvaneNoticeScope* Outer = nullptr;
+};
+
 struct FZellvaneEntry;
 
 // Search queries: key:value filters matched mostly against automatic tags, and scored free text.

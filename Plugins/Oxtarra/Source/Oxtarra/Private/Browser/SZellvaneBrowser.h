@@ -292,11 +292,51 @@ public:
 	// NoticesBefore; otherwise one notification, which for an entry deleted elsewhere says so (its notes are then
 	// let go: there is no entry left to write them into). An automatic write says nothing for any other failure.
 	void TellNotesNotSaved(const FZellvaneEntryPtr& Entry, uint64 NoticesBefore, bool bByButton);
-	// Writes the pending name, category and tag line into the entry (and whatever else it holds in memory); true
-	// when saved. A refused write keeps them pending and shown for that entry until they are written.
-	bool WritePendingFieldsInto(const FZellvaneEntryPtr& Entry);
-	// Saves an entry the details edit: with its refused name, category and tags when it has any waiting.
-	bool SaveDetailsEntry(const FZellvaneEntryPtr& Entry);
+	// Notes kept unsaved for the entry (refused), or let go of.
+	void KeepUnsavedNotes(const FZellvaneEntryPtr& Entry, const FString& Text);
+	void ForgetUnsavedNotes(const FString& Id);
+	// After a reload: unsaved notes of entries that another editor deleted meanwhile are told lost, once each.
+	void TellUnsavedNotesOfDeletedEntries();
+	// At quit: notes typed and not written yet are written; those that were refused (another editor changed the
+	// entry since) are not dropped without a word: the user is asked whether to refresh and write them, and what is
+	// not written is logged.
+	void SettleUnsavedNotesAtQuit();
+	// What the user changed of an entry's name, category and tags: only the fields given, and of the tags only those
+	// added and those taken away. Written, it goes over the record as it is then; whatever it does not name stays
+	// as the record has it (another editor's rename, move or tags included).
+	struct FDetailsFields
+	{
+		bool bName = false;
+		FString Name;
+		bool bCategory = false;
+		FString Category;
+		TArray<FString> TagsAdded;
+		TArray<FString> TagsRemoved;
+		bool HasTags() const { return TagsAdded.Num() > 0 || TagsRemoved.Num() > 0; }
+		bool IsEmpty() const { return !bName && !bCategory && !HasTags(); }
+	};
+	// An entry's name, category (normalised) and tags, as the pane edits them.
+	struct FDetailsFieldValues
+	{
+		FString Id;
+		FString Name;
+		FString Category;
+		TArray<FString> Tags;
+	};
+	// Writes the given changes of the entry's fields over the entry as it is now (and whatever else it holds in
+	// memory); true when saved. A refused write keeps them pending and shown for that entry until they are written;
+	// the entry itself keeps the fields of its record meanwhile.
+	bool WritePendingFieldsInto(const FZellvaneEntryPtr& Entry, const FDetailsFields& Edits);
+	// Saves an entry the details edit: with its refused field changes when it has any waiting, and with the changes of
+	// its tags given in the pane when asked.
+	bool SaveDetailsEntry(const FZellvaneEntryPtr& Entry, bool bWithTags = false);
+	// What the user changed of the focused entry's fields: the pending texts against the values they were loaded from.
+	FDetailsFields PendingFieldEdits() const;
+	static FDetailsFieldValues FieldValuesOf(const FZellvaneEntry& Entry);
+	// The values with the changes made over them: a name or category given replaces, tags are added and taken away.
+	static FDetailsFieldValues WithFieldEdits(FDetailsFieldValues Values, const FDetailsFields& Edits);
+	// The pending texts (and the boxes that show them) set to the values.
+	void ShowPendingFields(const FDetailsFieldValues& Values);
 	// The tags the details show for the entry: its refused tag line while one waits, else its own tags.
 	TArray<FString> GetShownTags(const FZellvaneEntry& Entry) const;
 	// The items of a ", " tag line, trimmed, empty ones dropped.
@@ -305,7 +345,7 @@ public:
 	// fields, refused notes); ReleaseEditHolds lets go of all of them.
 	void SyncEditHolds();
 	void ReleaseEditHolds();
-	// bFieldsEdited set from the pending name, category and tag line against the focused entry's, and the holds synced.
+	// bFieldsEdited set from what the user changed of the focused entry's fields (or has refused), and the holds synced.
 	void NoteFieldsEdited();
 
 	TSharedRef<SWidget> BuildDetailsPanel();
@@ -735,6 +775,8 @@ public:
 	TArray<TSharedPtr<FString>> CategoryOptions;
 	// Other spelling: DetailsCategoryBox.
 	TSharedPtr<SEditableTextBox> DetailsCategoryTextBox;
+	// The name box of the current pane (classic layout).
+	TSharedPtr<SEditableTextBox> DetailsNameTextBox;
 	bool bShowAllTags = false;
 	bool bShowAllFiles = false;
 	TSharedPtr<SBox> DetailsBox;
@@ -771,16 +813,17 @@ public:
 	// Entries whose unsaved notes were refused since the user last refreshed: nothing sends that text again by
 	// itself (the button, or Apply, does).
 	TSet<FString> RefusedNotesIds;
-	// A name, category and tag line given in the pane.
-	struct FDetailsFields
-	{
-		FString Name;
-		FString Category;
-		FString Tags;
-	};
+	// The notifications a write of the notes showed since the category list was last opened (the list takes the
+	// focus from the notes editor, which sends them): a pick from that list that is refused the same way says it once.
+	TArray<FString> NoticesSinceCategoryListOpened;
+	// The entry each of UnsavedNotes was typed for, as it was listed then (its name and folder once it is gone).
+	TMap<FString, FZellvaneEntryPtr> UnsavedNotesOwners;
 	// Fields whose write was refused, by entry id, until they are written: like refused notes they stay pending and
 	// shown for their entry, and every save of it from the pane writes them.
 	TMap<FString, FDetailsFields> UnsavedFields;
+	// The focused entry's fields as the pending texts were loaded from them (or last followed them after a reload):
+	// what the user changed is the pending texts against these.
+	FDetailsFieldValues PendingFieldsBase;
 	// The entries whose edits this pane has not written; the library holds what each was made on (see
 	// FZellvaneManager::HoldEditBase).
 	TSet<FString> HeldEditIds;

@@ -2,6 +2,7 @@
 // the core ticker, one entry per tick with a corner notification for each; they cannot be cancelled and go on
 // after the panel closes. Moving and tagging are cheap and run at once inside the click.
 #include "SZellvaneBrowser.h"
+#include "ZellvaneReadOnlyNotice.h"
 
 #include "SZellvaneNameDialog.h"
 #include "ZellvaneBatchJob.h"
@@ -89,6 +90,10 @@ void SZellvaneBrowser::ConfirmBatchDeleteLambda()
 {
 	const TArray<FZellvaneEntryPtr> Items = WithoutEmptyEntries(GetSelectedEntries());
 	if (Items.Num() == 0)
+	{
+		return;
+	}
+	if (ZellvaneReadOnlyNotice::TellIfReadOnly())
 	{
 		return;
 	}

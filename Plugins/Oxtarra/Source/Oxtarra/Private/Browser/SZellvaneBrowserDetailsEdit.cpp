@@ -2,6 +2,8 @@
 // pending edits on the panel; Enter in a box, and any category pick, hands them all to the apply action.
 #include "SZellvaneBrowser.h"
 
+#include "ZellvaneUtils.h"
+
 #include "Styling/AppStyle.h"
 #include "Widgets/Images/SImage.h"
 #include "Widgets/Input/SButton.h"
@@ -82,7 +84,7 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsNameRow()
 			]
 			+ SHorizontalBox::Slot().FillWidth(1.0f).Padding(FMargin(0.0f, 0.0f, 6.0f, 0.0f))
 			[
-				SNew(SEditableTextBox).Text(FText::FromString(PendingName)).Font(FAppStyle::GetFontStyle("NormalFont"))
+				SAssignNew(DetailsNameTextBox, SEditableTextBox).Text(FText::FromString(PendingName)).Font(FAppStyle::GetFontStyle("NormalFont"))
 					.OnTextCommitted(this, &SZellvaneBrowser::OnDetailsNameCommitted).Tag(TEXT("Zellvane.DetailsNameBox"))
 			]
 			+ SHorizontalBox::Slot().AutoWidth().Padding(FMargin(2.0f, 0.0f))
@@ -161,11 +163,7 @@ TSharedRef<SWidget> SZellvaneBrowser::BuildDetailsCategoryTagRow()
 
 void SZellvaneBrowser::NoteFieldsEdited()
 {
-	const FString Name = PendingName.TrimStartAndEnd();
-	bFieldsEdited = FocusedEntry.IsValid()
-		&& ((!Name.IsEmpty() && !Name.Equals(FocusedEntry->DisplayName, ESearchCase::IgnoreCase))
-			|| !NormalizeCategoryPath(PendingCategory).Equals(NormalizeCategoryPath(FocusedEntry->Category), ESearchCase::IgnoreCase)
-			|| !PendingTags.Equals(FString::Join(FocusedEntry->Tags, TEXT(", ")), ESearchCase::CaseSensitive));
+	bFieldsEdited = FocusedEntry.IsValid() && (UnsavedFields.Contains(FocusedEntry->Id) || !PendingFieldEdits().IsEmpty());
 	SyncEditHolds();
 }
 
@@ -201,11 +199,16 @@ void SZellvaneBrowser::OnDetailsCategoryPicked(TSharedPtr<FString> Option, ESele
 	{
 		DetailsCategoryTextBox->SetText(FText::FromString(PendingCategory));
 	}
+	// Opening the list sent the typed notes already: a refusal of the pick's write that says the same is not said again.
+	FZellvaneNoticeScope Notices;
+	Notices.KeepQuiet(NoticesSinceCategoryListOpened);
+	NoticesSinceCategoryListOpened.Reset();
 	OnDetailsCategoryCommitted(FText::FromString(PendingCategory), ETextCommit::OnEnter);
 }
 
 void SZellvaneBrowser::RebuildCategoryOptions()
 {
+	NoticesSinceCategoryListOpened.Reset();
 	CategoryOptions.Reset();
 	for (const FString& Path : CollectCategoryPaths())
 	{

@@ -138,16 +138,12 @@ TArray<FString> SZellvaneBrowser::GetShownTags(const FZellvaneEntry& Entry) cons
 	{
 		return Entry.Tags;
 	}
-	return SplitTagLine(FocusedEntry.Get() == &Entry ? PendingTags : Refused->Tags);
+	return FocusedEntry.Get() == &Entry ? SplitTagLine(PendingTags) : WithFieldEdits(FieldValuesOf(Entry), *Refused).Tags;
 }
 
 void SZellvaneBrowser::SaveDetailsTags(const FZellvaneEntryPtr& Entry)
 {
-	if (!SaveDetailsEntry(Entry) && Entry == FocusedEntry && !UnsavedFields.Contains(Entry->Id))
-	{
-		bFieldsEdited = true;
-		UnsavedFields.Add(Entry->Id, FDetailsFields{PendingName, PendingCategory, PendingTags});
-	}
+	SaveDetailsEntry(Entry, true);
 	SyncEditHolds();
 }
 
@@ -176,14 +172,18 @@ FReply SZellvaneBrowser::RemoveEntryTagLambda(FString Tag)
 	{
 		TArray<FString> Tags = GetShownTags(*Target);
 		Tags.RemoveAll([&Tag](const FString& Existing) { return Existing.Equals(Tag, ESearchCase::IgnoreCase); });
-		Target->Tags = MoveTemp(Tags);
 		if (Target == FocusedEntry)
 		{
-			RemoveTagFromPendingTags(Tag);
+			// The tag goes from the pending line; the write takes it away from the record as it is then.
+			PendingTags = FString::Join(Tags, TEXT(", "));
 			if (DetailsTagsTextBox.IsValid())
 			{
 				DetailsTagsTextBox->SetText(FText::FromString(PendingTags));
 			}
+		}
+		else
+		{
+			Target->Tags = MoveTemp(Tags);
 		}
 		SaveDetailsTags(Target);
 	}

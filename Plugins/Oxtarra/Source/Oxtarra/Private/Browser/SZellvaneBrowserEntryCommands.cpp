@@ -2,6 +2,7 @@
 // parent window of its file dialogs. Each is a thin layer over the manager: it picks its entry, asks where it
 // must, calls the manager and reports in a corner notification; the manager reports its own failures.
 #include "SZellvaneBrowser.h"
+#include "ZellvaneReadOnlyNotice.h"
 
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
@@ -54,6 +55,10 @@ namespace
 
 FReply SZellvaneBrowser::OnDeleteFromLibrary()
 {
+	if (FocusedEntry.IsValid() && ZellvaneReadOnlyNotice::TellIfReadOnly())
+	{
+		return FReply::Handled();
+	}
 	if (FocusedEntry.IsValid())
 	{
 		const FText Question = FText::Format(LOCTEXT("ConfirmDeleteFromLibraryFmt2", "把 \"{0}\" 从Oxtarra删除？\n\n只删库里的副本 —— 已经在工程里的资产不受影响。"),

@@ -4,10 +4,14 @@
 #include "SZellvaneBrowser.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneModalWait.h"
+#include "ZellvaneReadOnlyNotice.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
+#include "Framework/Application/SlateApplication.h"
 #include "HAL/PlatformTime.h"
+#include "Misc/App.h"
 #include "Misc/Paths.h"
 #include "Styling/AppStyle.h"
 #include "Widgets/Input/SButton.h"
@@ -134,7 +138,9 @@ void SZellvaneBrowser::FlushPendingNotes(const FString& Text)
 	CancelNotesFlush();
 	PendingNotes = ToWrite;
 	const uint64 NoticesBefore = ZellvaneNotify::PostedCount();
+	FZellvaneNoticeScope Notices;
 	const bool bOk = WriteNotesInto(Owner, ToWrite);
+	NoticesSinceCategoryListOpened.Append(Notices.GetPosted());
 	UE_LOG(LogOxtarra, Display, TEXT("[diag] notes save: ok=%d file=%s"), bOk ? 1 : 0, *FPaths::Combine(FZellvaneManager::Get().GetEntryFolder(*Owner), TEXT("entry.json")));
 	// A refused save leaves the text typed and unsaved: it stays in the editor and a later try writes it.
 	bNotesEdited = !bOk;
@@ -167,8 +173,7 @@ void SZellvaneBrowser::TellNotesNotSaved(const FZellvaneEntryPtr& Entry, uint64 
 	if (!FPaths::DirectoryExists(Folder) && !Manager.IsEntryFolderDeleted(Folder))
 	{
 		ZellvaneNotify::Warning(FText::Format(LOCTEXT("SaveNotesEntryDeletedFmt", "「{0}」已在别处从Oxtarra删除，刚输入的备注没有保存"), FText::FromString(Entry->DisplayName)), 9.0f);
-		UnsavedNotes.Remove(Entry->Id);
-		RefusedNotesIds.Remove(Entry->Id);
+		ForgetUnsavedNotes(Entry->Id);
 		if (NotesEntry == Entry)
 		{
 			bNotesEdited = false;
@@ -200,13 +205,100 @@ bool SZellvaneBrowser::WriteNotesInto(const FZellvaneEntryPtr& Entry, const FStr
 	Entry->Description = Text;
 	if (SaveDetailsEntry(Entry))
 	{
-		UnsavedNotes.Remove(Entry->Id);
-		RefusedNotesIds.Remove(Entry->Id);
+		ForgetUnsavedNotes(Entry->Id);
 		return true;
 	}
+	KeepUnsavedNotes(Entry, Text);
+	return false;
+}
+
+void SZellvaneBrowser::KeepUnsavedNotes(const FZellvaneEntryPtr& Entry, const FString& Text)
+{
 	UnsavedNotes.Add(Entry->Id, Text);
 	RefusedNotesIds.Add(Entry->Id);
-	return false;
+	UnsavedNotesOwners.Add(Entry->Id, Entry);
+}
+
+void SZellvaneBrowser::ForgetUnsavedNotes(const FString& Id)
+{
+	UnsavedNotes.Remove(Id);
+	RefusedNotesIds.Remove(Id);
+	UnsavedNotesOwners.Remove(Id);
+}
+
+// Gone from the list and from disk, and not by a deletion of this editor's: nothing brings the entry back for them.
+void SZellvaneBrowser::TellUnsavedNotesOfDeletedEntries()
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	TArray<FZellvaneEntryPtr> Gone;
+	for (const TPair<FString, FZellvaneEntryPtr>& Each : UnsavedNotesOwners)
+	{
+		const FString Folder = Each.Value.IsValid() ? Manager.GetEntryFolder(*Each.Value) : FString();
+		if (Each.Value.IsValid() && !Manager.FindEntryById(Each.Key).IsValid() && !FPaths::DirectoryExists(Folder) && !Manager.IsEntryFolderDeleted(Folder))
+		{
+			Gone.Add(Each.Value);
+		}
+	}
+	for (const FZellvaneEntryPtr& Entry : Gone)
+	{
+		UE_LOG(LogOxtarra, Display, TEXT("[diag] unsaved notes of \"%s\" let go: the entry was deleted elsewhere (%d chars)"), *Entry->DisplayName,
+			UnsavedNotes.FindRef(Entry->Id).Len());
+		ZellvaneNotify::Warning(FText::Format(LOCTEXT("SaveNotesEntryDeletedFmt", "「{0}」已在别处从Oxtarra删除，刚输入的备注没有保存"), FText::FromString(Entry->DisplayName)), 9.0f);
+		ForgetUnsavedNotes(Entry->Id);
+		if (NotesEntry.IsValid() && NotesEntry->Id == Entry->Id)
+		{
+			bNotesEdited = false;
+		}
+	}
+}
+
+void SZellvaneBrowser::SettleUnsavedNotesAtQuit()
+{
+	if (bNotesEdited && NotesEntry.IsValid() && !NotesTextsMatch(PendingNotes, NotesEntry->Description))
+	{
+		FlushPendingNotes(PendingNotes);
+	}
+	if (UnsavedNotes.IsEmpty())
+	{
+		return;
+	}
+	TArray<FString> Names;
+	for (const TPair<FString, FZellvaneEntryPtr>& Each : UnsavedNotesOwners)
+	{
+		Names.Add(Each.Value.IsValid() ? Each.Value->DisplayName : Each.Key);
+	}
+	const FString Joined = FString::Join(Names, TEXT("、"));
+	UE_LOG(LogOxtarra, Warning, TEXT("[notes] at quit, notes of %d entr%s were refused (another editor changed them since they were loaded): %s"), UnsavedNotes.Num(),
+		UnsavedNotes.Num() == 1 ? TEXT("y") : TEXT("ies"), *FString::Join(Names, TEXT(", ")));
+	const bool bCanAsk = FSlateApplication::IsInitialized() && !FApp::IsUnattended();
+	const bool bWrite = bCanAsk && ZellvaneModalWait::Ask(EAppMsgType::YesNo,
+		FText::Format(LOCTEXT("RefusedNotesAtQuitFmt", "「{0}」的备注没有保存：另一个编辑器在你输入之后改过这个素材。\n\n要先刷新Oxtarra再把这些备注写进去吗？（会覆盖另一个编辑器写的备注；选“否”则放弃这些备注）"),
+			FText::FromString(Joined))) == EAppReturnType::Yes;
+	if (bWrite)
+	{
+		RefreshMenuLambda();
+		const TMap<FString, FString> ToWrite = UnsavedNotes;
+		for (const TPair<FString, FString>& Each : ToWrite)
+		{
+			const FZellvaneEntryPtr Entry = FZellvaneManager::Get().FindEntryById(Each.Key);
+			if (Entry.IsValid() && !NotesTextsMatch(Entry->Description, Each.Value))
+			{
+				WriteNotesInto(Entry, Each.Value);
+			}
+			else if (Entry.IsValid())
+			{
+				ForgetUnsavedNotes(Each.Key);
+			}
+		}
+	}
+	for (const TPair<FString, FString>& Each : UnsavedNotes)
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("[notes] not written at quit for %s: \"%s\""), *Each.Key, *Each.Value);
+	}
+	UnsavedNotes.Reset();
+	RefusedNotesIds.Reset();
+	UnsavedNotesOwners.Reset();
+	bNotesEdited = false;
 }
 
 // The ids held are those of the entries with typed notes, pending fields or refused notes; holds no longer wanted
@@ -268,6 +360,13 @@ FReply SZellvaneBrowser::OnSaveNotesClicked()
 	if (NotesTextsMatch(Target->Description, PendingNotes) && !UnsavedNotes.Contains(Target->Id) && !bFieldsWait)
 	{
 		ZellvaneNotify::Post(LOCTEXT("SaveNotesUnchanged", "备注没有变化"), 5.0f, SNotificationItem::CS_None);
+		return FReply::Handled();
+	}
+	// Nothing is tried in a library that cannot be written; the notes stay typed.
+	if (ZellvaneReadOnlyNotice::TellIfReadOnly())
+	{
+		CancelNotesFlush();
+		UE_LOG(LogOxtarra, Display, TEXT("[diag] notes button-save: library is read-only, nothing written (chars=%d)"), PendingNotes.Len());
 		return FReply::Handled();
 	}
 	const uint64 NoticesBefore = ZellvaneNotify::PostedCount();

@@ -132,24 +132,14 @@ void SZellvaneBrowser::RebindEditedEntries()
 	}
 }
 
-// The details stay for an edit not written; the pending texts nobody edited follow the entry as it is now, so that
-// an apply (which every category pick runs) never writes back what the entry held before another editor changed it.
+// The details stay for an edit not written; the pending texts follow the entry as it is now, with only the user's
+// changes over it, so that an apply (which every category pick runs) never writes back what the entry held before
+// another editor changed it.
 void SZellvaneBrowser::FollowUneditedFields()
 {
-	if (!bFieldsEdited)
-	{
-		PendingName = FocusedEntry->DisplayName;
-		PendingCategory = NormalizeCategoryPath(FocusedEntry->Category);
-		PendingTags = FString::Join(FocusedEntry->Tags, TEXT(", "));
-		if (DetailsCategoryTextBox.IsValid())
-		{
-			DetailsCategoryTextBox->SetText(FText::FromString(PendingCategory));
-		}
-		if (DetailsTagsTextBox.IsValid())
-		{
-			DetailsTagsTextBox->SetText(FText::FromString(PendingTags));
-		}
-	}
+	const FDetailsFields Edits = PendingFieldEdits();
+	PendingFieldsBase = FieldValuesOf(*FocusedEntry);
+	ShowPendingFields(WithFieldEdits(PendingFieldsBase, Edits));
 	if (!bNotesEdited && NotesEntry == FocusedEntry)
 	{
 		PendingNotes = FocusedEntry->Description;
@@ -244,6 +234,7 @@ void SZellvaneBrowser::RefreshFromLibrary()
 	RefreshListCheck.BuiltFor = 1;
 	RefreshListCheck.SameAsLibrary = 1;
 	RebindEditedEntries();
+	TellUnsavedNotesOfDeletedEntries();
 	RebuildCategoryTree();
 	Timer.Stage(TEXT("rebuild categories"));
 	GZellvaneRebuildingFilterOptions = true;

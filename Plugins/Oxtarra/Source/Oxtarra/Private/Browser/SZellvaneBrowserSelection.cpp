@@ -8,26 +8,22 @@
 
 void SZellvaneBrowser::LoadPendingFields(const FZellvaneEntryPtr& Entry)
 {
-	PendingName = Entry->DisplayName;
-	PendingCategory = NormalizeCategoryPath(Entry->Category);
-	PendingTags = FString::Join(Entry->Tags, TEXT(", "));
+	// Its field changes whose write was refused come back over the entry as it is now.
+	PendingFieldsBase = FieldValuesOf(*Entry);
+	const FDetailsFields* Refused = UnsavedFields.Find(Entry->Id);
+	const FDetailsFieldValues Shown = Refused != nullptr ? WithFieldEdits(PendingFieldsBase, *Refused) : PendingFieldsBase;
+	PendingName = Shown.Name;
+	PendingCategory = Shown.Category;
+	PendingTags = FString::Join(Shown.Tags, TEXT(", "));
+	bFieldsEdited = Refused != nullptr;
 	PendingNotes = Entry->Description;
 	NotesEntry = Entry;
 	bNotesEdited = false;
-	bFieldsEdited = false;
 	// Notes of this entry whose save was refused come back into the editor, still to be written.
 	if (const FString* Unsaved = UnsavedNotes.Find(Entry->Id))
 	{
 		PendingNotes = *Unsaved;
 		bNotesEdited = true;
-	}
-	// So do its fields whose write was refused.
-	if (const FDetailsFields* Refused = UnsavedFields.Find(Entry->Id))
-	{
-		PendingName = Refused->Name;
-		PendingCategory = Refused->Category;
-		PendingTags = Refused->Tags;
-		bFieldsEdited = true;
 	}
 	SyncEditHolds();
 }

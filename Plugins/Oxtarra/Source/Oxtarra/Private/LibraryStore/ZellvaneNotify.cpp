@@ -4,6 +4,33 @@
 
 #include "Framework/Notifications/NotificationManager.h"
 
+namespace
+{
+	FZellvaneNoticeScope* InnermostNoticeScope = nullptr;
+}
+
+FZellvaneNoticeScope::FZellvaneNoticeScope() : Outer(InnermostNoticeScope)
+{
+	InnermostNoticeScope = this;
+}
+
+FZellvaneNoticeScope::~FZellvaneNoticeScope()
+{
+	InnermostNoticeScope = Outer;
+}
+
+bool FZellvaneNoticeScope::NoteAndAllow(const FText& Text)
+{
+	const FString String = Text.ToString();
+	bool bAllowed = true;
+	for (FZellvaneNoticeScope* Scope = InnermostNoticeScope; Scope != nullptr; Scope = Scope->Outer)
+	{
+		Scope->Posted.Add(String);
+		bAllowed &= !Scope->QuietTexts.Contains(String);
+	}
+	return bAllowed;
+}
+
 namespace ZellvaneNotify
 {
 	namespace
@@ -17,6 +44,10 @@ namespace ZellvaneNotify
 	TSharedPtr<SNotificationItem> PostKept(const FText& Text, float Seconds, SNotificationItem::ECompletionState State)
 	{
 		++Posted;
+		if (!FZellvaneNoticeScope::NoteAndAllow(Text))
+		{
+			return nullptr;
+		}
 		FNotificationInfo Info(Text);
 		Info.ExpireDuration = Seconds;
 		Info.bUseSuccessFailIcons = true;

@@ -123,11 +123,14 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
 	LastSaveStopReason.Reset();
+	bLastSaveStopTold = false;
+	LastSaveStopNotice = FText::GetEmpty();
 	UE_LOG(LogOxtarra, Verbose, TEXT("[diag] SaveAssetsToLibraryAsync: assets=%d excluded=%d"), Selection.Num(), Options.ExcludedPackages.Num());
 	FText Error;
 	if (IsSaveRefusedAsReadOnly(Options, Error))
 	{
 		ZellvaneNotify::Warning(Error, 9.0f);
+		bLastSaveStopTold = true;
 		if (OnFinished)
 		{
 			OnFinished(0, false);
@@ -138,6 +141,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	const FString Root = GetLibraryRoot();
 	if (!BeginSaveWork(Root))
 	{
+		bLastSaveStopTold = true;
 		if (OnFinished)
 		{
 			OnFinished(0, false);
@@ -156,7 +160,8 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		LogSaveNotDone(Error);
 		if (!Error.IsEmpty())
 		{
-			ZellvaneNotify::Warning(Error, 9.0f);
+			ZellvaneNotify::Warning(LastSaveStopNotice.IsEmpty() ? Error : LastSaveStopNotice, 9.0f);
+			bLastSaveStopTold = true;
 		}
 		LastSaveStopReason = Plan->StopReason;
 		if (OnFinished)
@@ -170,6 +175,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	{
 		EndSaveWork(Root);
 		ZellvaneNotify::Warning(Error, 9.0f);
+		bLastSaveStopTold = true;
 		LastSaveStopReason = Plan->StopReason;
 		if (OnFinished)
 		{
@@ -184,6 +190,7 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		UnmarkSaveWork(*Plan);
 		EndSaveInFlight(Root, InFlight);
 		ZellvaneNotify::Warning(Error, 9.0f);
+		bLastSaveStopTold = true;
 		LastSaveStopReason = Plan->StopReason;
 		if (OnFinished)
 		{
@@ -227,6 +234,41 @@ int32 FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, const FSav
 	return Ticket;
 }
 
+namespace
+{
+	// Which editor saves the entry elsewhere, as the panel says it (its machine, process and since when), when its mark
+	// names the entry; empty otherwise.
+	FString OtherEditorSaving(const FString& Root, const FZellvaneEntry& Entry)
+	{
+		for (const FZellvaneLibraryLock::FWorkItemElsewhere& Item : FZellvaneLibraryLock::FindWorkItemsElsewhere(Root))
+		{
+			if (!Item.Id.Equals(Entry.Id, ESearchCase::IgnoreCase) && !FPaths::IsSamePath(Item.Folder, Entry.EntryFolder))
+			{
+				continue;
+			}
+			FString Who = Item.Describe;
+			FString Since;
+			Item.Describe.Split(TEXT(", since "), &Who, &Since);
+			FString Process;
+			FString Host;
+			if (Who.StartsWith(TEXT("process ")) && Who.RightChop(8).Split(TEXT(" on "), &Process, &Host))
+			{
+				Who = FString::Printf(TEXT("%s 上的进程 %s"), *Host, *Process);
+			}
+			return Since.IsEmpty() ? Who : FString::Printf(TEXT("%s，从 %s 起"), *Who, *Since);
+		}
+		return FString();
+	}
+}
+
+FText FZellvaneManager::EntrySavedElsewhereNotice(const FZellvaneEntry& Entry) const
+{
+	const FString Who = OtherEditorSaving(GetLibraryRoot(), Entry);
+	const FText Name = FText::FromString(Entry.DisplayName);
+	return Who.IsEmpty() ? FText::Format(LOCTEXT("SaveOfEntryByAnotherFmt", "这次保存没有开始：另一个编辑器正在保存「{0}」。请等它保存完，稍后再试。"), Name)
+		: FText::Format(LOCTEXT("SaveOfEntryByOtherEditorFmt", "这次保存没有开始：另一个编辑器（{1}）正在保存「{0}」。请等它保存完，稍后再试。"), Name, FText::FromString(Who));
+}
+
 bool FZellvaneManager::IsUpdateSavedElsewhere(FSavePlan& Plan, FText& OutError)
 {
 	const FString Root = GetLibraryRoot();
@@ -242,7 +284,9 @@ bool FZellvaneManager::IsUpdateSavedElsewhere(FSavePlan& Plan, FText& OutError)
 		AddWarning(Message);
 		LogSaveNotDone(FText::FromString(Message));
 		Plan.StopReason = Message;
-		OutError = FText::Format(LOCTEXT("SaveOfEntryElsewhereFmt", "这次保存没有开始：{0}"), FText::FromString(Message));
+		// The user hears who saves the entry and to try again; how to clear a mark left behind stays in the log (the
+		// mark counts only while its editor runs).
+		OutError = EntrySavedElsewhereNotice(*Item.Entry);
 		return true;
 	}
 	return false;
@@ -261,16 +305,20 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	LastWarnings.Reset();
 	LastSaveUncopiedFileCount = 0;
 	LastSaveStopReason.Reset();
+	bLastSaveStopTold = false;
+	LastSaveStopNotice = FText::GetEmpty();
 	FText Error;
 	if (IsSaveRefusedAsReadOnly(Options, Error))
 	{
 		ZellvaneNotify::Warning(Error, 9.0f);
+		bLastSaveStopTold = true;
 		AddWarning(Error.ToString());
 		return 0;
 	}
 	const FString Root = GetLibraryRoot();
 	if (!BeginSaveWork(Root))
 	{
+		bLastSaveStopTold = true;
 		return 0;
 	}
 	RefreshIfSelectedEntriesMoved(Selection);
@@ -287,7 +335,8 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		// A plan whose every item failed has no error of its own; its items' warnings already say why.
 		if (!Error.IsEmpty())
 		{
-			ZellvaneNotify::Warning(Error, 9.0f);
+			ZellvaneNotify::Warning(LastSaveStopNotice.IsEmpty() ? Error : LastSaveStopNotice, 9.0f);
+			bLastSaveStopTold = true;
 			AddWarning(Error.ToString());
 		}
 		return 0;
@@ -302,6 +351,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 	{
 		EndSaveWork(Root);
 		ZellvaneNotify::Warning(Error, 9.0f);
+		bLastSaveStopTold = true;
 		LastSaveStopReason = Plan.StopReason;
 		return 0;
 	}
@@ -315,6 +365,7 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		UnmarkSaveWork(Plan);
 		EndSaveInFlight(Root, InFlight);
 		ZellvaneNotify::Warning(Error, 9.0f);
+		bLastSaveStopTold = true;
 		LastSaveStopReason = Plan.StopReason;
 		return 0;
 	}
@@ -417,6 +468,16 @@ void FZellvaneManager::ShowSaveResult(int32 Requested, int32 Created, bool bCanc
 		return;
 	}
 	const FZellvaneManager& Manager = FZellvaneManager::Get();
+	// A save that stopped and said why itself: one notification for the action.
+	if (Created == 0 && Manager.bLastSaveStopTold)
+	{
+		return;
+	}
+	if (Created == 0 && !Manager.LastSaveStopNotice.IsEmpty())
+	{
+		ZellvaneNotify::Warning(Manager.LastSaveStopNotice, 12.0f);
+		return;
+	}
 	const TArray<FString>& Warnings = Manager.GetLastWarnings();
 	// Files that did not arrive make a save partial even when every entry was created.
 	if (Created > 0 && (Created < Requested || Manager.LastSaveUncopiedFileCount > 0))

@@ -469,6 +469,7 @@ bool FZellvaneManager::DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneS
 		const FString Message = FString::Printf(TEXT("\"%s\" was not saved: %s"), *Existing->DisplayName, *Saving);
 		UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
 		OutError = FText::FromString(Message);
+		LastSaveStopNotice = EntrySavedElsewhereNotice(*Existing);
 		return false;
 	}
 	DecideUpdatedEntryFields(Entry, *Existing, Options);

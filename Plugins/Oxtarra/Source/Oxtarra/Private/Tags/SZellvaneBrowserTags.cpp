@@ -48,8 +48,12 @@ namespace
 		{
 			Tags.Add(Tag);
 		}
-		Target->Tags = MoveTemp(Tags);
-		ShowPendingTags(Panel, FString::Join(Target->Tags, TEXT(", ")));
+		// The focused entry's line is what its write adds over the record as it is then.
+		ShowPendingTags(Panel, FString::Join(Tags, TEXT(", ")));
+		if (Target != Panel.FocusedEntry)
+		{
+			Target->Tags = MoveTemp(Tags);
+		}
 		// A refused write shows the manager's own warning; a written one refreshes the panel through its change event.
 		Panel.SaveDetailsTags(Target);
 	}

@@ -2,6 +2,7 @@
 
 #include "ZellvaneLog.h"
 #include "ZellvaneModalWait.h"
+#include "ZellvaneReadOnlyNotice.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 
@@ -142,7 +143,7 @@ TFunction<void(bool, bool, int32)> SZellvaneTile::OpenImportedCopyLambda(FZellva
 
 void SZellvaneTile::ConfirmAndDeleteEntry()
 {
-	if (!Entry.IsValid())
+	if (!Entry.IsValid() || ZellvaneReadOnlyNotice::TellIfReadOnly())
 	{
 		return;
 	}
