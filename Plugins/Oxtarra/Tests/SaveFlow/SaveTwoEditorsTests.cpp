@@ -267,8 +267,12 @@ namespace
 }
 
 // The other editor writes a note into the entry's record (EntryVariable) and is held between its last look at the
-// record and the rename of its own, until let go.
-TEST_F(OtherEditorSavesOnLibrary, EditsNotesHeldBeforeItsRename)
+// record and the rename of its own, until let go. A suite of its own: the save tests start theirs by its name.
+class OtherEditorNotesOnLibrary : public OtherEditorSavesOnLibrary
+{
+};
+
+TEST_F(OtherEditorNotesOnLibrary, EditsNotesHeldBeforeItsRename)
 {
 	const FString Result = OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable);
 	const FZellvaneEntryPtr Entry = FZellvaneManager::Get().FindEntryById(OtherEditorProcess::Variable(OtherEditorProcess::EntryVariable));
@@ -332,7 +336,7 @@ TEST_F(SaveTwoEditors, ASaveWhoseRecordAnotherEditorHasInHandFailsAndIsRolledBac
 		ASSERT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(TEXT("/Game/Props/M_SM_Crate"), FLinearColor(0.1f * Run, 0.6f, 0.3f, 1.0f)));
 		Scan();
 		const FString Result = FPaths::Combine(RootDir, FString::Printf(TEXT("other-note-%d.txt"), Run));
-		FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("note"), Result, Id, Host, TEXT("OtherEditorSavesOnLibrary.EditsNotesHeldBeforeItsRename"));
+		FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("note"), Result, Id, Host, TEXT("OtherEditorNotesOnLibrary.*"));
 		ASSERT_TRUE(Other.IsValid());
 		ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return FPaths::FileExists(HeldSignalOf(Result)) || !FPlatformProcess::IsProcRunning(Other); },
 			FTestFrames::GenerousWaitSeconds, 0.01));
