@@ -24,6 +24,7 @@
 #include "ZellvaneDedupe.h"
 #include "ZellvaneImportJournal.h"
 #include "ZellvaneManagerTestAccess.h"
+#include "ZellvaneRecordLock.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
@@ -136,7 +137,8 @@ namespace CrashSweep
 	inline bool IsTemporaryName(const FString& Name)
 	{
 		return Name.EndsWith(TEXT(".tmp")) || Name.EndsWith(TEXT(".dedupe_tmp")) || Name.EndsWith(TEXT(".copytmp")) || Name.Equals(TEXT("_library.lock"))
-			|| Name.Equals(ZellvaneRecovery::UnfinishedConversionMarker, ESearchCase::CaseSensitive) || ZellvaneWorkMarker::IsMarkerName(Name);
+			|| Name.Equals(ZellvaneRecovery::UnfinishedConversionMarker, ESearchCase::CaseSensitive) || ZellvaneWorkMarker::IsMarkerName(Name)
+			|| FZellvaneRecordLock::IsLockFileName(Name);
 	}
 
 	// Staging folders of the library (relative to its root) whose content must not outlive a start. The bundle

@@ -4,6 +4,7 @@
 #include "Misc/FileHelper.h"
 
 #include <atomic>
+#include <thread>
 
 // Two editors save SM_Crate into one library. The other editor is this test program started a second time
 // (OtherEditorSavesOnLibrary below), held at the rename that puts its material into the entry, as an editor slow to
@@ -257,5 +258,110 @@ TEST_F(SaveTwoEditors, ASaveOfAnEntryAnotherEditorIsMovingIsRefusedNamingThatEdi
 		}
 		ASSERT_EQ(Folders.Num(), 1);
 		EXPECT_TRUE(FPaths::IsSamePath(Folders[0], New));
+	}
+}
+
+namespace
+{
+	const TCHAR* const OtherEditorsNote = TEXT("noted in the other editor");
+}
+
+// The other editor writes a note into the entry's record (EntryVariable) and is held between its last look at the
+// record and the rename of its own, until let go. A suite of its own: the save tests start theirs by its name.
+class OtherEditorNotesOnLibrary : public OtherEditorSavesOnLibrary
+{
+};
+
+TEST_F(OtherEditorNotesOnLibrary, EditsNotesHeldBeforeItsRename)
+{
+	const FString Result = OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable);
+	const FZellvaneEntryPtr Entry = FZellvaneManager::Get().FindEntryById(OtherEditorProcess::Variable(OtherEditorProcess::EntryVariable));
+	ASSERT_TRUE(Entry.IsValid());
+	Entry->Description = OtherEditorsNote;
+	bool bWritten = false;
+	{
+		FFaultInjectingPlatformFile Held;
+		Held.HoldNthOn(EFileFault::Move, 1, TEXT("entry.json.oxtarra@"));
+		std::atomic<bool> bEnded{false};
+		std::thread Signal([&Held, &Result, &bEnded]() {
+			for (int32 Poll = 0; Poll < 300000 && !Held.IsHolding() && !bEnded; ++Poll)
+			{
+				FPlatformProcess::Sleep(0.001f);
+			}
+			if (Held.IsHolding())
+			{
+				FFileHelper::SaveStringToFile(TEXT("held"), *HeldSignalOf(Result));
+				// A bound, so that a test that never lets go fails instead of hanging.
+				for (int32 Poll = 0; Poll < 300000 && !FPaths::FileExists(ReleaseSignalOf(Result)); ++Poll)
+				{
+					FPlatformProcess::Sleep(0.001f);
+				}
+			}
+			Held.ReleaseHeld();
+		});
+		bWritten = FZellvaneManager::Get().SaveEntryMetadata(*Entry);
+		bEnded = true;
+		Signal.join();
+	}
+	WriteText(Result, bWritten ? TEXT("written") : TEXT("not written"));
+}
+
+// This editor saves SM_Crate again (its material changed) while another editor (of this machine, and of another
+// machine) writes a note into the entry's record and is held between its last look at the record and its rename. The
+// save once wrote its record and said it saved; the note's rename then put the record from before the save back over
+// it: the entry held the new files under the old record. The held writer has the record's lock: the save of the entry
+// fails naming it and is rolled back, and the note goes in over the record it was made on.
+TEST_F(SaveTwoEditors, ASaveWhoseRecordAnotherEditorHasInHandFailsAndIsRolledBack)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	MakeMeshWithMaterial(TEXT("SM_Crate"));
+	Scan();
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Saved), 1);
+	const FString Id = Saved[0]->Id;
+	const FString Folder = Saved[0]->EntryFolder;
+	int32 Run = 0;
+	for (const TCHAR* Host : {TEXT(""), TEXT("张三")})
+	{
+		SCOPED_TRACE(*Host ? "another machine" : "this machine");
+		++Run;
+		Manager.RefreshLibrary();
+		const FZellvaneEntryPtr Crate = Manager.FindEntryById(Id);
+		ASSERT_TRUE(Crate.IsValid());
+		TMap<FString, TArray<uint8>> Before;
+		for (const FZellvaneFileRecord& File : Crate->Files)
+		{
+			Before.Add(File.FileNameInEntry, ReadBytes(FPaths::Combine(Folder, File.FileNameInEntry)));
+		}
+		ASSERT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(TEXT("/Game/Props/M_SM_Crate"), FLinearColor(0.1f * Run, 0.6f, 0.3f, 1.0f)));
+		Scan();
+		const FString Result = FPaths::Combine(RootDir, FString::Printf(TEXT("other-note-%d.txt"), Run));
+		FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("note"), Result, Id, Host, TEXT("OtherEditorNotesOnLibrary.*"));
+		ASSERT_TRUE(Other.IsValid());
+		ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return FPaths::FileExists(HeldSignalOf(Result)) || !FPlatformProcess::IsProcRunning(Other); },
+			FTestFrames::GenerousWaitSeconds, 0.01));
+		ASSERT_TRUE(FPaths::FileExists(HeldSignalOf(Result))) << "the other editor did not get to its rename";
+
+		TArray<FZellvaneEntryPtr> Mine;
+		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Mine), 0) << "saved while another editor had the entry's record in hand";
+		const FString Warnings = FString::Join(Manager.GetLastWarnings(), TEXT("\n"));
+		EXPECT_TRUE(Warnings.Contains(TEXT("Failed to write entry.json for \"SM_Crate\" (another writer holds the lock of its record: process "))) << TCHAR_TO_UTF8(*Warnings);
+
+		WriteText(ReleaseSignalOf(Result), TEXT("go"));
+		EXPECT_TRUE(FTestFrames::PumpUntil([&Other]() { return !FPlatformProcess::IsProcRunning(Other); }, FTestFrames::GenerousWaitSeconds, 0.01));
+		int32 Code = -1;
+		EXPECT_TRUE(FPlatformProcess::GetProcReturnCode(Other, &Code) && Code == 0) << "ended with " << Code;
+		FPlatformProcess::CloseProc(Other);
+		EXPECT_EQ(ReadText(Result), TEXT("written"));
+		FZellvaneEntry OnDisk;
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Folder, TEXT("entry.json")), OnDisk));
+		EXPECT_EQ(OnDisk.Description, OtherEditorsNote);
+		// The entry holds the files its record names: those from before the save.
+		for (const FZellvaneFileRecord& File : OnDisk.Files)
+		{
+			const TArray<uint8>* Was = Before.Find(File.FileNameInEntry);
+			EXPECT_TRUE(Was && ReadBytes(FPaths::Combine(Folder, File.FileNameInEntry)) == *Was) << TCHAR_TO_UTF8(*File.FileNameInEntry);
+		}
+		EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Folder, TEXT("entry.json.lock"))));
 	}
 }

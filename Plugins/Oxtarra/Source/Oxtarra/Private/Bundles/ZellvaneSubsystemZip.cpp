@@ -5,6 +5,7 @@
 #include "ZellvaneByteUnits.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneLibraryLock.h"
+#include "ZellvaneRecordLock.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSavesInFlight.h"
 #include "ZellvaneThumbnails.h"
@@ -1157,10 +1158,11 @@ namespace
 			return EPackOfFolder::Failed;
 		}
 		// A temporary file of a write under way, or left by one cut short (its editor gone, or on another machine and not
-		// yet stale), is no part of the entry.
+		// yet stale), is no part of the entry; nor is the lock of its record.
 		const auto IsTemporary = [](const FString& Path) {
 			const FString Name = FPaths::GetCleanFilename(Path);
-			return ZellvaneRecovery::IsOwnTemporaryFileName(Name) || ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(Name);
+			return ZellvaneRecovery::IsOwnTemporaryFileName(Name) || ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(Name)
+				|| FZellvaneRecordLock::IsLockFileName(Name);
 		};
 		if (!ZellvaneZip::ZipDirectory(Folder, ZipPath, OutFileCount, OutError, IsTemporary))
 		{

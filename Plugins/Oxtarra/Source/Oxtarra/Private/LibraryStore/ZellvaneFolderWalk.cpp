@@ -1,5 +1,6 @@
 #include "ZellvaneFolderWalk.h"
 
+#include "ZellvaneRecordLock.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneWorkMarker.h"
 
@@ -154,7 +155,8 @@ void FZellvaneFolderWalk::ListFolder(FNode& Node)
 			return true;
 		}
 		const FString CleanName(Name);
-		if (ZellvaneRecovery::IsOwnTemporaryFileName(CleanName) || ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(CleanName))
+		if (ZellvaneRecovery::IsOwnTemporaryFileName(CleanName) || ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(CleanName)
+			|| FZellvaneRecordLock::IsLockFileName(CleanName))
 		{
 			Folder.TemporaryFiles.Add(FPaths::Combine(Folder.Path, CleanName));
 		}

@@ -1,6 +1,7 @@
 #include "ZellvaneLibraryListing.h"
 
 #include "ZellvaneFolderWalk.h"
+#include "ZellvaneRecordLock.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneWorkMarker.h"
 
@@ -73,7 +74,10 @@ void FZellvaneLibraryListing::Walk(const FString& WalkBase, FDateTime WalkStart)
 		// Work in flight, or cut short and not yet cleared up: a listing that holds it cannot vouch for a later start,
 		// which has to see it. Files without a mark are left as they are: they do not make every start walk again.
 		bSettled &= Folder.WorkMarkers.IsEmpty()
-			&& !Folder.TemporaryFiles.ContainsByPredicate([](const FString& File) { return ZellvaneRecovery::IsOwnTemporaryFileName(FPaths::GetCleanFilename(File)); });
+			&& !Folder.TemporaryFiles.ContainsByPredicate([](const FString& File) {
+				   const FString Name = FPaths::GetCleanFilename(File);
+				   return ZellvaneRecovery::IsOwnTemporaryFileName(Name) || FZellvaneRecordLock::IsLockFileName(Name);
+			   });
 		TemporaryFiles.Append(MoveTemp(Folder.TemporaryFiles));
 		WorkMarkers.Append(MoveTemp(Folder.WorkMarkers));
 		if (!Folder.bSkipped && Folder.bHasFiles && Folder.JsonPaths.IsEmpty() && ZellvaneRecovery::IsEntryFolderName(FPaths::GetCleanFilename(Folder.Path)))

@@ -5,6 +5,7 @@
 #include "ZellvaneJsonStructWriter.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecordLock.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSavesInFlight.h"
 #include "ZellvaneUtils.h"
@@ -101,6 +102,18 @@ namespace
 	// was, and the temporary file goes.
 	using FBeforeRename = TFunction<bool()>;
 
+	// A record that goes over one in its folder does so under the record's lock (FZellvaneRecordLock), from the look
+	// before its rename to the stamps read after it. False, with OutError, when another writer holds it.
+	bool LockedOrSaid(const FZellvaneRecordLock& Lock, const FString& Target, FString& OutError)
+	{
+		if (Lock.IsHeld())
+		{
+			return true;
+		}
+		OutError = FString::Printf(TEXT("%s was not written: %s"), *Target, *Lock.WhyNot());
+		return false;
+	}
+
 	bool ReplaceEntryJsonFile(const FString& Folder, const FString& Text, const FString& Target, const FString& Temp, FString& OutError,
 		const FBeforeRename* BeforeRename = nullptr)
 	{
@@ -188,6 +201,11 @@ namespace
 		int64& OutSize, const FBeforeRename* BeforeRename = nullptr)
 	{
 		const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(Target);
+		const FZellvaneRecordLock Lock(bReplace ? Folder : FString());
+		if (!LockedOrSaid(Lock, Target, OutError))
+		{
+			return false;
+		}
 		if (!(bReplace ? ReplaceEntryJsonFile(Folder, Text, Target, Temp, OutError, BeforeRename) : CreateEntryJsonFile(Folder, Text, Target, Temp, OutError)))
 		{
 			return false;
@@ -388,7 +406,8 @@ namespace
 		BeginEntryJsonWrite(Entry, OutError, OutTimestamp, OutSize);
 		FString Text;
 		const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
-		if (!SerializeEntryJson(Entry, Text, OutError) || !PutEditedEntryJsonText(Text, Target, OutError, BeforeRename))
+		const FZellvaneRecordLock Lock(Entry.EntryFolder);
+		if (!LockedOrSaid(Lock, Target, OutError) || !SerializeEntryJson(Entry, Text, OutError) || !PutEditedEntryJsonText(Text, Target, OutError, BeforeRename))
 		{
 			return false;
 		}
@@ -477,6 +496,13 @@ bool ZellvaneEntryJsonWrite::PutBackIfStillWritten(const FZellvaneEntry& Entry, 
 	FString Error;
 	TArray<uint8> OnDisk;
 	const FString Target = FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"));
+	// The look at what the record holds and the rename that puts the old one back are one step for other writers.
+	const FZellvaneRecordLock Lock(Entry.EntryFolder);
+	if (!Lock.IsHeld())
+	{
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] \"%s\": the record was not put back: %s"), *Entry.DisplayName, *Lock.WhyNot());
+		return false;
+	}
 	if (!SerializeEntryJson(Entry, Text, Error))
 	{
 		return false;
@@ -529,7 +555,11 @@ namespace
 	// the new one goes over it: one another editor wrote meanwhile (a save's new files and version, say) is not written
 	// over, and the reason is given there (empty otherwise). With OutSavedElsewhere, so are the other editors' marks:
 	// a save of the entry begun there meanwhile would rename its record over this one, and says so there.
-	bool WriteListedRecord(const FZellvaneManager& Manager, const FZellvaneEntry& Entry, FString* OutChangedReason, FString* OutSavedElsewhere = nullptr)
+	// The look and the rename are one step for other writers: the write holds the record's lock (FZellvaneRecordLock,
+	// waiting as Wait says) from before its look until its stamps are read (OutStamp). A lock another writer holds
+	// is said as the other editors' saves are (OutSavedElsewhere, else OutChangedReason).
+	bool WriteListedRecord(const FZellvaneManager& Manager, const FZellvaneEntry& Entry, FString* OutChangedReason, FString* OutSavedElsewhere = nullptr,
+		FZellvaneRecordLock::EWait Wait = FZellvaneRecordLock::EWait::Briefly, FFileStatData* OutStamp = nullptr)
 	{
 		// Also when the write is refused: the caller's edit stays in memory and is shown.
 		FZellvaneManager::NoteLibraryChanged();
@@ -556,6 +586,21 @@ namespace
 			}
 		}
 
+		const FZellvaneRecordLock Lock(Manager.GetEntryFolder(Entry), Wait);
+		if (!Lock.IsHeld())
+		{
+			const FString Why = FString::Printf(TEXT("another writer has the record of \"%s\" in hand: %s"), *Entry.DisplayName, *Lock.WhyNot());
+			if (FString* Said = OutSavedElsewhere ? OutSavedElsewhere : OutChangedReason)
+			{
+				*Said = Why;
+			}
+			else
+			{
+				UE_LOG(LogOxtarra, Error, TEXT("%s"), *Why);
+			}
+			return false;
+		}
+
 		FString Error;
 		FDateTime Timestamp;
 		int64 Size = -1;
@@ -578,6 +623,12 @@ namespace
 		{
 			UE_LOG(LogOxtarra, Error, TEXT("%s"), *Error);
 		}
+		if (bWritten && OutStamp)
+		{
+			OutStamp->bIsValid = true;
+			OutStamp->ModificationTime = Timestamp;
+			OutStamp->FileSize = Size;
+		}
 		return bWritten;
 	}
 }
@@ -590,7 +641,8 @@ bool FZellvaneManager::WriteEntryJson(const FZellvaneEntry& Entry)
 bool FZellvaneManager::WriteEntryJsonIfUnchanged(const FZellvaneEntry& Entry, FString& OutChangedReason)
 {
 	OutChangedReason.Reset();
-	return WriteListedRecord(*this, Entry, &OutChangedReason);
+	// Written by itself (a picture the scan found): it gives way to any other writer of the record.
+	return WriteListedRecord(*this, Entry, &OutChangedReason, nullptr, FZellvaneRecordLock::EWait::GiveWay);
 }
 
 bool FZellvaneManager::HasEntryChangedOnDisk(const FZellvaneEntry& Entry, FString& OutReason) const
@@ -800,8 +852,11 @@ bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Ki
 
 	Entry.UpdatedUtc = ZellvanePaths::UtcNowString();
 	Entry.RecomputeTotalSize();
-	// Also when another editor's record arrives, or its save of the entry begins, while this one is written.
-	if (!WriteListedRecord(*this, Entry, &Reason, &SavedElsewhere))
+	// Also when another editor's record arrives, or its save of the entry begins, while this one is written; and while
+	// another writer has the record in hand (an automatic write gives way to it at once).
+	FFileStatData Written;
+	const FZellvaneRecordLock::EWait Wait = Kind == ERecordWrite::Automatic ? FZellvaneRecordLock::EWait::GiveWay : FZellvaneRecordLock::EWait::Briefly;
+	if (!WriteListedRecord(*this, Entry, &Reason, &SavedElsewhere, Wait, &Written))
 	{
 		if (!SavedElsewhere.IsEmpty())
 		{
@@ -810,9 +865,9 @@ bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Ki
 		return Reason.IsEmpty() ? false : RefuseChangedOnDisk(Reason);
 	}
 
-	const FFileStatData Stat = IFileManager::Get().GetStatData(*FPaths::Combine(GetEntryFolder(Entry), TEXT("entry.json")));
-	Entry.EntryJsonTimestamp = Stat.ModificationTime;
-	Entry.EntryJsonSize = Stat.FileSize;
+	// As read under the lock, right after the rename: a record another editor wrote since is newer than these.
+	Entry.EntryJsonTimestamp = Written.ModificationTime;
+	Entry.EntryJsonSize = Written.FileSize;
 	NoteEntryOrderChanged(Entry);
 	OnLibraryChanged.Broadcast();
 	return true;

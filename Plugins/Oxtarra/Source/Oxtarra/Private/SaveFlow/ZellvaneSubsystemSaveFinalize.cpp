@@ -6,6 +6,7 @@
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneModalWait.h"
+#include "ZellvaneRecordLock.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSaveMarksWhilePlanning.h"
 #include "ZellvaneSettings.h"
@@ -340,6 +341,15 @@ namespace
 		if (!Folder.IsEmpty() && !IFileManager::Get().DirectoryExists(*Folder))
 		{
 			Saved.Write.Error = FString::Printf(TEXT("[delete-race] the entry folder does not exist: %s"), *Folder);
+			return;
+		}
+		// From the look at the record below to the rename of this save's record (and a put-back after a stop), no other
+		// writer looks at the record and renames its own over it: the record's lock is held. Another writer that keeps
+		// it past a brief wait leaves this record unwritten, and the save of the entry fails and is rolled back.
+		const FZellvaneRecordLock Lock(Folder);
+		if (!Lock.IsHeld())
+		{
+			Saved.Write.Error = Lock.WhyNot();
 			return;
 		}
 		// An update writes over the entry's only record: a stop puts it back as it was right before the write, and

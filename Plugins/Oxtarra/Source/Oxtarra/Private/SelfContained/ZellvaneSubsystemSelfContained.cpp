@@ -3,6 +3,7 @@
 #include "ZellvaneFeedbackContext.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecordLock.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneSavesInFlight.h"
 #include "ZellvaneSelfContained.h"
@@ -327,6 +328,8 @@ namespace
 		const FString Staging = BackupFolder + ZellvaneRecovery::UnfinishedBackupSuffix;
 		TArray<FString> Files;
 		IFileManager::Get().FindFilesRecursive(Files, *EntryFolder, TEXT("*"), true, false);
+		// The lock of the record is a writer's, for the moment of its write: no file of the entry.
+		Files.RemoveAll([](const FString& File) { return FZellvaneRecordLock::IsLockFileName(FPaths::GetCleanFilename(File)); });
 		// Marked while it is filled, so that another editor's start does not take it for one an editor left behind.
 		ZellvaneWorkMarker::MarkFolder(Staging);
 		int32 Copied = 0;

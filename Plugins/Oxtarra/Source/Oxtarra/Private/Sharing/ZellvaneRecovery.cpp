@@ -4,6 +4,7 @@
 #include "ZellvaneLibraryLock.h"
 
 #include "ZellvaneLog.h"
+#include "ZellvaneRecordLock.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -292,7 +293,8 @@ namespace
 		const FString RealEntryFolder = ZellvanePaths::ResolveLinks(EntryFolder);
 		for (const FString& File : Present)
 		{
-			if (Kept.Contains(File.RightChop(EntryFolder.Len() + 1)) || ZellvanePaths::LeadsOutOf(File, RealEntryFolder))
+			if (Kept.Contains(File.RightChop(EntryFolder.Len() + 1)) || ZellvanePaths::LeadsOutOf(File, RealEntryFolder)
+				|| FZellvaneRecordLock::IsLockFileName(FPaths::GetCleanFilename(File)))
 			{
 				continue;
 			}
@@ -456,7 +458,8 @@ namespace
 		}
 		return Folder.Equals(OutRecordFolder, ESearchCase::CaseSensitive)
 			&& (TargetName.Equals(TEXT("entry.json"), ESearchCase::CaseSensitive) || TargetName.Equals(TEXT("thumbnail.png"), ESearchCase::CaseSensitive)
-				|| TargetName.Equals(TEXT("README-HowToUse.txt"), ESearchCase::CaseSensitive));
+				|| TargetName.Equals(TEXT("README-HowToUse.txt"), ESearchCase::CaseSensitive) || FZellvaneRecordLock::IsLockFileName(TargetName)
+				|| TargetName.Equals(FString(FZellvaneRecordLock::FileName) + TEXT(".broken"), ESearchCase::CaseSensitive));
 	}
 
 	// Whether the record in the folder names the file as one of its entry's.
@@ -592,6 +595,14 @@ namespace ZellvaneRecovery
 				return Entry.IsValid()
 					&& (bRecordKept ? Entry->Id.Equals(Before.Id, ESearchCase::CaseSensitive) : Name.StartsWith(ZellvanePaths::ShortId(Entry->Id) + TEXT("_")));
 			});
+			// From the look at the record to the last file put back, no writer of the record comes between: what is put
+			// back is decided by the record.
+			const FZellvaneRecordLock Lock(Found ? (*Found)->EntryFolder : FString());
+			if (!Lock.IsHeld())
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] an interrupted update of \"%s\" is left for the next start: %s"), *(*Found)->DisplayName, *Lock.WhyNot());
+				continue;
+			}
 			// The record as it is on disk: the list may have taken the entry from an index written before the update.
 			FZellvaneEntry OnDisk;
 			const FZellvaneEntry* Current = !Found ? nullptr
@@ -914,6 +925,15 @@ namespace ZellvaneRecovery
 				continue;
 			}
 			const FString EntryFolder = (*Found)->EntryFolder;
+			// From the look at the record to the last file put back, no writer of the record comes between (an edit
+			// written in between would be put back over).
+			const FZellvaneRecordLock Lock(EntryFolder);
+			if (!Lock.IsHeld())
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] an interrupted self-contained conversion of \"%s\" is left for the next start: %s"),
+					*(*Found)->DisplayName, *Lock.WhyNot());
+				continue;
+			}
 			if (SameBytes(FPaths::Combine(EntryFolder, TEXT("entry.json")), BackedUpRecord))
 			{
 				int32 PutBack = 0;
@@ -1046,6 +1066,12 @@ namespace ZellvaneRecovery
 		TMap<FString, bool> LiveWork;
 		for (const FString& File : Leftovers)
 		{
+			// A record's lock names its holder in its text: it goes once that holder has ended.
+			if (FZellvaneRecordLock::IsLockFileName(FPaths::GetCleanFilename(File)))
+			{
+				Removed += FZellvaneRecordLock::RemoveIfLeftBehind(File) ? 1 : 0;
+				continue;
+			}
 			FString TargetName;
 			FString Suffix;
 			ZellvaneWorkMarker::FMarker Writer;
