@@ -2,6 +2,7 @@
 
 #include "SAssetDependencyPicker.h"
 #include "ZellvaneCopyRunner.h"
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneModalWait.h"
@@ -178,8 +179,8 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		return;
 	}
 	// From here until its records are written, the save's folders are not this editor's to move (nor another's).
-	const int32 InFlight = BeginSaveInFlight(Root, *Plan);
-	if (IsUpdateSavedElsewhere(*Plan, Error))
+	int32 InFlight = 0;
+	if (!BeginSaveInFlight(Root, *Plan, InFlight, Error))
 	{
 		UnmarkSaveWork(*Plan);
 		EndSaveInFlight(Root, InFlight);
@@ -206,45 +207,40 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	}, ZellvaneSaveMarks::BeforeEachWrite(Watch));
 }
 
-int32 FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, const FSavePlan& Plan)
+bool FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, FSavePlan& Plan, int32& OutTicket, FText& OutError)
 {
 	TArray<FZellvaneSavesInFlight::FItem> Items;
 	Items.Reserve(Plan.Items.Num());
-	TArray<FString> Ids;
-	TArray<FString> Folders;
+	TArray<FZellvaneEntryClaim::FItem> Claimed;
+	TArray<FString> Names;
 	for (const FSavePlanItem& Item : Plan.Items)
 	{
 		if (Item.Entry.IsValid())
 		{
 			Items.Add(FZellvaneSavesInFlight::FItem{Item.Entry->EntryFolder, Item.Entry->Id, Item.Entry->DisplayName, Item.IsUpdate()});
-			Ids.Add(Item.Entry->Id);
-			Folders.Add(Item.Entry->EntryFolder);
+			// A new entry's folder is this save's own: only the entries it updates are looked at.
+			Claimed.Add(FZellvaneEntryClaim::FItem{Item.Entry->Id, Item.Entry->EntryFolder, Item.IsUpdate()});
+			Names.Add(Item.Entry->DisplayName);
 		}
 	}
-	const int32 Ticket = FZellvaneSavesInFlight::Begin(MoveTemp(Items));
-	// Other editors now see which entries this save writes into, and leave only those alone.
-	FZellvaneLibraryLock::NoteWorkItems(LibraryRoot, Ticket, Ids, Folders);
-	return Ticket;
-}
-
-bool FZellvaneManager::IsUpdateSavedElsewhere(FSavePlan& Plan, FText& OutError)
-{
-	const FString Root = GetLibraryRoot();
-	for (const FSavePlanItem& Item : Plan.Items)
+	OutTicket = FZellvaneSavesInFlight::Begin(MoveTemp(Items));
+	// Other editors now see which entries this save writes into, and leave only those alone; it goes on only once its
+	// mark says so and no other work holds them.
+	FString Refusal;
+	FZellvaneEntryClaim::ERefused Why = FZellvaneEntryClaim::ERefused::None;
+	int32 Held = INDEX_NONE;
+	if (FZellvaneEntryClaim::Claim(LibraryRoot, EZellvaneEntryWork::Save, MoveTemp(Claimed), Refusal, &Why, OutTicket, &Held))
 	{
-		FString Saving;
-		if (!Item.Entry.IsValid() || !Item.IsUpdate() || !FZellvaneLibraryLock::IsEntrySavedByAnother(Root, Item.Entry->EntryFolder, Item.Entry->Id, Saving, false))
-		{
-			continue;
-		}
-		const FString Message = FString::Printf(TEXT("Saving stopped before it copied its files: \"%s\" was not saved: %s"), *Item.Entry->DisplayName, *Saving);
-		UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
-		AddWarning(Message);
-		LogSaveNotDone(FText::FromString(Message));
-		Plan.StopReason = Message;
-		OutError = FText::Format(LOCTEXT("SaveOfEntryElsewhereFmt", "这次保存没有开始：{0}"), FText::FromString(Message));
 		return true;
 	}
+	const FString Message = Names.IsValidIndex(Held)
+		? FString::Printf(TEXT("Saving stopped before it copied its files: \"%s\" was not saved: %s"), *Names[Held], *Refusal)
+		: TEXT("Saving stopped before it copied its files: ") + Refusal;
+	UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
+	AddWarning(Message);
+	LogSaveNotDone(FText::FromString(Message));
+	Plan.StopReason = Message;
+	OutError = FText::Format(LOCTEXT("SaveOfEntryElsewhereFmt", "这次保存没有开始：{0}"), FText::FromString(Message));
 	return false;
 }
 
@@ -305,8 +301,8 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		LastSaveStopReason = Plan.StopReason;
 		return 0;
 	}
-	const int32 InFlight = BeginSaveInFlight(Root, Plan);
-	if (IsUpdateSavedElsewhere(Plan, Error))
+	int32 InFlight = 0;
+	if (!BeginSaveInFlight(Root, Plan, InFlight, Error))
 	{
 		if (bCopiedAhead)
 		{
