@@ -614,18 +614,6 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 		return false;
 	}
 	const FString Target = MakeEntryFolderPath(Category, Name, Record.Id);
-	FZellvaneEntry TargetRecord;
-	const bool bTargetHoldsThisEntry = ReadEntryOfIdInFolder(Target, Record.Id, TargetRecord);
-	if (!bTargetHoldsThisEntry && FPaths::DirectoryExists(Target))
-	{
-		// Only this entry's own folder is replaced: one that holds another entry or no readable record of this one
-		// (the user's, or another entry whose name and first id characters are the same) stays as it is.
-		OutError = FString::Printf(TEXT("the folder the bundle would go to holds no record of this entry, so it was left as it is and nothing was imported: %s"),
-			*Target);
-		UE_LOG(LogOxtarra, Warning, TEXT("%s"), *OutError);
-		DeleteFolderTree(Bundle.TempDir);
-		return false;
-	}
 	// Claimed by the id the bundle carries before the entry is looked for: of two imports of one entry at once, the
 	// later one finds the first's folder (its record noted) or is refused naming that import; a save of the entry, this
 	// editor's or another's, holds it off too. Until then the mark says that the import protects no entry.
@@ -655,6 +643,18 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 	}
 	// What other editors noted of the entry until it was claimed: an import of it that ended meanwhile, a move.
 	ApplyOtherEditorsChanges();
+	FZellvaneEntry TargetRecord;
+	const bool bTargetHoldsThisEntry = ReadEntryOfIdInFolder(Target, Record.Id, TargetRecord);
+	if (!bTargetHoldsThisEntry && FPaths::DirectoryExists(Target))
+	{
+		// Only this entry's own folder is replaced: one that holds another entry or no readable record of this one
+		// (the user's, or another entry whose name and first id characters are the same) stays as it is.
+		OutError = FString::Printf(TEXT("the folder the bundle would go to holds no record of this entry, so it was left as it is and nothing was imported: %s"),
+			*Target);
+		UE_LOG(LogOxtarra, Warning, TEXT("%s"), *OutError);
+		DeleteFolderTree(Bundle.TempDir);
+		return false;
+	}
 	TArray<FString> Places = OtherFoldersOfId(Entries, Record.Id, Target);
 	// Where the list is behind, the entry is looked for by its record: the bundle takes its place wherever it lives now,
 	// so that the import never leaves the entry in two folders (its old category and the one it was moved to).

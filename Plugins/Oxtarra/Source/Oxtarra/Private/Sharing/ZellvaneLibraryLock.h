@@ -61,12 +61,12 @@ public:
 	static bool BeginWork(const FString& LibraryRoot, FString& OutMessage, bool* bOutNotMarked = nullptr, const FWorkNames* Names = nullptr);
 	static void EndWork(const FString& LibraryRoot);
 
-	// The entry folders of this process's saves in flight in the library, for its mark, once they are known (the
-	// ticket of FZellvaneSavesInFlight); another editor then refuses to delete, rename or move only those entries,
-	// rather than any while a save of this one is in flight. Forgotten at the save's end. Game thread. False when the
-	// mark could not be written to say them: the file may still say what it said before (a save's mark, begun without
-	// items, counts for every entry; a bundle import's, narrowed while it unpacks, for none), so a work whose mark did
-	// not say anything for every entry must not touch those entries.
+	// The entries of one work of this process in the library, for its mark, once they are known (Names.Ticket, the
+	// ticket of FZellvaneSavesInFlight; the names given replace what that work named before); other editors then keep
+	// off only those entries, rather than any while a work of this one is in flight. Forgotten at the work's end. Game
+	// thread. False when the mark could not be written to say them: the file may still say what it said before (a
+	// save's mark, begun without items, names no entry; a bundle import's, narrowed while it unpacks, none either), so
+	// the work must not touch those entries. FZellvaneEntryClaim is the one to call it, and stops the work then.
 	static bool NoteWorkItems(const FString& LibraryRoot, const FWorkNames& Names);
 	static void ForgetWorkItems(const FString& LibraryRoot, int32 Ticket);
 
@@ -75,8 +75,7 @@ public:
 	// older version, or of a save still planning) counts for every entry. OutMessage then names that editor, its save
 	// and since when, for the user. Marks left behind do not count; the look removes none (a start or a taking of the
 	// lock does). One look at the marks' folder. bUnnamedCounts false: only a mark that names the entry (or cannot be
-	// read) counts, for a save, which looks again once its own mark names its entries (one of two saves starting
-	// together then sees the other's).
+	// read) counts (FZellvaneEntryClaim holds the rule of which work passes which).
 	// MineClaimedAt: when this editor's claim of the entry named it; a mark that names the entry too, and named it later
 	// (by that time, then by the marks' names), does not count: its work stops when it sees this one.
 	static bool IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage, bool bUnnamedCounts = true,
