@@ -189,6 +189,12 @@ namespace
 			}
 			return Seen;
 		}
+		// This process's own mark is known by its name: a look never reads it (a batch's names many entries).
+		if (FZellvaneProcessMark::FromName(File, Seen.Worker) && Seen.Worker.IsCurrentProcess())
+		{
+			Seen.State = EMarkSeen::Own;
+			return Seen;
+		}
 		if ((!FFileHelper::LoadFileToString(Seen.Text, *Seen.Path) || !FZellvaneProcessMark::FromText(Seen.Text, Seen.Worker))
 			&& !FZellvaneProcessMark::FromName(File, Seen.Worker) && !ReadEarlierWorkMarkName(File, Seen.Worker))
 		{
