@@ -1,5 +1,7 @@
 #include "EntryCommandTestSupport.h"
 
+#include "ZellvaneLibraryLock.h"
+
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/LogCapture.h"
 
@@ -189,6 +191,64 @@ TEST_F(FZellvaneBatchJobTest, MoveCountsOnlyMovesThatHappened)
 	EXPECT_EQ(Seen.Last().State, SNotificationItem::CS_Success);
 	EXPECT_EQ(Panel->PendingCategory, TEXT("Nature/Rocks"));
 	EXPECT_EQ(FZellvaneManager::Get().FindEntryById(TEXT("e0"))->Category, TEXT("Nature/Rocks"));
+}
+
+// A move or delete of many selected entries claims them all in one write of this editor's mark (each entry once cost
+// a write, a rewrite and a removal of it: round trips on a network share), and the mark goes once they are done. An
+// entry another editor's save names is left out of the claim: its own move is refused naming that editor, and the
+// others go.
+TEST_F(FZellvaneBatchJobTest, AMoveOrDeleteOfManyEntriesWritesThisEditorsMarkOnce)
+{
+	class FMarkWrites : public FFaultInjectingPlatformFile
+	{
+	public:
+		explicit FMarkWrites(const FString& InMark) : Mark(InMark) {}
+
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			Writes += FPaths::IsSamePath(Filename, Mark) ? 1 : 0;
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+
+		const FString Mark;
+		int32 Writes = 0;
+	};
+	const TArray<FZellvaneEntryPtr> Entries = OpenPanelWith({TEXT("A"), TEXT("B"), TEXT("C"), TEXT("D")});
+	const FString Key = FZellvaneLibraryLock::LibraryKey(LibraryDir);
+	const FString Mark = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Key), FZellvaneProcessMark::Current().ToName());
+	const FString Other = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Key), TEXT("otherbox-4242"));
+	const FString Relative = FZellvaneManager::Get().GetEntryFolder(*Entries[1]).RightChop(Key.Len() + 1);
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(
+		FString::Printf(TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\nsaving=e1 %s\nitems=1\n"), *Relative), *Other));
+	Select(Entries);
+	Panel->OnBatchMoveToCategory(TEXT("Nature/Rocks"));
+	EXPECT_EQ(LastSeen(TEXT("已把")), TEXT("已把 4 个选中素材中的 3 个移动到 Nature/Rocks"));
+	EXPECT_EQ(FZellvaneManager::Get().FindEntryById(TEXT("e1"))->Category, TEXT("Props"));
+	EXPECT_TRUE(FZellvaneManager::Get().GetLastWarnings().ContainsByPredicate([](const FString& Warning) {
+		return Warning.StartsWith(TEXT("Another editor is saving into this entry's folder (process 4242 on otherbox, saving "));
+	})) << TCHAR_TO_UTF8(*FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT("\n")));
+	EXPECT_FALSE(FPaths::FileExists(Mark));
+	IFileManager::Get().Delete(*Other);
+
+	Select(FZellvaneManager::Get().GetEntries());
+	{
+		FMarkWrites Layer(Mark);
+		Panel->OnBatchMoveToCategory(TEXT("Props"));
+		EXPECT_EQ(Layer.Writes, 1) << "moves";
+	}
+	EXPECT_EQ(LastSeen(TEXT("已把")), TEXT("已把 4 个选中素材中的 3 个移动到 Props"));
+	EXPECT_FALSE(FPaths::FileExists(Mark));
+
+	Select(FZellvaneManager::Get().GetEntries());
+	{
+		FMarkWrites Layer(Mark);
+		FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
+		Panel->ConfirmBatchDeleteLambda();
+		EXPECT_EQ(TickUntilSeen(TEXT("已从Oxtarra删除")), 5);
+		EXPECT_EQ(Layer.Writes, 1) << "deletes";
+	}
+	EXPECT_EQ(SeenTexts().Last(), TEXT("已从Oxtarra删除 4 个中的 4 个"));
+	EXPECT_FALSE(FPaths::FileExists(Mark));
 }
 
 TEST_F(FZellvaneBatchJobTest, AddTagsOnceEachAndOnlyCountsSavedEntries)

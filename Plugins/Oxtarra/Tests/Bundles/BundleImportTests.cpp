@@ -1,5 +1,6 @@
 #include "BundleFixture.h"
 #include "ZellvaneBundleSwap.h"
+#include "ZellvaneChangeNotes.h"
 #include "ZellvaneCommands.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneRecovery.h"
@@ -1009,6 +1010,38 @@ TEST_F(BundleImport, ABundleImportWaitsWhileAnotherEditorHoldsTheLibraryLock)
 	EXPECT_TRUE(Error.Contains(TEXT("Another editor is reorganising this library (process 4242 on 李四, Oxtarra.DedupeLibrary"))) << U8(Error);
 	EXPECT_EQ(LoadBytes(Record), Before);
 	EXPECT_TRUE(ImportTempFolders().IsEmpty());
+}
+
+// Another editor imported a bundle of Chair into its bundle's category ("Moved") and ended a moment before this
+// editor's import of Chair into "Props" claimed the entry: this editor's list does not know that folder, and the
+// folder it listed is where it was. The import claims the id before it looks for the entry, and what it finds then
+// includes the record that editor noted: the bundle replaces that folder, and the id lives in one folder (the two
+// imports once each put it in their own).
+TEST_F(BundleImport, AnImportAfterAnotherEditorsImportOfTheEntryReplacesThatFolder)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FString Id = TEXT("AB12CD3400000000000000000000000A");
+	AddEntry(MakeEntry(TEXT("Table"), TEXT("1111111100000000000000000000000F")), MakeNoisePng(48));
+	FZellvaneEntry Theirs = MakeEntry(TEXT("Chair"), Id, TEXT("Moved"));
+	Theirs.Description = TEXT("imported by the other editor");
+	Theirs.EntryFolder = Manager.MakeEntryFolderPath(Theirs.Category, Theirs.DisplayName, Id);
+	WriteText(FPaths::Combine(Theirs.EntryFolder, Theirs.Files[0].FileNameInEntry), TEXT("data"));
+	FString Error;
+	FDateTime Time;
+	int64 Size;
+	ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Theirs, Error, Time, Size)) << U8(Error);
+	const FString Notes = FPaths::Combine(ZellvaneChangeNotes::FolderOf(LibraryDir), ZellvaneWorkMarker::MarkedName(TEXT("changes"), TEXT(".log"), TEXT("otherbox"), 4242, 5260000000));
+	WriteText(Notes, FString::Printf(TEXT("e\t%s\t%s\n"), *Id, *FPaths::Combine(Theirs.EntryFolder.RightChop(LibraryDir.Len() + 1), TEXT("entry.json"))));
+	ASSERT_FALSE(Manager.FindEntryById(Id).IsValid()) << "this editor has not taken up that import yet";
+
+	ASSERT_TRUE(Import(MakeBundle(MakeEntry(TEXT("Chair"), Id), TEXT("Chair")), Error)) << U8(Error);
+	const TArray<FString> Folders = ZellvaneSubsystem::FindEntryFoldersOfId(LibraryDir, Id);
+	EXPECT_EQ(Folders.Num(), 1) << U8(FString::Join(Folders, TEXT(", ")));
+	EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Theirs.EntryFolder, TEXT("entry.json")))) << "the other editor's folder is replaced";
+	EXPECT_EQ(CountEntriesWithId(Id), 1);
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Id);
+	ASSERT_TRUE(Listed.IsValid());
+	EXPECT_EQ(Listed->Description, TEXT("imported by the other editor")) << "its notes are kept where the bundle has none";
 }
 
 // A bundle import names no entry in its mark while it unpacks, and the entry it replaces once it commits. Where that

@@ -592,6 +592,13 @@ TEST_F(SaveInFlight, ASaveOfAnEntryAnotherEditorIsSavingIsRefusedNamingThatEdito
 		// That editor's next save is still planning: its mark names what it knows so far, uncounted.
 		{"a mark naming SM_Crate among saves not all named yet", Head + FString::Printf(TEXT("saving=%s %s\n"), *Crate->Id, *Relative), FString(), 1, Refusal},
 		{"a mark naming SM_Crate once this save planned", Head, Named, 0, TEXT("Saving stopped before it copied its files: ") + Refusal},
+		// Both named SM_Crate before either looked, and each sees the other: the one that named it first goes on (that
+		// editor then stops when it looks), and the later one is refused naming it. Both were once refused.
+		{"a mark that named SM_Crate after this save did", Head,
+			Head + FString::Printf(TEXT("claimed=2999-01-01T00:00:00.000Z\nsaving=%s %s\nitems=1\n"), *Crate->Id, *Relative), 2, FString()},
+		{"a mark that named SM_Crate before this save did", Head,
+			Head + FString::Printf(TEXT("claimed=2001-01-01T00:00:00.000Z\nsaving=%s %s\nitems=1\n"), *Crate->Id, *Relative), 0,
+			TEXT("Saving stopped before it copied its files: ") + Refusal},
 		{"a mark naming no entries yet", Head, FString(), 2, FString()},
 	};
 	for (const FCase& Case : Cases)
@@ -620,6 +627,70 @@ TEST_F(SaveInFlight, ASaveOfAnEntryAnotherEditorIsSavingIsRefusedNamingThatEdito
 			<< Case.What;
 	}
 	IFileManager::Get().Delete(*Mark);
+}
+
+// The mark of this editor's saves cannot be written again to name the entries a save writes into (a full disk, a
+// share that drops the write): other editors would not know to leave SM_Crate alone, and their saves, which count
+// only the entries a mark names, would go on beside this one. The save stops before it copies anything and says why;
+// the entry, its record and the library's backups stay as they were, and no mark is left behind. It once went on
+// unseen and said it saved. Both ways of saving: the one the editor waits for and the one that copies in the
+// background.
+TEST_F(SaveInFlight, ASaveWhoseMarkCannotNameItsEntriesStopsBeforeItCopies)
+{
+	class FMarkNotRewritten : public FFaultInjectingPlatformFile
+	{
+	public:
+		explicit FMarkNotRewritten(const FString& InMark) : Mark(InMark) {}
+
+		// A rewrite in place opens the file to append to it; the mark's first writing makes it anew and goes through.
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			if (bAppend && FPaths::IsSamePath(Filename, Mark))
+			{
+				++Refused;
+				return nullptr;
+			}
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+
+		const FString Mark;
+		int32 Refused = 0;
+	};
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Record = FPaths::Combine(Crate->EntryFolder, TEXT("entry.json"));
+	const FString Mark = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(FZellvaneLibraryLock::LibraryKey(LibraryDir)), FZellvaneProcessMark::Current().ToName());
+	const FString Stop = TEXT("Saving stopped before it copied its files: the mark of this editor's work in the library (") + Mark
+		+ TEXT(") could not be written again to name the entries it writes into, so other editors would not know to leave them alone. Try again in a moment.");
+	const TArray<uint8> RecordBefore = ReadBytes(Record);
+	const FString FolderBefore = Listing(Crate->EntryFolder);
+	for (const bool bInBackground : {false, true})
+	{
+		const char* What = bInBackground ? "in the background" : "waited for";
+		int32 Saved = -1;
+		{
+			FMarkNotRewritten Layer(Mark);
+			if (bInBackground)
+			{
+				FZellvaneManager::Get().SaveAssetsToLibraryAsync({Asset(TEXT("/Game/Props/SM_Crate"))}, QuietOptions(), [&Saved](int32 Count, bool) { Saved = Count; });
+				EXPECT_TRUE(FTestFrames::PumpUntil([&Saved]() { return Saved >= 0; }, FTestFrames::GenerousWaitSeconds, 0.001)) << What;
+			}
+			else
+			{
+				TArray<FZellvaneEntryPtr> Entries;
+				Saved = Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Entries);
+			}
+			EXPECT_GT(Layer.Refused, 0) << What;
+		}
+		EXPECT_EQ(Saved, 0) << What;
+		EXPECT_TRUE(HasWarning(Stop)) << What << ": " << TCHAR_TO_UTF8(*FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT("\n")));
+		EXPECT_EQ(ReadBytes(Record), RecordBefore) << What;
+		EXPECT_EQ(Listing(Crate->EntryFolder), FolderBefore) << What;
+		EXPECT_EQ(Listing(FPaths::Combine(LibraryDir, TEXT("_save_backups"))), TEXT("")) << What;
+		EXPECT_FALSE(FPaths::FileExists(Mark)) << What;
+	}
+	TArray<FZellvaneEntryPtr> Entries;
+	EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Entries), 1) << "once the mark can be written";
 }
 
 namespace

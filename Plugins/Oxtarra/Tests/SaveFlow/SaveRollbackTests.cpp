@@ -329,10 +329,10 @@ TEST_F(SaveRollback, FileThatCouldNotBeCopiedFailsItsEntryAndIsNamed)
 	MakeMeshes(TEXT("SM_L"), 2);
 	TArray<FZellvaneEntryPtr> Saved;
 	{
-		// The disk has room for the mesh and half its material.
+		// The disk has room for the mesh, the save's own marks (a few hundred bytes) and a part of its material.
 		FFaultInjectingPlatformFile Faults;
 		const int64 Mesh = IFileManager::Get().FileSize(*ContentFile(TEXT("/Game/Props/SM_L00")));
-		Faults.SetFreeSpace(Mesh + IFileManager::Get().FileSize(*ContentFile(TEXT("/Game/Props/M_SM_L00"))) / 2);
+		Faults.SetFreeSpace(Mesh + IFileManager::Get().FileSize(*ContentFile(TEXT("/Game/Props/M_SM_L00"))) * 3 / 4);
 		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_L00"))}, Saved), 0);
 	}
 	EXPECT_TRUE(HasWarning(TEXT("\"SM_L00\" was not saved: 1 of its file(s) could not be copied (M_SM_L00.uasset); the entry was not created")));

@@ -15,6 +15,7 @@
 #include "ZellvaneKnownEntries.h"
 #include "ZellvaneRefreshMemo.h"
 #include "ZellvaneChangeNotes.h"
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneUtils.h"
 
 class FZellvaneSaveMarksWhilePlanning;
@@ -234,22 +235,17 @@ public:
 	// True when another editor holds the library's lock (it is moving or rewriting many entry folders): the caller's
 	// save or edit must not go ahead. Says so to the user (a notification, the warning list, the log).
 	bool RefuseWhileLibraryLocked();
-	// True when a save of this editor is still writing into the entry's folder (see FZellvaneSavesInFlight), or one of
-	// another editor (RefuseWhileAnotherEditorSaves): the caller must not move or remove that folder now. Says so to
-	// the user as above.
-	bool RefuseWhileEntryIsBeingSaved(const FZellvaneEntry& Entry);
-	// Whether a save of this editor or of another (by its mark in the library) is writing into the entry, told in
-	// OutMessage, quietly: a reader of the whole entry, or a save about to update it, leaves it alone meanwhile.
-	// bUnnamedCounts: as FZellvaneLibraryLock::IsEntrySavedByAnother.
-	bool IsEntryBeingSaved(const FZellvaneEntry& Entry, bool bUnnamedCounts, FString& OutMessage) const;
-	// True when another editor's save in flight writes into the entry's folder, or does not say where it writes (by
-	// its mark in the library, FZellvaneLibraryLock::IsEntrySavedByAnother); or, inside an operation of this editor
-	// that holds the library's lock, when that lock is no longer this editor's (FZellvaneLibraryLock::StillHeldBefore).
-	bool RefuseWhileAnotherEditorSaves(const FZellvaneEntry& Entry);
-	// Whether another editor's save or bundle import in flight writes into the entry by its mark in the library (one
-	// whose mark names no entries yet does not count, as for a save here), told in OutMessage, quietly. Not looked at
-	// while this editor holds the library's lock.
-	bool IsEntrySavedElsewhere(const FZellvaneEntry& Entry, FString& OutMessage) const;
+	// Whether the entry is being worked on, for work For (FZellvaneEntryClaim::IsBeingWorkedOn, at the folder this
+	// editor lists it in), told in OutMessage, quietly.
+	bool IsEntryWorkedOn(const FZellvaneEntry& Entry, EZellvaneEntryWork For, FString& OutMessage) const;
+	// Claims the entry (at Folder) for its move, rename or delete (FZellvaneEntryClaim::Claim); null, said to the user,
+	// when refused.
+	TUniquePtr<FZellvaneEntryClaim> ClaimEntryOrTell(const FZellvaneEntry& Entry, const FString& Folder, EZellvaneEntryWork Work);
+	// Claims the entries of a move, rename or delete of many in one mark write (FZellvaneEntryClaim::ClaimBatch), for
+	// as long as the object lives; each entry's own change inside it then writes no mark. Null when the mark could
+	// not be written: each entry is then claimed on its own.
+	TUniquePtr<FZellvaneEntryClaim> ClaimEntriesForBatch(const TArray<FZellvaneEntryPtr>& Batch, EZellvaneEntryWork Work);
+	void TellClaimRefused(const FZellvaneEntry& Entry, FZellvaneEntryClaim::ERefused Why, const FString& Refusal, EZellvaneEntryWork Work);
 	// A save's work in the active library from its plan to its record (FZellvaneLibraryLock::BeginWork): false, said
 	// to the user as above, when another editor holds the lock, or when the save's mark cannot be written (the log, the
 	// warning list and a notification of its own). Each true is matched by one EndSaveWork of the same root.
@@ -621,14 +617,12 @@ private:
 	// is written.
 	void CarryEditsMadeDuringSave(FSavePlanItem& Item, const FZellvaneEntryPtr& Listed = nullptr) const;
 	// The items of a save whose folders are marked, noted as a save of this editor in flight (FZellvaneSavesInFlight)
-	// until the ticket given back ends it, after the save's finalisation.
-	static int32 BeginSaveInFlight(const FString& LibraryRoot, const FSavePlan& Plan);
+	// until the ticket given back ends it, after the save's finalisation, and claimed (FZellvaneEntryClaim) before the
+	// save copies anything. False, with the reason (also logged and among the warnings), when the save is to stop: its
+	// mark could not name its entries, or other work holds one it updates. OutTicket is to be ended either way.
+	bool BeginSaveInFlight(const FString& LibraryRoot, FSavePlan& Plan, int32& OutTicket, FText& OutError);
 	// Ends what BeginSaveInFlight and BeginSaveWork began.
 	static void EndSaveInFlight(const FString& LibraryRoot, int32 Ticket);
-	// Looked at once the save's mark names its entries, before it copies: another editor's save that began beside it
-	// names an entry this save updates (of two such saves, the one that looks later sees the other's). True, with the
-	// reason (also logged and among the warnings), when this save is to stop.
-	bool IsUpdateSavedElsewhere(FSavePlan& Plan, FText& OutError);
 	void MakeSaveTimeThumbnail(const FZellvaneEntryPtr& Entry, int32 ThumbnailSize, int32 PlanItemCount);
 	static void OnDependencyPickerClosed(bool bConfirmed, const TSet<FString>& ExcludedPackages, const TArray<FAssetData>& Selection,
 		const FZellvaneSaveOptions& Options, int32 Requested);

@@ -105,6 +105,8 @@ void SZellvaneBrowser::ConfirmBatchDeleteLambda()
 	}
 	const TSharedRef<FZellvaneBatchJob> Job = MakeJob(Items);
 	Job->Panel = SharedThis(this);
+	// The entries are claimed together, one write of this editor's mark, until the job's last entry.
+	Job->Claim = MakeShareable(FZellvaneManager::Get().ClaimEntriesForBatch(Items, EZellvaneEntryWork::Delete).Release());
 	StartJob(Job, FText::Format(LOCTEXT("BatchDeleteStartFmt", "正在从Oxtarra删除 {0} 个条目..."), FText::AsNumber(Job->Total)), &SZellvaneBrowser::BatchDeleteStep);
 }
 
@@ -124,6 +126,7 @@ bool SZellvaneBrowser::BatchDeleteStep(const TSharedRef<FZellvaneBatchJob>& Job)
 		}
 		return true;
 	}
+	Job->Claim.Reset();
 	ZellvaneNotify::Success(
 		FText::Format(LOCTEXT("BatchDeleteDoneFmt", "已从Oxtarra删除 {1} 个中的 {0} 个"), FText::AsNumber(Job->Deleted), FText::AsNumber(Job->Total)), 5.0f);
 	if (const TSharedPtr<SZellvaneBrowser> Panel = Job->Panel.Pin())
@@ -212,6 +215,10 @@ void SZellvaneBrowser::OnBatchMoveToCategory(const FString& CategoryPath)
 	}
 	const TArray<FZellvaneEntryPtr> Items = WithoutEmptyEntries(GetSelectedEntries());
 	int32 Moved = 0;
+	// Claimed together: one write of this editor's mark for all of them.
+	TUniquePtr<FZellvaneEntryClaim> Claim = FZellvaneManager::Get().ClaimEntriesForBatch(
+		Items.FilterByPredicate([&CategoryPath](const FZellvaneEntryPtr& Entry) { return !Entry->Category.Equals(CategoryPath, ESearchCase::IgnoreCase); }),
+		EZellvaneEntryWork::Move);
 	for (const FZellvaneEntryPtr& Entry : Items)
 	{
 		if (Entry->Category.Equals(CategoryPath, ESearchCase::IgnoreCase) || !FZellvaneManager::Get().MoveEntryToCategory(*Entry, CanonicalCategoryName(CategoryPath)))
@@ -225,6 +232,7 @@ void SZellvaneBrowser::OnBatchMoveToCategory(const FString& CategoryPath)
 		}
 		++Moved;
 	}
+	Claim.Reset();
 	ZellvaneNotify::Success(FText::Format(LOCTEXT("BatchMoveDoneFmt", "已把 {1} 个选中素材中的 {0} 个移动到 {2}"), FText::AsNumber(Moved), FText::AsNumber(Items.Num()),
 								FText::FromString(CategoryPath)),
 		5.0f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneTypes.h"
 
 class SZellvaneBrowser;
@@ -21,6 +22,8 @@ struct FZellvaneBatchJob
 	int32 Started = 0;
 	// Delete job: the panel that started it; once it is gone the job still announces but deletes nothing.
 	TWeakPtr<SZellvaneBrowser> Panel;
+	// Delete job: its entries claimed together (null when they could not be: each is claimed on its own).
+	TSharedPtr<FZellvaneEntryClaim> Claim;
 	// Export job: the output folder, the ".zip" paths given out so far and "name: error" of the first failure.
 	FString Folder;
 	TSet<FString> UsedNames;

@@ -3,6 +3,7 @@
 #include "ExternalProjectBrowser.h"
 #include "ZellvaneBundleSwap.h"
 #include "ZellvaneByteUnits.h"
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneRecordLock.h"
@@ -593,7 +594,7 @@ bool FZellvaneManager::BeginZipBundleWork(FZellvanePreparedBundle& Bundle, FStri
 	// no entry's change for it.
 	Bundle.WorkTicket = FZellvaneSavesInFlight::Begin({});
 	Bundle.WorkRoot = Root;
-	FZellvaneLibraryLock::NoteWorkItems(Root, Bundle.WorkTicket, {}, {});
+	FZellvaneLibraryLock::NoteWorkItems(Root, FZellvaneLibraryLock::FWorkNames{Bundle.WorkTicket, {}, {}, FString()});
 	ZellvaneSubsystem::SweepStaleImportTempDirs(Root, [this](const FString& Id, const FString& Folder) {
 		const FZellvaneEntryPtr Listed = FindEntryById(Id);
 		return Listed.IsValid() && !Listed->EntryFolder.IsEmpty() && !IsSameFolder(Listed->EntryFolder, Folder) && FPaths::FileExists(FPaths::Combine(Listed->EntryFolder, TEXT("entry.json")));
@@ -639,6 +640,35 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 		return false;
 	}
 	const FString Target = MakeEntryFolderPath(Category, Name, Record.Id);
+	// Claimed by the id the bundle carries before the entry is looked for: of two imports of one entry at once, the
+	// later one finds the first's folder (its record noted) or is refused naming that import; a save of the entry, this
+	// editor's or another's, holds it off too. Until then the mark says that the import protects no entry.
+	const auto ClaimItems = [&Record](const TArray<FString>& Folders) {
+		TArray<FZellvaneEntryClaim::FItem> Items;
+		for (const FString& Folder : Folders)
+		{
+			Items.Add(FZellvaneEntryClaim::FItem{Record.Id, Folder, true});
+		}
+		return Items;
+	};
+	const auto Refused = [&Bundle, &OutError](const FString& Refusal, FZellvaneEntryClaim::ERefused Why) {
+		OutError = Why == FZellvaneEntryClaim::ERefused::NotNamed ? TEXT("the bundle was not imported: ") + Refusal : Refusal;
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] the bundle was not imported: %s"), *Refusal);
+		DeleteFolderTree(Bundle.TempDir);
+		return false;
+	};
+	FString Refusal;
+	FZellvaneEntryClaim::ERefused Why = FZellvaneEntryClaim::ERefused::None;
+	TArray<FString> OtherCopies = OtherFoldersOfId(Entries, Record.Id, Target);
+	TArray<FString> Claimed = OtherCopies;
+	Claimed.Insert(Target, 0);
+	const TUniquePtr<FZellvaneEntryClaim> Claim = FZellvaneEntryClaim::Claim(Root, EZellvaneEntryWork::BundleCommit, ClaimItems(Claimed), Refusal, &Why, Bundle.WorkTicket);
+	if (!Claim)
+	{
+		return Refused(Refusal, Why);
+	}
+	// What other editors noted of the entry until it was claimed: an import of it that ended meanwhile, a move.
+	ApplyOtherEditorsChanges();
 	FZellvaneEntry TargetRecord;
 	const bool bTargetHoldsThisEntry = ReadEntryOfIdInFolder(Target, Record.Id, TargetRecord);
 	if (!bTargetHoldsThisEntry && FPaths::DirectoryExists(Target))
@@ -651,18 +681,7 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 		DeleteFolderTree(Bundle.TempDir);
 		return false;
 	}
-	// The entry the bundle replaces may be one a save of this editor is still writing.
-	const FZellvaneSavesInFlight::FItem* Saving = FZellvaneSavesInFlight::FindUpdateOf(Record.Id);
-	Saving = Saving ? Saving : FZellvaneSavesInFlight::FindWithin(Target);
-	if (Saving)
-	{
-		OutError = FZellvaneSavesInFlight::Describe(*Saving) + TEXT(": try again when that save has finished.");
-		DeleteFolderTree(Bundle.TempDir);
-		return false;
-	}
-	// Named in the import's mark before another editor's work on it is looked for: of two that look at once, one
-	// always sees the other.
-	TArray<FString> OtherCopies = OtherFoldersOfId(Entries, Record.Id, Target);
+	TArray<FString> Places = OtherFoldersOfId(Entries, Record.Id, Target);
 	// Where the list is behind, the entry is looked for by its record: the bundle takes its place wherever it lives now,
 	// so that the import never leaves the entry in two folders (its old category and the one it was moved to).
 	TArray<FZellvaneEntry> FoundElsewhere;
@@ -670,39 +689,24 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 	{
 		for (const FString& Place : ZellvaneSubsystem::FindEntryFoldersOfId(Root, Record.Id))
 		{
-			FZellvaneEntry Found;
-			if (!IsSameFolder(Place, Target) && !OtherCopies.ContainsByPredicate([&Place](const FString& Known) { return IsSameFolder(Known, Place); })
-				&& ReadEntryOfIdInFolder(Place, Record.Id, Found))
+			FZellvaneEntry Read;
+			if (!IsSameFolder(Place, Target) && !Places.ContainsByPredicate([&Place](const FString& Known) { return IsSameFolder(Known, Place); })
+				&& ReadEntryOfIdInFolder(Place, Record.Id, Read))
 			{
 				UE_LOG(LogOxtarra, Display, TEXT("the entry the bundle replaces is no longer where this editor listed it; it is in %s"), *Place);
-				OtherCopies.Add(Place);
-				FoundElsewhere.Add(MoveTemp(Found));
+				Places.Add(Place);
+				FoundElsewhere.Add(MoveTemp(Read));
 			}
 		}
 	}
+	TArray<FString> More = Places.FilterByPredicate([&OtherCopies](const FString& Place) {
+		return !OtherCopies.ContainsByPredicate([&Place](const FString& Known) { return IsSameFolder(Known, Place); });
+	});
+	if (!More.IsEmpty() && !Claim->Widen(ClaimItems(More), Refusal, &Why))
 	{
-		TArray<FString> Folders = OtherCopies;
-		Folders.Add(Target);
-		TArray<FString> Ids;
-		Ids.Init(Record.Id, Folders.Num());
-		// Until then the mark says that the import protects no entry: one that cannot say this one stops here.
-		if (!FZellvaneLibraryLock::NoteWorkItems(Root, Bundle.WorkTicket, Ids, Folders))
-		{
-			OutError = FString::Printf(TEXT("the bundle was not imported: the mark of this editor's work in the library (%s) could not be written again to name ")
-									   TEXT("the entry it replaces, so other editors would not know to leave that entry alone. Try again in a moment."),
-				*FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Root), FZellvaneProcessMark::Current().ToName()));
-			UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *OutError);
-			DeleteFolderTree(Bundle.TempDir);
-			return false;
-		}
+		return Refused(Refusal, Why);
 	}
-	// Or one of another editor, by its mark in the library.
-	if (FZellvaneLibraryLock::IsEntrySavedByAnother(Root, Target, Record.Id, OutError))
-	{
-		UE_LOG(LogOxtarra, Warning, TEXT("[lock] the bundle was not imported: %s"), *OutError);
-		DeleteFolderTree(Bundle.TempDir);
-		return false;
-	}
+	OtherCopies = MoveTemp(Places);
 	// A folder the bundle replaces goes aside whole: one that holds other entries too would take them with it.
 	TArray<FString> Replaced = OtherCopies;
 	if (bTargetHoldsThisEntry)

@@ -60,13 +60,15 @@ void SZellvaneBrowser::OnAssetsDroppedOnCategory(const TArray<FString>& PackageN
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	int32 Moved = 0;
 	{
+		const TArray<FZellvaneEntryPtr> ToMove = AllEntries.FilterByPredicate([&Packages, &Category](const FZellvaneEntryPtr& Entry) {
+			return Entry.IsValid() && Packages.Contains(Entry->PrimaryPackage) && !IsAlreadyInDropCategory(*Entry, Category);
+		});
 		const ZellvaneChangeNotes::FBatch Notes;
-		for (const FZellvaneEntryPtr& Entry : TArray<FZellvaneEntryPtr>(AllEntries))
+		// Claimed together: one write of this editor's mark for all of them.
+		const TUniquePtr<FZellvaneEntryClaim> Claim = Manager.ClaimEntriesForBatch(ToMove, EZellvaneEntryWork::Move);
+		for (const FZellvaneEntryPtr& Entry : ToMove)
 		{
-			if (Entry.IsValid() && Packages.Contains(Entry->PrimaryPackage) && !IsAlreadyInDropCategory(*Entry, Category) && Manager.MoveEntryToCategory(*Entry, Category))
-			{
-				++Moved;
-			}
+			Moved += Manager.MoveEntryToCategory(*Entry, Category) ? 1 : 0;
 		}
 	}
 	if (Moved == 0)
@@ -94,18 +96,27 @@ void SZellvaneBrowser::OnTilesDroppedOnCategory(const TArray<FString>& EntryIds,
 	TSet<FString> MovedIds;
 	int32 Already = 0;
 	{
-		const ZellvaneChangeNotes::FBatch Notes;
-		for (const FZellvaneEntryPtr& Entry : TArray<FZellvaneEntryPtr>(AllEntries))
+		TArray<FZellvaneEntryPtr> ToMove;
+		for (const FZellvaneEntryPtr& Entry : AllEntries)
 		{
-			if (!Entry.IsValid() || !IsDraggedEntry(*Entry, Ids, Packages))
+			if (Entry.IsValid() && IsDraggedEntry(*Entry, Ids, Packages))
 			{
-				continue;
+				if (IsAlreadyInDropCategory(*Entry, Category))
+				{
+					++Already;
+				}
+				else
+				{
+					ToMove.Add(Entry);
+				}
 			}
-			if (IsAlreadyInDropCategory(*Entry, Category))
-			{
-				++Already;
-			}
-			else if (Manager.MoveEntryToCategory(*Entry, Category))
+		}
+		const ZellvaneChangeNotes::FBatch Notes;
+		// Claimed together: one write of this editor's mark for all of them.
+		const TUniquePtr<FZellvaneEntryClaim> Claim = Manager.ClaimEntriesForBatch(ToMove, EZellvaneEntryWork::Move);
+		for (const FZellvaneEntryPtr& Entry : ToMove)
+		{
+			if (Manager.MoveEntryToCategory(*Entry, Category))
 			{
 				MovedIds.Add(Entry->Id);
 			}

@@ -1,10 +1,10 @@
 #include "ZellvaneSubsystem.h"
 
 #include "ZellvaneCategoryFolders.h"
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneRecovery.h"
-#include "ZellvaneSavesInFlight.h"
 #include "ZellvaneThumbnails.h"
 #include "ZellvaneUtils.h"
 
@@ -52,78 +52,6 @@ namespace
 		return false;
 	}
 
-	// A move of an entry's folder (a rename, a delete) names the entry in this editor's mark of its work in the library,
-	// as a save names the entries it writes into, before it looks for saves of the entry in flight, and keeps it named
-	// until the record is written at the new place (or the folder is gone): of a move and another editor's save of the
-	// entry that look at once, one always sees the other, and the save that sees the move is refused naming this editor.
-	// Under a reorganisation of this editor the library's lock keeps saves off instead. Game thread.
-	class FEntryMoveMark
-	{
-	public:
-		enum class EChange { Move, Rename, Delete };
-
-		FEntryMoveMark(const FString& InRoot, const FZellvaneEntry& Entry, const FString& Folder, EChange Change) : Root(InRoot)
-		{
-			if (Root.IsEmpty() || FZellvaneLibraryLock::IsHeldHere(Root))
-			{
-				bMarked = true;
-				return;
-			}
-			FString Why;
-			if (FZellvaneLibraryLock::BeginWork(Root, Why))
-			{
-				Ticket = FZellvaneSavesInFlight::Begin({});
-				bMarked = FZellvaneLibraryLock::NoteWorkItems(Root, Ticket, {Entry.Id}, {Folder});
-				if (bMarked)
-				{
-					return;
-				}
-				Why = FString::Printf(TEXT("the mark of this editor's work in the library (%s) could not be written again to name the entry it moves, so ")
-									  TEXT("other editors would not know to leave that entry alone. Try again in a moment."),
-					*FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Root), FZellvaneProcessMark::Current().ToName()));
-			}
-			const FText Name = FText::FromString(Entry.DisplayName);
-			switch (Change)
-			{
-			case EChange::Move:
-				Refusal = FString::Printf(TEXT("\"%s\" was not moved: %s"), *Entry.DisplayName, *Why);
-				Notice = FText::Format(LOCTEXT("MoveNotMarkedFmt", "“{0}”没有移动：{1}"), Name, FText::FromString(Why));
-				break;
-			case EChange::Rename:
-				Refusal = FString::Printf(TEXT("\"%s\" was not renamed: %s"), *Entry.DisplayName, *Why);
-				Notice = FText::Format(LOCTEXT("RenameNotMarkedFmt", "“{0}”没有改名：{1}"), Name, FText::FromString(Why));
-				break;
-			case EChange::Delete:
-				Refusal = FString::Printf(TEXT("\"%s\" was not deleted: %s"), *Entry.DisplayName, *Why);
-				Notice = FText::Format(LOCTEXT("DeleteNotMarkedFmt", "“{0}”没有删除：{1}"), Name, FText::FromString(Why));
-				break;
-			}
-		}
-		~FEntryMoveMark()
-		{
-			if (Ticket != 0)
-			{
-				FZellvaneSavesInFlight::End(Ticket);
-				FZellvaneLibraryLock::ForgetWorkItems(Root, Ticket);
-				FZellvaneLibraryLock::EndWork(Root);
-			}
-		}
-		FEntryMoveMark(const FEntryMoveMark&) = delete;
-		FEntryMoveMark& operator=(const FEntryMoveMark&) = delete;
-
-		bool IsMarked() const { return bMarked; }
-		// Unmarked: why the entry was left alone, for the log and for the user.
-		const FString& GetRefusal() const { return Refusal; }
-		const FText& GetNotice() const { return Notice; }
-
-	private:
-		const FString Root;
-		FString Refusal;
-		FText Notice;
-		int32 Ticket = 0;
-		bool bMarked = false;
-	};
-
 	FString DefaultCategoryFor(const FString& Category)
 	{
 		return Category.IsEmpty() || Category.Equals(TEXT("Uncategorized"), ESearchCase::IgnoreCase) ? FString(TEXT("未分类")) : Category;
@@ -151,6 +79,73 @@ namespace ZellvaneSubsystem
 	}
 }
 
+TUniquePtr<FZellvaneEntryClaim> FZellvaneManager::ClaimEntryOrTell(const FZellvaneEntry& Entry, const FString& Folder, EZellvaneEntryWork Work)
+{
+	FString Refusal;
+	FZellvaneEntryClaim::ERefused Why = FZellvaneEntryClaim::ERefused::None;
+	TUniquePtr<FZellvaneEntryClaim> Claim = FZellvaneEntryClaim::Claim(GetLibraryRoot(), Work, {FZellvaneEntryClaim::FItem{Entry.Id, Folder, true}}, Refusal, &Why);
+	if (!Claim)
+	{
+		TellClaimRefused(Entry, Why, Refusal, Work);
+	}
+	return Claim;
+}
+
+TUniquePtr<FZellvaneEntryClaim> FZellvaneManager::ClaimEntriesForBatch(const TArray<FZellvaneEntryPtr>& Batch, EZellvaneEntryWork Work)
+{
+	TArray<FZellvaneEntryClaim::FItem> Items;
+	Items.Reserve(Batch.Num());
+	for (const FZellvaneEntryPtr& Entry : Batch)
+	{
+		if (Entry.IsValid())
+		{
+			Items.Add(FZellvaneEntryClaim::FItem{Entry->Id, GetEntryFolder(*Entry), true});
+		}
+	}
+	FString Refusal;
+	TUniquePtr<FZellvaneEntryClaim> Claim = FZellvaneEntryClaim::ClaimBatch(GetLibraryRoot(), Work, MoveTemp(Items), Refusal);
+	if (!Claim)
+	{
+		// Each entry's own claim then tries again, and says why it is refused.
+		UE_LOG(LogOxtarra, Warning, TEXT("[lock] the entries were not claimed together: %s"), *Refusal);
+	}
+	return Claim;
+}
+
+void FZellvaneManager::TellClaimRefused(const FZellvaneEntry& Entry, FZellvaneEntryClaim::ERefused Why, const FString& Refusal, EZellvaneEntryWork Work)
+{
+	const FText Name = FText::FromString(Entry.DisplayName);
+	switch (Why)
+	{
+	case FZellvaneEntryClaim::ERefused::NotNamed:
+		switch (Work)
+		{
+		case EZellvaneEntryWork::Rename:
+			TellHeldOff(FString::Printf(TEXT("\"%s\" was not renamed: %s"), *Entry.DisplayName, *Refusal),
+				FText::Format(LOCTEXT("RenameNotMarkedFmt", "“{0}”没有改名：{1}"), Name, FText::FromString(Refusal)));
+			break;
+		case EZellvaneEntryWork::Delete:
+			TellHeldOff(FString::Printf(TEXT("\"%s\" was not deleted: %s"), *Entry.DisplayName, *Refusal),
+				FText::Format(LOCTEXT("DeleteNotMarkedFmt", "“{0}”没有删除：{1}"), Name, FText::FromString(Refusal)));
+			break;
+		default:
+			TellHeldOff(FString::Printf(TEXT("\"%s\" was not moved: %s"), *Entry.DisplayName, *Refusal),
+				FText::Format(LOCTEXT("MoveNotMarkedFmt", "“{0}”没有移动：{1}"), Name, FText::FromString(Refusal)));
+			break;
+		}
+		break;
+	case FZellvaneEntryClaim::ERefused::SavedHere:
+		TellHeldOff(Refusal, FText::Format(LOCTEXT("EntryBeingSavedFmt", "“{0}”正在保存，这次修改没有执行：{1}"), Name, FText::FromString(Refusal)));
+		break;
+	case FZellvaneEntryClaim::ERefused::Elsewhere:
+		TellSavedByAnother(Entry, Refusal);
+		break;
+	default:
+		// Said already (the lock of this editor's reorganisation lost).
+		break;
+	}
+}
+
 bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 {
 	if (RefuseWhileLibraryLocked())
@@ -158,15 +153,10 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 		return false;
 	}
 	const FString ListedFolder = GetEntryFolder(Entry);
-	// The folder goes out of the library: named in this editor's mark first, as a move, so that a save of the entry
-	// starting meanwhile is refused instead of writing into a folder about to go.
-	const FEntryMoveMark Mark(GetLibraryRoot(), Entry, ListedFolder, FEntryMoveMark::EChange::Delete);
-	if (!Mark.IsMarked())
-	{
-		TellHeldOff(Mark.GetRefusal(), Mark.GetNotice());
-		return false;
-	}
-	if (RefuseWhileEntryIsBeingSaved(Entry))
+	// The folder goes out of the library: claimed first, so that a save of the entry starting meanwhile is refused
+	// instead of writing into a folder about to go.
+	const TUniquePtr<FZellvaneEntryClaim> Claim = ClaimEntryOrTell(Entry, ListedFolder, EZellvaneEntryWork::Delete);
+	if (!Claim)
 	{
 		return false;
 	}
@@ -188,10 +178,10 @@ bool FZellvaneManager::DeleteEntry(const FZellvaneEntry& Entry)
 		}
 		if (!MovedTo.IsEmpty())
 		{
-			FZellvaneEntry Moved = Entry;
-			Moved.EntryFolder = MovedTo;
-			if (RefuseWhileEntryIsBeingSaved(Moved))
+			FString Working;
+			if (Claim->IsWorkedOnElsewhere(Entry.Id, MovedTo, Working))
 			{
+				TellClaimRefused(Entry, FZellvaneEntryClaim::ERefused::Elsewhere, Working, EZellvaneEntryWork::Delete);
 				return false;
 			}
 			UE_LOG(LogOxtarra, Display, TEXT("\"%s\" was moved since this editor listed it (%s -> %s): it is deleted where it is now"), *Entry.DisplayName, *ListedFolder,
@@ -320,14 +310,9 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 		return false;
 	}
 	const FString OldFolder = GetEntryFolder(Entry);
-	// The folder takes the new name: named in this editor's mark first, as a move to another category.
-	const FEntryMoveMark Mark(GetLibraryRoot(), Entry, OldFolder, FEntryMoveMark::EChange::Rename);
-	if (!Mark.IsMarked())
-	{
-		TellHeldOff(Mark.GetRefusal(), Mark.GetNotice());
-		return false;
-	}
-	if (RefuseWhileEntryIsBeingSaved(Entry))
+	// The folder takes the new name: claimed first, as a move to another category.
+	const TUniquePtr<FZellvaneEntryClaim> Claim = ClaimEntryOrTell(Entry, OldFolder, EZellvaneEntryWork::Rename);
+	if (!Claim)
 	{
 		return false;
 	}
@@ -354,13 +339,8 @@ bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString&
 		return false;
 	}
 	const FString OldFolder = GetEntryFolder(Entry);
-	const FEntryMoveMark Mark(GetLibraryRoot(), Entry, OldFolder, FEntryMoveMark::EChange::Move);
-	if (!Mark.IsMarked())
-	{
-		TellHeldOff(Mark.GetRefusal(), Mark.GetNotice());
-		return false;
-	}
-	if (RefuseWhileEntryIsBeingSaved(Entry))
+	const TUniquePtr<FZellvaneEntryClaim> Claim = ClaimEntryOrTell(Entry, OldFolder, EZellvaneEntryWork::Move);
+	if (!Claim)
 	{
 		return false;
 	}

@@ -7,7 +7,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneRecordLock.h"
 #include "ZellvaneRecovery.h"
-#include "ZellvaneSavesInFlight.h"
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
 #include "OxtarraThumbRepair.h"
@@ -605,7 +605,7 @@ namespace
 		FDateTime Timestamp;
 		int64 Size = -1;
 		const FBeforeRename StillAsRead = [&Manager, &Entry, OutChangedReason, OutSavedElsewhere]() {
-			return !Manager.HasEntryChangedOnDisk(Entry, *OutChangedReason) && !(OutSavedElsewhere && Manager.IsEntrySavedElsewhere(Entry, *OutSavedElsewhere));
+			return !Manager.HasEntryChangedOnDisk(Entry, *OutChangedReason) && !(OutSavedElsewhere && Manager.IsEntryWorkedOn(Entry, EZellvaneEntryWork::Edit, *OutSavedElsewhere));
 		};
 		const FBeforeRename* BeforeRename = OutChangedReason ? &StillAsRead : nullptr;
 		bool bWritten = false;
@@ -704,50 +704,9 @@ void FZellvaneManager::EndSaveWork(const FString& LibraryRoot)
 	FZellvaneLibraryLock::EndWork(LibraryRoot);
 }
 
-bool FZellvaneManager::IsEntryBeingSaved(const FZellvaneEntry& Entry, bool bUnnamedCounts, FString& OutMessage) const
+bool FZellvaneManager::IsEntryWorkedOn(const FZellvaneEntry& Entry, EZellvaneEntryWork For, FString& OutMessage) const
 {
-	const FString Folder = GetEntryFolder(Entry);
-	return FZellvaneSavesInFlight::IsSaving(Entry.Id, Folder, OutMessage)
-		|| FZellvaneLibraryLock::IsEntrySavedByAnother(GetLibraryRoot(), Folder, Entry.Id, OutMessage, bUnnamedCounts);
-}
-
-bool FZellvaneManager::RefuseWhileEntryIsBeingSaved(const FZellvaneEntry& Entry)
-{
-	FString Message;
-	if (!FZellvaneSavesInFlight::IsSaving(Entry.Id, GetEntryFolder(Entry), Message))
-	{
-		return RefuseWhileAnotherEditorSaves(Entry);
-	}
-	TellHeldOff(Message, FText::Format(LOCTEXT("EntryBeingSavedFmt", "“{0}”正在保存，这次修改没有执行：{1}"), FText::FromString(Entry.DisplayName),
-		FText::FromString(Message)));
-	return true;
-}
-
-bool FZellvaneManager::IsEntrySavedElsewhere(const FZellvaneEntry& Entry, FString& OutMessage) const
-{
-	OutMessage.Reset();
-	const FString Root = GetLibraryRoot();
-	// Under this editor's lock no other editor's save runs: the lock is taken only once theirs have ended.
-	return !FZellvaneLibraryLock::IsHeldHere(Root) && FZellvaneLibraryLock::IsEntrySavedByAnother(Root, GetEntryFolder(Entry), Entry.Id, OutMessage, false);
-}
-
-bool FZellvaneManager::RefuseWhileAnotherEditorSaves(const FZellvaneEntry& Entry)
-{
-	const FString Root = GetLibraryRoot();
-	const FString Folder = GetEntryFolder(Entry);
-	// Inside an operation of this editor that holds the library's lock, the lock keeps other editors' saves off; it
-	// has to be this editor's still.
-	if (FZellvaneLibraryLock::IsHeldHere(Root))
-	{
-		return !FZellvaneLibraryLock::StillHeldBefore(Root, FString::Printf(TEXT("changing \"%s\" (%s)"), *Entry.DisplayName, *Folder));
-	}
-	FString Message;
-	if (!FZellvaneLibraryLock::IsEntrySavedByAnother(Root, Folder, Entry.Id, Message))
-	{
-		return false;
-	}
-	TellSavedByAnother(Entry, Message);
-	return true;
+	return FZellvaneEntryClaim::IsBeingWorkedOn(GetLibraryRoot(), For, Entry.Id, GetEntryFolder(Entry), OutMessage);
 }
 
 void FZellvaneManager::TellSavedByAnother(const FZellvaneEntry& Entry, const FString& Message)
@@ -840,7 +799,7 @@ bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Ki
 		return false;
 	};
 	FString SavedElsewhere;
-	if (IsEntrySavedElsewhere(Entry, SavedElsewhere))
+	if (IsEntryWorkedOn(Entry, EZellvaneEntryWork::Edit, SavedElsewhere))
 	{
 		return RefuseSavedElsewhere(SavedElsewhere);
 	}

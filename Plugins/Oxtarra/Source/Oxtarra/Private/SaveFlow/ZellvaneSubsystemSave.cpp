@@ -2,6 +2,7 @@
 
 #include "SAssetDependencyPicker.h"
 #include "ZellvaneCopyRunner.h"
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneModalWait.h"
@@ -184,8 +185,8 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		return;
 	}
 	// From here until its records are written, the save's folders are not this editor's to move (nor another's).
-	const int32 InFlight = BeginSaveInFlight(Root, *Plan);
-	if (IsUpdateSavedElsewhere(*Plan, Error))
+	int32 InFlight = 0;
+	if (!BeginSaveInFlight(Root, *Plan, InFlight, Error))
 	{
 		UnmarkSaveWork(*Plan);
 		EndSaveInFlight(Root, InFlight);
@@ -213,25 +214,46 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 	}, ZellvaneSaveMarks::BeforeEachWrite(Watch));
 }
 
-int32 FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, const FSavePlan& Plan)
+bool FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, FSavePlan& Plan, int32& OutTicket, FText& OutError)
 {
 	TArray<FZellvaneSavesInFlight::FItem> Items;
 	Items.Reserve(Plan.Items.Num());
-	TArray<FString> Ids;
-	TArray<FString> Folders;
+	TArray<FZellvaneEntryClaim::FItem> Claimed;
+	TArray<FString> Names;
+	TArray<const FZellvaneEntry*> Entries;
 	for (const FSavePlanItem& Item : Plan.Items)
 	{
 		if (Item.Entry.IsValid())
 		{
 			Items.Add(FZellvaneSavesInFlight::FItem{Item.Entry->EntryFolder, Item.Entry->Id, Item.Entry->DisplayName, Item.IsUpdate()});
-			Ids.Add(Item.Entry->Id);
-			Folders.Add(Item.Entry->EntryFolder);
+			// A new entry's folder is this save's own: only the entries it updates are looked at.
+			Claimed.Add(FZellvaneEntryClaim::FItem{Item.Entry->Id, Item.Entry->EntryFolder, Item.IsUpdate()});
+			Names.Add(Item.Entry->DisplayName);
+			Entries.Add(Item.Entry.Get());
 		}
 	}
-	const int32 Ticket = FZellvaneSavesInFlight::Begin(MoveTemp(Items));
-	// Other editors now see which entries this save writes into, and leave only those alone.
-	FZellvaneLibraryLock::NoteWorkItems(LibraryRoot, Ticket, Ids, Folders);
-	return Ticket;
+	OutTicket = FZellvaneSavesInFlight::Begin(MoveTemp(Items));
+	// Other editors now see which entries this save writes into, and leave only those alone; it goes on only once its
+	// mark says so and no other work holds them.
+	FString Refusal;
+	FZellvaneEntryClaim::ERefused Why = FZellvaneEntryClaim::ERefused::None;
+	int32 Held = INDEX_NONE;
+	if (FZellvaneEntryClaim::Claim(LibraryRoot, EZellvaneEntryWork::Save, MoveTemp(Claimed), Refusal, &Why, OutTicket, &Held))
+	{
+		return true;
+	}
+	const FString Message = Names.IsValidIndex(Held)
+		? FString::Printf(TEXT("Saving stopped before it copied its files: \"%s\" was not saved: %s"), *Names[Held], *Refusal)
+		: TEXT("Saving stopped before it copied its files: ") + Refusal;
+	UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
+	AddWarning(Message);
+	LogSaveNotDone(FText::FromString(Message));
+	Plan.StopReason = Message;
+	// The user hears who saves the entry and to try again; how to clear a mark left behind stays in the log (the mark
+	// counts only while its editor runs).
+	OutError = Why == FZellvaneEntryClaim::ERefused::Elsewhere && Entries.IsValidIndex(Held) ? EntrySavedElsewhereNotice(*Entries[Held])
+		: FText::Format(LOCTEXT("SaveOfEntryElsewhereFmt", "这次保存没有开始：{0}"), FText::FromString(Message));
+	return false;
 }
 
 namespace
@@ -267,29 +289,6 @@ FText FZellvaneManager::EntrySavedElsewhereNotice(const FZellvaneEntry& Entry) c
 	const FText Name = FText::FromString(Entry.DisplayName);
 	return Who.IsEmpty() ? FText::Format(LOCTEXT("SaveOfEntryByAnotherFmt", "这次保存没有开始：另一个编辑器正在保存「{0}」。请等它保存完，稍后再试。"), Name)
 		: FText::Format(LOCTEXT("SaveOfEntryByOtherEditorFmt", "这次保存没有开始：另一个编辑器（{1}）正在保存「{0}」。请等它保存完，稍后再试。"), Name, FText::FromString(Who));
-}
-
-bool FZellvaneManager::IsUpdateSavedElsewhere(FSavePlan& Plan, FText& OutError)
-{
-	const FString Root = GetLibraryRoot();
-	for (const FSavePlanItem& Item : Plan.Items)
-	{
-		FString Saving;
-		if (!Item.Entry.IsValid() || !Item.IsUpdate() || !FZellvaneLibraryLock::IsEntrySavedByAnother(Root, Item.Entry->EntryFolder, Item.Entry->Id, Saving, false))
-		{
-			continue;
-		}
-		const FString Message = FString::Printf(TEXT("Saving stopped before it copied its files: \"%s\" was not saved: %s"), *Item.Entry->DisplayName, *Saving);
-		UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);
-		AddWarning(Message);
-		LogSaveNotDone(FText::FromString(Message));
-		Plan.StopReason = Message;
-		// The user hears who saves the entry and to try again; how to clear a mark left behind stays in the log (the
-		// mark counts only while its editor runs).
-		OutError = EntrySavedElsewhereNotice(*Item.Entry);
-		return true;
-	}
-	return false;
 }
 
 void FZellvaneManager::EndSaveInFlight(const FString& LibraryRoot, int32 Ticket)
@@ -355,8 +354,8 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		LastSaveStopReason = Plan.StopReason;
 		return 0;
 	}
-	const int32 InFlight = BeginSaveInFlight(Root, Plan);
-	if (IsUpdateSavedElsewhere(Plan, Error))
+	int32 InFlight = 0;
+	if (!BeginSaveInFlight(Root, Plan, InFlight, Error))
 	{
 		if (bCopiedAhead)
 		{

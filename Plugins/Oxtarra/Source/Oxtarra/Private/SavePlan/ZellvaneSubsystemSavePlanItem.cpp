@@ -464,7 +464,7 @@ bool FZellvaneManager::DecideLibraryFolder(FSavePlanItem& Item, const FZellvaneS
 	// Before anything of the entry is moved or marked. Another editor's save that does not name its entries yet is
 	// met by the look the save takes once its own mark names them.
 	FString Saving;
-	if (IsEntryBeingSaved(*Existing, false, Saving))
+	if (IsEntryWorkedOn(*Existing, EZellvaneEntryWork::Save, Saving))
 	{
 		const FString Message = FString::Printf(TEXT("\"%s\" was not saved: %s"), *Existing->DisplayName, *Saving);
 		UE_LOG(LogOxtarra, Warning, TEXT("[lock] %s"), *Message);

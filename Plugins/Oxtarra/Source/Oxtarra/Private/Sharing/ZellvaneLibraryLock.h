@@ -48,16 +48,26 @@ public:
 	// sees the other. False, with a message for the user, when another process holds the lock, or this one does
 	// (a reorganisation of its own under way: a save does not start under it), nothing being then marked; or when
 	// the mark cannot be written (bOutNotMarked then true): a save must not go ahead unmarked. Game thread.
-	static bool BeginWork(const FString& LibraryRoot, FString& OutMessage, bool* bOutNotMarked = nullptr);
+	// The entries one work names in the mark (its ticket in FZellvaneSavesInFlight), with the time it named them
+	// (ClaimedAt, "claimed=" in the mark; FZellvaneEntryClaim, which is the one to name entries).
+	struct FWorkNames
+	{
+		int32 Ticket = 0;
+		TArray<FString> Ids;
+		TArray<FString> Folders;
+		FString ClaimedAt;
+	};
+	// Names: the work's entries, named in the same write that begins or widens the mark.
+	static bool BeginWork(const FString& LibraryRoot, FString& OutMessage, bool* bOutNotMarked = nullptr, const FWorkNames* Names = nullptr);
 	static void EndWork(const FString& LibraryRoot);
 
-	// The entry folders of this process's saves in flight in the library, for its mark, once they are known (the
-	// ticket of FZellvaneSavesInFlight); another editor then refuses to delete, rename or move only those entries,
-	// rather than any while a save of this one is in flight. Forgotten at the save's end. Game thread. False when the
-	// mark could not be written to say them: the file may still say what it said before (a save's mark, begun without
-	// items, counts for every entry; a bundle import's, narrowed while it unpacks, for none), so a work whose mark did
-	// not say anything for every entry must not touch those entries.
-	static bool NoteWorkItems(const FString& LibraryRoot, int32 Ticket, const TArray<FString>& Ids, const TArray<FString>& Folders);
+	// The entries of one work of this process in the library, for its mark, once they are known (Names.Ticket, the
+	// ticket of FZellvaneSavesInFlight; the names given replace what that work named before); other editors then keep
+	// off only those entries, rather than any while a work of this one is in flight. Forgotten at the work's end. Game
+	// thread. False when the mark could not be written to say them: the file may still say what it said before (a
+	// save's mark, begun without items, names no entry; a bundle import's, narrowed while it unpacks, none either), so
+	// the work must not touch those entries. FZellvaneEntryClaim is the one to call it, and stops the work then.
+	static bool NoteWorkItems(const FString& LibraryRoot, const FWorkNames& Names);
 	static void ForgetWorkItems(const FString& LibraryRoot, int32 Ticket);
 
 	// Whether a save of another running editor is writing into Folder (the entry's folder, or one below it) or
@@ -65,9 +75,23 @@ public:
 	// older version, or of a save still planning) counts for every entry. OutMessage then names that editor, its save
 	// and since when, for the user. Marks left behind do not count; the look removes none (a start or a taking of the
 	// lock does). One look at the marks' folder. bUnnamedCounts false: only a mark that names the entry (or cannot be
-	// read) counts, for a save, which looks again once its own mark names its entries (one of two saves starting
-	// together then sees the other's).
-	static bool IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage, bool bUnnamedCounts = true);
+	// read) counts (FZellvaneEntryClaim holds the rule of which work passes which).
+	// MineClaimedAt: when this editor's claim of the entry named it; a mark that names the entry too, and named it later
+	// (by that time, then by the marks' names), does not count: its work stops when it sees this one.
+	static bool IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage, bool bUnnamedCounts = true,
+		const FString& MineClaimedAt = FString());
+	// The same look for many entries at once (one look at the marks' folder): by entry asked, the message of the work
+	// that holds it, empty where none does.
+	struct FEntryAsked
+	{
+		FString Id;
+		FString Folder;
+	};
+	static TArray<FString> FindEntriesSavedByAnother(const FString& LibraryRoot, const TArray<FEntryAsked>& Asked, bool bUnnamedCounts,
+		const FString& MineClaimedAt = FString());
+	// The order of two claims of one entry, alike on every side: the earlier "claimed=" time, then the mark name that
+	// sorts first. A claim whose mark does not say when it named the entry counts as the earlier.
+	static bool IsClaimedBefore(const FString& ClaimedAt, const FString& MarkName, const FString& OtherClaimedAt, const FString& OtherMarkName);
 
 	// The entries that other running editors' work in flight names in its marks (a save's or a bundle import's
 	// "saving=" lines), for a listing of the whole library: the entry's id and folder (full path) and who is at it. A

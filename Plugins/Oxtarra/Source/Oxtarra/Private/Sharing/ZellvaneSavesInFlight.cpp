@@ -24,10 +24,14 @@ namespace
 	}
 
 	template <typename PredicateType>
-	const FZellvaneSavesInFlight::FItem* FindSavedItem(PredicateType Predicate)
+	const FZellvaneSavesInFlight::FItem* FindSavedItem(PredicateType Predicate, int32 ExceptTicket)
 	{
 		for (const FSaveInFlight& Save : SavesInFlightHere())
 		{
+			if (Save.Ticket == ExceptTicket)
+			{
+				continue;
+			}
 			if (const FZellvaneSavesInFlight::FItem* Item = Save.Items.FindByPredicate(Predicate))
 			{
 				return Item;
@@ -55,16 +59,16 @@ void FZellvaneSavesInFlight::End(int32 Ticket)
 	SavesInFlightHere().RemoveAll([Ticket](const FSaveInFlight& Save) { return Save.Ticket == Ticket; });
 }
 
-const FZellvaneSavesInFlight::FItem* FZellvaneSavesInFlight::FindUpdateOf(const FString& Id)
+const FZellvaneSavesInFlight::FItem* FZellvaneSavesInFlight::FindUpdateOf(const FString& Id, int32 ExceptTicket)
 {
 	if (Id.IsEmpty())
 	{
 		return nullptr;
 	}
-	return FindSavedItem([&Id](const FItem& Item) { return Item.bUpdate && Item.Id.Equals(Id, ESearchCase::IgnoreCase); });
+	return FindSavedItem([&Id](const FItem& Item) { return Item.bUpdate && Item.Id.Equals(Id, ESearchCase::IgnoreCase); }, ExceptTicket);
 }
 
-const FZellvaneSavesInFlight::FItem* FZellvaneSavesInFlight::FindWithin(const FString& Folder)
+const FZellvaneSavesInFlight::FItem* FZellvaneSavesInFlight::FindWithin(const FString& Folder, int32 ExceptTicket)
 {
 	if (Folder.IsEmpty() || SavesInFlightHere().IsEmpty())
 	{
@@ -74,7 +78,7 @@ const FZellvaneSavesInFlight::FItem* FZellvaneSavesInFlight::FindWithin(const FS
 	return FindSavedItem([&Within](const FItem& Item) {
 		return !Item.Folder.IsEmpty()
 			&& (Item.Folder.Equals(Within, ESearchCase::IgnoreCase) || Item.Folder.StartsWith(Within + TEXT("/"), ESearchCase::IgnoreCase));
-	});
+	}, ExceptTicket);
 }
 
 FString FZellvaneSavesInFlight::Describe(const FItem& Item)
@@ -82,10 +86,10 @@ FString FZellvaneSavesInFlight::Describe(const FItem& Item)
 	return FString::Printf(TEXT("This editor is still saving \"%s\" into the library (%s)"), *Item.DisplayName, *Item.Folder);
 }
 
-bool FZellvaneSavesInFlight::IsSaving(const FString& Id, const FString& Folder, FString& OutMessage)
+bool FZellvaneSavesInFlight::IsSaving(const FString& Id, const FString& Folder, FString& OutMessage, int32 ExceptTicket)
 {
-	const FItem* Saving = FindUpdateOf(Id);
-	Saving = Saving ? Saving : FindWithin(Folder);
+	const FItem* Saving = FindUpdateOf(Id, ExceptTicket);
+	Saving = Saving ? Saving : FindWithin(Folder, ExceptTicket);
 	OutMessage = Saving ? Describe(*Saving) + TEXT(": try again when that save has finished.") : FString();
 	return Saving != nullptr;
 }

@@ -23,14 +23,15 @@ public:
 	static int32 Begin(TArray<FItem> Items);
 	static void End(int32 Ticket);
 
-	// An item of a save in flight that updates the entry of that id; null when none does.
-	static const FItem* FindUpdateOf(const FString& Id);
+	// An item of a save in flight that updates the entry of that id; null when none does. ExceptTicket: a work whose
+	// own items do not count (the one asking).
+	static const FItem* FindUpdateOf(const FString& Id, int32 ExceptTicket = 0);
 	// An item of a save in flight whose entry folder is Folder or lies below it; null when none does.
-	static const FItem* FindWithin(const FString& Folder);
+	static const FItem* FindWithin(const FString& Folder, int32 ExceptTicket = 0);
 
 	// What stands in the way, for a message: "This editor is still saving "<name>" into the library (<folder>)".
 	static FString Describe(const FItem& Item);
 	// Whether a save in flight updates the entry Id or writes into Folder (or below it); OutMessage then says so, with
 	// what to do: Describe, then ": try again when that save has finished.".
-	static bool IsSaving(const FString& Id, const FString& Folder, FString& OutMessage);
+	static bool IsSaving(const FString& Id, const FString& Folder, FString& OutMessage, int32 ExceptTicket = 0);
 };

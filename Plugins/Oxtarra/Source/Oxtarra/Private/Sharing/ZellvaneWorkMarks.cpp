@@ -31,6 +31,29 @@ namespace
 		return Work;
 	}
 
+	// The lines that name the entries of one claim: when it named them ("claimed=<UTC time>", for the order of two
+	// claims of one entry that see each other), then "saving=<id> <folder in the library>" each.
+	TArray<FString> ClaimLines(const FString& Key, const FZellvaneLibraryLock::FWorkNames& Names)
+	{
+		TArray<FString> Lines;
+		if (!Names.ClaimedAt.IsEmpty())
+		{
+			Lines.Add(TEXT("claimed=") + Names.ClaimedAt);
+		}
+		for (int32 Index = 0; Index < FMath::Min(Names.Ids.Num(), Names.Folders.Num()); ++Index)
+		{
+			FString Folder = FPaths::ConvertRelativePathToFull(Names.Folders[Index]);
+			FPaths::NormalizeDirectoryName(Folder);
+			// By its place in the library: another machine may reach the library by another path.
+			if (Folder.StartsWith(Key + TEXT("/"), ESearchCase::IgnoreCase))
+			{
+				Folder.RightChopInline(Key.Len() + 1);
+			}
+			Lines.Add(FString::Printf(TEXT("saving=%s %s"), Names.Ids[Index].IsEmpty() ? TEXT("-") : *Names.Ids[Index], *Folder));
+		}
+		return Lines;
+	}
+
 	// The mark's text: the items every save in flight has said so far, and their count once all of them have. A
 	// reader that finds no "items=" line, or not as many "saving=" lines, knows that a save is in flight that may write
 	// anywhere; the items listed are written into all the same (a second save planning never hides the first's).
@@ -43,7 +66,7 @@ namespace
 			for (const FString& Line : Save.Value)
 			{
 				Text += Line + TEXT("\n");
-				++Items;
+				Items += Line.StartsWith(TEXT("saving="), ESearchCase::CaseSensitive) ? 1 : 0;
 			}
 		}
 		return Work.Known.Num() == Work.Count ? Text + FString::Printf(TEXT("items=%d\n"), Items) : Text;
@@ -166,6 +189,12 @@ namespace
 			}
 			return Seen;
 		}
+		// This process's own mark is known by its name: a look never reads it (a batch's names many entries).
+		if (FZellvaneProcessMark::FromName(File, Seen.Worker) && Seen.Worker.IsCurrentProcess())
+		{
+			Seen.State = EMarkSeen::Own;
+			return Seen;
+		}
 		if ((!FFileHelper::LoadFileToString(Seen.Text, *Seen.Path) || !FZellvaneProcessMark::FromText(Seen.Text, Seen.Worker))
 			&& !FZellvaneProcessMark::FromName(File, Seen.Worker) && !ReadEarlierWorkMarkName(File, Seen.Worker))
 		{
@@ -209,6 +238,8 @@ namespace
 		FString Id;
 		FString Relative;
 		FString Folder;
+		// When the claim that named it did, as its mark says (empty: a mark that does not say).
+		FString ClaimedAt;
 	};
 
 	// The entries a mark names in its "saving=<id> <folder>" lines. False when the mark does not say which entries
@@ -219,14 +250,21 @@ namespace
 		TArray<FString> Lines;
 		Text.ParseIntoArrayLines(Lines);
 		int32 ItemLines = 0;
+		FString ClaimedAt;
 		for (const FString& Line : Lines)
 		{
+			if (Line.StartsWith(TEXT("claimed="), ESearchCase::CaseSensitive))
+			{
+				ClaimedAt = Line.RightChop(8);
+				continue;
+			}
 			if (!Line.StartsWith(TEXT("saving="), ESearchCase::CaseSensitive))
 			{
 				continue;
 			}
 			++ItemLines;
 			FNamedItem Item;
+			Item.ClaimedAt = ClaimedAt;
 			if (!Line.RightChop(7).Split(TEXT(" "), &Item.Id, &Item.Relative))
 			{
 				continue;
@@ -340,7 +378,7 @@ FString FZellvaneLibraryLock::WorkMarksFolder(const FString& LibraryRoot)
 	return WorkFolderOf(LibraryRoot);
 }
 
-bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMessage, bool* bOutNotMarked)
+bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMessage, bool* bOutNotMarked, const FWorkNames* Names)
 {
 	OutMessage.Reset();
 	if (bOutNotMarked)
@@ -358,14 +396,21 @@ bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMes
 		return false;
 	}
 	FWorkHere& Work = WorkInFlightHere().FindOrAdd(Key);
+	bool bRewritten = true;
 	if (Work.Count++ == 0)
 	{
 		const FString Own = OwnWorkFile(Key);
 		const FString Text = FZellvaneProcessMark::Current().ToText() + FString::Printf(TEXT("since=%s\n"), *ZellvanePaths::UtcNowString());
 		Work.BaseText = Text;
-		Work.WrittenText = Text;
 		Work.Known.Reset();
-		if (!FFileHelper::SaveStringToFile(Text, *Own, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		if (Names)
+		{
+			// Named in the mark's first write: a work of a few entries costs one write to begin and one removal.
+			Work.Known.Add(Names->Ticket, ClaimLines(Key, *Names));
+		}
+		const FString Written = WorkMarkText(Work);
+		Work.WrittenText = Written;
+		if (!FFileHelper::SaveStringToFile(Written, *Own, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
 		{
 			WorkInFlightHere().Remove(Key);
 			OutMessage = ZellvaneLockMessages::WorkNotMarkedMessage(Key);
@@ -375,11 +420,23 @@ bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMes
 			}
 			return false;
 		}
-		FZellvaneMarkRefresher::Hold(Own, Text);
+		FZellvaneMarkRefresher::Hold(Own, Written);
 	}
-	else if (!RewriteWorkMark(Key))
+	else
+	{
+		if (Names)
+		{
+			Work.Known.Add(Names->Ticket, ClaimLines(Key, *Names));
+		}
+		bRewritten = RewriteWorkMark(Key);
+	}
+	if (!bRewritten)
 	{
 		// The mark still names only the entries of the saves before this one: this save would go unprotected.
+		if (Names)
+		{
+			Work.Known.Remove(Names->Ticket);
+		}
 		--Work.Count;
 		OutMessage = FString::Printf(TEXT("Saving was not started: the mark of this editor's saves (%s) could not be written again to cover it, so other ")
 									 TEXT("editors would not know which entries it writes into. Try again in a moment."),
@@ -392,6 +449,10 @@ bool FZellvaneLibraryLock::BeginWork(const FString& LibraryRoot, FString& OutMes
 	}
 	if (IsHeldByAnother(Key, OutMessage))
 	{
+		if (Names)
+		{
+			ForgetWorkItems(Key, Names->Ticket);
+		}
 		EndWork(Key);
 		return false;
 	}
@@ -420,7 +481,7 @@ void FZellvaneLibraryLock::EndWork(const FString& LibraryRoot)
 	FZellvaneMarkRefresher::ReleaseAndRemove(OwnWorkFile(Key));
 }
 
-bool FZellvaneLibraryLock::NoteWorkItems(const FString& LibraryRoot, int32 Ticket, const TArray<FString>& Ids, const TArray<FString>& Folders)
+bool FZellvaneLibraryLock::NoteWorkItems(const FString& LibraryRoot, const FWorkNames& Names)
 {
 	if (LibraryRoot.IsEmpty())
 	{
@@ -432,18 +493,7 @@ bool FZellvaneLibraryLock::NoteWorkItems(const FString& LibraryRoot, int32 Ticke
 	{
 		return false;
 	}
-	TArray<FString>& Lines = Work->Known.Add(Ticket);
-	for (int32 Index = 0; Index < FMath::Min(Ids.Num(), Folders.Num()); ++Index)
-	{
-		FString Folder = FPaths::ConvertRelativePathToFull(Folders[Index]);
-		FPaths::NormalizeDirectoryName(Folder);
-		// By its place in the library: another machine may reach the library by another path.
-		if (Folder.StartsWith(Key + TEXT("/"), ESearchCase::IgnoreCase))
-		{
-			Folder.RightChopInline(Key.Len() + 1);
-		}
-		Lines.Add(FString::Printf(TEXT("saving=%s %s"), Ids[Index].IsEmpty() ? TEXT("-") : *Ids[Index], *Folder));
-	}
+	Work->Known.Add(Names.Ticket, ClaimLines(Key, Names));
 	return RewriteWorkMark(Key);
 }
 
@@ -456,53 +506,97 @@ void FZellvaneLibraryLock::ForgetWorkItems(const FString& LibraryRoot, int32 Tic
 	}
 }
 
-bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage,
-	bool bUnnamedCounts)
+bool FZellvaneLibraryLock::IsClaimedBefore(const FString& ClaimedAt, const FString& MarkName, const FString& OtherClaimedAt, const FString& OtherMarkName)
 {
-	OutMessage.Reset();
-	if (LibraryRoot.IsEmpty())
+	// A claim whose mark does not say when it named its entries came first: it may have looked and gone on already.
+	if (OtherClaimedAt.IsEmpty() || ClaimedAt.IsEmpty())
 	{
 		return false;
+	}
+	const int32 ByTime = ClaimedAt.Compare(OtherClaimedAt, ESearchCase::CaseSensitive);
+	return ByTime != 0 ? ByTime < 0 : MarkName.Compare(OtherMarkName, ESearchCase::CaseSensitive) < 0;
+}
+
+bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, const FString& Folder, const FString& Id, FString& OutMessage,
+	bool bUnnamedCounts, const FString& MineClaimedAt)
+{
+	OutMessage = FindEntriesSavedByAnother(LibraryRoot, {FEntryAsked{Id, Folder}}, bUnnamedCounts, MineClaimedAt)[0];
+	return !OutMessage.IsEmpty();
+}
+
+TArray<FString> FZellvaneLibraryLock::FindEntriesSavedByAnother(const FString& LibraryRoot, const TArray<FEntryAsked>& Asked, bool bUnnamedCounts,
+	const FString& MineClaimedAt)
+{
+	TArray<FString> Found;
+	Found.SetNum(Asked.Num());
+	if (LibraryRoot.IsEmpty() || Asked.IsEmpty())
+	{
+		return Found;
 	}
 	const FString Key = LibraryKey(LibraryRoot);
 	TArray<ZellvaneWorkMarks::FOthersWork> Running;
 	ZellvaneWorkMarks::FindOthersWorkInFlight(Key, &Running);
-	FString Within = Folder.IsEmpty() ? FString() : FPaths::ConvertRelativePathToFull(Folder);
-	FPaths::NormalizeDirectoryName(Within);
+	if (Running.IsEmpty())
+	{
+		return Found;
+	}
+	TArray<FString> Within;
+	for (const FEntryAsked& Entry : Asked)
+	{
+		FString Folder = Entry.Folder.IsEmpty() ? FString() : FPaths::ConvertRelativePathToFull(Entry.Folder);
+		FPaths::NormalizeDirectoryName(Folder);
+		Within.Add(MoveTemp(Folder));
+	}
+	const FString MineName = FZellvaneProcessMark::Current().ToName();
 	for (const ZellvaneWorkMarks::FOthersWork& Save : Running)
 	{
 		if (!Save.Unread.IsEmpty())
 		{
-			OutMessage = Save.Unread;
-			return true;
+			for (FString& Message : Found)
+			{
+				Message = Message.IsEmpty() ? Save.Unread : Message;
+			}
+			continue;
 		}
 		const FString Since = ZellvaneLockMessages::SinceOf(Save.Text);
 		TArray<FNamedItem> Items;
 		// A mark that does not name all it writes into still writes into those it names.
 		if (!ReadNamedItems(Key, Save.Text, Items) && bUnnamedCounts)
 		{
-			OutMessage = FString::Printf(TEXT("Another editor is saving into this library (%s, a save whose mark does not say into which entries, since %s). ")
-										 TEXT("Entries are not deleted, renamed or moved until it has finished: try again in a moment."),
-							 *Save.Worker.Describe(), *Since)
+			const FString Message = FString::Printf(TEXT("Another editor is saving into this library (%s, a save whose mark does not say into which entries, since %s). ")
+														TEXT("Entries are not deleted, renamed or moved until it has finished: try again in a moment."),
+										*Save.Worker.Describe(), *Since)
 				+ ZellvaneLockMessages::HowToClear(Save.Path, Save.Worker);
-			return true;
+			for (FString& Each : Found)
+			{
+				Each = Each.IsEmpty() ? Message : Each;
+			}
+			continue;
 		}
+		const FString OtherName = FPaths::GetCleanFilename(Save.Path);
 		for (const FNamedItem& Item : Items)
 		{
-			const bool bSameEntry = !Id.IsEmpty() && Item.Id.Equals(Id, ESearchCase::IgnoreCase);
-			const bool bInFolder = !Within.IsEmpty()
-				&& (Item.Folder.Equals(Within, ESearchCase::IgnoreCase) || Item.Folder.StartsWith(Within + TEXT("/"), ESearchCase::IgnoreCase));
-			if (bSameEntry || bInFolder)
+			// Two claims of the entry that see each other: the one that named it first goes on, the other stops here.
+			if (IsClaimedBefore(MineClaimedAt, MineName, Item.ClaimedAt, OtherName))
 			{
-				OutMessage = FString::Printf(TEXT("Another editor is saving into this entry's folder (%s, saving %s, since %s). The entry is left as it is ")
-											 TEXT("until that save has finished: try again in a moment."),
-								 *Save.Worker.Describe(), *Item.Relative, *Since)
-					+ ZellvaneLockMessages::HowToClear(Save.Path, Save.Worker);
-				return true;
+				continue;
+			}
+			for (int32 Index = 0; Index < Asked.Num(); ++Index)
+			{
+				const bool bSameEntry = !Asked[Index].Id.IsEmpty() && Item.Id.Equals(Asked[Index].Id, ESearchCase::IgnoreCase);
+				const bool bInFolder = !Within[Index].IsEmpty()
+					&& (Item.Folder.Equals(Within[Index], ESearchCase::IgnoreCase) || Item.Folder.StartsWith(Within[Index] + TEXT("/"), ESearchCase::IgnoreCase));
+				if (Found[Index].IsEmpty() && (bSameEntry || bInFolder))
+				{
+					Found[Index] = FString::Printf(TEXT("Another editor is saving into this entry's folder (%s, saving %s, since %s). The entry is left as it is ")
+													   TEXT("until that save has finished: try again in a moment."),
+									   *Save.Worker.Describe(), *Item.Relative, *Since)
+						+ ZellvaneLockMessages::HowToClear(Save.Path, Save.Worker);
+				}
 			}
 		}
 	}
-	return false;
+	return Found;
 }
 
 FZellvaneMarkRefresher::EHeldState FZellvaneLibraryLock::CheckWorkMark(const FString& LibraryRoot, FString& OutMessage)

@@ -1,0 +1,316 @@
+#include "ZellvaneEntryClaim.h"
+
+#include "ZellvaneLibraryLock.h"
+#include "ZellvaneLog.h"
+#include "ZellvaneSavesInFlight.h"
+
+#include "Misc/DateTime.h"
+#include "Misc/Paths.h"
+
+namespace
+{
+	// The claims of batches of this editor that are open, by which the claim of each of their entries writes nothing.
+	TArray<const FZellvaneEntryClaim*>& OpenBatches()
+	{
+		static TArray<const FZellvaneEntryClaim*> Batches;
+		return Batches;
+	}
+
+	// The one rule for a mark that does not name all its entries yet.
+	bool UnnamedMarkCounts(EZellvaneEntryWork Work)
+	{
+		return Work != EZellvaneEntryWork::Save && Work != EZellvaneEntryWork::Edit;
+	}
+
+	bool IsMoveOfEntries(EZellvaneEntryWork Work)
+	{
+		return Work == EZellvaneEntryWork::Move || Work == EZellvaneEntryWork::Rename || Work == EZellvaneEntryWork::Delete;
+	}
+
+	bool IsSameItem(const FZellvaneEntryClaim::FItem& Named, const FZellvaneEntryClaim::FItem& Asked)
+	{
+		return Asked.Id.IsEmpty() ? FPaths::IsSamePath(Named.Folder, Asked.Folder) : Named.Id.Equals(Asked.Id, ESearchCase::IgnoreCase);
+	}
+
+	// This editor's saves in flight, for the items looked at: the game thread runs them, so no look races one.
+	bool IsSavedHere(EZellvaneEntryWork Work, const TArray<FZellvaneEntryClaim::FItem>& Items, int32 ExceptTicket, FString& OutMessage, int32* OutHeldItem = nullptr)
+	{
+		if (Work == EZellvaneEntryWork::Edit)
+		{
+			return false;
+		}
+		for (int32 Index = 0; Index < Items.Num(); ++Index)
+		{
+			if (Items[Index].bLooked && FZellvaneSavesInFlight::IsSaving(Items[Index].Id, Items[Index].Folder, OutMessage, ExceptTicket))
+			{
+				if (OutHeldItem)
+				{
+					*OutHeldItem = Index;
+				}
+				return true;
+			}
+		}
+		return false;
+	}
+}
+
+TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::Claim(const FString& Root, EZellvaneEntryWork Work, TArray<FItem> Items, FString& OutRefusal, ERefused* OutWhy,
+	int32 Ticket, int32* OutHeldItem)
+{
+	OutRefusal.Reset();
+	ERefused Why = ERefused::None;
+	const auto Refuse = [&OutWhy, &Why]() -> TUniquePtr<FZellvaneEntryClaim> {
+		if (OutWhy)
+		{
+			*OutWhy = Why;
+		}
+		return nullptr;
+	};
+	if (OutWhy)
+	{
+		*OutWhy = ERefused::None;
+	}
+	TUniquePtr<FZellvaneEntryClaim> Claimed(new FZellvaneEntryClaim(Root.IsEmpty() ? Root : FZellvaneLibraryLock::LibraryKey(Root), Work));
+	Claimed->Items = MoveTemp(Items);
+	Claimed->Ticket = Ticket;
+	if (IsSavedHere(Work, Claimed->Items, Ticket, OutRefusal, OutHeldItem))
+	{
+		Why = ERefused::SavedHere;
+		return Refuse();
+	}
+	if (Claimed->Root.IsEmpty())
+	{
+		return Claimed;
+	}
+	if (FZellvaneLibraryLock::IsHeldHere(Claimed->Root))
+	{
+		// Under a reorganisation of this editor its lock keeps other editors' work off instead; it has to be its own still.
+		const FString Folder = Claimed->Items.IsEmpty() ? Claimed->Root : Claimed->Items[0].Folder;
+		if (!FZellvaneLibraryLock::StillHeldBefore(Claimed->Root, FString::Printf(TEXT("changing %s"), *Folder)))
+		{
+			Why = ERefused::LockLost;
+			return Refuse();
+		}
+		return Claimed;
+	}
+	if (IsMoveOfEntries(Work) && Ticket == 0)
+	{
+		for (const FZellvaneEntryClaim* Batch : OpenBatches())
+		{
+			const bool bNamesAll = Batch->Root == Claimed->Root && !Claimed->Items.ContainsByPredicate([Batch](const FItem& Asked) {
+				return !Batch->Items.ContainsByPredicate([&Asked](const FItem& Named) { return IsSameItem(Named, Asked); });
+			});
+			if (bNamesAll)
+			{
+				// The batch named the entry and looked for other work on it; work that named it since sees the batch.
+				Claimed->bWithinBatch = true;
+				Claimed->Ticket = Batch->Ticket;
+				Claimed->ClaimedAt = Batch->ClaimedAt;
+				return Claimed;
+			}
+		}
+	}
+	if (!Claimed->Name(OutRefusal, Why) || !Claimed->LookForOtherWork(Claimed->Items, OutRefusal, Why, OutHeldItem))
+	{
+		return Refuse();
+	}
+	return Claimed;
+}
+
+TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::ClaimBatch(const FString& Root, EZellvaneEntryWork Work, TArray<FItem> Items, FString& OutRefusal)
+{
+	OutRefusal.Reset();
+	TUniquePtr<FZellvaneEntryClaim> Batch(new FZellvaneEntryClaim(Root.IsEmpty() ? Root : FZellvaneLibraryLock::LibraryKey(Root), Work));
+	Batch->Items = MoveTemp(Items);
+	Batch->bBatch = true;
+	// This editor's own saves are looked at by each entry's claim; under its own lock nothing is named.
+	if (Batch->Root.IsEmpty() || FZellvaneLibraryLock::IsHeldHere(Batch->Root) || Batch->Items.IsEmpty())
+	{
+		return Batch;
+	}
+	ERefused Why = ERefused::None;
+	if (!Batch->Name(OutRefusal, Why))
+	{
+		return nullptr;
+	}
+	TArray<FZellvaneLibraryLock::FEntryAsked> Asked;
+	for (const FItem& Item : Batch->Items)
+	{
+		Asked.Add(FZellvaneLibraryLock::FEntryAsked{Item.Id, Item.Folder});
+	}
+	const TArray<FString> Held = FZellvaneLibraryLock::FindEntriesSavedByAnother(Batch->Root, Asked, UnnamedMarkCounts(Work), Batch->ClaimedAt);
+	TArray<FItem> Free;
+	for (int32 Index = 0; Index < Batch->Items.Num(); ++Index)
+	{
+		if (Held[Index].IsEmpty())
+		{
+			Free.Add(Batch->Items[Index]);
+		}
+	}
+	if (Free.Num() < Batch->Items.Num())
+	{
+		// The entries another work holds are left to their own claims, which refuse them naming that work.
+		Batch->Items = MoveTemp(Free);
+		FZellvaneLibraryLock::FWorkNames Names{Batch->Ticket, {}, {}, Batch->ClaimedAt};
+		for (const FItem& Item : Batch->Items)
+		{
+			Names.Ids.Add(Item.Id);
+			Names.Folders.Add(Item.Folder);
+		}
+		if (!FZellvaneLibraryLock::NoteWorkItems(Batch->Root, Names))
+		{
+			// The mark may still name them: the batch's entries are then claimed each on its own.
+			Batch->Items.Reset();
+		}
+	}
+	OpenBatches().Add(Batch.Get());
+	return Batch;
+}
+
+bool FZellvaneEntryClaim::Name(FString& OutRefusal, ERefused& OutWhy)
+{
+	// Taken before the write: what the claim says of itself is never later than when others can read it.
+	ClaimedAt = FDateTime::UtcNow().ToIso8601();
+	FZellvaneLibraryLock::FWorkNames Names{Ticket, {}, {}, ClaimedAt};
+	for (const FItem& Item : Items)
+	{
+		Names.Ids.Add(Item.Id);
+		Names.Folders.Add(Item.Folder);
+	}
+	if (Ticket != 0)
+	{
+		if (FZellvaneLibraryLock::NoteWorkItems(Root, Names))
+		{
+			return true;
+		}
+		OutRefusal = NotNamedMessage();
+		OutWhy = ERefused::NotNamed;
+		return false;
+	}
+	Names.Ticket = FZellvaneSavesInFlight::Begin({});
+	FString Message;
+	if (!FZellvaneLibraryLock::BeginWork(Root, Message, nullptr, &Names))
+	{
+		FZellvaneSavesInFlight::End(Names.Ticket);
+		OutRefusal = Message;
+		OutWhy = ERefused::NotNamed;
+		return false;
+	}
+	Ticket = Names.Ticket;
+	bBegunHere = true;
+	return true;
+}
+
+bool FZellvaneEntryClaim::LookForOtherWork(const TArray<FItem>& Looked, FString& OutRefusal, ERefused& OutWhy, int32* OutHeldItem) const
+{
+	TArray<FZellvaneLibraryLock::FEntryAsked> Asked;
+	TArray<int32> AskedItems;
+	for (int32 Index = 0; Index < Looked.Num(); ++Index)
+	{
+		if (Looked[Index].bLooked)
+		{
+			Asked.Add(FZellvaneLibraryLock::FEntryAsked{Looked[Index].Id, Looked[Index].Folder});
+			AskedItems.Add(Index);
+		}
+	}
+	const TArray<FString> Held = FZellvaneLibraryLock::FindEntriesSavedByAnother(Root, Asked, UnnamedMarkCounts(Work), ClaimedAt);
+	for (int32 Index = 0; Index < Held.Num(); ++Index)
+	{
+		if (!Held[Index].IsEmpty())
+		{
+			OutRefusal = Held[Index];
+			OutWhy = ERefused::Elsewhere;
+			if (OutHeldItem)
+			{
+				*OutHeldItem = AskedItems[Index];
+			}
+			return false;
+		}
+	}
+	return true;
+}
+
+FString FZellvaneEntryClaim::NotNamedMessage() const
+{
+	const bool bSave = Work == EZellvaneEntryWork::Save;
+	const TCHAR* What = bSave ? TEXT("the entries it writes into") : Work == EZellvaneEntryWork::BundleCommit ? TEXT("the entry it replaces") : TEXT("the entry it moves");
+	return FString::Printf(TEXT("the mark of this editor's work in the library (%s) could not be written again to name %s, so other editors would not know to ")
+						   TEXT("leave %s alone. Try again in a moment."),
+		*FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Root), FZellvaneProcessMark::Current().ToName()), What, bSave ? TEXT("them") : TEXT("that entry"));
+}
+
+bool FZellvaneEntryClaim::IsBeingWorkedOn(const FString& Root, EZellvaneEntryWork For, const FString& Id, const FString& Folder, FString& OutMessage)
+{
+	OutMessage.Reset();
+	if (IsSavedHere(For, {FItem{Id, Folder, true}}, 0, OutMessage))
+	{
+		return true;
+	}
+	// Under this editor's lock no other editor's work runs: the lock is taken only once theirs have ended.
+	return !Root.IsEmpty() && !FZellvaneLibraryLock::IsHeldHere(Root)
+		&& FZellvaneLibraryLock::IsEntrySavedByAnother(Root, Folder, Id, OutMessage, UnnamedMarkCounts(For));
+}
+
+bool FZellvaneEntryClaim::IsWorkedOnElsewhere(const FString& Id, const FString& Folder, FString& OutMessage) const
+{
+	OutMessage.Reset();
+	if (IsSavedHere(Work, {FItem{Id, Folder, true}}, Ticket, OutMessage))
+	{
+		return true;
+	}
+	return !Root.IsEmpty() && !FZellvaneLibraryLock::IsHeldHere(Root)
+		&& FZellvaneLibraryLock::IsEntrySavedByAnother(Root, Folder, Id, OutMessage, UnnamedMarkCounts(Work), ClaimedAt);
+}
+
+bool FZellvaneEntryClaim::Widen(TArray<FItem> More, FString& OutRefusal, ERefused* OutWhy)
+{
+	ERefused Why = ERefused::None;
+	const auto Refuse = [&OutWhy, &Why]() {
+		if (OutWhy)
+		{
+			*OutWhy = Why;
+		}
+		return false;
+	};
+	if (IsSavedHere(Work, More, Ticket, OutRefusal))
+	{
+		Why = ERefused::SavedHere;
+		return Refuse();
+	}
+	Items.Append(More);
+	if (Root.IsEmpty() || FZellvaneLibraryLock::IsHeldHere(Root) || bWithinBatch)
+	{
+		return true;
+	}
+	FZellvaneLibraryLock::FWorkNames Names{Ticket, {}, {}, ClaimedAt};
+	for (const FItem& Item : Items)
+	{
+		Names.Ids.Add(Item.Id);
+		Names.Folders.Add(Item.Folder);
+	}
+	if (!FZellvaneLibraryLock::NoteWorkItems(Root, Names))
+	{
+		OutRefusal = NotNamedMessage();
+		Why = ERefused::NotNamed;
+		return Refuse();
+	}
+	if (!LookForOtherWork(More, OutRefusal, Why))
+	{
+		return Refuse();
+	}
+	return true;
+}
+
+FZellvaneEntryClaim::~FZellvaneEntryClaim()
+{
+	if (bBatch)
+	{
+		OpenBatches().Remove(this);
+	}
+	if (bBegunHere)
+	{
+		FZellvaneSavesInFlight::End(Ticket);
+		FZellvaneLibraryLock::ForgetWorkItems(Root, Ticket);
+		FZellvaneLibraryLock::EndWork(Root);
+	}
+}
