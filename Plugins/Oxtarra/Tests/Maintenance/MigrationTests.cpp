@@ -793,7 +793,7 @@ TEST_F(Migrations, ASaveMarkThatCannotBeRewrittenKeepsTheNextSaveFromStarting)
 	{
 		FString Message;
 		ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
-		FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 1, {TEXT("00000001")}, {Chair});
+		FZellvaneLibraryLock::NoteWorkItems(LibraryDir, FZellvaneLibraryLock::FWorkNames{1, {TEXT("00000001")}, {Chair}, FString()});
 		ASSERT_FALSE(LampHeldOffElsewhere()) << "the mark names the chair only";
 		bool bNotMarked = false;
 		bool bStarted = false;
@@ -839,12 +839,12 @@ TEST_F(Migrations, ASecondSaveStartingNeverHidesTheEntriesTheFirstWritesInto)
 	};
 	FString Message;
 	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
-	ASSERT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 1, {TEXT("00000001")}, {Chair}));
+	ASSERT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, FZellvaneLibraryLock::FWorkNames{1, {TEXT("00000001")}, {Chair}, FString()}));
 	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
 	EXPECT_TRUE(SavedElsewhere(Chair, TEXT("00000001"), false)) << "a save of the chair, while the second save plans";
 	EXPECT_FALSE(SavedElsewhere(Lamp, TEXT("00000002"), false)) << "a save of the lamp looks again once its own mark names it";
 	EXPECT_TRUE(SavedElsewhere(Stool, TEXT("00000003"), true)) << "a move or delete of any entry";
-	ASSERT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 2, {TEXT("00000002")}, {Lamp}));
+	ASSERT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, FZellvaneLibraryLock::FWorkNames{2, {TEXT("00000002")}, {Lamp}, FString()}));
 	EXPECT_TRUE(SavedElsewhere(Chair, TEXT("00000001"), false));
 	EXPECT_TRUE(SavedElsewhere(Lamp, TEXT("00000002"), false));
 	EXPECT_FALSE(SavedElsewhere(Stool, TEXT("00000003"), true)) << "once every save has named its entries";
@@ -1120,15 +1120,15 @@ TEST_F(Migrations, AMarkThatCouldNotNameItsEntrySaysSo)
 	FString Message;
 	ASSERT_TRUE(FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
 	EXPECT_TRUE(LampHeldOffElsewhere()) << "a mark that names nothing yet counts for every entry";
-	EXPECT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 1, {}, {}));
+	EXPECT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, FZellvaneLibraryLock::FWorkNames{1, {}, {}, FString()}));
 	EXPECT_FALSE(LampHeldOffElsewhere()) << "narrowed to no entry";
 	{
 		FFaultInjectingPlatformFile Folder;
 		Folder.FailAll(EFileFault::Write);
-		EXPECT_FALSE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 1, {TEXT("00000002")}, {Lamp}));
+		EXPECT_FALSE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, FZellvaneLibraryLock::FWorkNames{1, {TEXT("00000002")}, {Lamp}, FString()}));
 	}
 	EXPECT_FALSE(LampHeldOffElsewhere()) << "the file still says what it said";
-	EXPECT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, 1, {TEXT("00000002")}, {Lamp}));
+	EXPECT_TRUE(FZellvaneLibraryLock::NoteWorkItems(LibraryDir, FZellvaneLibraryLock::FWorkNames{1, {TEXT("00000002")}, {Lamp}, FString()}));
 	EXPECT_TRUE(LampHeldOffElsewhere());
 	FZellvaneLibraryLock::ForgetWorkItems(LibraryDir, 1);
 	FZellvaneLibraryLock::EndWork(LibraryDir);
