@@ -162,7 +162,9 @@ void FZellvaneManager::SaveAssetsToLibraryAsync(const TArray<FAssetData>& Select
 		if (!Error.IsEmpty())
 		{
 			ZellvaneNotify::Warning(LastSaveStopNotice.IsEmpty() ? Error : LastSaveStopNotice, 9.0f);
-			bLastSaveStopTold = true;
+			// A save refused for another editor's save of the entry is told once, in that notice; any other failed plan
+			// is followed by the result's failure notification, as ever.
+			bLastSaveStopTold = !LastSaveStopNotice.IsEmpty();
 		}
 		LastSaveStopReason = Plan->StopReason;
 		if (OnFinished)
@@ -335,7 +337,9 @@ int32 FZellvaneManager::SaveAssetsToLibrary(const TArray<FAssetData>& Selection,
 		if (!Error.IsEmpty())
 		{
 			ZellvaneNotify::Warning(LastSaveStopNotice.IsEmpty() ? Error : LastSaveStopNotice, 9.0f);
-			bLastSaveStopTold = true;
+			// A save refused for another editor's save of the entry is told once, in that notice; any other failed plan
+			// is followed by the result's failure notification, as ever.
+			bLastSaveStopTold = !LastSaveStopNotice.IsEmpty();
 			AddWarning(Error.ToString());
 		}
 		return 0;
