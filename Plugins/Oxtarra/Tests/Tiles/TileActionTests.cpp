@@ -1,4 +1,5 @@
 #include "TileTestSupport.h"
+#include "OxtarraThumbRepair.h"
 
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
@@ -179,6 +180,9 @@ TEST_F(FTileActionTest, ADoubleClickImportGivesItsTileTheProjectPicture)
 {
 	const FZellvaneEntryPtr Saved = SaveProjectMesh(TEXT("/Game/Props/SM_Oak"));
 	ASSERT_TRUE(Saved.IsValid());
+	// The repair pass the save queued would render the library picture again while the import runs, and a library
+	// picture shows before the project's: the entry stays without one here.
+	OxtarraThumbRepair::CancelScheduled();
 	const FZellvaneEntryPtr Entry = FZellvaneManager::Get().FindEntryById(Saved->Id);
 	ASSERT_TRUE(Entry.IsValid());
 	FString Error;
