@@ -448,8 +448,11 @@ TEST(SoakEditor, RunsItsOperations)
 	{
 		OxtarraSoak::RunLine(Line);
 	}
-	// What the editor still does in the background (index writes, notes) ends before the process does.
+	// What the editor still does in the background (index writes, notes) ends before the process does, and an index
+	// save due or running is written and waited for as the module's shut-down does: the pool's write of it uses what
+	// the process's exit takes away.
 	FTestFrames::Pump(30);
+	Manager.FlushDeferredIndexSave();
 	Say(FString::Printf(TEXT("[soak-editor] %lld done"), MonotonicNs()));
 }
 

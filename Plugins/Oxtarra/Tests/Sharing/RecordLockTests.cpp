@@ -266,8 +266,10 @@ TEST_F(RecordLock, ALockLeftBehindGoesWithTheNextWriteAndALiveOneKeepsItOff)
 	}
 }
 
-// The start judges a lock by its text alone: one of a process that ended goes, another machine's fresh one stays. The
-// pack never puts a lock into a bundle, and the lock makes no folder an entry or a stray.
+// The start judges a lock by its text alone: one of a process that ended goes, another machine's fresh one stays;
+// alike in an entry's folder and in one a bundle replaced and keeps aside for a day, which took along the lock of a
+// writer that held it as the folder went (the soak). The pack never puts a lock into a bundle, and the lock makes no
+// folder an entry or a stray.
 TEST_F(RecordLock, TheStartRemovesOnlyALockLeftBehindAndThePackLeavesEveryLockOut)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -282,10 +284,26 @@ TEST_F(RecordLock, TheStartRemovesOnlyALockLeftBehindAndThePackLeavesEveryLockOu
 	ASSERT_TRUE(Ended.IsValid() && Live.IsValid());
 	WriteText(LockOf(*Ended), LockTextOf(FPlatformProcess::ComputerName()));
 	WriteText(LockOf(*Live), LockTextOf(TEXT("李四")));
+	const FString Aside = FPaths::Combine(LibraryDir, TEXT("_import_zip_tmp"), TEXT("trash_0123456789ABCDEF0123456789ABCDEF"));
+	const FString AsideOfLive = FPaths::Combine(LibraryDir, TEXT("_import_zip_tmp"), TEXT("trash_FEDCBA9876543210FEDCBA9876543210"));
+	for (const FString& Folder : {Aside, AsideOfLive})
+	{
+		WriteText(FPaths::Combine(Folder, TEXT("entry.json")), ReadText(FPaths::Combine(Ended->EntryFolder, TEXT("entry.json"))));
+		WriteText(FPaths::Combine(Folder, TEXT("Crate.uasset")), TEXT("mesh"));
+	}
+	WriteText(FPaths::Combine(Aside, FZellvaneRecordLock::FileName), LockTextOf(FPlatformProcess::ComputerName()));
+	WriteText(FPaths::Combine(AsideOfLive, FZellvaneRecordLock::FileName), LockTextOf(TEXT("李四")));
 
 	FLogCapture Log;
 	FZellvaneManagerTestAccess::Restart(DefaultSettings());
 	EXPECT_FALSE(FPaths::FileExists(LockOf(*Ended)));
+	EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Aside, FZellvaneRecordLock::FileName)));
+	EXPECT_EQ(ReadText(FPaths::Combine(AsideOfLive, FZellvaneRecordLock::FileName)), LockTextOf(TEXT("李四")));
+	for (const FString& Folder : {Aside, AsideOfLive})
+	{
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Folder, TEXT("entry.json")))) << "kept for the day-old sweep: " << TCHAR_TO_UTF8(*Folder);
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Folder, TEXT("Crate.uasset"))));
+	}
 	EXPECT_TRUE(Log.Contains(TEXT("[lock] removing the lock of an entry's record left by a process that is no longer running (process 4242 on ")));
 	EXPECT_EQ(ReadText(LockOf(*Live)), LockTextOf(TEXT("李四")));
 	EXPECT_EQ(Manager.GetEntries().Num(), 2);

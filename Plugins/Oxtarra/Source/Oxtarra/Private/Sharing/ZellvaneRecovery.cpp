@@ -847,6 +847,14 @@ namespace ZellvaneRecovery
 			TArray<ZellvaneWorkMarker::FMarker> Markers = bMadeMarked || IsGuidFolderName(Name) ? ZellvaneWorkMarker::FindMarkers(Folder) : TArray<ZellvaneWorkMarker::FMarker>();
 			if (!bMadeMarked && Markers.IsEmpty())
 			{
+				// An entry folder a bundle replaced is kept here as it was, with the lock of its record when a writer
+				// of another editor held it as the folder went: that lock guards nothing here, and goes once its
+				// holder has ended, as it would in the entry's folder.
+				const FString Lock = FPaths::Combine(Folder, FZellvaneRecordLock::FileName);
+				if (Name.StartsWith(TEXT("trash_"), ESearchCase::CaseSensitive) && FPaths::FileExists(Lock))
+				{
+					FZellvaneRecordLock::RemoveIfLeftBehind(Lock);
+				}
 				continue;
 			}
 			if (bMadeMarked)

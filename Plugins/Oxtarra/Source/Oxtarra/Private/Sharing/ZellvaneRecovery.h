@@ -87,7 +87,8 @@ namespace ZellvaneRecovery
 	// the files inside included, written for the stale limit) is an import cut short: it goes, and so does one still
 	// under its marked name; but not while a swap mark names it (FZellvaneBundleSwap: it tells how far the swap got),
 	// nor while a swap mark cannot be read. Unmarked ones (older versions) are left to the day-old sweep of the next
-	// import. Logs each; returns how many went.
+	// import. A replaced entry kept aside ("trash_<guid>") stays for that sweep, but the lock of its record that it
+	// took along goes once its holder has ended. Logs each; returns how many folders went.
 	OXTARRA_API int32 RemoveAbandonedImportFolders(const FString& LibraryRoot);
 
 	// The mark an update puts in its backup folder once the entry's record is kept there, before any of the entry's
