@@ -9,23 +9,19 @@
 
 namespace
 {
-	// Holds this editor's own writes at chosen points: the flush of the next rewrite in place of one file (the mark
-	// of its saves, rewritten on the game thread as a save names itself in it), and every file copy of the saves'
-	// workers beyond the number let through.
-	class FOwnMarkRewriteHeld : public FFaultInjectingPlatformFile
+	// A layer over this editor's own writes: a rewrite in place of one file (the mark of its saves, rewritten on the
+	// game thread as a save names itself in it) goes through the handle OnMarkRewrite gives, and every file copy of
+	// the saves' workers beyond the number let through waits.
+	class FMarkRewriteLayer : public FFaultInjectingPlatformFile
 	{
 	public:
-		explicit FOwnMarkRewriteHeld(const FString& InMark) : Mark(InMark) {}
+		explicit FMarkRewriteLayer(const FString& InMark) : Mark(InMark) {}
 
 		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
 		{
 			IFileHandle* Handle = FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
 			// A rewrite in place opens the file to append to it; the mark's first writing makes it anew.
-			if (Handle && bAppend && FPaths::IsSamePath(Filename, Mark) && bHoldNextFlush.exchange(false))
-			{
-				return new FHeldFlush(Handle, *this);
-			}
-			return Handle;
+			return Handle && bAppend && FPaths::IsSamePath(Filename, Mark) ? OnMarkRewrite(Handle) : Handle;
 		}
 
 		bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags) override
@@ -39,24 +35,56 @@ namespace
 		}
 
 		const FString Mark;
-		std::atomic<bool> bHoldNextFlush{false};
-		std::atomic<bool> bFlushHeld{false};
-		std::atomic<bool> bFlushGo{false};
 		std::atomic<int32> CopiesBegun{0};
 		std::atomic<int32> CopiesLetThrough{0};
 
-	private:
-		// The bytes are written; the flush that ends the write waits until the test lets it go.
-		class FHeldFlush final : public IFileHandle
+	protected:
+		// The handle of a rewrite of the mark: Handle itself, or one that wraps it (and owns it).
+		virtual IFileHandle* OnMarkRewrite(IFileHandle* Handle) = 0;
+
+		// Passes every call to the handle it wraps.
+		class FForwardingHandle : public IFileHandle
 		{
 		public:
-			FHeldFlush(IFileHandle* InInner, FOwnMarkRewriteHeld& InLayer) : Inner(InInner), Layer(InLayer) {}
+			explicit FForwardingHandle(IFileHandle* InInner) : Inner(InInner) {}
 
 			int64 Tell() override { return Inner->Tell(); }
 			bool Seek(int64 NewPosition) override { return Inner->Seek(NewPosition); }
 			bool SeekFromEnd(int64 NewPositionRelativeToEnd) override { return Inner->SeekFromEnd(NewPositionRelativeToEnd); }
 			bool Read(uint8* Destination, int64 BytesToRead) override { return Inner->Read(Destination, BytesToRead); }
 			bool Write(const uint8* Source, int64 BytesToWrite) override { return Inner->Write(Source, BytesToWrite); }
+			bool Flush(const bool bFullFlush) override { return Inner->Flush(bFullFlush); }
+			bool Truncate(int64 NewSize) override { return Inner->Truncate(NewSize); }
+			int64 Size() override { return Inner->Size(); }
+
+		protected:
+			TUniquePtr<IFileHandle> Inner;
+		};
+	};
+
+	// Holds the flush of the next rewrite of the mark until the test lets it go.
+	class FOwnMarkRewriteHeld : public FMarkRewriteLayer
+	{
+	public:
+		using FMarkRewriteLayer::FMarkRewriteLayer;
+
+		std::atomic<bool> bHoldNextFlush{false};
+		std::atomic<bool> bFlushHeld{false};
+		std::atomic<bool> bFlushGo{false};
+
+	protected:
+		IFileHandle* OnMarkRewrite(IFileHandle* Handle) override
+		{
+			return bHoldNextFlush.exchange(false) ? new FHeldFlush(Handle, *this) : Handle;
+		}
+
+	private:
+		// The bytes are written; the flush that ends the write waits until the test lets it go.
+		class FHeldFlush final : public FForwardingHandle
+		{
+		public:
+			FHeldFlush(IFileHandle* InInner, FOwnMarkRewriteHeld& InLayer) : FForwardingHandle(InInner), Layer(InLayer) {}
+
 			bool Flush(const bool bFullFlush) override
 			{
 				Layer.bFlushHeld = true;
@@ -66,11 +94,8 @@ namespace
 				}
 				return Inner->Flush(bFullFlush);
 			}
-			bool Truncate(int64 NewSize) override { return Inner->Truncate(NewSize); }
-			int64 Size() override { return Inner->Size(); }
 
 		private:
-			TUniquePtr<IFileHandle> Inner;
 			FOwnMarkRewriteHeld& Layer;
 		};
 	};
@@ -145,47 +170,23 @@ namespace
 	// A disk that fills while this editor rewrites the mark of its saves with a longer text: the write puts in a few
 	// bytes past the mark's present end and fails, "no space left", and so does every write after it until the test
 	// makes room. Every file copy of the saves' workers waits until the test lets it through.
-	class FDiskFullAtMarkRewrite : public FFaultInjectingPlatformFile
+	class FDiskFullAtMarkRewrite : public FMarkRewriteLayer
 	{
 	public:
-		explicit FDiskFullAtMarkRewrite(const FString& InMark) : Mark(InMark) {}
+		using FMarkRewriteLayer::FMarkRewriteLayer;
 
-		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
-		{
-			IFileHandle* Handle = FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
-			if (Handle && bAppend && FPaths::IsSamePath(Filename, Mark) && bArmed.load())
-			{
-				return new FFillsTheDisk(Handle, *this);
-			}
-			return Handle;
-		}
-
-		bool CopyFile(const TCHAR* To, const TCHAR* From, EPlatformFileRead ReadFlags, EPlatformFileWrite WriteFlags) override
-		{
-			const int32 Number = ++CopiesBegun;
-			while (Number > CopiesLetThrough.load())
-			{
-				FPlatformProcess::Sleep(0.001f);
-			}
-			return FFaultInjectingPlatformFile::CopyFile(To, From, ReadFlags, WriteFlags);
-		}
-
-		const FString Mark;
 		std::atomic<bool> bArmed{false};
 		std::atomic<bool> bFilled{false};
-		std::atomic<int32> CopiesBegun{0};
-		std::atomic<int32> CopiesLetThrough{0};
+
+	protected:
+		IFileHandle* OnMarkRewrite(IFileHandle* Handle) override { return bArmed.load() ? new FFillsTheDisk(Handle, *this) : Handle; }
 
 	private:
-		class FFillsTheDisk final : public IFileHandle
+		class FFillsTheDisk final : public FForwardingHandle
 		{
 		public:
-			FFillsTheDisk(IFileHandle* InInner, FDiskFullAtMarkRewrite& InLayer) : Inner(InInner), Layer(InLayer) {}
+			FFillsTheDisk(IFileHandle* InInner, FDiskFullAtMarkRewrite& InLayer) : FForwardingHandle(InInner), Layer(InLayer) {}
 
-			int64 Tell() override { return Inner->Tell(); }
-			bool Seek(int64 NewPosition) override { return Inner->Seek(NewPosition); }
-			bool SeekFromEnd(int64 NewPositionRelativeToEnd) override { return Inner->SeekFromEnd(NewPositionRelativeToEnd); }
-			bool Read(uint8* Destination, int64 BytesToWrite) override { return Inner->Read(Destination, BytesToWrite); }
 			bool Write(const uint8* Source, int64 BytesToWrite) override
 			{
 				const int64 Size = Inner->Size();
@@ -196,12 +197,8 @@ namespace
 				}
 				return Inner->Write(Source, BytesToWrite);
 			}
-			bool Flush(const bool bFullFlush) override { return Inner->Flush(bFullFlush); }
-			bool Truncate(int64 NewSize) override { return Inner->Truncate(NewSize); }
-			int64 Size() override { return Inner->Size(); }
 
 		private:
-			TUniquePtr<IFileHandle> Inner;
 			FDiskFullAtMarkRewrite& Layer;
 		};
 	};
