@@ -98,6 +98,19 @@ protected:
 		ZellvaneTileDrag::SetLastDragViewportClient(Client);
 	}
 
+	// A drop on the viewport whose entry is not in the project (its folder there removed), with nothing imported by the
+	// drag yet: its release imports. The level's actors before it.
+	int32 ArmDropThatImports()
+	{
+		const FString Content = FPaths::GetPath(FPackageName::LongPackageNameToFilename(TEXT("/Game/Props/SM_Late"), TEXT(".uasset")));
+		IFileManager::Get().DeleteDirectory(*Content, false, true);
+		const int32 ActorsBefore = LevelActors(false).Num();
+		Log.Clear();
+		ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
+		Tile->bDragImportedEntry = false;
+		return ActorsBefore;
+	}
+
 	// The drop, and the frames until the import its catch-up started has ended (its copies run on the pool).
 	void Drop()
 	{
@@ -291,12 +304,7 @@ TEST_F(FTileDropTest, ADropThatImportsNeverWaitsOnTheGameThreadForItsJournalToRe
 	const FRoad Roads[] = {{"the drop on the viewport", false}, {"the drop the Content Browser took", true}};
 	for (const FRoad& Road : Roads)
 	{
-		const FString Content = FPaths::GetPath(FPackageName::LongPackageNameToFilename(TEXT("/Game/Props/SM_Late"), TEXT(".uasset")));
-		IFileManager::Get().DeleteDirectory(*Content, false, true);
-		const int32 ActorsBefore = LevelActors(false).Num();
-		Log.Clear();
-		ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
-		Tile->bDragImportedEntry = false;
+		const int32 ActorsBefore = ArmDropThatImports();
 		FFaultInjectingPlatformFile Faults;
 		Faults.HoldNth(EFileFault::Flush, 1);
 		{
@@ -342,12 +350,7 @@ TEST_F(FTileDropTest, AViewportClosedWhileTheDropsImportIsHeldPlacesNothingAndSa
 	const FCase Cases[] = {{"the viewport stays open", false}, {"the viewport's tab is closed meanwhile", true}};
 	for (const FCase& Case : Cases)
 	{
-		const FString Content = FPaths::GetPath(FPackageName::LongPackageNameToFilename(TEXT("/Game/Props/SM_Late"), TEXT(".uasset")));
-		IFileManager::Get().DeleteDirectory(*Content, false, true);
-		const int32 ActorsBefore = LevelActors(false).Num();
-		Log.Clear();
-		ArmDroppedDrag(ViewportPoint(), &Viewport->GetLevelViewportClient(), SZellvaneTile::CountLevelActors(EditorWorld()));
-		Tile->bDragImportedEntry = false;
+		const int32 ActorsBefore = ArmDropThatImports();
 		FFaultInjectingPlatformFile Faults;
 		Faults.HoldNth(EFileFault::Flush, 1);
 		{
