@@ -810,8 +810,9 @@ TEST_F(FileManagerTest, FaultLayerNamesTheFilesFlushedToTheDevice)
 	EXPECT_EQ(Faults.GetFullyFlushedFiles(), TArray<FString>{P(TEXT("synced.txt"))});
 	EXPECT_EQ(ReadText(P(TEXT("synced.txt"))), "s");
 
-	// Each flush says whether the game thread made it and how many copies went before it.
+	// Each flush says whether the game thread made it and how many copies and moves went before it.
 	ASSERT_TRUE(FPlatformFileManager::Get().GetPlatformFile().CopyFile(*P(TEXT("copied.txt")), *P(TEXT("closed.txt"))));
+	ASSERT_TRUE(FPlatformFileManager::Get().GetPlatformFile().MoveFile(*P(TEXT("moved.txt")), *P(TEXT("copied.txt"))));
 	std::thread Worker([this]() {
 		TUniquePtr<IFileHandle> Handle(FPlatformFileManager::Get().GetPlatformFile().OpenWrite(*P(TEXT("worker.txt"))));
 		ASSERT_TRUE(Handle);
@@ -822,9 +823,11 @@ TEST_F(FileManagerTest, FaultLayerNamesTheFilesFlushedToTheDevice)
 	ASSERT_EQ(Flushes.Num(), 2);
 	EXPECT_TRUE(Flushes[0].bOnGameThread);
 	EXPECT_EQ(Flushes[0].CopiesBefore, 0);
+	EXPECT_EQ(Flushes[0].MovesBefore, 0);
 	EXPECT_EQ(Flushes[1].Path, P(TEXT("worker.txt")));
 	EXPECT_FALSE(Flushes[1].bOnGameThread);
 	EXPECT_EQ(Flushes[1].CopiesBefore, 1);
+	EXPECT_EQ(Flushes[1].MovesBefore, 1);
 }
 
 TEST_F(FileManagerTest, MappedRegionsHoldTheFileBytesAtAnyOffset)

@@ -143,7 +143,7 @@ struct FFaultInjectingPlatformFile::FState
 	{
 		const bool bOnGameThread = IsInGameThread();
 		std::lock_guard<std::mutex> Lock(Mutex);
-		FullyFlushed.Add({Path, bOnGameThread, Counts[(int32)EFileFault::Copy]});
+		FullyFlushed.Add({Path, bOnGameThread, Counts[(int32)EFileFault::Copy], Counts[(int32)EFileFault::Move]});
 	}
 
 	// Takes up to Bytes of the free space; returns how many may be written.

@@ -140,7 +140,9 @@ public:
 	{
 		FString Path;
 		bool bOnGameThread = false;
+		// The copies and the moves (renames) this layer passed on before the flush.
 		int32 CopiesBefore = 0;
+		int32 MovesBefore = 0;
 	};
 	TArray<FFullFlush> GetFullFlushes() const;
 	// The child side of a crash-point run: when OXTARRA_ABORT_AT_FILE_OP holds a number N > 0, puts a layer for

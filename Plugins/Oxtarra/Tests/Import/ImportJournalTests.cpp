@@ -180,11 +180,12 @@ TEST_F(FImportJournalTest, ABackgroundImportKeepsItsJournalOnTheDeviceWhileItCop
 	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), TEXT("library"));
 }
 
-// Every road of an import takes its journal to the storage device before its first copy, and never on the game
-// thread, which a drag's import, or any import the user waits for, would otherwise hold up for it. A synchronous
-// import copies on the thread that called it, which waits for the copies either way: handing the whole batch to a
-// worker only added two hand-overs to its time.
-TEST_F(FImportJournalTest, EachImportTakesItsJournalToTheDeviceBeforeItCopiesAndNeverOnTheGameThread)
+// Every road of an import takes its journal to the storage device before any file takes its name in the project,
+// and never on the game thread, which a drag's import, or any import the user waits for, would otherwise hold up for
+// it. A synchronous import copies on the thread that called it, which waits for the copies either way: handing the
+// whole batch to a worker only added two hand-overs to its time, and so did waiting for the flush before the first
+// copy; it copies under temporary names while a worker flushes, and its first move into place waits for the flush.
+TEST_F(FImportJournalTest, EachImportTakesItsJournalToTheDeviceBeforeItPlacesAFileAndNeverOnTheGameThread)
 {
 	struct FRoad
 	{
@@ -223,7 +224,7 @@ TEST_F(FImportJournalTest, EachImportTakesItsJournalToTheDeviceBeforeItCopiesAnd
 			[](const FFaultInjectingPlatformFile::FFullFlush& Flush) { return Flush.Path.StartsWith(FZellvaneImportJournal::GetFolder() + TEXT("/")); });
 		ASSERT_EQ(Flushes.Num(), 1) << Road.Name;
 		EXPECT_FALSE(Flushes[0].bOnGameThread) << Road.Name;
-		EXPECT_EQ(Flushes[0].CopiesBefore, 0) << Road.Name << ": the journal reached the device only after a copy";
+		EXPECT_EQ(Flushes[0].MovesBefore, 0) << Road.Name << ": the journal reached the device only after a file took its name";
 		EXPECT_TRUE(Journals().IsEmpty()) << Road.Name;
 	}
 }

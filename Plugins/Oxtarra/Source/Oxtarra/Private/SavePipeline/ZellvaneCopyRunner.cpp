@@ -82,10 +82,20 @@ FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>&
 	}
 	// The batch copies here, as any synchronous batch does: handing the whole batch to a worker and waiting for it
 	// cost the caller two thread hand-overs for nothing, as it waits for the copies either way. Only what BeforeCopies
-	// waits for (the storage device) goes to a worker, started now so that it runs while the batch lays itself out;
-	// the batch waits for it before its first write.
+	// waits for (the storage device) goes to a worker, started now. A batch of a few files copies under temporary
+	// names meanwhile and waits for it at its first move into place: the hand-over would otherwise be much of its
+	// time. A larger batch waits for it before its first copy: a flush that runs while the batch writes takes the
+	// batch's data to the device along with it on a journaling file system, and costs more than the hand-over. A stop
+	// before the flush has ended leaves only temporaries, which the journal already names (it is written before the
+	// batch starts, only not yet on the device).
 	const TFuture<void> Done = Async(EAsyncExecution::ThreadPool, MoveTemp(BeforeCopies));
-	return RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr, [&Done]() { Done.Wait(); });
+	const auto WaitForIt = [&Done]() { Done.Wait(); };
+	const bool bFewFiles = ChooseWorkerCount(Jobs.Num()) < 2;
+	FZellvaneCopyResult Result = RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr, bFewFiles ? FBeforeCopies() : FBeforeCopies(WaitForIt),
+		bFewFiles ? FBeforeCopies(WaitForIt) : FBeforeCopies());
+	// What the worker runs belongs to the caller, who may end it as soon as this returns.
+	Done.Wait();
+	return Result;
 }
 
 FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FBeforeWrite BeforeWrite)
@@ -99,12 +109,13 @@ FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>&
 }
 
 FZellvaneCopyResult FZellvaneCopyRunner::RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite,
-	FBeforeCopies BeforeCopies)
+	FBeforeCopies BeforeCopies, FBeforeCopies BeforePlacing)
 {
 	const TSharedRef<FZellvaneCopyRunner, ESPMode::ThreadSafe> Runner = MakeShared<FZellvaneCopyRunner, ESPMode::ThreadSafe>(Jobs, FOnComplete());
 	Runner->Layout = MoveTemp(Layout);
 	Runner->BeforeWrite = MoveTemp(BeforeWrite);
 	Runner->BeforeCopies = MoveTemp(BeforeCopies);
+	Runner->BeforePlacing = MoveTemp(BeforePlacing);
 	if (CopiedAhead.Results.Num() == Jobs.Num() && CopiedAhead.bCopied.Num() == Jobs.Num())
 	{
 		Runner->CopiedAhead = MoveTemp(CopiedAhead);
@@ -524,7 +535,12 @@ bool FZellvaneCopyRunner::CopyIntoPlaceAsking(const FString& Source, const FStri
 		PlatformFile.DeleteFile(*Temp);
 	}
 	int64 Copied = -1;
-	const bool bPlaced = PlatformFile.CopyFileWithSize(*Temp, *Source, Copied) && MayWrite()
+	const bool bCopied = PlatformFile.CopyFileWithSize(*Temp, *Source, Copied) && MayWrite();
+	if (bCopied)
+	{
+		WaitBeforePlacing();
+	}
+	const bool bPlaced = bCopied
 		&& (bReplace ? IFileManager::Get().Move(*Destination, *Temp, true, true, false, true) : PlatformFile.MoveFile(*Destination, *Temp));
 	if (!bPlaced)
 	{
@@ -538,7 +554,15 @@ bool FZellvaneCopyRunner::CopyIntoPlaceAsking(const FString& Source, const FStri
 bool FZellvaneCopyRunner::CopyFileInBatch(const FString& Source, const FString& Destination)
 {
 	int64 Copied = -1;
-	return BeforeWrite ? CopyIntoPlaceAsking(Source, Destination, false, Copied) : ZellvanePaths::CopyFileChecked(Source, Destination);
+	return CopiesAsking() ? CopyIntoPlaceAsking(Source, Destination, false, Copied) : ZellvanePaths::CopyFileChecked(Source, Destination);
+}
+
+void FZellvaneCopyRunner::WaitBeforePlacing()
+{
+	if (BeforePlacing)
+	{
+		std::call_once(PlacingCleared, [this]() { BeforePlacing(); });
+	}
 }
 
 void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
@@ -593,7 +617,7 @@ void FZellvaneCopyRunner::CopyOneJob(int32 Index, FZellvaneCopyJobResult& Out)
 void FZellvaneCopyRunner::CopyIntoNewFolder(const FZellvaneCopyJob& Job, FZellvaneCopyJobResult& Out)
 {
 	int64 CopiedBytes = -1;
-	if (BeforeWrite ? CopyIntoPlaceAsking(Job.SourceFile, Job.DestFile, true, CopiedBytes)
+	if (CopiesAsking() ? CopyIntoPlaceAsking(Job.SourceFile, Job.DestFile, true, CopiedBytes)
 					: ZellvanePaths::CopyFileIntoPlace(Job.SourceFile, Job.DestFile, false, CopiedBytes, true))
 	{
 		ReportCopied(Job, Out, CopiedBytes);

@@ -97,9 +97,10 @@ public:
 	};
 
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs);
-	// As RunSync, with BeforeCopies first. Called on the game thread, BeforeCopies runs on a pool worker while the batch
-	// lays itself out, and the batch, copied on the game thread, waits for it before its first write: what it does
-	// (takes a journal to the storage device) is never done on the game thread.
+	// As RunSync, with BeforeCopies done before any file takes its final name. Called on the game thread, BeforeCopies
+	// runs on a pool worker, and the batch copies on the game thread: a few files into temporaries meanwhile, their
+	// first move into place waiting for it; more files once it has ended. What it does (takes a journal to the storage
+	// device) is never done on the game thread. Returns once BeforeCopies has ended.
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FBeforeCopies BeforeCopies);
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FBeforeWrite BeforeWrite = nullptr);
 	static FZellvaneCopyResult RunSync(const TArray<FZellvaneCopyJob>& Jobs, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite = nullptr);
@@ -145,13 +146,18 @@ private:
 	void RunBatch();
 	// A batch run on the calling thread, with a layout worked out ahead or jobs copied ahead (either may be empty).
 	static FZellvaneCopyResult RunSyncWith(const TArray<FZellvaneCopyJob>& Jobs, FLayout Layout, FCopiedAhead CopiedAhead, FBeforeWrite BeforeWrite,
-		FBeforeCopies BeforeCopies = nullptr);
+		FBeforeCopies BeforeCopies = nullptr, FBeforeCopies BeforePlacing = nullptr);
 	// Asks BeforeWrite; once it has said no, every later file is refused without asking.
 	bool MayWrite();
-	// A copy for a batch with BeforeWrite: as ZellvanePaths::CopyFileChecked (bIntoNewFolder: as CopyFileIntoPlace into
-	// a folder the batch made), asking again between the copy under its temporary name and its move into place.
+	// A copy for a batch with BeforeWrite or BeforePlacing: as ZellvanePaths::CopyFileChecked (bIntoNewFolder: as
+	// CopyFileIntoPlace into a folder the batch made), asking again, and waiting for BeforePlacing, between the copy
+	// under its temporary name and its move into place.
 	bool CopyIntoPlaceAsking(const FString& Source, const FString& Destination, bool bIntoNewFolder, int64& OutCopiedBytes);
 	bool CopyFileInBatch(const FString& Source, const FString& Destination);
+	// Whether a copy goes through CopyIntoPlaceAsking.
+	bool CopiesAsking() const { return BeforeWrite || BeforePlacing; }
+	// Runs BeforePlacing, on the first call only; any thread.
+	void WaitBeforePlacing();
 	static void PlanDestinationFolders(const TArray<FZellvaneCopyJob>& Jobs, const TArray<bool>& Skip, FLayout& Out);
 	void ReadyDestinationFolders();
 	void EnsureFolder(int32 Folder);
@@ -199,6 +205,8 @@ private:
 	std::atomic<bool> bFinished{false};
 	FBeforeWrite BeforeWrite;
 	FBeforeCopies BeforeCopies;
+	FBeforeCopies BeforePlacing;
+	std::once_flag PlacingCleared;
 	std::atomic<bool> bStopped{false};
 
 	static constexpr float NotificationFadeOutSeconds = 1.0f;
