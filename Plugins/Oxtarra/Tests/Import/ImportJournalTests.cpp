@@ -180,12 +180,13 @@ TEST_F(FImportJournalTest, ABackgroundImportKeepsItsJournalOnTheDeviceWhileItCop
 	EXPECT_EQ(ReadText(ContentFile(TEXT("Props/Chair.uexp"))), TEXT("library"));
 }
 
-// Every road of an import takes its journal to the storage device before any file takes its name in the project,
-// and never on the game thread, which a drag's import, or any import the user waits for, would otherwise hold up for
-// it. A synchronous import copies on the thread that called it, which waits for the copies either way: handing the
-// whole batch to a worker only added two hand-overs to its time, and so did waiting for the flush before the first
-// copy; it copies under temporary names while a worker flushes, and its first move into place waits for the flush.
-TEST_F(FImportJournalTest, EachImportTakesItsJournalToTheDeviceBeforeItPlacesAFileAndNeverOnTheGameThread)
+// Every road of an import takes its journal to the storage device before any file takes its name in the project.
+// A background import, which the user does not wait for, never does it on the game thread. A synchronous import
+// copies on the thread that called it, which waits for the copies either way: handing the whole batch to a worker
+// only added two hand-overs to its time. It offers the flush to a worker and copies meanwhile under temporary names;
+// where no worker has taken the flush up by the time it is needed, the calling thread does it itself rather than
+// wait for one (the caller waits for the device either way).
+TEST_F(FImportJournalTest, EachImportTakesItsJournalToTheDeviceBeforeItPlacesAFileAndABackgroundOneNeverOnTheGameThread)
 {
 	struct FRoad
 	{
@@ -223,7 +224,10 @@ TEST_F(FImportJournalTest, EachImportTakesItsJournalToTheDeviceBeforeItPlacesAFi
 		const TArray<FFaultInjectingPlatformFile::FFullFlush> Flushes = Faults.GetFullFlushes().FilterByPredicate(
 			[](const FFaultInjectingPlatformFile::FFullFlush& Flush) { return Flush.Path.StartsWith(FZellvaneImportJournal::GetFolder() + TEXT("/")); });
 		ASSERT_EQ(Flushes.Num(), 1) << Road.Name;
-		EXPECT_FALSE(Flushes[0].bOnGameThread) << Road.Name;
+		if (FCString::Strcmp(Road.CopiedOn, TEXT("thread=worker")) == 0)
+		{
+			EXPECT_FALSE(Flushes[0].bOnGameThread) << Road.Name;
+		}
 		EXPECT_EQ(Flushes[0].MovesBefore, 0) << Road.Name << ": the journal reached the device only after a file took its name";
 		EXPECT_TRUE(Journals().IsEmpty()) << Road.Name;
 	}

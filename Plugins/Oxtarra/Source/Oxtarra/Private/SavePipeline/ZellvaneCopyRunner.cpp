@@ -12,6 +12,7 @@
 #include "Async/ParallelFor.h"
 #include "Framework/Application/SlateApplication.h"
 #include "Framework/Notifications/NotificationManager.h"
+#include "HAL/Event.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformMisc.h"
@@ -81,20 +82,48 @@ FZellvaneCopyResult FZellvaneCopyRunner::RunSync(const TArray<FZellvaneCopyJob>&
 		return RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr, MoveTemp(BeforeCopies));
 	}
 	// The batch copies here, as any synchronous batch does: handing the whole batch to a worker and waiting for it
-	// cost the caller two thread hand-overs for nothing, as it waits for the copies either way. Only what BeforeCopies
-	// waits for (the storage device) goes to a worker, started now. A batch of a few files copies under temporary
-	// names meanwhile and waits for it at its first move into place: the hand-over would otherwise be much of its
-	// time. A larger batch waits for it before its first copy: a flush that runs while the batch writes takes the
-	// batch's data to the device along with it on a journaling file system, and costs more than the hand-over. A stop
-	// before the flush has ended leaves only temporaries, which the journal already names (it is written before the
-	// batch starts, only not yet on the device).
-	const TFuture<void> Done = Async(EAsyncExecution::ThreadPool, MoveTemp(BeforeCopies));
-	const auto WaitForIt = [&Done]() { Done.Wait(); };
+	// cost the caller two thread hand-overs for nothing, as it waits for the copies either way. What BeforeCopies
+	// waits for (the storage device) is offered to a worker at once, and the batch goes on: a batch of a few files
+	// copies under temporary names meanwhile and needs it done only at its first move into place; a larger batch
+	// needs it before its first copy (a flush that runs while the batch writes takes the batch's data to the device
+	// along with it on a journaling file system). Where it is needed and no worker has taken it up yet (a busy
+	// machine), this thread does it rather than wait for a worker to come: the caller waits for the device either
+	// way, and a hand-over would only add to it. A stop before it has ended leaves only temporaries, which the journal
+	// already names (it is written before the batch starts, only not yet on the device).
+	struct FTurn
+	{
+		FBeforeCopies Work;
+		std::atomic<bool> bTaken{false};
+		FEvent* Ended = FPlatformProcess::GetSynchEventFromPool(true);
+		~FTurn() { FPlatformProcess::ReturnSynchEventToPool(Ended); }
+		bool Take() { return !bTaken.exchange(true); }
+		void Run()
+		{
+			Work();
+			Work = nullptr;
+			Ended->Trigger();
+		}
+	};
+	const TSharedRef<FTurn, ESPMode::ThreadSafe> Turn = MakeShared<FTurn, ESPMode::ThreadSafe>();
+	Turn->Work = MoveTemp(BeforeCopies);
+	Async(EAsyncExecution::ThreadPool, [Turn]() {
+		if (Turn->Take())
+		{
+			Turn->Run();
+		}
+	});
+	const auto Settle = [&Turn]() {
+		if (Turn->Take())
+		{
+			Turn->Run();
+		}
+		Turn->Ended->Wait();
+	};
 	const bool bFewFiles = ChooseWorkerCount(Jobs.Num()) < 2;
-	FZellvaneCopyResult Result = RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr, bFewFiles ? FBeforeCopies() : FBeforeCopies(WaitForIt),
-		bFewFiles ? FBeforeCopies(WaitForIt) : FBeforeCopies());
-	// What the worker runs belongs to the caller, who may end it as soon as this returns.
-	Done.Wait();
+	FZellvaneCopyResult Result = RunSyncWith(Jobs, FLayout(), FCopiedAhead(), nullptr, bFewFiles ? FBeforeCopies() : FBeforeCopies(Settle),
+		bFewFiles ? FBeforeCopies(Settle) : FBeforeCopies());
+	// Done before the caller goes on, also when no file was placed: what it runs belongs to the caller.
+	Settle();
 	return Result;
 }
 
