@@ -193,11 +193,12 @@ TEST_F(FZellvaneBatchJobTest, MoveCountsOnlyMovesThatHappened)
 	EXPECT_EQ(FZellvaneManager::Get().FindEntryById(TEXT("e0"))->Category, TEXT("Nature/Rocks"));
 }
 
-// A move or delete of many selected entries claims them all in one write of this editor's mark (each entry once cost
-// a write, a rewrite and a removal of it: round trips on a network share), and the mark goes once they are done. An
+// A move or delete of many selected entries claims them all in one naming of this editor's mark, whatever their number
+// (each entry once cost a write, a rewrite and a removal of it: round trips on a network share): two writes, the names
+// and then the time they were named at. The mark goes once they are done. An
 // entry another editor's save names is left out of the claim: its own move is refused naming that editor, and the
 // others go.
-TEST_F(FZellvaneBatchJobTest, AMoveOrDeleteOfManyEntriesWritesThisEditorsMarkOnce)
+TEST_F(FZellvaneBatchJobTest, AMoveOrDeleteOfManyEntriesNamesThemInThisEditorsMarkOnce)
 {
 	class FMarkWrites : public FFaultInjectingPlatformFile
 	{
@@ -234,7 +235,7 @@ TEST_F(FZellvaneBatchJobTest, AMoveOrDeleteOfManyEntriesWritesThisEditorsMarkOnc
 	{
 		FMarkWrites Layer(Mark);
 		Panel->OnBatchMoveToCategory(TEXT("Props"));
-		EXPECT_EQ(Layer.Writes, 1) << "moves";
+		EXPECT_EQ(Layer.Writes, 2) << "moves";
 	}
 	EXPECT_EQ(LastSeen(TEXT("已把")), TEXT("已把 4 个选中素材中的 3 个移动到 Props"));
 	EXPECT_FALSE(FPaths::FileExists(Mark));
@@ -245,7 +246,7 @@ TEST_F(FZellvaneBatchJobTest, AMoveOrDeleteOfManyEntriesWritesThisEditorsMarkOnc
 		FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
 		Panel->ConfirmBatchDeleteLambda();
 		EXPECT_EQ(TickUntilSeen(TEXT("已从Oxtarra删除")), 5);
-		EXPECT_EQ(Layer.Writes, 1) << "deletes";
+		EXPECT_EQ(Layer.Writes, 2) << "deletes";
 	}
 	EXPECT_EQ(SeenTexts().Last(), TEXT("已从Oxtarra删除 4 个中的 4 个"));
 	EXPECT_FALSE(FPaths::FileExists(Mark));

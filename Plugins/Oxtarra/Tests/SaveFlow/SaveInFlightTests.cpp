@@ -367,6 +367,82 @@ TEST_F(SaveInFlight, AnotherEditorsSaveHoldsOffChangesOfTheEntriesItNames)
 	EXPECT_TRUE(Manager.RenameEntry(*Listed, TEXT("SM_Box"))) << "once that save has finished";
 }
 
+// Another machine's update of SM_Crate names it while this editor's move of it is still writing its own mark (a busy
+// disk, a slow share): that save's time is later than the move's, and it looked before the move's names were in the
+// file, saw nothing and went on. The move, looking once its mark is written, sees that save's later time; it must not
+// pass over it on that time alone. It once did: it moved the folder that save was writing into, was then refused its
+// record, could not move the folder back (the save had made the old folder again with its record) and said it had
+// failed, while one entry lived in two folders, neither of them whole. Now it stands back: nothing of the entry moves,
+// and its message names that editor.
+TEST_F(SaveInFlight, AMoveWhoseMarkWasStillOnItsWayWhenAnotherMachineNamedTheEntryStandsBack)
+{
+	class FOtherNamesMeanwhile : public FFaultInjectingPlatformFile
+	{
+	public:
+		FOtherNamesMeanwhile(const FString& InOwn, const FString& InOther, const FString& InText, const FString& InFolder)
+			: Own(InOwn), Other(InOther), Text(InText), Folder(InFolder)
+		{
+		}
+
+		// The move's time is taken, its mark not yet written: the other editor names the entry with its time now.
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			if (!bNamed && FPaths::IsSamePath(Filename, Own))
+			{
+				bNamed = true;
+				FOxtarraTestEnvironment::WriteText(Other, FString::Printf(TEXT("%sclaimed=%s\n%s"), OtherEditorsMarkHead, *FDateTime::UtcNow().ToIso8601(), *Text));
+			}
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+
+		// The other editor's save goes on: moved away under it, its folder is made again by its record's write.
+		bool MoveFile(const TCHAR* To, const TCHAR* From) override
+		{
+			const bool bMoved = FFaultInjectingPlatformFile::MoveFile(To, From);
+			if (bMoved && FPaths::IsSamePath(From, Folder))
+			{
+				bFolderMoved = true;
+				FOxtarraTestEnvironment::WriteText(FPaths::Combine(Folder, TEXT("entry.json")), Record);
+			}
+			return bMoved;
+		}
+
+		const FString Own;
+		const FString Other;
+		const FString Text;
+		const FString Folder;
+		FString Record;
+		bool bNamed = false;
+		bool bFolderMoved = false;
+	};
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Folder = Crate->EntryFolder;
+	const FString Relative = Folder.RightChop(LibraryDir.Len() + 1);
+	const FString Own = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(FZellvaneLibraryLock::LibraryKey(LibraryDir)), FZellvaneProcessMark::Current().ToName());
+	// Named so that it sorts after this editor's mark: were the two times equal, the names would let the move go on.
+	const FString Other = FPaths::Combine(BusyFolderOf(LibraryDir), TEXT("~otherbox-4242"));
+	const FString ListingBefore = Listing(Folder);
+	bool bMoved = true;
+	FLogCapture Log;
+	{
+		FOtherNamesMeanwhile Layer(Own, Other, FString::Printf(TEXT("saving=%s %s\nitems=1\n"), *Crate->Id, *Relative), Folder);
+		Layer.Record = ReadText(FPaths::Combine(Folder, TEXT("entry.json")));
+		bMoved = Manager.MoveEntryToCategory(*Crate, TEXT("Moved"));
+		EXPECT_TRUE(Layer.bNamed);
+		EXPECT_FALSE(Layer.bFolderMoved) << "the folder that save writes into is never moved";
+	}
+	EXPECT_FALSE(bMoved);
+	EXPECT_TRUE(Log.Contains(TEXT("Another editor is saving into this entry's folder (process 4242 on otherbox, saving ") + Relative))
+		<< "the refusal names the other editor";
+	EXPECT_EQ(Listing(Folder), ListingBefore) << "the entry is where it was, whole";
+	EXPECT_EQ(FoldersWithRecordOf(LibraryDir, Crate->Id), 1);
+	EXPECT_FALSE(FPaths::DirectoryExists(FPaths::Combine(LibraryDir, TEXT("Assets"), TEXT("Moved")))) << "no trace of the move";
+	EXPECT_EQ(BusyMarks(LibraryDir), TArray<FString>{Other}) << "this editor's mark is gone";
+	IFileManager::Get().Delete(*Other);
+}
+
 // This machine slept for eleven minutes while its update of SM_Crate copied; another machine (张三) found the save's
 // mark not refreshed for that long and removed it, as it may. On waking the save stops before the next file it would
 // write (it once wrote its record, into a folder the other machine was by then free to move) and puts the entry back
@@ -627,6 +703,131 @@ TEST_F(SaveInFlight, ASaveOfAnEntryAnotherEditorIsSavingIsRefusedNamingThatEdito
 			<< Case.What;
 	}
 	IFileManager::Get().Delete(*Mark);
+}
+
+// The other way round: this editor's save of SM_Crate took its time and is still writing the names into its mark when
+// another machine names SM_Crate, looks, sees nothing and goes on. The save then sees that claim's later time; it
+// must not take it to be the one that stops, and stops itself before it copies anything.
+TEST_F(SaveInFlight, ASaveWhoseNamesWereStillOnTheirWayWhenAnotherMachineNamedTheEntryStops)
+{
+	class FOtherNamesMeanwhile : public FFaultInjectingPlatformFile
+	{
+	public:
+		FOtherNamesMeanwhile(const FString& InOwn, const FString& InOther, const FString& InText) : Own(InOwn), Other(InOther), Text(InText) {}
+
+		// The save names its entries by a rewrite in place (the mark's first writing makes it anew, unnamed).
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			if (bAppend && !bNamed && FPaths::IsSamePath(Filename, Own))
+			{
+				bNamed = true;
+				FOxtarraTestEnvironment::WriteText(Other, FString::Printf(TEXT("%sclaimed=%s\n%s"), OtherEditorsMarkHead, *FDateTime::UtcNow().ToIso8601(), *Text));
+			}
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+
+		const FString Own;
+		const FString Other;
+		const FString Text;
+		bool bNamed = false;
+	};
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Record = FPaths::Combine(Crate->EntryFolder, TEXT("entry.json"));
+	const FString Relative = Crate->EntryFolder.RightChop(LibraryDir.Len() + 1);
+	const FString Own = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(FZellvaneLibraryLock::LibraryKey(LibraryDir)), FZellvaneProcessMark::Current().ToName());
+	// Sorts after this editor's mark: were the two times equal, the names would let the save go on.
+	const FString Other = FPaths::Combine(BusyFolderOf(LibraryDir), TEXT("~otherbox-4242"));
+	const TArray<uint8> RecordBefore = ReadBytes(Record);
+	const FString FolderBefore = Listing(Crate->EntryFolder);
+	int32 Saved = -1;
+	{
+		FOtherNamesMeanwhile Layer(Own, Other, FString::Printf(TEXT("saving=%s %s\nitems=1\n"), *Crate->Id, *Relative));
+		TArray<FZellvaneEntryPtr> Entries;
+		Saved = Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Entries);
+		EXPECT_TRUE(Layer.bNamed);
+	}
+	EXPECT_EQ(Saved, 0);
+	EXPECT_TRUE(HasWarning(TEXT("Saving stopped before it copied its files: \"SM_Crate\" was not saved: Another editor is saving into this entry's folder ")
+		TEXT("(process 4242 on otherbox, saving ") + Relative))
+		<< TCHAR_TO_UTF8(*FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT("\n")));
+	EXPECT_EQ(ReadBytes(Record), RecordBefore);
+	EXPECT_EQ(Listing(Crate->EntryFolder), FolderBefore);
+	EXPECT_EQ(Listing(FPaths::Combine(LibraryDir, TEXT("_save_backups"))), TEXT(""));
+	EXPECT_EQ(BusyMarks(LibraryDir), TArray<FString>{Other}) << "this editor's mark is gone";
+	IFileManager::Get().Delete(*Other);
+}
+
+// Another editor's claim of SM_Crate is between its two writes when this save looks: its mark names SM_Crate with no
+// time yet. The save looks again a little later rather than take it for the earlier at once (both were once refused,
+// though one of them could have gone on): once that time comes and is later than this save's, the save goes on; a
+// claim whose time never comes counts as the earlier, and the save stops naming it.
+TEST_F(SaveInFlight, AClaimBetweenItsTwoWritesIsLookedAtAgainForItsTime)
+{
+	class FTimeComesOnASecondLook : public FFaultInjectingPlatformFile
+	{
+	public:
+		FTimeComesOnASecondLook(const FString& InOther, const FString& InTimed) : Other(InOther), Timed(InTimed) {}
+
+		IFileHandle* OpenRead(const TCHAR* Filename, bool bAllowWrite) override
+		{
+			if (FPaths::IsSamePath(Filename, Other) && ++Reads == 2 && !Timed.IsEmpty())
+			{
+				FOxtarraTestEnvironment::WriteText(Other, Timed);
+			}
+			return FFaultInjectingPlatformFile::OpenRead(Filename, bAllowWrite);
+		}
+
+		const FString Other;
+		const FString Timed;
+		int32 Reads = 0;
+	};
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Relative = Crate->EntryFolder.RightChop(LibraryDir.Len() + 1);
+	const FString Other = OtherEditorsMark(LibraryDir);
+	const FString Names = FString::Printf(TEXT("saving=%s %s\nitems=1\n"), *Crate->Id, *Relative);
+	const FString Pending = FString(OtherEditorsMarkHead) + TEXT("claimed=\n") + Names;
+	struct FCase
+	{
+		const char* What;
+		FString Timed;
+		int32 Created;
+	};
+	const FCase Cases[] = {
+		{"its time comes, later than this save's", FString(OtherEditorsMarkHead) + TEXT("claimed=2999-01-01T00:00:00.000Z\n") + Names, 1},
+		{"its time never comes", FString(), 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		IFileManager::Get().Delete(*Other);
+		int32 Saved = -1;
+		int32 Reads = 0;
+		{
+			FTimeComesOnASecondLook Layer(Other, Case.Timed);
+			// That claim comes once this save has planned (its plan refuses an entry a mark names, whatever its time).
+			FZellvaneSaveOptions Options = QuietOptions();
+			Options.bSkipSavePreview = false;
+			FMessageDialogTestHooks::Reset();
+			FMessageDialogTestHooks::SetPresenter([&Other, &Pending](EAppMsgType::Type, const FText&, const FText&) {
+				WriteText(Other, Pending);
+				return EAppReturnType::Yes;
+			});
+			TArray<FZellvaneEntryPtr> Entries;
+			Saved = Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Entries, Options);
+			FMessageDialogTestHooks::SetPresenter(nullptr);
+			Reads = Layer.Reads;
+		}
+		EXPECT_EQ(Saved, Case.Created) << Case.What << ": " << TCHAR_TO_UTF8(*FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT("\n")));
+		EXPECT_GE(Reads, 2) << Case.What << ": the other mark was looked at again";
+		if (Case.Created == 0)
+		{
+			EXPECT_TRUE(HasWarning(TEXT("Saving stopped before it copied its files: \"SM_Crate\" was not saved: Another editor is saving into this entry's folder ")
+				TEXT("(process 4242 on otherbox, saving ") + Relative))
+				<< Case.What;
+		}
+	}
+	IFileManager::Get().Delete(*Other);
 }
 
 // The mark of this editor's saves cannot be written again to name the entries a save writes into (a full disk, a

@@ -4,6 +4,7 @@
 #include "ZellvaneLog.h"
 #include "ZellvaneSavesInFlight.h"
 
+#include "HAL/PlatformProcess.h"
 #include "Misc/DateTime.h"
 #include "Misc/Paths.h"
 
@@ -30,6 +31,23 @@ namespace
 	bool IsSameItem(const FZellvaneEntryClaim::FItem& Named, const FZellvaneEntryClaim::FItem& Asked)
 	{
 		return Asked.Id.IsEmpty() ? FPaths::IsSamePath(Named.Folder, Asked.Folder) : Named.Id.Equals(Asked.Id, ESearchCase::IgnoreCase);
+	}
+
+	// A claim between its two writes comes back with its time within a write's while: looked at again this many times,
+	// this far apart, before it counts as the earlier (as a claim of an older version, which writes no time, does).
+	constexpr int32 PendingLooks = 5;
+	constexpr float PendingLookSeconds = 0.02f;
+
+	TArray<FString> LookAtMarks(const FString& Root, const TArray<FZellvaneLibraryLock::FEntryAsked>& Asked, bool bUnnamedCounts, const FString& Mine)
+	{
+		bool bPending = false;
+		TArray<FString> Held = FZellvaneLibraryLock::FindEntriesSavedByAnother(Root, Asked, bUnnamedCounts, Mine, &bPending);
+		for (int32 Look = 0; bPending && Look < PendingLooks; ++Look)
+		{
+			FPlatformProcess::Sleep(PendingLookSeconds);
+			Held = FZellvaneLibraryLock::FindEntriesSavedByAnother(Root, Asked, bUnnamedCounts, Mine, &bPending);
+		}
+		return Held;
 	}
 
 	// This editor's saves in flight, for the items looked at: the game thread runs them, so no look races one.
@@ -110,7 +128,7 @@ TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::Claim(const FString& Root, 
 			}
 		}
 	}
-	if (!Claimed->Name(OutRefusal, Why) || !Claimed->LookForOtherWork(Claimed->Items, OutRefusal, Why, OutHeldItem))
+	if (!Claimed->Name(OutRefusal, Why) || !Claimed->LookForOtherWork(Claimed->Items, Claimed->ClaimedAt, OutRefusal, Why, OutHeldItem))
 	{
 		return Refuse();
 	}
@@ -138,7 +156,7 @@ TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::ClaimBatch(const FString& R
 	{
 		Asked.Add(FZellvaneLibraryLock::FEntryAsked{Item.Id, Item.Folder});
 	}
-	const TArray<FString> Held = FZellvaneLibraryLock::FindEntriesSavedByAnother(Batch->Root, Asked, UnnamedMarkCounts(Work), Batch->ClaimedAt);
+	const TArray<FString> Held = LookAtMarks(Batch->Root, Asked, UnnamedMarkCounts(Work), Batch->ClaimedAt);
 	TArray<FItem> Free;
 	for (int32 Index = 0; Index < Batch->Items.Num(); ++Index)
 	{
@@ -151,13 +169,7 @@ TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::ClaimBatch(const FString& R
 	{
 		// The entries another work holds are left to their own claims, which refuse them naming that work.
 		Batch->Items = MoveTemp(Free);
-		FZellvaneLibraryLock::FWorkNames Names{Batch->Ticket, {}, {}, Batch->ClaimedAt};
-		for (const FItem& Item : Batch->Items)
-		{
-			Names.Ids.Add(Item.Id);
-			Names.Folders.Add(Item.Folder);
-		}
-		if (!FZellvaneLibraryLock::NoteWorkItems(Batch->Root, Names))
+		if (!FZellvaneLibraryLock::NoteWorkItems(Batch->Root, Batch->NamesOf()))
 		{
 			// The mark may still name them: the batch's entries are then claimed each on its own.
 			Batch->Items.Reset();
@@ -169,24 +181,23 @@ TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::ClaimBatch(const FString& R
 
 bool FZellvaneEntryClaim::Name(FString& OutRefusal, ERefused& OutWhy)
 {
-	// Taken before the write: what the claim says of itself is never later than when others can read it.
-	ClaimedAt = FDateTime::UtcNow().ToIso8601();
-	FZellvaneLibraryLock::FWorkNames Names{Ticket, {}, {}, ClaimedAt};
-	for (const FItem& Item : Items)
+	// The first write names the entries with no time; Stamp gives it once that write has reached the file.
+	for (FItem& Item : Items)
 	{
-		Names.Ids.Add(Item.Id);
-		Names.Folders.Add(Item.Folder);
+		Item.ClaimedAt.Reset();
 	}
+	ClaimedAt.Reset();
 	if (Ticket != 0)
 	{
-		if (FZellvaneLibraryLock::NoteWorkItems(Root, Names))
+		if (!FZellvaneLibraryLock::NoteWorkItems(Root, NamesOf()))
 		{
-			return true;
+			OutRefusal = NotNamedMessage();
+			OutWhy = ERefused::NotNamed;
+			return false;
 		}
-		OutRefusal = NotNamedMessage();
-		OutWhy = ERefused::NotNamed;
-		return false;
+		return Stamp(OutRefusal, OutWhy, ClaimedAt);
 	}
+	FZellvaneLibraryLock::FWorkNames Names = NamesOf();
 	Names.Ticket = FZellvaneSavesInFlight::Begin({});
 	FString Message;
 	if (!FZellvaneLibraryLock::BeginWork(Root, Message, nullptr, &Names))
@@ -198,10 +209,42 @@ bool FZellvaneEntryClaim::Name(FString& OutRefusal, ERefused& OutWhy)
 	}
 	Ticket = Names.Ticket;
 	bBegunHere = true;
-	return true;
+	return Stamp(OutRefusal, OutWhy, ClaimedAt);
 }
 
-bool FZellvaneEntryClaim::LookForOtherWork(const TArray<FItem>& Looked, FString& OutRefusal, ERefused& OutWhy, int32* OutHeldItem) const
+bool FZellvaneEntryClaim::Stamp(FString& OutRefusal, ERefused& OutWhy, FString& OutTime)
+{
+	// Taken after the first write: never earlier than when others could read that this claim is under way.
+	OutTime = FDateTime::UtcNow().ToIso8601();
+	for (FItem& Item : Items)
+	{
+		if (Item.ClaimedAt.IsEmpty())
+		{
+			Item.ClaimedAt = OutTime;
+		}
+	}
+	if (FZellvaneLibraryLock::NoteWorkItems(Root, NamesOf()))
+	{
+		return true;
+	}
+	OutRefusal = NotNamedMessage();
+	OutWhy = ERefused::NotNamed;
+	return false;
+}
+
+FZellvaneLibraryLock::FWorkNames FZellvaneEntryClaim::NamesOf() const
+{
+	FZellvaneLibraryLock::FWorkNames Names{Ticket, {}, {}, ClaimedAt};
+	for (const FItem& Item : Items)
+	{
+		Names.Ids.Add(Item.Id);
+		Names.Folders.Add(Item.Folder);
+		Names.ClaimedAtOf.Add(Item.ClaimedAt);
+	}
+	return Names;
+}
+
+bool FZellvaneEntryClaim::LookForOtherWork(const TArray<FItem>& Looked, const FString& Mine, FString& OutRefusal, ERefused& OutWhy, int32* OutHeldItem) const
 {
 	TArray<FZellvaneLibraryLock::FEntryAsked> Asked;
 	TArray<int32> AskedItems;
@@ -213,7 +256,7 @@ bool FZellvaneEntryClaim::LookForOtherWork(const TArray<FItem>& Looked, FString&
 			AskedItems.Add(Index);
 		}
 	}
-	const TArray<FString> Held = FZellvaneLibraryLock::FindEntriesSavedByAnother(Root, Asked, UnnamedMarkCounts(Work), ClaimedAt);
+	const TArray<FString> Held = LookAtMarks(Root, Asked, UnnamedMarkCounts(Work), Mine);
 	for (int32 Index = 0; Index < Held.Num(); ++Index)
 	{
 		if (!Held[Index].IsEmpty())
@@ -277,24 +320,24 @@ bool FZellvaneEntryClaim::Widen(TArray<FItem> More, FString& OutRefusal, ERefuse
 		Why = ERefused::SavedHere;
 		return Refuse();
 	}
+	for (FItem& Item : More)
+	{
+		Item.ClaimedAt.Reset();
+	}
 	Items.Append(More);
 	if (Root.IsEmpty() || FZellvaneLibraryLock::IsHeldHere(Root) || bWithinBatch)
 	{
 		return true;
 	}
-	FZellvaneLibraryLock::FWorkNames Names{Ticket, {}, {}, ClaimedAt};
-	for (const FItem& Item : Items)
-	{
-		Names.Ids.Add(Item.Id);
-		Names.Folders.Add(Item.Folder);
-	}
-	if (!FZellvaneLibraryLock::NoteWorkItems(Root, Names))
+	// Named as the first entries were, in two writes; the entries named before keep their time.
+	FString Time;
+	if (!FZellvaneLibraryLock::NoteWorkItems(Root, NamesOf()))
 	{
 		OutRefusal = NotNamedMessage();
 		Why = ERefused::NotNamed;
 		return Refuse();
 	}
-	if (!LookForOtherWork(More, OutRefusal, Why))
+	if (!Stamp(OutRefusal, Why, Time) || !LookForOtherWork(More, Time, OutRefusal, Why))
 	{
 		return Refuse();
 	}

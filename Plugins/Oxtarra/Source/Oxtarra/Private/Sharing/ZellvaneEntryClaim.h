@@ -2,6 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "Templates/UniquePtr.h"
+#include "ZellvaneLibraryLock.h"
 
 // The work that claims entries, or asks whether one is being worked on.
 enum class EZellvaneEntryWork : uint8
@@ -24,6 +25,13 @@ enum class EZellvaneEntryWork : uint8
 // first goes on (the "claimed=" time in the marks, then the marks' names: both sides order them alike) and the other
 // is refused naming it. Game thread.
 //
+// The naming takes two writes. The first names the entries with no time ("claimed=" alone); the second gives the
+// time, taken once the first has reached the file. A work that looked before the first write, and so went on without
+// seeing this one, took its own time before that: this one, seeing it earlier, stops. A work that looks after the
+// first write sees this one; finding it without a time yet, it looks again a few times over a tenth of a second, and
+// then counts it as the earlier. (Times from machines whose clocks differ by more than the time between two writes
+// can still order two claims wrongly.)
+//
 // One rule for a mark that does not name all its entries yet (a save still planning): it holds off work that moves,
 // removes or reads an entry's folder whole (a move, rename, delete, bundle over it, pack), and not work that writes
 // into an entry (a save, an edit), which that save meets when it names its entries and looks.
@@ -32,11 +40,16 @@ class OXTARRA_API FZellvaneEntryClaim
 public:
 	struct FItem
 	{
+		FItem() = default;
+		FItem(FString InId, FString InFolder, bool bInLooked = true) : Id(MoveTemp(InId)), Folder(MoveTemp(InFolder)), bLooked(bInLooked) {}
+
 		FString Id;
 		// The entry's folder, as a full path.
 		FString Folder;
 		// Whether other work on it is looked for: not for a new entry whose folder this work made.
 		bool bLooked = true;
+		// When the claim named it, as its mark says (set by the claim).
+		FString ClaimedAt;
 	};
 
 	enum class ERefused : uint8
@@ -87,13 +100,17 @@ private:
 	FZellvaneEntryClaim(const FString& InRoot, EZellvaneEntryWork InWork) : Root(InRoot), Work(InWork) {}
 
 	bool Name(FString& OutRefusal, ERefused& OutWhy);
-	bool LookForOtherWork(const TArray<FItem>& Looked, FString& OutRefusal, ERefused& OutWhy, int32* OutHeldItem = nullptr) const;
+	// The second write of a naming: the items without a time get one, taken now (OutTime).
+	bool Stamp(FString& OutRefusal, ERefused& OutWhy, FString& OutTime);
+	FZellvaneLibraryLock::FWorkNames NamesOf() const;
+	// Mine: the time the looked items were named at.
+	bool LookForOtherWork(const TArray<FItem>& Looked, const FString& Mine, FString& OutRefusal, ERefused& OutWhy, int32* OutHeldItem = nullptr) const;
 	FString NotNamedMessage() const;
 
 	FString Root;
 	EZellvaneEntryWork Work;
 	TArray<FItem> Items;
-	// When the claim named its entries (UTC, to the millisecond), as its mark says.
+	// When the claim named its first entries (UTC, to the millisecond), as its mark says.
 	FString ClaimedAt;
 	int32 Ticket = 0;
 	// The mark was begun for this claim (and ends with it).

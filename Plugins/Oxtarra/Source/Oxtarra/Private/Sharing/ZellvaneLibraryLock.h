@@ -52,10 +52,19 @@ public:
 	// (ClaimedAt, "claimed=" in the mark; FZellvaneEntryClaim, which is the one to name entries).
 	struct FWorkNames
 	{
+		FWorkNames() = default;
+		FWorkNames(int32 InTicket, TArray<FString> InIds, TArray<FString> InFolders, FString InClaimedAt)
+			: Ticket(InTicket), Ids(MoveTemp(InIds)), Folders(MoveTemp(InFolders)), ClaimedAt(MoveTemp(InClaimedAt))
+		{
+		}
+
 		int32 Ticket = 0;
 		TArray<FString> Ids;
 		TArray<FString> Folders;
 		FString ClaimedAt;
+		// When set (one per entry), each entry's own time instead, written as it changes from one entry to the next;
+		// an empty one is written as "claimed=" with no time: a claim between its two writes (see FZellvaneEntryClaim).
+		TArray<FString> ClaimedAtOf;
 	};
 	// Names: the work's entries, named in the same write that begins or widens the mark.
 	static bool BeginWork(const FString& LibraryRoot, FString& OutMessage, bool* bOutNotMarked = nullptr, const FWorkNames* Names = nullptr);
@@ -87,8 +96,10 @@ public:
 		FString Id;
 		FString Folder;
 	};
+	// OutPending: set when an entry is held by a claim whose mark names it without a time, while MineClaimedAt has one
+	// (a claim between its two writes, whose time is about to come; or one of a version that wrote none).
 	static TArray<FString> FindEntriesSavedByAnother(const FString& LibraryRoot, const TArray<FEntryAsked>& Asked, bool bUnnamedCounts,
-		const FString& MineClaimedAt = FString());
+		const FString& MineClaimedAt = FString(), bool* OutPending = nullptr);
 	// The order of two claims of one entry, alike on every side: the earlier "claimed=" time, then the mark name that
 	// sorts first. A claim whose mark does not say when it named the entry counts as the earlier.
 	static bool IsClaimedBefore(const FString& ClaimedAt, const FString& MarkName, const FString& OtherClaimedAt, const FString& OtherMarkName);

@@ -36,12 +36,18 @@ namespace
 	TArray<FString> ClaimLines(const FString& Key, const FZellvaneLibraryLock::FWorkNames& Names)
 	{
 		TArray<FString> Lines;
-		if (!Names.ClaimedAt.IsEmpty())
+		const bool bEachTimed = Names.ClaimedAtOf.Num() == Names.Ids.Num();
+		if (!bEachTimed && !Names.ClaimedAt.IsEmpty())
 		{
 			Lines.Add(TEXT("claimed=") + Names.ClaimedAt);
 		}
 		for (int32 Index = 0; Index < FMath::Min(Names.Ids.Num(), Names.Folders.Num()); ++Index)
 		{
+			// A reader takes a "claimed=" line for every "saving=" line after it, up to the next one.
+			if (bEachTimed && (Index == 0 || !Names.ClaimedAtOf[Index].Equals(Names.ClaimedAtOf[Index - 1], ESearchCase::CaseSensitive)))
+			{
+				Lines.Add(TEXT("claimed=") + Names.ClaimedAtOf[Index]);
+			}
 			FString Folder = FPaths::ConvertRelativePathToFull(Names.Folders[Index]);
 			FPaths::NormalizeDirectoryName(Folder);
 			// By its place in the library: another machine may reach the library by another path.
@@ -525,8 +531,12 @@ bool FZellvaneLibraryLock::IsEntrySavedByAnother(const FString& LibraryRoot, con
 }
 
 TArray<FString> FZellvaneLibraryLock::FindEntriesSavedByAnother(const FString& LibraryRoot, const TArray<FEntryAsked>& Asked, bool bUnnamedCounts,
-	const FString& MineClaimedAt)
+	const FString& MineClaimedAt, bool* OutPending)
 {
+	if (OutPending)
+	{
+		*OutPending = false;
+	}
 	TArray<FString> Found;
 	Found.SetNum(Asked.Num());
 	if (LibraryRoot.IsEmpty() || Asked.IsEmpty())
@@ -588,6 +598,10 @@ TArray<FString> FZellvaneLibraryLock::FindEntriesSavedByAnother(const FString& L
 					&& (Item.Folder.Equals(Within[Index], ESearchCase::IgnoreCase) || Item.Folder.StartsWith(Within[Index] + TEXT("/"), ESearchCase::IgnoreCase));
 				if (Found[Index].IsEmpty() && (bSameEntry || bInFolder))
 				{
+					if (OutPending && Item.ClaimedAt.IsEmpty() && !MineClaimedAt.IsEmpty())
+					{
+						*OutPending = true;
+					}
 					Found[Index] = FString::Printf(TEXT("Another editor is saving into this entry's folder (%s, saving %s, since %s). The entry is left as it is ")
 													   TEXT("until that save has finished: try again in a moment."),
 									   *Save.Worker.Describe(), *Item.Relative, *Since)
