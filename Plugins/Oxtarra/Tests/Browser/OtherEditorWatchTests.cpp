@@ -1,5 +1,6 @@
 #include "OtherEditorProcess.h"
 #include "PanelActionTestSupport.h"
+#include "RecordHeldElsewhere.h"
 
 #include "ZellvaneChangeNotes.h"
 #include "ZellvaneManagerTestAccess.h"
@@ -186,6 +187,7 @@ TEST_F(OtherEditorOnLibrary, RunsTheOperationItIsGiven)
 	else if (Operation == TEXT("edit"))
 	{
 		ASSERT_TRUE(Chair.IsValid());
+		Said = TEXT("listed notes: ") + Chair->Description;
 		ASSERT_TRUE(Manager.ToggleFavorite(*Chair));
 	}
 	else if (Operation == TEXT("note"))
@@ -363,6 +365,42 @@ TEST_F(FTwoEditorsOnOneLibraryTest, NotesTypedHereAreRefusedRatherThanWrittenOve
 	EXPECT_EQ(Browser->NotesTextBox->GetText().ToString(), TEXT("typed here"));
 	Browser->OnSaveNotesClicked();
 	EXPECT_EQ(StoredDescription(Manager.FindEntryById(ChairId)), TEXT("typed here")) << "tried again after the refresh";
+}
+
+// Notes refused here (another machine's writer had the record in hand, so the record on disk is still the one this
+// editor read) are this editor's memory only: shown, to be saved again. The index this editor writes meanwhile hands
+// them to nobody: the other editor starts on it, lists the notes on disk, and its next write of the entry (a favourite
+// mark) keeps those. The soak found the other editor trusting the index (its stamps were the file's), showing the
+// refused notes as stored and writing them in with its next save of the entry.
+TEST_F(FTwoEditorsOnOneLibraryTest, NotesRefusedHereReachTheOtherEditorNeitherByTheIndexNorByItsNextWrite)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const TSharedRef<SZellvaneBrowser> Browser = OpenPanel(true);
+	const FZellvaneEntryPtr Chair = Manager.FindEntryById(ChairId);
+	ASSERT_TRUE(Chair.IsValid());
+	const FString Stored = StoredDescription(Chair);
+	Browser->TileView->SetSelection(Chair, ESelectInfo::OnMouseClick);
+	ASSERT_TRUE(Browser->NotesTextBox.IsValid());
+	Browser->NotesTextBox->SetText(FText::FromString(TEXT("refused here")));
+	Browser->OnNotesTextChangedLambda(FText::FromString(TEXT("refused here")));
+	{
+		const FRecordHeldElsewhere Held(*Chair);
+		Browser->OnSaveNotesClicked();
+	}
+	ASSERT_EQ(StoredDescription(Chair), Stored) << "the save was refused";
+	ASSERT_EQ(Chair->Description, TEXT("refused here")) << "and its notes kept in memory";
+	// This editor's index, written as after its next save or scan.
+	Manager.SaveLibraryIndex(Manager.GetLibraryRoot(), Manager.GetEntries());
+
+	RunOtherEditor(TEXT("edit"));
+	const FString Reported = ReadText(FPaths::Combine(RootDir, TEXT("other-editor-edit.txt")));
+	EXPECT_TRUE(Reported.EndsWith(TEXT("\nlisted notes: ") + Stored)) << "the other editor listed: " << TCHAR_TO_UTF8(*Reported);
+	FZellvaneEntry OnDisk;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Manager.GetEntryFolder(*Chair), TEXT("entry.json")), OnDisk));
+	EXPECT_TRUE(OnDisk.bFavorite) << "the other editor's write";
+	EXPECT_EQ(OnDisk.Description, Stored) << "the refused notes reached the record";
+	FTestFrames::Pump(2);
+	EXPECT_EQ(Browser->NotesTextBox->GetText().ToString(), TEXT("refused here")) << "still shown here";
 }
 
 // An editor on another machine edits and ends; its notes stay while they are young and go once its file has not

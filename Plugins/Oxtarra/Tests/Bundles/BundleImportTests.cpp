@@ -1,4 +1,5 @@
 #include "BundleFixture.h"
+#include "RecordHeldElsewhere.h"
 #include "ZellvaneBundleSwap.h"
 #include "ZellvaneChangeNotes.h"
 #include "ZellvaneCommands.h"
@@ -272,7 +273,9 @@ TEST_F(BundleImport, AnEntryMovedByAnotherEditorIsReplacedWhereItIsNowNotCopied)
 }
 
 // What the user gave an entry after packing it (notes, tags, the favourite mark) stays when the bundle comes back
-// over it, wherever the bundle's record has none; the commit tells its caller that it replaced an entry.
+// over it, wherever the bundle's record has none; the commit tells its caller that it replaced an entry. Notes whose
+// save was refused here (another machine's writer had the record in hand) are not in the library: what stays is the
+// record's, never the refused edit the listed entry still holds.
 TEST_F(BundleImport, ReplacingAnEntryKeepsWhatTheUserGaveItWhereTheBundleHasNone)
 {
 	struct FCase
@@ -287,6 +290,8 @@ TEST_F(BundleImport, ReplacingAnEntryKeepsWhatTheUserGaveItWhereTheBundleHasNone
 		FString Notes;
 		TArray<FString> Tags;
 		bool bFavourite;
+		// The listed entry's notes edited here, and that save refused.
+		bool bNotesRefusedHere = false;
 	};
 	const TArray<FString> LocalTags = {TEXT("Wood"), TEXT("Mine")};
 	const FCase Cases[] = {
@@ -297,6 +302,8 @@ TEST_F(BundleImport, ReplacingAnEntryKeepsWhatTheUserGaveItWhereTheBundleHasNone
 			true},
 		{TEXT("an entry the list does not know yet"), TEXT("Props"), false, FString(), {}, false, TEXT("oiled oak"), LocalTags, true},
 		{TEXT("no entry of that id"), nullptr, false, TEXT("from the packer"), {TEXT("Shared")}, true, TEXT("from the packer"), {TEXT("Shared")}, true},
+		{TEXT("notes refused here, over the same folder"), TEXT("Props"), true, FString(), {}, false, TEXT("oiled oak"), LocalTags, true, true},
+		{TEXT("notes refused here, the entry in another category"), TEXT("Old"), true, FString(), {}, false, TEXT("oiled oak"), LocalTags, true, true},
 	};
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	int32 Index = 0;
@@ -313,7 +320,14 @@ TEST_F(BundleImport, ReplacingAnEntryKeepsWhatTheUserGaveItWhereTheBundleHasNone
 			Local.bFavorite = true;
 			if (Case.bLocalListed)
 			{
-				ASSERT_TRUE(AddEntry(Local, MakeNoisePng(48)).IsValid());
+				const FZellvaneEntryPtr Listed = AddEntry(Local, MakeNoisePng(48));
+				ASSERT_TRUE(Listed.IsValid());
+				if (Case.bNotesRefusedHere)
+				{
+					const FRecordHeldElsewhere Held(*Listed);
+					Listed->Description = TEXT("refused here");
+					ASSERT_FALSE(Manager.SaveEntryMetadata(*Listed));
+				}
 			}
 			else
 			{

@@ -1,4 +1,6 @@
 #include "OneLibraryTestEnvironment.h"
+#include "RecordHeldElsewhere.h"
+#include "ZellvaneManagerTestAccess.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneWorkMarker.h"
 
@@ -78,6 +80,13 @@ protected:
 		IFileManager::Get().MakeDirectory(*Fresh, true);
 		FZellvaneManager::Get().SaveLibraryIndex(Fresh, Copies);
 		return IndexBytesAt(Fresh);
+	}
+
+	// Whether the entry's stamps are those of its "entry.json": a scan then takes it for the record.
+	static bool StampsAreTheFiles(const FZellvaneEntry& Entry)
+	{
+		const FFileStatData Stat = IFileManager::Get().GetStatData(*FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+		return Stat.bIsValid && Stat.FileSize == Entry.EntryJsonSize && Stat.ModificationTime == Entry.EntryJsonTimestamp;
 	}
 
 	// The entry of that id in the index file at Root (null when absent or unreadable).
@@ -245,8 +254,9 @@ TEST_F(IndexSave, AnUnwritableLibraryKeepsItsOldIndexAndSaysSo)
 }
 
 // Every way an entry is edited reaches the next index, which is byte for byte the one its list makes from nothing:
-// edits through the manager, a refused save that keeps the edit in memory, a whole entry assigned over a listed one,
-// an "entry.json" read again into a listed entry, and a field the manager changes without a write.
+// edits through the manager, a whole entry assigned over a listed one, an "entry.json" read again into a listed entry,
+// and a field the manager changes without a write. A refused save that keeps the edit in memory reaches it too, but
+// not as the record: see that case.
 TEST_F(IndexSave, EveryKindOfEditReachesTheNextIndex)
 {
 	WriteEntries(1, 3);
@@ -292,12 +302,18 @@ TEST_F(IndexSave, EveryKindOfEditReachesTheNextIndex)
 			[](const FZellvaneEntry& E) { return E.Files.Num() == 2 && E.TotalSizeBytes == 8192; }},
 		{"save refused, edit kept in memory",
 			[](FZellvaneManager& M, FZellvaneEntry& E) {
-				// Another editor's write: the file on disk no longer is the one the entry was read from.
-				FFileHelper::SaveStringToFile(TEXT("{\"Id\": \"changed elsewhere\"}   "), *FPaths::Combine(E.EntryFolder, TEXT("entry.json")));
+				// Another editor has the record in hand: the edit is refused, and the file on disk is still the one
+				// the entry was read from.
+				const FRecordHeldElsewhere Held(E);
 				E.SourceProjectName = TEXT("Kept in memory");
 				ASSERT_FALSE(M.SaveEntryMetadata(E));
+				ASSERT_TRUE(E.bHoldsRefusedEdit);
 			},
-			[](const FZellvaneEntry& E) { return E.SourceProjectName == TEXT("Kept in memory"); }},
+			// The user was told the edit was not saved: it is this editor's memory, not the record. Indexed with the
+			// stamps of the file it was read from, which still match, another editor would list it as stored and its
+			// next write of the entry would put it in. So its stamps are ones no file has, and every reader of the
+			// index (this editor after a restart too) reads the record on disk instead.
+			[](const FZellvaneEntry& E) { return !StampsAreTheFiles(E); }},
 		{"whole entry assigned",
 			[](FZellvaneManager&, FZellvaneEntry& E) {
 				FZellvaneEntry Edited = E;
@@ -332,9 +348,57 @@ TEST_F(IndexSave, EveryKindOfEditReachesTheNextIndex)
 		Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
 		const FZellvaneEntryPtr Indexed = IndexedEntry(LibraryDir, Edited->Id);
 		ASSERT_TRUE(Indexed.IsValid());
-		EXPECT_TRUE(Case.Shows(*Indexed)) << "the index holds the edit";
+		EXPECT_TRUE(Case.Shows(*Indexed)) << "the index holds the edit as the case says";
 		EXPECT_TRUE(IndexBytesAt(LibraryDir) == FreshIndexBytes(Manager.GetEntries())) << "the same bytes as the list encoded from nothing";
 	}
+}
+
+// Notes refused while another machine's writer had the record in hand stay in this editor's memory, and the record
+// on disk stays the one they were typed over. The index written meanwhile (the entry's kept record made again) hands
+// them to no reader: a start on it, another editor's or this one's again, lists the notes on disk, and that editor's
+// next write of the entry (a favourite mark) keeps them there. Once the edit goes in, the index stands for the entry
+// again and a start takes it as it is.
+TEST_F(IndexSave, ARefusedEditReachesNoReaderOfTheIndexNorThroughItTheRecord)
+{
+	WriteEntries(1, 2);
+	const FString RockId = TEXT("00000001000000000000000000000000");
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	Manager.RefreshLibrary();
+	Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
+	{
+		const FZellvaneEntryPtr Rock = Manager.FindEntryById(RockId);
+		ASSERT_TRUE(Rock.IsValid());
+		const FRecordHeldElsewhere Held(*Rock);
+		Rock->Description = TEXT("refused notes");
+		ASSERT_FALSE(Manager.SaveEntryMetadata(*Rock));
+		ASSERT_EQ(Rock->Description, TEXT("refused notes")) << "kept in memory, shown";
+	}
+	Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
+
+	// What the start's scan said.
+	const auto StartAgain = [this]() {
+		FLogCapture Log;
+		FZellvaneManagerTestAccess::Restart(DefaultSettings());
+		FZellvaneManager::Get().GetEntries();
+		const TArray<FCapturedLogLine> Said = Log.Find(TEXT("Library refreshed: "));
+		return Said.Num() > 0 ? Said[0].Message : FString();
+	};
+	EXPECT_TRUE(StartAgain().Contains(TEXT("(index: hit, reused 1, re-read 1)"))) << "the record of the entry holding the refused edit is read";
+	const FZellvaneEntryPtr Read = Manager.FindEntryById(RockId);
+	ASSERT_TRUE(Read.IsValid());
+	EXPECT_EQ(Read->Description, TEXT(""));
+	EXPECT_TRUE(Manager.ToggleFavorite(*Read));
+	FZellvaneEntry OnDisk;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Read->EntryFolder, TEXT("entry.json")), OnDisk));
+	EXPECT_EQ(OnDisk.Description, TEXT("")) << "the refused notes reached the record";
+	EXPECT_TRUE(OnDisk.bFavorite);
+
+	Read->Description = TEXT("saved notes");
+	ASSERT_TRUE(Manager.SaveEntryMetadata(*Read));
+	Manager.SaveLibraryIndex(LibraryDir, Manager.GetEntries());
+	EXPECT_TRUE(StartAgain().Contains(TEXT("(index: hit, reused 2, re-read 0)")));
+	ASSERT_TRUE(Manager.FindEntryById(RockId).IsValid());
+	EXPECT_EQ(Manager.FindEntryById(RockId)->Description, TEXT("saved notes"));
 }
 
 // A save takes an unchanged entry's record as the last save made it; only the edited entry's is made anew.

@@ -1,4 +1,5 @@
 #include "OxtarraTestEnvironment.h"
+#include "RecordHeldElsewhere.h"
 #include "ZellvaneIndexRecord.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
@@ -321,6 +322,44 @@ TEST_F(LibraryScan, AdoptsEntryLocalThumbnailAndQueuesMissingOnesOnce)
 	EXPECT_TRUE(Log.Contains(TEXT("[thumb] adopted 1 entry-local thumbnail.png file(s)")));
 	Entry->Description = TEXT("still saves after adoption");
 	EXPECT_TRUE(Manager.SaveEntryMetadata(*Entry));
+}
+
+// The adoption of a folder's thumbnail.png is a record write the editor makes by itself: an entry holding an edit
+// that was refused (another machine's writer had the record in hand, so the file is still the one it was read from)
+// is left alone, or the adoption's record would carry the refused notes in. Once the user's next write of the entry
+// goes in, the next scan adopts the picture.
+TEST_F(LibraryScan, AnEntryHoldingARefusedEditAdoptsNoPictureIntoItsRecord)
+{
+	const FString Folder = AddEntryOnDisk(TEXT("Props"), TEXT("Chair"), Id(1), TEXT("2026-01-01T00:00:00Z"));
+	const FString Record = FPaths::Combine(Folder, TEXT("entry.json"));
+	FZellvaneManager& Manager = StartManager();
+	// The index this editor wrote: the next scan takes the list in memory, refused edit and all.
+	Manager.FlushDeferredIndexSave();
+	const FZellvaneEntryPtr Chair = Manager.FindEntryById(Id(1));
+	ASSERT_TRUE(Chair.IsValid());
+	{
+		const FRecordHeldElsewhere Held(*Chair);
+		Chair->Description = TEXT("refused notes");
+		ASSERT_FALSE(Manager.SaveEntryMetadata(*Chair));
+	}
+	WriteText(FPaths::Combine(Folder, TEXT("thumbnail.png")), TEXT("png"));
+	const FString LocalPicture = TEXT("Assets/Props/Chair__00000001/thumbnail.png");
+	FZellvaneEntry OnDisk;
+	{
+		FLogCapture Log;
+		Manager.RefreshLibrary();
+		EXPECT_TRUE(Log.Contains(TEXT("[save-left] \"Chair\": its folder's thumbnail.png is not recorded now - the entry holds an edit that was not saved")));
+		ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, OnDisk));
+		EXPECT_EQ(OnDisk.Description, TEXT("")) << "the refused notes reached the record";
+		EXPECT_NE(OnDisk.ThumbnailFile, LocalPicture);
+		ASSERT_EQ(Manager.FindEntryById(Id(1)), Chair);
+		EXPECT_EQ(Chair->Description, TEXT("refused notes")) << "still shown, to be saved again";
+	}
+	ASSERT_TRUE(Manager.SaveEntryMetadata(*Chair));
+	Manager.RefreshLibrary();
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Record, OnDisk));
+	EXPECT_EQ(OnDisk.Description, TEXT("refused notes"));
+	EXPECT_EQ(OnDisk.ThumbnailFile, LocalPicture);
 }
 
 // A ThumbnailFile that leaves the library names no thumbnail file, however the scan came to know the entry (read

@@ -479,7 +479,8 @@ namespace
 	}
 
 	// The bundle takes the place of every listed entry of its id, and of the one its target folder holds when the
-	// list does not know it yet. True when there was such an entry.
+	// list does not know it yet. True when there was such an entry. A listed entry that holds a refused edit is this
+	// editor's memory, not the library's: what is kept of it is what its record on disk holds.
 	bool KeepUserDataOfReplacedEntries(const TArray<FZellvaneEntryPtr>& Entries, const FZellvaneEntry* TargetRecord, FZellvaneEntry& Record)
 	{
 		bool bReplaced = false;
@@ -487,7 +488,15 @@ namespace
 		{
 			if (Listed.IsValid() && Listed->Id.Equals(Record.Id, ESearchCase::IgnoreCase))
 			{
-				KeepUserDataOfReplacedEntry(*Listed, Record);
+				FZellvaneEntry OnDisk;
+				if (!Listed->bHoldsRefusedEdit)
+				{
+					KeepUserDataOfReplacedEntry(*Listed, Record);
+				}
+				else if (ReadEntryOfIdInFolder(Listed->EntryFolder, Record.Id, OnDisk))
+				{
+					KeepUserDataOfReplacedEntry(OnDisk, Record);
+				}
 				bReplaced = true;
 			}
 		}

@@ -301,8 +301,11 @@ namespace ZellvaneIndexRecord
 		const int32 At = Out.Num();
 		Out.AddUninitialized(PathBytes);
 		std::memcpy(Out.GetData() + At, Utf8.Get(), (size_t)PathBytes);
-		AppendRecordValue<int64>(Out, Entry.EntryJsonTimestamp.GetTicks());
-		AppendRecordValue<int64>(Out, Entry.EntryJsonSize);
+		// An entry holding a refused edit is this editor's memory, not the record: its stamps are ones no file has, so
+		// that every reader of the index (this editor after a restart too) reads its "entry.json" instead.
+		const bool bHeldBack = Entry.bHoldsRefusedEdit;
+		AppendRecordValue<int64>(Out, bHeldBack ? HeldBackJsonTicks : Entry.EntryJsonTimestamp.GetTicks());
+		AppendRecordValue<int64>(Out, bHeldBack ? HeldBackJsonSize : Entry.EntryJsonSize);
 		AppendRecordFields(Out, Entry);
 	}
 

@@ -13,6 +13,11 @@ namespace ZellvaneIndexRecord
 	// Reflected fields of FZellvaneEntry and FZellvaneFileRecord that a record carries.
 	constexpr uint8 NumEntryFields = 30;
 	constexpr uint8 NumFileFields = 5;
+	// The stamps of the record of an entry that holds a refused edit: no file has them (a size below any file's and
+	// below the -1 of none, a time before any file's), so no reader takes the record for its "entry.json", and a
+	// writer that held such an entry would find the file changed.
+	constexpr int64 HeldBackJsonTicks = 1;
+	constexpr int64 HeldBackJsonSize = -2;
 
 	enum class EBodyRead : uint8
 	{

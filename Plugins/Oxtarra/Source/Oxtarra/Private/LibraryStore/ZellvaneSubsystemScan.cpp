@@ -1127,6 +1127,14 @@ int32 FZellvaneManager::AdoptEntryLocalThumbnails(const TArray<FZellvaneEntryPtr
 			continue;
 		}
 		const FZellvaneEntryPtr& Entry = Candidates[Index];
+		// A record written now would carry the refused edit the entry holds: the picture waits until the entry is
+		// read again or the user's next write of it goes in.
+		if (Entry->bHoldsRefusedEdit)
+		{
+			UE_LOG(LogOxtarra, Display, TEXT("[save-left] \"%s\": its folder's thumbnail.png is not recorded now - the entry holds an edit that was not saved"),
+				*Entry->DisplayName);
+			continue;
+		}
 		FString Relative = LocalFiles[Index];
 		FPaths::MakePathRelativeTo(Relative, *(Root / TEXT("")));
 		Entry->ThumbnailFile = Relative;
