@@ -28,7 +28,6 @@
 
 namespace
 {
-	constexpr int64 MinRealThumbnailBytes = 4096;
 	const TCHAR* const ImportTempFolderName = TEXT("_import_zip_tmp");
 
 	// Step lines of prepare and commit: one per stage, with the milliseconds since the previous stage.
@@ -176,18 +175,7 @@ namespace ZellvaneSubsystem
 {
 	bool IsRealThumbnailPng(const TArray<uint8>& Png)
 	{
-		return Png.Num() >= MinRealThumbnailBytes && IsRenderedPicturePng(Png);
-	}
-
-	bool IsPackableThumbnailPng(const TArray<uint8>& Png)
-	{
-		return IsRealThumbnailPng(Png) || (ZellvaneThumbnails::HasRenderedFromAssetMark(Png) && IsRenderedPicturePng(Png));
-	}
-
-	bool IsRenderedPicturePng(const TArray<uint8>& Png)
-	{
-		static const uint8 Signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-		return Png.Num() >= 8 && FMemory::Memcmp(Png.GetData(), Signature, 8) == 0 && !ZellvaneThumbnails::LooksLikeBlankPng(Png);
+		return ZellvaneThumbnails::JudgeStoredPicture(Png) == ZellvaneThumbnails::EStoredPicture::Real;
 	}
 
 	void SweepStaleImportTempDirs(const FString& LibraryRoot)
@@ -857,12 +845,11 @@ bool FZellvaneManager::ImportZipBundle(const FString& ZipPath, FString& OutDispl
 
 namespace
 {
-	// Stores a found thumbnail as the entry's authoritative one, so later exports and tiles reuse it. A picture this
-	// system rendered from the asset is stored whatever its size: a plain texture compresses to less than any size rule.
-	void StoreZipThumbnail(FZellvaneEntry& Entry, const TArray<uint8>& Png, bool bRenderedNow = false)
+	// Stores a found thumbnail (a real picture, whatever its size) as the entry's authoritative one, so later exports
+	// and tiles reuse it.
+	void StoreZipThumbnail(FZellvaneEntry& Entry, const TArray<uint8>& Png)
 	{
-		const bool bRenderedFromAsset = bRenderedNow || ZellvaneThumbnails::HasRenderedFromAssetMark(Png);
-		if ((Png.Num() < MinRealThumbnailBytes && !bRenderedFromAsset) || Entry.Id.IsEmpty())
+		if (Entry.Id.IsEmpty())
 		{
 			return;
 		}
@@ -890,18 +877,17 @@ namespace
 		return Asset;
 	}
 
-	// Why the asset itself gave no picture to pack; the refusal names it.
+	// Why the asset itself gave no picture to pack; the refusal's cause line names it.
 	enum class ERenderedThumbnailMiss : uint8
 	{
 		NotLoadable,
 		RenderFailed,
-		Blank,
-		SmallStored,
+		// Rendered, but the picture is not a real one (JudgeStoredPicture says what it is).
+		NotAPicture,
 	};
 
-	bool TryRenderedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng, ERenderedThumbnailMiss& OutMiss, int32& OutMissBytes)
+	bool TryRenderedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng, ERenderedThumbnailMiss& OutMiss, ZellvaneThumbnails::EStoredPicture& OutRendered)
 	{
-		OutMissBytes = 0;
 		UObject* Asset = LoadThumbnailSubject(Entry);
 		if (Asset == nullptr)
 		{
@@ -909,39 +895,37 @@ namespace
 			UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] asset is not loadable for \"%s\" -> trying stored/embedded thumbnail"), *Entry.DisplayName);
 			return false;
 		}
-		bool bRenderedNow = false;
-		const bool bRendered = ZellvaneThumbnails::RenderAssetThumbnailPng(Asset, FZellvaneSettings::Get().ThumbnailSize, OutPng, bRenderedNow);
-		// What this editor has just drawn from the asset is the asset's picture at any size, unless it is blank (the
-		// texture backdrop on its own among them); the size rule is for pictures of unknown making.
-		const bool bPicture = bRendered && ZellvaneSubsystem::IsRenderedPicturePng(OutPng);
-		if (!bPicture || (!bRenderedNow && OutPng.Num() < MinRealThumbnailBytes))
+		const bool bRendered = ZellvaneThumbnails::RenderAssetThumbnailPng(Asset, FZellvaneSettings::Get().ThumbnailSize, OutPng);
+		// The picture drawn now, or the one the engine stored with the asset, is real at any size unless it is blank
+		// (the texture backdrop on its own among them) or the placeholder.
+		OutRendered = bRendered ? ZellvaneThumbnails::JudgeStoredPicture(OutPng) : ZellvaneThumbnails::EStoredPicture::Damaged;
+		if (OutRendered != ZellvaneThumbnails::EStoredPicture::Real)
 		{
-			OutMiss = !bRendered ? ERenderedThumbnailMiss::RenderFailed : !bPicture ? ERenderedThumbnailMiss::Blank : ERenderedThumbnailMiss::SmallStored;
-			OutMissBytes = OutPng.Num();
+			OutMiss = bRendered ? ERenderedThumbnailMiss::NotAPicture : ERenderedThumbnailMiss::RenderFailed;
 			UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] on-demand render gave no real thumbnail for \"%s\" -> trying stored/embedded"), *Entry.DisplayName);
 			return false;
 		}
-		StoreZipThumbnail(Entry, OutPng, bRenderedNow);
+		StoreZipThumbnail(Entry, OutPng);
 		UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] rendered a REAL thumbnail before zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 		return true;
 	}
 
 	bool TryStoredSources(FZellvaneEntry& Entry, TArray<uint8>& OutPng)
 	{
-		if (OxtarraExternalProjectUI::TryGetEntryEmbeddedThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsPackableThumbnailPng(OutPng))
+		if (OxtarraExternalProjectUI::TryGetEntryEmbeddedThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
 		{
 			StoreZipThumbnail(Entry, OutPng);
 			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the entry's embedded thumbnail for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 			return true;
 		}
-		if (OxtarraExternalProjectUI::TryGetAuthoritativeThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsPackableThumbnailPng(OutPng))
+		if (OxtarraExternalProjectUI::TryGetAuthoritativeThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
 		{
 			StoreZipThumbnail(Entry, OutPng);
 			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the authoritative stored thumbnail for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 			return true;
 		}
 		if (!Entry.EntryFolder.IsEmpty() && ReadFileBytes(FPaths::Combine(Entry.EntryFolder, TEXT("thumbnail.png")), OutPng) &&
-			ZellvaneSubsystem::IsPackableThumbnailPng(OutPng))
+			ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the entry-folder thumbnail.png for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 			return true;
@@ -953,10 +937,11 @@ namespace
 
 namespace
 {
-	// The picture the entry's record names, when it is a real one. A ThumbnailFile that may not be joined to the
-	// library root counts as none; the record drops it before the folder is packed, so the bundle's "entry.json" is
-	// the one an entry without a thumbnail gives, with no path out of the library (which importers refuse).
-	bool ReadListedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng)
+	// The picture the entry's record names, when it is a real one, whatever its size. A ThumbnailFile that may not be
+	// joined to the library root counts as none; the record drops it before the folder is packed, so the bundle's
+	// "entry.json" is the one an entry without a thumbnail gives, with no path out of the library (which importers
+	// refuse). OutDamaged names a listed file that is there but holds no picture.
+	bool ReadListedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng, FString& OutDamaged)
 	{
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		const FString File = ZellvanePaths::ResolveEntryThumbnailFile(Manager.GetLibraryRoot(), Entry);
@@ -967,7 +952,18 @@ namespace
 			Manager.SaveEntryMetadata(Entry, FZellvaneManager::ERecordWrite::Automatic);
 			return false;
 		}
-		return !File.IsEmpty() && !Entry.bThumbnailIsPlaceholder && ReadFileBytes(File, OutPng) && ZellvaneSubsystem::IsPackableThumbnailPng(OutPng);
+		if (File.IsEmpty() || !ReadFileBytes(File, OutPng))
+		{
+			return false;
+		}
+		const ZellvaneThumbnails::EStoredPicture Picture = ZellvaneThumbnails::JudgeEntryThumbnail(Entry, OutPng);
+		if (Picture == ZellvaneThumbnails::EStoredPicture::Damaged)
+		{
+			OutDamaged = File;
+			UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] the stored thumbnail of \"%s\" is damaged (it does not decode as a PNG, %d bytes): %s -> trying the asset and other sources"),
+				*Entry.DisplayName, OutPng.Num(), *File);
+		}
+		return Picture == ZellvaneThumbnails::EStoredPicture::Real;
 	}
 }
 
@@ -977,13 +973,14 @@ namespace ZellvaneSubsystem
 	{
 		OutPng.Reset();
 		OutError.Reset();
-		if (ReadListedThumbnail(Entry, OutPng))
+		FString Damaged;
+		if (ReadListedThumbnail(Entry, OutPng, Damaged))
 		{
 			return true;
 		}
 		ERenderedThumbnailMiss Miss = ERenderedThumbnailMiss::NotLoadable;
-		int32 MissBytes = 0;
-		if (TryRenderedThumbnail(Entry, OutPng, Miss, MissBytes) || TryStoredSources(Entry, OutPng))
+		ZellvaneThumbnails::EStoredPicture Rendered = ZellvaneThumbnails::EStoredPicture::Damaged;
+		if (TryRenderedThumbnail(Entry, OutPng, Miss, Rendered) || TryStoredSources(Entry, OutPng))
 		{
 			return true;
 		}
@@ -998,15 +995,15 @@ namespace ZellvaneSubsystem
 		case ERenderedThumbnailMiss::RenderFailed:
 			Cause = TEXT("the asset loaded but its render failed");
 			break;
-		case ERenderedThumbnailMiss::Blank:
-			Cause = TEXT("the asset loaded and rendered, but the picture is blank or one flat colour");
-			break;
-		case ERenderedThumbnailMiss::SmallStored:
-			Cause = FString::Printf(TEXT("the asset loaded, but its package holds only a stored picture of %d bytes (below %lld, not a real thumbnail)"), MissBytes,
-				(long long)MinRealThumbnailBytes);
+		case ERenderedThumbnailMiss::NotAPicture:
+			Cause = Rendered == ZellvaneThumbnails::EStoredPicture::Backdrop
+				? FString(TEXT("the asset loaded and rendered, but the picture is blank or one flat colour"))
+				: FString::Printf(TEXT("the asset loaded and rendered, but the picture is %s"), ZellvaneThumbnails::DescribeStoredPicture(Rendered));
 			break;
 		}
-		UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] no real thumbnail for \"%s\": %s, and no stored or embedded picture is a real one"), *Entry.DisplayName, *Cause);
+		const FString DamagedNote = Damaged.IsEmpty() ? FString() : FString::Printf(TEXT(" (the stored thumbnail %s is damaged: it does not decode as a PNG)"), *Damaged);
+		UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] no real thumbnail for \"%s\": %s, and no stored or embedded picture is a real one%s"), *Entry.DisplayName, *Cause,
+			*DamagedNote);
 		OutError = FString::Printf(TEXT("拒绝打包「%s」：没有可用的真缩略图（资产不可加载/渲染失败，包内也没有内嵌图）。为避免产出只有类型图标的 zip，本条已跳过；可先在Oxtarra里执行 Oxtarra.RegenerateThumbnails 或导入该素材后再打包。"),
 			*Entry.DisplayName);
 		UE_LOG(LogOxtarra, Error, TEXT("[thumb-pack] %s"), *OutError);
@@ -1203,7 +1200,7 @@ namespace
 		}
 		// The picture was judged before it was written; what is read back must be that picture.
 		TArray<uint8> Written;
-		if (!ReadFileBytes(ThumbPath, Written) || Written != Png || !ZellvaneSubsystem::IsRenderedPicturePng(Written))
+		if (!ReadFileBytes(ThumbPath, Written) || Written != Png || !ZellvaneSubsystem::IsRealThumbnailPng(Written))
 		{
 			OutError = TEXT("缩略图写入校验失败（不是真图），已取消打包该条目");
 			if (!bHadThumbnail)
