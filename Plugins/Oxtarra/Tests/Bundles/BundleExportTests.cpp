@@ -4,6 +4,7 @@
 #include "ZellvaneZipRead.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "Misc/PackageName.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
@@ -406,6 +407,51 @@ TEST_F(BundleExport, StoredPicturesOfAnySizePackByWhatTheyAre)
 			EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("(the stored thumbnail %s is damaged: it does not decode as a PNG)"), *Stored))) << U8(Case.Name);
 		}
 	}
+}
+
+// A pack ended part way leaves its bundle under a temporary name in the user's folder. The next pack into that folder
+// removes such a file when the mark in its name names a process of this machine that is gone; one of a running
+// process, of another machine, one without the mark, and one whose mark is on another kind of file stay.
+TEST_F(BundleExport, NextPackRemovesBundlesThatEndedPacksLeftPartWritten)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntryPtr Entry = AddEntry(MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000A")), MakeNoisePng(48));
+	ASSERT_TRUE(Entry.IsValid());
+	uint32 Ended = 0;
+	FProcHandle Handle = FPlatformProcess::CreateProc(TEXT("/bin/true"), TEXT(""), false, true, true, &Ended, 0, nullptr, nullptr);
+	FPlatformProcess::WaitForProc(Handle);
+	FPlatformProcess::CloseProc(Handle);
+	const FString Host = FPlatformProcess::ComputerName();
+	const uint32 Running = (uint32)getppid();
+	const struct
+	{
+		FString Name;
+		bool bKept;
+	} Cases[] = {
+		{ZellvaneWorkMarker::MarkedName(TEXT("Table.zip"), TEXT(".tmp"), Host, Ended, 0), false},
+		{ZellvaneWorkMarker::MarkedName(TEXT("Chair.zip"), TEXT(".tmp"), Host, Ended, 0), false},
+		{ZellvaneWorkMarker::MarkedName(TEXT("Lamp.zip"), TEXT(".tmp"), Host, Running, 0), true},
+		{ZellvaneWorkMarker::MarkedName(TEXT("Stool.zip"), TEXT(".tmp"), TEXT("other-host"), Ended, 0), true},
+		{ZellvaneWorkMarker::MarkedName(TEXT("notes.txt"), TEXT(".tmp"), Host, Ended, 0), true},
+		{TEXT("Bench.zip.tmp"), true},
+		{TEXT("Bench.zip.oxtarra@tmp"), true},
+	};
+	for (const auto& Case : Cases)
+	{
+		WriteText(FPaths::Combine(OutDir(), Case.Name), TEXT("part of a bundle"));
+	}
+	FLogCapture Log;
+	FString Error;
+	const FString ZipPath = FPaths::Combine(OutDir(), TEXT("Chair.zip"));
+	ASSERT_TRUE(Manager.ExportEntryToZip(*Entry, ZipPath, Error)) << U8(Error);
+	for (const auto& Case : Cases)
+	{
+		const FString File = FPaths::Combine(OutDir(), Case.Name);
+		EXPECT_EQ(FPaths::FileExists(File), Case.bKept) << U8(Case.Name);
+		EXPECT_EQ(Log.Count(TEXT(" left part-written when it ended: ") + File), Case.bKept ? 0 : 1) << U8(Case.Name);
+	}
+	EXPECT_EQ(Log.Count(TEXT("[recover] removed the bundle a pack by ")), 2);
+	EXPECT_TRUE(FPaths::FileExists(ZipPath));
 }
 
 TEST_F(BundleExport, FileNamesNeverRepeatWithinOrAcrossBatches)

@@ -324,6 +324,45 @@ namespace
 		return true;
 	}
 
+	// A file of this system's own work rather than of the entry: a record's lock, a write's temporary (with its
+	// writer's mark, or named as earlier versions named them) or the mark of work under way. The pack leaves these out;
+	// the marks among them are also what every clean-up of the library goes by.
+	bool IsWorkFileName(const FString& Name)
+	{
+		return FZellvaneRecordLock::IsLockFileName(Name) || Name.Equals(FString(FZellvaneRecordLock::FileName) + TEXT(".broken"), ESearchCase::CaseSensitive)
+			|| ZellvaneRecovery::IsOwnTemporaryFileName(Name) || ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(Name) || ZellvaneWorkMarker::IsMarkerName(Name);
+	}
+
+	// Takes the work files that a bundle carries (packed by hand, or by a tool that kept them) out of its unpacked
+	// entry folder, each said in the log: brought into the library, a lock would hold the entry's record for a holder
+	// that is not there, and a mark would make the entry look like work cut short. The unpack's own mark stays. False,
+	// with the error, when one cannot be taken out.
+	bool LeaveOutWorkFiles(const FString& EntryFolder, const FString& TempDir, const FString& ZipPath, int32& InOutFileCount, FString& OutError)
+	{
+		const FString UnpackMark = FPaths::Combine(TempDir, ZellvaneWorkMarker::OwnMarkerName());
+		TArray<FString> Files;
+		IFileManager::Get().FindFilesRecursive(Files, *EntryFolder, TEXT("*"), true, false, false);
+		for (const FString& File : Files)
+		{
+			if (!IsWorkFileName(FPaths::GetCleanFilename(File)) || File.Equals(UnpackMark, ESearchCase::CaseSensitive))
+			{
+				continue;
+			}
+			FString Relative = File;
+			FPaths::MakePathRelativeTo(Relative, *(EntryFolder + TEXT("/")));
+			if (!IFileManager::Get().Delete(*File, false, true, true))
+			{
+				OutError = FString::Printf(TEXT("the bundle holds %s, a work file of Oxtarra (a lock, a temporary or a mark of work) that is no part of the entry, and it could not be left out: %s"),
+					*Relative, *File);
+				return false;
+			}
+			--InOutFileCount;
+			UE_LOG(LogOxtarra, Display, TEXT("[bundle-import] left out %s of %s: a work file of Oxtarra (a lock, a temporary or a mark of work), no part of the entry"),
+				*Relative, *ZipPath);
+		}
+		return true;
+	}
+
 	bool ReadBundleRecord(const FString& EntryFolder, FZellvaneEntry& OutEntry, FString& OutError)
 	{
 		if (!FZellvaneManager::ReadEntryJson(FPaths::Combine(EntryFolder, TEXT("entry.json")), OutEntry))
@@ -396,7 +435,8 @@ bool FZellvaneManager::PrepareZipBundle(const FString& ZipPath, const FString& L
 	Steps.Step(TEXT("prepare: find entry.json"));
 	FZellvaneEntry Entry;
 	FString ReadError;
-	if (!ReadBundleRecord(EntryFolder, Entry, ReadError) || !CheckBundleFileSizes(EntryFolder, Entry, ReadError))
+	if (!LeaveOutWorkFiles(EntryFolder, TempDir, ZipPath, FileCount, ReadError) || !ReadBundleRecord(EntryFolder, Entry, ReadError)
+		|| !CheckBundleFileSizes(EntryFolder, Entry, ReadError))
 	{
 		return FailPrepare(TempDir, ReadError, OutError);
 	}
@@ -1190,6 +1230,36 @@ namespace
 		}
 	}
 
+	// A pack ended part way (its editor killed, or crashed, while it wrote) leaves its bundle under the temporary name
+	// beside the bundle's own, in the user's folder: "<name>.zip.oxtarra@<host>@<pid>@<start>.tmp". A pack into that
+	// folder removes such a file as the library's clean-up removes its own temporaries: when the mark in its name
+	// names a process of this machine that is gone. Another machine's (nothing in a user's folder tells how long it
+	// has been quiet), a running process's and a name without the mark stay.
+	void RemoveLeftoverPackTemporaries(const FString& OutputFolder)
+	{
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(OutputFolder, TEXT("*.tmp")), true, false);
+		for (const FString& Name : Names)
+		{
+			FString Target;
+			ZellvaneWorkMarker::FMarker Writer;
+			if (!ZellvaneWorkMarker::ParseMarkedName(Name, TEXT(".tmp"), Target, Writer) || !Target.EndsWith(TEXT(".zip"), ESearchCase::IgnoreCase)
+				|| !Writer.Process.IsOfThisHost() || Writer.Process.IsRunning())
+			{
+				continue;
+			}
+			const FString File = FPaths::Combine(OutputFolder, Name);
+			if (IFileManager::Get().Delete(*File, false, true, true))
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the bundle a pack by %s left part-written when it ended: %s"), *Writer.Process.Describe(), *File);
+			}
+			else
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not remove the bundle a pack by %s left part-written: %s"), *Writer.Process.Describe(), *File);
+			}
+		}
+	}
+
 	// Writes the picture into the entry folder and proves it landed as a real thumbnail.
 	bool PlaceBundleThumbnail(const TArray<uint8>& Png, const FString& ThumbPath, bool bHadThumbnail, FString& OutError)
 	{
@@ -1221,6 +1291,7 @@ bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& Zi
 		*OutFileCount = 0;
 	}
 	const double Start = FPlatformTime::Seconds();
+	RemoveLeftoverPackTemporaries(FPaths::GetPath(ZipPath));
 	const FString Folder = Entry.EntryFolder.IsEmpty() ? MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id) : Entry.EntryFolder;
 	if (!FPaths::DirectoryExists(Folder))
 	{
