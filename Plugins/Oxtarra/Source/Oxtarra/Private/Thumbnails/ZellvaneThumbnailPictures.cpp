@@ -390,11 +390,16 @@ namespace ZellvaneThumbnails
 		// The fill at the centre names the hue; the picture is a placeholder when it is the one drawn in that hue.
 		const int32 C = Width;
 		const uint8* Centre = Bgra + ((SIZE_T)(C / 2) * C + C / 2) * 4;
+		// Its corners are clear and its square has its own alpha: most pictures are told apart here.
+		if (Centre[3] != PlaceholderAlpha || Bgra[0] != 0 || Bgra[1] != 0 || Bgra[2] != 0 || Bgra[3] != 0)
+		{
+			return false;
+		}
 		TArray<uint8> Drawn;
 		for (int32 Hue = 0; Hue < 256; ++Hue)
 		{
 			const FColor Fill = FLinearColor::MakeFromHSV8((uint8)Hue, 110, 200).ToFColorSRGB();
-			if (Fill.B != Centre[0] || Fill.G != Centre[1] || Fill.R != Centre[2] || Centre[3] != PlaceholderAlpha)
+			if (Fill.B != Centre[0] || Fill.G != Centre[1] || Fill.R != Centre[2])
 			{
 				continue;
 			}
