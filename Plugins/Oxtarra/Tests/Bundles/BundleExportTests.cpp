@@ -4,6 +4,7 @@
 #include "ZellvaneZipRead.h"
 
 #include "HAL/FileManager.h"
+#include "HAL/PlatformProcess.h"
 #include "Misc/PackageName.h"
 #include "Testing/FaultInjectingPlatformFile.h"
 #include "Testing/FramePump.h"
@@ -69,11 +70,12 @@ TEST_F(BundleExport, ShareReadmeIsTheFixedBilingualText)
 	}
 }
 
-TEST_F(BundleExport, RealThumbnailNeedsFourKilobytesSignatureAndPicture)
+TEST_F(BundleExport, RealThumbnailNeedsSignatureAndPictureAtAnySize)
 {
 	const TArray<uint8> Noise = MakeNoisePng(16);
 	ASSERT_LT(Noise.Num(), 4095 - 12) << "the base picture must leave room for padding";
-	EXPECT_FALSE(ZellvaneSubsystem::IsRealThumbnailPng(PadPngTo(Noise, 4095)));
+	EXPECT_TRUE(ZellvaneSubsystem::IsRealThumbnailPng(Noise)) << "a small picture is a picture";
+	EXPECT_TRUE(ZellvaneSubsystem::IsRealThumbnailPng(PadPngTo(Noise, 4095)));
 	EXPECT_TRUE(ZellvaneSubsystem::IsRealThumbnailPng(PadPngTo(Noise, 4096)));
 	TArray<uint8> NoSignature = PadPngTo(Noise, 5000);
 	NoSignature[1] = 'Q';
@@ -276,7 +278,8 @@ TEST_F(BundleExport, CheckerTexturesPackWithTheirRenderedPictureAndABlankRenderI
 	}
 
 	// Packed again from a project that does not hold the textures: the small pictures the library rendered from them
-	// and stored are real. The same pixels without the mark of such a render (a picture of unknown making) are not.
+	// and stored are real, and so are the same pixels without the mark of such a render (as a library stored them
+	// before the mark existed).
 	for (const TCHAR* Name : {TEXT("T_RedWhite"), TEXT("T_BlackWhite")})
 	{
 		ASSERT_TRUE(IFileManager::Get().Delete(*FPackageName::LongPackageNameToFilename(FString(TEXT("/Game/Textures/")) + Name, TEXT(".uasset"))));
@@ -299,7 +302,7 @@ TEST_F(BundleExport, CheckerTexturesPackWithTheirRenderedPictureAndABlankRenderI
 	ASSERT_FALSE(ZellvaneThumbnails::HasRenderedFromAssetMark(Plain));
 	SaveBytes(Plain, Stored);
 	FString Error;
-	EXPECT_FALSE(Manager.ExportEntryToZip(*Unmarked, FPaths::Combine(OutDir(), TEXT("Unmarked.zip")), Error));
+	EXPECT_TRUE(Manager.ExportEntryToZip(*Unmarked, FPaths::Combine(OutDir(), TEXT("Unmarked.zip")), Error)) << U8(Error);
 
 	TArray<uint8> Grey;
 	for (int32 Index = 0; Index < 64 * 64; ++Index)
@@ -314,6 +317,141 @@ TEST_F(BundleExport, CheckerTexturesPackWithTheirRenderedPictureAndABlankRenderI
 	EXPECT_EQ(Error, TEXT("拒绝打包「T_Grey」：没有可用的真缩略图（资产不可加载/渲染失败，包内也没有内嵌图）。为避免产出只有类型图标的 zip，本条已跳过；可先在Oxtarra里执行 Oxtarra.RegenerateThumbnails 或导入该素材后再打包。")) << U8(Error);
 	ExpectCauseThenRefusal(Log, TEXT("T_Grey"), TEXT("the asset loaded and rendered, but the picture is blank or one flat colour"));
 	EXPECT_FALSE(FPaths::FileExists(ZipPath));
+}
+
+namespace
+{
+	TArray<uint8> EncodeBgra(const TArray<uint8>& Bgra, int32 Edge)
+	{
+		TArray<uint8> Png;
+		EXPECT_TRUE(ZellvaneThumbnails::EncodeBgraPng(Bgra.GetData(), Bgra.Num(), Edge, Edge, Png));
+		return Png;
+	}
+
+	// A plain two-colour checker of eight cells across, as the library's picture of such a texture.
+	TArray<uint8> CheckerPng(int32 Edge, FColor Even, FColor Odd)
+	{
+		TArray<uint8> Bgra;
+		const int32 Cell = Edge / 8;
+		for (int32 Index = 0; Index < Edge * Edge; ++Index)
+		{
+			const FColor& C = ((Index % Edge) / Cell + (Index / Edge) / Cell) % 2 ? Odd : Even;
+			Bgra.Append({C.B, C.G, C.R, C.A});
+		}
+		return EncodeBgra(Bgra, Edge);
+	}
+}
+
+// Stored pictures as a library wrote them before renders carried a mark, packed from a project that does not hold the
+// asset: a small real picture packs as it is; the placeholder (in any class's colour, at any size, its record's flag
+// lost), a blank backdrop and a file that is no PNG are refused with the one refusal text, the cause logged before it,
+// and a damaged file said for what it is.
+TEST_F(BundleExport, StoredPicturesOfAnySizePackByWhatTheyAre)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	TArray<uint8> Placeholder256;
+	TArray<uint8> Placeholder128;
+	ASSERT_TRUE(ZellvaneThumbnails::MakeFallbackThumbnailPng(TEXT("Texture2D"), 256, Placeholder256));
+	ASSERT_TRUE(ZellvaneThumbnails::MakeFallbackThumbnailPng(TEXT("StaticMesh"), 128, Placeholder128));
+	TArray<uint8> Grey;
+	for (int32 Index = 0; Index < 256 * 256; ++Index)
+	{
+		Grey.Append({150, 150, 150, 255});
+	}
+	TArray<uint8> Damaged = CheckerPng(128, FColor::Red, FColor::White);
+	Damaged.SetNum(Damaged.Num() / 2);
+	struct FCase
+	{
+		const TCHAR* Name;
+		TArray<uint8> Png;
+		bool bPacks;
+		const TCHAR* Said;
+	};
+	const FCase Cases[] = {
+		{TEXT("Checker128"), CheckerPng(128, FColor::Red, FColor::White), true, nullptr},
+		{TEXT("Checker256"), CheckerPng(256, FColor::Black, FColor::White), true, nullptr},
+		{TEXT("Placeholder256"), Placeholder256, false, nullptr},
+		{TEXT("Placeholder128"), Placeholder128, false, nullptr},
+		{TEXT("Backdrop"), EncodeBgra(Grey, 256), false, nullptr},
+		{TEXT("Damaged"), Damaged, false, TEXT("is damaged (it does not decode as a PNG")},
+	};
+	int32 Number = 0;
+	for (const FCase& Case : Cases)
+	{
+		ASSERT_LT(Case.Png.Num(), 4096) << U8(Case.Name) << ": small, as such pictures are";
+		ASSERT_FALSE(ZellvaneThumbnails::HasRenderedFromAssetMark(Case.Png)) << U8(Case.Name);
+		const FString Id = FString::Printf(TEXT("DE%06X000000000000000000000000"), ++Number);
+		FZellvaneEntryPtr Entry = AddEntry(MakeEntry(Case.Name, Id), Case.Png);
+		ASSERT_TRUE(Entry.IsValid()) << U8(Case.Name);
+		const FString ZipPath = FPaths::Combine(OutDir(), FString(Case.Name) + TEXT(".zip"));
+		FLogCapture Log;
+		FString Error;
+		EXPECT_EQ(Manager.ExportEntryToZip(*Entry, ZipPath, Error), Case.bPacks) << U8(Case.Name) << ": " << U8(Error);
+		if (Case.bPacks)
+		{
+			const FString Member = FPaths::GetCleanFilename(Entry->EntryFolder) + TEXT("/thumbnail.png");
+			ASSERT_TRUE(MemberNames(ZipPath).Contains(Member)) << U8(Case.Name);
+			EXPECT_EQ(LoadBytes(FPaths::Combine(RootDir, TEXT("Check"), Case.Name, Member)), Case.Png) << U8(Case.Name) << ": the stored picture as it is";
+			EXPECT_EQ(LoadBytes(FPaths::Combine(LibraryDir, Entry->ThumbnailFile)), Case.Png) << U8(Case.Name) << ": left as it was";
+			continue;
+		}
+		EXPECT_EQ(Error, FString::Printf(TEXT("拒绝打包「%s」：没有可用的真缩略图（资产不可加载/渲染失败，包内也没有内嵌图）。为避免产出只有类型图标的 zip，本条已跳过；可先在Oxtarra里执行 Oxtarra.RegenerateThumbnails 或导入该素材后再打包。"),
+								 Case.Name)) << U8(Case.Name);
+		ExpectCauseThenRefusal(Log, Case.Name, TEXT("the asset is not loadable in this project"));
+		EXPECT_FALSE(FPaths::FileExists(ZipPath)) << U8(Case.Name);
+		EXPECT_EQ(LoadBytes(FPaths::Combine(LibraryDir, Entry->ThumbnailFile)), Case.Png) << U8(Case.Name) << ": nothing is lost";
+		if (Case.Said)
+		{
+			const FString Stored = FPaths::Combine(LibraryDir, Entry->ThumbnailFile);
+			EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[thumb-pack] the stored thumbnail of \"%s\" %s"), Case.Name, Case.Said))) << U8(Case.Name);
+			EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("(the stored thumbnail %s is damaged: it does not decode as a PNG)"), *Stored))) << U8(Case.Name);
+		}
+	}
+}
+
+// A pack ended part way leaves its bundle under a temporary name in the user's folder. The next pack into that folder
+// removes such a file when the mark in its name names a process of this machine that is gone; one of a running
+// process, of another machine, one without the mark, and one whose mark is on another kind of file stay.
+TEST_F(BundleExport, NextPackRemovesBundlesThatEndedPacksLeftPartWritten)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	FZellvaneEntryPtr Entry = AddEntry(MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000A")), MakeNoisePng(48));
+	ASSERT_TRUE(Entry.IsValid());
+	uint32 Ended = 0;
+	FProcHandle Handle = FPlatformProcess::CreateProc(TEXT("/bin/true"), TEXT(""), false, true, true, &Ended, 0, nullptr, nullptr);
+	FPlatformProcess::WaitForProc(Handle);
+	FPlatformProcess::CloseProc(Handle);
+	const FString Host = FPlatformProcess::ComputerName();
+	const uint32 Running = (uint32)getppid();
+	const struct
+	{
+		FString Name;
+		bool bKept;
+	} Cases[] = {
+		{ZellvaneWorkMarker::MarkedName(TEXT("Table.zip"), TEXT(".tmp"), Host, Ended, 0), false},
+		{ZellvaneWorkMarker::MarkedName(TEXT("Chair.zip"), TEXT(".tmp"), Host, Ended, 0), false},
+		{ZellvaneWorkMarker::MarkedName(TEXT("Lamp.zip"), TEXT(".tmp"), Host, Running, 0), true},
+		{ZellvaneWorkMarker::MarkedName(TEXT("Stool.zip"), TEXT(".tmp"), TEXT("other-host"), Ended, 0), true},
+		{ZellvaneWorkMarker::MarkedName(TEXT("notes.txt"), TEXT(".tmp"), Host, Ended, 0), true},
+		{TEXT("Bench.zip.tmp"), true},
+		{TEXT("Bench.zip.oxtarra@tmp"), true},
+	};
+	for (const auto& Case : Cases)
+	{
+		WriteText(FPaths::Combine(OutDir(), Case.Name), TEXT("part of a bundle"));
+	}
+	FLogCapture Log;
+	FString Error;
+	const FString ZipPath = FPaths::Combine(OutDir(), TEXT("Chair.zip"));
+	ASSERT_TRUE(Manager.ExportEntryToZip(*Entry, ZipPath, Error)) << U8(Error);
+	for (const auto& Case : Cases)
+	{
+		const FString File = FPaths::Combine(OutDir(), Case.Name);
+		EXPECT_EQ(FPaths::FileExists(File), Case.bKept) << U8(Case.Name);
+		EXPECT_EQ(Log.Count(TEXT(" left part-written when it ended: ") + File), Case.bKept ? 0 : 1) << U8(Case.Name);
+	}
+	EXPECT_EQ(Log.Count(TEXT("[recover] removed the bundle a pack by ")), 2);
+	EXPECT_TRUE(FPaths::FileExists(ZipPath));
 }
 
 TEST_F(BundleExport, FileNamesNeverRepeatWithinOrAcrossBatches)

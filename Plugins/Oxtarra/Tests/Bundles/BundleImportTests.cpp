@@ -147,6 +147,48 @@ TEST_F(BundleImport, ImportsTheBundleIntoTheActiveLibrary)
 	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("imported bundle from %s -> \"Chair\" (category Props, version 5.3.2, 3 file(s))"), *ZipPath)));
 }
 
+// A bundle that carries work files of this system (the lock of its record, a write's temporary, the mark of work under
+// way; packed by hand or by a tool that kept them) brings none of them into the library, each said in the log; the
+// entry's own files come in.
+TEST_F(BundleImport, WorkFilesInABundleAreNotBroughtIn)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntry Record = MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000000A"));
+	const FString Leaf = TEXT("Chair__AB12CD34");
+	const FString Source = FPaths::Combine(RootDir, TEXT("Src"), TEXT("Chair"), Leaf);
+	MakeBundle(Record, TEXT("Chair"));
+	const FString Gone = ZellvaneWorkMarker::MarkerName(TEXT("other-host"), 4242, 5260000000);
+	const FString Temporary = ZellvaneWorkMarker::MarkedName(TEXT("entry.json"), TEXT(".tmp"), TEXT("other-host"), 4242, 5260000000);
+	const TArray<FString> WorkFiles = {TEXT("entry.json.lock"), TEXT("entry.json.lock.broken"), Gone, Temporary, TEXT("Textures/") + Temporary};
+	for (const FString& Work : WorkFiles)
+	{
+		WriteText(FPaths::Combine(Source, Work), TEXT("host=other-host\npid=4242\n"));
+	}
+	WriteText(FPaths::Combine(Source, TEXT("Textures"), TEXT("notes.txt")), TEXT("the user's"));
+	const FString ZipPath = FPaths::Combine(RootDir, TEXT("Bundles"), TEXT("ChairWithWork.zip"));
+	int32 Count = 0;
+	FString Error;
+	ASSERT_TRUE(ZellvaneZip::ZipDirectory(Source, ZipPath, Count, Error)) << U8(Error);
+	ASSERT_EQ(Count, 4 + WorkFiles.Num());
+
+	FLogCapture Log;
+	ASSERT_TRUE(Import(ZipPath, Error)) << U8(Error);
+	const FZellvaneEntryPtr Imported = Manager.FindEntryById(Record.Id);
+	ASSERT_TRUE(Imported.IsValid());
+	for (const FString& Work : WorkFiles)
+	{
+		EXPECT_FALSE(FPaths::FileExists(FPaths::Combine(Imported->EntryFolder, Work))) << U8(Work);
+		EXPECT_EQ(Log.Count(FString::Printf(TEXT("[bundle-import] left out %s of %s: a work file of Oxtarra (a lock, a temporary or a mark of work), no part of the entry"),
+					  *Work, *ZipPath)), 1) << U8(Work);
+	}
+	for (const TCHAR* Kept : {TEXT("entry.json"), TEXT("SM_Thing.uasset"), TEXT("thumbnail.png"), TEXT("Textures/notes.txt")})
+	{
+		EXPECT_TRUE(FPaths::FileExists(FPaths::Combine(Imported->EntryFolder, Kept))) << U8(Kept);
+	}
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("imported bundle from %s -> \"Chair\" (category Props, version 5.3.2, 4 file(s))"), *ZipPath)));
+	EXPECT_TRUE(ZellvaneWorkMarker::FindMarkers(Imported->EntryFolder).IsEmpty()) << "the entry packs again";
+}
+
 TEST_F(BundleImport, ZipWithoutEntryJsonIsNoBundle)
 {
 	const FString ZipPath = FPaths::Combine(RootDir, TEXT("plain.zip"));

@@ -3,6 +3,7 @@
 #include "ThumbnailTestRenderer.h"
 
 #include "Engine/StaticMesh.h"
+#include "Misc/FileHelper.h"
 #include "Testing/LogCapture.h"
 #include "Testing/StaticMeshCompilingTestHooks.h"
 #include "ZellvaneUtils.h"
@@ -175,7 +176,28 @@ TEST_F(ThumbnailRepairPass, EmptyRequestStartsNothingAndCancelledPassesStandAsid
 	EXPECT_EQ(Log.Count(TEXT("[auto-repair] done: fixed=0 skipped=0 failed=1 (imported/saved=1, placeholders=0)")), 1) << "no asset, no fallback";
 }
 
-TEST_F(ThumbnailRepairPass, SmallOrOpaqueFilesNeedRepair)
+namespace
+{
+	// A plain two-colour checker of eight cells across: the picture of such a texture, a couple of kilobytes at most.
+	TArray<uint8> CheckerPng(int32 Edge, FColor Even, FColor Odd)
+	{
+		const int32 Cell = Edge / 8;
+		return ThumbnailTestPictures::EncodePng(
+			ThumbnailTestPictures::Fill(Edge, Edge, [&](int32 X, int32 Y) { return (X / Cell + Y / Cell) % 2 ? Odd : Even; }), Edge, Edge);
+	}
+
+	TArray<uint8> PlaceholderPng(const TCHAR* ClassName, int32 Size)
+	{
+		TArray<uint8> Png;
+		EXPECT_TRUE(ZellvaneThumbnails::MakeFallbackThumbnailPng(ClassName, Size, Png));
+		return Png;
+	}
+}
+
+// By what the stored picture is, never by its size: a real picture of any size is left alone (an opaque one only
+// where the class's picture is opaque anyway); the placeholder in any class's colour, a blank backdrop, a damaged
+// file and a flagged record are repaired.
+TEST_F(ThumbnailRepairPass, StoredPicturesNeedRepairByWhatTheyAreNotTheirSize)
 {
 	const TArray<FZellvaneEntryPtr> Entries = AddEntries({{TEXT("Entry"), FString()}});
 	const FZellvaneEntryPtr Entry = Entries[0];
@@ -183,19 +205,29 @@ TEST_F(ThumbnailRepairPass, SmallOrOpaqueFilesNeedRepair)
 	const TArray<uint8> Transparent = RealThumbnailPng();
 	ASSERT_LT(Transparent.Num(), 3999);
 	const TArray<uint8> Opaque = ThumbnailTestPictures::EncodePng(ThumbnailTestPictures::Fill(64, 64, [](int32 X, int32 Y) { return FColor((uint8)X, (uint8)Y, 50, 255); }), 64, 64);
+	TArray<uint8> Damaged = CheckerPng(128, FColor::Red, FColor::White);
+	Damaged.SetNum(Damaged.Num() / 2);
 	struct FCase
 	{
 		const char* Name;
+		const TCHAR* Class;
 		TArray<uint8> Bytes;
 		bool bPlaceholder;
 		bool bNeeds;
 	};
 	const FCase Cases[] = {
-		{"3,999 bytes, transparent", ThumbnailTestPictures::PadPngTo(Transparent, 3999), false, true},
-		{"4,000 bytes, transparent", ThumbnailTestPictures::PadPngTo(Transparent, 4000), false, false},
-		{"4,000 bytes, opaque", ThumbnailTestPictures::PadPngTo(Opaque, 4000), false, true},
-		{"4,000 bytes, transparent, placeholder", ThumbnailTestPictures::PadPngTo(Transparent, 4000), true, true},
-		{"no file", {}, false, true},
+		{"small transparent picture", TEXT("StaticMesh"), Transparent, false, false},
+		{"4,000 bytes, transparent", TEXT("StaticMesh"), ThumbnailTestPictures::PadPngTo(Transparent, 4000), false, false},
+		{"opaque picture of a mesh", TEXT("StaticMesh"), ThumbnailTestPictures::PadPngTo(Opaque, 4000), false, true},
+		{"opaque picture of a class not known here", TEXT("NoSuchClass"), Opaque, false, true},
+		{"checker texture, 128 px", TEXT("Texture2D"), CheckerPng(128, FColor::Red, FColor::White), false, false},
+		{"checker texture, 256 px", TEXT("/Script/Engine.Texture2D"), CheckerPng(256, FColor::Black, FColor::White), false, false},
+		{"unflagged placeholder", TEXT("Texture2D"), PlaceholderPng(TEXT("Texture2D"), 256), false, true},
+		{"unflagged placeholder of another class and size", TEXT("Texture2D"), PlaceholderPng(TEXT("SoundWave"), 128), false, true},
+		{"uniform backdrop", TEXT("Texture2D"), ThumbnailTestPictures::EncodePng(ThumbnailTestPictures::Fill(256, 256, [](int32, int32) { return FColor(150, 150, 150, 255); }), 256, 256), false, true},
+		{"damaged", TEXT("Texture2D"), Damaged, false, true},
+		{"transparent, flagged placeholder", TEXT("StaticMesh"), ThumbnailTestPictures::PadPngTo(Transparent, 4000), true, true},
+		{"no file", TEXT("StaticMesh"), {}, false, true},
 	};
 	Entry->ThumbnailFile = FString::Printf(TEXT("Thumbnails/%s.png"), *Entry->Id);
 	for (const FCase& Case : Cases)
@@ -205,13 +237,46 @@ TEST_F(ThumbnailRepairPass, SmallOrOpaqueFilesNeedRepair)
 		{
 			ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(Case.Bytes, ThumbnailPath(*Entry))) << Case.Name;
 		}
+		Entry->PrimaryClass = Case.Class;
 		Entry->bThumbnailIsPlaceholder = Case.bPlaceholder;
 		EXPECT_EQ(OxtarraThumbRepair::NeedsThumbnailRepair(Entry, Root), Case.bNeeds) << Case.Name;
 	}
+	FLogCapture Log;
+	ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(Damaged, ThumbnailPath(*Entry)));
+	EXPECT_TRUE(OxtarraThumbRepair::NeedsThumbnailRepair(Entry, Root));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("[auto-repair] the stored thumbnail of \"Entry\" is damaged (it does not decode as a PNG, %d bytes): %s -> making it anew"),
+		Damaged.Num(), *ThumbnailPath(*Entry))));
 	ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(ThumbnailTestPictures::PadPngTo(Transparent, 4000), ThumbnailPath(*Entry)));
+	Entry->PrimaryClass = TEXT("StaticMesh");
 	Entry->bThumbnailIsPlaceholder = false;
 	Entry->ThumbnailFile = TEXT("../") + FPaths::GetCleanFilename(LibraryDir) + TEXT("/Thumbnails/") + Entry->Id + TEXT(".png");
 	EXPECT_TRUE(OxtarraThumbRepair::NeedsThumbnailRepair(Entry, Root)) << "a path that climbs out of the root is no file, even when it lands inside";
+}
+
+// A pass over a texture entry whose small picture an older library stored, in a project without the texture, leaves
+// the picture and the record as they are; an unflagged placeholder beside it is visited.
+TEST_F(ThumbnailRepairPass, PassLeavesASmallRealPictureAlone)
+{
+	const TArray<FZellvaneEntryPtr> Entries = AddEntries({{TEXT("T_Checker"), TEXT("/Game/Textures/T_Checker.T_Checker")}, {TEXT("T_Other"), TEXT("/Game/Textures/T_Other.T_Other")}});
+	const TArray<uint8> Checker = CheckerPng(128, FColor::Red, FColor::White);
+	const TArray<TArray<uint8>> Stored = {Checker, PlaceholderPng(TEXT("Texture2D"), 256)};
+	for (int32 Index = 0; Index < 2; ++Index)
+	{
+		Entries[Index]->PrimaryClass = TEXT("Texture2D");
+		Entries[Index]->ThumbnailFile = FString::Printf(TEXT("Thumbnails/%s.png"), *Entries[Index]->Id);
+		ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(Stored[Index], ThumbnailPath(*Entries[Index])));
+	}
+	const FString RecordBefore = ReadEntryJson(*Entries[0]);
+	FLogCapture Log;
+	ASSERT_TRUE(OxtarraThumbRepair::ScheduleAfterImport(IdsOf(Entries), 0.5f, true));
+	PumpPass();
+	EXPECT_EQ(Log.Count(TEXT("[auto-repair] done: fixed=0 skipped=1 failed=1 (imported/saved=2, placeholders=0)")), 1) << "the placeholder has no source here";
+	EXPECT_EQ(Log.Count(TEXT("\"T_Checker\"")), 0) << "nothing is said of the real picture";
+	TArray<uint8> After;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(After, *ThumbnailPath(*Entries[0])));
+	EXPECT_EQ(After, Checker);
+	EXPECT_EQ(ReadEntryJson(*Entries[0]), RecordBefore);
+	EXPECT_FALSE(Entries[0]->bThumbnailIsPlaceholder);
 }
 
 TEST_F(ThumbnailRepairPass, BuildingMeshWaitsAndFailedRendersRetryThreeTimes)

@@ -137,16 +137,20 @@ TEST_F(ThumbnailCommands, FillCountsBackgroundRetriesAsMissingAndKeepsWhatACance
 TEST_F(ThumbnailCommands, RegenerateRedoesPoorAndPlaceholderPicturesAndForceRedoesAll)
 {
 	const FString Mesh = MakeMesh(TEXT("SM_Box"));
-	const TArray<FZellvaneEntryPtr> Entries = AddEntries({{TEXT("A_Good"), Mesh}, {TEXT("B_Small"), Mesh}, {TEXT("C_Flagged"), Mesh, FString(), true},
+	const TArray<FZellvaneEntryPtr> Entries = AddEntries({{TEXT("A_Good"), Mesh}, {TEXT("B_Placeholder"), Mesh}, {TEXT("C_Flagged"), Mesh, FString(), true},
 		{TEXT("D_NoPath")}});
-	StorePicture(Entries[0], ThumbnailTestPictures::PadPngTo(RealThumbnailPng(), 5000));
-	StorePicture(Entries[1], ThumbnailTestPictures::PadPngTo(RealThumbnailPng(), 3999));
+	// A small real picture is good; the placeholder, unflagged and padded past any size rule, is not.
+	ASSERT_LT(RealThumbnailPng().Num(), 3999);
+	StorePicture(Entries[0], RealThumbnailPng());
+	TArray<uint8> Placeholder;
+	ASSERT_TRUE(ZellvaneThumbnails::MakeFallbackThumbnailPng(TEXT("StaticMesh"), 256, Placeholder));
+	StorePicture(Entries[1], ThumbnailTestPictures::PadPngTo(Placeholder, 5000));
 	StorePicture(Entries[2], ThumbnailTestPictures::PadPngTo(RealThumbnailPng(), 5000));
 	FLogCapture Log;
 	Exec(TEXT("Oxtarra.RegenerateThumbnails"));
 	EXPECT_EQ(Log.Count(TEXT("Oxtarra.RegenerateThumbnails: 2 entr(ies) to redo (1 already transparent, 1 skipped) - running in the background, one at a time")), 1);
 	PumpUntilRegenerated(Log);
-	EXPECT_EQ(Log.Count(TEXT("[thumb-repair] 1/3 \"B_Small\" -> transparent-scene (")), 1) << "the good entry settled first";
+	EXPECT_EQ(Log.Count(TEXT("[thumb-repair] 1/3 \"B_Placeholder\" -> transparent-scene (")), 1) << "the good entry settled first";
 	EXPECT_EQ(Log.Count(TEXT("[thumb-repair] 2/3 \"C_Flagged\" -> transparent-scene (")), 1);
 	EXPECT_EQ(Log.Count(TEXT("transparent=2, stored-fallback=0, already-good=1, skipped=1, failed=0 (total=3)")), 1);
 	EXPECT_FALSE(Entries[2]->bThumbnailIsPlaceholder) << "a redone placeholder comes out unflagged";

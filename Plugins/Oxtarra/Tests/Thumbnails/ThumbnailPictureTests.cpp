@@ -180,6 +180,53 @@ TEST(ThumbnailPictures, PlaceholderColourFollowsTheNameInAnyLetterCase)
 	}
 }
 
+// A stored picture is judged by what it is: the placeholder of any class at any of its sizes (padded or not), a blank
+// backdrop and bytes that do not decode are known for what they are; any other picture is real, however small,
+// also the placeholder with one pixel changed or a picture that only shares its colours.
+TEST(ThumbnailPictures, StoredPicturesAreJudgedByWhatTheyAre)
+{
+	using ZellvaneThumbnails::EStoredPicture;
+	const auto Fallback = [](const TCHAR* Name, int32 Size) {
+		TArray<uint8> Png;
+		EXPECT_TRUE(ZellvaneThumbnails::MakeFallbackThumbnailPng(Name, Size, Png));
+		return Png;
+	};
+	FDecoded Touched = DecodeFallback(TEXT("Material"), 128);
+	Touched.Bgra[(64 * 128 + 64) * 4 + 1] ^= 1;
+	const FDecoded Plain = DecodeFallback(TEXT("Material"), 128);
+	const FColor PlaceholderFill = Plain.At(64, 64);
+	TArray<uint8> Truncated = Fallback(TEXT("StaticMesh"), 256);
+	Truncated.SetNum(Truncated.Num() - 20);
+	struct FCase
+	{
+		const char* Name;
+		TArray<uint8> Png;
+		EStoredPicture Expected;
+	};
+	const FCase Cases[] = {
+		{"placeholder, 64 px", Fallback(TEXT("StaticMesh"), 10), EStoredPicture::Placeholder},
+		{"placeholder, 256 px, padded", PadPngTo(Fallback(TEXT("Texture2D"), 256), 6000), EStoredPicture::Placeholder},
+		{"placeholder of a Chinese name, 300 px", Fallback(TEXT("静态网格体"), 300), EStoredPicture::Placeholder},
+		{"placeholder with one pixel changed", EncodePng(Touched.Bgra, 128, 128), EStoredPicture::Real},
+		{"the placeholder's fill over the whole picture", EncodePng(Fill(128, 128, [PlaceholderFill](int32, int32) { return PlaceholderFill; }), 128, 128), EStoredPicture::Backdrop},
+		{"small two-colour checker", EncodePng(Fill(128, 128, [](int32 X, int32 Y) { return (X / 16 + Y / 16) % 2 ? FColor::White : FColor::Red; }), 128, 128),
+			EStoredPicture::Real},
+		{"texture backdrop alone", EncodePng(Fill(128, 128, [](int32 X, int32 Y) { return (X / 16 + Y / 16) % 2 ? Grey(128) : Grey(204); }), 128, 128),
+			EStoredPicture::Backdrop},
+		{"cut short", Truncated, EStoredPicture::Damaged},
+		{"no PNG", TArray<uint8>({'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}), EStoredPicture::Damaged},
+		{"empty", TArray<uint8>(), EStoredPicture::Damaged},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(ZellvaneThumbnails::JudgeStoredPicture(Case.Png), Case.Expected) << Case.Name;
+	}
+	FZellvaneEntry Flagged;
+	Flagged.bThumbnailIsPlaceholder = true;
+	EXPECT_EQ(ZellvaneThumbnails::JudgeEntryThumbnail(Flagged, Cases[5].Png), EStoredPicture::Placeholder) << "the record's word for a placeholder";
+	EXPECT_EQ(ZellvaneThumbnails::JudgeEntryThumbnail(FZellvaneEntry(), Cases[5].Png), EStoredPicture::Real);
+}
+
 class EmbeddedPng : public FOxtarraTestEnvironment
 {
 };

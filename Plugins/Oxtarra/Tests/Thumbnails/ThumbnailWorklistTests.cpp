@@ -32,20 +32,28 @@ protected:
 	}
 };
 
-TEST_F(ThumbnailWorklist, CollectsMissingPlaceholderSmallAndListedIdsInListOrder)
+// A stored picture counts by what it is, not by its size: a small real cut-out is good, the placeholder is not,
+// flagged or not.
+TEST_F(ThumbnailWorklist, CollectsMissingPlaceholderPicturesAndListedIdsInListOrder)
 {
 	const FString Mesh = MakeMesh(TEXT("SM_Box"));
 	const TArray<FZellvaneEntryPtr> Entries = AddEntries({{TEXT("A_Good"), Mesh}, {TEXT("B_None"), Mesh}, {TEXT("C_Flagged"), Mesh},
-		{TEXT("D_Small"), Mesh}, {TEXT("E_Listed"), Mesh}, {TEXT("F_Good"), Mesh}});
-	for (int32 Index : {0, 2, 4, 5})
+		{TEXT("D_Placeholder"), Mesh}, {TEXT("E_Listed"), Mesh}, {TEXT("F_Good"), Mesh}});
+	for (int32 Index : {2, 4, 5})
 	{
 		StorePicture(Entries[Index], 5000);
 	}
-	StorePicture(Entries[3], 3999);
+	ASSERT_LT(RealThumbnailPng().Num(), 3999);
+	ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(RealThumbnailPng(), ThumbnailPath(*Entries[0])));
+	Entries[0]->ThumbnailFile = FString::Printf(TEXT("Thumbnails/%s.png"), *Entries[0]->Id);
+	TArray<uint8> Placeholder;
+	ASSERT_TRUE(ZellvaneThumbnails::MakeFallbackThumbnailPng(TEXT("StaticMesh"), 256, Placeholder));
+	ASSERT_TRUE(ZellvaneThumbnails::WritePngFile(ThumbnailTestPictures::PadPngTo(Placeholder, 5000), ThumbnailPath(*Entries[3])));
+	Entries[3]->ThumbnailFile = FString::Printf(TEXT("Thumbnails/%s.png"), *Entries[3]->Id);
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	Entries[2]->bThumbnailIsPlaceholder = true;
 	EXPECT_EQ(Manager.StartThumbnailWorklist(), 3);
-	EXPECT_EQ(WorklistNames(), TArray<FString>({TEXT("B_None"), TEXT("C_Flagged"), TEXT("D_Small")}));
+	EXPECT_EQ(WorklistNames(), TArray<FString>({TEXT("B_None"), TEXT("C_Flagged"), TEXT("D_Placeholder")}));
 
 	FZellvaneManagerTestAccess::PlaceholderIds().Add(Entries[4]->Id.ToLower());
 	EXPECT_EQ(Manager.StartThumbnailWorklist(), 4) << "an id the queue gave a placeholder, in any letter case";

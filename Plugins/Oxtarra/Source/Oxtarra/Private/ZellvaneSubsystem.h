@@ -776,10 +776,9 @@ namespace ZellvaneSubsystem
 	OXTARRA_API FString CategoryFromChosenPath(const FString& Category);
 
 	// Zip bundles.
-	// A PNG of at least 4,096 bytes with the PNG signature whose picture is not blank.
+	// A PNG whose picture is real, whatever its size: it decodes, and is neither the placeholder nor a blank backdrop
+	// (ZellvaneThumbnails::JudgeStoredPicture).
 	OXTARRA_API bool IsRealThumbnailPng(const TArray<uint8>& Png);
-	// A PNG whose picture is not blank, whatever its size: what a render made of the asset must be to be packed.
-	OXTARRA_API bool IsRenderedPicturePng(const TArray<uint8>& Png);
 	OXTARRA_API bool EnsureRealThumbnailForZip(FZellvaneEntry& Entry, TArray<uint8>& OutPng, FString& OutError);
 	OXTARRA_API void SweepStaleImportTempDirs(const FString& LibraryRoot);
 	// The same; a folder set aside by an import (trash_) that holds the record of an entry goes only when

@@ -28,7 +28,6 @@
 
 namespace
 {
-	constexpr int64 MinRealThumbnailBytes = 4096;
 	const TCHAR* const ImportTempFolderName = TEXT("_import_zip_tmp");
 
 	// Step lines of prepare and commit: one per stage, with the milliseconds since the previous stage.
@@ -176,18 +175,7 @@ namespace ZellvaneSubsystem
 {
 	bool IsRealThumbnailPng(const TArray<uint8>& Png)
 	{
-		return Png.Num() >= MinRealThumbnailBytes && IsRenderedPicturePng(Png);
-	}
-
-	bool IsPackableThumbnailPng(const TArray<uint8>& Png)
-	{
-		return IsRealThumbnailPng(Png) || (ZellvaneThumbnails::HasRenderedFromAssetMark(Png) && IsRenderedPicturePng(Png));
-	}
-
-	bool IsRenderedPicturePng(const TArray<uint8>& Png)
-	{
-		static const uint8 Signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-		return Png.Num() >= 8 && FMemory::Memcmp(Png.GetData(), Signature, 8) == 0 && !ZellvaneThumbnails::LooksLikeBlankPng(Png);
+		return ZellvaneThumbnails::JudgeStoredPicture(Png) == ZellvaneThumbnails::EStoredPicture::Real;
 	}
 
 	void SweepStaleImportTempDirs(const FString& LibraryRoot)
@@ -336,6 +324,45 @@ namespace
 		return true;
 	}
 
+	// A file of this system's own work rather than of the entry: a record's lock, a write's temporary (with its
+	// writer's mark, or named as earlier versions named them) or the mark of work under way. The pack leaves these out;
+	// the marks among them are also what every clean-up of the library goes by.
+	bool IsWorkFileName(const FString& Name)
+	{
+		return FZellvaneRecordLock::IsLockFileName(Name) || Name.Equals(FString(FZellvaneRecordLock::FileName) + TEXT(".broken"), ESearchCase::CaseSensitive)
+			|| ZellvaneRecovery::IsOwnTemporaryFileName(Name) || ZellvaneRecovery::IsEarlierVersionsTemporaryFileName(Name) || ZellvaneWorkMarker::IsMarkerName(Name);
+	}
+
+	// Takes the work files that a bundle carries (packed by hand, or by a tool that kept them) out of its unpacked
+	// entry folder, each said in the log: brought into the library, a lock would hold the entry's record for a holder
+	// that is not there, and a mark would make the entry look like work cut short. The unpack's own mark stays. False,
+	// with the error, when one cannot be taken out.
+	bool LeaveOutWorkFiles(const FString& EntryFolder, const FString& TempDir, const FString& ZipPath, int32& InOutFileCount, FString& OutError)
+	{
+		const FString UnpackMark = FPaths::Combine(TempDir, ZellvaneWorkMarker::OwnMarkerName());
+		TArray<FString> Files;
+		IFileManager::Get().FindFilesRecursive(Files, *EntryFolder, TEXT("*"), true, false, false);
+		for (const FString& File : Files)
+		{
+			if (!IsWorkFileName(FPaths::GetCleanFilename(File)) || File.Equals(UnpackMark, ESearchCase::CaseSensitive))
+			{
+				continue;
+			}
+			FString Relative = File;
+			FPaths::MakePathRelativeTo(Relative, *(EntryFolder + TEXT("/")));
+			if (!IFileManager::Get().Delete(*File, false, true, true))
+			{
+				OutError = FString::Printf(TEXT("the bundle holds %s, a work file of Oxtarra (a lock, a temporary or a mark of work) that is no part of the entry, and it could not be left out: %s"),
+					*Relative, *File);
+				return false;
+			}
+			--InOutFileCount;
+			UE_LOG(LogOxtarra, Display, TEXT("[bundle-import] left out %s of %s: a work file of Oxtarra (a lock, a temporary or a mark of work), no part of the entry"),
+				*Relative, *ZipPath);
+		}
+		return true;
+	}
+
 	bool ReadBundleRecord(const FString& EntryFolder, FZellvaneEntry& OutEntry, FString& OutError)
 	{
 		if (!FZellvaneManager::ReadEntryJson(FPaths::Combine(EntryFolder, TEXT("entry.json")), OutEntry))
@@ -408,7 +435,8 @@ bool FZellvaneManager::PrepareZipBundle(const FString& ZipPath, const FString& L
 	Steps.Step(TEXT("prepare: find entry.json"));
 	FZellvaneEntry Entry;
 	FString ReadError;
-	if (!ReadBundleRecord(EntryFolder, Entry, ReadError) || !CheckBundleFileSizes(EntryFolder, Entry, ReadError))
+	if (!LeaveOutWorkFiles(EntryFolder, TempDir, ZipPath, FileCount, ReadError) || !ReadBundleRecord(EntryFolder, Entry, ReadError)
+		|| !CheckBundleFileSizes(EntryFolder, Entry, ReadError))
 	{
 		return FailPrepare(TempDir, ReadError, OutError);
 	}
@@ -866,12 +894,11 @@ bool FZellvaneManager::ImportZipBundle(const FString& ZipPath, FString& OutDispl
 
 namespace
 {
-	// Stores a found thumbnail as the entry's authoritative one, so later exports and tiles reuse it. A picture this
-	// system rendered from the asset is stored whatever its size: a plain texture compresses to less than any size rule.
-	void StoreZipThumbnail(FZellvaneEntry& Entry, const TArray<uint8>& Png, bool bRenderedNow = false)
+	// Stores a found thumbnail (a real picture, whatever its size) as the entry's authoritative one, so later exports
+	// and tiles reuse it.
+	void StoreZipThumbnail(FZellvaneEntry& Entry, const TArray<uint8>& Png)
 	{
-		const bool bRenderedFromAsset = bRenderedNow || ZellvaneThumbnails::HasRenderedFromAssetMark(Png);
-		if ((Png.Num() < MinRealThumbnailBytes && !bRenderedFromAsset) || Entry.Id.IsEmpty())
+		if (Entry.Id.IsEmpty())
 		{
 			return;
 		}
@@ -899,18 +926,17 @@ namespace
 		return Asset;
 	}
 
-	// Why the asset itself gave no picture to pack; the refusal names it.
+	// Why the asset itself gave no picture to pack; the refusal's cause line names it.
 	enum class ERenderedThumbnailMiss : uint8
 	{
 		NotLoadable,
 		RenderFailed,
-		Blank,
-		SmallStored,
+		// Rendered, but the picture is not a real one (JudgeStoredPicture says what it is).
+		NotAPicture,
 	};
 
-	bool TryRenderedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng, ERenderedThumbnailMiss& OutMiss, int32& OutMissBytes)
+	bool TryRenderedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng, ERenderedThumbnailMiss& OutMiss, ZellvaneThumbnails::EStoredPicture& OutRendered)
 	{
-		OutMissBytes = 0;
 		UObject* Asset = LoadThumbnailSubject(Entry);
 		if (Asset == nullptr)
 		{
@@ -918,39 +944,37 @@ namespace
 			UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] asset is not loadable for \"%s\" -> trying stored/embedded thumbnail"), *Entry.DisplayName);
 			return false;
 		}
-		bool bRenderedNow = false;
-		const bool bRendered = ZellvaneThumbnails::RenderAssetThumbnailPng(Asset, FZellvaneSettings::Get().ThumbnailSize, OutPng, bRenderedNow);
-		// What this editor has just drawn from the asset is the asset's picture at any size, unless it is blank (the
-		// texture backdrop on its own among them); the size rule is for pictures of unknown making.
-		const bool bPicture = bRendered && ZellvaneSubsystem::IsRenderedPicturePng(OutPng);
-		if (!bPicture || (!bRenderedNow && OutPng.Num() < MinRealThumbnailBytes))
+		const bool bRendered = ZellvaneThumbnails::RenderAssetThumbnailPng(Asset, FZellvaneSettings::Get().ThumbnailSize, OutPng);
+		// The picture drawn now, or the one the engine stored with the asset, is real at any size unless it is blank
+		// (the texture backdrop on its own among them) or the placeholder.
+		OutRendered = bRendered ? ZellvaneThumbnails::JudgeStoredPicture(OutPng) : ZellvaneThumbnails::EStoredPicture::Damaged;
+		if (OutRendered != ZellvaneThumbnails::EStoredPicture::Real)
 		{
-			OutMiss = !bRendered ? ERenderedThumbnailMiss::RenderFailed : !bPicture ? ERenderedThumbnailMiss::Blank : ERenderedThumbnailMiss::SmallStored;
-			OutMissBytes = OutPng.Num();
+			OutMiss = bRendered ? ERenderedThumbnailMiss::NotAPicture : ERenderedThumbnailMiss::RenderFailed;
 			UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] on-demand render gave no real thumbnail for \"%s\" -> trying stored/embedded"), *Entry.DisplayName);
 			return false;
 		}
-		StoreZipThumbnail(Entry, OutPng, bRenderedNow);
+		StoreZipThumbnail(Entry, OutPng);
 		UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] rendered a REAL thumbnail before zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 		return true;
 	}
 
 	bool TryStoredSources(FZellvaneEntry& Entry, TArray<uint8>& OutPng)
 	{
-		if (OxtarraExternalProjectUI::TryGetEntryEmbeddedThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsPackableThumbnailPng(OutPng))
+		if (OxtarraExternalProjectUI::TryGetEntryEmbeddedThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
 		{
 			StoreZipThumbnail(Entry, OutPng);
 			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the entry's embedded thumbnail for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 			return true;
 		}
-		if (OxtarraExternalProjectUI::TryGetAuthoritativeThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsPackableThumbnailPng(OutPng))
+		if (OxtarraExternalProjectUI::TryGetAuthoritativeThumbnailPng(Entry, OutPng) && ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
 		{
 			StoreZipThumbnail(Entry, OutPng);
 			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the authoritative stored thumbnail for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 			return true;
 		}
 		if (!Entry.EntryFolder.IsEmpty() && ReadFileBytes(FPaths::Combine(Entry.EntryFolder, TEXT("thumbnail.png")), OutPng) &&
-			ZellvaneSubsystem::IsPackableThumbnailPng(OutPng))
+			ZellvaneSubsystem::IsRealThumbnailPng(OutPng))
 		{
 			UE_LOG(LogOxtarra, Display, TEXT("[thumb-pack] using the entry-folder thumbnail.png for zipping \"%s\" (%d bytes)"), *Entry.DisplayName, OutPng.Num());
 			return true;
@@ -962,10 +986,11 @@ namespace
 
 namespace
 {
-	// The picture the entry's record names, when it is a real one. A ThumbnailFile that may not be joined to the
-	// library root counts as none; the record drops it before the folder is packed, so the bundle's "entry.json" is
-	// the one an entry without a thumbnail gives, with no path out of the library (which importers refuse).
-	bool ReadListedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng)
+	// The picture the entry's record names, when it is a real one, whatever its size. A ThumbnailFile that may not be
+	// joined to the library root counts as none; the record drops it before the folder is packed, so the bundle's
+	// "entry.json" is the one an entry without a thumbnail gives, with no path out of the library (which importers
+	// refuse). OutDamaged names a listed file that is there but holds no picture.
+	bool ReadListedThumbnail(FZellvaneEntry& Entry, TArray<uint8>& OutPng, FString& OutDamaged)
 	{
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		const FString File = ZellvanePaths::ResolveEntryThumbnailFile(Manager.GetLibraryRoot(), Entry);
@@ -976,7 +1001,18 @@ namespace
 			Manager.SaveEntryMetadata(Entry, FZellvaneManager::ERecordWrite::Automatic);
 			return false;
 		}
-		return !File.IsEmpty() && !Entry.bThumbnailIsPlaceholder && ReadFileBytes(File, OutPng) && ZellvaneSubsystem::IsPackableThumbnailPng(OutPng);
+		if (File.IsEmpty() || !ReadFileBytes(File, OutPng))
+		{
+			return false;
+		}
+		const ZellvaneThumbnails::EStoredPicture Picture = ZellvaneThumbnails::JudgeEntryThumbnail(Entry, OutPng);
+		if (Picture == ZellvaneThumbnails::EStoredPicture::Damaged)
+		{
+			OutDamaged = File;
+			UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] the stored thumbnail of \"%s\" is damaged (it does not decode as a PNG, %d bytes): %s -> trying the asset and other sources"),
+				*Entry.DisplayName, OutPng.Num(), *File);
+		}
+		return Picture == ZellvaneThumbnails::EStoredPicture::Real;
 	}
 }
 
@@ -986,13 +1022,14 @@ namespace ZellvaneSubsystem
 	{
 		OutPng.Reset();
 		OutError.Reset();
-		if (ReadListedThumbnail(Entry, OutPng))
+		FString Damaged;
+		if (ReadListedThumbnail(Entry, OutPng, Damaged))
 		{
 			return true;
 		}
 		ERenderedThumbnailMiss Miss = ERenderedThumbnailMiss::NotLoadable;
-		int32 MissBytes = 0;
-		if (TryRenderedThumbnail(Entry, OutPng, Miss, MissBytes) || TryStoredSources(Entry, OutPng))
+		ZellvaneThumbnails::EStoredPicture Rendered = ZellvaneThumbnails::EStoredPicture::Damaged;
+		if (TryRenderedThumbnail(Entry, OutPng, Miss, Rendered) || TryStoredSources(Entry, OutPng))
 		{
 			return true;
 		}
@@ -1007,15 +1044,15 @@ namespace ZellvaneSubsystem
 		case ERenderedThumbnailMiss::RenderFailed:
 			Cause = TEXT("the asset loaded but its render failed");
 			break;
-		case ERenderedThumbnailMiss::Blank:
-			Cause = TEXT("the asset loaded and rendered, but the picture is blank or one flat colour");
-			break;
-		case ERenderedThumbnailMiss::SmallStored:
-			Cause = FString::Printf(TEXT("the asset loaded, but its package holds only a stored picture of %d bytes (below %lld, not a real thumbnail)"), MissBytes,
-				(long long)MinRealThumbnailBytes);
+		case ERenderedThumbnailMiss::NotAPicture:
+			Cause = Rendered == ZellvaneThumbnails::EStoredPicture::Backdrop
+				? FString(TEXT("the asset loaded and rendered, but the picture is blank or one flat colour"))
+				: FString::Printf(TEXT("the asset loaded and rendered, but the picture is %s"), ZellvaneThumbnails::DescribeStoredPicture(Rendered));
 			break;
 		}
-		UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] no real thumbnail for \"%s\": %s, and no stored or embedded picture is a real one"), *Entry.DisplayName, *Cause);
+		const FString DamagedNote = Damaged.IsEmpty() ? FString() : FString::Printf(TEXT(" (the stored thumbnail %s is damaged: it does not decode as a PNG)"), *Damaged);
+		UE_LOG(LogOxtarra, Warning, TEXT("[thumb-pack] no real thumbnail for \"%s\": %s, and no stored or embedded picture is a real one%s"), *Entry.DisplayName, *Cause,
+			*DamagedNote);
 		OutError = FString::Printf(TEXT("拒绝打包「%s」：没有可用的真缩略图（资产不可加载/渲染失败，包内也没有内嵌图）。为避免产出只有类型图标的 zip，本条已跳过；可先在Oxtarra里执行 Oxtarra.RegenerateThumbnails 或导入该素材后再打包。"),
 			*Entry.DisplayName);
 		UE_LOG(LogOxtarra, Error, TEXT("[thumb-pack] %s"), *OutError);
@@ -1202,6 +1239,36 @@ namespace
 		}
 	}
 
+	// A pack ended part way (its editor killed, or crashed, while it wrote) leaves its bundle under the temporary name
+	// beside the bundle's own, in the user's folder: "<name>.zip.oxtarra@<host>@<pid>@<start>.tmp". A pack into that
+	// folder removes such a file as the library's clean-up removes its own temporaries: when the mark in its name
+	// names a process of this machine that is gone. Another machine's (nothing in a user's folder tells how long it
+	// has been quiet), a running process's and a name without the mark stay.
+	void RemoveLeftoverPackTemporaries(const FString& OutputFolder)
+	{
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(OutputFolder, TEXT("*.tmp")), true, false);
+		for (const FString& Name : Names)
+		{
+			FString Target;
+			ZellvaneWorkMarker::FMarker Writer;
+			if (!ZellvaneWorkMarker::ParseMarkedName(Name, TEXT(".tmp"), Target, Writer) || !Target.EndsWith(TEXT(".zip"), ESearchCase::IgnoreCase)
+				|| !Writer.Process.IsOfThisHost() || Writer.Process.IsRunning())
+			{
+				continue;
+			}
+			const FString File = FPaths::Combine(OutputFolder, Name);
+			if (IFileManager::Get().Delete(*File, false, true, true))
+			{
+				UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the bundle a pack by %s left part-written when it ended: %s"), *Writer.Process.Describe(), *File);
+			}
+			else
+			{
+				UE_LOG(LogOxtarra, Warning, TEXT("[recover] could not remove the bundle a pack by %s left part-written: %s"), *Writer.Process.Describe(), *File);
+			}
+		}
+	}
+
 	// Writes the picture into the entry folder and proves it landed as a real thumbnail.
 	bool PlaceBundleThumbnail(const TArray<uint8>& Png, const FString& ThumbPath, bool bHadThumbnail, FString& OutError)
 	{
@@ -1212,7 +1279,7 @@ namespace
 		}
 		// The picture was judged before it was written; what is read back must be that picture.
 		TArray<uint8> Written;
-		if (!ReadFileBytes(ThumbPath, Written) || Written != Png || !ZellvaneSubsystem::IsRenderedPicturePng(Written))
+		if (!ReadFileBytes(ThumbPath, Written) || Written != Png || !ZellvaneSubsystem::IsRealThumbnailPng(Written))
 		{
 			OutError = TEXT("缩略图写入校验失败（不是真图），已取消打包该条目");
 			if (!bHadThumbnail)
@@ -1233,6 +1300,7 @@ bool FZellvaneManager::ExportEntryToZip(FZellvaneEntry& Entry, const FString& Zi
 		*OutFileCount = 0;
 	}
 	const double Start = FPlatformTime::Seconds();
+	RemoveLeftoverPackTemporaries(FPaths::GetPath(ZipPath));
 	const FString Folder = Entry.EntryFolder.IsEmpty() ? MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id) : Entry.EntryFolder;
 	if (!FPaths::DirectoryExists(Folder))
 	{

@@ -86,13 +86,15 @@ namespace
 		}
 	}
 
-	// The stored picture already passes: read, not a placeholder, not small, and with a real alpha cut-out.
+	// The stored picture already passes: read, a real picture (not the placeholder, not a blank backdrop, whatever its
+	// size), and with a real alpha cut-out.
 	bool IsStoredThumbnailGood(const FZellvaneEntry& Entry, const FString& Root)
 	{
 		TArray<uint8> Png;
 		const FString File = FPaths::Combine(Root, ZellvaneThumbnails::EntryThumbnailRelativePath(Root, Entry));
-		return ZellvaneThumbnails::LoadPngFileBytes(File, Png) && !Entry.bThumbnailIsPlaceholder && Png.Num() >= ZellvaneThumbnails::MinGoodThumbnailBytes
-			&& ZellvaneThumbnails::LooksLikeTransparentThumbnailPng(Png);
+		bool bTransparent = false;
+		return ZellvaneThumbnails::LoadPngFileBytes(File, Png)
+			&& ZellvaneThumbnails::JudgeEntryThumbnail(Entry, Png, &bTransparent) == ZellvaneThumbnails::EStoredPicture::Real && bTransparent;
 	}
 
 	void RecordRegeneratedEntry(FZellvaneEntry& Entry)

@@ -332,11 +332,26 @@ namespace OxtarraThumbRepair
 		}
 		const FString File = FPaths::Combine(LibraryRoot, RepairRelativePath(LibraryRoot, *Entry));
 		TArray<uint8> Png;
-		if (IFileManager::Get().FileSize(*File) < ZellvaneThumbnails::MinGoodThumbnailBytes || !ZellvaneThumbnails::LoadPngFileBytes(File, Png) || Png.Num() < ZellvaneThumbnails::MinGoodThumbnailBytes)
+		if (!ZellvaneThumbnails::LoadPngFileBytes(File, Png))
 		{
 			return true;
 		}
-		return !ZellvaneThumbnails::LooksLikeTransparentThumbnailPng(Png);
+		// By what the picture is, never by its size: a real picture of a flat texture is a couple of kilobytes.
+		bool bTransparent = false;
+		const ZellvaneThumbnails::EStoredPicture Picture = ZellvaneThumbnails::JudgeEntryThumbnail(*Entry, Png, &bTransparent);
+		if (Picture == ZellvaneThumbnails::EStoredPicture::Damaged)
+		{
+			UE_LOG(LogOxtarra, Warning, TEXT("[auto-repair] the stored thumbnail of \"%s\" is damaged (it does not decode as a PNG, %d bytes): %s -> making it anew"),
+				*Entry->DisplayName, Png.Num(), *File);
+			return true;
+		}
+		if (Picture != ZellvaneThumbnails::EStoredPicture::Real)
+		{
+			return true;
+		}
+		// An opaque picture of a mesh or material was made before its render data existed; other classes' pictures
+		// (a texture's, a Blueprint's) are opaque as they are.
+		return !bTransparent && ZellvaneThumbnails::IsCutOutClassName(Entry->PrimaryClass);
 	}
 
 	UObject* FindProjectCopyAsset(const FZellvaneEntryPtr& Entry)

@@ -237,6 +237,30 @@ namespace
 		return true;
 	}
 
+	// The alpha of the placeholder's square.
+	constexpr uint8 PlaceholderAlpha = 235;
+
+	// The placeholder in the hue: a C x C picture, transparent but for a rounded square with a rim.
+	void DrawPlaceholderPixels(uint8 Hue, int32 C, TArray<uint8>& Raw);
+
+	// A real cut-out: at least 1/20 of the pixels transparent and 1/200 opaque.
+	bool IsCutOutPixels(const uint8* Bgra, int32 Width, int32 Height)
+	{
+		const int64 Pixels = (int64)Width * Height;
+		if (!Bgra || Pixels < 1)
+		{
+			return false;
+		}
+		int64 Transparent = 0, Opaque = 0;
+		for (int64 Index = 3; Index < 4 * Pixels; Index += 4)
+		{
+			const uint8 Alpha = Bgra[Index];
+			Transparent += Alpha < 8 ? 1 : 0;
+			Opaque += Alpha > 200 ? 1 : 0;
+		}
+		return Transparent >= Pixels / 20 && Opaque >= Pixels / 200;
+	}
+
 	// From the square's edge (r) down to 1 at the inner end of a corner zone; 0 between the corner zones.
 	int32 CornerDistance(int32 X, int32 F, int32 G, int32 R)
 	{
@@ -344,23 +368,7 @@ namespace ZellvaneThumbnails
 	{
 		TArray<uint8> Raw;
 		int32 Width = 0, Height = 0;
-		if (!DecodePngBgra(Png, Raw, Width, Height))
-		{
-			return false;
-		}
-		const int64 Pixels = (int64)Width * Height;
-		if (Pixels < 1 || Raw.Num() < 4 * Pixels)
-		{
-			return false;
-		}
-		int64 Transparent = 0, Opaque = 0;
-		for (int64 Index = 3; Index < 4 * Pixels; Index += 4)
-		{
-			const uint8 Alpha = Raw[(int32)Index];
-			Transparent += Alpha < 8 ? 1 : 0;
-			Opaque += Alpha > 200 ? 1 : 0;
-		}
-		return Transparent >= Pixels / 20 && Opaque >= Pixels / 200;
+		return DecodePngBgra(Png, Raw, Width, Height) && IsCutOutPixels(Raw.GetData(), Width, Height);
 	}
 
 	bool MakeFallbackThumbnailPng(const FString& Name, int32 Size, TArray<uint8>& OutPng)
@@ -369,8 +377,96 @@ namespace ZellvaneThumbnails
 		// The size comes from settings.json: it is bounded like the renderer's, so a huge value cannot exhaust memory.
 		const int32 C = FMath::Clamp(Size, 64, 1024);
 		TArray<uint8> Raw;
+		DrawPlaceholderPixels((uint8)(NameColourHash(Name) & 0xFF), C, Raw);
+		return EncodeBgra(Raw, C, C, OutPng);
+	}
+
+	bool IsPlaceholderPixels(const uint8* Bgra, int32 Width, int32 Height)
+	{
+		if (!Bgra || Width != Height || Width < 64 || Width > 1024)
+		{
+			return false;
+		}
+		// The fill at the centre names the hue; the picture is a placeholder when it is the one drawn in that hue.
+		const int32 C = Width;
+		const uint8* Centre = Bgra + ((SIZE_T)(C / 2) * C + C / 2) * 4;
+		// Its corners are clear and its square has its own alpha: most pictures are told apart here.
+		if (Centre[3] != PlaceholderAlpha || Bgra[0] != 0 || Bgra[1] != 0 || Bgra[2] != 0 || Bgra[3] != 0)
+		{
+			return false;
+		}
+		TArray<uint8> Drawn;
+		for (int32 Hue = 0; Hue < 256; ++Hue)
+		{
+			const FColor Fill = FLinearColor::MakeFromHSV8((uint8)Hue, 110, 200).ToFColorSRGB();
+			if (Fill.B != Centre[0] || Fill.G != Centre[1] || Fill.R != Centre[2])
+			{
+				continue;
+			}
+			DrawPlaceholderPixels((uint8)Hue, C, Drawn);
+			if (FMemory::Memcmp(Drawn.GetData(), Bgra, (SIZE_T)C * C * 4) == 0)
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+
+	EStoredPicture JudgeStoredPicture(const TArray<uint8>& Png, bool* OutTransparent)
+	{
+		if (OutTransparent)
+		{
+			*OutTransparent = false;
+		}
+		TArray<uint8> Raw;
+		int32 Width = 0, Height = 0;
+		if (Png.Num() < 8 || FMemory::Memcmp(Png.GetData(), PngSignature, 8) != 0 || !DecodePngBgra(Png, Raw, Width, Height))
+		{
+			return EStoredPicture::Damaged;
+		}
+		if (OutTransparent)
+		{
+			*OutTransparent = IsCutOutPixels(Raw.GetData(), Width, Height);
+		}
+		if (IsPlaceholderPixels(Raw.GetData(), Width, Height))
+		{
+			return EStoredPicture::Placeholder;
+		}
+		return IsBlankPixels(Raw.GetData(), Width, Height, 4 * Width) ? EStoredPicture::Backdrop : EStoredPicture::Real;
+	}
+
+	EStoredPicture JudgeEntryThumbnail(const FZellvaneEntry& Entry, const TArray<uint8>& Png, bool* OutTransparent)
+	{
+		const EStoredPicture Judged = JudgeStoredPicture(Png, OutTransparent);
+		// Every writer of a real picture clears the flag, so a set flag is the record's word for a placeholder that no
+		// later render has replaced (a picture of another making, copied in by hand, has no such word).
+		return Entry.bThumbnailIsPlaceholder && Judged == EStoredPicture::Real ? EStoredPicture::Placeholder : Judged;
+	}
+
+	const TCHAR* DescribeStoredPicture(EStoredPicture Picture)
+	{
+		switch (Picture)
+		{
+		case EStoredPicture::Real:
+			return TEXT("a real picture");
+		case EStoredPicture::Placeholder:
+			return TEXT("the generated placeholder");
+		case EStoredPicture::Backdrop:
+			return TEXT("a blank backdrop without a subject");
+		case EStoredPicture::Damaged:
+			break;
+		}
+		return TEXT("damaged (it does not decode as a PNG)");
+	}
+}
+
+namespace
+{
+	void DrawPlaceholderPixels(uint8 Hue, int32 C, TArray<uint8>& Raw)
+	{
+		Raw.Reset();
 		Raw.SetNumZeroed(C * C * 4);
-		const FLinearColor Linear = FLinearColor::MakeFromHSV8((uint8)(NameColourHash(Name) & 0xFF), 110, 200);
+		const FLinearColor Linear = FLinearColor::MakeFromHSV8(Hue, 110, 200);
 		const FColor Fill = Linear.ToFColorSRGB();
 		const FColor Rim = (Linear * 0.65f).ToFColorSRGB();
 		const int32 F = C / 2;
@@ -392,11 +488,14 @@ namespace ZellvaneThumbnails
 				P[0] = Colour.B;
 				P[1] = Colour.G;
 				P[2] = Colour.R;
-				P[3] = 235;
+				P[3] = PlaceholderAlpha;
 			}
 		}
-		return EncodeBgra(Raw, C, C, OutPng);
 	}
+}
+
+namespace ZellvaneThumbnails
+{
 
 	bool FindEmbeddedPngInFile(const FString& Path, TArray<uint8>& OutPng)
 	{

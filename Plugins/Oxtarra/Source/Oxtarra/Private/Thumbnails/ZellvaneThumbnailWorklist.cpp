@@ -40,21 +40,24 @@ int32 FZellvaneManager::StartThumbnailWorklist()
 		}
 		// A value that may not be joined to the root names no file, so the entry is listed.
 		const FString File = ZellvanePaths::ResolveEntryThumbnailFile(Root, *Entry);
-		const int64 Size = File.IsEmpty() ? -1 : IFileManager::Get().FileSize(*File);
-		const bool bNeedsWork = Entry->bThumbnailIsPlaceholder || (Size >= 0 && Size < ZellvaneThumbnails::MinGoodThumbnailBytes);
-		DecodeIndex.Add(Size < 0 || bNeedsWork || PlaceholderThumbnailIds.Contains(Entry->Id) ? INDEX_NONE : ToDecode.Add(File));
+		const bool bExists = !File.IsEmpty() && IFileManager::Get().FileExists(*File);
+		const bool bNeedsWork = Entry->bThumbnailIsPlaceholder || PlaceholderThumbnailIds.Contains(Entry->Id);
+		DecodeIndex.Add(!bExists || bNeedsWork ? INDEX_NONE : ToDecode.Add(File));
 		Listed.Add(Entry);
 	}
-	// One byte per file: each worker writes only its own.
-	TArray<uint8> Transparent;
-	Transparent.SetNumZeroed(ToDecode.Num());
-	ParallelFor(TEXT("ZellvaneThumbnailWorklist"), ToDecode.Num(), 16, [&ToDecode, &Transparent](int32 Index) {
+	// One byte per file: each worker writes only its own. Good: a real picture (not the placeholder, not a blank
+	// backdrop, whatever its size) with a transparent cut-out.
+	TArray<uint8> Good;
+	Good.SetNumZeroed(ToDecode.Num());
+	ParallelFor(TEXT("ZellvaneThumbnailWorklist"), ToDecode.Num(), 16, [&ToDecode, &Good](int32 Index) {
 		TArray<uint8> Png;
-		Transparent[Index] = ZellvaneThumbnails::LoadPngFileBytes(ToDecode[Index], Png) && ZellvaneThumbnails::LooksLikeTransparentThumbnailPng(Png);
+		bool bTransparent = false;
+		Good[Index] = ZellvaneThumbnails::LoadPngFileBytes(ToDecode[Index], Png)
+			&& ZellvaneThumbnails::JudgeStoredPicture(Png, &bTransparent) == ZellvaneThumbnails::EStoredPicture::Real && bTransparent;
 	});
 	for (int32 Index = 0; Index < Listed.Num(); ++Index)
 	{
-		if (DecodeIndex[Index] == INDEX_NONE || !Transparent[DecodeIndex[Index]])
+		if (DecodeIndex[Index] == INDEX_NONE || !Good[DecodeIndex[Index]])
 		{
 			ThumbnailWorklist.Add(Listed[Index]);
 		}

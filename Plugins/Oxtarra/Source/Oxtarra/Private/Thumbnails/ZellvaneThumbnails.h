@@ -19,8 +19,20 @@ namespace ZellvaneThumbnails
 	// bundles and shared folders, and one hostile file must not exhaust the editor's memory.
 	constexpr int64 MaxPngFileBytes = 64ll * 1024 * 1024;
 	constexpr int32 MaxPngSide = 4096;
-	// Below this size a stored PNG is a placeholder or a failed render rather than a real thumbnail.
-	constexpr int64 MinGoodThumbnailBytes = 4000;
+
+	// What a thumbnail PNG is, by its picture and never by its size: a flat texture's real picture compresses to a
+	// couple of kilobytes, the system's own placeholder to less.
+	enum class EStoredPicture : uint8
+	{
+		// Any other picture that decodes, whoever made it.
+		Real,
+		// The picture MakeFallbackThumbnailPng draws, in any class's colour, at any of its sizes.
+		Placeholder,
+		// A blank picture: black, one flat colour, near white, or the checker backdrop drawn under textures alone.
+		Backdrop,
+		// Not a PNG, cut short, or beyond the decode limits: no picture at all.
+		Damaged,
+	};
 
 	// Loads an asset by object path; none when the path is empty or its package is not on disk.
 	OXTARRA_API UObject* LoadAssetByObjectPath(const FString& ObjectPath);
@@ -61,6 +73,19 @@ namespace ZellvaneThumbnails
 	// A generated placeholder whose colour follows from the name (callers pass the primary class name); the edge
 	// is 64..1024.
 	OXTARRA_API bool MakeFallbackThumbnailPng(const FString& Name, int32 Size, TArray<uint8>& OutPng);
+	// Whether Width x Height BGRA pixels are exactly such a placeholder (in whichever class's colour).
+	OXTARRA_API bool IsPlaceholderPixels(const uint8* Bgra, int32 Width, int32 Height);
+	// The one judgement of a stored thumbnail, for packing, the repair pass and the regeneration commands alike.
+	// OutTransparent, when asked, receives LooksLikeTransparentThumbnailPng of the same decode.
+	OXTARRA_API EStoredPicture JudgeStoredPicture(const TArray<uint8>& Png, bool* OutTransparent = nullptr);
+	// The same for the picture an entry's record names: a record flagged as holding a placeholder holds one.
+	OXTARRA_API EStoredPicture JudgeEntryThumbnail(const FZellvaneEntry& Entry, const TArray<uint8>& Png, bool* OutTransparent = nullptr);
+	// For log lines: "a real picture", "the generated placeholder", ...
+	OXTARRA_API const TCHAR* DescribeStoredPicture(EStoredPicture Picture);
+	// Whether entries of the class (a short or full class name) get a cut-out picture from the transparent render
+	// (meshes and materials): an opaque picture of one was made before the asset could be rendered. True for a class
+	// that is not known here.
+	OXTARRA_API bool IsCutOutClassName(const FString& ClassName);
 	bool FindEmbeddedPngInFile(const FString& Path, TArray<uint8>& OutPng);
 	// Writes through "<target>.tmp" and a move over the target.
 	OXTARRA_API bool WritePngFile(const TArray<uint8>& Png, const FString& TargetPath);

@@ -134,6 +134,19 @@ namespace
 
 namespace ZellvaneThumbnails
 {
+	bool IsCutOutClassName(const FString& ClassName)
+	{
+		int32 Dot = INDEX_NONE;
+		const FString Short = ClassName.FindLastChar(TEXT('.'), Dot) ? ClassName.Mid(Dot + 1) : ClassName;
+		const UClass* Class = Short.IsEmpty() ? nullptr
+			: Cast<UClass>(StaticFindFirstObject(UClass::StaticClass(), *Short, EFindFirstObjectOptions::NativeFirst, ELogVerbosity::NoLogging));
+		return !Class || Class->IsChildOf(UStaticMesh::StaticClass()) || Class->IsChildOf(USkeletalMesh::StaticClass())
+			|| Class->IsChildOf(UMaterialInterface::StaticClass());
+	}
+}
+
+namespace ZellvaneThumbnails
+{
 	bool RenderTransparentThumbnail(UObject* Object, int32 Size, TArray<uint8>& OutPng)
 	{
 		OutPng.Reset();
