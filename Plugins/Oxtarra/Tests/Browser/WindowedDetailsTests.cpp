@@ -10,6 +10,7 @@
 #include "Testing/TestPlatform.h"
 #include "StandIn/SlateWindowedHost.h"
 #include "Framework/Docking/TabManager.h"
+#include "Types/ISlateMetaData.h"
 #include "Widgets/Docking/SDockTab.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SComboButton.h"
@@ -645,7 +646,7 @@ TEST_F(FWindowedDetailsTest, ARefusedCategoryWrittenAfterTheRefreshKeepsTheOther
 
 namespace
 {
-	// The same editor with the Content Browser, from which the user saves.
+	// The same editor with the Content Browser: the user saves from it, and its tab stands beside the panel's.
 	class FWindowedTwoEditorSaveTest : public FWindowedDetailsTest
 	{
 	protected:
@@ -757,16 +758,20 @@ TEST_P(FWindowedNotesAtQuitTest, RefusedNotesAreAskedAboutOnceInTheWindowAndTheA
 INSTANTIATE_TEST_SUITE_P(Answer, FWindowedNotesAtQuitTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& Info) { return std::string(Info.param ? "Yes" : "No"); });
 
 // Two editors on one library: notes typed here are refused and kept for a refresh; then the panel's tab is closed with
-// its close button (a real click) while the editor goes on. The question shows once, in the window; answered No, the
-// other editor's notes stay and the typed text goes into the log. The quit after it asks nothing more.
-TEST_F(FWindowedDetailsTest, ClosingThePanelsTabWithRefusedNotesAsksOnceInTheWindow)
+// its close button (a real click) while the editor goes on, the Content Browser's tab beside it. The question shows
+// once, in the window; answered No, the other editor's notes stay and the typed text goes into the log. The quit after
+// it asks nothing more.
+TEST_F(FWindowedTwoEditorSaveTest, ClosingThePanelsTabWithRefusedNotesAsksOnceInTheWindow)
 {
+	ASSERT_TRUE(FGlobalTabmanager::Get()->TryInvokeTab(FTabId(TEXT("ContentBrowserTab1"))).IsValid());
+	RunHostFrames(2);
 	LeaveTheCrateWithItsNotesRefused();
 	const TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(TEXT("ZellvaneBrowserNext")));
 	ASSERT_TRUE(Tab.IsValid());
 	TSharedPtr<SWidget> Close;
 	TFunction<void(const TSharedRef<SWidget>&)> Walk = [&Close, &Walk](const TSharedRef<SWidget>& Widget) {
-		Close = !Close.IsValid() && Widget->GetTag() == FName(TEXT("DockTab.CloseButton")) ? Widget.ToSharedPtr() : Close;
+		const TSharedPtr<FTagMetaData> Tag = Widget->GetMetaData<FTagMetaData>();
+		Close = !Close.IsValid() && Tag.IsValid() && Tag->Tag == FName(TEXT("DockTab.CloseButton")) ? Widget.ToSharedPtr() : Close;
 		FChildren* Children = Widget->GetChildren();
 		for (int32 Index = 0; Children != nullptr && Index < Children->Num(); ++Index)
 		{
@@ -774,7 +779,8 @@ TEST_F(FWindowedDetailsTest, ClosingThePanelsTabWithRefusedNotesAsksOnceInTheWin
 		}
 	};
 	Walk(Tab.ToSharedRef());
-	ASSERT_TRUE(Close.IsValid()) << "the tab shows its close button";
+	ASSERT_TRUE(Close.IsValid() && Close->GetCachedGeometry().GetLocalSize().X > 0.0) << "the tab shows its close button";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedNotesRefusedBeforeTheTabCloses.png")));
 	FLogCapture Log;
 	AnswerQuestionsWith(TEXT("No"), TEXT("WindowedNotesAsTheTabCloses.png"));
 	ASSERT_TRUE(ClickWidgetThroughHost(Close));
