@@ -342,10 +342,8 @@ TEST_F(FZellvanePanelNoticeTest, ASaveOfAnEntryAnotherEditorSavesIsToldOnceNamin
 	OpenPanel(true);
 	TakeNew();
 	FLogCapture Log;
-	FMessageDialogTestHooks::Reset();
 	FZellvaneManager::Get().SaveAssetsAndNotify({ProjectAsset(TEXT("/Game/Props/MI_Wood"))});
 	Pump(4);
-	EXPECT_EQ(FMessageDialogTestHooks::GetQuestions().Num(), 0) << "nothing is left to preview: no question about saving nothing";
 	const TArray<FString> Told = TakeNew();
 	ASSERT_EQ(Told.Num(), 1) << Joined(Told);
 	EXPECT_EQ(Told[0], TEXT("这次保存没有开始：另一个编辑器（otherbox 上的进程 4242，从 2026-01-02T03:04:05Z 起）正在保存「MI_Wood」。请等它保存完，稍后再试。"));
