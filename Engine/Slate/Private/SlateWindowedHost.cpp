@@ -388,6 +388,11 @@ namespace UE::StandIn::Slate
 		return Host().bCloseRequested;
 	}
 
+	void TakeHostWindowCloseRequest()
+	{
+		Host().bCloseRequested = false;
+	}
+
 	double GetHostWindowLastActivityTime()
 	{
 		return Host().Window ? Host().LastActivityTime : 0.0;

@@ -10,6 +10,7 @@
 #include "Widgets/Layout/SBorder.h"
 #include "Widgets/SWindow.h"
 #include "GenericPlatform/GenericWindow.h"
+#include "Misc/MessageDialog.h"
 
 #include "Testing/XvfbServer.h"
 
@@ -288,4 +289,36 @@ TEST(SlateWindowedHost, AStillWindowIsNotPaintedAgainAndEachChangeIsPaintedInIts
 	EXPECT_EQ(UE::StandIn::Slate::Testing::GetHostPaintedFrameCount(), Painted + 2);
 	UE::StandIn::Slate::CloseHostWindow();
 	UE::StandIn::Slate::UnregisterBrushImage(PictureName);
+}
+
+// The window's close button asks the host to quit. Once the host has taken that request, a question asked while it
+// quits (a module's, as it shuts down) is shown and waits for its answer, here Enter on its default button; it once
+// closed at once with its default answer, and the user was never asked.
+TEST(SlateWindowedHost, AQuestionAskedAsTheHostQuitsAfterTheCloseButtonWaitsForItsAnswer)
+{
+	FXvfbServer Xvfb;
+	FString Reason;
+	if (!Xvfb.Start(Reason))
+	{
+		GTEST_SKIP() << "No X server for the windowed mode: " << TCHAR_TO_UTF8(*Reason);
+	}
+	FSlateTestDriver Driver;
+	SlateTest::FTestWindow Test = SlateTest::MakeTestWindow();
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::Slate::OpenHostWindow(Test.Window, Error)) << TCHAR_TO_UTF8(*Error);
+	UE::StandIn::RunFrame(0.016f);
+	Test.Window->RequestDestroyWindow();
+	ASSERT_TRUE(UE::StandIn::Slate::IsHostWindowCloseRequested());
+	UE::StandIn::Slate::TakeHostWindowCloseRequest();
+	// The answer comes once the question has been up for a frame, as a person's does.
+	bool bAnswered = false;
+	const FDelegateHandle Answer = FSlateApplication::Get().OnPostTick().AddLambda([&bAnswered](float) {
+		if (!bAnswered && FSlateApplication::Get().GetActiveModalWindow().IsValid())
+		{
+			bAnswered = UE::StandIn::Slate::Testing::PushHostKey(EKeys::Enter);
+		}
+	});
+	EXPECT_EQ(FMessageDialog::Open(EAppMsgType::YesNo, FText::FromString(TEXT("Write the notes first?"))), EAppReturnType::Yes);
+	FSlateApplication::Get().OnPostTick().Remove(Answer);
+	UE::StandIn::Slate::CloseHostWindow();
 }

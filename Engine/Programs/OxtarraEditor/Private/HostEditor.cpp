@@ -327,6 +327,9 @@ int32 FHostEditor::RunEditorLoop()
 	{
 		if (UE::StandIn::Slate::IsHostWindowCloseRequested())
 		{
+			// Questions the modules ask as they shut down are still shown and answered (a modal's frames would
+			// otherwise end at once on the close request, with the question's default answer).
+			UE::StandIn::Slate::TakeHostWindowCloseRequest();
 			RequestEngineExit(TEXT("main window closed"));
 			break;
 		}

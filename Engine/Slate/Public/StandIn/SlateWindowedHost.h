@@ -36,6 +36,10 @@ namespace UE::StandIn::Slate
 	bool IsHostWindowOpen();
 	// True once the user closed the SDL window; the host then ends its loop.
 	bool IsHostWindowCloseRequested();
+	// The host has seen the close request and quits: the request is taken, so that a question asked while it quits
+	// (a module's, as it shuts down) is shown and waits for its answer as any other does. Closing the window again
+	// while one shows closes that question.
+	void TakeHostWindowCloseRequest();
 	// When the host window last changed: input delivered to it or a new picture shown in it (platform seconds; 0
 	// without a window). A loop whose window has long been still can slow down, as the editor does when idle.
 	double GetHostWindowLastActivityTime();

@@ -121,10 +121,11 @@ protected:
 		return Log.Count(WholeReloadLine);
 	}
 
-	// SM_Crate saved again with its material changed and every size kept, held just before its new record is renamed
-	// into place, as a machine that falls asleep there: "<Result>.held" says so, and "<Result>.wake" wakes it. What the
-	// save reported, its warnings and what it said of a roll-back, one a line.
-	FString UpdateTheCrateHeldBeforeItsRecord(const FString& Result, const FString& EntryId)
+	// SM_Crate saved again with its material changed (and, with bEverySizeKept, every size kept: the entry was saved
+	// from the same crate), held just before its new record is renamed into place, as a machine that falls asleep
+	// there or an editor slow to move a file: "<Result>.held" says so, and "<Result>.wake" lets it go on. What the save
+	// reported, its warnings and what it said of a roll-back, one a line.
+	FString UpdateTheCrateHeldBeforeItsRecord(const FString& Result, const FString& EntryId, bool bEverySizeKept)
 	{
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		MakeCrate(FLinearColor(0.1f, 0.2f, 0.9f, 1.0f));
@@ -134,7 +135,7 @@ protected:
 			ADD_FAILURE() << "SM_Crate is not listed here";
 			return FString();
 		}
-		for (const FZellvaneFileRecord& Record : Crate->Files)
+		for (const FZellvaneFileRecord& Record : bEverySizeKept ? Crate->Files : TArray<FZellvaneFileRecord>())
 		{
 			const FString InProject = FPaths::Combine(FPaths::ProjectContentDir(), TEXT("Props"), FPaths::GetCleanFilename(Record.RelativePath));
 			EXPECT_EQ(IFileManager::Get().FileSize(*InProject), Record.SizeBytes) << "the update keeps every size: " << TCHAR_TO_UTF8(*InProject);
@@ -176,9 +177,10 @@ TEST_F(OtherEditorOnLibrary, RunsTheOperationItIsGiven)
 	const FZellvaneEntryPtr Chair = Manager.FindEntryById(EntryId.IsEmpty() ? FString(ChairId) : EntryId);
 	int32 WholeReloads = 0;
 	FString Said;
-	if (Operation == TEXT("update-held-before-its-record"))
+	if (Operation == TEXT("update-held-before-its-record") || Operation == TEXT("save-held-before-its-record"))
 	{
-		Said = UpdateTheCrateHeldBeforeItsRecord(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), EntryId);
+		const bool bEverySizeKept = Operation == TEXT("update-held-before-its-record");
+		Said = UpdateTheCrateHeldBeforeItsRecord(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), EntryId, bEverySizeKept);
 	}
 	else if (Operation == TEXT("save"))
 	{

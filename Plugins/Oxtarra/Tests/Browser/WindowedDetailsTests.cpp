@@ -7,7 +7,11 @@
 
 #include "Testing/DesktopPlatformTestHooks.h"
 #include "Testing/LogCapture.h"
+#include "Testing/TestPlatform.h"
 #include "StandIn/SlateWindowedHost.h"
+#include "Framework/Docking/TabManager.h"
+#include "Types/ISlateMetaData.h"
+#include "Widgets/Docking/SDockTab.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SComboButton.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
@@ -153,6 +157,84 @@ namespace
 			return Editor.IsValid() ? Editor->GetText().ToString() : FString(TEXT("<no editor>"));
 		}
 
+		// Every text shown under the root, one a line.
+		static FString TextsUnder(const TSharedRef<SWidget>& Root)
+		{
+			FString Texts = Root->GetType() == FName(TEXT("STextBlock")) ? FSlateTestDriver::GetWidgetText(Root) + TEXT("\n") : FString();
+			FChildren* Children = Root->GetChildren();
+			for (int32 Index = 0; Children != nullptr && Index < Children->Num(); ++Index)
+			{
+				Texts += TextsUnder(Children->GetChildAt(Index));
+			}
+			return Texts;
+		}
+
+		// Each question asked in a modal window from now on is kept as a screenshot and answered with the button of
+		// that text, clicked through SDL as a person clicks it; Questions gathers what each one said. A window left
+		// open is closed after a while, so that a failing test cannot hang.
+		void AnswerQuestionsWith(const FString& Button, const FString& Screenshot)
+		{
+			Questions.Reset();
+			Driver->SetModalWindowHandler([this, Button, Screenshot, Seen = TSharedPtr<SWindow>(), Rounds = 0](const TSharedRef<SWindow>& Window) mutable {
+				if (Seen != Window)
+				{
+					Seen = Window;
+					Rounds = 0;
+				}
+				if (Rounds++ == 0)
+				{
+					for (int32 Pass = 0; Pass < 2; ++Pass)
+					{
+						FSlateApplication::Get().Tick();
+						UE::StandIn::Slate::PumpHostWindow();
+					}
+					Questions.Add(TextsUnder(Window));
+					EXPECT_TRUE(KeepHostScreenshot(Screenshot));
+					const TSharedPtr<SWidget> Answer = TextUnder(Window, Button);
+					if (!Answer.IsValid())
+					{
+						ADD_FAILURE() << "no button " << TCHAR_TO_UTF8(*Button) << " in: " << TCHAR_TO_UTF8(*Questions.Last());
+						Window->RequestDestroyWindow();
+						return;
+					}
+					const FVector2D Centre = WidgetCentre(Answer) - FSlateApplication::Get().GetDesktopRect().GetTopLeft();
+					PushHostMouseClick((int32)Centre.X, (int32)Centre.Y);
+				}
+				else if (Rounds > 300)
+				{
+					ADD_FAILURE() << "the question did not close";
+					Window->RequestDestroyWindow();
+				}
+				FSlateApplication::Get().Tick();
+				UE::StandIn::Slate::PumpHostWindow();
+			});
+		}
+
+		// The crate's notes typed here are refused (the other editor saved its own notes of the crate meanwhile) when
+		// the user clicks the lamp, and wait for a refresh.
+		void LeaveTheCrateWithItsNotesRefused()
+		{
+			TypeCrateNotesWhileTheOtherEditorSavesItsOwn();
+			ASSERT_TRUE(ClickWidgetThroughHost(TileOf(Lamp)));
+			ASSERT_TRUE(RunHostFramesUntil([&] { return Focused(Lamp->Id) && NoticesSoFar(TEXT("修改没有保存成功：SM_Crate 在磁盘上已被改动（")).Num() > 0; }))
+				<< "the notes were sent on leaving the crate and refused";
+			ASSERT_TRUE(Browser->UnsavedNotes.Contains(CrateId));
+			RunHostFrames(4);
+		}
+
+		// File > Exit clicked in the frame's menu bar, then the quit as the host makes it.
+		void QuitThroughTheFileMenu()
+		{
+			ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(TEXT("File"))));
+			ASSERT_TRUE(RunHostFramesUntil([] { return MenuRow(TEXT("Exit")).IsValid(); })) << "the File menu shows Exit";
+			ASSERT_TRUE(ClickWidgetThroughHost(MenuRow(TEXT("Exit"))));
+			ASSERT_TRUE(IsEngineExitRequested());
+			Session.QuitWhileTheWindowShows();
+			Driver->SetModalWindowHandler(nullptr);
+			FTestPlatform::ClearEngineExitRequest();
+		}
+
+		TArray<FString> Questions;
 		TArray<TSharedRef<SNotificationItem>> SeenNotices;
 		FString CrateId;
 		FZellvaneEntryPtr Lamp;
@@ -560,4 +642,159 @@ TEST_F(FWindowedDetailsTest, ARefusedCategoryWrittenAfterTheRefreshKeepsTheOther
 	EXPECT_EQ(Stored.DisplayName, TEXT("SM_Crate_Theirs")) << "the other editor's rename stays";
 	EXPECT_TRUE(Stored.Tags.Contains(TEXT("theirs"))) << TCHAR_TO_UTF8(*FString::Join(Stored.Tags, TEXT(", ")));
 	EXPECT_TRUE(InDetails("Zellvane.TagChip").IsValid()) << "the details show the tag";
+}
+
+namespace
+{
+	// The same editor with the Content Browser: the user saves from it, and its tab stands beside the panel's.
+	class FWindowedTwoEditorSaveTest : public FWindowedDetailsTest
+	{
+	protected:
+		void PrepareProject() override { FModuleManager::Get().LoadModule("ContentBrowser"); }
+
+		void TearDown() override
+		{
+			FWindowedDetailsTest::TearDown();
+			FModuleManager::Get().UnloadModule("ContentBrowser");
+		}
+
+		TSharedPtr<SWidget> AssetTile(const FString& ObjectPath) const { return Driver->FindByTag(FName(*(TEXT("ContentBrowser.Asset:") + ObjectPath))); }
+	};
+}
+
+// Two editors on one library: the other editor (a process of its own) saves SM_Crate from its project and is held just
+// before it renames the entry's new record into place. Saving SM_Crate here from the Content Browser's asset menu (real
+// clicks) is refused with one notification in the panel's language: which editor saves the entry and to try again in a
+// moment, with no mark file in it. Let go, the other editor's save ends as its own.
+TEST_F(FWindowedTwoEditorSaveTest, ASaveWhileTheOtherEditorSavesTheEntryIsToldOnceInChineseNamingThatEditor)
+{
+	TArray<FZellvaneEntryPtr> Saved;
+	SaveSampleAssets({TEXT("/Game/Props/SM_Crate.SM_Crate")}, true, Saved);
+	ASSERT_EQ(Saved.Num(), 1);
+	CrateId = Saved[0]->Id;
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag("Oxtarra.Open")));
+	ASSERT_TRUE(RunHostFramesUntil([this] { return TileOf(Crate()).IsValid(); }, 60.0));
+	ASSERT_TRUE(FGlobalTabmanager::Get()->TryInvokeTab(FTabId(TEXT("ContentBrowserTab1"))).IsValid());
+	ASSERT_TRUE(RunHostFramesUntil([this] { return Driver->FindByTag(TEXT("ContentBrowser.Folder:/Game/Props")).IsValid(); }, 60.0));
+	ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByTag(TEXT("ContentBrowser.Folder:/Game/Props"))));
+	ASSERT_TRUE(RunHostFramesUntil([this] { return AssetTile(TEXT("/Game/Props/SM_Crate.SM_Crate")).IsValid(); }, 60.0));
+	RunHostFrames(2);
+
+	const FString Result = FPaths::Combine(RootDir, TEXT("other-editor-held.txt"));
+	FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("save-held-before-its-record"), Result, CrateId);
+	ASSERT_TRUE(Other.IsValid());
+	// Whatever the test finds, the other editor is let go and waited for.
+	struct FLetGo
+	{
+		const FString& Result;
+		FProcHandle& Other;
+		~FLetGo()
+		{
+			WriteText(Result + TEXT(".wake"), TEXT("wake"));
+			FPlatformProcess::WaitForProc(Other);
+		}
+	} LetGo{Result, Other};
+	ASSERT_TRUE(RunHostFramesUntil([&] { return FPaths::FileExists(Result + TEXT(".held")) || !FPlatformProcess::IsProcRunning(Other); }));
+	ASSERT_TRUE(FPaths::FileExists(Result + TEXT(".held"))) << "the other editor's save did not get to its record";
+	const TArray<FString> Before = NoticesSoFar(TEXT(""));
+	// A question after the picker (a preview of a save with nothing left in it) would be one thing more to answer.
+	AnswerQuestionsWith(TEXT("No"), TEXT("WindowedSaveQuestionWhileTheOtherEditorSaves.png"));
+
+	ASSERT_TRUE(RightClickWidgetThroughHost(AssetTile(TEXT("/Game/Props/SM_Crate.SM_Crate"))));
+	ASSERT_TRUE(RunHostFramesUntil([] { return MenuRow(TEXT("导出到Oxtarra")).IsValid(); }, 30.0)) << "the asset menu shows the save";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedSaveMenuWhileTheOtherEditorSaves.png")));
+	ASSERT_TRUE(ClickWidgetThroughHost(MenuRow(TEXT("导出到Oxtarra"))));
+	const FString Refused = TEXT("这次保存没有开始：");
+	const FString PickerOk = TEXT("确定并保存");
+	ASSERT_TRUE(RunHostFramesUntil([&] { return Driver->FindByText(PickerOk).IsValid() || NoticesSoFar(Refused).Num() > 0; }, 60.0));
+	if (Driver->FindByText(PickerOk).IsValid())
+	{
+		RunHostFrames(2);
+		EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedSavePickerWhileTheOtherEditorSaves.png")));
+		ASSERT_TRUE(ClickWidgetThroughHost(Driver->FindByText(PickerOk)));
+	}
+	ASSERT_TRUE(RunHostFramesUntil([&] { return NoticesSoFar(Refused).Num() > 0; }, 60.0)) << TCHAR_TO_UTF8(*FString::Join(NoticesSoFar(TEXT("")), TEXT(" | ")));
+	RunHostFrames(30);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedSaveRefusedWhileTheOtherEditorSaves.png")));
+	Driver->SetModalWindowHandler(nullptr);
+	EXPECT_EQ(Questions.Num(), 0) << TCHAR_TO_UTF8(*FString::Join(Questions, TEXT(" | ")));
+	const TArray<FString> Told = NoticesSoFar(TEXT(""));
+	ASSERT_EQ(Told.Num(), Before.Num() + 1) << TCHAR_TO_UTF8(*FString::Join(Told, TEXT(" | ")));
+	const FString& Notice = Told.Last();
+	const FString Who = FString::Printf(TEXT("这次保存没有开始：另一个编辑器（%s 上的进程 "), FPlatformProcess::ComputerName());
+	EXPECT_TRUE(Notice.StartsWith(Who)) << TCHAR_TO_UTF8(*Notice);
+	EXPECT_TRUE(Notice.EndsWith(TEXT("）正在保存「SM_Crate」。请等它保存完，稍后再试。"))) << TCHAR_TO_UTF8(*Notice);
+	EXPECT_FALSE(Notice.Contains(TEXT("_library.busy")) || Notice.Contains(LibraryDir) || Notice.Contains(TEXT("Another editor"))) << TCHAR_TO_UTF8(*Notice);
+
+	WriteText(Result + TEXT(".wake"), TEXT("wake"));
+	ASSERT_TRUE(RunHostFramesUntil([&] { return !FPlatformProcess::IsProcRunning(Other); })) << "the other editor did not end";
+	int32 Code = -1;
+	EXPECT_TRUE(FPlatformProcess::GetProcReturnCode(Other, &Code) && Code == 0) << "the other editor ended with " << Code;
+	EXPECT_TRUE(ReadText(Result).Contains(TEXT("saved 1"))) << TCHAR_TO_UTF8(*ReadText(Result));
+}
+
+// Two editors on one library: notes typed here are refused (the other editor saved its notes of the entry meanwhile)
+// and kept for a refresh; then the editor is left with File > Exit (real clicks). The question at quit shows once, in
+// the window, and is answered with a click: Yes refreshes and writes the typed notes over the other editor's, No leaves
+// the other editor's notes and puts the typed text into the log.
+class FWindowedNotesAtQuitTest : public FWindowedDetailsTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(FWindowedNotesAtQuitTest, RefusedNotesAreAskedAboutOnceInTheWindowAndTheAnswerIsKept)
+{
+	const bool bYes = GetParam();
+	LeaveTheCrateWithItsNotesRefused();
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedNotesRefusedBeforeQuit.png")));
+	FLogCapture Log;
+	AnswerQuestionsWith(bYes ? TEXT("Yes") : TEXT("No"), bYes ? TEXT("WindowedNotesAtQuitYes.png") : TEXT("WindowedNotesAtQuitNo.png"));
+	QuitThroughTheFileMenu();
+	ASSERT_EQ(Questions.Num(), 1) << TCHAR_TO_UTF8(*FString::Join(Questions, TEXT(" | ")));
+	EXPECT_TRUE(Questions[0].Contains(TEXT("「SM_Crate」的备注没有保存：另一个编辑器在你输入之后改过这个素材。"))) << TCHAR_TO_UTF8(*Questions[0]);
+	EXPECT_EQ(StoredDescription(Crate()), bYes ? TEXT("typed in this editor") : TEXT("noted in the other editor"));
+	EXPECT_EQ(Log.Count(FString::Printf(TEXT("[notes] not written at quit for %s: \"typed in this editor\""), *CrateId)), bYes ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answer, FWindowedNotesAtQuitTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& Info) { return std::string(Info.param ? "Yes" : "No"); });
+
+// Two editors on one library: notes typed here are refused and kept for a refresh; then the panel's tab is closed with
+// its close button (a real click) while the editor goes on, the Content Browser's tab beside it. The question shows
+// once, in the window; answered No, the other editor's notes stay and the typed text goes into the log. The quit after
+// it asks nothing more.
+TEST_F(FWindowedTwoEditorSaveTest, ClosingThePanelsTabWithRefusedNotesAsksOnceInTheWindow)
+{
+	ASSERT_TRUE(FGlobalTabmanager::Get()->TryInvokeTab(FTabId(TEXT("ContentBrowserTab1"))).IsValid());
+	RunHostFrames(2);
+	LeaveTheCrateWithItsNotesRefused();
+	const TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(TEXT("ZellvaneBrowserNext")));
+	ASSERT_TRUE(Tab.IsValid());
+	TSharedPtr<SWidget> Close;
+	TFunction<void(const TSharedRef<SWidget>&)> Walk = [&Close, &Walk](const TSharedRef<SWidget>& Widget) {
+		const TSharedPtr<FTagMetaData> Tag = Widget->GetMetaData<FTagMetaData>();
+		Close = !Close.IsValid() && Tag.IsValid() && Tag->Tag == FName(TEXT("DockTab.CloseButton")) ? Widget.ToSharedPtr() : Close;
+		FChildren* Children = Widget->GetChildren();
+		for (int32 Index = 0; Children != nullptr && Index < Children->Num(); ++Index)
+		{
+			Walk(Children->GetChildAt(Index));
+		}
+	};
+	Walk(Tab.ToSharedRef());
+	ASSERT_TRUE(Close.IsValid() && Close->GetCachedGeometry().GetLocalSize().X > 0.0) << "the tab shows its close button";
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedNotesRefusedBeforeTheTabCloses.png")));
+	FLogCapture Log;
+	AnswerQuestionsWith(TEXT("No"), TEXT("WindowedNotesAsTheTabCloses.png"));
+	ASSERT_TRUE(ClickWidgetThroughHost(Close));
+	EXPECT_TRUE(RunHostFramesUntil([] { return !FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(TEXT("ZellvaneBrowserNext"))).IsValid(); })) << "the tab closed";
+	Browser.Reset();
+	RunHostFrames(4);
+	EXPECT_TRUE(KeepHostScreenshot(TEXT("WindowedTabClosedWithRefusedNotes.png")));
+	ASSERT_EQ(Questions.Num(), 1) << TCHAR_TO_UTF8(*FString::Join(Questions, TEXT(" | ")));
+	EXPECT_TRUE(Questions[0].Contains(TEXT("「SM_Crate」的备注没有保存："))) << TCHAR_TO_UTF8(*Questions[0]);
+	EXPECT_EQ(StoredDescription(Crate()), TEXT("noted in the other editor"));
+	EXPECT_EQ(Log.Count(FString::Printf(TEXT("[notes] not written as the panel's tab closed for %s: \"typed in this editor\""), *CrateId)), 1);
+
+	AnswerQuestionsWith(TEXT("Yes"), TEXT("WindowedNoQuestionAtQuit.png"));
+	QuitThroughTheFileMenu();
+	EXPECT_EQ(Questions.Num(), 0) << "the quit asks nothing more";
+	EXPECT_EQ(StoredDescription(Crate()), TEXT("noted in the other editor"));
 }

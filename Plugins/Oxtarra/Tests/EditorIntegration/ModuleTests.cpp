@@ -13,9 +13,11 @@
 #include "Misc/EngineVersion.h"
 #include "Styling/SlateStyleRegistry.h"
 #include "Testing/LogCapture.h"
+#include "Testing/MessageDialogHooks.h"
 #include "Testing/SlateTestDriver.h"
 #include "ToolMenus.h"
 #include "Widgets/Docking/SDockTab.h"
+#include "Widgets/Views/STileView.h"
 #include "WorkspaceMenuStructureModule.h"
 
 namespace
@@ -390,4 +392,56 @@ TEST_F(FZellvaneModuleTest, ReopeningThePanelShowsAnEntryPutIntoTheLibraryMeanwh
 	ASSERT_TRUE(Browser.IsValid());
 	ASSERT_EQ(Browser->AllEntries.Num(), 1);
 	EXPECT_EQ(Browser->AllEntries[0]->DisplayName, TEXT("Unzipped"));
+}
+
+// Notes typed in the panel and refused (another editor saved the entry since it was read) are the user's text: closing
+// the panel's tab while the editor goes on asks once, as the quit does, whether to refresh and write them. Yes writes
+// them over the record as it is then; the quit after it has nothing more to ask.
+TEST_F(FZellvaneModuleTest, ClosingThePanelsTabWithRefusedNotesAsksOnceAndWritesThemOnYes)
+{
+	FZellvaneEntry Entry;
+	Entry.Id = TEXT("DDDDDDDD000000000000000000000004");
+	Entry.DisplayName = TEXT("Chair");
+	Entry.Category = TEXT("Props");
+	Entry.Description = TEXT("chair notes");
+	Entry.EntryFolder = FZellvaneManager::Get().MakeEntryFolderPath(Entry.Category, Entry.DisplayName, Entry.Id);
+	FString Error;
+	FDateTime Time;
+	int64 Size = 0;
+	ASSERT_TRUE(IFileManager::Get().MakeDirectory(*Entry.EntryFolder, true));
+	ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Entry, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+	FModuleManager::Get().LoadModule("LevelEditor");
+	Start();
+	FZellvaneModule::OpenPanel();
+	Driver->Frame();
+	const TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId("ZellvaneBrowserNext"));
+	ASSERT_TRUE(Tab.IsValid());
+	TSharedPtr<SZellvaneBrowser> Browser = StaticCastSharedRef<SZellvaneBrowserNext>(Tab->GetContent())->Browser;
+	const FZellvaneEntryPtr Chair = FZellvaneManager::Get().FindEntryById(Entry.Id);
+	ASSERT_TRUE(Browser.IsValid() && Chair.IsValid());
+	Browser->TileView->SetSelection(Chair, ESelectInfo::OnMouseClick);
+	Driver->Frame();
+	Browser->OnNotesTextChangedLambda(FText::FromString(TEXT("typed for the chair")));
+	const FString Json = FPaths::Combine(Chair->EntryFolder, TEXT("entry.json"));
+	FZellvaneEntry Theirs;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Json, Theirs));
+	Theirs.Description = TEXT("saved in the other editor");
+	ASSERT_TRUE(FZellvaneManager::WriteEntryJsonFile(Theirs, Error, Time, Size)) << TCHAR_TO_UTF8(*Error);
+	Browser->FlushPendingNotes(Browser->PendingNotes);
+	ASSERT_TRUE(Browser->UnsavedNotes.Contains(Entry.Id)) << "the notes were refused and kept";
+
+	FMessageDialogTestHooks::Reset();
+	FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
+	ASSERT_TRUE(Tab->RequestCloseTab());
+	Browser.Reset();
+	Driver->Frame();
+	const TArray<FRecordedMessageDialog> Asked = FMessageDialogTestHooks::GetQuestions();
+	ASSERT_EQ(Asked.Num(), 1);
+	EXPECT_TRUE(Asked[0].Message.ToString().StartsWith(TEXT("「Chair」的备注没有保存："))) << TCHAR_TO_UTF8(*Asked[0].Message.ToString());
+	FZellvaneEntry Stored;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(Json, Stored));
+	EXPECT_EQ(Stored.Description, TEXT("typed for the chair"));
+	Stop();
+	EXPECT_EQ(FMessageDialogTestHooks::GetQuestions().Num(), 1) << "the quit asks nothing more";
+	FMessageDialogTestHooks::Reset();
 }

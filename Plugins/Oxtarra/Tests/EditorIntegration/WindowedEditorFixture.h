@@ -109,6 +109,17 @@ public:
 		Xvfb.Stop();
 	}
 
+	// The editor quits as the host ends it once its loop has seen the exit asked for (File > Exit): open menus close,
+	// typed text is committed by the loss of focus, and the modules shut down while the window still shows, so that a
+	// question one of them asks at quit is seen and answered there.
+	void QuitWhileTheWindowShows()
+	{
+		FSlateApplication& App = FSlateApplication::Get();
+		App.DismissAllMenus();
+		App.ClearKeyboardFocus(EFocusCause::SetDirectly);
+		StopModule();
+	}
+
 	FWindowedEditorOptions Options;
 	UE::StandIn::Slate::Testing::FXvfbServer Xvfb;
 	TUniquePtr<FSlateTestDriver> Driver;

@@ -301,6 +301,10 @@ public:
 	// entry since) are not dropped without a word: the user is asked whether to refresh and write them, and what is
 	// not written is logged.
 	void SettleUnsavedNotesAtQuit();
+	// The same as the panel's tab closes while the editor goes on: the panel and its unsaved notes go with the tab.
+	void SettleUnsavedNotesAsTheTabCloses();
+	// Both of the above; When names the moment in the log ("at quit", "as the panel's tab closed").
+	void SettleUnsavedNotes(const TCHAR* When);
 	// What the user changed of an entry's name, category and tags: only the fields given, and of the tags only those
 	// added and those taken away. Written, it goes over the record as it is then; whatever it does not name stays
 	// as the record has it (another editor's rename, move or tags included).

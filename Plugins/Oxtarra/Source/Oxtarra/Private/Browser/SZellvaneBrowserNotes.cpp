@@ -254,6 +254,16 @@ void SZellvaneBrowser::TellUnsavedNotesOfDeletedEntries()
 
 void SZellvaneBrowser::SettleUnsavedNotesAtQuit()
 {
+	SettleUnsavedNotes(TEXT("at quit"));
+}
+
+void SZellvaneBrowser::SettleUnsavedNotesAsTheTabCloses()
+{
+	SettleUnsavedNotes(TEXT("as the panel's tab closed"));
+}
+
+void SZellvaneBrowser::SettleUnsavedNotes(const TCHAR* When)
+{
 	if (bNotesEdited && NotesEntry.IsValid() && !NotesTextsMatch(PendingNotes, NotesEntry->Description))
 	{
 		FlushPendingNotes(PendingNotes);
@@ -268,8 +278,8 @@ void SZellvaneBrowser::SettleUnsavedNotesAtQuit()
 		Names.Add(Each.Value.IsValid() ? Each.Value->DisplayName : Each.Key);
 	}
 	const FString Joined = FString::Join(Names, TEXT("、"));
-	UE_LOG(LogOxtarra, Warning, TEXT("[notes] at quit, notes of %d entr%s were refused (another editor changed them since they were loaded): %s"), UnsavedNotes.Num(),
-		UnsavedNotes.Num() == 1 ? TEXT("y") : TEXT("ies"), *FString::Join(Names, TEXT(", ")));
+	UE_LOG(LogOxtarra, Warning, TEXT("[notes] %s, notes of %d entr%s were refused (another editor changed them since they were loaded): %s"), When,
+		UnsavedNotes.Num(), UnsavedNotes.Num() == 1 ? TEXT("y") : TEXT("ies"), *FString::Join(Names, TEXT(", ")));
 	const bool bCanAsk = FSlateApplication::IsInitialized() && !FApp::IsUnattended();
 	const bool bWrite = bCanAsk && ZellvaneModalWait::Ask(EAppMsgType::YesNo,
 		FText::Format(LOCTEXT("RefusedNotesAtQuitFmt", "「{0}」的备注没有保存：另一个编辑器在你输入之后改过这个素材。\n\n要先刷新Oxtarra再把这些备注写进去吗？（会覆盖另一个编辑器写的备注；选“否”则放弃这些备注）"),
@@ -293,7 +303,7 @@ void SZellvaneBrowser::SettleUnsavedNotesAtQuit()
 	}
 	for (const TPair<FString, FString>& Each : UnsavedNotes)
 	{
-		UE_LOG(LogOxtarra, Warning, TEXT("[notes] not written at quit for %s: \"%s\""), *Each.Key, *Each.Value);
+		UE_LOG(LogOxtarra, Warning, TEXT("[notes] not written %s for %s: \"%s\""), When, *Each.Key, *Each.Value);
 	}
 	UnsavedNotes.Reset();
 	RefusedNotesIds.Reset();

@@ -1,5 +1,6 @@
 #include "Zellvane.h"
 
+#include "SZellvaneBrowser.h"
 #include "SZellvaneBrowserNext.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneStyle.h"
@@ -44,7 +45,17 @@ TSharedRef<SDockTab> FZellvaneModule::SpawnBrowserTab(const FSpawnTabArgs& Args)
 	{
 		Manager->RefreshLibrary();
 	}
-	return SNew(SDockTab).TabRole(ETabRole::NomadTab)[SNew(SZellvaneBrowserNext)];
+	const TSharedRef<SZellvaneBrowserNext> Content = SNew(SZellvaneBrowserNext);
+	// The panel goes with its tab: typed notes it still holds are written, or the user hears of them, before it goes
+	// (the question comes while the panel is still shown).
+	const TWeakPtr<SZellvaneBrowser> Panel = Content->Browser;
+	return SNew(SDockTab).TabRole(ETabRole::NomadTab).OnCanCloseTab_Lambda([Panel]() {
+		if (const TSharedPtr<SZellvaneBrowser> Closing = Panel.Pin())
+		{
+			Closing->SettleUnsavedNotesAsTheTabCloses();
+		}
+		return true;
+	})[Content];
 }
 
 void FZellvaneModule::OpenPanel()

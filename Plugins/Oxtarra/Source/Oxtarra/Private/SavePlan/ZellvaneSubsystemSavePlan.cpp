@@ -612,7 +612,9 @@ bool FZellvaneManager::BuildSavePlan(const TArray<FAssetData>& Selection, const 
 	int64 TotalBytes = 0;
 	int64 MainBytes = 0;
 	MeasurePlanSizes(OutPlan, FileCount, TotalBytes, MainBytes);
-	if (ShouldShowSavePreview(Working, bExport) && !ConfirmSavePreview(OutPlan, Working, FileCount, TotalBytes, MainBytes, OutError))
+	// A plan whose every item was refused (another editor saves the entry) has nothing to show: the refusal is what the
+	// user hears, not a question about saving nothing.
+	if (OutPlan.Items.Num() > 0 && ShouldShowSavePreview(Working, bExport) && !ConfirmSavePreview(OutPlan, Working, FileCount, TotalBytes, MainBytes, OutError))
 	{
 		OutPlan.bCancelledByUser = true;
 		return false;
