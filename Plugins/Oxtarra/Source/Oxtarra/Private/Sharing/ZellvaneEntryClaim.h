@@ -24,6 +24,10 @@ enum class EZellvaneEntryWork : uint8
 // first goes on (the "claimed=" time in the marks, then the marks' names: both sides order them alike) and the other
 // is refused naming it. Game thread.
 //
+// An update of a claimed entry that another editor left cut short (its backup in "_save_backups", its editor gone by
+// the rule the start settles it by) is settled by the claim, before the work copies or writes anything, so no work
+// builds on an update half done; where it cannot be settled, the claim is refused saying why.
+//
 // One rule for a mark that does not name all its entries yet (a save still planning): it holds off work that moves,
 // removes or reads an entry's folder whole (a move, rename, delete, bundle over it, pack), and not work that writes
 // into an entry (a save, an edit), which that save meets when it names its entries and looks.
@@ -49,7 +53,9 @@ public:
 		// Another editor's work names one of them (or its mark cannot be read).
 		Elsewhere,
 		// Under this editor's reorganisation, whose lock is no longer its own (said to the user already).
-		LockLost
+		LockLost,
+		// An update of one of them that another editor left cut short could not be settled first (its backup stays).
+		Unsettled
 	};
 
 	// Claims Items for Work. Ticket: the work's ticket (FZellvaneSavesInFlight) when its mark is begun already (a
@@ -88,6 +94,7 @@ private:
 
 	bool Name(FString& OutRefusal, ERefused& OutWhy);
 	bool LookForOtherWork(const TArray<FItem>& Looked, FString& OutRefusal, ERefused& OutWhy, int32* OutHeldItem = nullptr) const;
+	bool SettleLeftUpdates(const TArray<FItem>& Looked, FString& OutRefusal, ERefused& OutWhy, int32* OutHeldItem = nullptr) const;
 	FString NotNamedMessage() const;
 
 	FString Root;
