@@ -120,10 +120,10 @@ protected:
 		return Log.Count(WholeReloadLine);
 	}
 
-	// SM_Crate saved again with its material changed and every size kept, held just before its new record is renamed
-	// into place, as a machine that falls asleep there: "<Result>.held" says so, and "<Result>.wake" wakes it. What the
-	// save reported, its warnings and what it said of a roll-back, one a line.
-	FString UpdateTheCrateHeldBeforeItsRecord(const FString& Result, const FString& EntryId)
+	// SM_Crate saved again with its material changed and every size kept, held at the first call of the kind on a path
+	// that holds PathPart, as a machine that falls asleep there: "<Result>.held" says so, and "<Result>.wake" wakes it.
+	// What the save reported, its warnings and what it said of a roll-back, one a line.
+	FString UpdateTheCrateHeldAt(const FString& Result, const FString& EntryId, EFileFault Kind, const FString& PathPart)
 	{
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		MakeCrate(FLinearColor(0.1f, 0.2f, 0.9f, 1.0f));
@@ -139,7 +139,7 @@ protected:
 			EXPECT_EQ(IFileManager::Get().FileSize(*InProject), Record.SizeBytes) << "the update keeps every size: " << TCHAR_TO_UTF8(*InProject);
 		}
 		FFaultInjectingPlatformFile Held;
-		Held.HoldNthOn(EFileFault::Move, 1, TEXT("entry.json.oxtarra@"));
+		Held.HoldNthOn(Kind, 1, PathPart);
 		std::atomic<bool> bSaveEnded{false};
 		std::thread Sleeper([&Held, &Result, &bSaveEnded]() {
 			WaitForOtherProcess([&]() { return Held.IsHolding() || bSaveEnded; });
@@ -177,7 +177,13 @@ TEST_F(OtherEditorOnLibrary, RunsTheOperationItIsGiven)
 	FString Said;
 	if (Operation == TEXT("update-held-before-its-record"))
 	{
-		Said = UpdateTheCrateHeldBeforeItsRecord(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), EntryId);
+		// Just before its new record is renamed into place.
+		Said = UpdateTheCrateHeldAt(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), EntryId, EFileFault::Move, TEXT("entry.json.oxtarra@"));
+	}
+	else if (Operation == TEXT("update-held-after-its-backup"))
+	{
+		// At the copy of its first file from the project, once that file's backup is made.
+		Said = UpdateTheCrateHeldAt(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), EntryId, EFileFault::Copy, TEXT("Project/Content/Props/"));
 	}
 	else if (Operation == TEXT("save"))
 	{
@@ -467,6 +473,68 @@ TEST_F(FTwoMachinesOnOneLibraryTest, AnUpdateAsleepBeforeItsRecordIsRenamedIsSet
 	EXPECT_TRUE(Said.Contains(TEXT("Saving stopped before its records were written: the mark of this editor's saves ("))) << TCHAR_TO_UTF8(*Said);
 	EXPECT_FALSE(Said.Contains(TEXT("rolled back"))) << TCHAR_TO_UTF8(*Said);
 	Manager.RefreshLibrary();
+	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Id);
+	ASSERT_TRUE(Listed.IsValid());
+	TArray<FString> Missing;
+	EXPECT_EQ(Manager.VerifyEntryFiles(*Listed, Missing), 0);
+}
+
+// Another machine (李四) saves SM_Crate again (its material changed, every size kept) and falls asleep right after it
+// made its backup, in its copy. Once nothing of that save was written for the stale limit, this editor saves SM_Crate
+// again, with new bytes of the same sizes, and says it saved: its save settles the asleep one first. The other machine,
+// woken, writes nothing more and says that nothing was saved, and the next start keeps this editor's bytes (it once
+// took them for the old version by their sizes, and put the old files back over them).
+TEST_F(FTwoMachinesOnOneLibraryTest, AnUpdateAsleepAfterItsBackupIsSettledBeforeASaveHereOfTheSameSizes)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	MakeCrate(FLinearColor(0.8f, 0.2f, 0.1f, 1.0f));
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Manager.SaveAssetsToLibrary({ProjectAsset(TEXT("/Game/Props/SM_Crate"))}, QuietSaveOptions(), Saved), 1);
+	const FString Id = Saved[0]->Id;
+	const FString Folder = Saved[0]->EntryFolder;
+
+	const FString Result = FPaths::Combine(RootDir, TEXT("other-machine.txt"));
+	FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("update-held-after-its-backup"), Result, Id, TEXT("李四"));
+	ASSERT_TRUE(Other.IsValid());
+	const bool bHeld = WaitForOtherProcess([&]() { return FPaths::FileExists(Result + TEXT(".held")) || !FPlatformProcess::IsProcRunning(Other); })
+		&& FPaths::FileExists(Result + TEXT(".held"));
+	EXPECT_TRUE(bHeld) << "the other machine's update did not reach its copy";
+	TMap<FString, TArray<uint8>> Ours;
+	if (bHeld)
+	{
+		TArray<FString> Backups;
+		IFileManager::Get().FindFilesRecursive(Backups, *FPaths::Combine(LibraryDir, TEXT("_save_backups")), TEXT("*.uasset"), true, false);
+		EXPECT_FALSE(Backups.IsEmpty()) << "asleep once its backup holds a file of the entry";
+		SetBackLibrary(30.0);
+		MakeCrate(FLinearColor(0.1f, 0.9f, 0.2f, 1.0f));
+		FLogCapture Log;
+		ASSERT_EQ(Manager.SaveAssetsToLibrary({ProjectAsset(TEXT("/Game/Props/SM_Crate"))}, QuietSaveOptions(), Saved), 1);
+		EXPECT_TRUE(Log.Contains(TEXT("[recover] another machine stopped working on an update whose backup is ")));
+		Ours = FilesIn(Folder);
+	}
+	WriteText(Result + TEXT(".wake"), TEXT("wake"));
+	EXPECT_TRUE(WaitForOtherProcess([&]() { return !FPlatformProcess::IsProcRunning(Other); })) << "the other machine did not end";
+	FPlatformProcess::CloseProc(Other);
+	const FString Said = ReadText(Result);
+	EXPECT_TRUE(Said.Contains(TEXT("saved 0"))) << TCHAR_TO_UTF8(*Said);
+	EXPECT_TRUE(Said.Contains(TEXT("Saving stopped before "))) << TCHAR_TO_UTF8(*Said);
+	EXPECT_FALSE(Said.Contains(TEXT("rolled back"))) << TCHAR_TO_UTF8(*Said);
+
+	const auto ExpectOurs = [&Ours, &Folder](const char* When) {
+		const TMap<FString, TArray<uint8>> Now = FilesIn(Folder);
+		EXPECT_EQ(Now.Num(), Ours.Num()) << When;
+		for (const TPair<FString, TArray<uint8>>& File : Ours)
+		{
+			const TArray<uint8>* Held = Now.Find(File.Key);
+			EXPECT_TRUE(Held && *Held == File.Value) << When << ": the entry holds what this editor saved: " << TCHAR_TO_UTF8(*File.Key);
+		}
+	};
+	ExpectOurs("once the other machine ended");
+	FZellvaneManagerTestAccess::Restart(DefaultSettings());
+	ExpectOurs("after the next start");
+	TArray<FString> Backups;
+	IFileManager::Get().FindFilesRecursive(Backups, *FPaths::Combine(LibraryDir, TEXT("_save_backups")), TEXT("*"), true, true);
+	EXPECT_TRUE(Backups.IsEmpty()) << TCHAR_TO_UTF8(*FString::Join(Backups, TEXT(", ")));
 	const FZellvaneEntryPtr Listed = Manager.FindEntryById(Id);
 	ASSERT_TRUE(Listed.IsValid());
 	TArray<FString> Missing;
