@@ -560,10 +560,10 @@ namespace ZellvaneRecovery
 	namespace
 	{
 		// Removes from the entry's folder the temporary files that the update's own process wrote there (by the mark in
-		// their names): its record on its way, a copy not yet in place. A process asleep half way through its rename or
-		// its copy, woken, finds what it was about to move gone, so nothing of it lands over what is settled here or
-		// written after.
-		void RemoveTemporariesOfUpdate(const FString& EntryFolder, const TArray<ZellvaneWorkMarker::FMarker>& UpdateMarkers)
+		// their names), each once nothing has written it for the stale limit either: its record on its way, a copy not yet
+		// in place. A process asleep half way through its rename or its copy, woken, finds what it was about to move gone,
+		// so nothing of it lands over what is settled here or written after.
+		void RemoveTemporariesOfUpdate(const FString& LibraryRoot, const FString& EntryFolder, const TArray<ZellvaneWorkMarker::FMarker>& UpdateMarkers)
 		{
 			TArray<FString> Files;
 			IFileManager::Get().FindFilesRecursive(Files, *EntryFolder, TEXT("*"), true, false);
@@ -572,9 +572,13 @@ namespace ZellvaneRecovery
 				FString Target;
 				FString Suffix;
 				ZellvaneWorkMarker::FMarker Writer;
-				if (ParseOwnTemporaryName(FPaths::GetCleanFilename(File), Target, Suffix, Writer)
-					&& UpdateMarkers.ContainsByPredicate([&Writer](const ZellvaneWorkMarker::FMarker& Marker) { return Marker.Process.IsSameProcess(Writer.Process); })
-					&& IFileManager::Get().Delete(*File, false, true, true))
+				if (!ParseOwnTemporaryName(FPaths::GetCleanFilename(File), Target, Suffix, Writer)
+					|| !UpdateMarkers.ContainsByPredicate([&Writer](const ZellvaneWorkMarker::FMarker& Marker) { return Marker.Process.IsSameProcess(Writer.Process); }))
+				{
+					continue;
+				}
+				Writer.File = File;
+				if (!JudgeWork({Writer}, LibraryRoot).bLive && IFileManager::Get().Delete(*File, false, true, true))
 				{
 					UE_LOG(LogOxtarra, Log, TEXT("[recover] removed a temporary file of an interrupted update: %s"), *File);
 				}
@@ -639,7 +643,7 @@ namespace ZellvaneRecovery
 			}
 			if (Found)
 			{
-				RemoveTemporariesOfUpdate((*Found)->EntryFolder, Markers);
+				RemoveTemporariesOfUpdate(LibraryRoot, (*Found)->EntryFolder, Markers);
 			}
 			// The record as it is on disk: the list may have taken the entry from an index written before the update.
 			FZellvaneEntry OnDisk;
