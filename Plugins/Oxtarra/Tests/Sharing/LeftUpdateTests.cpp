@@ -1,4 +1,5 @@
 #include "SaveFlow/SaveFlowTestProject.h"
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneProcessMark.h"
 #include "ZellvaneRecovery.h"
 #include "ZellvaneWorkMarker.h"
@@ -47,17 +48,17 @@ protected:
 		return Saved.IsEmpty() ? nullptr : Saved[0];
 	}
 
-	// Where the entry keeps its material.
-	static FString MaterialIn(const FZellvaneEntry& Entry)
+	// Where the entry keeps its material (Package).
+	static FString MaterialIn(const FZellvaneEntry& Entry, const FString& Package = Material)
 	{
-		const FZellvaneFileRecord* Record = Entry.Files.FindByPredicate([](const FZellvaneFileRecord& File) { return File.PackageName == Material; });
+		const FZellvaneFileRecord* Record = Entry.Files.FindByPredicate([&Package](const FZellvaneFileRecord& File) { return File.PackageName == Package; });
 		return Record ? FPaths::Combine(Entry.EntryFolder, Record->FileNameInEntry) : FString();
 	}
 
 	// 李四's update, asleep after its backup (see above). bAboutToWriteRecord: its mark holds its new record already and
 	// its record's temporary file lies beside the entry's, to be renamed into place. Then every file of the library was
 	// last written eleven minutes ago. The backup.
-	FString UpdateAsleepAfterItsBackup(const FZellvaneEntry& Entry, const FLinearColor& Color, bool bAboutToWriteRecord)
+	FString UpdateAsleepAfterItsBackup(const FZellvaneEntry& Entry, const FLinearColor& Color, bool bAboutToWriteRecord, const FString& Package = Material)
 	{
 		const FZellvaneProcessMark Worker = Li();
 		const FString Backup = FPaths::Combine(LibraryDir, TEXT("_save_backups"), ZellvanePaths::ShortId(Entry.Id) + TEXT("_AAAAAAAA"));
@@ -72,11 +73,11 @@ protected:
 			EXPECT_EQ(IFileManager::Get().Copy(*FPaths::Combine(Backup, File.FileNameInEntry), *FPaths::Combine(Entry.EntryFolder, File.FileNameInEntry)), COPY_OK);
 		}
 		// That machine's material: made in this project, in its colour, of the same size.
-		EXPECT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(Material, Color));
-		const TArray<uint8> Theirs = ReadBytes(ContentFile(Material));
-		EXPECT_EQ(Theirs.Num(), IFileManager::Get().FileSize(*MaterialIn(Entry))) << "the update keeps every size";
-		EXPECT_NE(Theirs, ReadBytes(MaterialIn(Entry)));
-		EXPECT_TRUE(FFileHelper::SaveArrayToFile(Theirs, *MaterialIn(Entry)));
+		EXPECT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(Package, Color));
+		const TArray<uint8> Theirs = ReadBytes(ContentFile(Package));
+		EXPECT_EQ(Theirs.Num(), IFileManager::Get().FileSize(*MaterialIn(Entry, Package))) << "the update keeps every size";
+		EXPECT_NE(Theirs, ReadBytes(MaterialIn(Entry, Package)));
+		EXPECT_TRUE(FFileHelper::SaveArrayToFile(Theirs, *MaterialIn(Entry, Package)));
 		if (bAboutToWriteRecord)
 		{
 			FZellvaneEntry Next = Entry;
@@ -208,4 +209,44 @@ TEST_F(UpdateLeftByAnotherMachine, AMoveSettlesItFirstOrIsRefusedSayingWhy)
 	EXPECT_EQ(ReadBytes(MaterialIn(*Moved)), Before);
 	EXPECT_FALSE(FPaths::DirectoryExists(Backup));
 	ExpectWhole(Id);
+}
+
+// A move of several entries claims them in one go: the one whose asleep update cannot be settled is left out of that
+// claim, and its own move is refused saying why; the other's update is settled, and it moves.
+TEST_F(UpdateLeftByAnotherMachine, AMoveOfSeveralLeavesOutTheOneWhoseUpdateCannotBeSettled)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Crate = SaveCrate(FLinearColor(0.8f, 0.2f, 0.1f, 1.0f));
+	MakeMeshWithMaterial(TEXT("SM_Lamp"));
+	Scan();
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Save({Asset(TEXT("/Game/Props/SM_Lamp"))}, Saved), 1);
+	ASSERT_TRUE(Crate.IsValid());
+	const FString LampMaterial = TEXT("/Game/Props/M_SM_Lamp");
+	const FString CrateId = Crate->Id;
+	const FString LampId = Saved[0]->Id;
+	const FString CrateFolder = Crate->EntryFolder;
+	const TArray<uint8> LampBefore = ReadBytes(MaterialIn(*Saved[0], LampMaterial));
+	const FString CrateBackup = UpdateAsleepAfterItsBackup(*Crate, FLinearColor(0.1f, 0.2f, 0.9f, 1.0f), false);
+	const FString LampBackup = UpdateAsleepAfterItsBackup(*Manager.FindEntryById(LampId), FLinearColor(0.1f, 0.2f, 0.9f, 1.0f), false, LampMaterial);
+	const FString Stray = FPaths::Combine(CrateBackup, TEXT("M_SM_Crate.uasset.dedupe_tmp"));
+	WriteText(Stray, TEXT("not a copy of the update's"));
+	IFileManager::Get().SetTimeStamp(*Stray, IFileManager::Get().GetTimeStamp(*Stray) - FTimespan::FromMinutes(11.0));
+
+	{
+		const TArray<FZellvaneEntryPtr> Both = {Manager.FindEntryById(CrateId), Manager.FindEntryById(LampId)};
+		const TUniquePtr<FZellvaneEntryClaim> Claim = Manager.ClaimEntriesForBatch(Both, EZellvaneEntryWork::Move);
+		ASSERT_TRUE(Claim.IsValid());
+		EXPECT_FALSE(Manager.MoveEntryToCategory(*Both[0], TEXT("Moved")));
+		EXPECT_TRUE(Manager.MoveEntryToCategory(*Both[1], TEXT("Moved")));
+	}
+	EXPECT_TRUE(HasWarning(TEXT("\"SM_Crate\" was not moved: an update of it that another editor left cut short could not be settled first: ")));
+	EXPECT_EQ(Manager.FindEntryById(CrateId)->EntryFolder, CrateFolder);
+	EXPECT_TRUE(FPaths::FileExists(Stray));
+	const FZellvaneEntryPtr Lamp = Manager.FindEntryById(LampId);
+	ASSERT_TRUE(Lamp.IsValid());
+	EXPECT_TRUE(Lamp->EntryFolder.Contains(TEXT("/Moved/"))) << TCHAR_TO_UTF8(*Lamp->EntryFolder);
+	EXPECT_EQ(ReadBytes(MaterialIn(*Lamp, LampMaterial)), LampBefore);
+	EXPECT_FALSE(FPaths::DirectoryExists(LampBackup));
+	ExpectWhole(LampId);
 }
