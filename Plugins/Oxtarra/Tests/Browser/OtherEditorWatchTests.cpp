@@ -122,10 +122,10 @@ protected:
 	}
 
 	// SM_Crate saved again with its material changed (and, with bEverySizeKept, every size kept: the entry was saved
-	// from the same crate), held just before its new record is renamed into place, as a machine that falls asleep
-	// there or an editor slow to move a file: "<Result>.held" says so, and "<Result>.wake" lets it go on. What the save
-	// reported, its warnings and what it said of a roll-back, one a line.
-	FString UpdateTheCrateHeldBeforeItsRecord(const FString& Result, const FString& EntryId, bool bEverySizeKept)
+	// from the same crate), held at the first call of the kind on a path that holds PathPart, as a machine that falls
+	// asleep there or an editor slow to move a file: "<Result>.held" says so, and "<Result>.wake" wakes it. What the
+	// save reported, its warnings and what it said of a roll-back, one a line.
+	FString UpdateTheCrateHeldAt(const FString& Result, const FString& EntryId, EFileFault Kind, const FString& PathPart, bool bEverySizeKept = true)
 	{
 		FZellvaneManager& Manager = FZellvaneManager::Get();
 		MakeCrate(FLinearColor(0.1f, 0.2f, 0.9f, 1.0f));
@@ -141,7 +141,7 @@ protected:
 			EXPECT_EQ(IFileManager::Get().FileSize(*InProject), Record.SizeBytes) << "the update keeps every size: " << TCHAR_TO_UTF8(*InProject);
 		}
 		FFaultInjectingPlatformFile Held;
-		Held.HoldNthOn(EFileFault::Move, 1, TEXT("entry.json.oxtarra@"));
+		Held.HoldNthOn(Kind, 1, PathPart);
 		std::atomic<bool> bSaveEnded{false};
 		std::thread Sleeper([&Held, &Result, &bSaveEnded]() {
 			WaitForOtherProcess([&]() { return Held.IsHolding() || bSaveEnded; });
@@ -179,8 +179,15 @@ TEST_F(OtherEditorOnLibrary, RunsTheOperationItIsGiven)
 	FString Said;
 	if (Operation == TEXT("update-held-before-its-record") || Operation == TEXT("save-held-before-its-record"))
 	{
+		// Just before its new record is renamed into place.
 		const bool bEverySizeKept = Operation == TEXT("update-held-before-its-record");
-		Said = UpdateTheCrateHeldBeforeItsRecord(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), EntryId, bEverySizeKept);
+		Said = UpdateTheCrateHeldAt(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), EntryId, EFileFault::Move, TEXT("entry.json.oxtarra@"),
+			bEverySizeKept);
+	}
+	else if (Operation == TEXT("update-held-after-its-backup"))
+	{
+		// At the copy of its first file from the project, once that file's backup is made.
+		Said = UpdateTheCrateHeldAt(OtherEditorProcess::Variable(OtherEditorProcess::ResultVariable), EntryId, EFileFault::Copy, TEXT("Project/Content/Props/"));
 	}
 	else if (Operation == TEXT("save"))
 	{
@@ -511,4 +518,74 @@ TEST_F(FTwoMachinesOnOneLibraryTest, AnUpdateAsleepBeforeItsRecordIsRenamedIsSet
 	ASSERT_TRUE(Listed.IsValid());
 	TArray<FString> Missing;
 	EXPECT_EQ(Manager.VerifyEntryFiles(*Listed, Missing), 0);
+}
+
+// Another machine (李四) saves SM_Crate again (its material changed, every size kept) and falls asleep in it: right after
+// it made its backup, in its copy, or just before it renames its new record into place. Once nothing of that save was
+// written for the stale limit, this editor saves SM_Crate again, with new bytes of the same sizes, and says it saved:
+// its save settles the asleep one first. The other machine, woken, writes nothing more and says that nothing was saved,
+// and the next start keeps this editor's bytes (it once took them for the old version by their sizes, and put the old
+// files back over them).
+TEST_F(FTwoMachinesOnOneLibraryTest, AnUpdateAsleepIsSettledBeforeASaveHereOfTheSameSizesWhichKeepsItsBytes)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	MakeCrate(FLinearColor(0.8f, 0.2f, 0.1f, 1.0f));
+	TArray<FZellvaneEntryPtr> Saved;
+	ASSERT_EQ(Manager.SaveAssetsToLibrary({ProjectAsset(TEXT("/Game/Props/SM_Crate"))}, QuietSaveOptions(), Saved), 1);
+	const FString Id = Saved[0]->Id;
+	const FString Folder = Saved[0]->EntryFolder;
+	const TPair<const TCHAR*, FLinearColor> Sleeps[] = {
+		{TEXT("update-held-after-its-backup"), FLinearColor(0.1f, 0.9f, 0.2f, 1.0f)},
+		{TEXT("update-held-before-its-record"), FLinearColor(0.9f, 0.9f, 0.1f, 1.0f)},
+	};
+	for (const TPair<const TCHAR*, FLinearColor>& Sleep : Sleeps)
+	{
+		SCOPED_TRACE(TCHAR_TO_UTF8(Sleep.Key));
+		const FString Result = FPaths::Combine(RootDir, FString(Sleep.Key) + TEXT(".txt"));
+		FProcHandle Other = OtherEditorProcess::Start(LibraryDir, Sleep.Key, Result, Id, TEXT("李四"));
+		ASSERT_TRUE(Other.IsValid());
+		const bool bHeld = WaitForOtherProcess([&]() { return FPaths::FileExists(Result + TEXT(".held")) || !FPlatformProcess::IsProcRunning(Other); })
+			&& FPaths::FileExists(Result + TEXT(".held"));
+		EXPECT_TRUE(bHeld) << "the other machine's update did not get there";
+		TMap<FString, TArray<uint8>> Ours;
+		if (bHeld)
+		{
+			TArray<FString> Backups;
+			IFileManager::Get().FindFilesRecursive(Backups, *FPaths::Combine(LibraryDir, TEXT("_save_backups")), TEXT("*.uasset"), true, false);
+			EXPECT_FALSE(Backups.IsEmpty()) << "asleep once its backup holds a file of the entry";
+			SetBackLibrary(30.0);
+			MakeCrate(Sleep.Value);
+			FLogCapture Log;
+			EXPECT_EQ(Manager.SaveAssetsToLibrary({ProjectAsset(TEXT("/Game/Props/SM_Crate"))}, QuietSaveOptions(), Saved), 1);
+			EXPECT_TRUE(Log.Contains(TEXT("[recover] another machine stopped working on an update whose backup is ")));
+			Ours = FilesIn(Folder);
+		}
+		WriteText(Result + TEXT(".wake"), TEXT("wake"));
+		EXPECT_TRUE(WaitForOtherProcess([&]() { return !FPlatformProcess::IsProcRunning(Other); })) << "the other machine did not end";
+		FPlatformProcess::CloseProc(Other);
+		const FString Said = ReadText(Result);
+		EXPECT_TRUE(Said.Contains(TEXT("saved 0"))) << TCHAR_TO_UTF8(*Said);
+		EXPECT_TRUE(Said.Contains(TEXT("Saving stopped before "))) << TCHAR_TO_UTF8(*Said);
+		EXPECT_FALSE(Said.Contains(TEXT("rolled back"))) << TCHAR_TO_UTF8(*Said);
+
+		const auto ExpectOurs = [&Ours, &Folder](const char* When) {
+			const TMap<FString, TArray<uint8>> Now = FilesIn(Folder);
+			EXPECT_EQ(Now.Num(), Ours.Num()) << When;
+			for (const TPair<FString, TArray<uint8>>& File : Ours)
+			{
+				const TArray<uint8>* Held = Now.Find(File.Key);
+				EXPECT_TRUE(Held && *Held == File.Value) << When << ": the entry holds what this editor saved: " << TCHAR_TO_UTF8(*File.Key);
+			}
+		};
+		ExpectOurs("once the other machine ended");
+		FZellvaneManagerTestAccess::Restart(DefaultSettings());
+		ExpectOurs("after the next start");
+		TArray<FString> Backups;
+		IFileManager::Get().FindFilesRecursive(Backups, *FPaths::Combine(LibraryDir, TEXT("_save_backups")), TEXT("*"), true, true);
+		EXPECT_TRUE(Backups.IsEmpty()) << TCHAR_TO_UTF8(*FString::Join(Backups, TEXT(", ")));
+		const FZellvaneEntryPtr Listed = Manager.FindEntryById(Id);
+		ASSERT_TRUE(Listed.IsValid());
+		TArray<FString> Missing;
+		EXPECT_EQ(Manager.VerifyEntryFiles(*Listed, Missing), 0);
+	}
 }

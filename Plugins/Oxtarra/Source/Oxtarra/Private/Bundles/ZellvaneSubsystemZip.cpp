@@ -689,7 +689,8 @@ bool FZellvaneManager::CommitZipBundle(FZellvanePreparedBundle& Bundle, FString&
 		return Items;
 	};
 	const auto Refused = [&Bundle, &OutError](const FString& Refusal, FZellvaneEntryClaim::ERefused Why) {
-		OutError = Why == FZellvaneEntryClaim::ERefused::NotNamed ? TEXT("the bundle was not imported: ") + Refusal : Refusal;
+		OutError = Why == FZellvaneEntryClaim::ERefused::NotNamed || Why == FZellvaneEntryClaim::ERefused::Unsettled ? TEXT("the bundle was not imported: ") + Refusal
+																														: Refusal;
 		UE_LOG(LogOxtarra, Warning, TEXT("[lock] the bundle was not imported: %s"), *Refusal);
 		DeleteFolderTree(Bundle.TempDir);
 		return false;

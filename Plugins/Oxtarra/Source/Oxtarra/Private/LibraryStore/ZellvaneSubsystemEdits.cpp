@@ -118,6 +118,7 @@ void FZellvaneManager::TellClaimRefused(const FZellvaneEntry& Entry, FZellvaneEn
 	switch (Why)
 	{
 	case FZellvaneEntryClaim::ERefused::NotNamed:
+	case FZellvaneEntryClaim::ERefused::Unsettled:
 		switch (Work)
 		{
 		case EZellvaneEntryWork::Rename:

@@ -2,6 +2,7 @@
 
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
+#include "ZellvaneRecovery.h"
 #include "ZellvaneSavesInFlight.h"
 
 #include "HAL/PlatformProcess.h"
@@ -109,6 +110,10 @@ TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::Claim(const FString& Root, 
 			Why = ERefused::LockLost;
 			return Refuse();
 		}
+		if (!Claimed->SettleLeftUpdates(Claimed->Items, OutRefusal, Why, OutHeldItem))
+		{
+			return Refuse();
+		}
 		return Claimed;
 	}
 	if (IsMoveOfEntries(Work) && Ticket == 0)
@@ -128,7 +133,8 @@ TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::Claim(const FString& Root, 
 			}
 		}
 	}
-	if (!Claimed->Name(OutRefusal, Why) || !Claimed->LookForOtherWork(Claimed->Items, Claimed->ClaimedAt, OutRefusal, Why, OutHeldItem))
+	if (!Claimed->Name(OutRefusal, Why) || !Claimed->LookForOtherWork(Claimed->Items, Claimed->ClaimedAt, OutRefusal, Why, OutHeldItem)
+		|| !Claimed->SettleLeftUpdates(Claimed->Items, OutRefusal, Why, OutHeldItem))
 	{
 		return Refuse();
 	}
@@ -158,11 +164,23 @@ TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::ClaimBatch(const FString& R
 	}
 	const TArray<FString> Held = LookAtMarks(Batch->Root, Asked, UnnamedMarkCounts(Work), Batch->ClaimedAt);
 	TArray<FItem> Free;
+	TArray<ZellvaneRecovery::FEntryPlace> Places;
 	for (int32 Index = 0; Index < Batch->Items.Num(); ++Index)
 	{
 		if (Held[Index].IsEmpty())
 		{
 			Free.Add(Batch->Items[Index]);
+			Places.Add(ZellvaneRecovery::FEntryPlace{Batch->Items[Index].Id, Batch->Items[Index].Folder});
+		}
+	}
+	// Those with an update left cut short that could not be settled are left out too: their own claims try again, and
+	// refuse them saying why.
+	const TArray<FString> Unsettled = ZellvaneRecovery::SettleLeftUpdatesBeforeWork(Batch->Root, Places);
+	for (int32 Index = Unsettled.Num() - 1; Index >= 0; --Index)
+	{
+		if (!Unsettled[Index].IsEmpty())
+		{
+			Free.RemoveAt(Index);
 		}
 	}
 	if (Free.Num() < Batch->Items.Num())
@@ -273,6 +291,41 @@ bool FZellvaneEntryClaim::LookForOtherWork(const TArray<FItem>& Looked, const FS
 	return true;
 }
 
+bool FZellvaneEntryClaim::SettleLeftUpdates(const TArray<FItem>& Looked, FString& OutRefusal, ERefused& OutWhy, int32* OutHeldItem) const
+{
+	// Named and looked at already: no other running editor's work on these entries begins now, and this one has not
+	// copied or written anything yet.
+	TArray<ZellvaneRecovery::FEntryPlace> Places;
+	TArray<int32> PlacedItems;
+	for (int32 Index = 0; Index < Looked.Num(); ++Index)
+	{
+		if (Looked[Index].bLooked && !Looked[Index].Id.IsEmpty())
+		{
+			Places.Add(ZellvaneRecovery::FEntryPlace{Looked[Index].Id, Looked[Index].Folder});
+			PlacedItems.Add(Index);
+		}
+	}
+	if (Places.IsEmpty())
+	{
+		return true;
+	}
+	const TArray<FString> Unsettled = ZellvaneRecovery::SettleLeftUpdatesBeforeWork(Root, Places);
+	for (int32 Index = 0; Index < Unsettled.Num(); ++Index)
+	{
+		if (!Unsettled[Index].IsEmpty())
+		{
+			OutRefusal = Unsettled[Index];
+			OutWhy = ERefused::Unsettled;
+			if (OutHeldItem)
+			{
+				*OutHeldItem = PlacedItems[Index];
+			}
+			return false;
+		}
+	}
+	return true;
+}
+
 FString FZellvaneEntryClaim::NotNamedMessage() const
 {
 	const bool bSave = Work == EZellvaneEntryWork::Save;
@@ -325,9 +378,13 @@ bool FZellvaneEntryClaim::Widen(TArray<FItem> More, FString& OutRefusal, ERefuse
 		Item.ClaimedAt.Reset();
 	}
 	Items.Append(More);
-	if (Root.IsEmpty() || FZellvaneLibraryLock::IsHeldHere(Root) || bWithinBatch)
+	if (Root.IsEmpty())
 	{
 		return true;
+	}
+	if (FZellvaneLibraryLock::IsHeldHere(Root) || bWithinBatch)
+	{
+		return SettleLeftUpdates(More, OutRefusal, Why) || Refuse();
 	}
 	// Named as the first entries were, in two writes; the entries named before keep their time.
 	FString Time;
@@ -337,7 +394,7 @@ bool FZellvaneEntryClaim::Widen(TArray<FItem> More, FString& OutRefusal, ERefuse
 		Why = ERefused::NotNamed;
 		return Refuse();
 	}
-	if (!Stamp(OutRefusal, Why, Time) || !LookForOtherWork(More, Time, OutRefusal, Why))
+	if (!Stamp(OutRefusal, Why, Time) || !LookForOtherWork(More, Time, OutRefusal, Why) || !SettleLeftUpdates(More, OutRefusal, Why))
 	{
 		return Refuse();
 	}

@@ -32,6 +32,10 @@ enum class EZellvaneEntryWork : uint8
 // then counts it as the earlier. (Times from machines whose clocks differ by more than the time between two writes
 // can still order two claims wrongly.)
 //
+// An update of a claimed entry that another editor left cut short (its backup in "_save_backups", its editor gone by
+// the rule the start settles it by) is settled by the claim, before the work copies or writes anything, so no work
+// builds on an update half done; where it cannot be settled, the claim is refused saying why.
+//
 // One rule for a mark that does not name all its entries yet (a save still planning): it holds off work that moves,
 // removes or reads an entry's folder whole (a move, rename, delete, bundle over it, pack), and not work that writes
 // into an entry (a save, an edit), which that save meets when it names its entries and looks.
@@ -62,7 +66,9 @@ public:
 		// Another editor's work names one of them (or its mark cannot be read).
 		Elsewhere,
 		// Under this editor's reorganisation, whose lock is no longer its own (said to the user already).
-		LockLost
+		LockLost,
+		// An update of one of them that another editor left cut short could not be settled first (its backup stays).
+		Unsettled
 	};
 
 	// Claims Items for Work. Ticket: the work's ticket (FZellvaneSavesInFlight) when its mark is begun already (a
@@ -105,6 +111,7 @@ private:
 	FZellvaneLibraryLock::FWorkNames NamesOf() const;
 	// Mine: the time the looked items were named at.
 	bool LookForOtherWork(const TArray<FItem>& Looked, const FString& Mine, FString& OutRefusal, ERefused& OutWhy, int32* OutHeldItem = nullptr) const;
+	bool SettleLeftUpdates(const TArray<FItem>& Looked, FString& OutRefusal, ERefused& OutWhy, int32* OutHeldItem = nullptr) const;
 	FString NotNamedMessage() const;
 
 	FString Root;

@@ -9,6 +9,7 @@
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
+#include "ZellvaneWorkMarks.h"
 
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
@@ -556,20 +557,56 @@ namespace ZellvaneRecovery
 		return false;
 	}
 
-	int32 RollBackInterruptedUpdates(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries)
+	namespace
 	{
-		const FString BackupsRoot = FPaths::Combine(LibraryRoot, TEXT("_save_backups"));
-		TArray<FString> Names;
-		IFileManager::Get().FindFiles(Names, *FPaths::Combine(BackupsRoot, TEXT("*")), false, true);
-		int32 RolledBack = 0;
-		for (const FString& Name : Names)
+		// Removes from the entry's folder the temporary files that the update's own process wrote there (by the mark in
+		// their names), each once nothing has written it for the stale limit either: its record on its way, a copy not yet
+		// in place. A process asleep half way through its rename or its copy, woken, finds what it was about to move gone,
+		// so nothing of it lands over what is settled here or written after.
+		void RemoveTemporariesOfUpdate(const FString& LibraryRoot, const FString& EntryFolder, const TArray<ZellvaneWorkMarker::FMarker>& UpdateMarkers)
 		{
-			const FString Backup = FPaths::Combine(BackupsRoot, Name);
+			TArray<FString> Files;
+			IFileManager::Get().FindFilesRecursive(Files, *EntryFolder, TEXT("*"), true, false);
+			for (const FString& File : Files)
+			{
+				FString Target;
+				FString Suffix;
+				ZellvaneWorkMarker::FMarker Writer;
+				if (!ParseOwnTemporaryName(FPaths::GetCleanFilename(File), Target, Suffix, Writer)
+					|| !UpdateMarkers.ContainsByPredicate([&Writer](const ZellvaneWorkMarker::FMarker& Marker) { return Marker.Process.IsSameProcess(Writer.Process); }))
+				{
+					continue;
+				}
+				Writer.File = File;
+				if (!JudgeWork({Writer}, LibraryRoot).bLive && IFileManager::Get().Delete(*File, false, true, true))
+				{
+					UE_LOG(LogOxtarra, Log, TEXT("[recover] removed a temporary file of an interrupted update: %s"), *File);
+				}
+			}
+		}
+
+		enum class ESettledUpdate
+		{
+			// Its work may still run (or the backup is not one this version can judge): left as it is.
+			Left,
+			// Rolled back, or found to have stood or been superseded: its backup is gone.
+			Settled,
+			// The backup stays (OutWhyKept says why): the entry may hold part of the update until it is settled.
+			Kept
+		};
+
+		// Settles one update's backup ("_save_backups/<Name>") whose work is abandoned, against the entry its record
+		// names (found among Entries by its id, or by the backup's name when it holds no record yet). RollBackInterrupted-
+		// Updates says what it decides; this is its step for one backup. InOutRolledBack counts an update rolled back.
+		ESettledUpdate SettleUpdateBackup(const FString& LibraryRoot, const FString& Name, const TArray<FZellvaneEntryPtr>& Entries, int32& InOutRolledBack,
+			FString& OutWhyKept)
+		{
+			const FString Backup = FPaths::Combine(LibraryRoot, TEXT("_save_backups"), Name);
 			const TArray<ZellvaneWorkMarker::FMarker> Markers = ZellvaneWorkMarker::FindMarkers(Backup);
 			if (Markers.IsEmpty())
 			{
 				UE_LOG(LogOxtarra, Warning, TEXT("[recover] a backup of an update without the mark of its save (an older version's) is kept as it is: %s"), *Backup);
-				continue;
+				return ESettledUpdate::Left;
 			}
 			const FWorkState Work = JudgeWork(Markers, LibraryRoot, Backup);
 			if (Work.bLive)
@@ -583,7 +620,7 @@ namespace ZellvaneRecovery
 				{
 					UE_LOG(LogOxtarra, Log, TEXT("[recover] the backup of an update still under way in another editor is left to it: %s"), *Backup);
 				}
-				continue;
+				return ESettledUpdate::Left;
 			}
 			WarnSettlingOtherMachinesWork(Work, FString::Printf(TEXT("an update whose backup is %s"), *Backup));
 			const FString BackedUpRecord = FPaths::Combine(Backup, TEXT("entry.json"));
@@ -600,8 +637,13 @@ namespace ZellvaneRecovery
 			const FZellvaneRecordLock Lock(Found ? (*Found)->EntryFolder : FString());
 			if (!Lock.IsHeld())
 			{
+				OutWhyKept = FString::Printf(TEXT("another writer has the entry's record in hand (%s); try again in a moment"), *Lock.WhyNot());
 				UE_LOG(LogOxtarra, Warning, TEXT("[recover] an interrupted update of \"%s\" is left for the next start: %s"), *(*Found)->DisplayName, *Lock.WhyNot());
-				continue;
+				return ESettledUpdate::Kept;
+			}
+			if (Found)
+			{
+				RemoveTemporariesOfUpdate(LibraryRoot, (*Found)->EntryFolder, Markers);
 			}
 			// The record as it is on disk: the list may have taken the entry from an index written before the update.
 			FZellvaneEntry OnDisk;
@@ -645,12 +687,13 @@ namespace ZellvaneRecovery
 					UE_LOG(LogOxtarra, Warning,
 						TEXT("[recover] the backup of an interrupted update of \"%s\" is kept: not every file in it could be put back into the entry (see above), and it may hold the only copy of one: %s"),
 						*Entry.DisplayName, *Backup);
-					continue;
+					OutWhyKept = FString::Printf(TEXT("not every file in its backup could be put back into the entry; the backup, which may hold the only copy of one, is kept: %s"), *Backup);
+					return ESettledUpdate::Kept;
 				}
 				const int32 Removed = RemoveFilesAddedByUpdate(Entry, Added);
 				if (PutBack + Removed > 0)
 				{
-					++RolledBack;
+					++InOutRolledBack;
 					UE_LOG(LogOxtarra, Display, TEXT("[recover] an interrupted update of \"%s\" was rolled back: %d replaced file(s) put back from %s"),
 						*Entry.DisplayName, PutBack, *Backup);
 					UE_CLOG(Removed > 0, LogOxtarra, Display, TEXT("[recover] removed %d file(s) that the interrupted update of \"%s\" had added"), Removed,
@@ -666,9 +709,11 @@ namespace ZellvaneRecovery
 				break;
 			}
 			}
-			if (!RemoveFolder(LibraryRoot, Backup))
+			if (!ZellvaneRecovery::RemoveFolder(LibraryRoot, Backup))
 			{
-				continue;
+				// Decided again by the next look, which would find the entry as this one left it, and anything written since.
+				OutWhyKept = FString::Printf(TEXT("its backup could not be removed once it was settled: %s"), *Backup);
+				return ESettledUpdate::Kept;
 			}
 			UE_LOG(LogOxtarra, Log, TEXT("[recover] removed the leftover backup of an update: %s"), *Backup);
 			// The entry folder's marker of the same save goes with its backup (the start's walk leaves it for this).
@@ -683,6 +728,45 @@ namespace ZellvaneRecovery
 					}
 				}
 			}
+			return ESettledUpdate::Settled;
+		}
+
+		// The entry a claim names, as its record on disk has it: in the claim's folder, or, where that holds no record of
+		// it (moved by another editor meanwhile, or a bundle's new place), wherever the library's folders hold one.
+		TArray<FZellvaneEntryPtr> FindEntryOnDisk(const FString& LibraryRoot, const ZellvaneRecovery::FEntryPlace& Place)
+		{
+			const auto ReadIn = [&Place](const FString& Folder) {
+				FZellvaneEntryPtr Entry = MakeShared<FZellvaneEntry, ESPMode::ThreadSafe>();
+				return !Folder.IsEmpty() && FZellvaneManager::ReadEntryJson(FPaths::Combine(Folder, TEXT("entry.json")), *Entry)
+						&& Entry->Id.Equals(Place.Id, ESearchCase::IgnoreCase)
+					? Entry
+					: FZellvaneEntryPtr();
+			};
+			if (FZellvaneEntryPtr Entry = ReadIn(Place.Folder))
+			{
+				return {Entry};
+			}
+			for (const FString& Folder : ZellvaneSubsystem::FindEntryFoldersOfId(LibraryRoot, Place.Id))
+			{
+				if (FZellvaneEntryPtr Entry = ReadIn(Folder))
+				{
+					return {Entry};
+				}
+			}
+			return {};
+		}
+	}
+
+	int32 RollBackInterruptedUpdates(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries)
+	{
+		const FString BackupsRoot = FPaths::Combine(LibraryRoot, TEXT("_save_backups"));
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(BackupsRoot, TEXT("*")), false, true);
+		int32 RolledBack = 0;
+		for (const FString& Name : Names)
+		{
+			FString WhyKept;
+			SettleUpdateBackup(LibraryRoot, Name, Entries, RolledBack, WhyKept);
 		}
 		TArray<FString> Remaining;
 		IFileManager::Get().FindFiles(Remaining, *FPaths::Combine(BackupsRoot, TEXT("*")), true, true);
@@ -691,6 +775,80 @@ namespace ZellvaneRecovery
 			IFileManager::Get().DeleteDirectory(*BackupsRoot, false, false);
 		}
 		return RolledBack;
+	}
+
+	TArray<FString> SettleLeftUpdatesBeforeWork(const FString& LibraryRoot, const TArray<FEntryPlace>& Places)
+	{
+		TArray<FString> WhyNot;
+		WhyNot.SetNum(Places.Num());
+		if (LibraryRoot.IsEmpty() || Places.IsEmpty())
+		{
+			return WhyNot;
+		}
+		// One look at the backups for all the entries: most often there are none.
+		const FString BackupsRoot = FPaths::Combine(LibraryRoot, TEXT("_save_backups"));
+		TArray<FString> Names;
+		IFileManager::Get().FindFiles(Names, *FPaths::Combine(BackupsRoot, TEXT("*")), false, true);
+		if (Names.IsEmpty())
+		{
+			return WhyNot;
+		}
+		int32 Settled = 0;
+		bool bLeftMarksSettled = false;
+		for (int32 Index = 0; Index < Places.Num(); ++Index)
+		{
+			const FEntryPlace& Place = Places[Index];
+			if (Place.Id.IsEmpty())
+			{
+				continue;
+			}
+			const FString Prefix = ZellvanePaths::ShortId(Place.Id) + TEXT("_");
+			for (const FString& Name : Names)
+			{
+				const FString Backup = FPaths::Combine(BackupsRoot, Name);
+				if (!Name.StartsWith(Prefix, ESearchCase::IgnoreCase) || !FPaths::DirectoryExists(Backup))
+				{
+					continue;
+				}
+				// Only an update whose editor is gone, by the rule the start settles it by: one still under way is that
+				// editor's, and its mark of work holds this entry off where it names it. This editor's own are never gone.
+				const TArray<ZellvaneWorkMarker::FMarker> Markers = ZellvaneWorkMarker::FindMarkers(Backup);
+				FZellvaneEntry Before;
+				if (Markers.IsEmpty() || JudgeWork(Markers, LibraryRoot, Backup).bLive
+					|| (FZellvaneManager::ReadEntryJson(FPaths::Combine(Backup, TEXT("entry.json")), Before) && !Before.Id.Equals(Place.Id, ESearchCase::IgnoreCase)))
+				{
+					continue;
+				}
+				UE_LOG(LogOxtarra, Display, TEXT("[recover] an update of the entry %s that another editor left cut short is settled before other work takes the entry up: %s"),
+					*Place.Id, *Backup);
+				if (!bLeftMarksSettled)
+				{
+					bLeftMarksSettled = true;
+					// As a start does first: the marks of work that editor left go, so that it finds its own gone should it
+					// wake, and writes nothing more.
+					ZellvaneWorkMarks::SettleLeftWork(FZellvaneLibraryLock::LibraryKey(LibraryRoot));
+				}
+				FString WhyKept;
+				int32 RolledBack = 0;
+				if (SettleUpdateBackup(LibraryRoot, Name, FindEntryOnDisk(LibraryRoot, Place), RolledBack, WhyKept) == ESettledUpdate::Kept)
+				{
+					WhyNot[Index] = FString::Printf(TEXT("an update of it that another editor left cut short could not be settled first: %s"), *WhyKept);
+					UE_LOG(LogOxtarra, Warning, TEXT("[recover] %s"), *WhyNot[Index]);
+					break;
+				}
+				++Settled;
+			}
+		}
+		if (Settled > 0)
+		{
+			TArray<FString> Remaining;
+			IFileManager::Get().FindFiles(Remaining, *FPaths::Combine(BackupsRoot, TEXT("*")), true, true);
+			if (Remaining.IsEmpty())
+			{
+				IFileManager::Get().DeleteDirectory(*BackupsRoot, false, false);
+			}
+		}
+		return WhyNot;
 	}
 
 	FString FUpdateElsewhere::Describe() const

@@ -121,6 +121,21 @@ namespace ZellvaneRecovery
 	// updates were rolled back (something of them put back or removed).
 	OXTARRA_API int32 RollBackInterruptedUpdates(const FString& LibraryRoot, const TArray<FZellvaneEntryPtr>& Entries);
 
+	// An entry that work is about to claim: its id, and the folder the work knows it by.
+	struct FEntryPlace
+	{
+		FString Id;
+		FString Folder;
+	};
+
+	// Settles, as the start does, the updates of these entries that another editor left cut short (abandoned by the
+	// rule above), before work that claimed them copies or writes anything (FZellvaneEntryClaim): so no later save,
+	// bundle or move builds on an update half done, and the settlement never has to tell, by versions alone, a later
+	// save of the same sizes from an edit of the record. An update still under way is left to its editor. By entry, in
+	// the order given: empty where nothing is left unsettled, else why (the backup is kept, or the record was in
+	// another writer's hand), for the user. One look at "_save_backups" for all of them.
+	OXTARRA_API TArray<FString> SettleLeftUpdatesBeforeWork(const FString& LibraryRoot, const TArray<FEntryPlace>& Places);
+
 	// An update of a listed entry that another editor (of this machine or another) has under way, or left cut short:
 	// its backup in "_save_backups" holds the marker of a process other than this one, so the entry's files may be
 	// part old and part new until that update ends or is rolled back.
