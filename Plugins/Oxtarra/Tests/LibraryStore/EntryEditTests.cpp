@@ -386,14 +386,14 @@ TEST_F(EntryEdits, DeleteOfAnEntryMovedByAnotherEditorDeletesItWhereItIsNow)
 	}
 }
 
-// Another editor moves the entry (one rename of its folder) at each step of an edit's record write here (the
+// Another editor moves the entry (one rename of its folder) at each step of an edit here (its mark, the record's lock, the
 // temporary file opened, written, put in place): the edit is refused, and nothing makes the entry's folder again at its
 // old place, so the entry stays in one folder.
 TEST_F(EntryEdits, AnEditRacingAMoveNeverMakesTheOldFolderAgain)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FString Id = TEXT("ABABABAB000000000000000000000007");
-	for (int32 Step = 1; Step <= 3; ++Step)
+	for (int32 Step = 1; Step <= 6; ++Step)
 	{
 		SCOPED_TRACE(Step);
 		IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryDir, TEXT("Assets")), false, true);
