@@ -812,8 +812,10 @@ bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Ki
 	// The user's edit claims the entry as every work that changes one does: named in this editor's mark before its look
 	// at the other editors' work, so that a save or move of the entry there that starts meanwhile meets it. A mark that
 	// could not say so stops the edit before anything is written. A record written by itself only looks, and gives way.
+	// Under this editor's reorganisation (a migration writing the records of the folders it moved) its lock holds the
+	// others off, and it looks at that lock before each of its steps itself.
 	TUniquePtr<FZellvaneEntryClaim> OwnClaim;
-	if (Kind == ERecordWrite::UserEdit && !Claimed)
+	if (Kind == ERecordWrite::UserEdit && !Claimed && !FZellvaneLibraryLock::IsHeldHere(GetLibraryRoot()))
 	{
 		FZellvaneEntryClaim::ERefused Why = FZellvaneEntryClaim::ERefused::None;
 		OwnClaim = FZellvaneEntryClaim::Claim(GetLibraryRoot(), EZellvaneEntryWork::Edit, {FZellvaneEntryClaim::FItem{Entry.Id, GetEntryFolder(Entry), true}},
