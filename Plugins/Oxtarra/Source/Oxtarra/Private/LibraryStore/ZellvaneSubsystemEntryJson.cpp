@@ -828,8 +828,7 @@ bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Ki
 					FText::Format(LOCTEXT("EditNotMarkedFmt", "“{0}”的修改没有保存：{1}"), FText::FromString(Entry.DisplayName), FText::FromString(SavedElsewhere)));
 				return false;
 			}
-			// Said already where this editor's reorganisation lost its lock.
-			return Why == FZellvaneEntryClaim::ERefused::LockLost ? false : RefuseSavedElsewhere(SavedElsewhere);
+			return RefuseSavedElsewhere(SavedElsewhere);
 		}
 		Claimed = OwnClaim.Get();
 	}
