@@ -193,9 +193,9 @@ TEST_F(FZellvaneBatchJobTest, MoveCountsOnlyMovesThatHappened)
 	EXPECT_EQ(FZellvaneManager::Get().FindEntryById(TEXT("e0"))->Category, TEXT("Nature/Rocks"));
 }
 
-// A move or delete of many selected entries claims them all in one naming of this editor's mark, whatever their number
-// (each entry once cost a write, a rewrite and a removal of it: round trips on a network share): two writes, the names
-// and then the time they were named at. The mark goes once they are done. An
+// A move, tagging or delete of many selected entries claims them all in one naming of this editor's mark, whatever
+// their number (each entry once cost a write, a rewrite and a removal of it: round trips on a network share): two
+// writes, the names and then the time they were named at. The mark goes once they are done. An
 // entry another editor's save names is left out of the claim: its own move is refused naming that editor, and the
 // others go.
 TEST_F(FZellvaneBatchJobTest, AMoveOrDeleteOfManyEntriesNamesThemInThisEditorsMarkOnce)
@@ -238,6 +238,16 @@ TEST_F(FZellvaneBatchJobTest, AMoveOrDeleteOfManyEntriesNamesThemInThisEditorsMa
 		EXPECT_EQ(Layer.Writes, 2) << "moves";
 	}
 	EXPECT_EQ(LastSeen(TEXT("已把")), TEXT("已把 4 个选中素材中的 3 个移动到 Props"));
+	EXPECT_FALSE(FPaths::FileExists(Mark));
+
+	Select(FZellvaneManager::Get().GetEntries());
+	AnswerTagPrompt(TEXT("Forest"));
+	{
+		FMarkWrites Layer(Mark);
+		Panel->OnBatchAddTags();
+		EXPECT_EQ(Layer.Writes, 2) << "tags added";
+	}
+	EXPECT_EQ(LastSeen(TEXT("已给")), TEXT("已给 4 个选中素材中的 4 个加上标签"));
 	EXPECT_FALSE(FPaths::FileExists(Mark));
 
 	Select(FZellvaneManager::Get().GetEntries());

@@ -1,4 +1,5 @@
 #include "BundleFixture.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneWorkMarker.h"
 #include "ZellvaneZip.h"
 #include "ZellvaneZipRead.h"
@@ -858,4 +859,58 @@ TEST_F(BundleExport, APackRemovesOnlyThePictureItWrote)
 		EXPECT_EQ(bPacked, Case.bSaveEnded) << U8(Error);
 		EXPECT_EQ(LoadBytes(Picture), SavesPicture) << "the save's picture is where it put it";
 	}
+}
+
+// A pack reads the entry and names nothing: it asks the one question of work in flight, by its rule. Another editor's
+// save still planning, whose mark does not say into which entries yet, holds it off (it may be writing into this one);
+// work whose mark names another entry does not; work that names this one does. This editor's mark is never written.
+TEST_F(BundleExport, APackLooksAtWorkInFlightByTheOneRuleAndNamesNothing)
+{
+	class FWritesOf : public FFaultInjectingPlatformFile
+	{
+	public:
+		explicit FWritesOf(const FString& InFile) : File(InFile) {}
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			Writes += FPaths::IsSamePath(Filename, File) ? 1 : 0;
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+		const FString File;
+		int32 Writes = 0;
+	};
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Entry = AddEntry(MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000005A")), MakeNoisePng(48));
+	ASSERT_TRUE(Entry.IsValid());
+	const FString Key = FZellvaneLibraryLock::LibraryKey(LibraryDir);
+	const FString Other = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Key), TEXT("otherbox-4242"));
+	const FString Head = TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\n");
+	const FString Relative = Entry->EntryFolder.RightChop(Key.Len() + 1);
+	const struct
+	{
+		const char* What;
+		FString Mark;
+		// Empty: packed.
+		FString RefusalStart;
+	} Cases[] = {
+		{"a save still planning", Head,
+			TEXT("\"Chair\" was not packed: Another editor is saving into this library (process 4242 on otherbox, a save whose mark does not say into which entries, since ")},
+		{"work on another entry", Head + TEXT("saving=0000000A Assets/Props/Lamp__0000000A\nitems=1\n"), FString()},
+		{"work on this entry", Head + FString::Printf(TEXT("saving=%s %s\nitems=1\n"), *Entry->Id, *Relative),
+			TEXT("\"Chair\" was not packed: Another editor is saving into this entry's folder (process 4242 on otherbox, saving ") + Relative},
+	};
+	const FString Mine = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Key), FZellvaneProcessMark::Current().ToName());
+	int32 Number = 0;
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		WriteText(Other, Case.Mark);
+		const FString ZipPath = FPaths::Combine(OutDir(), FString::Printf(TEXT("Chair%d.zip"), ++Number));
+		FString Error;
+		FWritesOf Layer(Mine);
+		EXPECT_EQ(Manager.ExportEntryToZip(*Entry, ZipPath, Error), Case.RefusalStart.IsEmpty()) << U8(Error);
+		EXPECT_TRUE(Error.StartsWith(Case.RefusalStart)) << U8(Error);
+		EXPECT_EQ(FPaths::FileExists(ZipPath), Case.RefusalStart.IsEmpty());
+		EXPECT_EQ(Layer.Writes, 0);
+	}
+	IFileManager::Get().Delete(*Other);
 }

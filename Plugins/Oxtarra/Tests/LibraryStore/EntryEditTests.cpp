@@ -1,5 +1,6 @@
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneCategoryFolders.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 
@@ -385,14 +386,14 @@ TEST_F(EntryEdits, DeleteOfAnEntryMovedByAnotherEditorDeletesItWhereItIsNow)
 	}
 }
 
-// Another editor moves the entry (one rename of its folder) at each step of an edit's record write here (the
+// Another editor moves the entry (one rename of its folder) at each step of an edit here (its mark, the record's lock, the
 // temporary file opened, written, put in place): the edit is refused, and nothing makes the entry's folder again at its
 // old place, so the entry stays in one folder.
 TEST_F(EntryEdits, AnEditRacingAMoveNeverMakesTheOldFolderAgain)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FString Id = TEXT("ABABABAB000000000000000000000007");
-	for (int32 Step = 1; Step <= 3; ++Step)
+	for (int32 Step = 1; Step <= 6; ++Step)
 	{
 		SCOPED_TRACE(Step);
 		IFileManager::Get().DeleteDirectory(*FPaths::Combine(LibraryDir, TEXT("Assets")), false, true);
@@ -416,4 +417,150 @@ TEST_F(EntryEdits, AnEditRacingAMoveNeverMakesTheOldFolderAgain)
 		ASSERT_EQ(Folders.Num(), 1);
 		EXPECT_TRUE(FPaths::IsSamePath(Folders[0], New));
 	}
+}
+
+namespace
+{
+	// Runs Look right before each rename onto an "entry.json": what other editors can see while a record is written.
+	class FBeforeRecordRename : public FFaultInjectingPlatformFile
+	{
+	public:
+		explicit FBeforeRecordRename(TFunction<void()> InLook) : Look(MoveTemp(InLook)) {}
+
+		bool MoveFile(const TCHAR* To, const TCHAR* From) override
+		{
+			Before(To);
+			return FFaultInjectingPlatformFile::MoveFile(To, From);
+		}
+		bool ReplaceFile(const TCHAR* To, const TCHAR* From) override
+		{
+			Before(To);
+			return FFaultInjectingPlatformFile::ReplaceFile(To, From);
+		}
+
+	private:
+		void Before(const TCHAR* To)
+		{
+			if (FPaths::GetCleanFilename(FString(To)) == TEXT("entry.json"))
+			{
+				Look();
+			}
+		}
+
+		TFunction<void()> Look;
+	};
+
+	// This editor's mark in the library cannot be written: neither made anew nor rewritten in place (a full disk, a
+	// share that drops the write).
+	class FMarkNotWritten : public FFaultInjectingPlatformFile
+	{
+	public:
+		explicit FMarkNotWritten(const FString& InMark) : Mark(InMark) {}
+
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			if (FPaths::IsSamePath(Filename, Mark))
+			{
+				++Refused;
+				return nullptr;
+			}
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+
+		const FString Mark;
+		int32 Refused = 0;
+	};
+
+	FString OwnMark(const FString& LibraryDir)
+	{
+		return FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(FZellvaneLibraryLock::LibraryKey(LibraryDir)), FZellvaneProcessMark::Current().ToName());
+	}
+}
+
+// A user's edit claims its entry as a save or a move does: while its record is written, this editor's mark names the
+// entry, so that a save or move of it that another editor starts meanwhile meets the edit (and the edit, the other's
+// named work). It once named nothing and only looked. The mark goes with the edit. A record the editor writes by itself
+// names nothing: it gives way to any other work instead.
+TEST_F(EntryEdits, AUserEditNamesItsEntryInThisEditorsMarkWhileItWritesTheRecord)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Listed = Add(TEXT("Bench"), TEXT("ABABABAB000000000000000000000008"));
+	ASSERT_TRUE(Listed.IsValid());
+	const FString Mark = OwnMark(LibraryDir);
+	const FString Named = FString::Printf(TEXT("saving=%s %s"), *Listed->Id, *Listed->EntryFolder.RightChop(FZellvaneLibraryLock::LibraryKey(LibraryDir).Len() + 1));
+	for (const bool bAutomatic : {false, true})
+	{
+		SCOPED_TRACE(bAutomatic ? "a record written by itself" : "the user's edit");
+		FString AtRename = TEXT("(no rename)");
+		Listed->Description = bAutomatic ? Listed->Description : TEXT("typed here");
+		Listed->LastUsedUtc = bAutomatic ? TEXT("2026-12-18T04:00:00Z") : Listed->LastUsedUtc;
+		{
+			FBeforeRecordRename Layer([&Mark, &AtRename]() {
+				AtRename.Reset();
+				FFileHelper::LoadFileToString(AtRename, *Mark);
+			});
+			EXPECT_TRUE(Manager.SaveEntryMetadata(*Listed, bAutomatic ? FZellvaneManager::ERecordWrite::Automatic : FZellvaneManager::ERecordWrite::UserEdit));
+		}
+		EXPECT_EQ(AtRename.Contains(Named + TEXT("\n")), !bAutomatic) << TCHAR_TO_UTF8(*AtRename);
+		EXPECT_FALSE(FPaths::FileExists(Mark));
+	}
+	FZellvaneEntry OnDisk;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Listed->EntryFolder, TEXT("entry.json")), OnDisk));
+	EXPECT_EQ(OnDisk.Description, TEXT("typed here"));
+	EXPECT_EQ(OnDisk.LastUsedUtc, TEXT("2026-12-18T04:00:00Z"));
+}
+
+// The mark cannot be written to name the entry an edit writes into: other editors would not know to leave the entry
+// alone, and their saves, which count only the entries a mark names, would go on beside it. The edit stops before it
+// writes the record and says why; the typed text stays in memory, and no mark is left behind. Alone, and beside a
+// save of this editor in flight (whose mark stays as it was). A record written by itself names nothing, and goes in.
+TEST_F(EntryEdits, AnEditWhoseMarkCannotNameItsEntryStopsBeforeItWritesTheRecord)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Listed = Add(TEXT("Bench"), TEXT("ABABABAB000000000000000000000009"));
+	ASSERT_TRUE(Listed.IsValid());
+	const FString Record = FPaths::Combine(Listed->EntryFolder, TEXT("entry.json"));
+	const FString Mark = OwnMark(LibraryDir);
+	const FString Refusal = TEXT("\"Bench\": your edit was NOT saved - the mark of this editor's work in the library (") + Mark
+		+ TEXT(") could not be written to name the entry the edit writes into, so other editors would not know to leave that entry alone. Try again in a moment.");
+	Listed->LastUsedUtc = TEXT("2026-12-18T04:00:00Z");
+	{
+		FMarkNotWritten Layer(Mark);
+		EXPECT_TRUE(Manager.SaveEntryMetadata(*Listed, FZellvaneManager::ERecordWrite::Automatic)) << "a record written by itself";
+		EXPECT_EQ(Layer.Refused, 0);
+	}
+	for (const bool bBesideASave : {false, true})
+	{
+		SCOPED_TRACE(bBesideASave ? "beside a save of this editor" : "alone");
+		FString Message;
+		ASSERT_TRUE(!bBesideASave || FZellvaneLibraryLock::BeginWork(LibraryDir, Message)) << TCHAR_TO_UTF8(*Message);
+		FString SavesMark;
+		FFileHelper::LoadFileToString(SavesMark, *Mark);
+		FString Before;
+		ASSERT_TRUE(FFileHelper::LoadFileToString(Before, *Record));
+		Listed->Description = TEXT("typed here");
+		{
+			FMarkNotWritten Layer(Mark);
+			EXPECT_FALSE(Manager.SaveEntryMetadata(*Listed));
+			EXPECT_GT(Layer.Refused, 0);
+		}
+		FString After;
+		ASSERT_TRUE(FFileHelper::LoadFileToString(After, *Record));
+		EXPECT_EQ(After, Before) << "nothing was written";
+		EXPECT_TRUE(Manager.GetLastWarnings().Contains(Refusal)) << TCHAR_TO_UTF8(*FString::Join(Manager.GetLastWarnings(), TEXT("\n")));
+		EXPECT_TRUE(Listed->bHoldsRefusedEdit);
+		EXPECT_EQ(Listed->Description, TEXT("typed here"));
+		FString MarkAfter;
+		EXPECT_EQ(FFileHelper::LoadFileToString(MarkAfter, *Mark), bBesideASave);
+		EXPECT_EQ(MarkAfter, SavesMark);
+		if (bBesideASave)
+		{
+			FZellvaneLibraryLock::EndWork(LibraryDir);
+		}
+		EXPECT_FALSE(FPaths::FileExists(Mark));
+	}
+	EXPECT_TRUE(Manager.SaveEntryMetadata(*Listed)) << "once the mark can be written";
+	FZellvaneEntry OnDisk;
+	ASSERT_TRUE(FZellvaneManager::ReadEntryJson(FPaths::Combine(Listed->EntryFolder, TEXT("entry.json")), OnDisk));
+	EXPECT_EQ(OnDisk.Description, TEXT("typed here"));
 }

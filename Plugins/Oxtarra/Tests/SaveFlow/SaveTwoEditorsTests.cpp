@@ -267,7 +267,8 @@ namespace
 }
 
 // The other editor writes a note into the entry's record (EntryVariable) and is held between its last look at the
-// record and the rename of its own, until let go. A suite of its own: the save tests start theirs by its name.
+// record and the rename of its own, until let go: as the user's edit ("note"), or as a record it writes by itself
+// ("automatic"). A suite of its own: the save tests start theirs by its name.
 class OtherEditorNotesOnLibrary : public OtherEditorSavesOnLibrary
 {
 };
@@ -299,7 +300,8 @@ TEST_F(OtherEditorNotesOnLibrary, EditsNotesHeldBeforeItsRename)
 			}
 			Held.ReleaseHeld();
 		});
-		bWritten = FZellvaneManager::Get().SaveEntryMetadata(*Entry);
+		const bool bAutomatic = OtherEditorProcess::Variable(OtherEditorProcess::OperationVariable) == TEXT("automatic");
+		bWritten = FZellvaneManager::Get().SaveEntryMetadata(*Entry, bAutomatic ? FZellvaneManager::ERecordWrite::Automatic : FZellvaneManager::ERecordWrite::UserEdit);
 		bEnded = true;
 		Signal.join();
 	}
@@ -310,7 +312,8 @@ TEST_F(OtherEditorNotesOnLibrary, EditsNotesHeldBeforeItsRename)
 // machine) writes a note into the entry's record and is held between its last look at the record and its rename. The
 // save once wrote its record and said it saved; the note's rename then put the record from before the save back over
 // it: the entry held the new files under the old record. The held writer has the record's lock: the save of the entry
-// fails naming it and is rolled back, and the note goes in over the record it was made on.
+// fails naming it and is rolled back, and the note goes in over the record it was made on. Where the note is the user's
+// edit, it claimed the entry in its mark before its look: the save is refused at its own look, before it copies.
 TEST_F(SaveTwoEditors, ASaveWhoseRecordAnotherEditorHasInHandFailsAndIsRolledBack)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -321,9 +324,17 @@ TEST_F(SaveTwoEditors, ASaveWhoseRecordAnotherEditorHasInHandFailsAndIsRolledBac
 	const FString Id = Saved[0]->Id;
 	const FString Folder = Saved[0]->EntryFolder;
 	int32 Run = 0;
-	for (const TCHAR* Host : {TEXT(""), TEXT("张三")})
+	const struct
 	{
+		const TCHAR* Host;
+		const TCHAR* Write;
+	} Cases[] = {{TEXT(""), TEXT("automatic")}, {TEXT("张三"), TEXT("automatic")}, {TEXT(""), TEXT("note")}, {TEXT("张三"), TEXT("note")}};
+	for (const auto& Case : Cases)
+	{
+		const TCHAR* Host = Case.Host;
+		const bool bNote = FString(Case.Write) == TEXT("note");
 		SCOPED_TRACE(*Host ? "another machine" : "this machine");
+		SCOPED_TRACE(TCHAR_TO_UTF8(Case.Write));
 		++Run;
 		Manager.RefreshLibrary();
 		const FZellvaneEntryPtr Crate = Manager.FindEntryById(Id);
@@ -336,7 +347,7 @@ TEST_F(SaveTwoEditors, ASaveWhoseRecordAnotherEditorHasInHandFailsAndIsRolledBac
 		ASSERT_TRUE(UE::StandIn::Testing::MakeMaterialPackage(TEXT("/Game/Props/M_SM_Crate"), FLinearColor(0.1f * Run, 0.6f, 0.3f, 1.0f)));
 		Scan();
 		const FString Result = FPaths::Combine(RootDir, FString::Printf(TEXT("other-note-%d.txt"), Run));
-		FProcHandle Other = OtherEditorProcess::Start(LibraryDir, TEXT("note"), Result, Id, Host, TEXT("OtherEditorNotesOnLibrary.*"));
+		FProcHandle Other = OtherEditorProcess::Start(LibraryDir, Case.Write, Result, Id, Host, TEXT("OtherEditorNotesOnLibrary.*"));
 		ASSERT_TRUE(Other.IsValid());
 		ASSERT_TRUE(FTestFrames::PumpUntil([&]() { return FPaths::FileExists(HeldSignalOf(Result)) || !FPlatformProcess::IsProcRunning(Other); },
 			FTestFrames::GenerousWaitSeconds, 0.01));
@@ -345,7 +356,9 @@ TEST_F(SaveTwoEditors, ASaveWhoseRecordAnotherEditorHasInHandFailsAndIsRolledBac
 		TArray<FZellvaneEntryPtr> Mine;
 		EXPECT_EQ(Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Mine), 0) << "saved while another editor had the entry's record in hand";
 		const FString Warnings = FString::Join(Manager.GetLastWarnings(), TEXT("\n"));
-		EXPECT_TRUE(Warnings.Contains(TEXT("Failed to write entry.json for \"SM_Crate\" (another writer holds the lock of its record: process "))) << TCHAR_TO_UTF8(*Warnings);
+		EXPECT_TRUE(Warnings.Contains(bNote ? TEXT("\"SM_Crate\" was not saved: Another editor is saving into this entry's folder (process ")
+											: TEXT("Failed to write entry.json for \"SM_Crate\" (another writer holds the lock of its record: process ")))
+			<< TCHAR_TO_UTF8(*Warnings);
 
 		WriteText(ReleaseSignalOf(Result), TEXT("go"));
 		EXPECT_TRUE(FTestFrames::PumpUntil([&Other]() { return !FPlatformProcess::IsProcRunning(Other); }, FTestFrames::GenerousWaitSeconds, 0.01));

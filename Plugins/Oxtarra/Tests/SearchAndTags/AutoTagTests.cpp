@@ -1,5 +1,6 @@
 #include "ChangeNoteAppends.h"
 #include "OxtarraTestEnvironment.h"
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneSubsystem.h"
 #include "ZellvaneUtils.h"
@@ -457,4 +458,65 @@ TEST_F(AutoTags, EachLibraryWideTagEditNotesItsRecordsInOneAppend)
 		EXPECT_EQ(Appends.GetAppends(), 1);
 		EXPECT_EQ(FChangeNoteAppends::CountRecordNotes(Notes), NotedBefore + 3) << "every record written is noted";
 	}
+}
+
+namespace
+{
+	// Counts the openings for writing of one file.
+	class FWritesOf : public FFaultInjectingPlatformFile
+	{
+	public:
+		explicit FWritesOf(const FString& InFile) : File(InFile) {}
+
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			Writes += FPaths::IsSamePath(Filename, File) ? 1 : 0;
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+
+		const FString File;
+		int32 Writes = 0;
+	};
+}
+
+// A tag renamed or deleted across the library is the user's edit of every entry that has it: the entries are claimed
+// together, named in one write of this editor's mark (each entry's own claim would cost a write, a rewrite and a removal
+// of it: round trips on a network share), and the mark goes once they are written. An entry another editor's work names
+// is left out of that claim and refused, naming that editor; the others are written.
+TEST_F(AutoTags, RenameAndDeleteOfATagClaimTheirEntriesInOneWriteOfTheMark)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr One = Add(TEXT("One"), TEXT("AAAAAAAA000000000000000000000001"), {TEXT("wood")});
+	const FZellvaneEntryPtr Two = Add(TEXT("Two"), TEXT("BBBBBBBB000000000000000000000002"), {TEXT("wood"), TEXT("stone")});
+	const FZellvaneEntryPtr Three = Add(TEXT("Three"), TEXT("CCCCCCCC000000000000000000000003"), {TEXT("Wood")});
+	ASSERT_TRUE(One.IsValid() && Two.IsValid() && Three.IsValid());
+	const FString Key = FZellvaneLibraryLock::LibraryKey(LibraryDir);
+	const FString Mark = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Key), FZellvaneProcessMark::Current().ToName());
+	{
+		FWritesOf Layer(Mark);
+		EXPECT_EQ(Manager.RenameTag(TEXT("wood"), TEXT("timber")), 3);
+		EXPECT_EQ(Layer.Writes, 1) << "renamed";
+	}
+	{
+		FWritesOf Layer(Mark);
+		EXPECT_EQ(Manager.DeleteTag(TEXT("stone")), 1);
+		EXPECT_EQ(Layer.Writes, 1) << "deleted";
+	}
+	EXPECT_FALSE(FPaths::FileExists(Mark));
+	EXPECT_EQ(JoinTags(TagsOnDisk(Two)), TEXT("timber"));
+
+	const FString Other = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Key), TEXT("otherbox-4242"));
+	WriteText(Other, FString::Printf(TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\nsaving=%s %s\nitems=1\n"), *Two->Id,
+						 *Two->EntryFolder.RightChop(Key.Len() + 1)));
+	int32 NotSaved = -1;
+	EXPECT_EQ(Manager.RenameTag(TEXT("timber"), TEXT("oak"), &NotSaved), 2);
+	EXPECT_EQ(NotSaved, 1);
+	EXPECT_TRUE(Manager.GetLastWarnings().ContainsByPredicate([](const FString& Warning) {
+		return Warning.StartsWith(TEXT("Another editor is saving into this entry's folder (process 4242 on otherbox, saving "));
+	})) << TCHAR_TO_UTF8(*FString::Join(Manager.GetLastWarnings(), TEXT("\n")));
+	EXPECT_EQ(JoinTags(TagsOnDisk(One)), TEXT("oak"));
+	EXPECT_EQ(JoinTags(TagsOnDisk(Two)), TEXT("timber")) << "the entry the other editor's work names is left as it is";
+	EXPECT_EQ(JoinTags(TagsOnDisk(Three)), TEXT("oak"));
+	EXPECT_FALSE(FPaths::FileExists(Mark));
+	IFileManager::Get().Delete(*Other);
 }

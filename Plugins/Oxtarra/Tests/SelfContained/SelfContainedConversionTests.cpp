@@ -1,5 +1,6 @@
 #include "SelfContainedTestLibrary.h"
 
+#include "ZellvaneLibraryLock.h"
 #include "ZellvaneSelfContained.h"
 
 #include "AssetRegistry/AssetData.h"
@@ -438,7 +439,7 @@ TEST_F(FSelfContainedTest, FailuresNameTheirCauseAndLeaveTheEntry)
 		const FZellvaneEntry Before = Entry;
 		FString Error;
 		EXPECT_FALSE(FZellvaneManager::Get().MakeEntrySelfContained(Entry, Error, true)) << TCHAR_TO_UTF8(Case.Label);
-		EXPECT_EQ(Error, Case.Expected) << TCHAR_TO_UTF8(Case.Label);
+		EXPECT_EQ(Error, Case.Expected) << TCHAR_TO_UTF8(Case.Label) << ": " << TCHAR_TO_UTF8(*Error);
 		EXPECT_EQ(Entry.PrimaryPackage, Before.PrimaryPackage) << TCHAR_TO_UTF8(Case.Label);
 		EXPECT_TRUE(BackupFolders().IsEmpty()) << TCHAR_TO_UTF8(Case.Label);
 		TArray<FString> Copied;
@@ -493,4 +494,76 @@ TEST_F(FSelfContainedTest, PruneKeepsTheNewestBackupsOfThisEntryOnly)
 	EXPECT_EQ(BackupFolders(), TArray<FString>({TEXT("Chair_2018-01-01T00-00-00Z"), TEXT("Chair__00000001_2022-01-01T00-00-00Z_10"),
 		TEXT("Chair__00000001_2022-01-01T00-00-00Z_2"), TEXT("Chair__00000001_notes"), TEXT("Chair__00000002_2019-01-01T00-00-00Z")}));
 	EXPECT_TRUE(Log.Contains(TEXT("[selfcontained] pruned old backup: Renamed__00000001_2021-01-01T00-00-00Z")));
+}
+
+// A conversion rewrites the entry's files and then its record: it claims the entry as a save does, by the one rule.
+// Another editor's work whose mark names the entry refuses it, naming that editor, and nothing of the entry or the
+// project changes (the conversion once looked only at this editor's saves, and rewrote the files beside that work).
+// One whose mark does not name its entries yet (a save still planning) meets the conversion's own claim when it names
+// them: the conversion goes on, and its mark names the entry while it writes the record.
+TEST_F(FSelfContainedTest, AConversionClaimsItsEntryByTheOneRule)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	const FZellvaneEntryPtr Listed = AddMeshEntry(TEXT("Chair"), 1);
+	ASSERT_TRUE(Listed.IsValid());
+	const FString Key = FZellvaneLibraryLock::LibraryKey(LibraryDir);
+	const FString Other = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Key), TEXT("otherbox-4242"));
+	const FString Head = TEXT("host=otherbox\npid=4242\nstarted=1\nsince=2026-01-02T03:04:05Z\n");
+	const FString Relative = Listed->EntryFolder.RightChop(Key.Len() + 1);
+	const FString Named = FString::Printf(TEXT("saving=%s %s\n"), *Listed->Id, *Relative);
+	const FString Record = FPaths::Combine(Listed->EntryFolder, TEXT("entry.json"));
+	FString RecordBefore;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(RecordBefore, *Record));
+
+	WriteText(Other, Head + Named + TEXT("items=1\n"));
+	FZellvaneEntry Entry = *Listed;
+	FString Error;
+	EXPECT_FALSE(Manager.MakeEntrySelfContained(Entry, Error, true));
+	EXPECT_TRUE(Error.StartsWith(TEXT("Another editor is saving into this entry's folder (process 4242 on otherbox, saving ") + Relative)) << TCHAR_TO_UTF8(*Error);
+	EXPECT_EQ(Entry.PrimaryPackage, Listed->PrimaryPackage);
+	FString RecordAfter;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(RecordAfter, *Record));
+	EXPECT_EQ(RecordAfter, RecordBefore);
+	EXPECT_TRUE(BackupFolders().IsEmpty());
+	TArray<FString> Copied;
+	IFileManager::Get().FindFilesRecursive(Copied, *ContentFile(TEXT("Oxtarra")), TEXT("*"), true, false);
+	EXPECT_TRUE(Copied.IsEmpty());
+
+	WriteText(Other, Head);
+	const FString Mine = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Key), FZellvaneProcessMark::Current().ToName());
+	FString AtRecord;
+	{
+		class FAtRecordWrite : public FFaultInjectingPlatformFile
+		{
+		public:
+			FAtRecordWrite(const FString& InMark, FString& InSeen) : Mark(InMark), Seen(InSeen) {}
+			bool MoveFile(const TCHAR* To, const TCHAR* From) override
+			{
+				Look(To);
+				return FFaultInjectingPlatformFile::MoveFile(To, From);
+			}
+			bool ReplaceFile(const TCHAR* To, const TCHAR* From) override
+			{
+				Look(To);
+				return FFaultInjectingPlatformFile::ReplaceFile(To, From);
+			}
+
+		private:
+			void Look(const TCHAR* To)
+			{
+				if (FPaths::GetCleanFilename(FString(To)) == TEXT("entry.json"))
+				{
+					FFileHelper::LoadFileToString(Seen, *Mark);
+				}
+			}
+			const FString Mark;
+			FString& Seen;
+		};
+		FAtRecordWrite Layer(Mine, AtRecord);
+		EXPECT_TRUE(Manager.MakeEntrySelfContained(Entry, Error, true)) << TCHAR_TO_UTF8(*Error);
+	}
+	EXPECT_TRUE(AtRecord.Contains(Named)) << TCHAR_TO_UTF8(*AtRecord);
+	EXPECT_TRUE(Manager.IsEntrySelfContained(Entry));
+	EXPECT_FALSE(FPaths::FileExists(Mine));
+	IFileManager::Get().Delete(*Other);
 }

@@ -154,7 +154,8 @@ protected:
 // and the other's rename then went over it, built on the record from before (the soak: a note gone, nobody told). Now
 // the held writer has the record's lock: this editor's automatic write gives way, and its edit, after a brief wait, is
 // refused and said; once the other has renamed and this editor has read the entry again, its next save of the edit
-// keeps both. Another editor of this machine and one of another machine alike.
+// keeps both. Another editor of this machine and one of another machine alike. The other editor's note is refused
+// sooner, by its claim of the entry in its mark.
 TEST_F(RecordLock, AWriterHeldBetweenItsLookAndItsRenameKeepsTheOtherEditorsWriteOff)
 {
 	FZellvaneManager& Manager = FZellvaneManager::Get();
@@ -185,8 +186,11 @@ TEST_F(RecordLock, AWriterHeldBetweenItsLookAndItsRenameKeepsTheOtherEditorsWrit
 			FLogCapture Log;
 			ChangeForWrite(*Crate, Case.bMineAutomatic, true);
 			EXPECT_FALSE(Manager.SaveEntryMetadata(*Crate, KindOf(Case.bMineAutomatic))) << "written while the other editor had the record in hand";
-			const FString InHand = FString::Printf(TEXT("another writer has the record of \"%s\" in hand: another writer holds the lock of its record: process "),
-				*Crate->DisplayName);
+			// The other editor's note claims the entry, named in its mark, before its look: this editor's write meets that
+			// first. An automatic write names nothing, and only the record's lock is in the way.
+			const FString InHand = bOtherAutomatic
+				? FString::Printf(TEXT("another writer has the record of \"%s\" in hand: another writer holds the lock of its record: process "), *Crate->DisplayName)
+				: FString(TEXT("Another editor is saving into this entry's folder (process "));
 			EXPECT_TRUE(Log.Contains(InHand)) << TCHAR_TO_UTF8(*FString::Join(Manager.GetLastWarnings(), TEXT("\n")));
 			EXPECT_EQ(Crate->bHoldsRefusedEdit, !Case.bMineAutomatic);
 

@@ -257,10 +257,13 @@ void SZellvaneBrowser::OnBatchAddTags()
 		return;
 	}
 	int32 Changed = 0;
+	// Claimed together, as a move of many is: one write of this editor's mark for all of them.
+	TUniquePtr<FZellvaneEntryClaim> Claim = FZellvaneManager::Get().ClaimEntriesForBatch(Items, EZellvaneEntryWork::Edit);
 	for (const FZellvaneEntryPtr& Entry : Items)
 	{
 		Changed += AddTagsToEntry(*Entry, Tags) ? 1 : 0;
 	}
+	Claim.Reset();
 	ZellvaneNotify::Success(
 		FText::Format(LOCTEXT("BatchAddTagsDoneFmt", "已给 {1} 个选中素材中的 {0} 个加上标签"), FText::AsNumber(Changed), FText::AsNumber(Items.Num())), 5.0f);
 	RebuildTagFilterBar();

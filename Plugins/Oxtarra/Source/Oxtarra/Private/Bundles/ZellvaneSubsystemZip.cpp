@@ -1152,26 +1152,23 @@ namespace
 		return Look;
 	}
 
-	// Whether a save of this editor, an update of another editor (or one cut short there), or a save or bundle import
-	// whose mark names the entry has its files in flight: OutError then says so, naming that work.
+	// Whether the entry's files are in flight: an update of another editor (or one cut short there), by its backup, or
+	// work on the entry by the one look at work in flight (FZellvaneEntryClaim::IsBeingWorkedOn: a save of this editor,
+	// work of another whose mark names the entry, or one whose mark does not say which entries yet). OutError then
+	// says so, naming that work. The pack reads the entry and names nothing: it proves the entry unchanged after it
+	// read it instead, and packs again once when it was not.
 	bool IsEntryBeingChangedForPack(const FZellvaneEntry& Entry, const FString& Folder, const FString& LibraryRoot, FString& OutError)
 	{
-		FString SavedHere;
-		if (FZellvaneSavesInFlight::IsSaving(Entry.Id, Folder, SavedHere))
-		{
-			OutError = FString::Printf(TEXT("\"%s\" was not packed: %s"), *Entry.DisplayName, *SavedHere);
-			return true;
-		}
 		const TArray<ZellvaneRecovery::FUpdateElsewhere> Elsewhere = ZellvaneRecovery::FindUpdatesElsewhere(LibraryRoot, Entry.Id);
 		if (!Elsewhere.IsEmpty())
 		{
 			OutError = FString::Printf(TEXT("\"%s\" was not packed: %s. Pack it once that has ended."), *Entry.DisplayName, *Elsewhere[0].Describe());
 			return true;
 		}
-		FString SavedElsewhere;
-		if (FZellvaneLibraryLock::IsEntrySavedByAnother(LibraryRoot, Folder, Entry.Id, SavedElsewhere))
+		FString Working;
+		if (FZellvaneEntryClaim::IsBeingWorkedOn(LibraryRoot, EZellvaneEntryWork::Pack, Entry.Id, Folder, Working))
 		{
-			OutError = FString::Printf(TEXT("\"%s\" was not packed: %s"), *Entry.DisplayName, *SavedElsewhere);
+			OutError = FString::Printf(TEXT("\"%s\" was not packed: %s"), *Entry.DisplayName, *Working);
 			return true;
 		}
 		// A save or import that was cut short and not settled yet may have left old and new files side by side.

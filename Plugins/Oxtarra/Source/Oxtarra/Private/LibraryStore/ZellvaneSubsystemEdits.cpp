@@ -330,7 +330,7 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 		Entry.EntryFolder = NewFolder;
 	}
 	Entry.DisplayName = NewName;
-	return SaveEntryMetadata(Entry);
+	return SaveEntryRecord(Entry, ERecordWrite::UserEdit, Claim.Get());
 }
 
 bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString& NewCategory)
@@ -349,7 +349,7 @@ bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString&
 	if (OldFolder.Equals(NewFolder, ESearchCase::IgnoreCase))
 	{
 		Entry.Category = NewCategory;
-		return SaveEntryMetadata(Entry);
+		return SaveEntryRecord(Entry, ERecordWrite::UserEdit, Claim.Get());
 	}
 	const bool bFolderExists = FPaths::DirectoryExists(OldFolder);
 	TArray<FString> MadeFolders;
@@ -364,7 +364,7 @@ bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString&
 	const FString OldEntryFolder = Entry.EntryFolder;
 	Entry.Category = NewCategory;
 	Entry.EntryFolder = NewFolder;
-	if (SaveEntryMetadata(Entry))
+	if (SaveEntryRecord(Entry, ERecordWrite::UserEdit, Claim.Get()))
 	{
 		return true;
 	}

@@ -557,9 +557,10 @@ namespace
 	// a save of the entry begun there meanwhile would rename its record over this one, and says so there.
 	// The look and the rename are one step for other writers: the write holds the record's lock (FZellvaneRecordLock,
 	// waiting as Wait says) from before its look until its stamps are read (OutStamp). A lock another writer holds
-	// is said as the other editors' saves are (OutSavedElsewhere, else OutChangedReason).
+	// is said as the other editors' saves are (OutSavedElsewhere, else OutChangedReason). Claim: the write's claim of
+	// the entry, whose order with other claims of it the look at the marks keeps (null: a write that only looks).
 	bool WriteListedRecord(const FZellvaneManager& Manager, const FZellvaneEntry& Entry, FString* OutChangedReason, FString* OutSavedElsewhere = nullptr,
-		FZellvaneRecordLock::EWait Wait = FZellvaneRecordLock::EWait::Briefly, FFileStatData* OutStamp = nullptr)
+		FZellvaneRecordLock::EWait Wait = FZellvaneRecordLock::EWait::Briefly, FFileStatData* OutStamp = nullptr, const FZellvaneEntryClaim* Claim = nullptr)
 	{
 		// Also when the write is refused: the caller's edit stays in memory and is shown.
 		FZellvaneManager::NoteLibraryChanged();
@@ -604,8 +605,12 @@ namespace
 		FString Error;
 		FDateTime Timestamp;
 		int64 Size = -1;
-		const FBeforeRename StillAsRead = [&Manager, &Entry, OutChangedReason, OutSavedElsewhere]() {
-			return !Manager.HasEntryChangedOnDisk(Entry, *OutChangedReason) && !(OutSavedElsewhere && Manager.IsEntryWorkedOn(Entry, EZellvaneEntryWork::Edit, *OutSavedElsewhere));
+		const auto IsWorkedOnElsewhere = [&Manager, &Entry, Claim](FString& OutMessage) {
+			return Claim ? Claim->IsWorkedOnElsewhere(Entry.Id, Manager.GetEntryFolder(Entry), OutMessage)
+						 : Manager.IsEntryWorkedOn(Entry, EZellvaneEntryWork::Edit, OutMessage);
+		};
+		const FBeforeRename StillAsRead = [&Manager, &Entry, OutChangedReason, OutSavedElsewhere, &IsWorkedOnElsewhere]() {
+			return !Manager.HasEntryChangedOnDisk(Entry, *OutChangedReason) && !(OutSavedElsewhere && IsWorkedOnElsewhere(*OutSavedElsewhere));
 		};
 		const FBeforeRename* BeforeRename = OutChangedReason ? &StillAsRead : nullptr;
 		bool bWritten = false;
@@ -734,6 +739,11 @@ void FZellvaneManager::TellHeldOff(const FString& Message, const FText& Notice)
 
 bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kind)
 {
+	return SaveEntryRecord(Entry, Kind, nullptr);
+}
+
+bool FZellvaneManager::SaveEntryRecord(FZellvaneEntry& Entry, ERecordWrite Kind, const FZellvaneEntryClaim* Claimed)
+{
 	// Also when the save is refused: the caller's edit stays in memory and is shown.
 	NoteLibraryChanged();
 	Entry.MarkChanged();
@@ -748,14 +758,14 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kin
 			UE_LOG(LogOxtarra, Display, TEXT("[save-left] \"%s\": automatic record write left undone - the entry holds an edit that was not saved"), *Entry.DisplayName);
 			return false;
 		}
-		return WriteEntryMetadata(Entry, Kind);
+		return WriteEntryMetadata(Entry, Kind, nullptr);
 	}
 	// Refused, the edit stays in memory only, until a write of the user's goes in (or the entry is read again).
-	Entry.bHoldsRefusedEdit = !WriteEntryMetadata(Entry, Kind);
+	Entry.bHoldsRefusedEdit = !WriteEntryMetadata(Entry, Kind, Claimed);
 	return !Entry.bHoldsRefusedEdit;
 }
 
-bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kind)
+bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kind, const FZellvaneEntryClaim* Claimed)
 {
 	if (RefuseWhileLibraryLocked())
 	{
@@ -799,7 +809,30 @@ bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Ki
 		return false;
 	};
 	FString SavedElsewhere;
-	if (IsEntryWorkedOn(Entry, EZellvaneEntryWork::Edit, SavedElsewhere))
+	// The user's edit claims the entry as every work that changes one does: named in this editor's mark before its look
+	// at the other editors' work, so that a save or move of the entry there that starts meanwhile meets it. A mark that
+	// could not say so stops the edit before anything is written. A record written by itself only looks, and gives way.
+	// Under this editor's reorganisation (a migration writing the records of the folders it moved) its lock holds the
+	// others off, and it looks at that lock before each of its steps itself.
+	TUniquePtr<FZellvaneEntryClaim> OwnClaim;
+	if (Kind == ERecordWrite::UserEdit && !Claimed && !FZellvaneLibraryLock::IsHeldHere(GetLibraryRoot()))
+	{
+		FZellvaneEntryClaim::ERefused Why = FZellvaneEntryClaim::ERefused::None;
+		OwnClaim = FZellvaneEntryClaim::Claim(GetLibraryRoot(), EZellvaneEntryWork::Edit, {FZellvaneEntryClaim::FItem{Entry.Id, GetEntryFolder(Entry), true}},
+			SavedElsewhere, &Why);
+		if (!OwnClaim)
+		{
+			if (Why == FZellvaneEntryClaim::ERefused::NotNamed)
+			{
+				TellHeldOff(FString::Printf(TEXT("\"%s\": your edit was NOT saved - %s"), *Entry.DisplayName, *SavedElsewhere),
+					FText::Format(LOCTEXT("EditNotMarkedFmt", "“{0}”的修改没有保存：{1}"), FText::FromString(Entry.DisplayName), FText::FromString(SavedElsewhere)));
+				return false;
+			}
+			return RefuseSavedElsewhere(SavedElsewhere);
+		}
+		Claimed = OwnClaim.Get();
+	}
+	else if (!Claimed && IsEntryWorkedOn(Entry, EZellvaneEntryWork::Edit, SavedElsewhere))
 	{
 		return RefuseSavedElsewhere(SavedElsewhere);
 	}
@@ -815,7 +848,7 @@ bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Ki
 	// another writer has the record in hand (an automatic write gives way to it at once).
 	FFileStatData Written;
 	const FZellvaneRecordLock::EWait Wait = Kind == ERecordWrite::Automatic ? FZellvaneRecordLock::EWait::GiveWay : FZellvaneRecordLock::EWait::Briefly;
-	if (!WriteListedRecord(*this, Entry, &Reason, &SavedElsewhere, Wait, &Written))
+	if (!WriteListedRecord(*this, Entry, &Reason, &SavedElsewhere, Wait, &Written, Claimed))
 	{
 		if (!SavedElsewhere.IsEmpty())
 		{

@@ -2,6 +2,7 @@
 
 #include "AssetRegistry/AssetData.h"
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneUtils.h"
 
@@ -98,8 +99,7 @@ namespace
 
 int32 FZellvaneManager::AutoTagLibrary()
 {
-	int32 Count = 0;
-	const ZellvaneChangeNotes::FBatch Notes;
+	TArray<FZellvaneEntryPtr> Edited;
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{
 		if (!Entry.IsValid())
@@ -110,10 +110,16 @@ int32 FZellvaneManager::AutoTagLibrary()
 		AddAllAutoTags(*this, *Entry);
 		if (Entry->Tags.Num() != TagsBefore)
 		{
-			// SaveEntryMetadata reports a refused save itself; the entry keeps its new tags in memory and counts.
-			SaveEntryMetadata(*Entry);
-			++Count;
+			Edited.Add(Entry);
 		}
+	}
+	const int32 Count = Edited.Num();
+	const ZellvaneChangeNotes::FBatch Notes;
+	const TUniquePtr<FZellvaneEntryClaim> Claim = ClaimEntriesForBatch(Edited, EZellvaneEntryWork::Edit);
+	for (const FZellvaneEntryPtr& Entry : Edited)
+	{
+		// SaveEntryMetadata reports a refused save itself; the entry keeps its new tags in memory and counts.
+		SaveEntryMetadata(*Entry);
 	}
 	if (Count > 0)
 	{
@@ -127,6 +133,7 @@ int32 FZellvaneManager::RebuildAutoTags()
 {
 	int32 Count = 0;
 	const ZellvaneChangeNotes::FBatch Notes;
+	const TUniquePtr<FZellvaneEntryClaim> Claim = ClaimEntriesForBatch(Entries, EZellvaneEntryWork::Edit);
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{
 		if (!Entry.IsValid())
@@ -148,15 +155,20 @@ int32 FZellvaneManager::RebuildAutoTags()
 
 int32 FZellvaneManager::ClearAutoTags()
 {
-	int32 Count = 0;
-	const ZellvaneChangeNotes::FBatch Notes;
+	TArray<FZellvaneEntryPtr> Edited;
 	for (const FZellvaneEntryPtr& Entry : Entries)
 	{
 		if (Entry.IsValid() && RemoveAutoTags(*Entry) > 0)
 		{
-			SaveEntryMetadata(*Entry);
-			++Count;
+			Edited.Add(Entry);
 		}
+	}
+	const int32 Count = Edited.Num();
+	const ZellvaneChangeNotes::FBatch Notes;
+	const TUniquePtr<FZellvaneEntryClaim> Claim = ClaimEntriesForBatch(Edited, EZellvaneEntryWork::Edit);
+	for (const FZellvaneEntryPtr& Entry : Edited)
+	{
+		SaveEntryMetadata(*Entry);
 	}
 	if (Count > 0)
 	{
@@ -177,12 +189,11 @@ int32 FZellvaneManager::RenameTag(const FString& OldTag, const FString& NewTag, 
 	}
 	FTagEditTally Tally;
 	const ZellvaneChangeNotes::FBatch Notes;
-	for (const FZellvaneEntryPtr& Entry : Entries)
+	// The entries the rename writes are claimed together: one write of this editor's mark for all of them.
+	const TArray<FZellvaneEntryPtr> Tagged = Entries.FilterByPredicate([&From](const FZellvaneEntryPtr& Entry) { return Entry.IsValid() && HasTag(*Entry, From); });
+	const TUniquePtr<FZellvaneEntryClaim> Claim = ClaimEntriesForBatch(Tagged, EZellvaneEntryWork::Edit);
+	for (const FZellvaneEntryPtr& Entry : Tagged)
 	{
-		if (!Entry.IsValid() || !HasTag(*Entry, From))
-		{
-			continue;
-		}
 		RemoveTag(*Entry, From);
 		// Renaming onto a tag the entry already has merges the two.
 		if (!HasTag(*Entry, To))
@@ -211,9 +222,11 @@ int32 FZellvaneManager::DeleteTag(const FString& Tag, int32* OutNotSaved)
 	}
 	FTagEditTally Tally;
 	const ZellvaneChangeNotes::FBatch Notes;
-	for (const FZellvaneEntryPtr& Entry : Entries)
+	const TArray<FZellvaneEntryPtr> Tagged = Entries.FilterByPredicate([&Trimmed](const FZellvaneEntryPtr& Entry) { return Entry.IsValid() && HasTag(*Entry, Trimmed); });
+	const TUniquePtr<FZellvaneEntryClaim> Claim = ClaimEntriesForBatch(Tagged, EZellvaneEntryWork::Edit);
+	for (const FZellvaneEntryPtr& Entry : Tagged)
 	{
-		if (Entry.IsValid() && RemoveTag(*Entry, Trimmed) > 0)
+		if (RemoveTag(*Entry, Trimmed) > 0)
 		{
 			Tally.Add(SaveEntryMetadata(*Entry), *Entry);
 		}

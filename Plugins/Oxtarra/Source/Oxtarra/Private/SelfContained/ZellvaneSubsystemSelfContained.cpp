@@ -1,11 +1,11 @@
 #include "ZellvaneSubsystem.h"
 
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneFeedbackContext.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneLog.h"
 #include "ZellvaneRecordLock.h"
 #include "ZellvaneRecovery.h"
-#include "ZellvaneSavesInFlight.h"
 #include "ZellvaneSelfContained.h"
 #include "ZellvaneUtils.h"
 #include "ZellvaneWorkMarker.h"
@@ -722,10 +722,12 @@ bool FZellvaneManager::ConvertEntryToSelfContained(FZellvaneEntry& Entry, FStrin
 	{
 		return true;
 	}
-	// The conversion rewrites the files a save of this editor is still replacing.
-	if (const FZellvaneSavesInFlight::FItem* Saving = FZellvaneSavesInFlight::FindUpdateOf(Entry.Id))
+	// The conversion rewrites the entry's files and then its record: claimed as a save of them is, for as long as it
+	// runs. A save of the entry in flight, here or in another editor, refuses it; one that starts meanwhile meets it.
+	const TUniquePtr<FZellvaneEntryClaim> Claim = FZellvaneEntryClaim::Claim(GetLibraryRoot(), EZellvaneEntryWork::Save,
+		{FZellvaneEntryClaim::FItem{Entry.Id, GetEntryFolder(Entry), true}}, OutError);
+	if (!Claim)
 	{
-		OutError = FZellvaneSavesInFlight::Describe(*Saving) + TEXT(": try again when that save has finished.");
 		return false;
 	}
 	const FSelfContainedNames Names = MakeNames(Entry);

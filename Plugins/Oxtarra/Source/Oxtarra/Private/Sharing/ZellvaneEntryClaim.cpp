@@ -116,7 +116,7 @@ TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::Claim(const FString& Root, 
 		}
 		return Claimed;
 	}
-	if (IsMoveOfEntries(Work) && Ticket == 0)
+	if ((IsMoveOfEntries(Work) || Work == EZellvaneEntryWork::Edit) && Ticket == 0)
 	{
 		for (const FZellvaneEntryClaim* Batch : OpenBatches())
 		{
@@ -218,10 +218,12 @@ bool FZellvaneEntryClaim::Name(FString& OutRefusal, ERefused& OutWhy)
 	FZellvaneLibraryLock::FWorkNames Names = NamesOf();
 	Names.Ticket = FZellvaneSavesInFlight::Begin({});
 	FString Message;
-	if (!FZellvaneLibraryLock::BeginWork(Root, Message, nullptr, &Names))
+	bool bNotMarked = false;
+	if (!FZellvaneLibraryLock::BeginWork(Root, Message, &bNotMarked, &Names))
 	{
 		FZellvaneSavesInFlight::End(Names.Ticket);
-		OutRefusal = Message;
+		// An edit's words, not a save's, where its mark could not be written.
+		OutRefusal = bNotMarked && Work == EZellvaneEntryWork::Edit ? NotNamedMessage() : Message;
 		OutWhy = ERefused::NotNamed;
 		return false;
 	}
@@ -329,10 +331,14 @@ bool FZellvaneEntryClaim::SettleLeftUpdates(const TArray<FItem>& Looked, FString
 FString FZellvaneEntryClaim::NotNamedMessage() const
 {
 	const bool bSave = Work == EZellvaneEntryWork::Save;
-	const TCHAR* What = bSave ? TEXT("the entries it writes into") : Work == EZellvaneEntryWork::BundleCommit ? TEXT("the entry it replaces") : TEXT("the entry it moves");
-	return FString::Printf(TEXT("the mark of this editor's work in the library (%s) could not be written again to name %s, so other editors would not know to ")
+	const TCHAR* What = bSave ? TEXT("the entries it writes into")
+		: Work == EZellvaneEntryWork::BundleCommit ? TEXT("the entry it replaces")
+		: Work == EZellvaneEntryWork::Edit        ? TEXT("the entry the edit writes into")
+												  : TEXT("the entry it moves");
+	return FString::Printf(TEXT("the mark of this editor's work in the library (%s) could not be written%s to name %s, so other editors would not know to ")
 						   TEXT("leave %s alone. Try again in a moment."),
-		*FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Root), FZellvaneProcessMark::Current().ToName()), What, bSave ? TEXT("them") : TEXT("that entry"));
+		*FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Root), FZellvaneProcessMark::Current().ToName()), Ticket == 0 ? TEXT("") : TEXT(" again"), What,
+		bSave ? TEXT("them") : TEXT("that entry"));
 }
 
 bool FZellvaneEntryClaim::IsBeingWorkedOn(const FString& Root, EZellvaneEntryWork For, const FString& Id, const FString& Folder, FString& OutMessage)

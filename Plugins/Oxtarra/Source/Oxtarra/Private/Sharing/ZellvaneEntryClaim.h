@@ -8,7 +8,8 @@
 enum class EZellvaneEntryWork : uint8
 {
 	Save,
-	// A record written over a listed entry (notes, tags, a thumbnail): it looks, and names nothing.
+	// A user's edit written over a listed entry's record (notes, tags, name, category, favourite). A record the editor
+	// writes by itself (a thumbnail, a health refresh) only looks (IsBeingWorkedOn), and gives way.
 	Edit,
 	Move,
 	Rename,
@@ -80,7 +81,8 @@ public:
 	static TUniquePtr<FZellvaneEntryClaim> Claim(const FString& Root, EZellvaneEntryWork Work, TArray<FItem> Items, FString& OutRefusal,
 		ERefused* OutWhy = nullptr, int32 Ticket = 0, int32* OutHeldItem = nullptr);
 
-	// The entries of a move, rename or delete of many, named in one mark write and looked at in one look at the marks.
+	// The entries of a move, rename or delete of many, or of an edit of many (a tag renamed or deleted across the
+	// library), named in one mark write and looked at in one look at the marks.
 	// Those another work holds are left out of the mark (one more write, only then): each one's own claim refuses it,
 	// naming that work. Null only when the mark could not be written (OutRefusal says why).
 	static TUniquePtr<FZellvaneEntryClaim> ClaimBatch(const FString& Root, EZellvaneEntryWork Work, TArray<FItem> Items, FString& OutRefusal);
