@@ -495,12 +495,12 @@ TEST_F(AutoTags, RenameAndDeleteOfATagClaimTheirEntriesInOneWriteOfTheMark)
 	{
 		FWritesOf Layer(Mark);
 		EXPECT_EQ(Manager.RenameTag(TEXT("wood"), TEXT("timber")), 3);
-		EXPECT_EQ(Layer.Writes, 1) << "renamed";
+		EXPECT_EQ(Layer.Writes, 2) << "renamed: the names, then their time";
 	}
 	{
 		FWritesOf Layer(Mark);
 		EXPECT_EQ(Manager.DeleteTag(TEXT("stone")), 1);
-		EXPECT_EQ(Layer.Writes, 1) << "deleted";
+		EXPECT_EQ(Layer.Writes, 2) << "deleted: the names, then their time";
 	}
 	EXPECT_FALSE(FPaths::FileExists(Mark));
 	EXPECT_EQ(JoinTags(TagsOnDisk(Two)), TEXT("timber"));

@@ -151,9 +151,10 @@ TEST_F(UpdateLeftByAnotherMachine, ASaveHereOfTheSameSizesSettlesItFirstAndKeeps
 	}
 }
 
-// An edit of the entry's record (its tags) after the asleep update is no save: it names the version the backup holds,
-// and the start rolls the update back under it, keeping the edit.
-TEST_F(UpdateLeftByAnotherMachine, AnEditOfItsRecordAfterItIsStillRolledBackUnderTheEdit)
+// An edit of the entry's record (its tags) after the asleep update claims the entry as any work of the user's does:
+// it settles the update first (rolled back: the record still names the version the backup holds), then writes the
+// edit over the entry as it was. After a start both are there: the old files and the edit.
+TEST_F(UpdateLeftByAnotherMachine, AnEditOfItsRecordAfterItSettlesItFirstAndKeepsTheEdit)
 {
 	const FZellvaneEntryPtr Saved = SaveCrate(FLinearColor(0.8f, 0.2f, 0.1f, 1.0f));
 	ASSERT_TRUE(Saved.IsValid());
@@ -161,15 +162,15 @@ TEST_F(UpdateLeftByAnotherMachine, AnEditOfItsRecordAfterItIsStillRolledBackUnde
 	const TArray<uint8> Before = ReadBytes(MaterialIn(*Saved));
 	const FString Backup = UpdateAsleepAfterItsBackup(*Saved, FLinearColor(0.1f, 0.2f, 0.9f, 1.0f), false);
 
+	FLogCapture Log;
 	const FZellvaneEntryPtr Listed = FZellvaneManager::Get().FindEntryById(Id);
 	ASSERT_TRUE(Listed.IsValid());
 	Listed->Tags.Add(TEXT("after"));
 	ASSERT_TRUE(FZellvaneManager::Get().SaveEntryMetadata(*Listed));
-	EXPECT_TRUE(FPaths::DirectoryExists(Backup)) << "an edit settles nothing";
-
-	FLogCapture Log;
-	FZellvaneManagerTestAccess::Restart(DefaultSettings());
+	EXPECT_FALSE(FPaths::DirectoryExists(Backup)) << "the edit settled it before it wrote the record";
 	EXPECT_TRUE(Log.Contains(TEXT("[recover] an interrupted update of \"SM_Crate\" was rolled back: 1 replaced file(s) put back from ") + Backup));
+
+	FZellvaneManagerTestAccess::Restart(DefaultSettings());
 	const FZellvaneEntryPtr After = FZellvaneManager::Get().FindEntryById(Id);
 	ASSERT_TRUE(After.IsValid());
 	EXPECT_EQ(ReadBytes(MaterialIn(*After)), Before);

@@ -321,12 +321,14 @@ TEST_F(Leftovers, AnInterruptedUpdateIsDecidedByItsRecord)
 	}
 }
 
-// An update cut short while the user's edits rewrote the entry's record: the update's mark, not the record's bytes,
-// tells whether it stood. Crate: cut off while it copied, after a tag of it was renamed; its replaced file goes back
-// and the file it added goes, and the renamed tag stays. Lamp: cut off once the mark held the new record, before the
-// record itself was written; rolled back the same. Chair: its new record was written and then edited; it stands.
+// An update cut short, then the user's edits of the entry's record: each edit settles the update first, as any work
+// of the user's claiming the entry does, and the update's mark, not the record's bytes, tells whether it stood. Crate:
+// cut off while it copied, then a tag of it renamed; its replaced file goes back and the file it added goes, and the
+// renamed tag stays. Lamp: cut off once the mark held the new record, before the record itself was written; rolled
+// back the same. Chair: its new record was written, then edited; it stands.
 TEST_F(Leftovers, AnInterruptedUpdateIsDecidedByItsMarkWhateverEditsTheRecordSaw)
 {
+	FLogCapture Log;
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FZellvaneEntryPtr Crate = AddEntry(TEXT("Crate"), 1, {{TEXT("Crate.uasset"), TEXT("old mesh")}, {TEXT("Crate.uexp"), TEXT("old bulk")}});
 	const FZellvaneEntryPtr Lamp = AddEntry(TEXT("Lamp"), 2, {{TEXT("Lamp.uasset"), TEXT("lamp")}});
@@ -384,7 +386,6 @@ TEST_F(Leftovers, AnInterruptedUpdateIsDecidedByItsMarkWhateverEditsTheRecordSaw
 	Written->Description = TEXT("notes after the update");
 	ASSERT_TRUE(Manager.SaveEntryMetadata(*Written));
 
-	FLogCapture Log;
 	Restart();
 	EXPECT_EQ(ReadText(FPaths::Combine(Crate->EntryFolder, TEXT("Crate.uasset"))), TEXT("old mesh"));
 	EXPECT_FALSE(Exists(FPaths::Combine(Crate->EntryFolder, TEXT("Textures/T_New.uasset"))));
