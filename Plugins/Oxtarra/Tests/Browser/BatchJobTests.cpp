@@ -1,4 +1,5 @@
 #include "EntryCommandTestSupport.h"
+#include "FileWritesCount.h"
 
 #include "ZellvaneLibraryLock.h"
 
@@ -200,20 +201,6 @@ TEST_F(FZellvaneBatchJobTest, MoveCountsOnlyMovesThatHappened)
 // others go.
 TEST_F(FZellvaneBatchJobTest, AMoveOrDeleteOfManyEntriesNamesThemInThisEditorsMarkOnce)
 {
-	class FMarkWrites : public FFaultInjectingPlatformFile
-	{
-	public:
-		explicit FMarkWrites(const FString& InMark) : Mark(InMark) {}
-
-		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
-		{
-			Writes += FPaths::IsSamePath(Filename, Mark) ? 1 : 0;
-			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
-		}
-
-		const FString Mark;
-		int32 Writes = 0;
-	};
 	const TArray<FZellvaneEntryPtr> Entries = OpenPanelWith({TEXT("A"), TEXT("B"), TEXT("C"), TEXT("D")});
 	const FString Key = FZellvaneLibraryLock::LibraryKey(LibraryDir);
 	const FString Mark = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Key), FZellvaneProcessMark::Current().ToName());
@@ -233,7 +220,7 @@ TEST_F(FZellvaneBatchJobTest, AMoveOrDeleteOfManyEntriesNamesThemInThisEditorsMa
 
 	Select(FZellvaneManager::Get().GetEntries());
 	{
-		FMarkWrites Layer(Mark);
+		FWritesOfOneFile Layer(Mark);
 		Panel->OnBatchMoveToCategory(TEXT("Props"));
 		EXPECT_EQ(Layer.Writes, 2) << "moves";
 	}
@@ -243,7 +230,7 @@ TEST_F(FZellvaneBatchJobTest, AMoveOrDeleteOfManyEntriesNamesThemInThisEditorsMa
 	Select(FZellvaneManager::Get().GetEntries());
 	AnswerTagPrompt(TEXT("Forest"));
 	{
-		FMarkWrites Layer(Mark);
+		FWritesOfOneFile Layer(Mark);
 		Panel->OnBatchAddTags();
 		EXPECT_EQ(Layer.Writes, 2) << "tags added";
 	}
@@ -252,7 +239,7 @@ TEST_F(FZellvaneBatchJobTest, AMoveOrDeleteOfManyEntriesNamesThemInThisEditorsMa
 
 	Select(FZellvaneManager::Get().GetEntries());
 	{
-		FMarkWrites Layer(Mark);
+		FWritesOfOneFile Layer(Mark);
 		FMessageDialogTestHooks::PushAnswer(EAppReturnType::Yes);
 		Panel->ConfirmBatchDeleteLambda();
 		EXPECT_EQ(TickUntilSeen(TEXT("已从Oxtarra删除")), 5);

@@ -1,4 +1,5 @@
 #include "BundleFixture.h"
+#include "FileWritesCount.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneWorkMarker.h"
 #include "ZellvaneZip.h"
@@ -866,18 +867,6 @@ TEST_F(BundleExport, APackRemovesOnlyThePictureItWrote)
 // work whose mark names another entry does not; work that names this one does. This editor's mark is never written.
 TEST_F(BundleExport, APackLooksAtWorkInFlightByTheOneRuleAndNamesNothing)
 {
-	class FWritesOf : public FFaultInjectingPlatformFile
-	{
-	public:
-		explicit FWritesOf(const FString& InFile) : File(InFile) {}
-		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
-		{
-			Writes += FPaths::IsSamePath(Filename, File) ? 1 : 0;
-			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
-		}
-		const FString File;
-		int32 Writes = 0;
-	};
 	FZellvaneManager& Manager = FZellvaneManager::Get();
 	const FZellvaneEntryPtr Entry = AddEntry(MakeEntry(TEXT("Chair"), TEXT("AB12CD3400000000000000000000005A")), MakeNoisePng(48));
 	ASSERT_TRUE(Entry.IsValid());
@@ -906,7 +895,7 @@ TEST_F(BundleExport, APackLooksAtWorkInFlightByTheOneRuleAndNamesNothing)
 		WriteText(Other, Case.Mark);
 		const FString ZipPath = FPaths::Combine(OutDir(), FString::Printf(TEXT("Chair%d.zip"), ++Number));
 		FString Error;
-		FWritesOf Layer(Mine);
+		FWritesOfOneFile Layer(Mine);
 		EXPECT_EQ(Manager.ExportEntryToZip(*Entry, ZipPath, Error), Case.RefusalStart.IsEmpty()) << U8(Error);
 		EXPECT_TRUE(Error.StartsWith(Case.RefusalStart)) << U8(Error);
 		EXPECT_EQ(FPaths::FileExists(ZipPath), Case.RefusalStart.IsEmpty());

@@ -1,4 +1,5 @@
 #include "ChangeNoteAppends.h"
+#include "FileWritesCount.h"
 #include "OxtarraTestEnvironment.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneSettings.h"
@@ -460,25 +461,6 @@ TEST_F(AutoTags, EachLibraryWideTagEditNotesItsRecordsInOneAppend)
 	}
 }
 
-namespace
-{
-	// Counts the openings for writing of one file.
-	class FWritesOf : public FFaultInjectingPlatformFile
-	{
-	public:
-		explicit FWritesOf(const FString& InFile) : File(InFile) {}
-
-		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
-		{
-			Writes += FPaths::IsSamePath(Filename, File) ? 1 : 0;
-			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
-		}
-
-		const FString File;
-		int32 Writes = 0;
-	};
-}
-
 // A tag renamed or deleted across the library is the user's edit of every entry that has it: the entries are claimed
 // together, named in one write of this editor's mark (each entry's own claim would cost a write, a rewrite and a removal
 // of it: round trips on a network share), and the mark goes once they are written. An entry another editor's work names
@@ -493,12 +475,12 @@ TEST_F(AutoTags, RenameAndDeleteOfATagClaimTheirEntriesInOneWriteOfTheMark)
 	const FString Key = FZellvaneLibraryLock::LibraryKey(LibraryDir);
 	const FString Mark = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(Key), FZellvaneProcessMark::Current().ToName());
 	{
-		FWritesOf Layer(Mark);
+		FWritesOfOneFile Layer(Mark);
 		EXPECT_EQ(Manager.RenameTag(TEXT("wood"), TEXT("timber")), 3);
 		EXPECT_EQ(Layer.Writes, 2) << "renamed: the names, then their time";
 	}
 	{
-		FWritesOf Layer(Mark);
+		FWritesOfOneFile Layer(Mark);
 		EXPECT_EQ(Manager.DeleteTag(TEXT("stone")), 1);
 		EXPECT_EQ(Layer.Writes, 2) << "deleted: the names, then their time";
 	}
