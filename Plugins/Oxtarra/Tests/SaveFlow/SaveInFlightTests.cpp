@@ -1,4 +1,5 @@
 #include "SaveFlow/SaveFlowTestProject.h"
+#include "ZellvaneChangeNotes.h"
 #include "ZellvaneDedupe.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneRecovery.h"
@@ -421,8 +422,9 @@ TEST_F(SaveInFlight, AMoveWhoseMarkWasStillOnItsWayWhenAnotherMachineNamedTheEnt
 	const FString Folder = Crate->EntryFolder;
 	const FString Relative = Folder.RightChop(LibraryDir.Len() + 1);
 	const FString Own = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(FZellvaneLibraryLock::LibraryKey(LibraryDir)), FZellvaneProcessMark::Current().ToName());
-	// Named so that it sorts after this editor's mark: were the two times equal, the names would let the move go on.
-	const FString Other = FPaths::Combine(BusyFolderOf(LibraryDir), TEXT("~otherbox-4242"));
+	// Named so that it sorts before this editor's mark: were the two times equal (both taken within one millisecond),
+	// the names would put the other editor's claim first, as a time one millisecond earlier would.
+	const FString Other = FPaths::Combine(BusyFolderOf(LibraryDir), TEXT("!otherbox-4242"));
 	const FString ListingBefore = Listing(Folder);
 	bool bMoved = true;
 	FLogCapture Log;
@@ -736,8 +738,8 @@ TEST_F(SaveInFlight, ASaveWhoseNamesWereStillOnTheirWayWhenAnotherMachineNamedTh
 	const FString Record = FPaths::Combine(Crate->EntryFolder, TEXT("entry.json"));
 	const FString Relative = Crate->EntryFolder.RightChop(LibraryDir.Len() + 1);
 	const FString Own = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(FZellvaneLibraryLock::LibraryKey(LibraryDir)), FZellvaneProcessMark::Current().ToName());
-	// Sorts after this editor's mark: were the two times equal, the names would let the save go on.
-	const FString Other = FPaths::Combine(BusyFolderOf(LibraryDir), TEXT("~otherbox-4242"));
+	// Sorts before this editor's mark: were the two times equal, the names would put the other editor's claim first.
+	const FString Other = FPaths::Combine(BusyFolderOf(LibraryDir), TEXT("!otherbox-4242"));
 	const TArray<uint8> RecordBefore = ReadBytes(Record);
 	const FString FolderBefore = Listing(Crate->EntryFolder);
 	int32 Saved = -1;
@@ -756,6 +758,69 @@ TEST_F(SaveInFlight, ASaveWhoseNamesWereStillOnTheirWayWhenAnotherMachineNamedTh
 	EXPECT_EQ(Listing(FPaths::Combine(LibraryDir, TEXT("_save_backups"))), TEXT(""));
 	EXPECT_EQ(BusyMarks(LibraryDir), TArray<FString>{Other}) << "this editor's mark is gone";
 	IFileManager::Get().Delete(*Other);
+}
+
+// Another machine moved SM_Crate while this save planned its update: that move claimed the entry first, looked, went
+// on and had ended (its mark gone) by the time this save named the entry and looked, so the look finds no other work.
+// The save stops before it copies anything: it once copied its files and wrote its record into the folder the entry
+// had left, which put the entry in two folders. The marker it had put in the entry's folder, which went with it, is
+// taken out where the other editor's note says the entry now is.
+TEST_F(SaveInFlight, ASaveWhoseEntryAnotherMachineMovedBeforeItLookedStopsAndMakesNoFolderAgain)
+{
+	class FMovedBeforeTheLook : public FFaultInjectingPlatformFile
+	{
+	public:
+		FMovedBeforeTheLook(const FString& InOwn, const FString& InFolder, const FString& InMovedTo, const FString& InNotes, const FString& InNote)
+			: Own(InOwn), Folder(InFolder), MovedTo(InMovedTo), Notes(InNotes), Note(InNote)
+		{
+		}
+
+		// The save names its entries by a rewrite in place of its mark: the move has ended just before.
+		IFileHandle* OpenWrite(const TCHAR* Filename, bool bAppend, bool bAllowRead) override
+		{
+			if (bAppend && !bMoved && FPaths::IsSamePath(Filename, Own))
+			{
+				bMoved = true;
+				IFileManager::Get().MakeDirectory(*FPaths::GetPath(MovedTo), true);
+				bMoved = IFileManager::Get().Move(*MovedTo, *Folder);
+				FOxtarraTestEnvironment::WriteText(Notes, Note);
+			}
+			return FFaultInjectingPlatformFile::OpenWrite(Filename, bAppend, bAllowRead);
+		}
+
+		const FString Own;
+		const FString Folder;
+		const FString MovedTo;
+		const FString Notes;
+		const FString Note;
+		bool bMoved = false;
+	};
+	const FZellvaneEntryPtr Crate = MakeTaggedEntry();
+	ASSERT_TRUE(Crate.IsValid());
+	const FString Folder = Crate->EntryFolder;
+	const FString MovedTo = FPaths::Combine(LibraryDir, TEXT("Assets"), TEXT("Moved"), FPaths::GetCleanFilename(Folder));
+	const FString Own = FPaths::Combine(FZellvaneLibraryLock::WorkMarksFolder(FZellvaneLibraryLock::LibraryKey(LibraryDir)), FZellvaneProcessMark::Current().ToName());
+	const FString Notes = FPaths::Combine(ZellvaneChangeNotes::FolderOf(LibraryDir), TEXT("changes.oxtarra@otherbox@4242@1.log"));
+	const FString Note = FString::Printf(TEXT("e\t%s\t%s\n"), *Crate->Id, *FPaths::Combine(MovedTo.RightChop(LibraryDir.Len() + 1), TEXT("entry.json")));
+	const TArray<uint8> RecordBefore = ReadBytes(FPaths::Combine(Folder, TEXT("entry.json")));
+	const FString ListingBefore = Listing(Folder);
+	int32 Saved = -1;
+	{
+		FMovedBeforeTheLook Layer(Own, Folder, MovedTo, Notes, Note);
+		TArray<FZellvaneEntryPtr> Entries;
+		Saved = Save({Asset(TEXT("/Game/Props/SM_Crate"))}, Entries);
+		ASSERT_TRUE(Layer.bMoved);
+	}
+	EXPECT_EQ(Saved, 0);
+	EXPECT_TRUE(HasWarning(TEXT("Saving stopped before it copied its files: \"SM_Crate\" was not saved: the entry is no longer at ") + Folder
+		+ TEXT(": another editor moved, renamed or deleted it meanwhile.")))
+		<< TCHAR_TO_UTF8(*FString::Join(FZellvaneManager::Get().GetLastWarnings(), TEXT("\n")));
+	EXPECT_FALSE(FPaths::DirectoryExists(Folder)) << "the folder the entry left is not made again";
+	EXPECT_EQ(FoldersWithRecordOf(LibraryDir, Crate->Id), 1);
+	EXPECT_EQ(ReadBytes(FPaths::Combine(MovedTo, TEXT("entry.json"))), RecordBefore);
+	EXPECT_EQ(Listing(MovedTo), ListingBefore) << "the moved entry is whole, and holds no marker of this save";
+	EXPECT_EQ(Listing(FPaths::Combine(LibraryDir, TEXT("_save_backups"))), TEXT(""));
+	EXPECT_TRUE(BusyMarks(LibraryDir).IsEmpty());
 }
 
 // Another editor's claim of SM_Crate is between its two writes when this save looks: its mark names SM_Crate with no

@@ -619,8 +619,12 @@ private:
 	// The items of a save whose folders are marked, noted as a save of this editor in flight (FZellvaneSavesInFlight)
 	// until the ticket given back ends it, after the save's finalisation, and claimed (FZellvaneEntryClaim) before the
 	// save copies anything. False, with the reason (also logged and among the warnings), when the save is to stop: its
-	// mark could not name its entries, or other work holds one it updates. OutTicket is to be ended either way.
+	// mark could not name its entries, other work holds one it updates, or one it updates is no longer in its folder.
+	// OutTicket is to be ended either way.
 	bool BeginSaveInFlight(const FString& LibraryRoot, FSavePlan& Plan, int32& OutTicket, FText& OutError);
+	// After a save's claim found its entry moved away by another editor: this process's marker, which went with the
+	// folder, is taken out of the place the other editor's note gives.
+	void TakeOwnMarkerFromMovedEntry(const FZellvaneEntry& Planned);
 	// Ends what BeginSaveInFlight and BeginSaveWork began.
 	static void EndSaveInFlight(const FString& LibraryRoot, int32 Ticket);
 	void MakeSaveTimeThumbnail(const FZellvaneEntryPtr& Entry, int32 ThumbnailSize, int32 PlanItemCount);

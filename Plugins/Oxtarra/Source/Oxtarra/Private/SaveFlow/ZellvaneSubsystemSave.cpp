@@ -10,6 +10,7 @@
 #include "ZellvaneSavesInFlight.h"
 #include "ZellvaneSettings.h"
 #include "ZellvaneUtils.h"
+#include "ZellvaneWorkMarker.h"
 #include "ZellvaneWorkMarkWatch.h"
 
 #include "AssetRegistry/AssetData.h"
@@ -223,6 +224,7 @@ bool FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, FSavePlan& 
 	TArray<FZellvaneEntryClaim::FItem> Claimed;
 	TArray<FString> Names;
 	TArray<const FZellvaneEntry*> Entries;
+	TArray<bool> Updates;
 	for (const FSavePlanItem& Item : Plan.Items)
 	{
 		if (Item.Entry.IsValid())
@@ -232,6 +234,7 @@ bool FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, FSavePlan& 
 			Claimed.Add(FZellvaneEntryClaim::FItem{Item.Entry->Id, Item.Entry->EntryFolder, Item.IsUpdate()});
 			Names.Add(Item.Entry->DisplayName);
 			Entries.Add(Item.Entry.Get());
+			Updates.Add(Item.IsUpdate());
 		}
 	}
 	OutTicket = FZellvaneSavesInFlight::Begin(MoveTemp(Items));
@@ -240,9 +243,26 @@ bool FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, FSavePlan& 
 	FString Refusal;
 	FZellvaneEntryClaim::ERefused Why = FZellvaneEntryClaim::ERefused::None;
 	int32 Held = INDEX_NONE;
+	bool bGone = false;
 	if (FZellvaneEntryClaim::Claim(LibraryRoot, EZellvaneEntryWork::Save, MoveTemp(Claimed), Refusal, &Why, OutTicket, &Held))
 	{
-		return true;
+		// No other work holds them now. A move of one that claimed it first may have ended before this look, its mark
+		// gone with it: the entry is then no longer in the folder planned, which the copy would make again.
+		for (Held = 0; Held < Entries.Num(); ++Held)
+		{
+			if (Updates[Held] && !FPaths::FileExists(FPaths::Combine(Entries[Held]->EntryFolder, TEXT("entry.json"))))
+			{
+				break;
+			}
+		}
+		if (Held == Entries.Num())
+		{
+			return true;
+		}
+		bGone = true;
+		Refusal = FString::Printf(TEXT("the entry is no longer at %s: another editor moved, renamed or deleted it meanwhile. Nothing was written; try again ")
+								  TEXT("once the library shows where it is now."),
+			*Entries[Held]->EntryFolder);
 	}
 	const FString Message = Names.IsValidIndex(Held)
 		? FString::Printf(TEXT("Saving stopped before it copied its files: \"%s\" was not saved: %s"), *Names[Held], *Refusal)
@@ -251,11 +271,29 @@ bool FZellvaneManager::BeginSaveInFlight(const FString& LibraryRoot, FSavePlan& 
 	AddWarning(Message);
 	LogSaveNotDone(FText::FromString(Message));
 	Plan.StopReason = Message;
+	if (bGone)
+	{
+		TakeOwnMarkerFromMovedEntry(*Entries[Held]);
+	}
 	// The user hears who saves the entry and to try again; how to clear a mark left behind stays in the log (the mark
 	// counts only while its editor runs).
 	OutError = Why == FZellvaneEntryClaim::ERefused::Elsewhere && Entries.IsValidIndex(Held) ? EntrySavedElsewhereNotice(*Entries[Held])
 		: FText::Format(LOCTEXT("SaveOfEntryElsewhereFmt", "这次保存没有开始：{0}"), FText::FromString(Message));
 	return false;
+}
+
+void FZellvaneManager::TakeOwnMarkerFromMovedEntry(const FZellvaneEntry& Planned)
+{
+	// The marker this save put in the entry's folder while it planned went with the folder. Where the other editor's
+	// note says the entry went, it is taken out; one found nowhere is settled as any left by an ended editor is.
+	const FString Id = Planned.Id;
+	const FString PlannedFolder = Planned.EntryFolder;
+	ApplyOtherEditorsChanges();
+	const FZellvaneEntryPtr Listed = FindEntryById(Id);
+	if (Listed.IsValid() && !Listed->EntryFolder.IsEmpty() && !FPaths::IsSamePath(Listed->EntryFolder, PlannedFolder))
+	{
+		ZellvaneWorkMarker::UnmarkFolder(Listed->EntryFolder);
+	}
 }
 
 namespace
