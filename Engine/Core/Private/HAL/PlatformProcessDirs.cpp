@@ -165,9 +165,13 @@ const TCHAR* FPlatformProcess::ComputerName()
 			return InternString(ComputerNameSetByTest());
 		}
 	}
-	char Buffer[256] = {};
-	gethostname(Buffer, sizeof(Buffer) - 1);
-	return InternString(FString(UTF8_TO_TCHAR(Buffer)));
+	// Read once, as the engine does: the name is asked before many file steps of a process, and does not change under it.
+	static const TCHAR* const Name = []() {
+		char Buffer[256] = {};
+		gethostname(Buffer, sizeof(Buffer) - 1);
+		return InternString(FString(UTF8_TO_TCHAR(Buffer)));
+	}();
+	return Name;
 }
 
 const TCHAR* FPlatformProcess::UserName(bool bOnlyAlphaNumeric)

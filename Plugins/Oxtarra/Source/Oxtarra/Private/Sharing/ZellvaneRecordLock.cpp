@@ -175,7 +175,12 @@ bool FZellvaneRecordLock::Take(EWait Wait)
 		}
 		FPlatformProcess::Sleep(WaitLookSeconds);
 	}
-	IFileManager::Get().Delete(*Temp, false, true, true);
+	// The temporary is this writer's own, just made: one removal of the name, with the file manager's checks only
+	// where that did not do.
+	if (!FPlatformFileManager::Get().GetPlatformFile().DeleteFile(*Temp))
+	{
+		IFileManager::Get().Delete(*Temp, false, true, true);
+	}
 	if (bMadeHere)
 	{
 		Why.Reset();
