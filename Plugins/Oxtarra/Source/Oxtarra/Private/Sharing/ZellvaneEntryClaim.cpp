@@ -73,6 +73,28 @@ namespace
 	}
 }
 
+namespace
+{
+	// Reasons: one per item asked, empty where nothing stands in the way. The first reason refuses the claim as Why,
+	// naming its item (Items: the claim's index of each item asked).
+	bool RefusesAtFirstReason(const TArray<FString>& Reasons, const TArray<int32>& Items, FZellvaneEntryClaim::ERefused Why, FString& OutRefusal,
+		FZellvaneEntryClaim::ERefused& OutWhy, int32* OutHeldItem)
+	{
+		const int32 First = Reasons.IndexOfByPredicate([](const FString& Reason) { return !Reason.IsEmpty(); });
+		if (First == INDEX_NONE)
+		{
+			return false;
+		}
+		OutRefusal = Reasons[First];
+		OutWhy = Why;
+		if (OutHeldItem)
+		{
+			*OutHeldItem = Items[First];
+		}
+		return true;
+	}
+}
+
 TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::Claim(const FString& Root, EZellvaneEntryWork Work, TArray<FItem> Items, FString& OutRefusal, ERefused* OutWhy,
 	int32 Ticket, int32* OutHeldItem)
 {
@@ -276,21 +298,7 @@ bool FZellvaneEntryClaim::LookForOtherWork(const TArray<FItem>& Looked, const FS
 			AskedItems.Add(Index);
 		}
 	}
-	const TArray<FString> Held = LookAtMarks(Root, Asked, UnnamedMarkCounts(Work), Mine);
-	for (int32 Index = 0; Index < Held.Num(); ++Index)
-	{
-		if (!Held[Index].IsEmpty())
-		{
-			OutRefusal = Held[Index];
-			OutWhy = ERefused::Elsewhere;
-			if (OutHeldItem)
-			{
-				*OutHeldItem = AskedItems[Index];
-			}
-			return false;
-		}
-	}
-	return true;
+	return !RefusesAtFirstReason(LookAtMarks(Root, Asked, UnnamedMarkCounts(Work), Mine), AskedItems, ERefused::Elsewhere, OutRefusal, OutWhy, OutHeldItem);
 }
 
 bool FZellvaneEntryClaim::SettleLeftUpdates(const TArray<FItem>& Looked, FString& OutRefusal, ERefused& OutWhy, int32* OutHeldItem) const
@@ -311,21 +319,7 @@ bool FZellvaneEntryClaim::SettleLeftUpdates(const TArray<FItem>& Looked, FString
 	{
 		return true;
 	}
-	const TArray<FString> Unsettled = ZellvaneRecovery::SettleLeftUpdatesBeforeWork(Root, Places);
-	for (int32 Index = 0; Index < Unsettled.Num(); ++Index)
-	{
-		if (!Unsettled[Index].IsEmpty())
-		{
-			OutRefusal = Unsettled[Index];
-			OutWhy = ERefused::Unsettled;
-			if (OutHeldItem)
-			{
-				*OutHeldItem = PlacedItems[Index];
-			}
-			return false;
-		}
-	}
-	return true;
+	return !RefusesAtFirstReason(ZellvaneRecovery::SettleLeftUpdatesBeforeWork(Root, Places), PlacedItems, ERefused::Unsettled, OutRefusal, OutWhy, OutHeldItem);
 }
 
 FString FZellvaneEntryClaim::NotNamedMessage() const
