@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 #include <atomic>
 #include <climits>
@@ -1264,6 +1266,11 @@ TEST_F(FileManagerTest, PlatformPrimitivesKeepTheirAnswersForEveryStateOfTheName
 		{TEXT("nofolder/w.txt"), false, false, "<missing>"},
 		{TEXT("dangling.txt"), false, true, "xy"},
 		{TEXT("appended.txt"), true, true, "xy"},
+		// An append opens what is there as it is, with the same rules.
+		{TEXT("ro.txt"), true, false, "r"},
+		{TEXT("dir"), true, false, "<missing>"},
+		{TEXT("locked/in.txt"), true, true, "xyxy"},
+		{TEXT("locked/new.txt"), true, false, "<missing>"},
 	};
 	for (const FWriteCase& Case : Writes)
 	{
@@ -1272,13 +1279,17 @@ TEST_F(FileManagerTest, PlatformPrimitivesKeepTheirAnswersForEveryStateOfTheName
 		if (Handle)
 		{
 			EXPECT_TRUE(Handle->Write((const uint8*)"xy", 2));
-			EXPECT_EQ(Handle->Size(), Case.bAppend && FString(Case.Path) == TEXT("b.txt") ? 4 : 2);
+			EXPECT_EQ(Handle->Size(), (int64)strlen(Case.After));
 		}
 		Handle.Reset();
 		EXPECT_EQ(ReadText(P(Case.Path)), Case.After) << Narrow(FString(Case.Path));
 	}
 	EXPECT_EQ(ReadText(P(TEXT("nowhere.txt"))), "xy") << "a dangling link is written through, as before";
 	EXPECT_EQ(PF.OpenWrite(TEXT("")), nullptr);
+	// A pipe is no file: an append to one with no reader is refused at once rather than waiting for one.
+	ASSERT_EQ(::mkfifo(TCHAR_TO_UTF8(*P(TEXT("pipe"))), 0644), 0);
+	EXPECT_EQ(PF.OpenWrite(*P(TEXT("pipe")), true), nullptr);
+	EXPECT_EQ(PF.OpenWrite(*P(TEXT("pipe")), false), nullptr);
 
 	ASSERT_TRUE(WriteText(P(TEXT("ten.bin")), "0123456789"));
 	ASSERT_TRUE(WriteText(P(TEXT("empty.bin")), ""));

@@ -382,7 +382,9 @@ bool FPhysicalPlatformFile::ReplaceFile(const TCHAR* To, const TCHAR* From)
 		return MoveFile(To, From);
 	}
 	// The stand-in keeps the read-only rule itself: a read-only destination is never replaced.
-	if (S_ISDIR(Info.st_mode) || IsReadOnlyMode(Info.st_mode) || !CanChangeEntriesIn(ParentOf(NativeFrom)) || !CanChangeEntriesIn(ParentOf(NativeTo)))
+	const std::string FromFolder = ParentOf(NativeFrom);
+	const std::string ToFolder = ParentOf(NativeTo);
+	if (S_ISDIR(Info.st_mode) || IsReadOnlyMode(Info.st_mode) || !CanChangeEntriesIn(FromFolder) || (ToFolder != FromFolder && !CanChangeEntriesIn(ToFolder)))
 	{
 		return false;
 	}
@@ -576,6 +578,27 @@ IFileHandle* FPhysicalPlatformFile::OpenWrite(const TCHAR* Filename, bool bAppen
 		return nullptr;
 	}
 	const int Flags = (bAllowRead ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | (bAppend ? 0 : O_TRUNC);
+	if (bAppend)
+	{
+		// What an append mostly meets is the file it wrote before: opened as it is, then looked at through the open
+		// file (without blocking on a pipe that has no reader), and made below only where there is none.
+		const int Fd = ::open(Path.c_str(), (Flags & ~O_CREAT) | O_NONBLOCK);
+		if (Fd >= 0)
+		{
+			struct stat Info;
+			if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode) || IsReadOnlyMode(Info.st_mode))
+			{
+				::close(Fd);
+				return nullptr;
+			}
+			::lseek(Fd, 0, SEEK_END);
+			return new FPosixFileHandle(Fd);
+		}
+		if (errno != ENOENT)
+		{
+			return nullptr;
+		}
+	}
 	const bool bFolderTakesEntries = CanChangeEntriesIn(ParentOf(Path));
 	if (bFolderTakesEntries)
 	{
@@ -705,7 +728,8 @@ bool FPhysicalPlatformFile::CreateHardLink(const TCHAR* To, const TCHAR* From)
 	const std::string NativeTo = ToNativePath(To);
 	const std::string NativeFrom = ToNativePath(From);
 	struct stat Info;
-	if (!StatPath(NativeFrom, Info) || !S_ISREG(Info.st_mode) || PathExists(NativeTo) || !CanChangeEntriesIn(ParentOf(NativeTo)))
+	// The link itself refuses a name that is taken.
+	if (!StatPath(NativeFrom, Info) || !S_ISREG(Info.st_mode) || !CanChangeEntriesIn(ParentOf(NativeTo)))
 	{
 		return false;
 	}

@@ -2,6 +2,7 @@
 #include "Bundles/BundleTestSupport.h"
 #include "Maintenance/MaintenanceTestLibrary.h"
 #include "ZellvaneManagerTestAccess.h"
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneRecordLock.h"
 #include "ZipTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include "Testing/FramePump.h"
 #include "Testing/LogCapture.h"
 #include "Testing/PlatformProcessHooks.h"
+#include "Testing/TestClock.h"
 
 #include <atomic>
 #include <chrono>
@@ -326,4 +328,80 @@ TEST_F(RecordLock, TheStartRemovesOnlyALockLeftBehindAndThePackLeavesEveryLockOu
 	EXPECT_TRUE(Listing.Contains(TEXT("Chair.uasset"))) << TCHAR_TO_UTF8(*Listing);
 	EXPECT_FALSE(Listing.Contains(FZellvaneRecordLock::FileName)) << TCHAR_TO_UTF8(*Listing);
 	EXPECT_TRUE(FPaths::FileExists(LockOf(*Chair)));
+}
+
+// A batch's record locks are linked in from one file of this editor's at the library's root, made at the batch's
+// first lock and gone with the batch. A lock another machine holds keeps the batch's write of that record off as any
+// lock does; the file gone in the middle of the batch (another editor's start took it for left behind) is made again;
+// a minute on it is written anew, so that another machine that meets a lock made from it sees it fresh. The start
+// removes such a file that a process of this machine left when it ended.
+TEST_F(RecordLock, ABatchLinksItsLocksInFromOneFileThatGoesWithTheBatch)
+{
+	FZellvaneManager& Manager = FZellvaneManager::Get();
+	TArray<FZellvaneEntryPtr> Batch;
+	for (int32 Number = 1; Number <= 5; ++Number)
+	{
+		Batch.Add(AddEntry(FString::Printf(TEXT("Crate%d"), Number), Number, {{TEXT("Crate.uasset"), TEXT("mesh")}}));
+		ASSERT_TRUE(Batch.Last().IsValid());
+	}
+	const auto OneFiles = [this]() {
+		TArray<FString> Found;
+		IFileManager::Get().FindFiles(Found, *FPaths::Combine(LibraryDir, FString(FZellvaneRecordLock::BatchSourceName) + TEXT("*")), true, false);
+		return Found;
+	};
+	const auto Moved = [&Manager](FZellvaneEntry& Entry) { return Manager.MoveEntryToCategory(Entry, TEXT("Moved")); };
+	WriteText(LockOf(*Batch[1]), LockTextOf(TEXT("李四")));
+	FTestClock::Freeze();
+	{
+		const TUniquePtr<FZellvaneEntryClaim> Claim = Manager.ClaimEntriesForBatch(Batch, EZellvaneEntryWork::Move);
+		ASSERT_TRUE(Claim.IsValid());
+		EXPECT_TRUE(OneFiles().IsEmpty()) << "made before any lock was taken";
+
+		EXPECT_TRUE(Moved(*Batch[0]));
+		const TArray<FString> One = OneFiles();
+		ASSERT_EQ(One.Num(), 1);
+		const FString OnePath = FPaths::Combine(LibraryDir, One[0]);
+		EXPECT_TRUE(ReadText(OnePath).StartsWith(FZellvaneProcessMark::Current().ToText())) << TCHAR_TO_UTF8(*ReadText(OnePath));
+		EXPECT_FALSE(FPaths::FileExists(LockOf(*Batch[0])));
+		EXPECT_EQ(OnDisk(*Batch[0]).Category, TEXT("Moved"));
+
+		FLogCapture Log;
+		EXPECT_FALSE(Moved(*Batch[1])) << "moved while another machine had its record in hand";
+		EXPECT_TRUE(Log.Contains(TEXT("another writer holds the lock of its record: process 4242 on 李四"))) << TCHAR_TO_UTF8(*FString::Join(Manager.GetLastWarnings(), TEXT("\n")));
+		EXPECT_EQ(ReadText(LockOf(*Batch[1])), LockTextOf(TEXT("李四")));
+		EXPECT_NE(OnDisk(*Batch[1]).Category, TEXT("Moved"));
+
+		ASSERT_TRUE(IFileManager::Get().Delete(*OnePath));
+		EXPECT_TRUE(Moved(*Batch[2])) << "the lock made from a file of its own";
+		EXPECT_EQ(OnDisk(*Batch[2]).Category, TEXT("Moved"));
+		EXPECT_FALSE(FPaths::FileExists(LockOf(*Batch[2])));
+		EXPECT_TRUE(Moved(*Batch[3]));
+		ASSERT_EQ(OneFiles().Num(), 1) << "made again for the next lock";
+
+		SetBack(OnePath, 20.0);
+		FTestClock::Advance(61.0);
+		EXPECT_TRUE(Moved(*Batch[4]));
+		EXPECT_LT((FDateTime::UtcNow() - IFileManager::Get().GetTimeStamp(*OnePath)).GetTotalMinutes(), 5.0) << "written anew a minute on";
+	}
+	FTestClock::Unfreeze();
+	EXPECT_TRUE(OneFiles().IsEmpty()) << "left after the batch";
+	for (const FZellvaneEntryPtr& Entry : Batch)
+	{
+		EXPECT_FALSE(FPaths::FileExists(LockOf(*Entry)) && Entry != Batch[1]);
+	}
+
+	// One that a process of this machine left when it ended goes with the next start; another machine's fresh one stays.
+	FZellvaneProcessMark Ended;
+	Ended.Host = FPlatformProcess::ComputerName();
+	Ended.ProcessId = OtherPid;
+	Ended.StartTime = 133000000000000000ull;
+	FZellvaneProcessMark Elsewhere = Ended;
+	Elsewhere.Host = TEXT("李四");
+	const FString LeftHere = FPaths::Combine(LibraryDir, FString::Printf(TEXT("%s.oxtarra@%s.tmp"), FZellvaneRecordLock::BatchSourceName, *Ended.ToName()));
+	const FString LeftElsewhere = FPaths::Combine(LibraryDir, FString::Printf(TEXT("%s.oxtarra@%s.tmp"), FZellvaneRecordLock::BatchSourceName, *Elsewhere.ToName()));
+	WriteText(LeftHere, Ended.ToText());
+	WriteText(LeftElsewhere, Elsewhere.ToText());
+	FZellvaneManagerTestAccess::Restart(DefaultSettings());
+	EXPECT_FALSE(FPaths::FileExists(LeftHere));
+	EXPECT_TRUE(FPaths::FileExists(LeftElsewhere));
 }

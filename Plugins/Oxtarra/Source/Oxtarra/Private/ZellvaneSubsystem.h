@@ -650,11 +650,12 @@ private:
 	// The log, the warning list and (once in a while) a notification of Notice: what holds an action off.
 	void TellHeldOff(const FString& Message, const FText& Notice);
 	// SaveEntryMetadata, for the record of an entry that Claimed claims already (a move's, a rename's): the user's edit
-	// then writes no mark of its own. Claimed null: SaveEntryMetadata.
-	bool SaveEntryRecord(FZellvaneEntry& Entry, ERecordWrite Kind, const FZellvaneEntryClaim* Claimed);
+	// then writes no mark of its own. Claimed null: SaveEntryMetadata. bLibraryLockLooked: the caller has just looked
+	// at the library's lock itself (RefuseWhileLibraryLocked), as one step of its work with the claim made after.
+	bool SaveEntryRecord(FZellvaneEntry& Entry, ERecordWrite Kind, const FZellvaneEntryClaim* Claimed, bool bLibraryLockLooked = false);
 	// SaveEntryMetadata's write, its refusals said. A user's edit claims the entry (FZellvaneEntryClaim) for the write
 	// unless Claimed does; an automatic one only looks, and gives way.
-	bool WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kind, const FZellvaneEntryClaim* Claimed);
+	bool WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kind, const FZellvaneEntryClaim* Claimed, bool bLibraryLockLooked = false);
 	// TellHeldOff of another editor's save of the entry in flight (Message says whose and since when).
 	void TellSavedByAnother(const FZellvaneEntry& Entry, const FString& Message);
 	// Thumbnails that updates overwrote, by entry id, until their save settles.

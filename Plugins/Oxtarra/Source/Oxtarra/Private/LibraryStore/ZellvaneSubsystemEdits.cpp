@@ -42,7 +42,10 @@ namespace
 	bool MoveEntryFolder(FZellvaneCategoryFolderTree& CategoryFolders, const FString& OldFolder, const FString& NewFolder, TArray<FString>& OutMadeFolders)
 	{
 		OutMadeFolders = MissingParentFolders(NewFolder);
-		IFileManager::Get().MakeDirectory(*FPaths::GetPath(NewFolder), true);
+		if (!OutMadeFolders.IsEmpty())
+		{
+			IFileManager::Get().MakeDirectory(*FPaths::GetPath(NewFolder), true);
+		}
 		if (CategoryFolders.FollowEntryFolderMove(OldFolder, NewFolder, [&OldFolder, &NewFolder] { return IFileManager::Get().Move(*NewFolder, *OldFolder, true, true); }))
 		{
 			return true;
@@ -306,14 +309,11 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 	{
 		return true;
 	}
-	if (RefuseWhileLibraryLocked())
-	{
-		return false;
-	}
 	const FString OldFolder = GetEntryFolder(Entry);
-	// The folder takes the new name: claimed first, as a move to another category.
+	// The folder takes the new name: claimed first, as a move to another category. The library's lock is looked at
+	// once the claim is made: one that another editor takes after that waits for the claim to end, or stops.
 	const TUniquePtr<FZellvaneEntryClaim> Claim = ClaimEntryOrTell(Entry, OldFolder, EZellvaneEntryWork::Rename);
-	if (!Claim)
+	if (!Claim || RefuseWhileLibraryLocked())
 	{
 		return false;
 	}
@@ -330,18 +330,15 @@ bool FZellvaneManager::RenameEntry(FZellvaneEntry& Entry, const FString& NewName
 		Entry.EntryFolder = NewFolder;
 	}
 	Entry.DisplayName = NewName;
-	return SaveEntryRecord(Entry, ERecordWrite::UserEdit, Claim.Get());
+	return SaveEntryRecord(Entry, ERecordWrite::UserEdit, Claim.Get(), true);
 }
 
 bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString& NewCategory)
 {
-	if (RefuseWhileLibraryLocked())
-	{
-		return false;
-	}
 	const FString OldFolder = GetEntryFolder(Entry);
+	// As a rename: the library's lock is looked at once the claim is made.
 	const TUniquePtr<FZellvaneEntryClaim> Claim = ClaimEntryOrTell(Entry, OldFolder, EZellvaneEntryWork::Move);
-	if (!Claim)
+	if (!Claim || RefuseWhileLibraryLocked())
 	{
 		return false;
 	}
@@ -349,7 +346,7 @@ bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString&
 	if (OldFolder.Equals(NewFolder, ESearchCase::IgnoreCase))
 	{
 		Entry.Category = NewCategory;
-		return SaveEntryRecord(Entry, ERecordWrite::UserEdit, Claim.Get());
+		return SaveEntryRecord(Entry, ERecordWrite::UserEdit, Claim.Get(), true);
 	}
 	const bool bFolderExists = FPaths::DirectoryExists(OldFolder);
 	TArray<FString> MadeFolders;
@@ -364,7 +361,7 @@ bool FZellvaneManager::MoveEntryToCategory(FZellvaneEntry& Entry, const FString&
 	const FString OldEntryFolder = Entry.EntryFolder;
 	Entry.Category = NewCategory;
 	Entry.EntryFolder = NewFolder;
-	if (SaveEntryRecord(Entry, ERecordWrite::UserEdit, Claim.Get()))
+	if (SaveEntryRecord(Entry, ERecordWrite::UserEdit, Claim.Get(), true))
 	{
 		return true;
 	}

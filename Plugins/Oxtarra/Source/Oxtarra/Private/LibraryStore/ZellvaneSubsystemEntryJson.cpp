@@ -565,6 +565,8 @@ namespace
 		// Also when the write is refused: the caller's edit stays in memory and is shown.
 		FZellvaneManager::NoteLibraryChanged();
 		Entry.MarkChanged();
+		// A record found in the folder (which is then there too) is not looked for again by the lock.
+		bool bRecordThere = false;
 		if (!Entry.EntryFolder.IsEmpty())
 		{
 			if (Manager.IsEntryFolderDeleted(Entry.EntryFolder))
@@ -572,14 +574,15 @@ namespace
 				UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] refusing to write entry.json into a deleted entry folder: '%s' (%s)"), *Entry.DisplayName, *Entry.EntryFolder);
 				return false;
 			}
-			if (!FPaths::DirectoryExists(Entry.EntryFolder))
+			bRecordThere = FPaths::FileExists(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json")));
+			if (!bRecordThere && !FPaths::DirectoryExists(Entry.EntryFolder))
 			{
 				UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] refusing to recreate entry.json for a deleted entry: '%s' (%s)"), *Entry.DisplayName, *Entry.EntryFolder);
 				return false;
 			}
 			// The entry was read from a record there: a folder without it now is not where the entry lives (another
 			// editor moved or deleted it, and something made the folder again).
-			if ((Entry.EntryJsonSize >= 0 || Entry.EntryJsonTimestamp.GetTicks() != 0) && !FPaths::FileExists(FPaths::Combine(Entry.EntryFolder, TEXT("entry.json"))))
+			if ((Entry.EntryJsonSize >= 0 || Entry.EntryJsonTimestamp.GetTicks() != 0) && !bRecordThere)
 			{
 				UE_LOG(LogOxtarra, Warning, TEXT("[delete-race] refusing to recreate entry.json for an entry whose record is gone from its folder: '%s' (%s)"),
 					*Entry.DisplayName, *Entry.EntryFolder);
@@ -587,7 +590,8 @@ namespace
 			}
 		}
 
-		const FZellvaneRecordLock Lock(Manager.GetEntryFolder(Entry), Wait);
+		const FString LockedFolder = Manager.GetEntryFolder(Entry);
+		const FZellvaneRecordLock Lock(LockedFolder, Wait, bRecordThere && LockedFolder.Equals(Entry.EntryFolder, ESearchCase::CaseSensitive));
 		if (!Lock.IsHeld())
 		{
 			const FString Why = FString::Printf(TEXT("another writer has the record of \"%s\" in hand: %s"), *Entry.DisplayName, *Lock.WhyNot());
@@ -742,7 +746,7 @@ bool FZellvaneManager::SaveEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kin
 	return SaveEntryRecord(Entry, Kind, nullptr);
 }
 
-bool FZellvaneManager::SaveEntryRecord(FZellvaneEntry& Entry, ERecordWrite Kind, const FZellvaneEntryClaim* Claimed)
+bool FZellvaneManager::SaveEntryRecord(FZellvaneEntry& Entry, ERecordWrite Kind, const FZellvaneEntryClaim* Claimed, bool bLibraryLockLooked)
 {
 	// Also when the save is refused: the caller's edit stays in memory and is shown.
 	NoteLibraryChanged();
@@ -761,13 +765,15 @@ bool FZellvaneManager::SaveEntryRecord(FZellvaneEntry& Entry, ERecordWrite Kind,
 		return WriteEntryMetadata(Entry, Kind, nullptr);
 	}
 	// Refused, the edit stays in memory only, until a write of the user's goes in (or the entry is read again).
-	Entry.bHoldsRefusedEdit = !WriteEntryMetadata(Entry, Kind, Claimed);
+	Entry.bHoldsRefusedEdit = !WriteEntryMetadata(Entry, Kind, Claimed, bLibraryLockLooked);
 	return !Entry.bHoldsRefusedEdit;
 }
 
-bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kind, const FZellvaneEntryClaim* Claimed)
+bool FZellvaneManager::WriteEntryMetadata(FZellvaneEntry& Entry, ERecordWrite Kind, const FZellvaneEntryClaim* Claimed, bool bLibraryLockLooked)
 {
-	if (RefuseWhileLibraryLocked())
+	// A lock another editor takes once the claim is made waits for the claim's mark to go, or stops: the caller's look
+	// stands for this one.
+	if (!(bLibraryLockLooked && Claimed) && RefuseWhileLibraryLocked())
 	{
 		return false;
 	}

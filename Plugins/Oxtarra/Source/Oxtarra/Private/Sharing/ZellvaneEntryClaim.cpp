@@ -169,6 +169,10 @@ TUniquePtr<FZellvaneEntryClaim> FZellvaneEntryClaim::ClaimBatch(const FString& R
 	TUniquePtr<FZellvaneEntryClaim> Batch(new FZellvaneEntryClaim(Root.IsEmpty() ? Root : FZellvaneLibraryLock::LibraryKey(Root), Work));
 	Batch->Items = MoveTemp(Items);
 	Batch->bBatch = true;
+	if (!Batch->Root.IsEmpty())
+	{
+		Batch->LockSource = MakeUnique<FZellvaneRecordLock::FLinkFromOneFile>(Batch->Root);
+	}
 	// This editor's own saves are looked at by each entry's claim; under its own lock nothing is named.
 	if (Batch->Root.IsEmpty() || FZellvaneLibraryLock::IsHeldHere(Batch->Root) || Batch->Items.IsEmpty())
 	{

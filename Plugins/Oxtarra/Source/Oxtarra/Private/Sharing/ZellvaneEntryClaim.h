@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "Templates/UniquePtr.h"
 #include "ZellvaneLibraryLock.h"
+#include "ZellvaneRecordLock.h"
 
 // The work that claims entries, or asks whether one is being worked on.
 enum class EZellvaneEntryWork : uint8
@@ -122,6 +123,8 @@ private:
 	// When the claim named its first entries (UTC, to the millisecond), as its mark says.
 	FString ClaimedAt;
 	int32 Ticket = 0;
+	// A batch's record locks are linked in from one file while it lives (made on the claim's thread).
+	TUniquePtr<FZellvaneRecordLock::FLinkFromOneFile> LockSource;
 	// The mark was begun for this claim (and ends with it).
 	bool bBegunHere = false;
 	// Made for a batch: the claims of its entries inside it write nothing.

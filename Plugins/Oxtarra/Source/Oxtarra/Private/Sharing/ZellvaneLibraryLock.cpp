@@ -126,12 +126,25 @@ namespace
 		Unreadable
 	};
 
-	// Something other than a file stands where the lock file belongs: a folder, or a link that leads nowhere. No
-	// editor makes either, and no lock can be made beside it.
-	bool IsInTheLocksPlace(const FString& Path)
+	enum class ELockPlace
+	{
+		Empty,
+		File,
+		// Something other than a file stands where the lock file belongs: a folder, or a link that leads nowhere. No
+		// editor makes either, and no lock can be made beside it.
+		InTheWay
+	};
+
+	// What stands at the lock's place, in one look where nothing does (the common case, asked before every change).
+	ELockPlace LookAtLocksPlace(const FString& Path)
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-		return PlatformFile.DirectoryExists(*Path) || PlatformFile.IsSymlink(*Path) == ESymlinkResult::Symlink;
+		const FFileStatData Stat = PlatformFile.GetStatData(*Path);
+		if (Stat.bIsValid)
+		{
+			return Stat.bIsDirectory ? ELockPlace::InTheWay : ELockPlace::File;
+		}
+		return PlatformFile.IsSymlink(*Path) == ESymlinkResult::Symlink ? ELockPlace::InTheWay : ELockPlace::Empty;
 	}
 
 	// A lock that cannot be read (empty, cut off, no lock at all, or a folder or a dangling link in its place) ages out
@@ -166,9 +179,9 @@ namespace
 	ELockState InspectLibraryLock(const FString& Path, bool bSettle, FString& OutText, FZellvaneProcessMark& OutHolder)
 	{
 		OutText.Reset();
-		if (!FPaths::FileExists(Path))
+		if (const ELockPlace Place = LookAtLocksPlace(Path); Place != ELockPlace::File)
 		{
-			return IsInTheLocksPlace(Path) ? AgeUnreadableLock(Path, bSettle, OutText, OutHolder) : ELockState::Free;
+			return Place == ELockPlace::InTheWay ? AgeUnreadableLock(Path, bSettle, OutText, OutHolder) : ELockState::Free;
 		}
 		const bool bRead = FFileHelper::LoadFileToString(OutText, *Path);
 		if (!bRead && !FPaths::FileExists(Path))

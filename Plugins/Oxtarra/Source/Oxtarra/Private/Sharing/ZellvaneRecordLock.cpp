@@ -9,12 +9,14 @@
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
+#include "HAL/PlatformTime.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"
 #include "Misc/Paths.h"
 #include "Windows/WindowsHWrapper.h"
 
 const TCHAR* const FZellvaneRecordLock::FileName = TEXT("entry.json.lock");
+const TCHAR* const FZellvaneRecordLock::BatchSourceName = TEXT("_record.lock");
 
 namespace
 {
@@ -24,6 +26,77 @@ namespace
 	{
 		static thread_local TMap<FString, int32> Held;
 		return Held;
+	}
+
+	// The writer's own file (its temporary, its lock, the file a batch's locks are linked in from): one removal of the
+	// name, with the file manager's checks only where that did not do (a read-only file on Windows).
+	void RemoveOwnFile(const FString& File)
+	{
+		if (!FPlatformFileManager::Get().GetPlatformFile().DeleteFile(*File))
+		{
+			IFileManager::Get().Delete(*File, false, true, true);
+		}
+	}
+
+	// The file a batch on this thread links its locks in from: its library's root (normalized, as a claim's), its path
+	// and text, and when it was last written by the engine's clock (not yet: bWritten is false).
+	struct FOneFile
+	{
+		int32 Depth = 0;
+		FString Root;
+		FString Path;
+		FString Text;
+		double WrittenAt = 0.0;
+		bool bWritten = false;
+	};
+
+	FOneFile& OneFileOnThisThread()
+	{
+		static thread_local FOneFile One;
+		return One;
+	}
+
+	// The batch's file for a lock under its library, written first where it is not yet or is a minute old (written
+	// anew: the file time of every lock linked in from it is the one other machines judge it by). False where this
+	// thread runs no batch there, or the file could not be written: the lock then gets a file of its own.
+	bool OneFileFor(const FString& LockFile, FString& OutText, FString& OutSource)
+	{
+		FOneFile& One = OneFileOnThisThread();
+		if (One.Depth == 0 || One.Path.IsEmpty() || !LockFile.StartsWith(One.Root + TEXT("/"), ESearchCase::CaseSensitive))
+		{
+			return false;
+		}
+		const double Now = FPlatformTime::Seconds();
+		if (One.bWritten && Now - One.WrittenAt > FZellvaneMarkRefresher::RefreshSeconds)
+		{
+			RemoveOwnFile(One.Path);
+			One.bWritten = false;
+		}
+		if (!One.bWritten)
+		{
+			if (!FFileHelper::SaveStringToFile(One.Text, *One.Path, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+			{
+				RemoveOwnFile(One.Path);
+				return false;
+			}
+			One.bWritten = true;
+			One.WrittenAt = Now;
+		}
+		OutText = One.Text;
+		OutSource = One.Path;
+		return true;
+	}
+
+	// After a link from the batch's file failed for another reason than a lock in the way: the file may be gone (the
+	// start of another editor removes it once it looks abandoned), and is written again for the next lock.
+	void ForgetOneFile()
+	{
+		FOneFile& One = OneFileOnThisThread();
+		if (One.bWritten)
+		{
+			RemoveOwnFile(One.Path);
+			One.bWritten = false;
+		}
 	}
 
 	// The lock file is made from Temp (which holds its whole text) by a link that fails when the name is taken. Where
@@ -96,7 +169,7 @@ namespace
 	}
 }
 
-FZellvaneRecordLock::FZellvaneRecordLock(const FString& EntryFolder, EWait Wait)
+FZellvaneRecordLock::FZellvaneRecordLock(const FString& EntryFolder, EWait Wait, bool bRecordSeen)
 	: LockFile(FPaths::Combine(EntryFolder, FileName))
 {
 	if (int32* Depth = EntryFolder.IsEmpty() ? nullptr : HeldOnThisThread().Find(LockFile))
@@ -105,7 +178,7 @@ FZellvaneRecordLock::FZellvaneRecordLock(const FString& EntryFolder, EWait Wait)
 		bHeld = bOnThisThread = true;
 		return;
 	}
-	if (EntryFolder.IsEmpty() || !FPaths::FileExists(FPaths::Combine(EntryFolder, TEXT("entry.json"))))
+	if (EntryFolder.IsEmpty() || (!bRecordSeen && !FPaths::FileExists(FPaths::Combine(EntryFolder, TEXT("entry.json")))))
 	{
 		bHeld = true;
 		return;
@@ -130,14 +203,28 @@ FZellvaneRecordLock::~FZellvaneRecordLock()
 
 bool FZellvaneRecordLock::Take(EWait Wait)
 {
-	Text = FZellvaneProcessMark::Current().ToText()
-		+ FString::Printf(TEXT("since=%s\nlock=%s\n"), *ZellvanePaths::UtcNowString(), *FGuid::NewGuid().ToString(EGuidFormats::Digits));
-	const FString Temp = ZellvaneWorkMarker::TemporaryPathFor(LockFile);
-	if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
-	{
-		IFileManager::Get().Delete(*Temp, false, true, true);
-		Why = FString::Printf(TEXT("the lock of its record could not be written (%s)"), *Temp);
+	// The file the lock is made from: the batch's, linked in as it is, or one of this hold's own, removed after.
+	FString Source;
+	bool bOwnSource = false;
+	const auto WriteOwnSource = [this, &Source, &bOwnSource]() {
+		Source = ZellvaneWorkMarker::TemporaryPathFor(LockFile);
+		bOwnSource = true;
+		if (FFileHelper::SaveStringToFile(Text, *Source, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
+		{
+			return true;
+		}
+		RemoveOwnFile(Source);
+		Why = FString::Printf(TEXT("the lock of its record could not be written (%s)"), *Source);
 		return false;
+	};
+	if (!OneFileFor(LockFile, Text, Source))
+	{
+		Text = FZellvaneProcessMark::Current().ToText()
+			+ FString::Printf(TEXT("since=%s\nlock=%s\n"), *ZellvanePaths::UtcNowString(), *FGuid::NewGuid().ToString(EGuidFormats::Digits));
+		if (!WriteOwnSource())
+		{
+			return false;
+		}
 	}
 	// A lock that goes, or one left behind that is removed, is looked at again at once, a few times at most.
 	const int32 Looks = Wait == EWait::Briefly ? WaitLooks : 3;
@@ -146,7 +233,26 @@ bool FZellvaneRecordLock::Take(EWait Wait)
 	Why = FString::Printf(TEXT("the lock of its record could not be made (%s)"), *LockFile);
 	for (int32 Look = 0; Look < Looks && !bMadeHere; ++Look)
 	{
-		if (MakeLockFile(LockFile, Temp))
+		if (!bOwnSource)
+		{
+			if (CreateHardLinkW(*LockFile, *Source, nullptr) != FALSE)
+			{
+				bMadeHere = true;
+				break;
+			}
+			if (GetLastError() != ERROR_ALREADY_EXISTS && !FPaths::FileExists(LockFile))
+			{
+				// Not a lock in the way: the batch's file is gone, or this file system links nothing.
+				ForgetOneFile();
+				if (!WriteOwnSource())
+				{
+					return false;
+				}
+				--Look;
+				continue;
+			}
+		}
+		else if (MakeLockFile(LockFile, Source))
 		{
 			bMadeHere = true;
 			break;
@@ -175,11 +281,9 @@ bool FZellvaneRecordLock::Take(EWait Wait)
 		}
 		FPlatformProcess::Sleep(WaitLookSeconds);
 	}
-	// The temporary is this writer's own, just made: one removal of the name, with the file manager's checks only
-	// where that did not do.
-	if (!FPlatformFileManager::Get().GetPlatformFile().DeleteFile(*Temp))
+	if (bOwnSource)
 	{
-		IFileManager::Get().Delete(*Temp, false, true, true);
+		RemoveOwnFile(Source);
 	}
 	if (bMadeHere)
 	{
@@ -202,10 +306,7 @@ void FZellvaneRecordLock::Release()
 		UE_LOG(LogOxtarra, Warning, TEXT("[lock] the lock of an entry's record is another writer's now and stays: %s"), *LockFile);
 		return;
 	}
-	if (!FPlatformFileManager::Get().GetPlatformFile().DeleteFile(*LockFile))
-	{
-		IFileManager::Get().Delete(*LockFile, false, true, true);
-	}
+	RemoveOwnFile(LockFile);
 }
 
 bool FZellvaneRecordLock::IsLockFileName(const FString& Name)
@@ -223,4 +324,29 @@ bool FZellvaneRecordLock::RemoveIfLeftBehind(const FString& LockFile)
 	FString Holder;
 	double QuietSeconds = 0.0;
 	return IsLeftBehind(LockFile, Text, Holder, QuietSeconds) && RemoveLeftBehind(LockFile, Text, Holder, QuietSeconds);
+}
+
+FZellvaneRecordLock::FLinkFromOneFile::FLinkFromOneFile(const FString& LibraryRoot)
+{
+	FOneFile& One = OneFileOnThisThread();
+	if (One.Depth++ > 0)
+	{
+		return;
+	}
+	One.Root = LibraryRoot;
+	One.Path = LibraryRoot.IsEmpty() ? FString() : ZellvaneWorkMarker::TemporaryPathFor(FPaths::Combine(LibraryRoot, BatchSourceName));
+	One.Text = FZellvaneProcessMark::Current().ToText()
+		+ FString::Printf(TEXT("since=%s\nlock=%s\n"), *ZellvanePaths::UtcNowString(), *FGuid::NewGuid().ToString(EGuidFormats::Digits));
+	One.bWritten = false;
+}
+
+FZellvaneRecordLock::FLinkFromOneFile::~FLinkFromOneFile()
+{
+	FOneFile& One = OneFileOnThisThread();
+	if (--One.Depth > 0)
+	{
+		return;
+	}
+	ForgetOneFile();
+	One = FOneFile();
 }

@@ -16,6 +16,12 @@
 // this machine: its process is gone; of another machine: nothing has written the lock for the stale limit) is removed
 // by the next writer that meets it, and by a start; one that cannot be read goes once it is that old.
 //
+// While a batch of many entries runs on a thread (FLinkFromOneFile), the locks that thread takes in the batch's library
+// are linked in from one file of this process at the library's root, written once for the batch (and again when a
+// minute old, since other machines judge a lock by the time it was last written): no file is made and freed for each
+// record. That file's name is a temporary of this process's ("_record.lock.oxtarra@...tmp"), which the start removes
+// once its process has ended.
+//
 // The lock is no file of the entry: the pack leaves it out, and the start's clean-up judges it by its text alone.
 // Taken again on the thread that holds it (a save's record write that puts a record back), it is that same hold.
 // Any thread.
@@ -36,8 +42,9 @@ public:
 	static constexpr float WaitLookSeconds = 0.005f;
 
 	// Takes the lock of the record in EntryFolder. A folder without a record takes no lock (there is nothing to look
-	// at, and nothing of another writer's to go over): IsHeld is then true, with nothing to release.
-	explicit FZellvaneRecordLock(const FString& EntryFolder, EWait Wait = EWait::Briefly);
+	// at, and nothing of another writer's to go over): IsHeld is then true, with nothing to release. bRecordSeen: the
+	// caller has just found the record there, and the lock does not look for it again.
+	explicit FZellvaneRecordLock(const FString& EntryFolder, EWait Wait = EWait::Briefly, bool bRecordSeen = false);
 	~FZellvaneRecordLock();
 	FZellvaneRecordLock(const FZellvaneRecordLock&) = delete;
 	FZellvaneRecordLock& operator=(const FZellvaneRecordLock&) = delete;
@@ -51,6 +58,19 @@ public:
 
 	// Whether a file name is the lock's.
 	static bool IsLockFileName(const FString& Name);
+	// The name whose temporaries, at a library's root, a batch's locks are linked in from.
+	static const TCHAR* const BatchSourceName;
+
+	// While one lives on this thread, the locks the thread takes under LibraryRoot are linked in from one file of this
+	// process there; it goes when the last one on the thread ends. Nests; the same thread makes and ends it.
+	class OXTARRA_API FLinkFromOneFile
+	{
+	public:
+		explicit FLinkFromOneFile(const FString& LibraryRoot);
+		~FLinkFromOneFile();
+		FLinkFromOneFile(const FLinkFromOneFile&) = delete;
+		FLinkFromOneFile& operator=(const FLinkFromOneFile&) = delete;
+	};
 
 	// For the start's clean-up: removes the lock file at LockFile when its holder has ended (or it cannot be read and
 	// has not been written for the stale limit), with a log line. True when it went.

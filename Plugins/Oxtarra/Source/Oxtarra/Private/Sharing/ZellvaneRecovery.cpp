@@ -419,7 +419,8 @@ namespace
 	{
 		return (Name.StartsWith(TEXT("library_index_"), ESearchCase::CaseSensitive) && Name.EndsWith(TEXT(".bin"), ESearchCase::CaseSensitive))
 			|| Name.Equals(TEXT("library_folders.bin"), ESearchCase::CaseSensitive) || Name.StartsWith(TEXT("__zellvane_write_probe_"), ESearchCase::CaseSensitive)
-			|| Name.Equals(TEXT("_library.lock"), ESearchCase::CaseSensitive) || Name.Equals(TEXT("_library.lock.broken"), ESearchCase::CaseSensitive);
+			|| Name.Equals(TEXT("_library.lock"), ESearchCase::CaseSensitive) || Name.Equals(TEXT("_library.lock.broken"), ESearchCase::CaseSensitive)
+			|| Name.Equals(FZellvaneRecordLock::BatchSourceName, ESearchCase::CaseSensitive);
 	}
 
 	// The folder, at or above the file's and below the library's "Assets", that holds a record the scan lists;

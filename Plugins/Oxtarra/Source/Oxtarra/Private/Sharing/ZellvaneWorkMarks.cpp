@@ -175,9 +175,17 @@ namespace
 	{
 		FMarkSeen Seen;
 		Seen.Path = FPaths::Combine(Folder, File);
+		// This process's own mark is known by its name: a look never reads it (a batch's names many entries), nor asks
+		// the disk about it.
+		if (FZellvaneProcessMark::FromName(File, Seen.Worker) && Seen.Worker.IsCurrentProcess())
+		{
+			Seen.State = EMarkSeen::Own;
+			return Seen;
+		}
 		// Only regular files are opened: a pipe or a device put there would hold the reader up for good.
 		if (!IFileManager::Get().FileExists(*Seen.Path))
 		{
+			Seen.Worker = FZellvaneProcessMark();
 			return Seen;
 		}
 		if (File.EndsWith(TEXT(".tmp"), ESearchCase::CaseSensitive))
@@ -193,12 +201,6 @@ namespace
 					Seen.State = EMarkSeen::ProbeLeft;
 				}
 			}
-			return Seen;
-		}
-		// This process's own mark is known by its name: a look never reads it (a batch's names many entries).
-		if (FZellvaneProcessMark::FromName(File, Seen.Worker) && Seen.Worker.IsCurrentProcess())
-		{
-			Seen.State = EMarkSeen::Own;
 			return Seen;
 		}
 		if ((!FFileHelper::LoadFileToString(Seen.Text, *Seen.Path) || !FZellvaneProcessMark::FromText(Seen.Text, Seen.Worker))
@@ -224,10 +226,7 @@ namespace
 	{
 		TArray<FMarkSeen> Seen;
 		const FString Folder = WorkFolderOf(Root);
-		if (!FPaths::DirectoryExists(Folder))
-		{
-			return Seen;
-		}
+		// A folder that is not there lists nothing.
 		TArray<FString> Files;
 		IFileManager::Get().FindFiles(Files, *FPaths::Combine(Folder, TEXT("*")), true, false);
 		for (const FString& File : Files)
