@@ -31,6 +31,37 @@ namespace
 		return Work;
 	}
 
+	// Whether Path, after its first From characters, is a plain relative path: no "\\", no empty, "." or ".." segment,
+	// and no "/" at its end; what normalizing it would leave as it is.
+	bool IsPlainPathBelow(const FString& Path, int32 From)
+	{
+		const int32 Len = Path.Len();
+		if (From >= Len || Path[Len - 1] == TEXT('/'))
+		{
+			return false;
+		}
+		int32 SegmentStart = From;
+		for (int32 Index = From; Index <= Len; ++Index)
+		{
+			const TCHAR C = Index < Len ? Path[Index] : TEXT('/');
+			if (C == TEXT('\\'))
+			{
+				return false;
+			}
+			if (C == TEXT('/'))
+			{
+				const int32 SegmentLen = Index - SegmentStart;
+				if (SegmentLen == 0 || (SegmentLen == 1 && Path[SegmentStart] == TEXT('.'))
+					|| (SegmentLen == 2 && Path[SegmentStart] == TEXT('.') && Path[SegmentStart + 1] == TEXT('.')))
+				{
+					return false;
+				}
+				SegmentStart = Index + 1;
+			}
+		}
+		return true;
+	}
+
 	// The lines that name the entries of one claim: when it named them ("claimed=<UTC time>", for the order of two
 	// claims of one entry that see each other), then "saving=<id> <folder in the library>" each.
 	TArray<FString> ClaimLines(const FString& Key, const FZellvaneLibraryLock::FWorkNames& Names)
@@ -41,21 +72,41 @@ namespace
 		{
 			Lines.Add(TEXT("claimed=") + Names.ClaimedAt);
 		}
-		for (int32 Index = 0; Index < FMath::Min(Names.Ids.Num(), Names.Folders.Num()); ++Index)
+		const FString InLibrary = Key + TEXT("/");
+		const int32 Count = FMath::Min(Names.Ids.Num(), Names.Folders.Num());
+		Lines.Reserve(Lines.Num() + Count);
+		for (int32 Index = 0; Index < Count; ++Index)
 		{
 			// A reader takes a "claimed=" line for every "saving=" line after it, up to the next one.
 			if (bEachTimed && (Index == 0 || !Names.ClaimedAtOf[Index].Equals(Names.ClaimedAtOf[Index - 1], ESearchCase::CaseSensitive)))
 			{
 				Lines.Add(TEXT("claimed=") + Names.ClaimedAtOf[Index]);
 			}
-			FString Folder = FPaths::ConvertRelativePathToFull(Names.Folders[Index]);
-			FPaths::NormalizeDirectoryName(Folder);
-			// By its place in the library: another machine may reach the library by another path.
-			if (Folder.StartsWith(Key + TEXT("/"), ESearchCase::IgnoreCase))
+			// By its place in the library: another machine may reach the library by another path. A folder given as
+			// a plain path in the library (the listed entries') is taken as it is.
+			const FString& Given = Names.Folders[Index];
+			FString Folder;
+			if (Given.StartsWith(InLibrary, ESearchCase::CaseSensitive) && IsPlainPathBelow(Given, InLibrary.Len()))
 			{
-				Folder.RightChopInline(Key.Len() + 1);
+				Folder = Given.RightChop(InLibrary.Len());
 			}
-			Lines.Add(FString::Printf(TEXT("saving=%s %s"), Names.Ids[Index].IsEmpty() ? TEXT("-") : *Names.Ids[Index], *Folder));
+			else
+			{
+				Folder = FPaths::ConvertRelativePathToFull(Given);
+				FPaths::NormalizeDirectoryName(Folder);
+				if (Folder.StartsWith(InLibrary, ESearchCase::IgnoreCase))
+				{
+					Folder.RightChopInline(InLibrary.Len());
+				}
+			}
+			const FString& Id = Names.Ids[Index];
+			FString Line;
+			Line.Reserve(8 + FMath::Max(Id.Len(), 1) + Folder.Len());
+			Line += TEXT("saving=");
+			Line += Id.IsEmpty() ? FString(TEXT("-")) : Id;
+			Line += TEXT(" ");
+			Line += Folder;
+			Lines.Add(MoveTemp(Line));
 		}
 		return Lines;
 	}
@@ -65,17 +116,32 @@ namespace
 	// anywhere; the items listed are written into all the same (a second save planning never hides the first's).
 	FString WorkMarkText(const FWorkHere& Work)
 	{
-		FString Text = Work.BaseText;
+		int32 Length = Work.BaseText.Len() + 16;
+		for (const TPair<int32, TArray<FString>>& Save : Work.Known)
+		{
+			for (const FString& Line : Save.Value)
+			{
+				Length += Line.Len() + 1;
+			}
+		}
+		FString Text;
+		Text.Reserve(Length);
+		Text += Work.BaseText;
 		int32 Items = 0;
 		for (const TPair<int32, TArray<FString>>& Save : Work.Known)
 		{
 			for (const FString& Line : Save.Value)
 			{
-				Text += Line + TEXT("\n");
+				Text += Line;
+				Text += TEXT("\n");
 				Items += Line.StartsWith(TEXT("saving="), ESearchCase::CaseSensitive) ? 1 : 0;
 			}
 		}
-		return Work.Known.Num() == Work.Count ? Text + FString::Printf(TEXT("items=%d\n"), Items) : Text;
+		if (Work.Known.Num() == Work.Count)
+		{
+			Text += FString::Printf(TEXT("items=%d\n"), Items);
+		}
+		return Text;
 	}
 
 	FString WorkFolderOf(const FString& Root) { return FPaths::Combine(Root, TEXT("_library.busy")); }
