@@ -1,5 +1,6 @@
 #include "Recovery/CrashSweep.h"
 
+#include "ZellvaneEntryClaim.h"
 #include "ZellvaneImportTypes.h"
 #include "ZellvaneLibraryLock.h"
 #include "ZellvaneSaveTypes.h"
@@ -327,12 +328,16 @@ namespace
 
 	void PrepareTextEntries(const FCrashSweepFolders&) { WriteTextEntries(TEXT("Props"), 4); }
 
+	// As the panel moves a selection: the entries claimed together, their record locks linked in from one file.
 	bool RunMove()
 	{
-		bool bAll = true;
-		for (const FZellvaneEntryPtr& Entry : FZellvaneManager::Get().GetEntries())
+		FZellvaneManager& Manager = FZellvaneManager::Get();
+		const TArray<FZellvaneEntryPtr> Entries = Manager.GetEntries();
+		const TUniquePtr<FZellvaneEntryClaim> Claim = Manager.ClaimEntriesForBatch(Entries, EZellvaneEntryWork::Move);
+		bool bAll = Claim.IsValid();
+		for (const FZellvaneEntryPtr& Entry : Entries)
 		{
-			bAll &= FZellvaneManager::Get().MoveEntryToCategory(*Entry, TEXT("Moved/Props"));
+			bAll &= Manager.MoveEntryToCategory(*Entry, TEXT("Moved/Props"));
 		}
 		return bAll;
 	}
