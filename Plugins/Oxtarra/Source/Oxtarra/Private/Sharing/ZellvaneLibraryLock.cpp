@@ -140,9 +140,14 @@ namespace
 	{
 		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
 		const FFileStatData Stat = PlatformFile.GetStatData(*Path);
-		if (Stat.bIsValid)
+		if (Stat.bIsValid && Stat.bIsDirectory)
 		{
-			return Stat.bIsDirectory ? ELockPlace::InTheWay : ELockPlace::File;
+			return ELockPlace::InTheWay;
+		}
+		// Only a regular file is read: a pipe or a device there would hold the reader up.
+		if (Stat.bIsValid && PlatformFile.FileExists(*Path))
+		{
+			return ELockPlace::File;
 		}
 		return PlatformFile.IsSymlink(*Path) == ESymlinkResult::Symlink ? ELockPlace::InTheWay : ELockPlace::Empty;
 	}
